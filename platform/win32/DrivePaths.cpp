@@ -1,0 +1,230 @@
+#include "platform/win32/DrivePaths.h"
+#include "platform/win32/Kernel.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cctype>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tlx::win32 {
+namespace {
+
+std::string HomeFolder() {
+    const char* home = getenv("HOME");
+    return home && *home ? home : "/";
+}
+
+std::string DefaultDataFolder() {
+    const char* xdg = getenv("XDG_DATA_HOME");
+    std::string base = xdg && *xdg == '/' ? xdg : HomeFolder() + "/.local/share";
+    return base + "/talvix";
+}
+
+void MakeFolders(const std::string& path) {
+    for (size_t pos = 1; pos <= path.size(); ++pos)
+        if (pos == path.size() || path[pos] == '/')
+            mkdir(path.substr(0, pos).c_str(), 0755);
+}
+
+std::string CurrentDirectory() {
+    std::string buffer(4096, '\0');
+    if (!getcwd(buffer.data(), buffer.size()))
+        return "/";
+    buffer.resize(strlen(buffer.c_str()));
+    return buffer;
+}
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+std::string JoinLinux(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The entry of folder whose name equals name ignoring case; empty when none.
+std::string FindCaseVariant(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return {};
+    std::u32string wanted = FoldCase(name);
+    std::string best;
+    while (dirent* entry = readdir(dir)) {
+        std::string candidate = entry->d_name;
+        if (candidate == "." || candidate == "..")
+            continue;
+        if (FoldCase(candidate) == wanted && (best.empty() || candidate < best))
+            best = candidate;
+    }
+    closedir(dir);
+    return best;
+}
+
+// Appends the components to root, each resolved in letter case while the folders exist.
+std::string ResolveComponents(std::string current, const std::vector<std::string>& parts) {
+    bool exists = true;
+    for (const std::string& part : parts) {
+        std::string exact = JoinLinux(current, part);
+        struct stat st;
+        if (exists && part != "." && part != ".." && lstat(exact.c_str(), &st) != 0) {
+            std::string variant = errno == ENOENT ? FindCaseVariant(current, part) : std::string();
+            if (!variant.empty()) {
+                current = JoinLinux(current, variant);
+                continue;
+            }
+            exists = false;
+        }
+        current = exact;
+    }
+    return current;
+}
+
+} // namespace
+
+BOOL ResolvePath(LPCSTR windowsPath, ResolvedPath& out) {
+    out = ResolvedPath{};
+    if (!windowsPath || !*windowsPath)
+        return Fail(ERROR_PATH_NOT_FOUND);
+    std::string path = windowsPath;
+    out.trailingSeparator = IsSeparator(path.back());
+    if (path[0] == '/') {
+        std::vector<std::string> parts;
+        size_t start = 1;
+        while (start <= path.size()) {
+            size_t end = path.find('/', start);
+            if (end == std::string::npos)
+                end = path.size();
+            if (end > start)
+                parts.push_back(path.substr(start, end - start));
+            start = end + 1;
+        }
+        out.isRoot = parts.empty();
+        out.linux = ResolveComponents("/", parts);
+        return TRUE;
+    }
+    if (path.size() >= 4 && path.compare(0, 4, "\\\\?\\") == 0)
+        path.erase(0, 4);
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
+        return Fail(ERROR_BAD_NETPATH);
+    bool hasDrive = path.size() >= 2 && path[1] == ':' && isalpha(static_cast<unsigned char>(path[0]));
+    if (!hasDrive) {
+        std::string cwd = WindowsPathFromLinux(CurrentDirectory());
+        if (cwd.empty())
+            return Fail(ERROR_PATH_NOT_FOUND);
+        path = IsSeparator(path[0]) ? cwd.substr(0, 2) + path : cwd + "\\" + path;
+    }
+    if (path.find_first_of("<>\"|", 2) != std::string::npos || path.find(':', 2) != std::string::npos)
+        return Fail(ERROR_INVALID_NAME);
+    std::string root = DriveFolder(path[0]);
+    if (root.empty())
+        return Fail(ERROR_PATH_NOT_FOUND);
+    std::vector<std::string> parts;
+    size_t start = 2;
+    while (start <= path.size()) {
+        size_t end = start;
+        while (end < path.size() && !IsSeparator(path[end]))
+            ++end;
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back(); // ".." at the root stays at the root
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    out.isRoot = parts.empty();
+    out.linux = ResolveComponents(root, parts);
+    return TRUE;
+}
+
+DWORD MissingError(const std::string& linuxPath) {
+    size_t slash = linuxPath.find_last_of('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : linuxPath.substr(0, slash);
+    struct stat st;
+    return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+} // namespace tlx::win32
+
+std::string DriveFolder(char letter) {
+    letter = static_cast<char>(toupper(static_cast<unsigned char>(letter)));
+    if (letter < 'A' || letter > 'Z')
+        return {};
+    std::string variable = std::string("TALVIX_DRIVE_") + letter;
+    const char* configured = getenv(variable.c_str());
+    std::string folder;
+    if (configured && *configured == '/') {
+        folder = configured;
+    } else if (letter == 'Z') {
+        folder = "/";
+    } else if (letter == 'C') {
+        folder = tlx::win32::DefaultDataFolder();
+        struct stat st;
+        if (stat(folder.c_str(), &st) != 0)
+            tlx::win32::MakeFolders(folder);
+    }
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+BOOL LinuxPathFromWindows(LPCSTR windowsPath, std::string& linuxPath) {
+    tlx::win32::ResolvedPath resolved;
+    if (!tlx::win32::ResolvePath(windowsPath, resolved))
+        return FALSE;
+    linuxPath = resolved.linux;
+    return TRUE;
+}
+
+std::string WindowsPathFromLinux(const std::string& linuxPath) {
+    std::string path = linuxPath.empty() || linuxPath[0] != '/'
+                           ? tlx::win32::JoinLinux(tlx::win32::CurrentDirectory(), linuxPath)
+                           : linuxPath;
+    // Drop "." components and doubled slashes so that the prefix test works on components.
+    std::string clean;
+    size_t start = 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            clean += "/" + part;
+        start = end + 1;
+    }
+    if (clean.empty())
+        clean = "/";
+    char bestLetter = 0;
+    size_t bestLength = 0;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        // Only ask for C: when configured or already there, so that naming a path does not create it.
+        const char* configured = getenv((std::string("TALVIX_DRIVE_") + letter).c_str());
+        std::string root;
+        if (letter == 'C' && !(configured && *configured == '/')) {
+            root = tlx::win32::DefaultDataFolder();
+        } else {
+            root = DriveFolder(letter);
+        }
+        if (root.empty())
+            continue;
+        bool inside =
+            root == "/" || clean == root || (clean.compare(0, root.size(), root) == 0 && clean[root.size()] == '/');
+        size_t length = root == "/" ? 1 : root.size() + 1;
+        if (inside && (bestLetter == 0 || length > bestLength)) {
+            bestLetter = letter;
+            bestLength = length;
+        }
+    }
+    if (!bestLetter)
+        return {};
+    std::string rest = clean.size() > bestLength ? clean.substr(bestLength) : std::string();
+    if (bestLength == 1 && !rest.empty() && rest[0] == '/')
+        rest.erase(0, 1);
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    return std::string(1, bestLetter) + ":\\" + rest;
+}

@@ -1,0 +1,165 @@
+// Files, directory search, attributes, folders, free space, volumes, temporary files, the
+// program's own path and the current folder. Paths are Windows-form UTF-8 (see DrivePaths.h).
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+#include "platform/win32/WinError.h"
+#include "platform/win32/DrivePaths.h"
+
+// Access rights.
+#define GENERIC_READ 0x80000000UL
+#define GENERIC_WRITE 0x40000000UL
+#define GENERIC_EXECUTE 0x20000000UL
+#define GENERIC_ALL 0x10000000UL
+#define FILE_READ_DATA 0x0001
+#define FILE_WRITE_DATA 0x0002
+#define FILE_APPEND_DATA 0x0004
+#define FILE_READ_ATTRIBUTES 0x0080
+#define FILE_WRITE_ATTRIBUTES 0x0100
+#define DELETE 0x00010000UL
+
+// Share modes. Conflicts are checked among the handles of this process.
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define FILE_SHARE_DELETE 0x00000004
+
+// Dispositions.
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+
+// Attributes and flags.
+#define FILE_ATTRIBUTE_READONLY 0x00000001
+#define FILE_ATTRIBUTE_HIDDEN 0x00000002
+#define FILE_ATTRIBUTE_SYSTEM 0x00000004
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_ATTRIBUTE_TEMPORARY 0x00000100
+#define FILE_FLAG_WRITE_THROUGH 0x80000000UL
+#define FILE_FLAG_OVERLAPPED 0x40000000
+#define FILE_FLAG_NO_BUFFERING 0x20000000
+#define FILE_FLAG_RANDOM_ACCESS 0x10000000
+#define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
+#define INVALID_SET_FILE_POINTER ((DWORD)-1)
+
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+
+// CreateFile: CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS on success when the file was
+// there (ERROR_SUCCESS otherwise). Folders open only with FILE_FLAG_BACKUP_SEMANTICS.
+HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                  LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                  HANDLE hTemplateFile);
+// At the end of the file ReadFile succeeds with 0 bytes read. With lpOverlapped the transfer is
+// done at its Offset/OffsetHigh, synchronously.
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+              LPOVERLAPPED lpOverlapped);
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+               LPOVERLAPPED lpOverlapped);
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
+BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
+                      DWORD dwMoveMethod);
+DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
+BOOL FlushFileBuffers(HANDLE hFile);
+// Cuts or extends the file at the current position.
+BOOL SetEndOfFile(HANDLE hFile);
+// Closes a handle of any kind (file, search handles excepted: FindClose).
+BOOL CloseHandle(HANDLE hObject);
+
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
+BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
+// Creation time is not kept by Linux file systems: the status-change time stands in for it.
+BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime);
+
+// Directory search with '*' and '?' in the last component, case-insensitive, with the platform's
+// dot rules ("*.*" matches every name, "*." names without extension). "." and ".." are listed
+// for folders other than a drive's root, first, as the platform lists them.
+HANDLE FindFirstFile(LPCSTR lpFileName, LPWIN32_FIND_DATA lpFindFileData);
+BOOL FindNextFile(HANDLE hFindFile, LPWIN32_FIND_DATA lpFindFileData);
+BOOL FindClose(HANDLE hFindFile);
+
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard, GetFileExMaxInfoLevel };
+struct WIN32_FILE_ATTRIBUTE_DATA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+};
+typedef WIN32_FILE_ATTRIBUTE_DATA* LPWIN32_FILE_ATTRIBUTE_DATA;
+// Attributes from the Linux status: DIRECTORY, READONLY (owner cannot write), HIDDEN (name starts
+// with '.'), NORMAL when none applies.
+DWORD GetFileAttributes(LPCSTR lpFileName);
+BOOL GetFileAttributesEx(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation);
+
+BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+BOOL RemoveDirectory(LPCSTR lpPathName);
+BOOL DeleteFile(LPCSTR lpFileName);
+
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_COPY_ALLOWED 0x00000002
+#define MOVEFILE_DELAY_UNTIL_REBOOT 0x00000004
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+// MoveFile never replaces (ERROR_ALREADY_EXISTS) and copies files across file systems;
+// MoveFileEx copies only with MOVEFILE_COPY_ALLOWED (ERROR_NOT_SAME_DEVICE otherwise).
+// MOVEFILE_DELAY_UNTIL_REBOOT is not supported (ERROR_NOT_SUPPORTED).
+BOOL MoveFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
+BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+// Copies contents, permissions and the last-write time. With bFailIfExists an existing target
+// fails with ERROR_FILE_EXISTS. The copy goes to a temporary name first, so a failed copy leaves
+// an existing target as it was.
+BOOL CopyFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
+
+// Any folder on the volume may be given; NULL means the current folder.
+BOOL GetDiskFreeSpaceEx(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
+                        PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes);
+
+#define FILE_CASE_SENSITIVE_SEARCH 0x00000001
+#define FILE_CASE_PRESERVED_NAMES 0x00000002
+#define FILE_UNICODE_ON_DISK 0x00000004
+#define FILE_READ_ONLY_VOLUME 0x00080000
+// lpRootPathName is a drive root with its trailing backslash ("C:\"), NULL for the current drive.
+// Volume name: the file system's label where Linux keeps one (/dev/disk/by-label), else empty.
+// File system names: "NTFS", "FAT", "UDF", "CDFS" for those kinds, otherwise the Linux kind in
+// upper case ("EXT4", "TMPFS", ...).
+BOOL GetVolumeInformation(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
+                          LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength, LPDWORD lpFileSystemFlags,
+                          LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize);
+
+// The folder for temporary files (TMPDIR, else /tmp) in Windows form with a trailing backslash.
+// Returns the length without the zero, or the size needed with it when the buffer is too small.
+DWORD GetTempPath(DWORD nBufferLength, LPSTR lpBuffer);
+// "<path>\<up to 3 prefix characters><hex number>.TMP". With uUnique 0 a free number is found and
+// the empty file is created; otherwise the name is only made. lpTempFileName holds MAX_PATH.
+UINT GetTempFileName(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName);
+
+// The file of a module in Windows form: NULL is the program itself (/proc/self/exe), otherwise
+// a handle from LoadLibrary. Too small a buffer gets the truncated, zero-terminated text, the
+// return value nSize and ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileName(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+
+// The current folder in Windows form (same return rule as GetTempPath).
+DWORD GetCurrentDirectory(DWORD nBufferLength, LPSTR lpBuffer);
+BOOL SetCurrentDirectory(LPCSTR lpPathName);

@@ -1,0 +1,38 @@
+// Internal: the kernel object behind a file handle, and the in-process share-mode table.
+#pragma once
+
+#include "platform/win32/Kernel.h"
+
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace tlx::win32 {
+
+class FileObject : public KernelObject {
+public:
+    ~FileObject() override;
+    int fd = -1;
+    std::string path; // Linux path it was opened by
+    DWORD access = 0;
+    DWORD share = 0;
+    bool deleteOnClose = false;
+    bool isDirectory = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+// Whether an open with this access and share mode conflicts with the handles open on the file.
+bool ShareConflict(dev_t device, ino_t inode, DWORD access, DWORD share);
+// Whether the file is open by a handle that does not allow deleting or renaming it.
+bool OpenWithoutShareDelete(const std::string& linuxPath);
+
+// Fills a find/attribute record from a Linux file status.
+struct FileStatus {
+    DWORD attributes;
+    FILETIME creation, access, write;
+    ULONGLONG size;
+};
+FileStatus StatusFrom(const struct stat& st, const std::string& name);
+
+} // namespace tlx::win32

@@ -1,0 +1,445 @@
+// Names in the file system: attributes, folders, delete, move, copy, free space, volumes,
+// temporary files and the current folder.
+#include "platform/win32/FileApi.h"
+#include "platform/win32/FileHandle.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace tlx::win32 {
+namespace {
+
+bool Resolve(LPCSTR path, ResolvedPath& out) {
+    if (!path)
+        return Fail(ERROR_INVALID_PARAMETER);
+    return ResolvePath(path, out);
+}
+
+BOOL FailMissingOr(const std::string& linuxPath) {
+    return errno == ENOENT ? Fail(MissingError(linuxPath)) : FailErrno();
+}
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Parent(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Copies one regular file through a temporary name beside the target, then renames it into place.
+bool CopyRegular(const std::string& from, const std::string& to, bool failIfExists) {
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return FailMissingOr(from);
+    struct stat st;
+    if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(in);
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    std::string temp = Parent(to) + "/." + BaseName(to) + ".copy-XXXXXX";
+    int out = mkstemp(temp.data());
+    if (out < 0) {
+        DWORD error = errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
+        close(in);
+        return Fail(error);
+    }
+    bool ok = true;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        ssize_t n = read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = write(out, buffer.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno != EINTR)
+                ok = false;
+            else if (w > 0)
+                done += w;
+        }
+        if (!ok)
+            break;
+    }
+    int savedErrno = errno;
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (ok) {
+        fchmod(out, st.st_mode & 07777);
+        futimens(out, times);
+    }
+    close(in);
+    if (close(out) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok) {
+        // Publish: without replacing when asked not to, atomically otherwise.
+        if (failIfExists) {
+            if (link(temp.c_str(), to.c_str()) != 0) {
+                savedErrno = errno;
+                ok = false;
+            }
+            unlink(temp.c_str());
+            if (!ok)
+                return Fail(savedErrno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(savedErrno));
+            return true;
+        }
+        if (rename(temp.c_str(), to.c_str()) == 0)
+            return true;
+        savedErrno = errno;
+    }
+    unlink(temp.c_str());
+    return Fail(ErrorFromErrno(savedErrno));
+}
+
+BOOL MoveResolved(const std::string& from, const std::string& to, DWORD flags) {
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0)
+        return FailMissingOr(from);
+    if (OpenWithoutShareDelete(from))
+        return Fail(ERROR_SHARING_VIOLATION);
+    struct stat target;
+    bool targetExists = lstat(to.c_str(), &target) == 0;
+    bool sameFile = targetExists && target.st_dev == st.st_dev && target.st_ino == st.st_ino;
+    if (targetExists && !sameFile) {
+        if (!(flags & MOVEFILE_REPLACE_EXISTING))
+            return Fail(ERROR_ALREADY_EXISTS);
+        if (S_ISDIR(target.st_mode) || S_ISDIR(st.st_mode))
+            return Fail(ERROR_ACCESS_DENIED);
+    }
+    if (rename(from.c_str(), to.c_str()) == 0)
+        return TRUE;
+    if (errno != EXDEV)
+        return errno == ENOENT ? Fail(ERROR_PATH_NOT_FOUND) : FailErrno();
+    if (!(flags & MOVEFILE_COPY_ALLOWED) || S_ISDIR(st.st_mode))
+        return Fail(ERROR_NOT_SAME_DEVICE);
+    if (!CopyRegular(from, to, !(flags & MOVEFILE_REPLACE_EXISTING)))
+        return FALSE;
+    unlink(from.c_str());
+    return TRUE;
+}
+
+std::string TempFolder() {
+    const char* tmp = getenv("TMPDIR");
+    return tmp && *tmp == '/' ? tmp : "/tmp";
+}
+
+} // namespace
+} // namespace tlx::win32
+
+using namespace tlx::win32;
+
+DWORD GetFileAttributes(LPCSTR lpFileName) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesEx(lpFileName, GetFileExInfoStandard, &data))
+        return INVALID_FILE_ATTRIBUTES;
+    return data.dwFileAttributes;
+}
+
+BOOL GetFileAttributesEx(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation) {
+    if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation)
+        return Fail(ERROR_INVALID_PARAMETER);
+    ResolvedPath path;
+    if (!Resolve(lpFileName, path))
+        return FALSE;
+    struct stat st;
+    if (stat(path.linux.c_str(), &st) != 0)
+        return FailMissingOr(path.linux);
+    if (path.trailingSeparator && !S_ISDIR(st.st_mode))
+        return Fail(ERROR_INVALID_NAME);
+    FileStatus status = StatusFrom(st, BaseName(path.linux));
+    auto* data = static_cast<LPWIN32_FILE_ATTRIBUTE_DATA>(lpFileInformation);
+    data->dwFileAttributes = status.attributes;
+    data->ftCreationTime = status.creation;
+    data->ftLastAccessTime = status.access;
+    data->ftLastWriteTime = status.write;
+    data->nFileSizeHigh = static_cast<DWORD>(status.size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(status.size);
+    return TRUE;
+}
+
+BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+    ResolvedPath path;
+    if (!Resolve(lpPathName, path))
+        return FALSE;
+    if (path.isRoot)
+        return Fail(ERROR_ACCESS_DENIED);
+    if (mkdir(path.linux.c_str(), 0777) == 0)
+        return TRUE;
+    return errno == ENOENT ? Fail(ERROR_PATH_NOT_FOUND) : FailErrno();
+}
+
+BOOL RemoveDirectory(LPCSTR lpPathName) {
+    ResolvedPath path;
+    if (!Resolve(lpPathName, path))
+        return FALSE;
+    if (path.isRoot)
+        return Fail(ERROR_ACCESS_DENIED);
+    if (rmdir(path.linux.c_str()) == 0)
+        return TRUE;
+    if (errno == ENOTDIR)
+        return Fail(ERROR_DIRECTORY);
+    if (errno == EEXIST)
+        return Fail(ERROR_DIR_NOT_EMPTY);
+    return FailMissingOr(path.linux);
+}
+
+BOOL DeleteFile(LPCSTR lpFileName) {
+    ResolvedPath path;
+    if (!Resolve(lpFileName, path))
+        return FALSE;
+    struct stat st;
+    if (lstat(path.linux.c_str(), &st) != 0)
+        return FailMissingOr(path.linux);
+    if (S_ISDIR(st.st_mode))
+        return Fail(ERROR_ACCESS_DENIED);
+    if (OpenWithoutShareDelete(path.linux))
+        return Fail(ERROR_SHARING_VIOLATION);
+    return unlink(path.linux.c_str()) == 0 ? TRUE : FailErrno();
+}
+
+BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+    if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT)
+        return Fail(ERROR_NOT_SUPPORTED);
+    ResolvedPath from, to;
+    if (!Resolve(lpExistingFileName, from) || !Resolve(lpNewFileName, to))
+        return FALSE;
+    if (!MoveResolved(from.linux, to.linux, dwFlags))
+        return FALSE;
+    if (dwFlags & MOVEFILE_WRITE_THROUGH) {
+        int dir = open(Parent(to.linux).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+    }
+    return TRUE;
+}
+
+BOOL MoveFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
+    return MoveFileEx(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
+}
+
+BOOL CopyFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
+    ResolvedPath from, to;
+    if (!Resolve(lpExistingFileName, from) || !Resolve(lpNewFileName, to))
+        return FALSE;
+    struct stat a, b;
+    if (stat(from.linux.c_str(), &a) == 0 && stat(to.linux.c_str(), &b) == 0) {
+        if (bFailIfExists)
+            return Fail(ERROR_FILE_EXISTS);
+        if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+            return Fail(ERROR_SHARING_VIOLATION); // copying a file onto itself
+        if (ShareConflict(b.st_dev, b.st_ino, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+            return Fail(ERROR_SHARING_VIOLATION);
+    }
+    return CopyRegular(from.linux, to.linux, bFailIfExists) ? TRUE : FALSE;
+}
+
+BOOL GetDiskFreeSpaceEx(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
+                        PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes) {
+    ResolvedPath path;
+    if (!Resolve(lpDirectoryName ? lpDirectoryName : ".", path))
+        return FALSE;
+    struct statvfs vfs;
+    if (statvfs(path.linux.c_str(), &vfs) != 0)
+        return FailMissingOr(path.linux);
+    ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+    if (lpFreeBytesAvailableToCaller)
+        lpFreeBytesAvailableToCaller->QuadPart = unit * vfs.f_bavail;
+    if (lpTotalNumberOfBytes)
+        lpTotalNumberOfBytes->QuadPart = unit * vfs.f_blocks;
+    if (lpTotalNumberOfFreeBytes)
+        lpTotalNumberOfFreeBytes->QuadPart = unit * vfs.f_bfree;
+    return TRUE;
+}
+
+namespace {
+
+std::string FileSystemName(long type) {
+    switch (static_cast<unsigned long>(type)) {
+    case 0x5346544EUL:
+        return "NTFS";
+    case MSDOS_SUPER_MAGIC:
+        return "FAT";
+    case 0x2011BAB0UL:
+        return "exFAT";
+    case 0x15013346UL:
+        return "UDF";
+    case ISOFS_SUPER_MAGIC:
+        return "CDFS";
+    case EXT4_SUPER_MAGIC:
+        return "EXT4";
+    case TMPFS_MAGIC:
+        return "TMPFS";
+    case BTRFS_SUPER_MAGIC:
+        return "BTRFS";
+    case XFS_SUPER_MAGIC:
+        return "XFS";
+    case OVERLAYFS_SUPER_MAGIC:
+        return "OVERLAY";
+    default:
+        return "UNKNOWN";
+    }
+}
+
+// The label of the file system holding dev, from /dev/disk/by-label.
+std::string VolumeLabel(dev_t device) {
+    std::string label;
+    DIR* dir = opendir("/dev/disk/by-label");
+    if (!dir)
+        return label;
+    while (dirent* entry = readdir(dir)) {
+        std::string link = std::string("/dev/disk/by-label/") + entry->d_name;
+        struct stat st;
+        if (entry->d_name[0] != '.' && stat(link.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == device) {
+            // Names in by-label escape unsafe bytes as \xNN.
+            for (const char* p = entry->d_name; *p; ++p) {
+                unsigned value = 0;
+                if (p[0] == '\\' && p[1] == 'x' && sscanf(p + 2, "%2x", &value) == 1) {
+                    label += static_cast<char>(value);
+                    p += 3;
+                } else {
+                    label += *p;
+                }
+            }
+            break;
+        }
+    }
+    closedir(dir);
+    return label;
+}
+
+} // namespace
+
+BOOL GetVolumeInformation(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
+                          LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength, LPDWORD lpFileSystemFlags,
+                          LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize) {
+    std::string root = lpRootPathName ? lpRootPathName : "\\";
+    if (root.empty() || (root.back() != '\\' && root.back() != '/'))
+        return Fail(ERROR_INVALID_NAME); // the platform wants the root with its backslash
+    ResolvedPath path;
+    if (!ResolvePath(root.c_str(), path))
+        return FALSE;
+    struct stat st;
+    struct statfs fs;
+    if (stat(path.linux.c_str(), &st) != 0 || statfs(path.linux.c_str(), &fs) != 0)
+        return FailMissingOr(path.linux);
+    if (lpVolumeNameBuffer && !CopyOutTruncated(VolumeLabel(st.st_dev), lpVolumeNameBuffer, nVolumeNameSize))
+        return Fail(ERROR_MORE_DATA);
+    if (lpVolumeSerialNumber) {
+        uint64_t id = static_cast<uint64_t>(st.st_dev);
+        *lpVolumeSerialNumber = static_cast<DWORD>(id ^ (id >> 32));
+    }
+    if (lpMaximumComponentLength)
+        *lpMaximumComponentLength = static_cast<DWORD>(fs.f_namelen);
+    if (lpFileSystemFlags) {
+        DWORD flags = FILE_CASE_SENSITIVE_SEARCH | FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;
+        if (fs.f_flags & ST_RDONLY)
+            flags |= FILE_READ_ONLY_VOLUME;
+        *lpFileSystemFlags = flags;
+    }
+    if (lpFileSystemNameBuffer &&
+        !CopyOutTruncated(FileSystemName(fs.f_type), lpFileSystemNameBuffer, nFileSystemNameSize))
+        return Fail(ERROR_MORE_DATA);
+    return TRUE;
+}
+
+DWORD GetTempPath(DWORD nBufferLength, LPSTR lpBuffer) {
+    std::string path = WindowsPathFromLinux(TempFolder());
+    if (path.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    if (path.back() != '\\')
+        path += '\\';
+    return CopyOutNeeded(path, lpBuffer, nBufferLength);
+}
+
+UINT GetTempFileName(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName) {
+    if (!lpPathName || !lpTempFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string folder = lpPathName;
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
+        folder += '\\';
+    std::string prefix = lpPrefixString ? std::string(lpPrefixString).substr(0, 3) : std::string();
+    auto nameFor = [&](UINT number) {
+        char hex[16];
+        snprintf(hex, sizeof hex, "%X", number & 0xFFFF);
+        return folder + prefix + hex + ".TMP";
+    };
+    if (uUnique != 0) {
+        std::string name = nameFor(uUnique);
+        if (name.size() >= MAX_PATH) {
+            SetLastError(ERROR_BUFFER_OVERFLOW);
+            return 0;
+        }
+        memcpy(lpTempFileName, name.c_str(), name.size() + 1);
+        return uUnique & 0xFFFF;
+    }
+    ResolvedPath dir;
+    if (!ResolvePath(folder.c_str(), dir))
+        return 0;
+    struct stat st;
+    if (stat(dir.linux.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return 0;
+    }
+    // Start from a time-based number, as the platform does, and take the first free one.
+    UINT start = static_cast<UINT>((time(nullptr) ^ getpid()) & 0xFFFF);
+    for (UINT i = 0; i < 0x10000; ++i) {
+        UINT number = ((start + i) & 0xFFFF);
+        if (number == 0)
+            continue;
+        std::string name = nameFor(number);
+        if (name.size() >= MAX_PATH) {
+            SetLastError(ERROR_BUFFER_OVERFLOW);
+            return 0;
+        }
+        HANDLE file = CreateFile(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            memcpy(lpTempFileName, name.c_str(), name.size() + 1);
+            SetLastError(ERROR_SUCCESS);
+            return number;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return 0;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return 0;
+}
+
+DWORD GetCurrentDirectory(DWORD nBufferLength, LPSTR lpBuffer) {
+    std::string cwd = WindowsPathFromLinux(".");
+    if (cwd.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    return CopyOutNeeded(cwd, lpBuffer, nBufferLength);
+}
+
+BOOL SetCurrentDirectory(LPCSTR lpPathName) {
+    ResolvedPath path;
+    if (!Resolve(lpPathName, path))
+        return FALSE;
+    if (chdir(path.linux.c_str()) == 0)
+        return TRUE;
+    return errno == ENOTDIR ? Fail(ERROR_DIRECTORY) : FailMissingOr(path.linux);
+}

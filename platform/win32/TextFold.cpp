@@ -1,0 +1,87 @@
+#include "platform/win32/Kernel.h"
+
+namespace tlx::win32 {
+namespace {
+
+char32_t Fold(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return c + 32; // Latin-1 capitals
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
+        return c + 32; // Greek capitals
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 32; // Cyrillic capitals
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 80;
+    if (c == 0x178)
+        return 0xFF;
+    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        // Latin Extended-A alternates capital/small; the two runs are offset by one.
+        bool evenCapital = (c < 0x138) || (c > 0x149 && c < 0x179);
+        if (evenCapital ? (c % 2 == 0) : (c % 2 == 1))
+            return c + 1;
+    }
+    return c;
+}
+
+} // namespace
+
+std::u32string FoldCase(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        char32_t c = 0;
+        bool valid = len != 0 && i + len <= text.size();
+        if (valid) {
+            c = len == 1 ? b : b & (0x7F >> len);
+            for (size_t k = 1; k < len; ++k) {
+                unsigned char cont = static_cast<unsigned char>(text[i + k]);
+                if ((cont & 0xC0) != 0x80) {
+                    valid = false;
+                    break;
+                }
+                c = (c << 6) | (cont & 0x3F);
+            }
+        }
+        if (!valid) {
+            out.push_back(0xDC00 + b); // lone byte, kept distinct from real characters
+            ++i;
+            continue;
+        }
+        out.push_back(Fold(c));
+        i += len;
+    }
+    return out;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return FoldCase(a) == FoldCase(b);
+}
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+    std::u32string p = FoldCase(pattern), n = FoldCase(name);
+    size_t pi = 0, ni = 0, starP = std::u32string::npos, starN = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == U'?' || p[pi] == n[ni])) {
+            ++pi;
+            ++ni;
+        } else if (pi < p.size() && p[pi] == U'*') {
+            starP = pi++;
+            starN = ni;
+        } else if (starP != std::u32string::npos) {
+            pi = starP + 1;
+            ni = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == U'*')
+        ++pi;
+    return pi == p.size();
+}
+
+} // namespace tlx::win32
