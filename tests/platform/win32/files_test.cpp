@@ -94,3 +94,235 @@ TEST(Files, PositionsPastFourGiBOnSparseFile) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
     CloseHandle(file);
 }
+
+TEST(Files, DispositionsAndTheirLastErrors) {
+    TempFolder tmp;
+    std::string name = tmp.windows() + "\\d.txt";
+    struct Case {
+        DWORD disposition;
+        bool exists;
+        bool opens;
+        DWORD error;
+        const char* contentAfter; // nullptr: file absent afterwards
+    };
+    const Case cases[] = {
+        {CREATE_NEW, false, true, ERROR_SUCCESS, ""},
+        {CREATE_NEW, true, false, ERROR_FILE_EXISTS, "old"},
+        {CREATE_ALWAYS, false, true, ERROR_SUCCESS, ""},
+        {CREATE_ALWAYS, true, true, ERROR_ALREADY_EXISTS, ""},
+        {OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+        {OPEN_EXISTING, true, true, ERROR_SUCCESS, "old"},
+        {OPEN_ALWAYS, false, true, ERROR_SUCCESS, ""},
+        {OPEN_ALWAYS, true, true, ERROR_ALREADY_EXISTS, "old"},
+        {TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+        {TRUNCATE_EXISTING, true, true, ERROR_SUCCESS, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "disposition " << c.disposition << " exists " << c.exists);
+        unlink((tmp.path() + "/d.txt").c_str());
+        if (c.exists)
+            WriteText(tmp.path() + "/d.txt", "old");
+        HANDLE file = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition, 0, nullptr);
+        EXPECT_EQ(file != INVALID_HANDLE_VALUE, c.opens);
+        EXPECT_EQ(GetLastError(), c.error);
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        std::ifstream in(tmp.path() + "/d.txt");
+        EXPECT_EQ(in.good(), c.contentAfter != nullptr);
+        if (c.contentAfter) {
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.contentAfter);
+        }
+    }
+    // A missing folder is a missing path, not a missing file.
+    std::string deep = tmp.windows() + "\\nowhere\\x.txt";
+    EXPECT_EQ(CreateFile(deep.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(CreateFile(deep.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(Files, ShareModesAreEnforcedAmongHandles) {
+    TempFolder tmp;
+    std::string name = tmp.windows() + "\\s.bin";
+    HANDLE reader =
+        CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    // A second reader is allowed only when it lets the first one keep writing.
+    HANDLE second = CreateFile(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(second, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    second =
+        CreateFile(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(second, INVALID_HANDLE_VALUE);
+    // A writer is refused: the first handle does not share writing. CREATE_ALWAYS must not cut the file.
+    DWORD written = 0;
+    WriteFile(reader, "keep", 4, &written, nullptr);
+    EXPECT_EQ(
+        CreateFile(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr),
+        INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    LARGE_INTEGER size;
+    ASSERT_TRUE(GetFileSizeEx(reader, &size));
+    EXPECT_EQ(size.QuadPart, 4);
+    // Deleting a file open without FILE_SHARE_DELETE fails and keeps it.
+    EXPECT_FALSE(DeleteFile(name.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    CloseHandle(second);
+    CloseHandle(reader);
+    EXPECT_TRUE(DeleteFile(name.c_str()));
+    EXPECT_FALSE(CloseHandle(reader));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(Files, ReadWriteAccessAndEndOfFile) {
+    TempFolder tmp;
+    std::string name = tmp.windows() + "\\rw.bin";
+    HANDLE file = CreateFile(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(file, "0123456789", 10, &n, nullptr));
+    char buffer[4];
+    EXPECT_FALSE(ReadFile(file, buffer, 4, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(SetFilePointer(file, 4, nullptr, FILE_BEGIN), 4u);
+    ASSERT_TRUE(SetEndOfFile(file));
+    ASSERT_TRUE(FlushFileBuffers(file));
+    CloseHandle(file);
+
+    file = CreateFile(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadAllFrom(file), "0123");
+    // At the end a read succeeds with nothing read.
+    n = 99;
+    EXPECT_TRUE(ReadFile(file, buffer, 4, &n, nullptr));
+    EXPECT_EQ(n, 0u);
+    EXPECT_FALSE(WriteFile(file, "x", 1, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    BY_HANDLE_FILE_INFORMATION info;
+    ASSERT_TRUE(GetFileInformationByHandle(file, &info));
+    EXPECT_EQ(info.nFileSizeLow, 4u);
+    EXPECT_EQ(info.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+    CloseHandle(file);
+
+    // Delete-on-close removes the file with its last handle.
+    file = CreateFile(name.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE,
+                      nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    EXPECT_EQ(GetFileAttributes(name.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Files, FindWithWildcardsAndDotRules) {
+    TempFolder tmp;
+    for (const char* f : {"a.MPG", "b.mpg", "c.txt", "noext", "mpg"})
+        WriteText(tmp.path() + "/" + f, "x");
+    mkdir((tmp.path() + "/Sub").c_str(), 0755);
+    auto list = [&](const std::string& pattern) {
+        std::string names;
+        WIN32_FIND_DATA data;
+        HANDLE find = FindFirstFile((tmp.windows() + "\\" + pattern).c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return std::string("<") + std::to_string(GetLastError()) + ">";
+        do
+            names += std::string(data.cFileName) + ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "/ " : " ");
+        while (FindNextFile(find, &data));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+        EXPECT_TRUE(FindClose(find));
+        return names;
+    };
+    EXPECT_EQ(list("*.mpg"), "a.MPG b.mpg ");
+    EXPECT_EQ(list("*"), "./ ../ Sub/ a.MPG b.mpg c.txt mpg noext ");
+    EXPECT_EQ(list("*.*"), "./ ../ Sub/ a.MPG b.mpg c.txt mpg noext ");
+    EXPECT_EQ(list("*."), "./ ../ Sub/ mpg noext ");
+    EXPECT_EQ(list("?.txt"), "c.txt ");
+    EXPECT_EQ(list("SUB"), "Sub/ ");
+    EXPECT_EQ(list("*.vob"), "<2>");
+    EXPECT_EQ(list("missing\\*"), "<3>");
+    WIN32_FIND_DATA data;
+    EXPECT_EQ(FindFirstFile((tmp.windows() + "\\c.txt").c_str(), &data) != INVALID_HANDLE_VALUE, true);
+    EXPECT_EQ(data.nFileSizeLow, 1u);
+}
+
+TEST(Files, FoldersMoveCopyAndAttributes) {
+    TempFolder tmp;
+    std::string dir = tmp.windows() + "\\Out";
+    ASSERT_TRUE(CreateDirectory(dir.c_str(), nullptr));
+    EXPECT_FALSE(CreateDirectory(dir.c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(CreateDirectory((tmp.windows() + "\\x\\y").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(GetFileAttributes((tmp.windows() + "\\OUT\\").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+
+    WriteText(tmp.path() + "/src.txt", "payload");
+    WriteText(tmp.path() + "/Out/dst.txt", "other");
+    std::string src = tmp.windows() + "\\src.txt", dst = dir + "\\dst.txt";
+    EXPECT_FALSE(CopyFile(src.c_str(), dst.c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    ASSERT_TRUE(CopyFile(src.c_str(), dst.c_str(), FALSE));
+    WIN32_FILE_ATTRIBUTE_DATA a, b;
+    ASSERT_TRUE(GetFileAttributesEx(src.c_str(), GetFileExInfoStandard, &a));
+    ASSERT_TRUE(GetFileAttributesEx(dst.c_str(), GetFileExInfoStandard, &b));
+    EXPECT_EQ(b.nFileSizeLow, 7u);
+    EXPECT_EQ(a.ftLastWriteTime.dwLowDateTime, b.ftLastWriteTime.dwLowDateTime);
+
+    EXPECT_FALSE(MoveFile(src.c_str(), dst.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    std::string moved = dir + "\\moved.txt";
+    ASSERT_TRUE(MoveFile(src.c_str(), moved.c_str()));
+    EXPECT_EQ(GetFileAttributes(src.c_str()), INVALID_FILE_ATTRIBUTES);
+    WriteText(tmp.path() + "/src.txt", "new");
+    ASSERT_TRUE(MoveFileEx(src.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING));
+    std::ifstream in(tmp.path() + "/Out/moved.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+
+    EXPECT_FALSE(RemoveDirectory(dir.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+    EXPECT_TRUE(DeleteFile(dst.c_str()));
+    EXPECT_TRUE(DeleteFile(moved.c_str()));
+    EXPECT_FALSE(DeleteFile(moved.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(RemoveDirectory(dir.c_str()));
+}
+
+TEST(Files, TempNamesFreeSpaceVolumeAndCurrentFolder) {
+    TempFolder tmp;
+    char name[MAX_PATH];
+    UINT number = GetTempFileName(tmp.windows().c_str(), "tlxlong", 0, name);
+    ASSERT_NE(number, 0u);
+    EXPECT_EQ(std::string(name).rfind(tmp.windows() + "\\tlx", 0), 0u);
+    EXPECT_EQ(std::string(name).substr(std::string(name).size() - 4), ".TMP");
+    EXPECT_NE(GetFileAttributes(name), INVALID_FILE_ATTRIBUTES); // created
+    char second[MAX_PATH];
+    ASSERT_NE(GetTempFileName(tmp.windows().c_str(), "tlx", 0, second), 0u);
+    EXPECT_STRNE(name, second);
+
+    char small[4];
+    DWORD needed = GetTempPath(sizeof small, small);
+    char path[MAX_PATH];
+    EXPECT_EQ(GetTempPath(MAX_PATH, path) + 1, needed);
+    EXPECT_EQ(path[strlen(path) - 1], '\\');
+
+    ULARGE_INTEGER avail, total, freeBytes;
+    ASSERT_TRUE(GetDiskFreeSpaceEx(tmp.windows().c_str(), &avail, &total, &freeBytes));
+    EXPECT_GT(total.QuadPart, 0u);
+    EXPECT_LE(avail.QuadPart, total.QuadPart);
+    EXPECT_FALSE(GetDiskFreeSpaceEx((tmp.windows() + "\\none").c_str(), &avail, &total, &freeBytes));
+
+    char fsName[32];
+    DWORD serial = 0, maxLength = 0;
+    EXPECT_TRUE(GetVolumeInformation("Z:\\", nullptr, 0, &serial, &maxLength, nullptr, fsName, sizeof fsName));
+    EXPECT_GT(maxLength, 0u);
+    EXPECT_GT(strlen(fsName), 0u);
+    EXPECT_FALSE(GetVolumeInformation("Z:", nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0));
+
+    char before[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectory(MAX_PATH, before), 0u);
+    ASSERT_TRUE(SetCurrentDirectory(tmp.windows().c_str()));
+    char now[MAX_PATH];
+    GetCurrentDirectory(MAX_PATH, now);
+    EXPECT_EQ(std::string(now), tmp.windows());
+    WriteText(tmp.path() + "/rel.txt", "r");
+    EXPECT_NE(GetFileAttributes("REL.TXT"), INVALID_FILE_ATTRIBUTES); // relative and case-resolved
+    SetCurrentDirectory(before);
+}

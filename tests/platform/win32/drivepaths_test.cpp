@@ -1,0 +1,63 @@
+#include "platform/win32/DrivePaths.h"
+#include "platform/win32/WinError.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Points drive C: at a folder for one test.
+class DriveC {
+public:
+    explicit DriveC(const std::string& folder) { setenv("TALVIX_DRIVE_C", folder.c_str(), 1); }
+    ~DriveC() { unsetenv("TALVIX_DRIVE_C"); }
+};
+
+} // namespace
+
+TEST(DrivePaths, WindowsToLinux) {
+    TempFolder tmp;
+    DriveC drive(tmp.path());
+    mkdir((tmp.path() + "/Video").c_str(), 0755);
+    struct Case {
+        const char* windows;
+        std::string linux; // empty: fails
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"C:\\", tmp.path(), 0},
+        {"c:\\video\\a.mpg", tmp.path() + "/Video/a.mpg", 0},
+        {"C:/Video/./x/../b.mpg", tmp.path() + "/Video/b.mpg", 0},
+        {"C:\\..\\..\\etc\\passwd", tmp.path() + "/etc/passwd", 0}, // never above the drive's root
+        {"\\\\?\\C:\\Video", tmp.path() + "/Video", 0},
+        {"Z:\\usr\\bin", "/usr/bin", 0},
+        {"/already/linux", "/already/linux", 0},
+        {"\\\\server\\share\\f", "", ERROR_BAD_NETPATH},
+        {"Q:\\nothing", "", ERROR_PATH_NOT_FOUND},
+        {"C:\\bad|name", "", ERROR_INVALID_NAME},
+        {"", "", ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windows);
+        std::string out;
+        BOOL ok = LinuxPathFromWindows(c.windows, out);
+        EXPECT_EQ(ok != FALSE, !c.linux.empty());
+        if (ok) {
+            EXPECT_EQ(out, c.linux);
+        } else {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+    }
+}
+
+TEST(DrivePaths, LinuxToWindowsPicksTheLongestDrive) {
+    TempFolder tmp;
+    DriveC drive(tmp.path());
+    EXPECT_EQ(WindowsPathFromLinux(tmp.path() + "/a/b.txt"), "C:\\a\\b.txt");
+    EXPECT_EQ(WindowsPathFromLinux(tmp.path()), "C:\\");
+    EXPECT_EQ(WindowsPathFromLinux(tmp.path() + "x/y"), "Z:" + tmp.windows().substr(2) + "x\\y");
+    EXPECT_EQ(WindowsPathFromLinux("/"), "Z:\\");
+    EXPECT_EQ(WindowsPathFromLinux("/usr//lib/./x"), "Z:\\usr\\lib\\x");
+}
