@@ -1,0 +1,11 @@
+// Conversion of UTF-16 text (the platform's wide characters) to the UTF-8 bytes the framework keeps.
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+#include <string>
+
+// Unpaired surrogates become U+FFFD.
+std::string Utf16ToUtf8(const WCHAR* text, size_t units);
+// Length in units of a NUL-terminated UTF-16 text.
+size_t Utf16Length(const WCHAR* text);
