@@ -1,0 +1,315 @@
+#include "foundation/xArchive.h"
+
+#include "platform/mfc/CFileException.h"
+#include "platform/win32/FileApi.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Nesting depth of the stream being read on this thread.
+thread_local int t_loadDepth = 0;
+
+struct DepthGuard {
+    DepthGuard() {
+        if (++t_loadDepth > xArchive::kMaxDepth) {
+            --t_loadDepth;
+            AfxThrowArchiveException(CArchiveException::badIndex);
+        }
+    }
+    ~DepthGuard() { --t_loadDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+// Reads exactly `size` bytes into a new block.  Large sizes are read in slices into a
+// growing block, so a forged size on a short stream fails at the stream's end instead of
+// allocating what the size claims.
+BYTE* ReadBytes(CArchive& ar, int size) {
+    const int slice = 1 << 20;
+    std::unique_ptr<BYTE[]> data;
+    int have = 0;
+    while (have < size) {
+        int n = size - have < slice ? size - have : slice;
+        std::unique_ptr<BYTE[]> grown(new BYTE[static_cast<size_t>(have) + static_cast<size_t>(n)]);
+        if (have > 0)
+            std::memcpy(grown.get(), data.get(), static_cast<size_t>(have));
+        data = std::move(grown);
+        if (ar.Read(data.get() + have, static_cast<UINT>(n)) != static_cast<UINT>(n))
+            AfxThrowArchiveException(CArchiveException::endOfFile);
+        have += n;
+    }
+    return data.release();
+}
+
+void WriteEmptyArchive(CArchive& ar) {
+    ar.WriteCount(0);
+    ar.WriteCount(0);
+}
+
+} // namespace
+
+// ---- Buffer ----
+
+void xArchive::Buffer::Clear() {
+    if (m_nSize > 0)
+        delete[] static_cast<BYTE*>(m_pData);
+    else
+        delete static_cast<xArchive*>(m_pData);
+    m_pData = nullptr;
+    m_nSize = 0;
+}
+
+void xArchive::Buffer::SetBytes(const void* source, int size) {
+    BYTE* copy = new BYTE[static_cast<size_t>(size)];
+    std::memcpy(copy, source, static_cast<size_t>(size));
+    Clear();
+    m_pData = copy;
+    m_nSize = size;
+}
+
+void xArchive::Buffer::SetNested(xArchive* nested) {
+    Clear();
+    m_pData = nested;
+}
+
+void xArchive::Buffer::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << static_cast<LONG>(m_nSize);
+        if (m_nSize > 0)
+            ar.Write(m_pData, static_cast<UINT>(m_nSize));
+        else if (xArchive* nested = GetNested())
+            nested->SerializeMaps(ar);
+        else
+            WriteEmptyArchive(ar);
+        return;
+    }
+    LONG size = 0;
+    ar >> size;
+    if (size < 0)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    Clear();
+    if (size > 0) {
+        m_pData = ReadBytes(ar, size);
+        m_nSize = size;
+        return;
+    }
+    DepthGuard depth;
+    std::unique_ptr<xArchive> nested(new xArchive(nullptr));
+    nested->SerializeMaps(ar);
+    m_pData = nested.release();
+}
+
+// ---- xArchive ----
+
+xArchive::xArchive(xArchive* parent) {
+    if (parent) {
+        m_bStoring = parent->m_bStoring;
+        m_path = parent->m_path;
+    }
+}
+
+xArchive* xArchive::Open(CArchive* ar) {
+    std::unique_ptr<xArchive> archive(new xArchive(nullptr));
+    if (ar) {
+        if (CFile* file = ar->GetFile())
+            archive->m_path = file->GetFilePath();
+        archive->m_bStoring = ar->IsStoring() != FALSE;
+        if (!archive->m_bStoring)
+            archive->Serialize(*ar);
+        archive->m_pBound = ar;
+    }
+    return archive.release();
+}
+
+xArchive* xArchive::ChildOf(Buffer& entry) {
+    if (entry.GetSize() > 0)
+        return nullptr;
+    xArchive* nested = entry.GetNested();
+    if (nested) {
+        nested->m_path = m_path;
+        nested->m_bStoring = m_bStoring;
+        return nested;
+    }
+    nested = new xArchive(this);
+    entry.SetNested(nested);
+    return nested;
+}
+
+xArchive* xArchive::GetChild(LPCSTR name) {
+    return ChildOf(m_names[name]);
+}
+xArchive* xArchive::GetChildAt(int number) {
+    return ChildOf(m_numbers[number]);
+}
+
+namespace {
+
+int TextOf(const xArchive::Buffer& entry, CString& out) {
+    if (entry.GetSize() <= 0)
+        return 0;
+    const char* bytes = reinterpret_cast<const char*>(entry.GetBytes());
+    const void* nul = std::memchr(bytes, 0, static_cast<size_t>(entry.GetSize()));
+    int length = nul ? static_cast<int>(static_cast<const char*>(nul) - bytes) : entry.GetSize();
+    out = CString(bytes, length);
+    return entry.GetSize() - 1;
+}
+
+int DataOf(const xArchive::Buffer& entry, void* destination, int maximum) {
+    if (entry.GetSize() <= 0)
+        return 0;
+    if (!destination)
+        return entry.GetSize();
+    int n = maximum < entry.GetSize() ? maximum : entry.GetSize();
+    if (n <= 0)
+        return 0;
+    std::memcpy(destination, entry.GetBytes(), static_cast<size_t>(n));
+    return n;
+}
+
+template <class MAP, class KEY> void StoreInto(MAP& map, KEY key, const void* source, int size) {
+    if (!source || size <= 0)
+        return;
+    typename MAP::CAssoc* node = map.GetOrAddAssoc(key, nullptr);
+    if (node->value.GetNested())
+        return;
+    node->value.SetBytes(source, size);
+}
+
+} // namespace
+
+int xArchive::GetStringAt(int number, CString& out) {
+    return TextOf(m_numbers[number], out);
+}
+int xArchive::GetString(LPCSTR name, CString& out) {
+    return TextOf(m_names[name], out);
+}
+int xArchive::GetDataAt(int number, void* destination, int maximum) {
+    return DataOf(m_numbers[number], destination, maximum);
+}
+int xArchive::GetData(LPCSTR name, void* destination, int maximum) {
+    return DataOf(m_names[name], destination, maximum);
+}
+BYTE* xArchive::GetDataPtr(LPCSTR name) {
+    return m_names[name].GetBytes();
+}
+
+void xArchive::SetStringAt(int number, LPCSTR text) {
+    if (text)
+        SetDataAt(number, text, static_cast<int>(std::strlen(text)) + 1);
+}
+void xArchive::SetString(LPCSTR name, LPCSTR text) {
+    if (text)
+        SetData(name, text, static_cast<int>(std::strlen(text)) + 1);
+}
+void xArchive::SetDataAt(int number, const void* source, int size) {
+    StoreInto(m_numbers, number, source, size);
+}
+void xArchive::SetData(LPCSTR name, const void* source, int size) {
+    if (name)
+        StoreInto(m_names, name, source, size);
+}
+
+void xArchive::SerializeMaps(CArchive& ar) {
+    m_names.Serialize(ar);
+    m_numbers.Serialize(ar);
+}
+
+// Loading reads into a fresh archive and takes its content only when the whole stream was
+// read, so a bad stream leaves this archive as it was.
+void xArchive::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        SerializeMaps(ar);
+        return;
+    }
+    xArchive loaded(nullptr);
+    loaded.SerializeMaps(ar);
+    m_names.Swap(loaded.m_names);
+    m_numbers.Swap(loaded.m_numbers);
+}
+
+BOOL xArchive::SerializeChildAt(int number, iArchiveItem* item) {
+    xArchive* child = GetChildAt(number);
+    if (!child || !item)
+        return FALSE;
+    item->Serialize(child);
+    return TRUE;
+}
+
+BOOL xArchive::SerializeChild(LPCSTR name, iArchiveItem* item) {
+    xArchive* child = GetChild(name);
+    if (!child || !item)
+        return FALSE;
+    item->Serialize(child);
+    return TRUE;
+}
+
+void xArchive::Close() {
+    std::unique_ptr<xArchive> self(this);
+    if (m_pBound && m_bStoring)
+        Serialize(*m_pBound);
+}
+
+BOOL xArchive::SetStoring(int storing) {
+    m_bStoring = storing > 0;
+    return m_bStoring;
+}
+
+BOOL xArchive::Load(LPCSTR path) {
+    try {
+        CFile file(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary);
+        CArchive ar(&file, CArchive::load, 4096);
+        m_bStoring = false;
+        m_path = path;
+        Serialize(ar);
+        ar.Close();
+        return TRUE;
+    } catch (CException* e) {
+        e->Delete();
+    } catch (const std::bad_alloc&) {
+    }
+    return FALSE;
+}
+
+// Writes a temporary file beside the target and puts it in the target's place only when
+// the whole archive was written and flushed, so a failure keeps the old file.
+BOOL xArchive::Save(LPCSTR path) {
+    if (!path || !*path)
+        return FALSE;
+    CString temp = CString(path) + ".tmp";
+    bool written = false;
+    try {
+        m_bStoring = true;
+        m_path = path;
+        CFile file(temp, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive | CFile::typeBinary);
+        CArchive ar(&file, CArchive::store, 4096);
+        Serialize(ar);
+        ar.Close();
+        file.Flush();
+        file.Close();
+        written = true;
+    } catch (CException* e) {
+        e->Delete();
+    } catch (const std::bad_alloc&) {
+    }
+    if (written && MoveFileEx(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return TRUE;
+    DeleteFile(temp);
+    return FALSE;
+}
+
+// ---- iArchiveItem ----
+
+iArchiveItem* iArchiveItem::CopyFrom(iArchiveItem* other) {
+    if (!other)
+        return this;
+    std::unique_ptr<xArchive> archive(xArchive::Open(nullptr));
+    archive->SetStoring(1);
+    other->Serialize(archive.get());
+    archive->SetStoring(0);
+    Serialize(archive.get());
+    archive.release()->Close();
+    return this;
+}
