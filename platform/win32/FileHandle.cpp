@@ -64,7 +64,9 @@ bool WriteAll(int fd, const BYTE* data, size_t size, size_t& done, const OVERLAP
     return true;
 }
 
-std::shared_ptr<FileObject> OpenFile(HANDLE handle) { return HandleAs<FileObject>(handle); }
+std::shared_ptr<FileObject> OpenFile(HANDLE handle) {
+    return HandleAs<FileObject>(handle);
+}
 
 // The file behind a handle opened for writing; null with the last error set otherwise.
 std::shared_ptr<FileObject> WritableFile(HANDLE handle) {
