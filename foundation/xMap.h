@@ -86,6 +86,19 @@ template <class T> struct xElementForm {
     }
 };
 
+// `long` keys are the platform's 32-bit LONG in stored forms, whatever the host's width.
+template <> struct xElementForm<long> {
+    static void Serialize(CArchive& ar, long& v) {
+        if (ar.IsStoring()) {
+            ar << static_cast<int32_t>(v);
+        } else {
+            int32_t x = 0;
+            ar >> x;
+            v = x;
+        }
+    }
+};
+
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE> class xMap {
 public:
     struct CAssoc {

@@ -1,0 +1,190 @@
+// xNotifyMap: the program's list model.  An xMap whose values are display items and
+// which is also an xDisplayItems, so list views bind to it directly: positions come from
+// the map's position index, the selection lives in the elements' flags, the views hear
+// of count changes, and the whole list stores itself as one "content" value.
+#pragma once
+
+#include "foundation/xArchive.h"
+#include "foundation/xDisplayItems.h"
+#include "foundation/xMap.h"
+
+#include "platform/mfc/CMemFile.h"
+
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
+class xNotifyMap : public xMap<KEY, ARG_KEY, VALUE, ARG_VALUE>, public xDisplayItems {
+    typedef xMap<KEY, ARG_KEY, VALUE, ARG_VALUE> Map;
+
+public:
+    typedef typename Map::CAssoc CAssoc;
+
+    xNotifyMap() : Map(10) {}
+    ~xNotifyMap() override = default;
+
+    using Map::Serialize;
+    using Map::SetPos;
+
+    // Map operations that tell the views about a changed count.
+    virtual void RemoveAll() {
+        Map::RemoveAll();
+        ForEachView([](iMapClient* view) { view->OnCount(0); });
+    }
+    virtual VALUE& operator[](ARG_KEY key) {
+        bool created = false;
+        CAssoc* node = Map::GetOrAddAssoc(key, &created);
+        if (created)
+            NotifyCount();
+        return node->value;
+    }
+
+    // List model.
+    int GetCount() override { return this->m_nCount; }
+    int GetPos() override { return this->m_nCurPos; }
+    iDisplayItem* GetItem(int position) override { return ItemOf(this->GetAssocAtPos(position)); }
+    BOOL IsSelected(int position) override {
+        if (position < 0 || position >= this->m_nCount)
+            return FALSE;
+        return this->GetAssocAtPos(position)->selected != 0;
+    }
+    BOOL Select(int position, bool select, int) override {
+        if (position < 0 || position >= this->m_nCount)
+            return FALSE;
+        ForEachView([position](iMapClient* view) { view->OnSelect(position); });
+        CAssoc* node = this->GetAssocAtPos(position);
+        if ((node->selected != 0) == select)
+            return FALSE;
+        this->SetSelected(node, select);
+        return TRUE;
+    }
+    // The range is taken in either order and clamped to the model.
+    BOOL SelectRange(UINT first, UINT last, bool select, int) override {
+        if (this->m_nCount == 0)
+            return FALSE;
+        UINT lo = first < last ? first : last;
+        UINT hi = first < last ? last : first;
+        UINT end = static_cast<UINT>(this->m_nCount - 1);
+        if (lo > end)
+            return FALSE;
+        if (hi > end)
+            hi = end;
+        int before = this->m_nSelected;
+        for (UINT i = lo; i <= hi; ++i)
+            this->SetSelected(this->GetAssocAtPos(static_cast<int>(i)), select);
+        return before != this->m_nSelected;
+    }
+    BOOL SetPos(int position, int) override;
+    // Removes every selected element, each unlinked as itself (keys may repeat).
+    BOOL RemoveSelected(int) override {
+        for (CAssoc* p = this->m_pHead; p && this->m_nSelected > 0;) {
+            CAssoc* next = p->pNext;
+            if (p->selected)
+                this->RemoveAssoc(p);
+            p = next;
+        }
+        this->UpdateIndex(true);
+        NotifyCount();
+        return TRUE;
+    }
+    BOOL MoveSelected(UINT position) override {
+        BOOL moved = Map::MoveSelected(position);
+        if (moved)
+            ForEachView([](iMapClient* view) { view->Refresh(); });
+        return moved;
+    }
+    void SortByColumn(int column) override {
+        this->m_pfnKeyCompare = nullptr;
+        this->SetValueComparator(&xNotifyMap::CompareByColumn, column);
+        if (this->m_nCount > 0)
+            this->UpdateIndex(false);
+    }
+    static int CompareByColumn(VALUE* a, VALUE* b, LPARAM column) {
+        return ItemOf(a)->Compare(ItemOf(b), static_cast<int>(column));
+    }
+
+    // The whole list as the byte value "content" of the archive.
+    void Serialize(iArchive* archive) override;
+
+private:
+    static iDisplayItem* ItemOf(VALUE* value) { return static_cast<iDisplayItem*>(value); }
+    static iDisplayItem* ItemOf(CAssoc* node) { return ItemOf(&node->value); }
+    static iMapServer* ModelOf(CAssoc* node) {
+        if constexpr (std::is_polymorphic_v<VALUE>)
+            return node ? dynamic_cast<iMapServer*>(&node->value) : nullptr;
+        else
+            return nullptr;
+    }
+};
+
+template <class K, class AK, class V, class AV> BOOL xNotifyMap<K, AK, V, AV>::SetPos(int position, int) {
+    iMapServer* oldModel = ModelOf(this->m_pCurrent);
+    if (!Map::SetPos(position))
+        return FALSE;
+    ItemOf(this->m_pCurrent)->Reserved5(1, 0);
+    // Views of the old current element's detail list follow the new current element.
+    if (oldModel)
+        oldModel->MoveClientsTo(ModelOf(this->m_pCurrent));
+    return TRUE;
+}
+
+template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::Serialize(iArchive* archive) {
+    if (archive->IsStoring()) {
+        CMemFile file(1024);
+        {
+            CArchive ar(&file, CArchive::store, 4096);
+            ar.WriteCount(static_cast<DWORD_PTR>(this->m_nCount));
+            if (this->m_nCount > 0) {
+                ar << static_cast<LONG>(this->ListPosition(this->m_pCurrent));
+                for (CAssoc* p = this->m_pHead; p; p = p->pNext) {
+                    xElementForm<K>::Serialize(ar, p->key);
+                    std::unique_ptr<xArchive> value(xArchive::Open(nullptr));
+                    value->SetStoring(1);
+                    ItemOf(p)->Serialize(value.get());
+                    value->Serialize(ar);
+                    value.release()->Close();
+                    ar << static_cast<BYTE>(p->selected ? 1 : 0);
+                }
+            }
+            ar.Close();
+        }
+        std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
+        file.SeekToBegin();
+        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        archive->SetData("content", bytes.data(), static_cast<int>(bytes.size()));
+        return;
+    }
+    int size = archive->GetData("content", nullptr, 0);
+    RemoveAll();
+    // A list that was never stored (no or an empty "content" value) loads as an empty list.
+    if (size <= 0)
+        return;
+    std::vector<BYTE> bytes(static_cast<size_t>(size));
+    archive->GetData("content", bytes.data(), size);
+    CMemFile file(bytes.data(), static_cast<UINT>(size));
+    CArchive ar(&file, CArchive::load, 4096);
+    DWORD_PTR count = ar.ReadCount();
+    LONG stored = -1;
+    if (count > 0)
+        ar >> stored;
+    CAssoc* remembered = nullptr;
+    for (DWORD_PTR r = 0; r < count; ++r) {
+        CAssoc* node = this->NewAssoc();
+        xElementForm<K>::Serialize(ar, node->key);
+        std::unique_ptr<xArchive> value(xArchive::Open(nullptr));
+        value->SetStoring(0);
+        value->Serialize(ar);
+        ItemOf(node)->Serialize(value.get());
+        value.release()->Close();
+        BYTE flag = 0;
+        ar >> flag;
+        if (flag)
+            this->SetSelected(node, true);
+        if (static_cast<LONG>(r) == stored)
+            remembered = node;
+    }
+    if (remembered)
+        this->m_pCurrent = remembered;
+    this->m_nCurPos = stored;
+}

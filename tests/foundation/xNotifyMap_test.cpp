@@ -1,0 +1,330 @@
+#include "foundation/xNotifyMap.h"
+
+#include "TestStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A list item of the tests' own: a name shown in column 0, a length in column 1, a
+// detail list of its own for master-detail views.
+struct Item : iDisplayItem {
+    CString name;
+    int length = 0;
+    double seconds = 0;
+    int activated = 0;
+    int madeCurrent = 0;
+    CString GetDisplayText(int column) override {
+        if (column == 0)
+            return name;
+        CString s;
+        s.Format("%05d", length);
+        return s;
+    }
+    void Activate(int argument) override { activated = argument; }
+    void Reserved5(int a, int b) override {
+        if (a == 1 && b == 0)
+            ++madeCurrent;
+    }
+    BOOL GetProperty(PropertyValue* out, int id) override {
+        if (id != PROPERTY_LENGTH_SECONDS)
+            return FALSE;
+        out->value = &seconds;
+        return TRUE;
+    }
+    BOOL UpdateData(int) override { return length > 100; }
+    void Serialize(iArchive* ar) override {
+        if (ar->IsStoring()) {
+            ar->SetString("name", name);
+            ar->SetData("length", &length, 4);
+        } else {
+            ar->GetString("name", name);
+            ar->GetData("length", &length, 4);
+        }
+    }
+};
+
+typedef xNotifyMap<CString, LPCSTR, Item, const Item&> ItemList;
+typedef xNotifyMap<LONG, LONG, Item, const Item&> ClipList;
+
+// Records every notification as one word.
+struct Recorder : iMapClient {
+    std::vector<std::string> log;
+    void OnSelect(int p) override { log.push_back("select" + std::to_string(p)); }
+    void OnCount(int c) override { log.push_back("count" + std::to_string(c)); }
+    void Refresh() override { log.push_back("refresh"); }
+    void OnItemChanged(int p) override { log.push_back("changed" + std::to_string(p)); }
+    std::string Take() {
+        std::string s;
+        for (auto& w : log)
+            s += (s.empty() ? "" : " ") + w;
+        log.clear();
+        return s;
+    }
+};
+
+// An item that is also a list model (master-detail lists).
+struct Folder : iDisplayItem, ItemList {
+    void Serialize(iArchive* ar) override { ItemList::Serialize(ar); }
+};
+
+void AddItems(ItemList& list, std::initializer_list<const char*> names) {
+    for (const char* n : names) {
+        Item& it = list[n];
+        it.name = n;
+    }
+}
+
+TEST(xNotifyMapViews, AttachDetachAndCountNotifications) {
+    Recorder v1, v2, never; // views outlive the model they are attached to
+    ItemList list;
+    AddItems(list, {"a", "b", "c"});
+    EXPECT_TRUE(list.Attach(&v1, true));
+    EXPECT_EQ(v1.Take(), "count3 refresh");
+    EXPECT_EQ(v1.m_pModel, &list);
+    EXPECT_TRUE(list.Attach(&v1, true));
+    EXPECT_EQ(v1.Take(), "count3 refresh");
+    EXPECT_EQ(list.GetViewCount(), 1);
+    list.Attach(&v2, true);
+    v2.Take();
+
+    list["d"].name = "d";
+    EXPECT_EQ(v1.Take(), "count4");
+    EXPECT_EQ(v2.Take(), "count4");
+    list["a"];
+    EXPECT_EQ(v1.Take(), "") << "an existing key tells nobody";
+
+    iMapServer* before = never.m_pModel;
+    EXPECT_FALSE(list.Attach(&never, false));
+    EXPECT_EQ(never.m_pModel, before);
+    EXPECT_TRUE(list.Attach(&v2, false));
+    EXPECT_EQ(v2.m_pModel, nullptr);
+
+    list.NotifyAll();
+    EXPECT_EQ(v1.Take(), "count4 refresh");
+    list.ActivateItem(1, 7);
+    EXPECT_EQ(list.GetAt(1).activated, 7);
+    EXPECT_EQ(v1.Take(), "changed1");
+    list.RemoveAll();
+    EXPECT_EQ(v1.Take(), "count0");
+}
+
+TEST(xNotifyMapViews, DestroyingTheModelDetachesItsViews) {
+    Recorder v;
+    {
+        ItemList list;
+        list.Attach(&v, true);
+    }
+    EXPECT_EQ(v.m_pModel, nullptr);
+    // A map of lists (as the device categories): destroying it detaches the inner lists' views.
+    Recorder inner;
+    {
+        xMap<int, int, ItemList, const ItemList&> categories;
+        categories[1].Attach(&inner, true);
+    }
+    EXPECT_EQ(inner.m_pModel, nullptr);
+}
+
+TEST(xNotifyMapSelection, SelectAndRangesWithTheirNotifications) {
+    Recorder v;
+    ItemList list;
+    AddItems(list, {"a", "b", "c", "d", "e", "f", "g"});
+    list.Attach(&v, true);
+    v.Take();
+    EXPECT_TRUE(list.Select(2, true, 0));
+    EXPECT_FALSE(list.Select(2, true, 0));
+    EXPECT_EQ(v.Take(), "select2 select2") << "told before the change, even when nothing changes";
+    EXPECT_TRUE(list.SelectRange(5, 2, true, 0));
+    EXPECT_EQ(list.GetSelectedCount(), 4);
+    EXPECT_FALSE(list.SelectRange(2, 5, true, 0));
+    EXPECT_TRUE(list.SelectRange(0, 0xFFFFFFFF, false, 0)) << "a range to the end is clamped";
+    EXPECT_EQ(list.GetSelectedCount(), 0);
+    EXPECT_EQ(v.Take(), "");
+
+    ItemList empty;
+    EXPECT_FALSE(empty.SelectRange(0, 0xFFFFFFFF, true, 0));
+    EXPECT_FALSE(empty.Select(0, true, 0));
+    EXPECT_FALSE(empty.IsSelected(0));
+}
+
+TEST(xNotifyMapSelection, RemoveSelectedUnlinksEachNodeEvenWithRepeatedKeys) {
+    Recorder v;
+    ClipList clips; // every clip under key 0
+    for (const char* n : {"c0", "c1", "c2", "c3"})
+        clips.Add(0, Item())->value.name = n;
+    ASSERT_NE(clips.Find(0), nullptr); // builds the bucket table
+    clips.Select(1, true, 0);
+    clips.Select(3, true, 0);
+    clips.Attach(&v, true);
+    v.Take();
+    EXPECT_TRUE(clips.RemoveSelected(0));
+    EXPECT_EQ(v.Take(), "count2");
+    ASSERT_EQ(clips.GetCount(), 2);
+    EXPECT_STREQ(clips.GetAt(0).name, "c0");
+    EXPECT_STREQ(clips.GetAt(1).name, "c2");
+    EXPECT_EQ(clips.GetSelectedCount(), 0);
+    EXPECT_EQ(clips.GetCurrent(), nullptr);
+    EXPECT_NE(clips.Find(0), nullptr);
+
+    EXPECT_TRUE(clips.RemoveSelected(0));
+    EXPECT_EQ(v.Take(), "count2") << "nothing selected still tells the count";
+}
+
+TEST(xNotifyMapPositions, CurrentPositionNextPrevAndMasterDetail) {
+    Recorder detail;
+    xNotifyMap<CString, LPCSTR, Folder, const Folder&> masters; // each element is itself a list
+    masters["one"];
+    masters["two"];
+    EXPECT_EQ(masters.GetPos(), -1) << "unknown until the index is built";
+    masters.GetItem(0);
+    EXPECT_EQ(masters.GetPos(), 1) << "the last added element is current";
+    EXPECT_TRUE(masters.SetPos(0, 0));
+    masters.GetAt(0).Attach(&detail, true);
+    EXPECT_TRUE(masters.SetPos(1, 0));
+    EXPECT_EQ(detail.m_pModel, &masters.GetAt(1)) << "the detail view follows the current element";
+    EXPECT_EQ(masters.GetAt(0).GetViewCount(), 0);
+    EXPECT_FALSE(masters.MoveClientsTo(&masters));
+    EXPECT_FALSE(masters.SetPos(2, 0));
+
+    ItemList list;
+    AddItems(list, {"a", "b", "c"});
+    list.UpdateIndex(true);
+    list.SetCurrent(nullptr);
+    EXPECT_TRUE(list.Next());
+    EXPECT_EQ(list.GetPos(), 0);
+    EXPECT_EQ(list.GetAt(0).madeCurrent, 1);
+    EXPECT_FALSE(list.Prev());
+    list.SetPos(2, 0);
+    EXPECT_FALSE(list.Next());
+    EXPECT_TRUE(list.Prev());
+    EXPECT_EQ(list.GetPos(), 1);
+}
+
+TEST(xNotifyMapItems, SortPropertiesAndUpdates) {
+    ItemList list;
+    AddItems(list, {"x", "y", "z"});
+    list.GetAt(0).length = 300;
+    list.GetAt(1).length = 20;
+    list.GetAt(2).length = 100;
+    list.GetAt(0).seconds = 1.5;
+    list.GetAt(1).seconds = 2.0;
+    list.GetAt(2).seconds = 2.5;
+    list.SortByColumn(1);
+    EXPECT_STREQ(list.GetItemText(0, 0), "y");
+    EXPECT_STREQ(list.GetItemText(2, 0), "x");
+    Item& w = list["w"]; // takes its sorted place at the next build
+    w.length = 50;
+    w.name = "w";
+    EXPECT_STREQ(list.GetItemText(1, 0), "w");
+    list.RemoveKey("w");
+
+    double total = 10.0;
+    PropertyValue acc;
+    acc.value = &total;
+    acc.type = PropertyValue::Double;
+    EXPECT_TRUE(list.dispGetPropertyBig(&acc, PROPERTY_LENGTH_SECONDS, 0, 0));
+    EXPECT_DOUBLE_EQ(total, 16.0);
+    list.Select(1, true, 0); // shown second: z (2.5 s)
+    total = 0;
+    EXPECT_TRUE(list.dispGetPropertyBig(&acc, PROPERTY_LENGTH_SECONDS, 0, 1));
+    EXPECT_DOUBLE_EQ(total, 2.5);
+    EXPECT_FALSE(list.dispGetPropertyBig(&acc, PROPERTY_SIZE_BYTES, 0, 0));
+    ItemList empty;
+    EXPECT_FALSE(empty.dispGetPropertyBig(&acc, PROPERTY_LENGTH_SECONDS, 0, 0));
+
+    EXPECT_TRUE(list.UpdateData(0, 0));  // x is longer than 100
+    EXPECT_FALSE(list.UpdateData(0, 1)); // only z is selected
+    xTextRequest req;
+    req.column = 1;
+    EXPECT_STREQ(list.FillItemText(0, &req), "00020");
+    EXPECT_STREQ(req.text, "00020");
+}
+
+TEST(xNotifyMapItems, DefaultCompareIsByUnsignedBytes) {
+    struct Text : iDisplayItem {
+        CString t;
+        CString GetDisplayText(int) override { return t; }
+    } a, b;
+    struct Case {
+        const char* a;
+        const char* b;
+        int result;
+    } cases[] = {{"abc", "abd", -1}, {"abd", "abc", 1}, {"abc", "abc", 0}, {"a\xE4", "az", 1}, {"", "a", -1}};
+    for (const Case& c : cases) {
+        a.t = c.a;
+        b.t = c.b;
+        EXPECT_EQ(a.Compare(&b, 0), c.result) << c.a << " " << c.b;
+    }
+}
+
+TEST(xNotifyMapContent, RoundTripsByteForByte) {
+    ItemList list;
+    AddItems(list, {"first", "second", "third"});
+    list.GetAt(2).length = 33;
+    list.Select(2, true, 0);
+    list.SetPos(1, 0);
+    std::unique_ptr<xArchive, void (*)(xArchive*)> a(xArchive::Open(nullptr), [](xArchive* p) { p->Close(); });
+    a->SetStoring(1);
+    list.Serialize(a.get());
+    int size = a->GetData("content", nullptr, 0);
+    ASSERT_GT(size, 0);
+    Bytes content(a->GetDataPtr("content"), a->GetDataPtr("content") + size);
+    EXPECT_EQ(Bytes(content.begin(), content.begin() + 6), (Bytes{0x03, 0x00, 0x01, 0x00, 0x00, 0x00}));
+
+    Recorder v;
+    ItemList back;
+    AddItems(back, {"old1", "old2"});
+    back.Select(0, true, 0);
+    back.Attach(&v, true);
+    v.Take();
+    a->SetStoring(0);
+    back.Serialize(a.get());
+    EXPECT_EQ(v.Take(), "count0") << "the owner tells the new count after loading";
+    ASSERT_EQ(back.GetCount(), 3);
+    EXPECT_STREQ(back.GetKeyAt(0), "first");
+    EXPECT_STREQ(back.GetAt(2).name, "third");
+    EXPECT_EQ(back.GetAt(2).length, 33);
+    EXPECT_EQ(back.GetSelectedCount(), 1);
+    EXPECT_TRUE(back.IsSelected(2));
+    EXPECT_STREQ(back.GetCurrent()->key, "second");
+    EXPECT_EQ(back.GetPos(), 1);
+
+    std::unique_ptr<xArchive, void (*)(xArchive*)> again(xArchive::Open(nullptr), [](xArchive* p) { p->Close(); });
+    again->SetStoring(1);
+    back.Serialize(again.get());
+    EXPECT_EQ(Bytes(again->GetDataPtr("content"), again->GetDataPtr("content") + size), content);
+}
+
+TEST(xNotifyMapContent, MissingContentLoadsEmptyAndDamagedContentThrows) {
+    ItemList list;
+    AddItems(list, {"a"});
+    std::unique_ptr<xArchive, void (*)(xArchive*)> a(xArchive::Open(nullptr), [](xArchive* p) { p->Close(); });
+    list.Serialize(a.get()); // loading: nothing stored under "content"
+    EXPECT_EQ(list.GetCount(), 0);
+
+    BYTE damaged[] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 'k', 0x05, 0x00};
+    a->SetData("content", damaged, sizeof(damaged));
+    bool threw = false;
+    try {
+        list.Serialize(a.get());
+    } catch (CException* e) {
+        e->Delete();
+        threw = true;
+    }
+    EXPECT_TRUE(threw);
+}
+
+TEST(xNotifyMapContent, LongKeysAreStoredAsFourBytes) {
+    ClipList clips;
+    clips[7].name = "clip";
+    std::unique_ptr<xArchive, void (*)(xArchive*)> a(xArchive::Open(nullptr), [](xArchive* p) { p->Close(); });
+    a->SetStoring(1);
+    clips.Serialize(a.get());
+    const BYTE* c = a->GetDataPtr("content");
+    EXPECT_EQ(Bytes(c, c + 10), (Bytes{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00}));
+}
+
+} // namespace
