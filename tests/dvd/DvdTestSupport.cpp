@@ -1,0 +1,240 @@
+#include "DvdTestSupport.h"
+
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+namespace dvdtest {
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "tlx-dvd-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a scratch folder");
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::vector<uint8_t> readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+namespace {
+
+// Bump when the recipes below change, so stale sets are not reused.
+constexpr const char* kRecipeVersion = "v3";
+
+const char* kPalConfig = R"(<dvdauthor>
+ <vmgm><menus><pgc entry="title"><vob file="menu.mpg" pause="inf"/><post>jump titleset 1 menu;</post></pgc></menus></vmgm>
+ <titleset>
+  <menus><pgc entry="root"><vob file="menu.mpg" pause="inf"/><post>jump title 1;</post></pgc></menus>
+  <titles>
+   <audio format="ac3" lang="en"/><audio format="mp2" lang="de"/>
+   <subpicture lang="en"/>
+   <pgc><vob file="main.mpg" chapters="0,0:01,0:02"/></pgc>
+   <pgc><vob file="short.mpg"/></pgc>
+  </titles>
+ </titleset>
+</dvdauthor>
+)";
+
+const char* kNtscConfig = R"(<dvdauthor>
+ <vmgm/>
+ <titleset><titles><audio format="ac3" lang="fr"/><pgc><vob file="main.mpg" chapters="0,0:01"/></pgc></titles></titleset>
+ <titleset><titles><audio format="mp2" lang="it"/><pgc><vob file="short.mpg"/></pgc></titles></titleset>
+</dvdauthor>
+)";
+
+const char* kSubpictureConfig = R"(<subpictures><stream>
+ <spu start="00:00:00.00" end="00:00:01.50" image="sub.png" transparent="000000" xoffset="100" yoffset="400"/>
+</stream></subpictures>
+)";
+
+void writeText(const fs::path& file, const std::string& text) {
+    std::ofstream(file) << text;
+}
+
+// Makes the streams and runs dvdauthor in work; the file set lands in work/dvd.
+bool author(const fs::path& work, Reference which) {
+    bool pal = which == Reference::Pal;
+    std::string target = pal ? "pal-dvd" : "ntsc-dvd";
+    std::string size = pal ? "720x576" : "720x480";
+    std::string rate = pal ? "25" : "30000/1001";
+    std::string video = "-f lavfi -i testsrc=size=" + size + ":rate=" + rate;
+    std::string tone = " -f lavfi -i sine=frequency=440:sample_rate=48000";
+    std::string common = " -aspect 4:3 -target " + target + " -b:v 1000k -b:a 128k";
+    std::ostringstream script;
+    script << "set -e\ncd '" << work.string() << "'\n";
+    script << "ffmpeg -v error -y " << video << tone << " -f lavfi -i sine=frequency=660:sample_rate=48000 -t 3"
+           << " -map 0:v -map 1:a -map 2:a" << common << " -c:a:0 ac3 -c:a:1 mp2 two.mpg\n";
+    script << "ffmpeg -v error -y " << video << tone << " -t 1" << common << " -c:a mp2 short.mpg\n";
+    script << "cp short.mpg menu.mpg\n";
+    if (pal) {
+        script << "ffmpeg -v error -y -f lavfi -i color=c=black:s=200x40"
+                  " -vf drawbox=x=10:y=10:w=180:h=20:color=white:t=fill -frames:v 1 sub.png\n";
+        script << "spumux -m dvd -s 0 sub.xml < two.mpg > main.mpg 2>spumux.log\n";
+    } else {
+        script << "ffmpeg -v error -y " << video << tone << " -t 2" << common << " -c:a ac3 main.mpg\n";
+    }
+    script << "VIDEO_FORMAT=" << (pal ? "PAL" : "NTSC") << " dvdauthor -o dvd -x dvd.xml >dvdauthor.log 2>&1\n";
+    writeText(work / "make.sh", script.str());
+    writeText(work / "sub.xml", kSubpictureConfig);
+    writeText(work / "dvd.xml", pal ? kPalConfig : kNtscConfig);
+    std::string command = "sh '" + (work / "make.sh").string() + "' >'" + (work / "make.log").string() + "' 2>&1";
+    return std::system(command.c_str()) == 0 && fs::exists(work / "dvd" / "VIDEO_TS" / "VIDEO_TS.IFO");
+}
+
+} // namespace
+
+fs::path referenceSet(Reference which) {
+    std::string name = which == Reference::Pal ? "pal" : "ntsc";
+    fs::path cache = fs::temp_directory_path() /
+                     ("tlx-dvd-reference-" + std::string(kRecipeVersion) + "-" + std::to_string(getuid()));
+    fs::path done = cache / name;
+    if (fs::exists(done / "VIDEO_TS" / "VIDEO_TS.IFO"))
+        return done;
+    fs::create_directories(cache);
+    // Made aside and renamed into place, so test processes running at once never see half a set.
+    std::string pattern = (cache / (name + "-work-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a work folder");
+    fs::path work = pattern;
+    if (!author(work, which)) {
+        std::ifstream log(work / "make.log");
+        std::string text((std::istreambuf_iterator<char>(log)), {});
+        ADD_FAILURE() << "making the reference set failed (ffmpeg, spumux and dvdauthor are needed):\n" << text;
+        return done;
+    }
+    std::error_code ec;
+    fs::rename(work / "dvd", done, ec);
+    fs::remove_all(work, ec);
+    return done;
+}
+
+namespace {
+
+void collect(void* priv, dvd_logger_level_t, const char* format, va_list args) {
+    char line[1024];
+    vsnprintf(line, sizeof line, format, args);
+    static_cast<std::vector<std::string>*>(priv)->push_back(line);
+}
+
+} // namespace
+
+std::vector<std::string> DvdReadReport::complaints() const {
+    std::vector<std::string> found;
+    for (const std::string& m : messages)
+        if (m.find("CHECK_") != std::string::npos || m.find("ifoRead") != std::string::npos ||
+            m.find("Invalid") != std::string::npos || m.find("ifoOpen") != std::string::npos)
+            found.push_back(m);
+    return found;
+}
+
+DvdReadReport openWithDvdRead(const fs::path& folder, int titleSets) {
+    DvdReadReport report;
+    dvd_logger_cb logger = {collect};
+    dvd_reader_t* dvd = DVDOpen2(&report.messages, &logger, folder.string().c_str());
+    if (!dvd)
+        return report;
+    if (ifo_handle_t* vmg = ifoOpen(dvd, 0)) {
+        report.vmgOpened = true;
+        ifoClose(vmg);
+    }
+    for (int n = 1; n <= titleSets; ++n) {
+        ifo_handle_t* vts = ifoOpen(dvd, n);
+        report.vtsOpened.push_back(vts != nullptr);
+        if (vts)
+            ifoClose(vts);
+    }
+    DVDClose(dvd);
+    return report;
+}
+
+namespace {
+
+// The text after a label up to the next comma or line end, trimmed; empty when the label is missing.
+std::string after(const std::string& line, const std::string& label) {
+    size_t at = line.find(label);
+    if (at == std::string::npos)
+        return "";
+    at += label.size();
+    size_t end = line.find_first_of(",\n", at);
+    std::string value = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    while (!value.empty() && value.back() == ' ')
+        value.pop_back();
+    return value;
+}
+
+int number(const std::string& text) { return text.empty() ? -1 : std::atoi(text.c_str()); }
+
+bool startsWith(const std::string& line, const std::string& prefix) {
+    size_t first = line.find_first_not_of(" \t");
+    return first != std::string::npos && line.compare(first, prefix.size(), prefix) == 0;
+}
+
+// "en - English" -> "en"
+std::string languageOf(const std::string& text) { return text.substr(0, text.find(' ')); }
+
+} // namespace
+
+std::vector<LsdvdTitle> lsdvd(const fs::path& folder) {
+    std::string command = "lsdvd -x '" + folder.string() + "' 2>/dev/null";
+    std::vector<LsdvdTitle> titles;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return titles;
+    char buffer[4096];
+    while (fgets(buffer, sizeof buffer, pipe)) {
+        std::string line = buffer;
+        if (line.rfind("Title: ", 0) == 0) {
+            LsdvdTitle t;
+            t.number = number(after(line, "Title: "));
+            t.length = after(line, "Length: ");
+            t.length = t.length.substr(0, t.length.find(' '));
+            t.chapters = number(after(line, "Chapters: "));
+            t.cells = number(after(line, "Cells: "));
+            titles.push_back(t);
+        } else if (titles.empty()) {
+            continue;
+        } else if (startsWith(line, "VTS: ")) {
+            LsdvdTitle& t = titles.back();
+            t.vts = number(after(line, "VTS: "));
+            t.ttn = number(after(line, "TTN: "));
+            t.fps = after(line, "FPS: ");
+            t.format = after(line, "Format: ");
+            t.aspect = after(line, "Aspect ratio: ");
+            t.width = number(after(line, "Width: "));
+            t.height = number(after(line, "Height: "));
+        } else if (startsWith(line, "Audio: ")) {
+            titles.back().audio.push_back({languageOf(after(line, "Language: ")), after(line, "Format: "),
+                                           number(after(line, "Frequency: ")), number(after(line, "Channels: "))});
+        } else if (startsWith(line, "Cell: ")) {
+            titles.back().cellLengths.push_back(after(line, "Length: "));
+        } else if (startsWith(line, "Subtitle: ")) {
+            titles.back().subtitles.push_back(languageOf(after(line, "Language: ")));
+        }
+    }
+    pclose(pipe);
+    return titles;
+}
+
+} // namespace dvdtest

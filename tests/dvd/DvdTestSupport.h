@@ -1,0 +1,61 @@
+// Shared helpers of the DVD engine tests: scratch folders, reference file sets made by other tools,
+// a libdvdread harness that collects its complaints, and lsdvd's report on a folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dvdtest {
+
+namespace fs = std::filesystem;
+
+// A fresh folder removed with the object.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const fs::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+std::vector<uint8_t> readBytes(const fs::path& file);
+void writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes);
+
+// Reference DVD-Video folders (each holding VIDEO_TS) made once per machine and tool version with FFmpeg,
+// spumux and dvdauthor, and reused by every test process.
+//  Pal:  625/50, menus in the video manager and the title set; title 1 with three chapters, an AC-3 and an
+//        MPEG audio track and a subpicture stream; title 2 one chapter.
+//  Ntsc: 525/60, no menus, two title sets of one title each (the first with two chapters).
+enum class Reference { Pal, Ntsc };
+fs::path referenceSet(Reference which);
+
+// What libdvdread says about the information files of a folder (holding VIDEO_TS).
+struct DvdReadReport {
+    bool vmgOpened = false;
+    std::vector<bool> vtsOpened; // title sets 1..n asked for
+    std::vector<std::string> messages;
+    // Every logged line that reports a failed format check.
+    std::vector<std::string> complaints() const;
+};
+DvdReadReport openWithDvdRead(const fs::path& folder, int titleSets);
+
+// lsdvd's view of a folder.
+struct LsdvdAudio {
+    std::string language, format;
+    int frequency = 0, channels = 0;
+};
+struct LsdvdTitle {
+    int number = 0, chapters = 0, cells = 0, vts = 0, ttn = 0, width = 0, height = 0;
+    std::string length, fps, format, aspect;
+    std::vector<std::string> cellLengths;
+    std::vector<LsdvdAudio> audio;
+    std::vector<std::string> subtitles; // languages
+};
+std::vector<LsdvdTitle> lsdvd(const fs::path& folder);
+
+} // namespace dvdtest
