@@ -1,0 +1,151 @@
+#include "mpeg/DemuxReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/win32/DrivePaths.h"
+
+namespace tlx::mpegdemux {
+
+// Windows-form paths of the program and Linux paths of other programs both open.
+FILE* openRuntimeFile(const char* path, const char* mode) {
+    std::string linuxPath;
+    if (!path || !LinuxPathFromWindows(path, linuxPath))
+        return nullptr;
+    return std::fopen(linuxPath.c_str(), mode);
+}
+
+int DemuxReader::open(const char* path) {
+    close();
+    file = openRuntimeFile(path, "rb");
+    if (!file) {
+        std::printf("Unable to open file %s for reading.\n", path ? path : "");
+        return 1;
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0); // blocks go straight into our buffer
+    if (fseeko(file, 0, SEEK_END) == 0)
+        fileLength = ftello(file);
+    fseeko(file, 0, SEEK_SET);
+    if (!have(1)) {
+        std::printf("Unable to read from file %s.\n", path ? path : "");
+        close();
+        return 1;
+    }
+    return 0;
+}
+
+void DemuxReader::close() {
+    if (file)
+        std::fclose(file);
+    file = nullptr;
+    count = pos = 0;
+    bitIndex = 8;
+    sourceDone = false;
+    bits = bytesRead = fileLength = 0;
+}
+
+bool DemuxReader::have(int n) {
+    if (count - pos >= n)
+        return true;
+    if (sourceDone || !file)
+        return false;
+    // Keep the unread rest (a few bytes at most when peeking across blocks) and refill behind it.
+    const int rest = count - pos;
+    std::memmove(buffer, buffer + pos, rest);
+    count = rest;
+    pos = 0;
+    const int wanted = BlockSize - rest;
+    const size_t got = std::fread(buffer + rest, 1, wanted, file);
+    count += static_cast<int>(got);
+    bytesRead += static_cast<int64_t>(got);
+    if (static_cast<int>(got) < wanted)
+        sourceDone = true;
+    return count - pos >= n;
+}
+
+bool DemuxReader::atEnd() {
+    return !have(1);
+}
+
+uint32_t DemuxReader::readBits(int n) {
+    uint32_t v = 0;
+    if (bitIndex == 8 && (n & 7) == 0 && have(n / 8)) {
+        for (int i = 0; i < n / 8; ++i)
+            v = (v << 8) | buffer[pos++];
+        bits += n;
+        return v;
+    }
+    for (int i = 0; i < n; ++i) {
+        uint32_t bit = 0;
+        if (have(1)) {
+            bit = (buffer[pos] >> (bitIndex - 1)) & 1;
+            ++bits;
+            if (--bitIndex == 0) {
+                bitIndex = 8;
+                ++pos;
+            }
+        }
+        v = (v << 1) | bit;
+    }
+    return v;
+}
+
+uint32_t DemuxReader::peekBits(int n) {
+    have((8 - bitIndex + n + 7) / 8); // bytes touched, so a refill cannot happen while reading back
+    const int savedPos = pos, savedBit = bitIndex;
+    const int64_t savedBits = bits;
+    const uint32_t v = readBits(n);
+    pos = savedPos;
+    bitIndex = savedBit;
+    bits = savedBits;
+    return v;
+}
+
+int64_t DemuxReader::skipBytes(int64_t n) {
+    int64_t done = 0;
+    while (done < n) {
+        const uint8_t* at;
+        const int m = static_cast<int>(std::min<int64_t>(span(at), n - done));
+        if (m <= 0)
+            break;
+        consume(m);
+        done += m;
+    }
+    return done;
+}
+
+int DemuxReader::span(const uint8_t*& at) {
+    if (bitIndex != 8) // headers are whole bytes, so this never happens; realign to be safe
+        readBits(bitIndex);
+    if (!have(1))
+        return 0;
+    at = buffer + pos;
+    return count - pos;
+}
+
+void DemuxReader::consume(int n) {
+    n = std::clamp(n, 0, count - pos);
+    pos += n;
+    bits += 8LL * n;
+}
+
+bool DemuxReader::seekSync(uint32_t value, int width) {
+    if (bitIndex != 8)
+        readBits(bitIndex);
+    const uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    if (atEnd())
+        return false;
+    uint32_t v = readBits(width);
+    int shifted = 0;
+    while ((v & mask) != value) {
+        if (atEnd())
+            return false;
+        v = (v << 8) | readBits(8);
+        ++shifted;
+    }
+    std::printf("Seek_Sync %d\n", shifted);
+    return true;
+}
+
+} // namespace tlx::mpegdemux

@@ -1,0 +1,56 @@
+// The demultiplexer's bit reader: a C run-time file read in 32768-byte blocks, handed out bit by
+// bit (most significant first) or, on byte boundaries, as spans of the block.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace tlx::mpegdemux {
+
+class DemuxReader {
+public:
+    static constexpr int BlockSize = 32768;
+
+    DemuxReader() = default;
+    ~DemuxReader() { close(); }
+    DemuxReader(const DemuxReader&) = delete;
+    DemuxReader& operator=(const DemuxReader&) = delete;
+
+    // 0, or 1 after printing why the file cannot be read.
+    int open(const char* path);
+    void close();
+
+    // No bit is left.
+    bool atEnd();
+    // At least n whole bytes are left.
+    bool hasBytes(int n) { return have(n); }
+    // Up to 32 bits; bits past the end read as 0.
+    uint32_t readBits(int n);
+    uint32_t peekBits(int n);
+    // Consumes n whole bytes (or fewer at the end); returns the count consumed.
+    int64_t skipBytes(int64_t n);
+    // The bytes ready at the cursor on a byte boundary (0 at the end), and their consumption.
+    int span(const uint8_t*& at);
+    void consume(int n);
+    // Moves to the next byte boundary, then on until the last `bits` bits read equal value.
+    bool seekSync(uint32_t value, int bits);
+
+    double bitsConsumed() const { return static_cast<double>(bits); }
+    int64_t filePosition() const { return bytesRead; } // of the file: up to a block ahead
+    int64_t length() const { return fileLength; }
+
+private:
+    bool have(int n); // makes n bytes from the cursor available when the file has them
+
+    FILE* file = nullptr;
+    int64_t fileLength = 0;
+    int64_t bytesRead = 0;
+    uint8_t buffer[BlockSize];
+    int count = 0;
+    int pos = 0;
+    int bitIndex = 8; // bits left in buffer[pos]; 8 on a byte boundary
+    bool sourceDone = false;
+    int64_t bits = 0;
+};
+
+} // namespace tlx::mpegdemux

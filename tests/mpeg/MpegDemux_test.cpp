@@ -1,0 +1,400 @@
+#include "mpeg/mpegdemux.h"
+
+#include "MediaFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mpegtest::Bytes;
+namespace fs = std::filesystem;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes text(const std::string& s) {
+    return Bytes(s.begin(), s.end());
+}
+
+// MPEG-2 pack header (SCR 0, 10.08 Mbit/s) and an MPEG-1 pack header.
+const Bytes Pack2 = {0, 0, 1, 0xBA, 0x44, 0, 0x04, 0, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
+const Bytes Pack1 = {0, 0, 1, 0xBA, 0x21, 0, 0x01, 0, 0x01, 0x80, 0x00, 0x01};
+
+Bytes start(int id, size_t length) {
+    return {0, 0, 1, uint8_t(id), uint8_t(length >> 8), uint8_t(length)};
+}
+
+// An MPEG-2 PES packet with a PTS.
+Bytes pes2(int id, const Bytes& payload) {
+    return start(id, 3 + 5 + payload.size()) + Bytes{0x81, 0x80, 5, 0x21, 0, 1, 0, 1} + payload;
+}
+// An MPEG-1 packet without time stamps.
+Bytes pes1(int id, const Bytes& payload) {
+    return start(id, 1 + payload.size()) + Bytes{0x0F} + payload;
+}
+Bytes headerless(int id, const Bytes& payload) {
+    return start(id, payload.size()) + payload;
+}
+
+struct Request {
+    int argCount, streamId, substream;
+    std::string output; // file name in the scratch folder; empty: none
+};
+
+struct Outcome {
+    int result;
+    std::string report;
+    std::vector<Bytes> outputs;
+};
+
+fs::path scratch(const std::string& name) {
+    return mpegtest::scratchFolder() / name;
+}
+
+Outcome demux(const fs::path& input, const std::vector<Request>& requests, DemuxProgress progress = nullptr) {
+    std::vector<DemuxTrack> tracks(requests.size());
+    std::vector<std::string> names;
+    names.reserve(requests.size());
+    for (size_t i = 0; i < requests.size(); ++i) {
+        names.push_back(requests[i].output.empty() ? "" : scratch(requests[i].output).string());
+        fs::remove(names.back());
+        tracks[i] = {requests[i].argCount, requests[i].streamId, requests[i].substream,
+                     requests[i].output.empty() ? nullptr : names.back().c_str(),
+                     i + 1 < requests.size() ? &tracks[i + 1] : nullptr};
+    }
+    testing::internal::CaptureStdout();
+    Outcome o;
+    o.result = mpegdemuxtracks(input.c_str(), tracks.empty() ? nullptr : tracks.data(), progress);
+    o.report = testing::internal::GetCapturedStdout();
+    for (const auto& name : names)
+        o.outputs.push_back(name.empty() ? Bytes{} : mpegtest::readFile(name));
+    return o;
+}
+
+Outcome demuxBytes(const Bytes& stream, const std::string& name, const std::vector<Request>& requests) {
+    mpegtest::writeFile(scratch(name), stream);
+    return demux(scratch(name), requests);
+}
+
+// The total-bytes figure of a report line such as "Video stream 0 packets = 12, total bytes = 3456".
+long long reportedBytes(const std::string& report, const std::string& line) {
+    std::smatch m;
+    if (!std::regex_search(report, m, std::regex(line + " packets = \\d+, total bytes = (\\d+)")))
+        return -1;
+    return std::stoll(m[1]);
+}
+
+// Streams made by FFmpeg demultiplex into exactly the elementary streams FFmpeg extracts itself,
+// and the report counts them.
+TEST(MpegDemux, RealStreamsGiveTheElementaryStreamsByteForByte) {
+    const struct {
+        const char* target;
+        int audioId, audioSubstream, argCount;
+        const char* version;
+        const char* audioLine;
+    } cases[] = {
+        {"pal-dvd", 0xBD, 0x80, 5, "MPEG-2", "    AC3 Audio substream"},
+        {"pal-svcd", 0xC0, -1, 4, "MPEG-2", "Audio stream 0"},
+        {"pal-vcd", 0xC0, -1, 4, "MPEG-1", "Audio stream 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto& s = mpegtest::sample(c.target);
+        const Bytes video = mpegtest::readFile(s.video), audio = mpegtest::readFile(s.audio);
+        ASSERT_GT(video.size(), 10000u);
+        ASSERT_GT(audio.size(), 1000u);
+        const Outcome o = demux(s.program, {{4, 0xE0, -1, "v.es"}, {c.argCount, c.audioId, c.audioSubstream, "a.es"}});
+        ASSERT_EQ(o.result, 0) << o.report;
+        EXPECT_TRUE(o.outputs[0] == video);
+        EXPECT_TRUE(o.outputs[1] == audio);
+        EXPECT_NE(o.report.find(std::string("is a ") + c.version + " Program Stream"), std::string::npos);
+        EXPECT_EQ(reportedBytes(o.report, "Video stream 0"), (long long)video.size());
+        EXPECT_EQ(reportedBytes(o.report, c.audioLine), (long long)audio.size());
+    }
+    // DVD: every pack is 2048 bytes, and each navigation pack carries two private-stream-2 packets.
+    const auto& dvd = mpegtest::sample("pal-dvd");
+    const Outcome o = demux(dvd.program, {});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(o.report, m, std::regex("MPEG Packs = (\\d+)")));
+    EXPECT_EQ(std::stoull(m[1]), fs::file_size(dvd.program) / 2048);
+    EXPECT_NE(o.report.find("Private Stream 2 packets"), std::string::npos);
+}
+
+TEST(MpegDemux, SubstreamsSplitByVobExtensionInAnyCase) {
+    const auto& s = mpegtest::sample("pal-dvd");
+    const Bytes ac3 = mpegtest::readFile(s.audio);
+    fs::copy_file(s.program, scratch("VTS_01_1.VOB"), fs::copy_options::overwrite_existing);
+    fs::copy_file(s.program, scratch("title.mpg"), fs::copy_options::overwrite_existing);
+    const Outcome upper = demux(scratch("VTS_01_1.VOB"), {{4, 0xBD, 0x80, "upper.ac3"}});
+    EXPECT_TRUE(upper.outputs[0] == ac3);
+    // Without the extension and with argCount 4 the private stream goes out whole,
+    // with each packet's 4-byte substream header.
+    const Outcome whole = demux(scratch("title.mpg"), {{4, 0xBD, 0x80, "whole.bd"}});
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(whole.report, m, std::regex("Private Stream 1 packets = (\\d+), total bytes = (\\d+)")));
+    EXPECT_EQ(whole.outputs[0].size(), std::stoull(m[2]));
+    EXPECT_EQ(whole.outputs[0].size(), ac3.size() + 4 * std::stoull(m[1]));
+    EXPECT_EQ(whole.report.find("AC3 Audio substream"), std::string::npos);
+}
+
+TEST(MpegDemux, PacketRouting) {
+    const Bytes ac3Packet = pes2(0xBD, Bytes{0x80, 1, 0, 1} + text("ac3"));
+    const Bytes lpcmPacket = pes2(0xBD, Bytes{0xA0, 1, 0, 4, 0, 0x11, 0x80} + text("pcm"));
+    const struct {
+        const char* name;
+        const char* file;
+        Bytes stream;
+        std::vector<Request> requests;
+        int result;
+        std::vector<std::string> outputs;
+        const char* reportHas;
+    } cases[] = {
+        {"MPEG-1 from the first pack",
+         "a.mpg",
+         Pack1 + pes1(0xE0, text("abc")),
+         {{4, 0xE0, -1, "o1"}},
+         0,
+         {"abc"},
+         "is a MPEG-1 Program Stream"},
+        {"MPEG-2 from the first pack",
+         "a.mpg",
+         Pack2 + pes2(0xE0, text("abc")),
+         {{4, 0xE0, -1, "o1"}},
+         0,
+         {"abc"},
+         "is a MPEG-2 Program Stream"},
+        {"AC-3 substream without its header",
+         "a.vob",
+         Pack2 + ac3Packet + lpcmPacket,
+         {{5, 0xBD, 0x80, "o1"}},
+         0,
+         {"ac3"},
+         "    AC3 Audio substream packets = 1, total bytes = 3"},
+        {"LPCM substream whole",
+         "a.vob",
+         Pack2 + ac3Packet + lpcmPacket,
+         {{5, 0xBD, 0xA0, "o1"}},
+         0,
+         {std::string("\xA0\x01\x00\x04\x00\x11\x80pcm", 10)},
+         "    Substream 0xA0 packets = 1, total bytes = 10"},
+        {"first of two tracks for one stream",
+         "a.vob",
+         Pack2 + ac3Packet + lpcmPacket,
+         {{5, 0xBD, 0x80, "o1"}, {5, 0xBD, 0xA0, "o2"}},
+         0,
+         {"ac3", ""},
+         "Private Stream 1 packets = 2"},
+        {"headerless private stream 2",
+         "a.mpg",
+         Pack2 + headerless(0xBF, text("navigation")),
+         {{4, 0xBF, -1, "o1"}},
+         0,
+         {"navigation"},
+         "Private Stream 2 packets = 1, total bytes = 10"},
+        {"scan only writes nothing",
+         "a.mpg",
+         Pack2 + pes2(0xE0, text("abc")),
+         {{2, 0xE0, -1, ""}},
+         0,
+         {""},
+         "Video stream 0 packets = 1, total bytes = 3"},
+        {"garbage between packs",
+         "a.mpg",
+         Pack2 + pes2(0xE0, text("ab")) + text("garbage\x01") + Pack2 + pes2(0xE0, text("cd")),
+         {{4, 0xE0, -1, "o1"}},
+         0,
+         {"abcd"},
+         "succesfully resynched"},
+        {"program end stops",
+         "a.mpg",
+         Pack2 + pes2(0xE0, text("ab")) + Bytes{0, 0, 1, 0xB9} + Pack2 + pes2(0xE0, text("cd")),
+         {{4, 0xE0, -1, "o1"}},
+         0,
+         {"ab"},
+         "MPEG Packs = 1"},
+        {"trailing garbage after complete packets",
+         "a.mpg",
+         Pack2 + pes2(0xE0, text("ab")) + Bytes(300, 0xFF),
+         {{4, 0xE0, -1, "o1"}},
+         0,
+         {"ab"},
+         "Summary:"},
+        {"no pack at all", "a.mpg", Bytes(300, 0x55), {{4, 0xE0, -1, "o1"}}, 1, {""}, "could not resynch"},
+        {"short and empty packets are stepped over",
+         "a.mpg",
+         Pack2 + start(0xE0, 0) + start(0xE0, 2) + Bytes{0x81, 0x80} + pes2(0xE0, text("ok")),
+         {{4, 0xE0, -1, "o1"}},
+         0,
+         {"ok"},
+         "Video stream 0 packets = 3, total bytes = 2"},
+        {"header longer than the packet",
+         "a.mpg",
+         Pack2 + start(0xE0, 6) + Bytes{0x81, 0x80, 40, 1, 2, 3} + pes2(0xE0, text("ok")),
+         {{4, 0xE0, -1, "o1"}},
+         0,
+         {"ok"},
+         "Video stream 0 packets = 2, total bytes = 2"},
+        {"optional fields past the header length",
+         "a.mpg",
+         Pack2 + start(0xE0, 10) + Bytes{0x81, 0xC0, 4, 1, 2, 3, 4, 5, 6, 7} + pes2(0xE0, text("ok")),
+         {{4, 0xE0, -1, "o1"}},
+         0,
+         {"ok"},
+         "Video stream 0 packets = 2, total bytes = 2"},
+        {"MPEG-1 stuffing running past the packet",
+         "a.mpg",
+         Pack1 + start(0xE0, 5) + Bytes(5, 0xFF) + pes1(0xE0, text("okay")),
+         {{4, 0xE0, -1, "o1"}},
+         0,
+         {"okay"},
+         "Video stream 0 packets = 2, total bytes = 4"},
+        {"MPEG-1 header with invalid bits",
+         "a.mpg",
+         Pack1 + start(0xE0, 4) + Bytes{0x55, 1, 2, 3},
+         {{4, 0xE0, -1, "o1"}},
+         1,
+         {""},
+         "Invalid bits in MPEG-1 file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = demuxBytes(c.stream, c.file, c.requests);
+        EXPECT_EQ(o.result, c.result) << o.report;
+        for (size_t i = 0; i < c.outputs.size(); ++i)
+            EXPECT_EQ(std::string(o.outputs[i].begin(), o.outputs[i].end()), c.outputs[i]) << "output " << i;
+        EXPECT_NE(o.report.find(c.reportHas), std::string::npos) << o.report;
+    }
+}
+
+TEST(MpegDemux, SetUpRefusals) {
+    const Bytes stream = Pack2 + pes2(0xE0, text("abc"));
+    mpegtest::writeFile(scratch("in.mpg"), stream);
+    mpegtest::writeFile(scratch("empty.mpg"), {});
+    const struct {
+        const char* input;
+        std::vector<Request> requests;
+        const char* message;
+    } cases[] = {
+        {"in.mpg", {{4, 256, -1, "x1"}}, "Stream ID must be in the range 0..0xFF\n"},
+        {"in.mpg", {{4, -1, -1, "x1"}}, "Stream ID must be in the range 0..0xFF\n"},
+        {"in.mpg", {{3, 0xE0, -1, "x1"}}, "An output filename must be specified\n"},
+        {"in.mpg", {{4, 0xE0, -1, ""}}, "An output filename must be specified\n"},
+        {"in.mpg", {{5, 0xBD, 300, "x1"}}, "Substream ID must be in the range 0..0xFF\n"},
+        {"in.mpg", {{5, 0xBD, -1, "x1"}}, "Substream ID must be in the range 0..0xFF\n"},
+        {"in.mpg", {{4, 0xE0, -1, "missing/folder/x1"}}, "for output\n"},
+        {"nothing.mpg", {{4, 0xE0, -1, "x1"}}, "for reading.\n"},
+        {"empty.mpg", {{4, 0xE0, -1, "x1"}}, "Unable to read from file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome o = demux(scratch(c.input), c.requests);
+        EXPECT_EQ(o.result, 1);
+        EXPECT_NE(o.report.find(c.message), std::string::npos) << o.report;
+    }
+}
+
+TEST(MpegDemux, ElevenTracksAreRefusedBeforeAnyFileIsOpened) {
+    mpegtest::writeFile(scratch("in.mpg"), Pack2 + pes2(0xE0, text("abc")));
+    std::vector<Request> requests;
+    for (int i = 0; i < 11; ++i)
+        requests.push_back({4, 0xE0 + i, -1, "track" + std::to_string(i)});
+    Outcome o = demux(scratch("in.mpg"), requests);
+    EXPECT_EQ(o.result, 1);
+    EXPECT_NE(o.report.find("Maximum number of tracks is 10.\n"), std::string::npos);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_FALSE(fs::exists(scratch("track" + std::to_string(i))));
+    requests.pop_back();
+    o = demux(scratch("in.mpg"), requests);
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.outputs[0], text("abc"));
+
+    // A list whose links run in a circle is counted only up to eleven.
+    DemuxTrack a{2, 0xE0, -1, nullptr, nullptr}, b{2, 0xC0, -1, nullptr, &a};
+    a.next = &b;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mpegdemuxtracks(scratch("in.mpg").c_str(), &a, nullptr), 1);
+    testing::internal::GetCapturedStdout();
+}
+
+std::vector<long long> g_sizesAtProgress;
+int recordOutputSize(int percent, int total) {
+    EXPECT_EQ(total, 100);
+    EXPECT_GE(percent, 0);
+    EXPECT_LE(percent, 100);
+    std::error_code ec;
+    g_sizesAtProgress.push_back((long long)fs::file_size(scratch("block.es"), ec));
+    return 0;
+}
+
+// Output goes to the file in whole 32768-byte blocks while the run goes on.
+TEST(MpegDemux, FullOutputBlockIsWrittenDuringTheRun) {
+    Bytes stream = Pack2;
+    Bytes payload;
+    for (int i = 0; i < 16; ++i) { // 16 packets of 2048 payload bytes: exactly one block
+        Bytes chunk(2048, uint8_t(i));
+        payload = payload + chunk;
+        stream = stream + pes2(0xE0, chunk);
+    }
+    stream = stream + Pack2;
+    mpegtest::writeFile(scratch("block.mpg"), stream);
+    g_sizesAtProgress.clear();
+    const Outcome o = demux(scratch("block.mpg"), {{4, 0xE0, -1, "block.es"}}, recordOutputSize);
+    ASSERT_EQ(o.result, 0);
+    EXPECT_EQ(o.outputs[0], payload);
+    ASSERT_EQ(g_sizesAtProgress.size(), 18u); // a pack, 16 packets, a pack
+    EXPECT_EQ(g_sizesAtProgress[15], 0);      // fifteen packets are still in the buffer
+    EXPECT_EQ(g_sizesAtProgress[16], 32768);  // the sixteenth fills the block, which is written at once
+}
+
+TEST(MpegDemux, FailedWriteEndsTheRunWithTheSummary) {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    mpegtest::writeFile(scratch("big.mpg"), Pack2 + pes2(0xE0, Bytes(40000, 1)));
+    DemuxTrack t{4, 0xE0, -1, "/dev/full", nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mpegdemuxtracks(scratch("big.mpg").c_str(), &t, nullptr), 1);
+    const std::string report = testing::internal::GetCapturedStdout();
+    EXPECT_NE(report.find("Error writing to output file /dev/full."), std::string::npos);
+    EXPECT_NE(report.find("Error 1\nSummary:\n"), std::string::npos);
+}
+
+// Damaged input ends with a result, never with a fault (the sanitizers watch every read).
+TEST(MpegDemux, DamagedInputEndsWithAResult) {
+    const auto& s = mpegtest::sample("pal-dvd");
+    const Bytes dvd = mpegtest::readFile(s.program);
+    const Bytes head(dvd.begin(), dvd.begin() + 4 * 2048);
+    const std::vector<Request> requests = {{5, 0xBD, 0x80, "cut.ac3"}, {4, 0xE0, -1, "cut.m2v"}, {2, 0xBF, -1, ""}};
+    for (size_t cut = 0; cut <= head.size(); cut += (cut < 64 || cut % 2048 < 64 || cut % 2048 > 1980) ? 1 : 7) {
+        const Outcome o = demuxBytes(Bytes(head.begin(), head.begin() + cut), "cut.vob", requests);
+        ASSERT_TRUE(o.result == 0 || o.result == 1) << cut;
+        ASSERT_EQ(o.result, cut < 4 ? 1 : 0) << "cut at " << cut << "\n" << o.report;
+    }
+    std::mt19937 random(1234);
+    for (int round = 0; round < 40; ++round) {
+        Bytes noise(1 + random() % 20000);
+        for (auto& b : noise)
+            b = uint8_t(random() % 4 == 0 ? random() % 3 : random()); // many zeros: start codes are likely
+        const Bytes stream = round % 2 ? Pack2 + noise : (round % 4 ? Pack1 + noise : noise);
+        const Outcome o = demuxBytes(stream, round % 3 ? "noise.vob" : "noise.mpg", requests);
+        ASSERT_TRUE(o.result == 0 || o.result == 1);
+    }
+    // Flipped bytes inside a real stream.
+    for (int round = 0; round < 40; ++round) {
+        Bytes damaged = head;
+        for (int i = 0; i < 20; ++i)
+            damaged[random() % damaged.size()] = uint8_t(random());
+        const Outcome o = demuxBytes(damaged, "flipped.vob", requests);
+        ASSERT_TRUE(o.result == 0 || o.result == 1);
+    }
+}
+
+} // namespace
