@@ -285,22 +285,8 @@ CString& CString::Trim(LPCSTR pszTargets) {
     return TrimRight(pszTargets).TrimLeft(pszTargets);
 }
 
-void CString::Format(LPCSTR pszFormat, ...) {
-    va_list args;
-    va_start(args, pszFormat);
-    FormatV(pszFormat, args);
-    va_end(args);
-}
-
 void CString::FormatV(LPCSTR pszFormat, va_list args) {
     m_s = AfxFormatV(pszFormat, args);
-}
-
-void CString::AppendFormat(LPCSTR pszFormat, ...) {
-    va_list args;
-    va_start(args, pszFormat);
-    AppendFormatV(pszFormat, args);
-    va_end(args);
 }
 
 void CString::AppendFormatV(LPCSTR pszFormat, va_list args) {

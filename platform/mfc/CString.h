@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 class CString {
 public:
@@ -89,10 +90,11 @@ public:
     CString& TrimRight(LPCSTR pszTargets);
 
     // printf-style formatting with the platform's rules: `l` on integers is 32-bit, `I64` 64-bit,
-    // `I` pointer-sized, `%S`/`%ls` a UTF-16 text; `%n` is refused (written as text, nothing stored).
-    void Format(LPCSTR pszFormat, ...);
+    // `I` pointer-sized, `%S`/`%ls` a UTF-16 text; `%n` stores nothing. A CString argument is
+    // passed as its text, as the framework allows.
+    template <typename... Args> void Format(LPCSTR pszFormat, const Args&... args);
+    template <typename... Args> void AppendFormat(LPCSTR pszFormat, const Args&... args);
     void FormatV(LPCSTR pszFormat, va_list args);
-    void AppendFormat(LPCSTR pszFormat, ...);
     void AppendFormatV(LPCSTR pszFormat, va_list args);
 
     // Direct buffer access: the buffer holds at least nMinBufLength bytes plus a NUL until
@@ -125,3 +127,31 @@ bool operator>=(const CString& a, const CString& b);
 
 // Formats into a std::string with the rules of CString::Format.
 std::string AfxFormatV(LPCSTR pszFormat, va_list args);
+std::string AfxFormat(LPCSTR pszFormat, ...);
+
+namespace tlx_format {
+// Arguments as they travel through a C variable argument list: texts as their characters.
+template <typename T> inline auto Pass(const T& v) {
+    if constexpr (std::is_array_v<T>)
+        return static_cast<const std::remove_extent_t<T>*>(v);
+    else
+        return v;
+}
+inline LPCSTR Pass(const CString& s) {
+    return s.GetString();
+}
+} // namespace tlx_format
+
+template <typename... Args> void CString::Format(LPCSTR pszFormat, const Args&... args) {
+    m_s = AfxFormat(pszFormat, tlx_format::Pass(args)...);
+}
+
+template <typename... Args> void CString::AppendFormat(LPCSTR pszFormat, const Args&... args) {
+    m_s += AfxFormat(pszFormat, tlx_format::Pass(args)...);
+}
+
+// A class object handed to a C variable argument list (a CString given to a printf-style
+// function) would arrive as the address of a copy and print garbage: make it a compile error.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic error "-Wconditionally-supported"
+#endif

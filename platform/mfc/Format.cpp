@@ -207,3 +207,11 @@ std::string AfxFormatV(LPCSTR fmt, va_list args) {
     va_end(ap);
     return out;
 }
+
+std::string AfxFormat(LPCSTR pszFormat, ...) {
+    va_list args;
+    va_start(args, pszFormat);
+    std::string out = AfxFormatV(pszFormat, args);
+    va_end(args);
+    return out;
+}

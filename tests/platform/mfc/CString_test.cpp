@@ -45,6 +45,10 @@ TEST(CStringFormat, PlatformSizeRules) {
     CString s("x");
     s.AppendFormat("%d-%s", 5, "y");
     EXPECT_EQ(s, "x5-y");
+    // A CString argument travels as its text, also when it is the string being formatted.
+    const char array[] = "arr";
+    s.Format("[%s|%s|%5.1f]", s, array, 2.0f);
+    EXPECT_EQ(s, "[x5-y|arr|  2.0]");
     CString longText;
     longText.Format("%s%s", std::string(300, 'a').c_str(), std::string(300, 'b').c_str());
     EXPECT_EQ(longText.GetLength(), 600);
