@@ -1,7 +1,8 @@
 #include "foundation/xArchive.h"
 
+#include "foundation/ReplaceFile.h"
+
 #include "platform/mfc/CFileException.h"
-#include "platform/win32/FileApi.h"
 
 #include <cstring>
 #include <memory>
@@ -278,26 +279,9 @@ BOOL xArchive::Load(LPCSTR path) {
 BOOL xArchive::Save(LPCSTR path) {
     if (!path || !*path)
         return FALSE;
-    CString temp = CString(path) + ".tmp";
-    bool written = false;
-    try {
-        m_bStoring = true;
-        m_path = path;
-        CFile file(temp, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive | CFile::typeBinary);
-        CArchive ar(&file, CArchive::store, 4096);
-        Serialize(ar);
-        ar.Close();
-        file.Flush();
-        file.Close();
-        written = true;
-    } catch (CException* e) {
-        e->Delete();
-    } catch (const std::bad_alloc&) {
-    }
-    if (written && MoveFileEx(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return TRUE;
-    DeleteFile(temp);
-    return FALSE;
+    m_bStoring = true;
+    m_path = path;
+    return WriteFileReplacing(path, [this](CArchive& ar) { Serialize(ar); });
 }
 
 // ---- iArchiveItem ----

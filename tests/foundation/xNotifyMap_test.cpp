@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,9 @@ struct Item : iDisplayItem {
     CString GetDisplayText(int column) override {
         if (column == 0)
             return name;
-        CString s;
-        s.Format("%05d", length);
-        return s;
+        char s[16];
+        std::snprintf(s, sizeof(s), "%05d", length);
+        return CString(s);
     }
     void Activate(int argument) override { activated = argument; }
     void Reserved5(int a, int b) override {
