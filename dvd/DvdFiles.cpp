@@ -1,5 +1,6 @@
 #include "dvd/DvdFiles.h"
 
+#include "dvd/OutputFile.h"
 #include "mpeg/IFileStream.h"
 
 #include <climits>
@@ -24,6 +25,19 @@ int64_t readWholeFile(const char* path, int64_t maxBytes, std::vector<uint8_t>& 
     }
     image.resize(size_t(got));
     return got;
+}
+
+int writeInformationFiles(const std::string& folder, const std::string& stem, const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > size_t(INT32_MAX))
+        return 1;
+    int result = 0;
+    for (const char* extension : {".IFO", ".BUP"}) {
+        OutputFile file;
+        file.open((folder + "/" + stem + extension).c_str(), true);
+        if (file.write(bytes.data(), int32_t(bytes.size())) != int32_t(bytes.size()) || !file.flush())
+            result = 1;
+    }
+    return result;
 }
 
 } // namespace mpdx

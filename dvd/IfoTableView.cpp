@@ -18,6 +18,13 @@ void within(const IfoReader& r, uint64_t pos, uint64_t len, uint64_t limit, cons
 
 void refuse(const char* what) { throw IfoFormatError(what); }
 
+// The management table gives the file's last sector; a shorter image has lost part of its tables.
+void checkDeclaredSize(const IfoReader& r) {
+    r.need(0, kManagementTableSize, "the management table");
+    if (uint64_t(r.be32(0x1C)) * kSectorSize + kSectorSize > r.size())
+        refuse("the file is shorter than its management table says");
+}
+
 uint64_t tableStart(const IfoReader& r, uint32_t sector, const char* what) {
     uint64_t pos = uint64_t(sector) * kSectorSize;
     r.need(pos, 8, what);
@@ -161,7 +168,7 @@ View& guarded(View& view, const uint8_t* image, size_t size, void (*read)(View&,
 void readVmg(VmgTableView& view, const IfoReader& r) {
     if (!view.hasVmgSignature())
         refuse("the file is not a video manager information file");
-    r.need(0, kManagementTableSize, "the video manager's management table");
+    checkDeclaredSize(r);
     view.menuAttributes = bindAttributes(r, 0x100);
     if (uint32_t offset = r.be32(0x084)) {
         if (offset < 0x100)
@@ -246,7 +253,7 @@ void readVts(VtsTableView& view, const IfoReader& r) {
         std::fputs("nosync\n", stderr);
         refuse("the file is not a title set information file");
     }
-    r.need(0, kManagementTableSize, "the title set's management table");
+    checkDeclaredSize(r);
     view.menuAttributes = bindAttributes(r, 0x100);
     view.titleAttributes = bindAttributes(r, 0x200);
     if (uint32_t sector = r.be32(0xC8))
