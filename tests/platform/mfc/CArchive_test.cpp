@@ -97,6 +97,11 @@ TEST(CArchiveForms, CountedTextByteForByte) {
     }
 }
 
+TEST(CArchiveForms, TextPointersAreWrittenAsTexts) {
+    char mutableText[] = "cd";
+    EXPECT_EQ(Store([&](CArchive& ar) { ar << "ab" << mutableText; }), (Bytes{0x02, 'a', 'b', 0x02, 'c', 'd'}));
+}
+
 TEST(CArchiveForms, WideTextIsReadAsUtf8) {
     // 'a', u-umlaut, euro sign, a surrogate pair (U+1F600), and an unpaired surrogate.
     const Bytes units = {'a', 0x00, 0xFC, 0x00, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE, 0x00, 0xD8};
