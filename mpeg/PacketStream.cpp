@@ -1,0 +1,82 @@
+#include "mpeg/PacketStream.h"
+
+#include "mpeg/MuxFiles.h"
+
+namespace mpdx::pes {
+
+PacketStream::PacketStream(InputBuffer* input, int32_t startTime, LogFunction log, const char* timingFileName)
+    : startTime(startTime), input(input), lastPts(startTime), lastDts(startTime), log(log) {
+    if (!timingFileName || !*timingFileName)
+        return;
+    timingFile = openTextInput(timingFileName);
+    if (timingFile && !timingFile->fail())
+        readTimingEntry();
+}
+
+PacketStream::~PacketStream() {
+    delete input;
+}
+
+bool PacketStream::isFinished() const {
+    return !input || ((!input->source || input->source->atEnd()) && input->windowAtEnd());
+}
+
+bool PacketStream::timingFileReadable() const {
+    return timingFile && timingFile->good() && !timingFile->eof();
+}
+
+void PacketStream::readTimingEntry() {
+    if (!timingFileReadable())
+        return;
+    std::string word;
+    if (*timingFile >> word) {
+        try {
+            size_t used = 0;
+            const long long position = std::stoll(word, &used, 10);
+            if (used == word.size())
+                timingPosition = position;
+        } catch (const std::exception&) {
+            // not a number: the field keeps its value
+        }
+    }
+    int32_t value;
+    if (*timingFile >> value)
+        timingPts = value;
+    if (*timingFile >> value)
+        timingDts = value;
+}
+
+int PacketStream::endOfInput(Packet& packet) {
+    packet.valid = false;
+    packet.hasLpcmHeader = false;
+    return 1;
+}
+
+void startHeader(uint8_t* header, int streamId, uint8_t firstFlags) {
+    header[0] = 0x00;
+    header[1] = 0x00;
+    header[2] = 0x01;
+    header[3] = static_cast<uint8_t>(streamId);
+    header[4] = 0;
+    header[5] = 0;
+    header[6] = firstFlags;
+}
+
+void putLength(uint8_t* header, int pesPacketLength) {
+    header[4] = static_cast<uint8_t>(pesPacketLength >> 8);
+    header[5] = static_cast<uint8_t>(pesPacketLength);
+}
+
+void putPstdExtension(uint8_t* at, int sizeKiB) {
+    at[0] = 0x1E;
+    at[1] = static_cast<uint8_t>(0x60 | ((sizeKiB >> 8) & 0x1F));
+    at[2] = static_cast<uint8_t>(sizeKiB);
+}
+
+void usePstdExtension(Packet& packet, const uint8_t* at) {
+    packet.extension = Extension{};
+    packet.extension.flags = at[0];
+    packet.extension.pstd = at + 1;
+}
+
+} // namespace mpdx::pes

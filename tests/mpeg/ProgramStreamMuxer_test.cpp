@@ -1,0 +1,186 @@
+#include "mpeg/MuxContext.h"
+#include "mpeg/SubpictureEncoder.h"
+
+#include "tests/mpeg/MuxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using muxtest::PackInfo;
+using muxtest::PesInfo;
+
+constexpr int32_t kStart = 20145;
+
+StreamDescription fileInput(int kind, const std::string& file, int32_t start = kStart) {
+    StreamDescription d;
+    d.kind = kind;
+    d.file = file;
+    d.start = start;
+    return d;
+}
+
+int mux(MuxInput input) {
+    MuxContext context;
+    context.openStreams(input);
+    return context.multiplex();
+}
+
+// A menu-style highlight: three buttons in three colours.
+std::vector<unsigned char> highlight(std::vector<unsigned char>& unit) {
+    std::vector<unsigned char> bitmap(720 * 480, 0);
+    const int boxes[3][5] = {{60, 80, 300, 140, 0x40}, {360, 200, 660, 260, 0x80}, {100, 380, 620, 430, 0xC0}};
+    for (const auto& b : boxes)
+        for (int y = b[1]; y <= b[3]; ++y)
+            std::fill(bitmap.begin() + y * 720 + b[0], bitmap.begin() + y * 720 + b[2],
+                      static_cast<unsigned char>(b[4]));
+    unit.assign(100000, 0);
+    std::ostringstream log;
+    unit.resize(buildSubpictureUnit(unit.data(), 100000, bitmap.data(), 720, 480, 0, 0, log));
+    return bitmap;
+}
+
+struct Probe {
+    std::string codecs;                // codec names in stream order, space-separated
+    std::map<std::string, double> end; // codec -> end of its last packet, seconds
+    int navStream = -1;                // FFmpeg's data stream of the navigation packs
+};
+
+Probe probe(const std::string& path) {
+    Probe p;
+    std::vector<std::string> codecOf;
+    std::istringstream streams(
+        muxtest::capture("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + path));
+    std::string line;
+    while (std::getline(streams, line)) {
+        line = line.substr(0, line.find(','));
+        if (line.empty())
+            continue;
+        if (line == "dvd_nav_packet")
+            p.navStream = static_cast<int>(codecOf.size());
+        else
+            p.codecs += (p.codecs.empty() ? "" : " ") + line;
+        codecOf.push_back(line);
+    }
+    // Decoded frames: FFmpeg leaves the time of the last video picture open, so a stream ends
+    // at its first time plus its frames' durations.
+    std::istringstream frames(muxtest::capture(
+        "ffprobe -v error -show_entries frame=stream_index,best_effort_timestamp_time,pkt_duration_time -of csv=p=0 " +
+        path));
+    std::map<std::string, double> first;
+    std::map<std::string, double> length;
+    while (std::getline(frames, line)) {
+        std::istringstream f(line);
+        std::string index, pts, duration;
+        std::getline(f, index, ',');
+        std::getline(f, pts, ',');
+        std::getline(f, duration, ',');
+        if (index.empty() || std::stoul(index) >= codecOf.size() || duration == "N/A" || duration.empty())
+            continue;
+        const std::string& codec = codecOf[std::stoul(index)];
+        if (pts != "N/A" && !first.count(codec))
+            first[codec] = std::stod(pts);
+        length[codec] += std::stod(duration);
+    }
+    for (const auto& [codec, start] : first)
+        p.end[codec] = start + length[codec];
+    return p;
+}
+
+struct VobCase {
+    const char* name;
+    const char* video;
+    int audioKind; // 0 none
+    const char* audio;
+    bool subpicture;
+    const char* codecs; // as ffprobe lists them
+};
+
+// Every VOB the muxer writes from real elementary streams: whole sectors, valid pack headers,
+// a strictly rising clock, a navigation pack opening every video object unit of at most a second,
+// streams that FFmpeg reads without a word, and audio ending with the video.
+TEST(ProgramStreamMuxer, MuxesDvdProgramStreamsThatFFmpegReads) {
+    const VobCase cases[] = {
+        {"pal 4:3 + mpeg audio", "pal43", StreamKindMpegAudio, "mp2", false, "mpeg2video mp2"},
+        {"ntsc 16:9 + ac-3", "ntsc169", StreamKindAc3, "ac3", false, "mpeg2video ac3"},
+        {"pal 16:9 + lpcm", "pal169", StreamKindLpcm, "lpcm", false, "mpeg2video pcm_dvd"},
+        {"ntsc 4:3 + mpeg audio + subpicture", "ntsc43", StreamKindMpegAudio, "mp2", true,
+         "mpeg2video mp2 dvd_subtitle"},
+    };
+    std::vector<unsigned char> unit;
+    highlight(unit);
+    for (const VobCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MuxInput input;
+        input.output = (mpegtest::scratchFolder() / (std::string(c.video) + "_" + c.audio + ".vob")).string();
+        input.streams.push_back(fileInput(StreamKindVideo, muxtest::elementary(c.video)));
+        input.streams.push_back(fileInput(c.audioKind, muxtest::elementary(c.audio)));
+        if (c.subpicture) {
+            StreamDescription sp;
+            sp.kind = StreamKindSubpicture;
+            sp.data = unit.data();
+            sp.size = static_cast<int32_t>(unit.size());
+            sp.start = kStart + 3600;
+            input.streams.push_back(sp);
+        }
+        const int packs = mux(input);
+        const muxtest::Bytes vob = mpegtest::readFile(input.output);
+        ASSERT_GT(packs, 100);
+        EXPECT_EQ(vob.size(), static_cast<size_t>(packs) * 2048);
+
+        std::string error;
+        const std::vector<PackInfo> walked = muxtest::walkPacks(vob, error);
+        EXPECT_EQ(error, "");
+        ASSERT_FALSE(walked.empty());
+        EXPECT_TRUE(walked[0].nav);
+        EXPECT_EQ(walked[0].scr, 0);
+        int navs = 0;
+        int64_t unitStartPts = -1;
+        for (size_t i = 0; i < walked.size(); ++i) {
+            if (i > 0)
+                EXPECT_GT(walked[i].scr, walked[i - 1].scr) << "pack " << i;
+            navs += walked[i].nav;
+            for (const PesInfo& pes : walked[i].packets) {
+                if (!pes.opensGroup)
+                    continue;
+                // Each group opens right after a navigation pack and carries its stamps.
+                EXPECT_TRUE(i > 0 && walked[i - 1].nav) << "group in pack " << i;
+                EXPECT_GE(pes.pts, 0) << "pack " << i;
+                if (unitStartPts >= 0)
+                    EXPECT_LE(pes.pts - unitStartPts, 90000) << "video object unit before pack " << i;
+                unitStartPts = pes.pts;
+            }
+        }
+        EXPECT_GE(navs, 4); // two seconds in groups of half a second
+
+        // The elementary streams come out unchanged.
+        EXPECT_EQ(muxtest::streamPayload(walked, 0xE0), mpegtest::readFile(muxtest::elementary(c.video)));
+        if (c.subpicture)
+            EXPECT_EQ(muxtest::streamPayload(walked, 0xBD, 0x20), muxtest::Bytes(unit.begin(), unit.end()));
+        const int audioId = c.audioKind == StreamKindMpegAudio ? 0xC0 : 0xBD;
+        const int audioSub = c.audioKind == StreamKindLpcm ? 0xA0 : c.audioKind == StreamKindAc3 ? 0x80 : -1;
+        EXPECT_EQ(muxtest::streamPayload(walked, audioId, audioSub), mpegtest::readFile(muxtest::elementary(c.audio)));
+
+        const Probe p = probe(input.output);
+        // FFmpeg gives its data stream of navigation packs no time stamps and says so for every
+        // DVD program stream, its own included; any other word is a fault.
+        std::string said = muxtest::capture("ffmpeg -nostdin -v warning -i " + input.output +
+                                            " -map 0 -c:s dvdsub -s:s 720x480 -f null -");
+        const std::string navNote =
+            "start time for stream " + std::to_string(p.navStream) + " is not set in estimate_timings_from_pts\n";
+        if (const size_t at = said.find(navNote); p.navStream >= 0 && at != std::string::npos)
+            said.erase(said.rfind('[', at), at + navNote.size() - said.rfind('[', at));
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(p.codecs, c.codecs);
+        ASSERT_TRUE(p.end.count("mpeg2video"));
+        const double frame = std::string(c.video).rfind("pal", 0) == 0 ? 0.04 : 1001.0 / 30000;
+        EXPECT_NEAR(p.end.at("mpeg2video"), kStart / 90000.0 + 2.0, 2 * frame);
+        for (const auto& [codec, end] : p.end)
+            if (codec != "mpeg2video" && codec != "dvd_subtitle")
+                EXPECT_NEAR(end, p.end.at("mpeg2video"), frame) << codec;
+    }
+}
+
+} // namespace
