@@ -1,5 +1,6 @@
 #include "foundation/ItemFile.h"
 
+#include "foundation/xFilePath.h"
 #include "foundation/xNotifyMap.h"
 
 #include "TestStreams.h"
@@ -23,13 +24,15 @@ struct Entry : iDisplayItem {
 // A list object as the item files hold them: a title and a list of entries.
 struct Project : iArchiveItem {
     CString title;
-    xNotifyMap<CString, LPCSTR, Entry, const Entry&> entries;
+    xNotifyMap<xFilePath, LPCSTR, Entry, const Entry&> entries;
+    xFilePath cover;
     void Serialize(iArchive* ar) override {
         if (ar->IsStoring())
             ar->SetString("title", title);
         else
             ar->GetString("title", title);
         ar->SerializeChild("list", &entries);
+        ar->SerializeChild("cover", &cover);
     }
 };
 
@@ -40,9 +43,9 @@ void Fill(Project& p, const char* title, int n) {
 }
 
 std::string Describe(Project& p) {
-    std::string s = std::string(p.title) + ":";
+    std::string s = std::string(p.title) + ":" + p.cover.GetPath() + ":";
     for (int i = 0; i < p.entries.GetCount(); ++i)
-        s += std::string(p.entries.GetKeyAt(i)) + "=" + std::to_string(p.entries.GetAt(i).seconds) + ";";
+        s += std::string(p.entries.GetKeyAt(i).GetPath()) + "=" + std::to_string(p.entries.GetAt(i).seconds) + ";";
     return s;
 }
 
@@ -65,12 +68,19 @@ TEST(ItemFile, EachKindIsWrittenWithItsHeaderAndReadBack) {
 TEST(ItemFile, PathsInsideAreStoredWhole) {
     std::string dir = ScratchFolder("itemfiles_whole");
     std::string path = dir + "\\list.txpl";
+    std::string clip = dir + "\\a.mpg";
     Project p;
-    Fill(p, "paths", 1);
+    p.entries[clip.c_str()].seconds = 1;
+    p.cover = (dir + "\\cover.bmp").c_str();
     ASSERT_TRUE(SaveItemFile(&p, path.c_str(), "TXPL"));
     Bytes bytes = FileBytes(path);
     std::string text(bytes.begin(), bytes.end());
-    EXPECT_NE(text.find("C:\\Video\\clip0.mpg"), std::string::npos);
+    EXPECT_NE(text.find(clip), std::string::npos);
+    EXPECT_NE(text.find(dir + "\\cover.bmp"), std::string::npos);
+    EXPECT_EQ(text.find(".."), std::string::npos);
+    Project back;
+    ASSERT_TRUE(OpenItemFile(&back, path.c_str(), "TXPL"));
+    EXPECT_EQ(Describe(back), Describe(p));
 }
 
 TEST(ItemFile, BadFilesAreRefusedAndTheObjectKeepsItsState) {
@@ -145,7 +155,7 @@ TEST(ItemFile, EmptyHeaderMeansTheArchiveAlone) {
     Project p;
     Fill(p, "bare", 1);
     ASSERT_TRUE(SaveItemFile(&p, path.c_str(), ""));
-    EXPECT_EQ(FileBytes(path)[0], 0x02) << "the names count of the archive comes first";
+    EXPECT_EQ(FileBytes(path)[0], 0x03) << "the names count of the archive comes first";
     Project back;
     ASSERT_TRUE(OpenItemFile(&back, path.c_str(), ""));
     EXPECT_EQ(Describe(back), Describe(p));
