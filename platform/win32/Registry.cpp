@@ -1,0 +1,503 @@
+// Registry calls over two hive files; see Registry.h for the rules.
+#include "platform/win32/Registry.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/RegistryFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tlx::win32 {
+namespace {
+
+enum HiveId { kUser = 0, kMachine = 1, kClasses = 2 };
+
+struct Hive {
+    bool loaded = false;
+    bool broken = false;
+    RegNode root;
+};
+
+struct RegistryState {
+    std::mutex lock;
+    Hive hives[2];
+    long saveLimit = -1;
+};
+
+RegistryState& State() {
+    static auto* state = new RegistryState;
+    return *state;
+}
+
+const char* HiveName(int hive) {
+    return hive == kUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+}
+
+std::string RegistryFolder() {
+    const char* configured = getenv("TALVIX_REGISTRY_DIR");
+    if (configured && *configured == '/')
+        return configured;
+    const char* config = getenv("XDG_CONFIG_HOME");
+    if (config && *config == '/')
+        return std::string(config) + "/talvix";
+    const char* home = getenv("HOME");
+    return std::string(home && *home ? home : "") + "/.config/talvix";
+}
+
+std::string HiveFile(int hive) {
+    return RegistryFolder() + "/" + HiveName(hive) + ".reg";
+}
+
+class RegKeyObject : public KernelObject {
+public:
+    int hive = kUser;
+    std::vector<std::string> path; // below the hive root (below Software\Classes for kClasses)
+    REGSAM access = 0;
+};
+
+// Loads a hive on first use; ERROR_SUCCESS or ERROR_REGISTRY_CORRUPT.
+LONG LoadHive(int hive) {
+    Hive& h = State().hives[hive];
+    if (!h.loaded) {
+        h.loaded = true;
+        std::ifstream in(HiveFile(hive), std::ios::binary);
+        if (in) {
+            std::stringstream text;
+            text << in.rdbuf();
+            h.broken = !ParseHive(text.str(), HiveName(hive), h.root);
+        }
+    }
+    return h.broken ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
+}
+
+bool WriteLimited(int fd, const std::string& text, long limit) {
+    size_t size = limit >= 0 && static_cast<size_t>(limit) < text.size() ? static_cast<size_t>(limit) : text.size();
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, text.data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    if (size < text.size()) {
+        errno = ENOSPC;
+        return false;
+    }
+    return true;
+}
+
+bool SaveHive(int hive) {
+    std::string folder = RegistryFolder();
+    for (size_t pos = 1; pos <= folder.size(); ++pos)
+        if (pos == folder.size() || folder[pos] == '/')
+            mkdir(folder.substr(0, pos).c_str(), 0700);
+    std::string file = HiveFile(hive);
+    std::string temp = file + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok =
+        WriteLimited(fd, FormatHive(State().hives[hive].root, HiveName(hive)), State().saveLimit) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(temp.c_str(), file.c_str()) == 0) {
+        int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+        return true;
+    }
+    unlink(temp.c_str());
+    return false;
+}
+
+// Runs a change on a hive and saves it; a failed save puts the hive back as it was.
+template <class Change> LONG Modify(int hive, Change change) {
+    Hive& h = State().hives[hive];
+    RegNode before = h.root;
+    LONG result = change(h.root);
+    if (result != ERROR_SUCCESS)
+        return result;
+    if (!SaveHive(hive)) {
+        h.root = std::move(before);
+        return ERROR_CANTWRITE;
+    }
+    return ERROR_SUCCESS;
+}
+
+std::vector<std::string> Components(LPCSTR subKey) {
+    std::vector<std::string> parts;
+    std::string text = subKey ? subKey : "";
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\\', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+RegNode* Find(RegNode& root, const std::vector<std::string>& path) {
+    RegNode* node = &root;
+    for (const std::string& part : path)
+        if (!(node = node->Child(part)))
+            return nullptr;
+    return node;
+}
+
+const std::vector<std::string> kClassesPath = {"Software", "Classes"};
+
+// Where a key lives: the hive and the full path from that hive's root.
+struct Place {
+    int hive;
+    std::vector<std::string> path;
+};
+
+std::vector<std::string> Join(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+// The places a key may live, in reading order (the user's before the machine's for classes).
+std::vector<Place> PlacesOf(int hive, const std::vector<std::string>& path) {
+    if (hive != kClasses)
+        return {{hive, path}};
+    return {{kUser, Join(kClassesPath, path)}, {kMachine, Join(kClassesPath, path)}};
+}
+
+// Resolves a key handle plus sub-key to a hive id and path; loads the hives involved.
+LONG Resolve(HKEY key, LPCSTR subKey, int& hive, std::vector<std::string>& path, REGSAM* access = nullptr) {
+    if (key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT) {
+        hive = key == HKEY_CURRENT_USER ? kUser : key == HKEY_LOCAL_MACHINE ? kMachine : kClasses;
+        path.clear();
+        if (access)
+            *access = KEY_ALL_ACCESS;
+    } else {
+        auto object = std::dynamic_pointer_cast<RegKeyObject>(FindHandle(key));
+        if (!object)
+            return ERROR_INVALID_HANDLE;
+        hive = object->hive;
+        path = object->path;
+        if (access)
+            *access = object->access;
+    }
+    for (const std::string& part : Components(subKey))
+        path.push_back(part);
+    for (const Place& place : PlacesOf(hive, {}))
+        if (LONG result = LoadHive(place.hive))
+            return result;
+    return ERROR_SUCCESS;
+}
+
+// The existing nodes of a key in reading order; empty when it exists nowhere.
+std::vector<std::pair<int, RegNode*>> Nodes(int hive, const std::vector<std::string>& path) {
+    std::vector<std::pair<int, RegNode*>> nodes;
+    for (const Place& place : PlacesOf(hive, path))
+        if (RegNode* node = Find(State().hives[place.hive].root, place.path))
+            nodes.push_back({place.hive, node});
+    return nodes;
+}
+
+// An open key as a call sees it.
+struct OpenKey {
+    int hive = kUser;
+    std::vector<std::string> path;
+    std::vector<std::pair<int, RegNode*>> nodes; // where it exists, in reading order
+    // The path from the root of the hive that holds it.
+    std::vector<std::string> Full() const { return hive == kClasses ? Join(kClassesPath, path) : path; }
+};
+
+// Looks up an open key as the handle names it: ERROR_KEY_DELETED when it went away meanwhile.
+LONG OpenNodes(HKEY key, OpenKey& open, REGSAM needed) {
+    REGSAM access = 0;
+    if (LONG result = Resolve(key, nullptr, open.hive, open.path, &access))
+        return result;
+    if ((access & needed & 0xFFFF) != (needed & 0xFFFF))
+        return ERROR_ACCESS_DENIED;
+    open.nodes = Nodes(open.hive, open.path);
+    if (open.nodes.empty())
+        return open.path.empty() ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+    return ERROR_SUCCESS;
+}
+
+RegNode& CreatePath(RegNode& root, const std::vector<std::string>& path) {
+    RegNode* node = &root;
+    for (const std::string& part : path)
+        node = &node->AddChild(part);
+    return *node;
+}
+
+// Copies a value's type and data by the platform's size rules.
+LONG CopyData(const RegValue& value, LPDWORD type, LPBYTE data, LPDWORD size) {
+    if (type)
+        *type = value.type;
+    if (!size)
+        return ERROR_SUCCESS;
+    DWORD room = *size;
+    *size = static_cast<DWORD>(value.data.size());
+    if (!data)
+        return ERROR_SUCCESS;
+    if (room < value.data.size())
+        return ERROR_MORE_DATA;
+    if (!value.data.empty())
+        memcpy(data, value.data.data(), value.data.size());
+    return ERROR_SUCCESS;
+}
+
+HKEY NewKeyHandle(int hive, const std::vector<std::string>& path, REGSAM access) {
+    auto object = std::make_shared<RegKeyObject>();
+    object->hive = hive;
+    object->path = path;
+    object->access = access ? access : KEY_READ;
+    return reinterpret_cast<HKEY>(AddHandle(std::move(object)));
+}
+
+// The hive a write to a key goes to: for classes the user's when the key is there, else the machine's.
+int WriteHive(int hive, const std::vector<std::pair<int, RegNode*>>& nodes) {
+    if (hive != kClasses)
+        return hive;
+    for (const auto& node : nodes)
+        if (node.first == kUser)
+            return kUser;
+    return kMachine;
+}
+
+} // namespace
+
+void ForgetRegistry() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    for (Hive& hive : State().hives)
+        hive = Hive{};
+}
+
+void SetRegistrySaveLimitForTesting(long bytes) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    State().saveLimit = bytes;
+}
+
+} // namespace tlx::win32
+
+using namespace tlx::win32;
+
+LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+    if (!phkResult)
+        return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    std::lock_guard<std::mutex> guard(State().lock);
+    int hive;
+    std::vector<std::string> path;
+    if (LONG result = Resolve(hKey, lpSubKey, hive, path))
+        return result;
+    if (Nodes(hive, path).empty() && !path.empty())
+        return ERROR_FILE_NOT_FOUND;
+    *phkResult = NewKeyHandle(hive, path, samDesired);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired, LPSECURITY_ATTRIBUTES,
+                    PHKEY phkResult, LPDWORD lpdwDisposition) {
+    if (!phkResult)
+        return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    std::lock_guard<std::mutex> guard(State().lock);
+    int hive;
+    std::vector<std::string> path;
+    REGSAM parentAccess = 0;
+    if (LONG result = Resolve(hKey, lpSubKey, hive, path, &parentAccess))
+        return result;
+    bool existed = !Nodes(hive, path).empty() || path.empty();
+    if (!existed) {
+        if (!(parentAccess & KEY_CREATE_SUB_KEY))
+            return ERROR_ACCESS_DENIED;
+        int target = hive == kClasses ? kMachine : hive;
+        std::vector<std::string> full = hive == kClasses ? Join(kClassesPath, path) : path;
+        LONG result = Modify(target, [&](RegNode& root) {
+            CreatePath(root, full);
+            return static_cast<LONG>(ERROR_SUCCESS);
+        });
+        if (result)
+            return result;
+    }
+    if (lpdwDisposition)
+        *lpdwDisposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    *phkResult = NewKeyHandle(hive, path, samDesired);
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+    if (lpData && !lpcbData)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> guard(State().lock);
+    OpenKey open;
+    if (LONG result = OpenNodes(hKey, open, KEY_QUERY_VALUE))
+        return result;
+    std::string name = lpValueName ? lpValueName : "";
+    for (const auto& node : open.nodes)
+        if (RegValue* value = node.second->Value(name))
+            return CopyData(*value, lpType, lpData, lpcbData);
+    return ERROR_FILE_NOT_FOUND;
+}
+
+LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+    if (!lpData && cbData)
+        return ERROR_INVALID_PARAMETER;
+    if (dwType == REG_DWORD && cbData != 4)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> guard(State().lock);
+    OpenKey open;
+    if (LONG result = OpenNodes(hKey, open, KEY_SET_VALUE))
+        return result;
+    int target = WriteHive(open.hive, open.nodes);
+    RegValue value;
+    value.name = lpValueName ? lpValueName : "";
+    value.type = dwType;
+    if (cbData)
+        value.data.assign(lpData, lpData + cbData);
+    return Modify(target, [&](RegNode& root) {
+        RegNode* node = &CreatePath(root, open.Full());
+        if (RegValue* existing = node->Value(value.name)) {
+            existing->type = value.type;
+            existing->data = value.data;
+        } else {
+            node->values.push_back(value);
+        }
+        return static_cast<LONG>(ERROR_SUCCESS);
+    });
+}
+
+LONG RegDeleteValue(HKEY hKey, LPCSTR lpValueName) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    OpenKey open;
+    if (LONG result = OpenNodes(hKey, open, KEY_SET_VALUE))
+        return result;
+    std::string name = lpValueName ? lpValueName : "";
+    for (const auto& node : open.nodes) {
+        if (!node.second->Value(name))
+            continue;
+        return Modify(node.first, [&](RegNode& root) {
+            RegNode* owner = Find(root, open.Full());
+            std::u32string wanted = FoldCase(name);
+            std::erase_if(owner->values, [&](const RegValue& v) { return FoldCase(v.name) == wanted; });
+            return static_cast<LONG>(ERROR_SUCCESS);
+        });
+    }
+    return ERROR_FILE_NOT_FOUND;
+}
+
+LONG RegDeleteKey(HKEY hKey, LPCSTR lpSubKey) {
+    if (!lpSubKey || Components(lpSubKey).empty())
+        return ERROR_BADKEY;
+    std::lock_guard<std::mutex> guard(State().lock);
+    int hive;
+    std::vector<std::string> path;
+    if (LONG result = Resolve(hKey, lpSubKey, hive, path))
+        return result;
+    auto nodes = Nodes(hive, path);
+    if (nodes.empty())
+        return ERROR_FILE_NOT_FOUND;
+    for (const auto& node : nodes)
+        if (!node.second->children.empty())
+            return ERROR_ACCESS_DENIED;
+    std::vector<std::string> full = hive == kClasses ? Join(kClassesPath, path) : path;
+    for (const auto& node : nodes) {
+        LONG result = Modify(node.first, [&](RegNode& root) {
+            RegNode* parent = Find(root, std::vector<std::string>(full.begin(), full.end() - 1));
+            std::u32string wanted = FoldCase(full.back());
+            std::erase_if(parent->children, [&](const RegNode& n) { return FoldCase(n.name) == wanted; });
+            return static_cast<LONG>(ERROR_SUCCESS);
+        });
+        if (result)
+            return result;
+    }
+    return ERROR_SUCCESS;
+}
+
+namespace {
+
+// Copies a name into a character-counted buffer: ERROR_MORE_DATA when it does not fit with its zero.
+LONG CopyName(const std::string& name, LPSTR buffer, LPDWORD count) {
+    if (!buffer || !count)
+        return ERROR_INVALID_PARAMETER;
+    if (*count <= name.size())
+        return ERROR_MORE_DATA;
+    memcpy(buffer, name.c_str(), name.size() + 1);
+    *count = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR lpClass, LPDWORD lpcchClass,
+                  LPFILETIME lpftLastWriteTime) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    OpenKey open;
+    if (LONG result = OpenNodes(hKey, open, KEY_ENUMERATE_SUB_KEYS))
+        return result;
+    // The union of the places' sub-keys, sorted, each name once.
+    RegNode merged;
+    for (const auto& node : open.nodes)
+        for (const RegNode& child : node.second->children)
+            merged.AddChild(child.name);
+    if (dwIndex >= merged.children.size())
+        return ERROR_NO_MORE_ITEMS;
+    if (LONG result = CopyName(merged.children[dwIndex].name, lpName, lpcchName))
+        return result;
+    if (lpClass && lpcchClass && *lpcchClass > 0) {
+        lpClass[0] = '\0';
+        *lpcchClass = 0;
+    }
+    if (lpftLastWriteTime)
+        *lpftLastWriteTime = FILETIME{0, 0};
+    return ERROR_SUCCESS;
+}
+
+LONG RegEnumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
+                  LPBYTE lpData, LPDWORD lpcbData) {
+    if (lpData && !lpcbData)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> guard(State().lock);
+    OpenKey open;
+    if (LONG result = OpenNodes(hKey, open, KEY_QUERY_VALUE))
+        return result;
+    std::vector<const RegValue*> values;
+    RegNode seen;
+    for (const auto& node : open.nodes)
+        for (const RegValue& value : node.second->values)
+            if (!seen.Value(value.name)) {
+                seen.values.push_back(RegValue{value.name, 0, {}});
+                values.push_back(&value);
+            }
+    if (dwIndex >= values.size())
+        return ERROR_NO_MORE_ITEMS;
+    const RegValue& value = *values[dwIndex];
+    if (LONG result = CopyName(value.name, lpValueName, lpcchValueName))
+        return result;
+    return CopyData(value, lpType, lpData, lpcbData);
+}
+
+LONG RegCloseKey(HKEY hKey) {
+    if (hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CLASSES_ROOT)
+        return ERROR_SUCCESS;
+    if (!std::dynamic_pointer_cast<RegKeyObject>(FindHandle(hKey)))
+        return ERROR_INVALID_HANDLE;
+    RemoveHandle(hKey);
+    return ERROR_SUCCESS;
+}
+
+LONG RegFlushKey(HKEY hKey) {
+    if (hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CLASSES_ROOT)
+        return ERROR_SUCCESS;
+    return std::dynamic_pointer_cast<RegKeyObject>(FindHandle(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}

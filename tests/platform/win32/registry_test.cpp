@@ -1,0 +1,211 @@
+#include "platform/win32/Registry.h"
+#include "TempFolder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <stdlib.h>
+#include <string>
+
+namespace {
+
+// Each test gets its own registry folder, read afresh.
+class Registry : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TALVIX_REGISTRY_DIR", folder.path().c_str(), 1);
+        tlx::win32::ForgetRegistry();
+    }
+    void TearDown() override {
+        tlx::win32::SetRegistrySaveLimitForTesting(-1);
+        unsetenv("TALVIX_REGISTRY_DIR");
+        tlx::win32::ForgetRegistry();
+    }
+    std::string FileText(const char* hive) {
+        std::ifstream in(folder.path() + "/" + hive + ".reg", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    HKEY Create(HKEY root, const char* path) {
+        HKEY key = nullptr;
+        EXPECT_EQ(
+            RegCreateKeyEx(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+        return key;
+    }
+    std::string ReadString(HKEY key, const char* name) {
+        char buffer[256] = {};
+        DWORD size = sizeof buffer, type = 0;
+        LONG result = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+        if (result != ERROR_SUCCESS)
+            return "<" + std::to_string(result) + ">";
+        return type == REG_SZ ? std::string(buffer) : "<type " + std::to_string(type) + ">";
+    }
+    TempFolder folder;
+};
+
+} // namespace
+
+TEST_F(Registry, ValuesSurviveSaveAndReload) {
+    HKEY key = Create(HKEY_CURRENT_USER, "SOFTWARE\\Ombrix\\Talvix\\Settings");
+    const char text[] = "C:\\Video \"quoted\"";
+    ASSERT_EQ(RegSetValueEx(key, "TempDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+              ERROR_SUCCESS);
+    DWORD number = 0x12345678;
+    ASSERT_EQ(RegSetValueEx(key, "LogInfo", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4), ERROR_SUCCESS);
+    const BYTE blob[] = {0, 1, 0xFE, 0xFF};
+    ASSERT_EQ(RegSetValueEx(key, "Blob", 0, REG_BINARY, blob, sizeof blob), ERROR_SUCCESS);
+    const char multi[] = "a\0b\0";
+    ASSERT_EQ(RegSetValueEx(key, "Multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi), sizeof multi),
+              ERROR_SUCCESS);
+    const char defaultText[] = "default";
+    ASSERT_EQ(RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(defaultText), sizeof defaultText),
+              ERROR_SUCCESS);
+    HKEY empty = Create(key, "EmptyChild");
+    RegCloseKey(empty);
+    RegCloseKey(key);
+
+    // Read again from the file alone, with names in another letter case.
+    tlx::win32::ForgetRegistry();
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "software\\OMBRIX\\talvix\\settings", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(ReadString(key, "tempdir"), text);
+    EXPECT_EQ(ReadString(key, ""), "default");
+    DWORD type = 0, size = 4;
+    DWORD readNumber = 0;
+    EXPECT_EQ(RegQueryValueEx(key, "LOGINFO", nullptr, &type, reinterpret_cast<BYTE*>(&readNumber), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(readNumber, number);
+    BYTE readBlob[8];
+    size = sizeof readBlob;
+    EXPECT_EQ(RegQueryValueEx(key, "Blob", nullptr, &type, readBlob, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(std::string(readBlob, readBlob + size), std::string(blob, blob + sizeof blob));
+    char readMulti[8];
+    size = sizeof readMulti;
+    EXPECT_EQ(RegQueryValueEx(key, "Multi", nullptr, &type, reinterpret_cast<BYTE*>(readMulti), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_MULTI_SZ));
+    EXPECT_EQ(std::string(readMulti, size), std::string(multi, sizeof multi));
+    HKEY child;
+    EXPECT_EQ(RegOpenKeyEx(key, "emptychild", 0, KEY_READ, &child), ERROR_SUCCESS);
+    RegCloseKey(child);
+    RegCloseKey(key);
+    EXPECT_NE(FileText("HKEY_CURRENT_USER").find("\"LogInfo\"=dword:12345678"), std::string::npos);
+    EXPECT_NE(FileText("HKEY_CURRENT_USER").find("\"TempDir\"=\"C:\\\\Video \\\"quoted\\\"\""), std::string::npos);
+}
+
+TEST_F(Registry, InterruptedSaveLeavesTheOldFileWhole) {
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Test");
+    const char first[] = "first";
+    ASSERT_EQ(RegSetValueEx(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(first), sizeof first), ERROR_SUCCESS);
+    std::string before = FileText("HKEY_CURRENT_USER");
+
+    tlx::win32::SetRegistrySaveLimitForTesting(20); // the disk fills after 20 bytes
+    const char second[] = "second, much longer than the first";
+    EXPECT_EQ(RegSetValueEx(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(second), sizeof second),
+              ERROR_CANTWRITE);
+    EXPECT_EQ(ReadString(key, "Name"), "first"); // undone in memory too
+    EXPECT_EQ(FileText("HKEY_CURRENT_USER"), before);
+    tlx::win32::SetRegistrySaveLimitForTesting(-1);
+
+    tlx::win32::ForgetRegistry();
+    EXPECT_EQ(ReadString(key, "Name"), "first");
+    // No temporary file is left behind.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        entries += entry.is_regular_file();
+    EXPECT_EQ(entries, 1);
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, SizesErrorsAndEnumeration) {
+    HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\Enum");
+    for (const char* child : {"zeta", "Alpha", "beta"})
+        RegCloseKey(Create(key, child));
+    const char text[] = "C:\\Video";
+    ASSERT_EQ(RegSetValueEx(key, "Second", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(key, "First", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), ERROR_SUCCESS);
+
+    // The size with the zero; too small a buffer says how much is needed.
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, "Second", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 9u);
+    char buffer[10];
+    size = 5;
+    EXPECT_EQ(RegQueryValueEx(key, "Second", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(size, 9u);
+    EXPECT_EQ(RegQueryValueEx(key, "Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+
+    std::string names;
+    char name[16];
+    DWORD length = sizeof name;
+    for (DWORD i = 0; RegEnumKeyEx(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++i, length = sizeof name)
+        names += std::string(name) + " ";
+    EXPECT_EQ(names, "Alpha beta zeta ");
+    length = 3;
+    EXPECT_EQ(RegEnumKeyEx(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    names.clear();
+    length = sizeof name;
+    for (DWORD i = 0; RegEnumValue(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++i, length = sizeof name)
+        names += std::string(name) + " ";
+    EXPECT_EQ(names, "Second First ");
+
+    // A key with sub-keys cannot be deleted; a deleted key's handle says so.
+    EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "Software\\Enum"), ERROR_ACCESS_DENIED);
+    HKEY beta;
+    ASSERT_EQ(RegOpenKeyEx(key, "BETA", 0, KEY_READ, &beta), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKey(key, "beta"), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(beta, "x", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegOpenKeyEx(key, "beta", 0, KEY_READ, &beta), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValue(key, "first"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValue(key, "first"), ERROR_FILE_NOT_FOUND);
+
+    // Read-only keys refuse writes.
+    HKEY readOnly;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Enum", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueEx(readOnly, "x", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+              ERROR_ACCESS_DENIED);
+    RegCloseKey(readOnly);
+    RegCloseKey(key);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Registry, ClassesRootMergesUserOverMachine) {
+    HKEY machine = Create(HKEY_LOCAL_MACHINE, "Software\\Classes\\.mpg");
+    const char machineText[] = "machine";
+    RegSetValueEx(machine, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(machineText), sizeof machineText);
+    RegSetValueEx(machine, "Only", 0, REG_SZ, reinterpret_cast<const BYTE*>(machineText), sizeof machineText);
+    HKEY user = Create(HKEY_CURRENT_USER, "Software\\Classes\\.MPG");
+    const char userText[] = "user";
+    RegSetValueEx(user, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(userText), sizeof userText);
+    HKEY merged;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, ".mpg", 0, KEY_ALL_ACCESS, &merged), ERROR_SUCCESS);
+    EXPECT_EQ(ReadString(merged, ""), "user");
+    EXPECT_EQ(ReadString(merged, "Only"), "machine");
+    // A value written through the merged view goes to the user's key, which exists.
+    RegSetValueEx(merged, "New", 0, REG_SZ, reinterpret_cast<const BYTE*>(userText), sizeof userText);
+    EXPECT_EQ(ReadString(user, "New"), "user");
+    // A new key goes to the machine's classes.
+    RegCloseKey(Create(HKEY_CLASSES_ROOT, ".vob"));
+    HKEY check;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Classes\\.vob", 0, KEY_READ, &check), ERROR_SUCCESS);
+    RegCloseKey(check);
+    for (HKEY k : {machine, user, merged})
+        RegCloseKey(k);
+}
+
+TEST_F(Registry, DamagedFileIsRefusedAndKept) {
+    std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\"a\"=dword:xyz\n";
+    std::ofstream(folder.path() + "/HKEY_CURRENT_USER.reg") << damaged;
+    HKEY key;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_REGISTRY_CORRUPT);
+    EXPECT_EQ(FileText("HKEY_CURRENT_USER"), damaged);
+    // The other hive is not affected.
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software\\Fine"));
+}
