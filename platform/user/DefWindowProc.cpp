@@ -1,0 +1,282 @@
+// The default window procedure: text, frame size and hit testing, painting of the frame and background,
+// activation, cursor, closing and the messages that travel up to the parent.
+#include "platform/user/Display.h"
+#include "platform/user/UserInternal.h"
+
+#include <cstring>
+
+namespace tlx::user {
+
+HDC WindowAreaDC(Window* w, bool client);
+
+namespace {
+
+RECT ScreenWindowRect(const Window* w) {
+    POINT o = WindowOrigin(w);
+    return RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
+}
+
+LRESULT HitTest(Window* w, POINT screen) {
+    RECT wr = ScreenWindowRect(w);
+    if (!RectHas(wr, screen))
+        return HTNOWHERE;
+    POINT c = ClientOrigin(w);
+    RECT cr{c.x, c.y, c.x + (w->client.right - w->client.left), c.y + (w->client.bottom - w->client.top)};
+    if (RectHas(cr, screen))
+        return HTCLIENT;
+    if (w->style & WS_THICKFRAME) {
+        constexpr int k = 4;
+        bool left = screen.x < wr.left + k, right = screen.x >= wr.right - k;
+        bool top = screen.y < wr.top + k, bottom = screen.y >= wr.bottom - k;
+        if (top)
+            return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
+        if (bottom)
+            return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
+        if (left)
+            return HTLEFT;
+        if (right)
+            return HTRIGHT;
+    }
+    RECT in = NonClientInsets(w->style, w->exStyle, false);
+    int captionTop = wr.top + (in.left - ((w->exStyle & WS_EX_CLIENTEDGE) ? 2 : 0));
+    if ((w->style & WS_CAPTION) == WS_CAPTION && screen.y >= captionTop &&
+        screen.y < captionTop + GetSystemMetrics(SM_CYCAPTION)) {
+        if ((w->style & WS_SYSMENU) && screen.x >= wr.right - in.right - 18)
+            return HTCLOSE;
+        return HTCAPTION;
+    }
+    if ((w->style & WS_VSCROLL) && screen.x >= cr.right && screen.y >= cr.top && screen.y < cr.bottom)
+        return HTVSCROLL;
+    if ((w->style & WS_HSCROLL) && screen.y >= cr.bottom && screen.x >= cr.left && screen.x < cr.right)
+        return HTHSCROLL;
+    return HTBORDER;
+}
+
+HBRUSH ClassBrush(const Window* w) {
+    HBRUSH b = w->cls->background;
+    auto v = reinterpret_cast<ULONG_PTR>(b);
+    if (v > 0 && v <= 31)
+        return GetSysColorBrush(static_cast<int>(v) - 1); // COLOR_x + 1 form
+    return b;
+}
+
+void PaintFrame(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w)
+        return;
+    RECT in = NonClientInsets(w->style, w->exStyle, false);
+    RECT sc = ScrollInsets(w->style);
+    if (!in.left && !in.top && !sc.right && !sc.bottom)
+        return;
+    HDC hdc = WindowAreaDC(w, false);
+    RECT r{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    // Keep the client area out of the frame drawing.
+    RECT client = RectOffset(w->client, -w->rect.left, -w->rect.top);
+    ExcludeClipRect(hdc, client.left, client.top, client.right, client.bottom);
+    bool thick = w->style & WS_THICKFRAME;
+    bool dlg = !thick && ((w->style & WS_DLGFRAME) || (w->exStyle & WS_EX_DLGMODALFRAME));
+    if (thick || dlg) {
+        FillRect(hdc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        RECT e = r;
+        DrawEdge(hdc, &e, EDGE_RAISED, BF_RECT);
+        InflateRect(&r, thick ? -4 : -3, thick ? -4 : -3);
+    } else if (w->style & WS_BORDER) {
+        FrameRect(hdc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+        InflateRect(&r, -1, -1);
+    }
+    if ((w->style & WS_CAPTION) == WS_CAPTION) {
+        int h = (w->exStyle & WS_EX_TOOLWINDOW) ? 15 : GetSystemMetrics(SM_CYCAPTION);
+        RECT cap{r.left, r.top, r.right, r.top + h - 1};
+        bool active = GetActiveWindow() == hwnd;
+        FillRect(hdc, &cap, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        LOGFONT lf{};
+        lf.lfHeight = -11;
+        lf.lfWeight = 700;
+        strcpy(lf.lfFaceName, "Tahoma");
+        HFONT font = CreateFontIndirect(&lf);
+        HGDIOBJ old = SelectObject(hdc, font);
+        SetBkMode(hdc, TRANSPARENT);
+        SetTextColor(hdc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+        RECT text = cap;
+        text.left += 4;
+        DrawText(hdc, w->text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        SelectObject(hdc, old);
+        DeleteObject(font);
+        r.top += h;
+    }
+    if (w->exStyle & WS_EX_CLIENTEDGE) {
+        RECT e = r;
+        e.right -= 0;
+        DrawEdge(hdc, &e, EDGE_SUNKEN, BF_RECT);
+    } else if (w->exStyle & WS_EX_STATICEDGE) {
+        RECT e = r;
+        DrawEdge(hdc, &e, BDR_SUNKENOUTER, BF_RECT);
+    }
+    DeleteDC(hdc);
+}
+
+} // namespace
+
+} // namespace tlx::user
+
+using namespace tlx::user;
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Window* w = Find(hwnd);
+    if (!w)
+        return 0;
+    switch (msg) {
+    case WM_NCCREATE: {
+        auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+        if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
+            w->text = cs->lpszName;
+        return TRUE;
+    }
+    case WM_NCCALCSIZE: {
+        RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
+        if (!r)
+            return 0;
+        RECT in = NonClientInsets(w->style, w->exStyle, !(w->style & WS_CHILD) && w->id != 0);
+        RECT sc = ScrollInsets(w->style);
+        r->left += in.left;
+        r->top += in.top;
+        r->right -= in.right + sc.right;
+        r->bottom -= in.bottom + sc.bottom;
+        if (r->right < r->left)
+            r->right = r->left;
+        if (r->bottom < r->top)
+            r->bottom = r->top;
+        return 0;
+    }
+    case WM_NCHITTEST: return HitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCPAINT: PaintFrame(hwnd); return 0;
+    case WM_NCACTIVATE:
+        if (Find(hwnd) && (w->style & WS_CAPTION) == WS_CAPTION)
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+        return TRUE;
+    case WM_SETTEXT:
+        w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+        if (IsTopLevel(w) && Driver())
+            Driver()->SetTitle(hwnd, w->text);
+        if ((w->style & WS_CAPTION) == WS_CAPTION)
+            RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+        return TRUE;
+    case WM_GETTEXT: {
+        if (!wParam || !lParam)
+            return 0;
+        auto* buf = reinterpret_cast<char*>(lParam);
+        size_t n = std::min(w->text.size(), static_cast<size_t>(wParam - 1));
+        memcpy(buf, w->text.data(), n);
+        buf[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        HBRUSH b = ClassBrush(w);
+        if (!b)
+            return 0;
+        RECT rc;
+        GetClipBox(reinterpret_cast<HDC>(wParam), &rc);
+        FillRect(reinterpret_cast<HDC>(wParam), &rc, b);
+        return 1;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: {
+        HDC hdc = reinterpret_cast<HDC>(wParam);
+        bool field = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
+        SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(hdc, GetSysColor(field ? COLOR_WINDOW : COLOR_BTNFACE));
+        if (msg == WM_CTLCOLORSCROLLBAR)
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(field ? COLOR_WINDOW : COLOR_BTNFACE));
+    }
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_WINDOWPOSCHANGED: {
+        auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+        RECT c = w->client;
+        if (!(wp->flags & SWP_NOCLIENTMOVE))
+            SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(c.left, c.top));
+        if (!(wp->flags & SWP_NOCLIENTSIZE) && Find(hwnd)) {
+            WPARAM type = (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : SIZE_RESTORED;
+            SendMessage(hwnd, WM_SIZE, type, MAKELPARAM(c.right - c.left, c.bottom - c.top));
+        }
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam))
+            SetFocus(hwnd);
+        return 0;
+    case WM_MOUSEACTIVATE:
+        if ((w->style & WS_CHILD) && w->parent != Desktop()) {
+            LRESULT r = SendMessage(w->parent->hwnd, WM_MOUSEACTIVATE, wParam, lParam);
+            if (r)
+                return r;
+        }
+        return MA_ACTIVATE;
+    case WM_SETCURSOR:
+        if ((w->style & WS_CHILD) && w->parent != Desktop() &&
+            SendMessage(w->parent->hwnd, WM_SETCURSOR, wParam, lParam))
+            return TRUE;
+        if (!(w = Find(hwnd)))
+            return FALSE;
+        if (LOWORD(lParam) == HTCLIENT) {
+            SetCursor(w->cls->cursor);
+            return TRUE;
+        }
+        SetCursor(LoadCursor(nullptr, IDC_ARROW));
+        return FALSE;
+    case WM_MOUSEWHEEL:
+    case WM_CONTEXTMENU:
+        if ((w->style & WS_CHILD) && w->parent != Desktop())
+            return SendMessage(w->parent->hwnd, msg, wParam, lParam);
+        return 0;
+    case WM_RBUTTONUP: {
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(hwnd, &p);
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
+        return 0;
+    }
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        }
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4)
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTCLOSE)
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        return 0;
+    case WM_CANCELMODE:
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        return 0;
+    case WM_SETREDRAW: w->redraw = wParam != 0; return 0;
+    case WM_SETICON: {
+        HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+        HICON old = slot;
+        slot = reinterpret_cast<HICON>(lParam);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON: return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? w->iconBig : w->iconSmall);
+    case WM_QUERYENDSESSION:
+    case WM_QUERYOPEN: return TRUE;
+    }
+    return 0;
+}

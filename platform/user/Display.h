@@ -1,0 +1,51 @@
+// The boundary between the window manager and a screen.  The manager tells the installed driver what top-level
+// windows look like; the driver (or a test) feeds input back through the Input* entry points in screen
+// coordinates.  With no driver installed everything runs headless.
+#pragma once
+
+#include "platform/user/User.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tlx::user {
+
+class DisplayDriver {
+public:
+    virtual ~DisplayDriver() = default;
+    // A top-level window got or lost its surface; rect is its window rectangle on the screen.
+    virtual void CreateSurface(HWND top, const RECT& rect) = 0;
+    virtual void DestroySurface(HWND top) = 0;
+    virtual void ShowSurface(HWND top, bool show) = 0;
+    virtual void MoveSurface(HWND top, const RECT& rect) = 0;
+    virtual void SetTitle(HWND top, const std::string& utf8) = 0;
+    // The window's shape in window coordinates (empty: rectangular).
+    virtual void SetShape(HWND top, const std::vector<RECT>& rects) = 0;
+    // Pixels of the whole window (32-bit BGRA rows, stride in bytes) changed inside dirty (window coordinates).
+    virtual void Present(HWND top, const RECT& dirty, const uint32_t* pixels, int width, int height, int stride) = 0;
+    virtual void RaiseSurface(HWND top) = 0;
+    virtual void SetCursorShape(HCURSOR cursor) = 0;
+    virtual void CaptureMouse(bool capture) = 0;
+    // Turns pending screen events into input; waits at most timeoutMs for one.  Called from message loops.
+    virtual void Pump(int timeoutMs) = 0;
+};
+
+// Installs the driver (null: headless).  The caller keeps it alive until it installs null again.
+void InstallDisplayDriver(DisplayDriver* driver);
+DisplayDriver* Display();
+void SetScreenSize(int width, int height);
+
+// Input entry points, used by the driver and by tests that synthesise input.  Positions are screen coordinates.
+enum class MouseButton { Left, Right, Middle };
+void InputMouseMove(POINT screen);
+void InputMouseButton(MouseButton button, bool down, POINT screen);
+void InputMouseWheel(int delta, POINT screen);
+// A key press or release; text is the character the key produces (0 when none), used by TranslateMessage.
+void InputKey(UINT vk, bool down, char32_t text = 0);
+void InputCloseRequest(HWND top);
+void InputFocus(HWND top, bool gained);
+// Files dropped at a screen point, as Linux paths; they reach the window in Windows form.
+void InputDropFiles(POINT screen, const std::vector<std::string>& linuxPaths);
+
+} // namespace tlx::user

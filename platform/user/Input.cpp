@@ -1,0 +1,259 @@
+// Input routing: screen positions become mouse messages for the window under the pointer (or the capture
+// window) after WM_NCHITTEST, WM_MOUSEACTIVATE and WM_SETCURSOR; keys go to the focus window.
+#include "platform/user/Display.h"
+#include "platform/user/InputState.h"
+#include "platform/user/ShellApi.h"
+#include "platform/user/UserInternal.h"
+#include "platform/win32/DrivePaths.h"
+
+#include <cstdlib>
+
+namespace tlx::user {
+
+namespace {
+
+POINT g_cursor{0, 0};
+BYTE g_keys[256]; // bit 7: down; bit 0: toggled
+char32_t g_keyText[256];
+HCURSOR g_cursorShape = nullptr;
+int g_cursorCount = 0;
+
+struct LastClick {
+    HWND hwnd = nullptr;
+    UINT button = 0;
+    DWORD time = 0;
+    POINT pt{};
+} g_lastClick;
+
+WPARAM KeyFlags() {
+    WPARAM f = 0;
+    if (g_keys[VK_LBUTTON] & 0x80)
+        f |= MK_LBUTTON;
+    if (g_keys[VK_RBUTTON] & 0x80)
+        f |= MK_RBUTTON;
+    if (g_keys[VK_MBUTTON] & 0x80)
+        f |= MK_MBUTTON;
+    if (g_keys[VK_SHIFT] & 0x80)
+        f |= MK_SHIFT;
+    if (g_keys[VK_CONTROL] & 0x80)
+        f |= MK_CONTROL;
+    return f;
+}
+
+// The window that gets a mouse event at a screen point, and the hit-test code it reported.
+HWND Target(POINT screen, LRESULT* hit) {
+    if (HWND cap = GetCapture()) {
+        *hit = HTCLIENT;
+        return cap;
+    }
+    HWND h = WindowFromPoint(screen);
+    while (h) {
+        *hit = SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+        if (*hit != HTTRANSPARENT)
+            return h;
+        h = GetParent(h);
+    }
+    return nullptr;
+}
+
+void Deliver(HWND h, LRESULT hit, UINT clientMsg, UINT ncMsg, POINT screen, WPARAM extra) {
+    if (hit == HTCLIENT || GetCapture() == h) {
+        POINT c = screen;
+        ScreenToClient(h, &c);
+        PostInput(h, clientMsg, KeyFlags() | extra, MAKELPARAM(c.x, c.y));
+    } else {
+        PostInput(h, ncMsg, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
+    }
+}
+
+UINT VkOf(MouseButton b) { return b == MouseButton::Left ? VK_LBUTTON : b == MouseButton::Right ? VK_RBUTTON : VK_MBUTTON; }
+
+char32_t FallbackText(UINT vk) {
+    bool shift = g_keys[VK_SHIFT] & 0x80;
+    if (vk >= 'A' && vk <= 'Z')
+        return shift ? vk : vk + 32;
+    if (vk >= '0' && vk <= '9' && !shift)
+        return vk;
+    switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_BACK: return 8;
+    case VK_TAB: return 9;
+    case VK_ESCAPE: return 27;
+    }
+    return 0;
+}
+
+} // namespace
+
+POINT CursorPosition() { return g_cursor; }
+
+char32_t TakeKeyText(UINT vk) { return vk < 256 ? g_keyText[vk] : 0; }
+
+void InputMouseMove(POINT screen) {
+    g_cursor = screen;
+    LRESULT hit = HTNOWHERE;
+    HWND h = Target(screen, &hit);
+    if (!h)
+        return;
+    if (!GetCapture())
+        SendMessage(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(hit, WM_MOUSEMOVE));
+    Deliver(h, hit, WM_MOUSEMOVE, WM_NCMOUSEMOVE, screen, 0);
+}
+
+void InputMouseButton(MouseButton button, bool down, POINT screen) {
+    g_cursor = screen;
+    UINT vk = VkOf(button);
+    g_keys[vk] = down ? (g_keys[vk] | 0x80) : (g_keys[vk] & ~0x80);
+    static const UINT clientDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static const UINT ncDown[] = {WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN, WM_NCLBUTTONDOWN};
+    int i = static_cast<int>(button);
+    UINT clientMsg = clientDown[i] + (down ? 0 : 1);
+    UINT ncMsg = ncDown[i] + (down ? 0 : 1);
+    LRESULT hit = HTNOWHERE;
+    HWND h = Target(screen, &hit);
+    if (!h)
+        return;
+    if (down && !GetCapture()) {
+        HWND top = GetAncestor(h, GA_ROOT);
+        if (top != GetActiveWindow()) {
+            LRESULT r = SendMessage(h, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, clientMsg));
+            if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT)
+                SetActiveWindow(top);
+            if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT)
+                return;
+        }
+        if (!IsWindow(h))
+            return;
+        SendMessage(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(hit, clientMsg));
+        // A second press soon after and near the first on the same window is a double click when the
+        // window's class asks for them.
+        DWORD now = Now();
+        bool dbl = g_lastClick.hwnd == h && g_lastClick.button == clientMsg && now - g_lastClick.time <= GetDoubleClickTime() &&
+                   std::abs(g_lastClick.pt.x - screen.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                   std::abs(g_lastClick.pt.y - screen.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+        if (dbl && hit == HTCLIENT && !(GetClassLong(h, GCL_STYLE) & CS_DBLCLKS))
+            dbl = false;
+        if (dbl) {
+            clientMsg += 2;
+            ncMsg += 2;
+            g_lastClick = LastClick{};
+        } else {
+            g_lastClick = LastClick{h, clientMsg, now, screen};
+        }
+    }
+    Deliver(h, hit, clientMsg, ncMsg, screen, 0);
+}
+
+void InputMouseWheel(int delta, POINT screen) {
+    g_cursor = screen;
+    HWND h = GetFocus();
+    if (!h)
+        h = WindowFromPoint(screen);
+    if (!h)
+        return;
+    PostInput(h, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlags(), static_cast<WORD>(static_cast<SHORT>(delta))),
+              MAKELPARAM(screen.x, screen.y));
+}
+
+void InputKey(UINT vk, bool down, char32_t text) {
+    vk &= 0xFF;
+    bool wasDown = g_keys[vk] & 0x80;
+    if (down) {
+        if (!wasDown)
+            g_keys[vk] ^= 0x01;
+        g_keys[vk] |= 0x80;
+        g_keyText[vk] = text ? text : FallbackText(vk);
+    } else {
+        g_keys[vk] &= ~0x80;
+    }
+    if (vk == VK_LSHIFT || vk == VK_RSHIFT)
+        g_keys[VK_SHIFT] = g_keys[vk];
+    if (vk == VK_LCONTROL || vk == VK_RCONTROL)
+        g_keys[VK_CONTROL] = g_keys[vk];
+    if (vk == VK_LMENU || vk == VK_RMENU)
+        g_keys[VK_MENU] = g_keys[vk];
+    HWND h = GetFocus();
+    if (!h)
+        h = GetActiveWindow();
+    if (!h)
+        return;
+    bool alt = (g_keys[VK_MENU] & 0x80) && !(g_keys[VK_CONTROL] & 0x80);
+    UINT msg = down ? (alt || vk == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt || vk == VK_F10 ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lParam = 1 | (wasDown ? (1 << 30) : 0) | (down ? 0 : (1u << 31)) | (alt ? (1 << 29) : 0);
+    PostInput(h, msg, vk, lParam);
+}
+
+void InputCloseRequest(HWND top) { PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+void InputFocus(HWND top, bool gained) {
+    if (gained && IsWindowEnabled(top) && GetActiveWindow() != top)
+        SetActiveWindow(top);
+}
+
+void InputDropFiles(POINT screen, const std::vector<std::string>& linuxPaths) {
+    HWND h = WindowFromPoint(screen);
+    while (h && !(GetWindowLong(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
+        h = GetParent(h);
+    if (!h || linuxPaths.empty())
+        return;
+    std::vector<std::string> paths;
+    for (const std::string& p : linuxPaths) {
+        std::string w = WindowsPathFromLinux(p);
+        if (!w.empty())
+            paths.push_back(w);
+    }
+    if (paths.empty())
+        return;
+    POINT c = screen;
+    ScreenToClient(h, &c);
+    HDROP drop = MakeDrop(paths, c);
+    if (!PostMessage(h, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0))
+        DragFinish(drop);
+}
+
+} // namespace tlx::user
+
+using namespace tlx::user;
+
+BOOL TranslateMessage(const MSG* msg) {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
+        return FALSE;
+    char32_t ch = TakeKeyText(static_cast<UINT>(msg->wParam));
+    if (ch)
+        PostMessage(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, ch, msg->lParam);
+    return TRUE;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    HCURSOR old = g_cursorShape;
+    if (cursor != old) {
+        g_cursorShape = cursor;
+        if (Driver())
+            Driver()->SetCursorShape(cursor);
+    }
+    return old;
+}
+
+HCURSOR GetCursor() { return g_cursorShape; }
+
+BOOL GetCursorPos(LPPOINT pt) {
+    if (!pt)
+        return FALSE;
+    *pt = g_cursor;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    g_cursor = POINT{x, y};
+    return TRUE;
+}
+
+SHORT GetKeyState(int vk) {
+    BYTE s = g_keys[vk & 0xFF];
+    return static_cast<SHORT>(((s & 0x80) ? 0x8000 : 0) | (s & 0x01));
+}
+
+SHORT GetAsyncKeyState(int vk) { return (g_keys[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0; }
+
+int ShowCursor(BOOL show) { return show ? ++g_cursorCount : --g_cursorCount; }
