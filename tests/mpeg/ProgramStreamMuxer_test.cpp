@@ -1,3 +1,4 @@
+#include "mpeg/BufferStream.h"
 #include "mpeg/MuxContext.h"
 #include "mpeg/SubpictureEncoder.h"
 
@@ -181,6 +182,154 @@ TEST(ProgramStreamMuxer, MuxesDvdProgramStreamsThatFFmpegReads) {
             if (codec != "mpeg2video" && codec != "dvd_subtitle")
                 EXPECT_NEAR(end, p.end.at("mpeg2video"), frame) << codec;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A packet stream that hands out packets of given sizes and stamps.
+struct FakePacket {
+    int payload;
+    int64_t pts = -1;
+    int64_t dts = -1;
+    bool group = false;
+};
+
+class FakeStream : public mpdx::pes::PacketStream {
+public:
+    // The packets' payloads are the bytes of one memory input, so the stream is finished when
+    // the last packet has been taken.
+    FakeStream(int id, std::vector<FakePacket> packets, int rate = 8000000)
+        : PacketStream(nullptr, 0, nullptr, nullptr), id(id), list(std::move(packets)), rate(rate) {
+        size_t total = 0;
+        for (const FakePacket& f : list)
+            total += f.payload;
+        bytes.assign(total, 0x5A);
+        source = std::make_unique<mpdx::BufferStream>(bytes.data(), static_cast<int>(bytes.size()));
+        input = new mpdx::InputBuffer(source.get(), 100000);
+    }
+
+    int nextPacket(mpdx::pes::Packet& packet, int room, bool& groupStart) override {
+        if (next >= list.size()) {
+            packet.valid = false;
+            return 1;
+        }
+        const FakePacket& f = list[next++];
+        mpdx::pes::startHeader(header, id, 0x81);
+        int h = 0;
+        header[7] = 0;
+        packet.pts = packet.dts = nullptr;
+        if (f.pts >= 0) {
+            header[7] = f.dts >= 0 ? 0xC0 : 0x80;
+            mpdx::pes::writeTimeStamp(header + 9, f.dts >= 0 ? 3 : 2, static_cast<uint32_t>(f.pts));
+            packet.pts = header + 9;
+            h = 5;
+            if (f.dts >= 0) {
+                mpdx::pes::writeTimeStamp(header + 14, 1, static_cast<uint32_t>(f.dts));
+                packet.dts = header + 14;
+                h = 10;
+            }
+        }
+        header[8] = static_cast<uint8_t>(h);
+        EXPECT_LE(9 + h + f.payload, room);
+        mpdx::pes::putLength(header, 3 + h + f.payload);
+        packet.valid = true;
+        packet.header = header;
+        packet.flags = header + 6;
+        uint8_t* window = nullptr;
+        packet.payloadLength = input->peek(window, f.payload);
+        packet.payload = window;
+        packet.extension = {};
+        // Like the video stream: unstamped packets follow the last stamp in steps of 200.
+        scheduled = f.pts >= 0 ? static_cast<uint64_t>(f.dts >= 0 ? f.dts : f.pts) : scheduled + 200;
+        packet.scheduleTime = scheduled;
+        groupStart = f.group;
+        return 0;
+    }
+    int bitRate() override { return rate; }
+
+    int id;
+    std::vector<FakePacket> list;
+    size_t next = 0;
+    uint64_t scheduled = 0;
+    int rate;
+    uint8_t header[64] = {};
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<mpdx::BufferStream> source;
+};
+
+std::vector<PackInfo> muxFakes(std::vector<FakeStream*> streams, const char* name, int* packsOut = nullptr) {
+    MuxContext context;
+    for (FakeStream* s : streams)
+        context.muxer.addStream(s, nullptr); // owned by the muxer from here on
+    context.output = (mpegtest::scratchFolder() / name).string();
+    const int packs = context.multiplex();
+    if (packsOut)
+        *packsOut = packs;
+    std::string error;
+    auto walked = muxtest::walkPacks(mpegtest::readFile(context.output), error);
+    EXPECT_EQ(error, "") << name;
+    return walked;
+}
+
+TEST(ProgramStreamMuxer, FillsEveryPackToTheSectorSize) {
+    // 2034 bytes of room behind the pack header; a packet takes 9 + H + payload of them.
+    struct Case {
+        int payload;
+        int padding;  // data bytes of the padding packet, -1 none
+        int stuffing; // header data length H of the packet
+    } cases[] = {{2025, -1, 0}, {2022, -1, 3}, {2019, -1, 6}, {2015, 4, 0}, {100, 1919, 0}};
+    for (const Case& c : cases) {
+        auto* video = new FakeStream(0xE0, {{2015, 20000, 16000, true}, {c.payload}});
+        const auto packs = muxFakes({video}, "fill.vob");
+        ASSERT_EQ(packs.size(), 3u) << c.payload; // navigation pack, then one pack per packet
+        const auto& last = packs[2].packets;
+        ASSERT_EQ(last.size(), c.padding < 0 ? 1u : 2u) << c.payload;
+        EXPECT_EQ(last[0].payload.size(), static_cast<size_t>(c.payload));
+        if (c.padding >= 0) {
+            EXPECT_EQ(last[1].id, 0xBE);
+        }
+        const muxtest::Bytes vob = mpegtest::readFile(mpegtest::scratchFolder() / "fill.vob");
+        const uint8_t* pes = vob.data() + 2 * 2048 + 14;
+        EXPECT_EQ(pes[8], c.stuffing) << c.payload;
+        if (c.padding >= 0) {
+            const uint8_t* pad = pes + 6 + ((pes[4] << 8) | pes[5]);
+            EXPECT_EQ((pad[4] << 8) | pad[5], c.padding) << c.payload;
+        }
+    }
+}
+
+TEST(ProgramStreamMuxer, OrdersPacketsByTimeAndOpensGroupsWithNavigationPacks) {
+    // Audio ends early: navigation packs go on before every later group all the same.
+    auto* video = new FakeStream(
+        0xE0, {{2012, 30000, 26400, true}, {2025}, {2012, 72000, 68400, true}, {2025}, {2012, 114000, 110400, true}});
+    auto* audio = new FakeStream(0xC0, {{2020, 26400}, {2020, 50000}}, 192000);
+    const auto packs = muxFakes({video, audio}, "order.vob");
+    std::string kinds;
+    for (const PackInfo& p : packs)
+        kinds += p.nav ? 'N' : p.packets[0].id == 0xE0 ? 'V' : 'A';
+    // Equal times: the video packet (the first input) goes first.
+    EXPECT_EQ(kinds, "NVAVANVVNV");
+    ASSERT_FALSE(packs.empty());
+    for (size_t i = 1; i < packs.size(); ++i)
+        EXPECT_GT(packs[i].scr, packs[i - 1].scr) << i;
+    EXPECT_EQ(packs.back().packets[0].pts, 114000);
+}
+
+TEST(ProgramStreamMuxer, ReportsOutputFaultsAndWritesNothingForNoInput) {
+    int packs = -2;
+    EXPECT_TRUE(muxFakes({}, "empty.vob", &packs).empty());
+    EXPECT_EQ(packs, 0);
+
+    MuxContext full;
+    full.muxer.addStream(new FakeStream(0xE0, {{2012, 30000, 26400, true}, {2025}}), nullptr);
+    full.output = "/dev/full";
+    EXPECT_EQ(full.multiplex(), -1);
+
+    MuxContext missingFolder;
+    missingFolder.output = (mpegtest::scratchFolder() / "no" / "such.vob").string();
+    EXPECT_EQ(missingFolder.multiplex(), -1);
 }
 
 } // namespace
