@@ -9,7 +9,9 @@ namespace mpdx {
 
 constexpr size_t kSectorSize = 2048;
 
-inline uint32_t readBE16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+inline uint32_t readBE16(const uint8_t* p) {
+    return uint32_t(p[0]) << 8 | p[1];
+}
 inline uint32_t readBE32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }

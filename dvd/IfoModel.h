@@ -99,7 +99,7 @@ struct Pgc {
     std::vector<VmCommand> precommands;
     std::vector<VmCommand> postcommands;
     std::vector<VmCommand> cellcommands;
-    std::array<int, 8> audiocontrol;                    // -1 = not available
+    std::array<int, 8> audiocontrol;                      // -1 = not available
     std::array<std::array<int, 4>, 32> subpicturecontrol; // first < 0 = not available
     std::vector<CellPlayback> cellplayback;
     std::vector<CellPosition> cellposition;

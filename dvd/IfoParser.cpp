@@ -8,9 +8,13 @@ namespace mpdx {
 
 namespace {
 
-int fromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
+int fromBcd(uint8_t b) {
+    return (b >> 4) * 10 + (b & 0x0F);
+}
 
-LanguageCode languageAt(const uint8_t* p) { return {char(p[0]), char(p[1])}; }
+LanguageCode languageAt(const uint8_t* p) {
+    return {char(p[0]), char(p[1])};
+}
 
 void readCommands(const IfoReader& r, const std::vector<size_t>& positions, std::vector<VmCommand>& out) {
     for (size_t at : positions) {

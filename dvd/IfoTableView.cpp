@@ -16,7 +16,9 @@ void within(const IfoReader& r, uint64_t pos, uint64_t len, uint64_t limit, cons
         throw IfoFormatError(std::string(what) + " runs past the end of its table");
 }
 
-void refuse(const char* what) { throw IfoFormatError(what); }
+void refuse(const char* what) {
+    throw IfoFormatError(what);
+}
 
 // The management table gives the file's last sector; a shorter image has lost part of its tables.
 void checkDeclaredSize(const IfoReader& r) {

@@ -10,14 +10,24 @@ namespace mpdx {
 
 namespace {
 
-uint8_t bcd(int64_t v) { return uint8_t((v / 10 % 10) << 4 | v % 10); }
+uint8_t bcd(int64_t v) {
+    return uint8_t((v / 10 % 10) << 4 | v % 10);
+}
 
 void putLanguage(IfoCursor& c, size_t at, const LanguageCode& code) {
     c.put8(at, uint8_t(code[0]));
     c.put8(at + 1, uint8_t(code[1]));
 }
 
-uint32_t flag(int value, int bit) { return value ? 1u << bit : 0u; }
+uint32_t flag(int value, int bit) {
+    return value ? 1u << bit : 0u;
+}
+
+// The model keeps whole frames per second; 29 is NTSC's 30000/1001 cut to an integer, and its times are
+// written in real time at that rate.
+double realRate(int framerate) {
+    return framerate == 29 ? 30000.0 / 1001 : framerate;
+}
 
 // Enters the offset of the part now starting at the cursor into a 16-bit slot of PGC_GI.
 void enterPgcOffset(IfoCursor& c, size_t pgcStart, size_t slot) {
@@ -39,7 +49,7 @@ void writeCellPlayback(IfoCursor& c, const CellPlayback& cell) {
     c.put8(at, flag(cell.seamlessplayback, 3) | flag(cell.stcdiscontinuity, 1) | flag(cell.seamlessanglechange, 0));
     c.put8(at + 2, uint32_t(cell.stilltime));
     c.put8(at + 3, uint32_t(cell.commandnumber));
-    writePlaybackTime(c, at + 4, cell.frames, cell.framerate);
+    writePlaybackTime(c, at + 4, cell.frames, realRate(cell.framerate));
     c.put32(at + 8, cell.startcfvobu);
     c.put32(at + 12, cell.endcfilvu);
     c.put32(at + 16, cell.startclvobu);
@@ -200,7 +210,7 @@ void checkVobSize(IfoCursor& c, int64_t sectors, int64_t parts, const char* what
 
 void writePlaybackTime(IfoCursor& c, size_t at, int64_t frames, double rate) {
     int64_t seconds = 0, frame = 0;
-    if (rate > 0) {
+    if (rate > 0 && frames > 0) {
         double t = double(frames) / rate;
         seconds = int64_t(std::floor(t));
         frame = int64_t((t - double(seconds)) * rate + 0.5);
@@ -255,15 +265,17 @@ AttributesView writeAttributes(IfoCursor& c, const Attributes& a) {
 void writeCommand(IfoCursor& c, const VmCommand& m) {
     size_t at = c.pos();
     c.put8(at, (uint32_t(m.type) & 7) << 5 | flag(m.direct, 4) | (uint32_t(m.operation) & 0x0F));
-    c.put8(at + 1, flag(m.compareDirect, 7) | (uint32_t(m.compareOperation) & 7) << 4 |
-                       (uint32_t(m.branchOperation) & 0x0F));
+    c.put8(at + 1,
+           flag(m.compareDirect, 7) | (uint32_t(m.compareOperation) & 7) << 4 | (uint32_t(m.branchOperation) & 0x0F));
     c.put16(at + 2, m.operand1);
     c.put16(at + 4, m.operand2);
     c.put16(at + 6, m.operand3);
     c.skip(kCommandSize);
 }
 
-void writeVtsIdentifier(IfoCursor& c, size_t fileStart) { c.putBytes(fileStart, "DVDVIDEO-VTS", 12); }
+void writeVtsIdentifier(IfoCursor& c, size_t fileStart) {
+    c.putBytes(fileStart, "DVDVIDEO-VTS", 12);
+}
 
 PgcView writePgc(IfoCursor& c, const Pgc& pgc) {
     PgcView view;
@@ -336,7 +348,7 @@ PgcView writePgc(IfoCursor& c, const Pgc& pgc) {
         }
     }
     view.span = c.pos() - s;
-    writePlaybackTime(c, s + 4, pgc.numframes, pgc.framerate);
+    writePlaybackTime(c, s + 4, pgc.numframes, realRate(pgc.framerate));
     return view;
 }
 
@@ -407,7 +419,8 @@ VmgTableView& writeVmg(VmgTableView& view, IfoCursor& c, const VmgInfo& m) {
     c.put32(base + 0x0DC, vobuMap);
     uint64_t titleSet1 = uint64_t(std::max(m.vobsize, 0)) + 2ull * S;
     for (size_t i = 0; i < m.titles.size(); ++i)
-        c.put32(view.titleSearch.entries[i] + 8, m.titles[i].vtsnumber == 1 ? uint32_t(titleSet1) : m.titles[i].startvts);
+        c.put32(view.titleSearch.entries[i] + 8,
+                m.titles[i].vtsnumber == 1 ? uint32_t(titleSet1) : m.titles[i].startvts);
     putLastSector(c, base + 0x00C, titleSet1);
     putLastSector(c, base + 0x01C, S);
     c.put32(base + 0x0C0, m.vobsize > 0 ? S : 0);
@@ -544,15 +557,13 @@ bool encode(const Model& model, std::vector<uint8_t>& file, std::string* error, 
 } // namespace
 
 bool encodeVmg(const VmgInfo& model, std::vector<uint8_t>& file, std::string* error) {
-    return encode<VmgInfo, VmgTableView>(model, file, error, [](VmgTableView& v, IfoCursor& c, const VmgInfo& m) {
-        writeVmg(v, c, m);
-    });
+    return encode<VmgInfo, VmgTableView>(model, file, error,
+                                         [](VmgTableView& v, IfoCursor& c, const VmgInfo& m) { writeVmg(v, c, m); });
 }
 
 bool encodeVts(const VtsInfo& model, std::vector<uint8_t>& file, std::string* error) {
-    return encode<VtsInfo, VtsTableView>(model, file, error, [](VtsTableView& v, IfoCursor& c, const VtsInfo& m) {
-        writeVts(v, c, m);
-    });
+    return encode<VtsInfo, VtsTableView>(model, file, error,
+                                         [](VtsTableView& v, IfoCursor& c, const VtsInfo& m) { writeVts(v, c, m); });
 }
 
 } // namespace mpdx

@@ -2,7 +2,9 @@
 
 #include "platform/win32/FileApi.h"
 
-OutputFile::~OutputFile() { close(); }
+OutputFile::~OutputFile() {
+    close();
+}
 
 OutputFile& OutputFile::open(const char* name, bool create) {
     close();
@@ -15,8 +17,7 @@ int32_t OutputFile::write(const void* bytes, int32_t count) {
     if (!isOpen() || count <= 0)
         return 0;
     DWORD written = 0;
-    if (!WriteFile(handle_, bytes, DWORD(count), &written, nullptr))
-        return int32_t(written);
+    WriteFile(handle_, bytes, DWORD(count), &written, nullptr); // a failure shows in the count
     return int32_t(written);
 }
 
@@ -28,9 +29,13 @@ int OutputFile::seek(int64_t offset) {
     return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) ? 0 : 1;
 }
 
-int OutputFile::flush() { return isOpen() ? FlushFileBuffers(handle_) : 1; }
+int OutputFile::flush() {
+    return isOpen() ? FlushFileBuffers(handle_) : 1;
+}
 
-bool OutputFile::atEnd() { return !isOpen() || position() >= size(); }
+bool OutputFile::atEnd() {
+    return !isOpen() || position() >= size();
+}
 
 int64_t OutputFile::position() {
     if (!isOpen())

@@ -9,9 +9,13 @@ SplitFileWriter::SplitFileWriter(const std::vector<std::string>& names, int64_t 
     }
 }
 
-SplitFileWriter::~SplitFileWriter() { close(); }
+SplitFileWriter::~SplitFileWriter() {
+    close();
+}
 
-int64_t SplitFileWriter::capacity() const { return limit_ > 0 ? limit_ * int64_t(names_.size()) : -1; }
+int64_t SplitFileWriter::capacity() const {
+    return limit_ > 0 ? limit_ * int64_t(names_.size()) : -1;
+}
 
 int32_t SplitFileWriter::write(const void* bytes, int32_t count) {
     if (!file_ || count <= 0)

@@ -184,7 +184,9 @@ std::string after(const std::string& line, const std::string& label) {
     return value;
 }
 
-int number(const std::string& text) { return text.empty() ? -1 : std::atoi(text.c_str()); }
+int number(const std::string& text) {
+    return text.empty() ? -1 : std::atoi(text.c_str());
+}
 
 bool startsWith(const std::string& line, const std::string& prefix) {
     size_t first = line.find_first_not_of(" \t");
@@ -192,7 +194,9 @@ bool startsWith(const std::string& line, const std::string& prefix) {
 }
 
 // "en - English" -> "en"
-std::string languageOf(const std::string& text) { return text.substr(0, text.find(' ')); }
+std::string languageOf(const std::string& text) {
+    return text.substr(0, text.find(' '));
+}
 
 } // namespace
 

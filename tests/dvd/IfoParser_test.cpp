@@ -20,7 +20,9 @@ void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     b[at] = uint8_t(v >> 8);
     b[at + 1] = uint8_t(v);
 }
-size_t table(const std::vector<uint8_t>& b, size_t pointer) { return readBE32(b.data() + pointer) * kSectorSize; }
+size_t table(const std::vector<uint8_t>& b, size_t pointer) {
+    return readBE32(b.data() + pointer) * kSectorSize;
+}
 
 // Every prefix of a file, each in a heap block of exactly its size so that reading past it is caught.
 template <typename Model>
@@ -66,8 +68,7 @@ TEST(IfoParserTest, PointersOffsetsAndCountsLeadingOutsideAreRefused) {
         {"title table last byte past the end", false, [](auto& b) { put32(b, table(b, 0xC4) + 4, 0xFFFFFFF0); }},
         {"first-play chain past the end", false, [](auto& b) { put32(b, 0x84, uint32_t(b.size()) - 16); }},
         {"declared size larger than the file", false, [](auto& b) { put32(b, 0x1C, 0x100); }},
-        {"menu unit offset past its table", false,
-         [](auto& b) { put32(b, table(b, 0xC8) + 8 + 4, 0x00FFFFFF); }},
+        {"menu unit offset past its table", false, [](auto& b) { put32(b, table(b, 0xC8) + 8 + 4, 0x00FFFFFF); }},
         {"chain count too large", true, [](auto& b) { put16(b, table(b, 0xCC), 0x7FFF); }},
         {"chain offset past its table", true, [](auto& b) { put32(b, table(b, 0xCC) + 12, 0x7FFFFFFF); }},
         {"command table past its chain", true,

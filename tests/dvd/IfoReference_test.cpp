@@ -33,7 +33,9 @@ void clearLayoutFields(VmgInfo& vmg) {
     for (TitleEntry& t : vmg.titles)
         t.startvts = 0;
 }
-void clearLayoutFields(VtsInfo& vts) { vts.menuvobstart = vts.titlevobstart = 0; }
+void clearLayoutFields(VtsInfo& vts) {
+    vts.menuvobstart = vts.titlevobstart = 0;
+}
 
 TEST_P(IfoReferenceTest, ParsedModelsWriteBackToFilesLibdvdreadAcceptsAndParseToTheSameModel) {
     fs::path reference = referenceSet(GetParam().which);

@@ -17,8 +17,12 @@ const VmCommand kToRootMenu{1, 1, 0, 0, 0, 6, 0x0001, 0x0183, 0};
 const VmCommand kSetGprm0{3, 1, 1, 0, 0, 0, 0, 1, 0};
 const VmCommand kCallMenu{1, 1, 0, 0, 3, 8, 0, 0x0183, 0x0108};
 
-uint32_t be32(const std::vector<uint8_t>& b, size_t at) { return readBE32(b.data() + at); }
-uint32_t be16(const std::vector<uint8_t>& b, size_t at) { return readBE16(b.data() + at); }
+uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
+    return readBE32(b.data() + at);
+}
+uint32_t be16(const std::vector<uint8_t>& b, size_t at) {
+    return readBE16(b.data() + at);
+}
 
 Pgc menuPgc(int rate, uint32_t lastSector) {
     Pgc pgc;
@@ -207,8 +211,12 @@ TEST(IfoWriterTest, PlaybackTimes) {
         double rate;
         uint32_t bytes;
     } cases[] = {
-        {75, 25, 0x00000340},  {90, 25, 0x00000355},          {95, 29, 0x000003C8},
-        {10, 25, 0x00000050},  {100, 0, 0x00000040},          {30 * 3725 + 29, 30, 0x010205E9},
+        {75, 25, 0x00000340},
+        {90, 25, 0x00000355},
+        {95, 29, 0x000003C8},
+        {10, 25, 0x00000050},
+        {100, 0, 0x00000040},
+        {30 * 3725 + 29, 30, 0x010205E9},
         {29, 30000.0 / 1001, 0x000000E9},
         {1798, 30000.0 / 1001, 0x00010000 | 0xC0}, // 59.993 s: rounds to the next second, never frame 30
     };
@@ -217,6 +225,20 @@ TEST(IfoWriterTest, PlaybackTimes) {
         IfoCursor cursor(buffer, sizeof buffer);
         writePlaybackTime(cursor, 0, c.frames, c.rate);
         EXPECT_EQ(readBE32(buffer), c.bytes) << c.frames << " at " << c.rate;
+    }
+}
+
+TEST(IfoWriterTest, NtscChainsCarryRealTime) {
+    // 29 frames per second in the model stands for 29.97: 95 frames are 3.17 s, 1798 frames 59.993 s.
+    for (auto [frames, bytes] : {std::pair{95, 0x000003C5u}, std::pair{1798, 0x000100C0u}}) {
+        VtsInfo vts = authoredVts(1, false, 29);
+        vts.titlepgcs[0].numframes = frames;
+        vts.titlepgcs[0].cellplayback[0].frames = frames;
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(encodeVts(vts, file));
+        size_t pgc = be32(file, 0xCC) * kSectorSize + be32(file, be32(file, 0xCC) * kSectorSize + 12);
+        EXPECT_EQ(be32(file, pgc + 4), bytes) << frames;
+        EXPECT_EQ(be32(file, pgc + be16(file, pgc + 0xE8) + 4), bytes) << frames;
     }
 }
 

@@ -46,7 +46,9 @@ std::string codingName(int coding) {
     }
 }
 
-std::string text(const std::array<char, 2>& code) { return std::string(code.begin(), code.end()); }
+std::string text(const std::array<char, 2>& code) {
+    return std::string(code.begin(), code.end());
+}
 
 class TitleInfoReferenceTest : public ::testing::TestWithParam<Reference> {};
 
@@ -115,12 +117,11 @@ TEST(TitleInfoTest, PictureSizeAndAspectFromTheVideoAttributes) {
         uint8_t byte0, byte1;
         int aspect, width, height;
     } cases[] = {
-        {0x5C, 0x01, 3, 720, 576}, // 625/50, 16:9, film mode
-        {0x5C, 0x04, 3, 704, 576}, // picture-size code 1
-        {0x4C, 0xC0, 3, 720, 480}, // 525/60 with both closed-caption fields
-        {0x40, 0x0C, 0, 352, 240}, // 525/60, picture-size code 3
-        {0x50, 0x0C, 0, 352, 288},
-        {0x60, 0x00, 0, 0, 0}, // reserved television system
+        {0x5C, 0x01, 3, 720, 576},                        // 625/50, 16:9, film mode
+        {0x5C, 0x04, 3, 704, 576},                        // picture-size code 1
+        {0x4C, 0xC0, 3, 720, 480},                        // 525/60 with both closed-caption fields
+        {0x40, 0x0C, 0, 352, 240},                        // 525/60, picture-size code 3
+        {0x50, 0x0C, 0, 352, 288}, {0x60, 0x00, 0, 0, 0}, // reserved television system
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << int(c.byte0) << " " << int(c.byte1));
