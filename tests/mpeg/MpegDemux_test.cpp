@@ -325,6 +325,23 @@ TEST(MpegDemux, ElevenTracksAreRefusedBeforeAnyFileIsOpened) {
     testing::internal::GetCapturedStdout();
 }
 
+// An input that ends exactly where a 32768-byte read block ends is complete, not cut off;
+// output names are not limited in length.
+TEST(MpegDemux, InputEndingOnABlockBoundaryAndLongOutputNames) {
+    const Bytes payload(32768 - Pack2.size() - 14, 'x');
+    const Bytes stream = Pack2 + pes2(0xE0, payload);
+    ASSERT_EQ(stream.size(), 32768u);
+    std::string folder = "long";
+    for (int i = 0; i < 6; ++i)
+        folder += "/" + std::string(60, char('a' + i));
+    fs::create_directories(scratch(folder));
+    const Outcome o = demuxBytes(stream, "block.vob", {{4, 0xE0, -1, folder + "/video.m2v"}});
+    EXPECT_EQ(o.result, 0);
+    EXPECT_TRUE(o.outputs[0] == payload);
+    EXPECT_EQ(o.report.find("resynch"), std::string::npos) << o.report;
+    EXPECT_GT(scratch(folder + "/video.m2v").string().size(), 380u);
+}
+
 std::vector<long long> g_sizesAtProgress;
 int recordOutputSize(int percent, int total) {
     EXPECT_EQ(total, 100);
