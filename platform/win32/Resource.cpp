@@ -1,0 +1,294 @@
+// The process-wide resource directory and the calls that read it.
+#include "platform/win32/Resource.h"
+
+#include "platform/win32/Locale.h"
+#include "platform/win32/WinError.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// The kernel's module handle of the program, when it is linked in.
+HMODULE GetModuleHandle(LPCSTR name) __attribute__((weak));
+
+namespace {
+
+struct Entry {
+    WORD language;
+    const BYTE* data;
+    DWORD size;
+};
+
+// Types and names as keys: "#<number>" for ordinals, the upper-case text otherwise.
+std::string KeyOf(const char* v) {
+    if (IS_INTRESOURCE(v))
+        return "#" + std::to_string((ULONG_PTR)v);
+    std::string s(v);
+    for (char& c : s)
+        c = (char)std::toupper((unsigned char)c);
+    return s;
+}
+
+using Key = std::tuple<HMODULE, std::string, std::string>;
+
+struct Directory {
+    std::mutex lock;
+    std::map<Key, std::vector<std::unique_ptr<Entry>>> entries;
+    std::map<HMODULE, int> modules;
+    TlxResourceModuleResolver resolver = nullptr;
+};
+
+Directory& Dir() {
+    static Directory* d = new Directory; // never destroyed: static destructors may still look up
+    return *d;
+}
+
+int MainProgramPhdr(struct dl_phdr_info* info, size_t, void* data) {
+    ElfW(Addr) lowest = ~(ElfW(Addr))0;
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+        if (info->dlpi_phdr[i].p_type == PT_LOAD)
+            lowest = std::min(lowest, info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+    long page = 4096;
+    *static_cast<ElfW(Addr)*>(data) = lowest & ~(ElfW(Addr))(page - 1);
+    return 1; // the first object is the program itself
+}
+
+HMODULE MainProgram() {
+    static HMODULE main = [] {
+        ElfW(Addr) base = 0;
+        dl_iterate_phdr(MainProgramPhdr, &base);
+        return (HMODULE)base;
+    }();
+    return main;
+}
+
+// The directory's key for a module handle, or null when it names no module with resources.
+HMODULE ResolveModule(Directory& d, HMODULE h) {
+    if (!h)
+        return MainProgram();
+    if (d.modules.count(h))
+        return h;
+    if (GetModuleHandle && h == GetModuleHandle(nullptr))
+        return MainProgram();
+    if (d.resolver) {
+        HMODULE r = d.resolver(h);
+        if (r && d.modules.count(r))
+            return r;
+    }
+    return nullptr;
+}
+
+// The language choice: exact, same primary language, neutral, German, English, the first one.
+const Entry* Choose(const std::vector<std::unique_ptr<Entry>>& list, WORD want, bool onlyRelated) {
+    auto find = [&](auto pred) -> const Entry* {
+        for (const auto& e : list)
+            if (pred(e->language))
+                return e.get();
+        return nullptr;
+    };
+    if (const Entry* e = find([&](WORD l) { return l == want; }))
+        return e;
+    if (const Entry* e = find([&](WORD l) { return PRIMARYLANGID(l) == PRIMARYLANGID(want); }))
+        return e;
+    if (const Entry* e = find([](WORD l) { return PRIMARYLANGID(l) == LANG_NEUTRAL; }))
+        return e;
+    if (onlyRelated)
+        return nullptr;
+    if (const Entry* e = find([](WORD l) { return l == 0x0407; }))
+        return e;
+    if (const Entry* e = find([](WORD l) { return l == 0x0409; }))
+        return e;
+    return list.empty() ? nullptr : list.front().get();
+}
+
+HRSRC Find(HMODULE module, LPCSTR type, LPCSTR name, WORD language, bool threadLanguage) {
+    if (!type || !name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    Directory& d = Dir();
+    std::lock_guard<std::mutex> g(d.lock);
+    HMODULE key = ResolveModule(d, module);
+    if (!key) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    auto it = d.entries.find(Key{key, KeyOf(type), KeyOf(name)});
+    if (it == d.entries.end()) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    WORD want = threadLanguage ? LANGIDFROMLCID(GetThreadLocale()) : language;
+    const Entry* e = Choose(it->second, want, !threadLanguage);
+    if (!e) {
+        SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
+        return nullptr;
+    }
+    return (HRSRC)e;
+}
+
+// UTF-16 code units to UTF-8 (unpaired surrogates become U+FFFD).
+std::string ToUtf8(const BYTE* p, size_t units) {
+    std::string out;
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t c = p[2 * i] | (p[2 * i + 1] << 8);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
+            uint32_t c2 = p[2 * i + 2] | (p[2 * i + 3] << 8);
+            if (c2 >= 0xDC00 && c2 < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (c2 - 0xDC00);
+                ++i;
+            } else {
+                c = 0xFFFD;
+            }
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out += (char)c;
+        } else if (c < 0x800) {
+            out += (char)(0xC0 | (c >> 6));
+            out += (char)(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += (char)(0xE0 | (c >> 12));
+            out += (char)(0x80 | ((c >> 6) & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        } else {
+            out += (char)(0xF0 | (c >> 18));
+            out += (char)(0x80 | ((c >> 12) & 0x3F));
+            out += (char)(0x80 | ((c >> 6) & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The counted UTF-16 string `id` in its string block: a pointer to its units and their number.
+bool FindString(HINSTANCE instance, UINT id, const BYTE*& units, size_t& count) {
+    HRSRC r = FindResource(instance, MAKEINTRESOURCE((id >> 4) + 1), RT_STRING);
+    if (!r)
+        return false;
+    const Entry* e = reinterpret_cast<const Entry*>(r);
+    const BYTE* p = e->data;
+    const BYTE* end = e->data + e->size;
+    for (UINT i = 0; i < 16; ++i) {
+        if (end - p < 2)
+            return false;
+        size_t len = p[0] | (p[1] << 8);
+        p += 2;
+        if ((size_t)(end - p) < len * 2)
+            return false;
+        if (i == (id & 15)) {
+            units = p;
+            count = len;
+            return len > 0;
+        }
+        p += len * 2;
+    }
+    return false;
+}
+
+} // namespace
+
+HMODULE TlxResourceModuleOf(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fbase)
+        return MainProgram();
+    return (HMODULE)info.dli_fbase;
+}
+
+int TlxRegisterResources(const void* anchor, const TlxResourceRecord* records, size_t count) {
+    HMODULE module = TlxResourceModuleOf(anchor);
+    Directory& d = Dir();
+    std::lock_guard<std::mutex> g(d.lock);
+    d.modules[module]++;
+    for (size_t i = 0; i < count; ++i) {
+        const TlxResourceRecord& r = records[i];
+        auto& list = d.entries[Key{module, KeyOf(r.type), KeyOf(r.name)}];
+        auto same = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e->language == r.language; });
+        if (same != list.end())
+            **same = Entry{r.language, r.data, r.size}; // a later registration replaces the earlier one
+        else
+            list.push_back(std::make_unique<Entry>(Entry{r.language, r.data, r.size}));
+    }
+    return (int)count;
+}
+
+void TlxSetResourceModuleResolver(TlxResourceModuleResolver resolver) {
+    Directory& d = Dir();
+    std::lock_guard<std::mutex> g(d.lock);
+    d.resolver = resolver;
+}
+
+HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type) {
+    return Find(module, type, name, 0, true);
+}
+
+HRSRC FindResourceEx(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
+    return Find(module, type, name, language,
+                PRIMARYLANGID(language) == LANG_NEUTRAL && SUBLANGID(language) == SUBLANG_NEUTRAL);
+}
+
+HGLOBAL LoadResource(HMODULE, HRSRC resource) {
+    if (!resource) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return (HGLOBAL) const_cast<BYTE*>(reinterpret_cast<const Entry*>(resource)->data);
+}
+
+LPVOID LockResource(HGLOBAL data) {
+    return data;
+}
+
+DWORD SizeofResource(HMODULE, HRSRC resource) {
+    if (!resource) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return reinterpret_cast<const Entry*>(resource)->size;
+}
+
+BOOL FreeResource(HGLOBAL) {
+    return FALSE;
+}
+
+int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
+    const BYTE* units;
+    size_t count;
+    if (!buffer || bufferMax <= 0)
+        return 0;
+    buffer[0] = 0;
+    if (!FindString(instance, id, units, count))
+        return 0;
+    std::string s = ToUtf8(units, count);
+    size_t n = std::min(s.size(), (size_t)bufferMax - 1);
+    while (n > 0 && n < s.size() && ((unsigned char)s[n] & 0xC0) == 0x80)
+        --n; // never cut inside a character
+    std::memcpy(buffer, s.data(), n);
+    buffer[n] = 0;
+    return (int)n;
+}
+
+int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
+    const BYTE* units;
+    size_t count;
+    if (!buffer || bufferMax <= 0)
+        return 0;
+    buffer[0] = 0;
+    if (!FindString(instance, id, units, count))
+        return 0;
+    size_t n = std::min(count, (size_t)bufferMax - 1);
+    for (size_t i = 0; i < n; ++i)
+        buffer[i] = (WCHAR)(units[2 * i] | (units[2 * i + 1] << 8));
+    buffer[n] = 0;
+    return (int)n;
+}
