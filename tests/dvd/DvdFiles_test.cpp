@@ -174,6 +174,31 @@ TEST_F(MultiFileReaderTest, AMemberThatShrankEndsTheReadWithWhatWasRead) {
     EXPECT_EQ(reader.read(buffer.data(), 1500), 500);
 }
 
+TEST(LargeFileTest, PositionsPastFourGibibytes) {
+    ScratchFolder folder;
+    std::string big = folder / "VTS_01_2.VOB";
+    writeBytes(folder / "VTS_01_1.VOB", counting(1000));
+    writeBytes(big, {});
+    fs::resize_file(big, 5ll << 30); // sparse: no space is used
+    const int64_t at = (9ll << 29) + 7; // 4.5 GiB and a bit
+    std::vector<uint8_t> marker = counting(64, 1);
+    {
+        OutputFile file;
+        ASSERT_TRUE(file.open(big.c_str(), false).isOpen());
+        EXPECT_EQ(file.size(), 5ll << 30);
+        ASSERT_EQ(file.seek(at), 0);
+        ASSERT_EQ(file.write(marker.data(), 64), 64);
+        EXPECT_EQ(file.position(), at + 64);
+    }
+    MultiFileReader reader({folder / "VTS_01_1.VOB", big});
+    EXPECT_EQ(reader.size(), 1000 + (5ll << 30));
+    ASSERT_EQ(reader.seek(1000 + at), 0);
+    std::vector<uint8_t> got(64);
+    ASSERT_EQ(reader.read(got.data(), 64), 64);
+    EXPECT_EQ(got, marker);
+    EXPECT_EQ(reader.position(), 1000 + at + 64);
+}
+
 TEST(DvdTrackInfoTest, FileSizeLimitsAndWrongFiles) {
     ScratchFolder folder;
     mpdx::VtsInfo vts;
