@@ -1,0 +1,64 @@
+#include "foundation/FileHelpers.h"
+
+#include "platform/win32/FileApi.h"
+
+#include <cstring>
+
+HANDLE FileCreateForWrite(LPCSTR path) {
+    return CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+BOOL FileWrite(HANDLE file, const void* bytes, DWORD count, DWORD* written) {
+    DWORD done = 0;
+    BOOL ok = WriteFile(file, bytes, count, &done, nullptr);
+    if (written)
+        *written = ok ? done : 0;
+    return ok;
+}
+
+void FileClose(HANDLE file) {
+    if (file != INVALID_HANDLE_VALUE && file != nullptr)
+        CloseHandle(file);
+}
+
+bool FileExists(LPCSTR path) {
+    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+LONG FileSize64(LPCSTR path, ULONGLONG* size) {
+    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    BY_HANDLE_FILE_INFORMATION info;
+    BOOL ok = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!ok)
+        return -2;
+    if (size)
+        *size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return static_cast<LONG>(info.nFileSizeLow);
+}
+
+DWORD GetModuleDirectory(HMODULE module, LPSTR buffer, DWORD size) {
+    if (!buffer || size == 0)
+        return 0;
+    char path[1024] = "";
+    GetModuleFileName(module, path, sizeof(path));
+    const char* slash = std::strrchr(path, '\\');
+    const char* other = std::strrchr(path, '/');
+    if (!slash || (other && other > slash))
+        slash = other;
+    size_t length = slash ? static_cast<size_t>(slash - path) : std::strlen(path);
+    if (length >= size)
+        length = size - 1;
+    std::memcpy(buffer, path, length);
+    buffer[length] = 0;
+    return static_cast<DWORD>(length);
+}

@@ -1,0 +1,19 @@
+// Small file helpers on the kernel's file calls, for code that writes or measures a file
+// without the framework's file classes.
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+// Creates or truncates the file for writing, shared for reading and writing; the handle,
+// INVALID_HANDLE_VALUE on failure.
+HANDLE FileCreateForWrite(LPCSTR path);
+// Writes count bytes; *written is 0 on failure.
+BOOL FileWrite(HANDLE file, const void* bytes, DWORD count, DWORD* written);
+void FileClose(HANDLE file);
+// True when the file can be opened for reading.
+bool FileExists(LPCSTR path);
+// The file's size into *size; returns its low 32 bits, -1 when the file cannot be opened and -2
+// when its information cannot be read (*size untouched in both cases).
+LONG FileSize64(LPCSTR path, ULONGLONG* size);
+// The folder of the module's file: the text before its last '/' or '\'.  Returns its length.
+DWORD GetModuleDirectory(HMODULE module, LPSTR buffer, DWORD size);
