@@ -179,7 +179,7 @@ TEST(LargeFileTest, PositionsPastFourGibibytes) {
     std::string big = folder / "VTS_01_2.VOB";
     writeBytes(folder / "VTS_01_1.VOB", counting(1000));
     writeBytes(big, {});
-    fs::resize_file(big, 5ll << 30); // sparse: no space is used
+    fs::resize_file(big, 5ll << 30);    // sparse: no space is used
     const int64_t at = (9ll << 29) + 7; // 4.5 GiB and a bit
     std::vector<uint8_t> marker = counting(64, 1);
     {

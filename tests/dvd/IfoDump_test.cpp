@@ -3,6 +3,7 @@
 
 #include "dvd/IfoDump.h"
 #include "dvd/IfoParser.h"
+#include "mpeg/LogCallback.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,25 @@ TEST(IfoDumpTest, EmptyValues) {
     std::ostringstream vts;
     dumpVts(vts, VtsInfo());
     EXPECT_NE(vts.str().find("number of PGCIs : 0\nnumvobs : 0\nnumber of CellAddress : 0\n"), std::string::npos);
+}
+
+std::vector<std::pair<int, std::string>> logged;
+int logLine(int level, const char* text) {
+    logged.emplace_back(level, text);
+    return 0;
+}
+
+TEST(IfoDumpTest, GoesToTheEngineLogAsOneEntry) {
+    logged.clear();
+    mpdx::LogCallback log(logLine);
+    VtsInfo vts;
+    vts.titlecells = {{1, 1, 0, 99}};
+    log << "VideoTitleSet 1\n";
+    dumpVts(log, vts) << mpdx::logDebug;
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].first, 3);
+    expectInOrder(logged[0].second,
+                  {"VideoTitleSet 1\nversion : 0\n", "number of CellAddress : 1\nvobid  : 1\n", "end    : 99\n\n"});
 }
 
 } // namespace

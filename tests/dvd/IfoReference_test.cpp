@@ -23,7 +23,7 @@ struct ReferenceCase {
 class IfoReferenceTest : public ::testing::TestWithParam<ReferenceCase> {};
 
 std::string vtsName(int n) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", n);
     return name;
 }

@@ -15,7 +15,7 @@ using namespace mpdx;
 namespace {
 
 std::string ifoPath(const fs::path& folder, int titleSet) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "VTS_%02d_0.IFO", titleSet);
     return (folder / "VIDEO_TS" / name).string();
 }
