@@ -384,17 +384,54 @@ TEST(MpegDemux, FailedWriteEndsTheRunWithTheSummary) {
     EXPECT_NE(report.find("Error 1\nSummary:\n"), std::string::npos);
 }
 
+// Small streams holding every kind of header the demultiplexer reads.
+Bytes everyHeaderMpeg2() {
+    const Bytes systemHeader = {0,    0,    1,    0xBB, 0,    12,   0x80, 0xC4, 0xE1,
+                                0x04, 0xE1, 0xFF, 0xE0, 0xE0, 0xE8, 0xBD, 0xE0, 0x3A};
+    // Video: PTS, DTS, ESCR, ES rate, trick mode, copy info, CRC and an extension with every field.
+    const Bytes fields = Bytes{0x81, 0xFF, 5 + 5 + 6 + 3 + 1 + 1 + 2 + 1 + 16 + 3 + 2 + 2 + 3 + 2} +
+                         Bytes{0x31, 0, 1, 0, 1, 0x11, 0, 1, 0, 1} + Bytes(13, 0x55) + Bytes{0xF1} + Bytes(16, 0x66) +
+                         Bytes{2, 0x77, 0x77} + Bytes{0x80, 0x80, 0x60, 0xE8} + Bytes{0x82, 0x99, 0x99} +
+                         Bytes{0xFF, 0xFF};
+    const Bytes video = start(0xE0, fields.size() + 10) + fields + text("0123456789");
+    return Pack2 + systemHeader + headerless(0xBF, Bytes(40, 0)) + video +
+           pes2(0xBD, Bytes{0x80, 1, 0, 1} + text("ac3ac3")) + pes2(0xBD, Bytes{0xA0, 1, 0, 4, 0, 0x11, 0x80, 9, 9}) +
+           headerless(0xBE, Bytes(20, 0xFF)) + Bytes{0, 0, 1, 0xB9};
+}
+
+Bytes everyHeaderMpeg1() {
+    const Bytes stuffedWithStd = Bytes{0xFF, 0xFF, 0x40, 0x20} + Bytes{0x31, 0, 1, 0, 1, 0x11, 0, 1, 0, 1};
+    return Pack1 + start(0xE0, stuffedWithStd.size() + 8) + stuffedWithStd + text("mpeg1vid") + start(0xC0, 5 + 6) +
+           Bytes{0x21, 0, 1, 0, 1} + text("audio!") + pes1(0xC0, text("more audio"));
+}
+
 // Damaged input ends with a result, never with a fault (the sanitizers watch every read).
 TEST(MpegDemux, DamagedInputEndsWithAResult) {
-    const auto& s = mpegtest::sample("pal-dvd");
-    const Bytes dvd = mpegtest::readFile(s.program);
-    const Bytes head(dvd.begin(), dvd.begin() + 4 * 2048);
-    const std::vector<Request> requests = {{5, 0xBD, 0x80, "cut.ac3"}, {4, 0xE0, -1, "cut.m2v"}, {2, 0xBF, -1, ""}};
-    for (size_t cut = 0; cut <= head.size(); cut += (cut < 64 || cut % 2048 < 64 || cut % 2048 > 1980) ? 1 : 7) {
-        const Outcome o = demuxBytes(Bytes(head.begin(), head.begin() + cut), "cut.vob", requests);
-        ASSERT_TRUE(o.result == 0 || o.result == 1) << cut;
+    const std::vector<Request> requests = {
+        {5, 0xBD, 0x80, "cut.ac3"}, {4, 0xE0, -1, "cut.m2v"}, {4, 0xC0, -1, "cut.mp2"}};
+    // Every truncation point of two small streams; the complete ones demultiplex fully.
+    const Bytes mpeg2 = everyHeaderMpeg2(), mpeg1 = everyHeaderMpeg1();
+    Outcome whole = demuxBytes(mpeg2, "whole.vob", requests);
+    EXPECT_EQ(whole.result, 0);
+    EXPECT_EQ(whole.outputs[0], text("ac3ac3"));
+    EXPECT_EQ(whole.outputs[1], text("0123456789"));
+    whole = demuxBytes(mpeg1, "whole.mpg", requests);
+    EXPECT_EQ(whole.result, 0);
+    EXPECT_EQ(whole.outputs[1], text("mpeg1vid"));
+    EXPECT_EQ(whole.outputs[2], text("audio!more audio"));
+    for (const Bytes* stream : {&mpeg2, &mpeg1})
+        for (size_t cut = 0; cut <= stream->size(); ++cut) {
+            const Outcome o = demuxBytes(Bytes(stream->begin(), stream->begin() + cut), "cut.vob", requests);
+            ASSERT_TRUE(o.result == 0 || o.result == 1) << cut;
+        }
+
+    // Cuts through the packs of a real DVD stream.
+    const Bytes dvd = mpegtest::readFile(mpegtest::sample("pal-dvd").program);
+    for (size_t cut = 0; cut <= 8 * 2048 && cut <= dvd.size(); cut += 97) {
+        const Outcome o = demuxBytes(Bytes(dvd.begin(), dvd.begin() + cut), "cut.vob", requests);
         ASSERT_EQ(o.result, cut < 4 ? 1 : 0) << "cut at " << cut << "\n" << o.report;
     }
+
     std::mt19937 random(1234);
     for (int round = 0; round < 40; ++round) {
         Bytes noise(1 + random() % 20000);
@@ -404,12 +441,13 @@ TEST(MpegDemux, DamagedInputEndsWithAResult) {
         const Outcome o = demuxBytes(stream, round % 3 ? "noise.vob" : "noise.mpg", requests);
         ASSERT_TRUE(o.result == 0 || o.result == 1);
     }
-    // Flipped bytes inside a real stream.
-    for (int round = 0; round < 40; ++round) {
-        Bytes damaged = head;
-        for (int i = 0; i < 20; ++i)
+    // Flipped bytes inside the small streams and the head of the real one.
+    const Bytes dvdHead(dvd.begin(), dvd.begin() + 6 * 2048);
+    for (int round = 0; round < 60; ++round) {
+        Bytes damaged = round % 3 == 0 ? dvdHead : round % 3 == 1 ? mpeg2 : mpeg1;
+        for (int i = 0; i < 8; ++i)
             damaged[random() % damaged.size()] = uint8_t(random());
-        const Outcome o = demuxBytes(damaged, "flipped.vob", requests);
+        const Outcome o = demuxBytes(damaged, round % 2 ? "flipped.vob" : "flipped.mpg", requests);
         ASSERT_TRUE(o.result == 0 || o.result == 1);
     }
 }
