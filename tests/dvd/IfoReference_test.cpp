@@ -48,7 +48,7 @@ TEST_P(IfoReferenceTest, ParsedModelsWriteBackToFilesLibdvdreadAcceptsAndParseTo
     VmgInfo vmg;
     std::string error;
     ASSERT_EQ(parseVmg(image.data(), image.size(), vmg, &error), 0) << error;
-    EXPECT_EQ(int(vmg.titles.size()), GetParam().which == Reference::Pal ? 2 : 2);
+    EXPECT_EQ(vmg.titles.size(), 2u);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(encodeVmg(vmg, bytes, &error)) << error;
     writeBytes(written / "VIDEO_TS.IFO", bytes);
@@ -65,8 +65,12 @@ TEST_P(IfoReferenceTest, ParsedModelsWriteBackToFilesLibdvdreadAcceptsAndParseTo
         VtsInfo vts;
         ASSERT_EQ(parseVts(image.data(), image.size(), vts, &error), 0) << error;
         EXPECT_FALSE(vts.titlepgcs.empty());
+        bool menus = GetParam().which == Reference::Pal;
+        EXPECT_EQ(vts.menuunits.size(), menus ? 1u : 0u);
+        EXPECT_EQ(vts.menuvobsize > 0, menus);
         ASSERT_TRUE(encodeVts(vts, bytes, &error)) << error;
         writeBytes(written / vtsName(n), bytes);
+        EXPECT_EQ(readBE32(bytes.data() + 0xD0) != 0, menus);
         VtsInfo back;
         ASSERT_EQ(parseVts(bytes.data(), bytes.size(), back), 0);
         clearLayoutFields(vts);
