@@ -8,7 +8,6 @@
 
 namespace tlx::mpegdemux {
 
-// Windows-form paths of the program and Linux paths of other programs both open.
 FILE* openRuntimeFile(const char* path, const char* mode) {
     std::string linuxPath;
     if (!path || !LinuxPathFromWindows(path, linuxPath))

@@ -7,6 +7,9 @@
 
 namespace tlx::mpegdemux {
 
+// A C run-time file for a Windows-form path of the program or a Linux path of another program.
+FILE* openRuntimeFile(const char* path, const char* mode);
+
 class DemuxReader {
 public:
     static constexpr int BlockSize = 32768;

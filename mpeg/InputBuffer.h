@@ -17,7 +17,8 @@ public:
     InputBuffer& operator=(const InputBuffer&) = delete;
 
     // Consumes the previous window and makes the next n bytes contiguous.  Returns the count
-    // available (less than n only at the end of the source) and points out at the first one.
+    // available (less than n only at the end of the source, or when n exceeds the capacity less
+    // the reserve) and points out at the first one.
     int peek(uint8_t*& out, int n);
     // Grows the current window by n bytes in place; returns the new window length.
     int ensure(int n);

@@ -20,6 +20,7 @@ public:
     // Hands the text written since the last hand-over to the callback and empties the stream.
     // Without a callback the text stays and goes out with the next line once one is set.
     int flush(int level);
+    using std::ostream::flush;
 
     LogFunction callback;
 };

@@ -15,8 +15,6 @@
 
 namespace tlx::mpegdemux {
 
-FILE* openRuntimeFile(const char* path, const char* mode);
-
 namespace {
 
 constexpr int MaxTracks = 10;
