@@ -44,9 +44,10 @@ std::vector<unsigned char> highlight(std::vector<unsigned char>& unit) {
 }
 
 struct Probe {
-    std::string codecs;                // codec names in stream order, space-separated
-    std::map<std::string, double> end; // codec -> end of its last packet, seconds
-    int navStream = -1;                // FFmpeg's data stream of the navigation packs
+    std::string codecs;                  // codec names in stream order, space-separated
+    std::map<std::string, double> end;   // codec -> end of its last packet, seconds
+    int navStream = -1;                  // FFmpeg's data stream of the navigation packs
+    std::map<std::string, double> start; // codec -> time of its first decoded frame
 };
 
 Probe probe(const std::string& path) {
@@ -87,6 +88,7 @@ Probe probe(const std::string& path) {
     }
     for (const auto& [codec, start] : first)
         p.end[codec] = start + length[codec];
+    p.start = first;
     return p;
 }
 
@@ -176,6 +178,12 @@ TEST(ProgramStreamMuxer, MuxesDvdProgramStreamsThatFFmpegReads) {
         EXPECT_EQ(said, "");
         EXPECT_EQ(p.codecs, c.codecs);
         ASSERT_TRUE(p.end.count("mpeg2video"));
+        EXPECT_NEAR(p.start.at("mpeg2video"), kStart / 90000.0, 1e-6);
+        if (c.subpicture) {
+            const std::string subtitleTimes = muxtest::capture(
+                "ffprobe -v error -select_streams s -show_entries packet=pts_time -of csv=p=0 " + input.output);
+            EXPECT_EQ(subtitleTimes, "0.263833\n"); // the start value of the subpicture input
+        }
         const double frame = std::string(c.video).rfind("pal", 0) == 0 ? 0.04 : 1001.0 / 30000;
         EXPECT_NEAR(p.end.at("mpeg2video"), kStart / 90000.0 + 2.0, 2 * frame);
         for (const auto& [codec, end] : p.end)
@@ -330,6 +338,39 @@ TEST(ProgramStreamMuxer, ReportsOutputFaultsAndWritesNothingForNoInput) {
     MuxContext missingFolder;
     missingFolder.output = (mpegtest::scratchFolder() / "no" / "such.vob").string();
     EXPECT_EQ(missingFolder.multiplex(), -1);
+}
+
+} // namespace
+
+namespace {
+
+// An existing DVD program stream as input: its video is taken out of its packs and packets
+// and multiplexed anew, byte for byte.
+TEST(ProgramStreamMuxer, RemultiplexesTheVideoOfAProgramStream) {
+    const mpegtest::Sample& sample = mpegtest::sample("pal-dvd");
+    MuxInput input;
+    input.output = (mpegtest::scratchFolder() / "remux.vob").string();
+    input.streams.push_back(fileInput(StreamKindProgramStream, sample.program.string()));
+    testing::internal::CaptureStdout();
+    const int packs = mux(input);
+    const std::string shown = testing::internal::GetCapturedStdout();
+    ASSERT_GT(packs, 0);
+    EXPECT_NE(shown.find("prs::PackHeader :\nscr:"), std::string::npos);
+
+    std::string error;
+    const auto walked = muxtest::walkPacks(mpegtest::readFile(input.output), error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(muxtest::streamPayload(walked, 0xE0), mpegtest::readFile(sample.video));
+    size_t groups = 0;
+    for (size_t i = 1; i < walked.size(); ++i)
+        for (const PesInfo& pes : walked[i].packets)
+            if (pes.opensGroup) {
+                ++groups;
+                EXPECT_TRUE(walked[i - 1].nav) << i;
+                EXPECT_GE(pes.pts, kStart) << i;
+            }
+    EXPECT_GE(groups, 3u);
+    EXPECT_EQ(probe(input.output).codecs, "mpeg2video");
 }
 
 } // namespace
