@@ -3,6 +3,8 @@
 // one by one stays cheap without a caller-chosen step.
 #pragma once
 
+#include "foundation/xElementForm.h"
+
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CObject.h"
 
@@ -150,18 +152,19 @@ template <class TYPE, class ARG_TYPE> void xArray<TYPE, ARG_TYPE>::SetSize(int n
 }
 
 // Stored form: the framework's count, then the elements.  Numbers, GUIDs and other plain
-// records go as their little-endian bytes in one block, texts in the framework's text form;
-// other element kinds have no stored form.
+// values go as their little-endian bytes in one block, texts in the framework's text form and
+// records with a stored form of their own (paths) each by that form; other element kinds have
+// no stored form.
 template <class TYPE, class ARG_TYPE> void xArray<TYPE, ARG_TYPE>::Serialize(CArchive& ar) {
-    constexpr bool isText = std::is_same_v<TYPE, CString>;
     constexpr bool isPlain = std::is_trivially_copyable_v<TYPE> && !std::is_pointer_v<TYPE>;
-    if constexpr (isText || isPlain) {
+    constexpr bool isEach = std::is_same_v<TYPE, CString> || (!isPlain && xHasStreamForm<TYPE>);
+    if constexpr (isEach || isPlain) {
         static_assert(std::endian::native == std::endian::little, "the stored form is little-endian");
         if (ar.IsStoring()) {
             ar.WriteCount(static_cast<DWORD_PTR>(m_nSize));
-            if constexpr (isText) {
+            if constexpr (isEach) {
                 for (int i = 0; i < m_nSize; ++i)
-                    ar << m_pData[i];
+                    xElementForm<TYPE>::Serialize(ar, m_pData[i]);
             } else if (m_nSize > 0) {
                 ar.Write(m_pData, static_cast<UINT>(sizeof(TYPE) * static_cast<size_t>(m_nSize)));
             }
@@ -179,9 +182,9 @@ template <class TYPE, class ARG_TYPE> void xArray<TYPE, ARG_TYPE>::Serialize(CAr
             if (n > slice)
                 n = slice;
             SetSize(done + n);
-            if constexpr (isText) {
+            if constexpr (isEach) {
                 for (int i = done; i < done + n; ++i)
-                    ar >> m_pData[i];
+                    xElementForm<TYPE>::Serialize(ar, m_pData[i]);
             } else {
                 UINT want = static_cast<UINT>(sizeof(TYPE) * static_cast<size_t>(n));
                 if (ar.Read(m_pData + done, want) != want)

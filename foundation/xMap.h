@@ -5,6 +5,8 @@
 // so filling a map through lookup-or-add costs amortised constant time per key.
 #pragma once
 
+#include "foundation/xElementForm.h"
+
 #include "platform/mfc/CArchive.h"
 
 #include <bit>
@@ -50,53 +52,6 @@ template <> struct xMapKeyTraits<CString> {
 template <> struct xMapKeyTraits<GUID> {
     static size_t Hash(const GUID& key) { return key.Data1 >> 4; }
     static bool Equal(const GUID& stored, const GUID& key) { return stored == key; }
-};
-
-// The stored form of one key or value in a framework archive stream.  Texts use the
-// framework's text form, plain numbers and GUIDs their little-endian bytes, and any
-// other type its own Serialize(CArchive&).
-template <class T> struct xElementForm {
-    static void Serialize(CArchive& ar, T& v) {
-        if constexpr (std::is_same_v<T, CString>) {
-            if (ar.IsStoring())
-                ar << v;
-            else
-                ar >> v;
-        } else if constexpr (std::is_trivially_copyable_v<T> && !std::is_pointer_v<T> && !std::is_class_v<T>) {
-            static_assert(std::endian::native == std::endian::little, "the stored form is little-endian");
-            if (ar.IsStoring()) {
-                ar.Write(&v, sizeof(T));
-            } else if (ar.Read(&v, sizeof(T)) != sizeof(T)) {
-                AfxThrowArchiveException(CArchiveException::endOfFile);
-            }
-        } else if constexpr (std::is_same_v<T, GUID>) {
-            if (ar.IsStoring())
-                ar << v.Data1 << v.Data2 << v.Data3;
-            else
-                ar >> v.Data1 >> v.Data2 >> v.Data3;
-            for (BYTE& b : v.Data4) {
-                if (ar.IsStoring())
-                    ar << b;
-                else
-                    ar >> b;
-            }
-        } else {
-            v.Serialize(ar);
-        }
-    }
-};
-
-// `long` keys are the platform's 32-bit LONG in stored forms, whatever the host's width.
-template <> struct xElementForm<long> {
-    static void Serialize(CArchive& ar, long& v) {
-        if (ar.IsStoring()) {
-            ar << static_cast<int32_t>(v);
-        } else {
-            int32_t x = 0;
-            ar >> x;
-            v = x;
-        }
-    }
 };
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE> class xMap {

@@ -162,6 +162,22 @@ TEST(xFilePathStored, StreamFormIsWholeWithoutAFileAndRelativeWithOne) {
     EXPECT_TRUE(loaded == beside.GetPath()) << loaded.GetPath();
 }
 
+TEST(xFilePathStored, ArraysOfPathsStoreEachPath) {
+    xArray<xFilePath, LPCSTR> paths;
+    paths.Add("C:\\a.mpg");
+    paths.Add("D:\\b\\c.avi");
+    Bytes bytes = StoreBytes([&](CArchive& ar) { paths.Serialize(ar); });
+    Bytes expected = {0x02, 0x00, 8, 'C', ':', '\\', 'a', '.', 'm', 'p', 'g'};
+    for (char c : std::string("\x0A"
+                              "D:\\b\\c.avi"))
+        expected.push_back(static_cast<BYTE>(c));
+    EXPECT_EQ(bytes, expected);
+    xArray<xFilePath, LPCSTR> back;
+    LoadBytes(bytes, [&](CArchive& ar) { back.Serialize(ar); });
+    ASSERT_EQ(back.GetSize(), 2);
+    EXPECT_STREQ(back[1].FileName, "c.avi");
+}
+
 TEST(xFilePathDisk, FoldersSizesAndFreeSpace) {
     std::string dir = ScratchFolder("path_disk");
     struct Case {
