@@ -65,7 +65,7 @@ xFilePath& xFilePath::SetSpecialFolder(int csidl) {
     if (csidl == -1)
         return SetPath(ModulePath("", false));
     char folder[2600] = "";
-    if (SHGetFolderPath(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder) != 0) {
+    if (SHGetFolderPath(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder) < 0) {
         folder[0] = 0;
         SHGetFolderPath(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder);
     }

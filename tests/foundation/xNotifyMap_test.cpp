@@ -297,6 +297,14 @@ TEST(xNotifyMapContent, RoundTripsByteForByte) {
     again->SetStoring(1);
     back.Serialize(again.get());
     EXPECT_EQ(Bytes(again->GetDataPtr("content"), again->GetDataPtr("content") + size), content);
+
+    // Right after loading there is no bucket table: removal works through the list itself.
+    EXPECT_FALSE(back.HasHashTable());
+    EXPECT_TRUE(back.RemoveSelected(0));
+    EXPECT_EQ(back.GetCount(), 2);
+    EXPECT_EQ(back.GetCurrent(), nullptr);
+    EXPECT_EQ(back.Find("third"), nullptr);
+    EXPECT_NE(back.Find("second"), nullptr);
 }
 
 TEST(xNotifyMapContent, MissingContentLoadsEmptyAndDamagedContentThrows) {
