@@ -8,11 +8,10 @@
 #include <utility>
 #include <vector>
 
-#if TLX_MPEG_TEST_LIBAV
+#include <dlfcn.h>
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
-#endif
 
 namespace {
 
@@ -116,7 +115,15 @@ TEST(SubpictureEncoder, RefusesUnitsThatDoNotFit) {
                                                         "only 180 byte (1440bit) are allowed.")));
 }
 
-#if TLX_MPEG_TEST_LIBAV
+// FFmpeg's decoder, loaded at run time so that the test needs nothing at link time. It stays
+// loaded: the library keeps tables it allocates once for the life of the process.
+struct Libavcodec {
+    void* handle = dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    template <class F> F* get(const char* name) const {
+        return handle ? reinterpret_cast<F*>(dlsym(handle, name)) : nullptr;
+    }
+};
+
 // FFmpeg's DVD subtitle decoder must give back the bitmap's colour codes.
 TEST(SubpictureEncoder, DecodesBackToTheBitmap) {
     const int w = 720, h = 480;
@@ -135,16 +142,30 @@ TEST(SubpictureEncoder, DecodesBackToTheBitmap) {
     const int size = buildSubpictureUnit(buf.data(), static_cast<int>(buf.size()), bitmap.data(), w, h, 0, 0, log);
     ASSERT_GT(size, 0);
 
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVD_SUBTITLE);
+    static const Libavcodec av;
+    ASSERT_NE(av.handle, nullptr) << dlerror();
+    auto findDecoder = av.get<decltype(avcodec_find_decoder)>("avcodec_find_decoder");
+    auto allocContext = av.get<decltype(avcodec_alloc_context3)>("avcodec_alloc_context3");
+    auto open = av.get<decltype(avcodec_open2)>("avcodec_open2");
+    auto allocPacket = av.get<decltype(av_packet_alloc)>("av_packet_alloc");
+    auto newPacket = av.get<decltype(av_new_packet)>("av_new_packet");
+    auto decode = av.get<decltype(avcodec_decode_subtitle2)>("avcodec_decode_subtitle2");
+    auto freeSubtitle = av.get<decltype(avsubtitle_free)>("avsubtitle_free");
+    auto freePacket = av.get<decltype(av_packet_free)>("av_packet_free");
+    auto freeContext = av.get<decltype(avcodec_free_context)>("avcodec_free_context");
+    ASSERT_TRUE(findDecoder && allocContext && open && allocPacket && newPacket && decode && freeSubtitle &&
+                freePacket && freeContext);
+
+    const AVCodec* codec = findDecoder(AV_CODEC_ID_DVD_SUBTITLE);
     ASSERT_NE(codec, nullptr);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ASSERT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
-    AVPacket* pkt = av_packet_alloc();
-    ASSERT_EQ(av_new_packet(pkt, size), 0);
+    AVCodecContext* ctx = allocContext(codec);
+    ASSERT_EQ(open(ctx, codec, nullptr), 0);
+    AVPacket* pkt = allocPacket();
+    ASSERT_EQ(newPacket(pkt, size), 0);
     std::copy(buf.begin(), buf.begin() + size, pkt->data);
     AVSubtitle sub{};
     int got = 0;
-    ASSERT_GE(avcodec_decode_subtitle2(ctx, &sub, &got, pkt), 0);
+    ASSERT_GE(decode(ctx, &sub, &got, pkt), 0);
     ASSERT_TRUE(got);
     ASSERT_EQ(sub.num_rects, 1u);
     const AVSubtitleRect* r = sub.rects[0];
@@ -158,10 +179,9 @@ TEST(SubpictureEncoder, DecodesBackToTheBitmap) {
         for (int x = 0; x < r->w; ++x)
             mismatches += r->data[0][y * r->linesize[0] + x] != (bitmap[y * w + x] >> 6);
     EXPECT_EQ(mismatches, 0);
-    avsubtitle_free(&sub);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
+    freeSubtitle(&sub);
+    freePacket(&pkt);
+    freeContext(&ctx);
 }
-#endif
 
 } // namespace
