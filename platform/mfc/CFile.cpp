@@ -40,19 +40,20 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) 
         access = GENERIC_READ | GENERIC_WRITE;
         break;
     }
+    // shareCompat (no share flag) means exclusive, as on the platform.
     DWORD share = 0;
     switch (nOpenFlags & 0x70) {
-    case shareExclusive:
-        share = 0;
-        break;
     case shareDenyWrite:
         share = FILE_SHARE_READ;
         break;
     case shareDenyRead:
         share = FILE_SHARE_WRITE;
         break;
-    default: // shareCompat, shareDenyNone
+    case shareDenyNone:
         share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        break;
+    default: // shareCompat, shareExclusive
+        share = 0;
         break;
     }
     DWORD disposition = OPEN_EXISTING;

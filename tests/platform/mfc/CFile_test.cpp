@@ -61,6 +61,30 @@ TEST_F(FileTest, OpenFailuresReportCauseAndSystemError) {
     }
 }
 
+TEST_F(FileTest, ShareModes) {
+    WriteLinux("shared.bin", "x");
+    struct Case {
+        UINT first, second;
+        bool secondOpens;
+    } cases[] = {
+        {CFile::modeRead, CFile::modeRead, false}, // no share flag: exclusive
+        {CFile::modeRead | CFile::shareExclusive, CFile::modeRead | CFile::shareDenyNone, false},
+        {CFile::modeRead | CFile::shareDenyWrite, CFile::modeRead | CFile::shareDenyWrite, true},
+        {CFile::modeRead | CFile::shareDenyWrite, CFile::modeReadWrite | CFile::shareDenyNone, false},
+        {CFile::modeReadWrite | CFile::shareDenyNone, CFile::modeRead | CFile::shareDenyNone, true},
+        {CFile::modeRead | CFile::shareDenyRead, CFile::modeRead | CFile::shareDenyNone, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.first << " then " << c.second);
+        CFile a(Path("shared.bin"), c.first);
+        CFile b;
+        CFileException e;
+        EXPECT_EQ(bool(b.Open(Path("shared.bin"), c.second, &e)), c.secondOpens);
+        if (!c.secondOpens)
+            EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
+    }
+}
+
 TEST_F(FileTest, ReadWriteSeekLengthAndNames) {
     {
         CFile f(Path("data.bin"), CFile::modeCreate | CFile::modeReadWrite);
