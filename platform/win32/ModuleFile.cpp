@@ -42,6 +42,8 @@ DWORD GetModuleFileName(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
             return 0;
         }
         linuxPath = tlx::win32::LibraryLinuxPath(library);
+        if (linuxPath.empty())
+            linuxPath = tlx::win32::ProgramLinuxPath(); // the program's own module has no file name there
     }
     std::string path = WindowsPathFromLinux(linuxPath);
     if (linuxPath.empty() || path.empty()) {

@@ -250,4 +250,6 @@ typedef OVERLAPPED* LPOVERLAPPED;
 #define WINAPI
 #define CALLBACK
 #define APIENTRY
-typedef INT_PTR(WINAPI* FARPROC)();
+// Declared as void(*)() (not the platform's INT_PTR(*)()) so that casting it to the real function
+// type, as every caller does, draws no -Wcast-function-type warning.
+typedef void(WINAPI* FARPROC)();

@@ -1,0 +1,315 @@
+#include "platform/win32/Version.h"
+#include "platform/win32/FileApi.h"
+#include "platform/win32/Kernel.h"
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tlx::win32 {
+namespace {
+
+uint16_t Le16(const BYTE* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t Le32(const BYTE* p) {
+    return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16;
+}
+uint64_t Le64(const BYTE* p) {
+    return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32;
+}
+size_t Align4(size_t n) {
+    return (n + 3) & ~static_cast<size_t>(3);
+}
+
+// Reads size bytes at offset; false when the file is shorter.
+bool ReadAt(std::ifstream& in, uint64_t offset, uint64_t size, std::vector<BYTE>& out) {
+    if (size > (1u << 26))
+        return false; // no header table or record is anywhere near this size
+    out.resize(static_cast<size_t>(size));
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+    return in.gcount() == static_cast<std::streamsize>(size);
+}
+
+// The contents of the named section of an ELF64 little-endian file. Sets the last error and
+// returns false when the file is missing, not such a file, or has no such section.
+bool ReadElfSection(const std::string& linuxPath, const char* wanted, std::vector<BYTE>& data) {
+    std::ifstream in(linuxPath, std::ios::binary);
+    if (!in)
+        return Fail(ERROR_FILE_NOT_FOUND);
+    std::vector<BYTE> header;
+    if (!ReadAt(in, 0, 64, header) ||
+        memcmp(header.data(),
+               "\x7F"
+               "ELF",
+               4) != 0 ||
+        header[4] != 2 || header[5] != 1)
+        return Fail(ERROR_BAD_FORMAT);
+    uint64_t tableOffset = Le64(&header[0x28]);
+    uint16_t entrySize = Le16(&header[0x3A]);
+    uint64_t count = Le16(&header[0x3C]);
+    uint32_t namesIndex = Le16(&header[0x3E]);
+    if (tableOffset == 0 || entrySize < 64)
+        return Fail(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    std::vector<BYTE> first;
+    if (!ReadAt(in, tableOffset, 64, first))
+        return Fail(ERROR_BAD_FORMAT);
+    if (count == 0)
+        count = Le64(&first[0x20]); // more sections than the header's field holds
+    if (namesIndex == 0xFFFF)
+        namesIndex = Le32(&first[0x28]);
+    std::vector<BYTE> table;
+    if (count > 65536 || namesIndex >= count || !ReadAt(in, tableOffset, count * entrySize, table))
+        return Fail(ERROR_BAD_FORMAT);
+    const BYTE* names = &table[namesIndex * entrySize];
+    std::vector<BYTE> nameTable;
+    if (!ReadAt(in, Le64(names + 0x18), Le64(names + 0x20), nameTable))
+        return Fail(ERROR_BAD_FORMAT);
+    size_t wantedLength = strlen(wanted);
+    for (uint64_t i = 0; i < count; ++i) {
+        const BYTE* section = &table[i * entrySize];
+        uint32_t nameAt = Le32(section);
+        if (nameAt + wantedLength >= nameTable.size() || memcmp(&nameTable[nameAt], wanted, wantedLength + 1) != 0)
+            continue;
+        const uint32_t kNoBits = 8;
+        if (Le32(section + 4) == kNoBits || !ReadAt(in, Le64(section + 0x18), Le64(section + 0x20), data))
+            return Fail(ERROR_BAD_FORMAT);
+        return true;
+    }
+    return Fail(ERROR_RESOURCE_TYPE_NOT_FOUND);
+}
+
+// One node of a version record.
+struct Node {
+    size_t start = 0, end = 0; // the node's bytes
+    std::u16string key;
+    size_t value = 0, valueSize = 0; // value bytes
+    bool text = false;
+    size_t children = 0; // first child
+};
+
+bool ParseNode(const BYTE* block, size_t limit, size_t at, Node& node) {
+    if (at + 6 > limit)
+        return false;
+    size_t length = Le16(block + at);
+    if (length < 6 || at + length > limit)
+        return false;
+    node.start = at;
+    node.end = at + length;
+    size_t valueLength = Le16(block + at + 2);
+    node.text = Le16(block + at + 4) == 1;
+    node.key.clear();
+    size_t p = at + 6;
+    for (;; p += 2) {
+        if (p + 2 > node.end)
+            return false;
+        char16_t c = Le16(block + p);
+        if (c == 0)
+            break;
+        node.key += c;
+    }
+    node.value = Align4(p + 2);
+    node.valueSize = node.text ? valueLength * 2 : valueLength;
+    if (node.value + node.valueSize > node.end) {
+        if (node.valueSize && node.value >= node.end)
+            return false;
+        node.valueSize = node.value <= node.end ? node.end - node.value : 0; // an overlong length is cut
+    }
+    node.children = Align4(node.value + node.valueSize);
+    return true;
+}
+
+std::string Utf8(const std::u16string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string TextAt(const BYTE* block, const Node& node) {
+    std::u16string text;
+    for (size_t p = node.value; p + 2 <= node.value + node.valueSize; p += 2) {
+        char16_t c = Le16(block + p);
+        if (c == 0)
+            break;
+        text += c;
+    }
+    return text;
+}
+
+// The record's length and where the UTF-8 strings start in the caller's block.
+size_t RecordLength(const BYTE* block) {
+    return Le16(block);
+}
+size_t TextArea(const BYTE* block) {
+    return Align4(RecordLength(block));
+}
+// A string whose 16-bit value starts at record offset v keeps its UTF-8 form at area + v * 3 / 2:
+// no 16-bit unit grows beyond three bytes, so the forms never overlap.
+size_t TextSlot(const BYTE* block, size_t value) {
+    return TextArea(block) + value / 2 * 3;
+}
+DWORD BlockSize(size_t recordLength) {
+    return static_cast<DWORD>(Align4(recordLength) + recordLength / 2 * 3 + 4);
+}
+
+// Writes the UTF-8 form of every string of the string tables behind the record.
+void AddTexts(BYTE* block, size_t blockSize, const Node& parent, int depth) {
+    for (size_t at = parent.children; at < parent.end;) {
+        Node child;
+        if (!ParseNode(block, parent.end, at, child))
+            return;
+        if (depth == 3) {
+            std::string text = Utf8(TextAt(block, child));
+            size_t slot = TextSlot(block, child.value);
+            if (slot + text.size() + 1 <= blockSize)
+                memcpy(block + slot, text.c_str(), text.size() + 1);
+        } else if (depth < 3 && (depth > 1 || Utf8(child.key) == "StringFileInfo")) {
+            AddTexts(block, blockSize, child, depth + 1);
+        }
+        at = Align4(child.end);
+    }
+}
+
+bool ReadRecord(LPCSTR fileName, std::vector<BYTE>& record) {
+    std::string linux;
+    if (!fileName || !LinuxPathFromWindows(fileName, linux))
+        return Fail(ERROR_FILE_NOT_FOUND);
+    std::vector<BYTE> section;
+    if (!ReadElfSection(linux, TLX_VERSION_SECTION, section))
+        return false;
+    Node root;
+    if (!ParseNode(section.data(), section.size(), 0, root) || Utf8(root.key) != "VS_VERSION_INFO")
+        return Fail(ERROR_BAD_FORMAT);
+    if (root.valueSize >= sizeof(VS_FIXEDFILEINFO) && Le32(&section[root.value]) != VS_FFI_SIGNATURE)
+        return Fail(ERROR_BAD_FORMAT);
+    record.assign(section.begin(), section.begin() + static_cast<long>(root.end));
+    return true;
+}
+
+} // namespace
+} // namespace tlx::win32
+
+using namespace tlx::win32;
+
+DWORD GetFileVersionInfoSize(LPCSTR lptstrFilename, LPDWORD lpdwHandle) {
+    if (lpdwHandle)
+        *lpdwHandle = 0;
+    std::vector<BYTE> record;
+    if (!ReadRecord(lptstrFilename, record))
+        return 0;
+    return BlockSize(record.size());
+}
+
+BOOL GetFileVersionInfo(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
+    if (!lpData)
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::vector<BYTE> record;
+    if (!ReadRecord(lptstrFilename, record))
+        return FALSE;
+    if (dwLen < record.size())
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    BYTE* block = static_cast<BYTE*>(lpData);
+    memcpy(block, record.data(), record.size());
+    memset(block + record.size(), 0, dwLen - record.size());
+    Node root;
+    ParseNode(block, record.size(), 0, root);
+    AddTexts(block, dwLen, root, 1);
+    return TRUE;
+}
+
+BOOL VerQueryValue(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen) {
+    if (!pBlock || !lpSubBlock || !lplpBuffer)
+        return FALSE;
+    BYTE* block = static_cast<BYTE*>(const_cast<LPVOID>(pBlock));
+    Node node;
+    if (!ParseNode(block, RecordLength(block), 0, node))
+        return FALSE;
+    std::string path = lpSubBlock;
+    int depth = 0;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty())
+            continue;
+        bool found = false;
+        for (size_t at = node.children; at < node.end && !found;) {
+            Node child;
+            if (!ParseNode(block, node.end, at, child))
+                return FALSE;
+            if (EqualNoCase(Utf8(child.key), part)) {
+                node = child;
+                found = true;
+            }
+            at = Align4(child.end);
+        }
+        if (!found)
+            return FALSE;
+        ++depth;
+    }
+    if (node.valueSize == 0)
+        return FALSE;
+    if (depth == 3 && node.text) {
+        char* text = reinterpret_cast<char*>(block + TextSlot(block, node.value));
+        *lplpBuffer = text;
+        if (puLen)
+            *puLen = static_cast<UINT>(strlen(text) + 1);
+        return TRUE;
+    }
+    *lplpBuffer = block + node.value;
+    if (puLen)
+        *puLen = static_cast<UINT>(node.valueSize);
+    return TRUE;
+}
+
+BOOL GetVersionEx(LPOSVERSIONINFO info) {
+    if (!info)
+        return Fail(ERROR_INVALID_PARAMETER);
+    DWORD size = info->dwOSVersionInfoSize;
+    if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA))
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    info->dwMajorVersion = 5;
+    info->dwMinorVersion = 1;
+    info->dwBuildNumber = 2600;
+    info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
+    strcpy(info->szCSDVersion, "Service Pack 3");
+    if (size == sizeof(OSVERSIONINFOEXA)) {
+        auto* ex = reinterpret_cast<LPOSVERSIONINFOEX>(info);
+        ex->wServicePackMajor = 3;
+        ex->wServicePackMinor = 0;
+        ex->wSuiteMask = 0;
+        ex->wProductType = VER_NT_WORKSTATION;
+        ex->wReserved = 0;
+    }
+    return TRUE;
+}
+
+DWORD GetVersion() {
+    return 5u | 1u << 8 | 2600u << 16;
+}

@@ -1,0 +1,127 @@
+#include "platform/win32/FileApi.h"
+#include "platform/win32/Modules.h"
+#include "platform/win32/SyncApi.h"
+#include "TempFolder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+TEST(Modules, LibrariesLoadOnlyFromBesideTheProgram) {
+    // Any folder given is ignored, and letter case does not matter.
+    HMODULE plugin = LoadLibrary("C:\\Elsewhere\\tlxplugin.DLL");
+    ASSERT_NE(plugin, nullptr);
+    auto answer = reinterpret_cast<int (*)()>(GetProcAddress(plugin, "TlxPluginAnswer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(GetProcAddress(plugin, "Missing"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    EXPECT_EQ(GetModuleHandle("TlxPlugin.dll"), plugin);
+
+    char path[MAX_PATH];
+    ASSERT_GT(GetModuleFileName(plugin, path, MAX_PATH), 0u);
+    EXPECT_NE(std::string(path).find("libTlxPlugin.so"), std::string::npos);
+    EXPECT_EQ(std::string(path).substr(1, 2), ":\\");
+    EXPECT_TRUE(FreeLibrary(plugin));
+
+    // A library that lies elsewhere, even on the search path, is not found.
+    EXPECT_EQ(LoadLibrary("c.dll"), nullptr); // libc.so lives on the search path only
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(LoadLibrary("..\\..\\TlxPlugin"), LoadLibrary("TlxPlugin")); // the folder part never counts
+}
+
+TEST(Modules, ProgramPathAndBuiltInLibraries) {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileName(nullptr, path, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(strlen(path), length);
+    EXPECT_NE(std::string(path).find("test_win32"), std::string::npos);
+    std::string linux;
+    ASSERT_TRUE(LinuxPathFromWindows(path, linux));
+    EXPECT_EQ(access(linux.c_str(), X_OK), 0);
+    char small[8];
+    EXPECT_EQ(GetModuleFileName(nullptr, small, sizeof small), static_cast<DWORD>(sizeof small));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(strlen(small), sizeof small - 1);
+
+    // The process-status library, used as the system's module listing uses it.
+    HMODULE psapi = LoadLibrary("PSAPI.DLL");
+    ASSERT_NE(psapi, nullptr);
+    auto enumProcesses = reinterpret_cast<BOOL (*)(DWORD*, DWORD, LPDWORD)>(GetProcAddress(psapi, "EnumProcesses"));
+    auto enumModules =
+        reinterpret_cast<BOOL (*)(HANDLE, HMODULE*, DWORD, LPDWORD)>(GetProcAddress(psapi, "EnumProcessModules"));
+    auto moduleName =
+        reinterpret_cast<DWORD (*)(HANDLE, HMODULE, LPSTR, DWORD)>(GetProcAddress(psapi, "GetModuleFileNameExA"));
+    ASSERT_TRUE(enumProcesses && enumModules && moduleName);
+    std::vector<DWORD> ids(65536);
+    DWORD needed = 0;
+    ASSERT_TRUE(enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &needed));
+    ids.resize(needed / sizeof(DWORD));
+    EXPECT_NE(std::find(ids.begin(), ids.end(), GetCurrentProcessId()), ids.end());
+
+    HANDLE self = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId());
+    ASSERT_NE(self, nullptr);
+    HMODULE modules[4096];
+    ASSERT_TRUE(enumModules(self, modules, sizeof modules, &needed));
+    ASSERT_GT(needed / sizeof(HMODULE), 1u);
+    char first[MAX_PATH];
+    ASSERT_GT(moduleName(self, modules[0], first, MAX_PATH), 0u);
+    EXPECT_STREQ(first, path); // the program comes first
+    bool sawLibrary = false;
+    for (DWORD i = 1; i < needed / sizeof(HMODULE); ++i) {
+        char name[MAX_PATH];
+        sawLibrary = sawLibrary || (moduleName(self, modules[i], name, MAX_PATH) && strstr(name, ".so"));
+    }
+    EXPECT_TRUE(sawLibrary);
+    CloseHandle(self);
+    FreeLibrary(psapi);
+
+    EXPECT_NE(GetProcAddress(LoadLibrary("winmm"), "timeGetTime"), nullptr);
+    EXPECT_NE(GetProcAddress(LoadLibrary("shfolder.dll"), "SHGetFolderPathA"), nullptr);
+}
+
+TEST(Modules, ProcessesGetTheirArgumentsWithoutAShell) {
+    TempFolder tmp;
+    std::string out = tmp.path() + "/args.txt";
+    // The program is named in Windows form with an ".exe" that Linux programs do not have.
+    std::string line =
+        R"(sh.exe -c "printf '%s|%s|%s|%s' \"$1\" \"$2\" \"$3\" \"$4\" > \"$0\"" )" + out + R"( "a b" c\d "e\"f" ;rm)";
+    PROCESS_INFORMATION info{};
+    STARTUPINFO startup{};
+    startup.cb = sizeof startup;
+    ASSERT_TRUE(CreateProcessA("Z:\\bin\\sh.exe", line.data(), nullptr, nullptr, TRUE, HIGH_PRIORITY_CLASS, nullptr,
+                               tmp.windows().c_str(), &startup, &info));
+    ASSERT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+    EXPECT_EQ(code, 0u);
+    std::ifstream in(out);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a b|c\\d|e\"f|;rm");
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+
+    std::string sleeper = "sh -c \"sleep 10\"";
+    ASSERT_TRUE(
+        CreateProcess("Z:\\bin\\sh", sleeper.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 30), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+    EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_TRUE(TerminateProcess(info.hProcess, 9));
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 5000), WAIT_OBJECT_0);
+    GetExitCodeProcess(info.hProcess, &code);
+    EXPECT_EQ(code, 9u);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+
+    std::string missing = "nothing-here.exe";
+    EXPECT_FALSE(CreateProcess(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecute(nullptr, "open", "Z:\\no\\such.mpg", nullptr, nullptr, SW_SHOW)),
+              SE_ERR_FNF);
+
+    EXPECT_TRUE(SetPriorityClass(GetCurrentProcess(), BELOW_NORMAL_PRIORITY_CLASS));
+    EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
+    EXPECT_FALSE(SetPriorityClass(GetCurrentProcess(), 0x12345));
+}

@@ -1,0 +1,174 @@
+#include "platform/win32/Version.h"
+#include "platform/win32/WinError.h"
+#include "TempFolder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A node of a version record as the resource compiler lays it out.
+struct VersionNode {
+    std::u16string key;
+    std::vector<uint8_t> value;
+    bool text = false;
+    std::vector<VersionNode> children;
+};
+
+void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void Pad4(std::vector<uint8_t>& out) {
+    while (out.size() % 4)
+        out.push_back(0);
+}
+
+std::vector<uint8_t> Build(const VersionNode& node) {
+    std::vector<uint8_t> out(6);
+    for (char16_t c : node.key + u'\0') {
+        out.push_back(static_cast<uint8_t>(c));
+        out.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    Pad4(out);
+    out.insert(out.end(), node.value.begin(), node.value.end());
+    for (const VersionNode& child : node.children) {
+        Pad4(out);
+        std::vector<uint8_t> bytes = Build(child);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    Put16(out, 0, static_cast<uint16_t>(out.size()));
+    Put16(out, 2, static_cast<uint16_t>(node.text ? node.value.size() / 2 : node.value.size()));
+    Put16(out, 4, node.text ? 1 : 0);
+    return out;
+}
+
+VersionNode Text(const std::u16string& key, const std::u16string& value) {
+    VersionNode node{key, {}, true, {}};
+    for (char16_t c : value + u'\0') {
+        node.value.push_back(static_cast<uint8_t>(c));
+        node.value.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    return node;
+}
+
+std::vector<uint8_t> Dwords(std::initializer_list<uint32_t> values) {
+    std::vector<uint8_t> out;
+    for (uint32_t v : values)
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return out;
+}
+
+std::vector<uint8_t> SampleRecord() {
+    VersionNode root{
+        u"VS_VERSION_INFO",
+        Dwords({VS_FFI_SIGNATURE, 0x10000, 0x00010002, 0x00030004, 0x00010002, 0x00030004, 0x3F, 0, 4, 1, 0, 0, 0}),
+        false,
+        {}};
+    VersionNode strings{u"StringFileInfo", {}, true, {}};
+    VersionNode english{
+        u"040904b0", {}, true, {Text(u"FileVersion", u"1.2.3.4"), Text(u"ProductName", u"T\u00e4lvix")}};
+    VersionNode german{u"040704b0", {}, true, {Text(u"FileVersion", u"1,2,3,4 de")}};
+    strings.children = {english, german};
+    VersionNode vars{
+        u"VarFileInfo", {}, true, {VersionNode{u"Translation", Dwords({0x04B00409, 0x04B00407}), false, {}}}};
+    root.children = {strings, vars};
+    return Build(root);
+}
+
+// A copy of the test library with the record in its version section.
+std::string LibraryWithRecord(const TempFolder& tmp, const std::vector<uint8_t>& record) {
+    std::string recordFile = tmp.path() + "/record.bin", library = tmp.path() + "/libVersioned.so";
+    std::ofstream(recordFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+    std::string command = "objcopy --add-section " TLX_VERSION_SECTION "=" + recordFile +
+                          " " TLX_TEST_BINARY_DIR "/libTlxPlugin.so " + library;
+    EXPECT_EQ(system(command.c_str()), 0);
+    return tmp.windows() + "\\libVersioned.so";
+}
+
+} // namespace
+
+TEST(Version, ReadsTheRecordFromTheFilesSection) {
+    TempFolder tmp;
+    std::string file = LibraryWithRecord(tmp, SampleRecord());
+    DWORD handle = 1;
+    DWORD size = GetFileVersionInfoSize(file.c_str(), &handle);
+    ASSERT_GT(size, SampleRecord().size());
+    EXPECT_EQ(handle, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfo(file.c_str(), 0, size, block.data()));
+
+    LPVOID value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValue(block.data(), "\\", &value, &length));
+    ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+    auto* fixed = static_cast<VS_FIXEDFILEINFO*>(value);
+    EXPECT_EQ(fixed->dwSignature, VS_FFI_SIGNATURE);
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010002u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00030004u);
+
+    ASSERT_TRUE(VerQueryValue(block.data(), "\\VarFileInfo\\Translation", &value, &length));
+    ASSERT_EQ(length, 8u);
+    EXPECT_EQ(static_cast<DWORD*>(value)[0], 0x04B00409u);
+    EXPECT_EQ(static_cast<DWORD*>(value)[1], 0x04B00407u);
+
+    struct Case {
+        const char* query;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"\\StringFileInfo\\040904B0\\FileVersion", "1.2.3.4"}, // table names ignore letter case
+        {"\\StringFileInfo\\040904b0\\ProductName", "T\xC3\xA4lvix"},
+        {"\\StringFileInfo\\040704B0\\FileVersion", "1,2,3,4 de"},
+        {"\\StringFileInfo\\040904B0\\CompanyName", nullptr},
+        {"\\StringFileInfo\\040C04B0\\FileVersion", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        BOOL found = VerQueryValue(block.data(), c.query, &value, &length);
+        ASSERT_EQ(found != FALSE, c.text != nullptr);
+        if (found) {
+            EXPECT_STREQ(static_cast<char*>(value), c.text);
+            EXPECT_EQ(length, strlen(c.text) + 1);
+        }
+    }
+}
+
+TEST(Version, FilesWithoutARecordAndDamagedRecords) {
+    TempFolder tmp;
+    DWORD handle;
+    EXPECT_EQ(GetFileVersionInfoSize("Z:" TLX_TEST_BINARY_DIR "/libTlxPlugin.so", &handle), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
+    std::ofstream(tmp.path() + "/text.dll") << "not a program at all, but long enough to hold an ELF header......";
+    EXPECT_EQ(GetFileVersionInfoSize((tmp.windows() + "\\text.dll").c_str(), &handle), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+    EXPECT_EQ(GetFileVersionInfoSize((tmp.windows() + "\\missing.dll").c_str(), &handle), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    // A record claiming more bytes than its section holds is refused.
+    std::vector<uint8_t> record = SampleRecord();
+    record[1] = static_cast<uint8_t>(record[1] + 4);
+    std::string file = LibraryWithRecord(tmp, record);
+    EXPECT_EQ(GetFileVersionInfoSize(file.c_str(), &handle), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+}
+
+TEST(Version, PlatformVersionIsFixed) {
+    OSVERSIONINFOEX ex{};
+    ex.dwOSVersionInfoSize = sizeof ex;
+    ASSERT_TRUE(GetVersionEx(reinterpret_cast<LPOSVERSIONINFO>(&ex)));
+    EXPECT_EQ(ex.dwMajorVersion, 5u);
+    EXPECT_EQ(ex.dwMinorVersion, 1u);
+    EXPECT_EQ(ex.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+    EXPECT_STREQ(ex.szCSDVersion, "Service Pack 3");
+    EXPECT_EQ(ex.wProductType, VER_NT_WORKSTATION);
+    EXPECT_EQ(LOBYTE(GetVersion()), 5);
+    OSVERSIONINFO bad{};
+    bad.dwOSVersionInfoSize = 12;
+    EXPECT_FALSE(GetVersionEx(&bad));
+}
