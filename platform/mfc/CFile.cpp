@@ -143,8 +143,10 @@ void CFile::Close() {
     }
     m_hFile = hFileNull;
     m_bCloseOnDelete = FALSE;
+    CString name = m_strFileName;
+    m_strFileName.Empty(); // a closed file has no name
     if (!ok)
-        CFileException::ThrowOsError(LONG(err), m_strFileName);
+        CFileException::ThrowOsError(LONG(err), name);
 }
 
 void CFile::Abort() {
@@ -152,6 +154,7 @@ void CFile::Abort() {
         CloseHandle(m_hFile);
     m_hFile = hFileNull;
     m_bCloseOnDelete = FALSE;
+    m_strFileName.Empty();
 }
 
 CString CFile::GetFileName() const {
