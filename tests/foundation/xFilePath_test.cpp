@@ -213,7 +213,7 @@ TEST(xFilePathDisk, FoldersSizesAndFreeSpace) {
     EXPECT_GT(f.GetFreeSpace(), 0);
     EXPECT_GT(xFilePath((dir + "\\not\\yet\\made\\x.mpg").c_str()).GetFreeSpace(), 0)
         << "falls back to the first folder";
-    EXPECT_LT(xFilePath("Q:\\nowhere\\x.mpg").GetFreeSpace(), 0);
+    EXPECT_EQ(xFilePath("Q:\\nowhere\\x.mpg").GetFreeSpace(), -static_cast<LONGLONG>(ERROR_PATH_NOT_FOUND));
 }
 
 TEST(xFilePathHelpers, ModulePathTimestampAndErrorTexts) {
