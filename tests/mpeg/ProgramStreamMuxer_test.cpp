@@ -374,3 +374,44 @@ TEST(ProgramStreamMuxer, RemultiplexesTheVideoOfAProgramStream) {
 }
 
 } // namespace
+
+namespace {
+
+std::string windowsForm(const std::string& linuxPath) {
+    std::string w = "Z:" + linuxPath;
+    std::replace(w.begin(), w.end(), '/', '\\');
+    return w;
+}
+
+std::vector<std::string> g_muxLog;
+
+int keepLine(int level, const char* text) {
+    g_muxLog.push_back(std::to_string(level) + " " + text);
+    return 0;
+}
+
+// Paths in the system's Windows form; an input that cannot be opened adds an empty stream and
+// the run goes on with the others.
+TEST(ProgramStreamMuxer, SkipsInputsThatCannotBeOpened) {
+    g_muxLog.clear();
+    MuxInput input;
+    input.output = windowsForm((mpegtest::scratchFolder() / "skip.vob").string());
+    input.streams.push_back(fileInput(StreamKindVideo, windowsForm(muxtest::elementary("pal43"))));
+    input.streams.push_back(
+        fileInput(StreamKindMpegAudio, windowsForm((mpegtest::scratchFolder() / "none.mp2").string())));
+    input.streams.push_back(StreamDescription{}); // neither file nor data
+    MuxContext context;
+    context.log.callback = keepLine;
+    context.openStreams(input);
+    EXPECT_EQ(context.muxer.streams.size(), 2u);
+    const int packs = context.multiplex();
+    ASSERT_GT(packs, 0);
+    const std::string vob = (mpegtest::scratchFolder() / "skip.vob").string();
+    EXPECT_EQ(std::filesystem::file_size(vob), static_cast<uintmax_t>(packs) * 2048);
+    EXPECT_EQ(probe(vob).codecs, "mpeg2video");
+    const std::string size = std::to_string(std::filesystem::file_size(muxtest::elementary("pal43")));
+    EXPECT_NE(std::find(g_muxLog.begin(), g_muxLog.end(), "3 muxsize = " + size), g_muxLog.end());
+    EXPECT_NE(std::find(g_muxLog.begin(), g_muxLog.end(), "3 numpack = " + std::to_string(packs)), g_muxLog.end());
+}
+
+} // namespace
