@@ -1,6 +1,8 @@
 // The default window procedure: text, frame size and hit testing, painting of the frame and background,
 // activation, cursor, closing and the messages that travel up to the parent.
 #include "platform/user/Display.h"
+#include "platform/user/ScrollBarInternal.h"
+#include "platform/user/Controls.h"
 #include "platform/user/UserInternal.h"
 
 #include <cstring>
@@ -104,9 +106,9 @@ void PaintFrame(HWND hwnd) {
         DeleteObject(font);
         r.top += h;
     }
+    DrawWindowScrollBars(hwnd, hdc);
     if (w->exStyle & WS_EX_CLIENTEDGE) {
         RECT e = r;
-        e.right -= 0;
         DrawEdge(hdc, &e, EDGE_SUNKEN, BF_RECT);
     } else if (w->exStyle & WS_EX_STATICEDGE) {
         RECT e = r;
@@ -262,7 +264,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN:
         if (wParam == HTCLOSE)
             SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        else if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+            TrackWindowScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
+                                 POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
+    case WM_NCDESTROY: ForgetScrollBars(hwnd); return 0;
     case WM_CANCELMODE:
         if (GetCapture() == hwnd)
             ReleaseCapture();

@@ -125,20 +125,7 @@ void SetError(DWORD code);
 DWORD GetError();
 WindowClass* FindClass(LPCSTR name, HINSTANCE instance);
 void RegisterSystemClasses();
-// Each control file adds its class to this table from a static registrar.
-struct SystemClassInfo {
-    const char* name;
-    WNDPROC proc;
-    UINT style;
-    int wndExtra;
-    HBRUSH background;
-    LPCSTR cursor;
-};
-using SystemClassList = std::vector<SystemClassInfo>;
-SystemClassList& SystemClassTable();
-struct SystemClassRegistrar {
-    explicit SystemClassRegistrar(const SystemClassInfo& info);
-};
+
 ATOM RegisterSystemClass(const WNDCLASSEX& wc);
 std::vector<HWND> ChildHandles(const Window* w); // snapshot, z-order
 

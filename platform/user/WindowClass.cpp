@@ -22,7 +22,8 @@ bool NameMatches(const WindowClass& c, LPCSTR name) {
 }
 
 ATOM Register(const WNDCLASSEX& wc, bool system) {
-    RegisterSystemClasses();
+    if (!system)
+        RegisterSystemClasses();
     if (!wc.lpszClassName || IS_INTRESOURCE(wc.lpszClassName) || !*wc.lpszClassName || !wc.lpfnWndProc ||
         wc.cbClsExtra < 0 || wc.cbWndExtra < 0) {
         SetError(ERROR_INVALID_PARAMETER);

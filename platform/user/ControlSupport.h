@@ -1,0 +1,72 @@
+// What the standard controls share: a state record per window, parent notification, fonts and colours.
+#pragma once
+
+#include "platform/user/Controls.h"
+#include "platform/user/UserInternal.h"
+
+#include <string>
+
+namespace tlx::user {
+
+// Control procedures; each class keeps a pointer to its state record in the first extra bytes.
+LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK MenuWindowProc(HWND, UINT, WPARAM, LPARAM);
+
+template <class T> T* StateOf(HWND hwnd) { return reinterpret_cast<T*>(GetWindowLongPtr(hwnd, 0)); }
+
+// Creates the state on WM_NCCREATE and deletes it on WM_NCDESTROY; returns the state or null.
+template <class T> T* ManageState(HWND hwnd, UINT msg) {
+    if (msg == WM_NCCREATE && !StateOf<T>(hwnd))
+        SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new T));
+    T* s = StateOf<T>(hwnd);
+    if (msg == WM_NCDESTROY && s) {
+        SetWindowLongPtr(hwnd, 0, 0);
+        delete s;
+        return nullptr;
+    }
+    return s;
+}
+
+inline void NotifyParent(HWND hwnd, UINT code) {
+    HWND parent = GetParent(hwnd);
+    if (parent)
+        SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
+}
+
+// The brush the parent chooses through WM_CTLCOLOR*, which also sets the DC's colours.
+inline HBRUSH ParentBrush(HWND hwnd, HDC hdc, UINT msg) {
+    HWND parent = GetParent(hwnd);
+    LRESULT r = parent ? SendMessage(parent, msg, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd))
+                       : DefWindowProc(hwnd, msg, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd));
+    if (!r)
+        r = DefWindowProc(hwnd, msg, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd));
+    return reinterpret_cast<HBRUSH>(r);
+}
+
+inline HFONT FontOr(HFONT f) { return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+std::string WindowTextOf(HWND hwnd);
+
+// Paints through BeginPaint/EndPaint (or into the DC of WM_PRINTCLIENT) with the control's font selected.
+class PaintScope {
+public:
+    PaintScope(HWND hwnd, HFONT font, HDC given = nullptr);
+    ~PaintScope();
+    HDC dc() const { return hdc_; }
+    RECT client() const { return client_; }
+
+private:
+    HWND hwnd_;
+    PAINTSTRUCT ps_{};
+    HDC hdc_;
+    bool own_;
+    HGDIOBJ oldFont_;
+    RECT client_{};
+};
+
+} // namespace tlx::user
