@@ -97,19 +97,7 @@ DWORD GetPriorityClass(HANDLE hProcess);
 #define SE_ERR_PNF 3
 #define SE_ERR_ACCESSDENIED 5
 #define SE_ERR_NOASSOC 31
-#define SW_HIDE 0
-#define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_MAXIMIZE 3
-#define SW_SHOWNOACTIVATE 4
-#define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
-#define SW_RESTORE 9
-#define SW_SHOWDEFAULT 10
+// nShowCmd takes the SW_ values of platform/user/UserStyles.h; it does not matter here.
 // "open" (or NULL) of a program runs it with lpParameters split as in CreateProcess; of a
 // document, folder or URL hands it to the desktop's opener (xdg-open) as one argument. Returns a
 // value above 32 on success, SE_ERR_FNF when the file is missing, SE_ERR_NOASSOC when nothing can

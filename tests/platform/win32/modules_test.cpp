@@ -118,7 +118,7 @@ TEST(Modules, ProcessesGetTheirArgumentsWithoutAShell) {
     std::string missing = "nothing-here.exe";
     EXPECT_FALSE(CreateProcess(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecute(nullptr, "open", "Z:\\no\\such.mpg", nullptr, nullptr, SW_SHOW)),
+    EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecute(nullptr, "open", "Z:\\no\\such.mpg", nullptr, nullptr, 5)),
               SE_ERR_FNF);
 
     EXPECT_TRUE(SetPriorityClass(GetCurrentProcess(), BELOW_NORMAL_PRIORITY_CLASS));
