@@ -54,34 +54,28 @@ CString& CString::operator+=(char ch) {
     return *this;
 }
 
+namespace {
+template <typename A, typename B> CString Concat(const A& a, const B& b) {
+    CString r(a);
+    r += b;
+    return r;
+}
+} // namespace
+
 CString operator+(const CString& a, const CString& b) {
-    CString r(a);
-    r += b;
-    return r;
+    return Concat(a, b);
 }
-
 CString operator+(const CString& a, LPCSTR b) {
-    CString r(a);
-    r += b;
-    return r;
+    return Concat(a, b);
 }
-
 CString operator+(LPCSTR a, const CString& b) {
-    CString r(a);
-    r += b;
-    return r;
+    return Concat(a, b);
 }
-
 CString operator+(const CString& a, char b) {
-    CString r(a);
-    r += b;
-    return r;
+    return Concat(a, b);
 }
-
 CString operator+(char a, const CString& b) {
-    CString r(a);
-    r += b;
-    return r;
+    return Concat(a, b);
 }
 
 int CString::Compare(LPCSTR psz) const {
