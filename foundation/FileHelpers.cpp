@@ -2,6 +2,7 @@
 
 #include "platform/win32/FileApi.h"
 
+#include <cstdio>
 #include <cstring>
 
 HANDLE FileCreateForWrite(LPCSTR path) {
@@ -31,19 +32,36 @@ bool FileExists(LPCSTR path) {
     return true;
 }
 
-LONG FileSize64(LPCSTR path, ULONGLONG* size) {
+LONGLONG FileSize64(LPCSTR path, ULONGLONG* size) {
     HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        std::printf("Input file %s was not found.", path ? path : "");
+        std::fflush(stdout);
         return -1;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     BOOL ok = GetFileInformationByHandle(file, &info);
     CloseHandle(file);
     if (!ok)
         return -2;
+    ULONGLONG whole = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size)
-        *size = (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    return static_cast<LONG>(info.nFileSizeLow);
+        *size = whole;
+    return static_cast<LONGLONG>(whole);
+}
+
+DWORD FileTellError = 0;
+
+LONGLONG FileTell64(HANDLE file) {
+    LONG high = 0;
+    SetLastError(ERROR_SUCCESS);
+    DWORD low = SetFilePointer(file, 0, &high, FILE_CURRENT);
+    if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) {
+        FileTellError = GetLastError();
+        return 0;
+    }
+    return static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(high)) << 32) | low);
 }
 
 DWORD GetModuleDirectory(HMODULE module, LPSTR buffer, DWORD size) {

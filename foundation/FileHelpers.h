@@ -12,8 +12,12 @@ BOOL FileWrite(HANDLE file, const void* bytes, DWORD count, DWORD* written);
 void FileClose(HANDLE file);
 // True when the file can be opened for reading.
 bool FileExists(LPCSTR path);
-// The file's size into *size; returns its low 32 bits, -1 when the file cannot be opened and -2
-// when its information cannot be read (*size untouched in both cases).
-LONG FileSize64(LPCSTR path, ULONGLONG* size);
+// The file's whole size, also into *size when given; -1 when the file cannot be opened (then
+// "Input file %s was not found." goes to the standard output) and -2 when its information cannot
+// be read (*size untouched in both cases).
+LONGLONG FileSize64(LPCSTR path, ULONGLONG* size);
+// The handle's current position; 0 when it cannot be told, the error then kept in FileTellError.
+LONGLONG FileTell64(HANDLE file);
+extern DWORD FileTellError;
 // The folder of the module's file: the text before its last '/' or '\'.  Returns its length.
 DWORD GetModuleDirectory(HMODULE module, LPSTR buffer, DWORD size);

@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <type_traits>
 
-// The stored form of one key or value in a framework archive stream.  Texts use the
-// framework's text form, plain numbers and GUIDs their little-endian bytes, and any
-// other type its own Serialize(CArchive&).
+// Texts use the framework's text form, plain numbers and GUIDs their little-endian bytes,
+// and any other type its own Serialize(CArchive&).
 template <class T> struct xElementForm {
     static void Serialize(CArchive& ar, T& v) {
         if constexpr (std::is_same_v<T, CString>) {

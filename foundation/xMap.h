@@ -10,6 +10,7 @@
 #include "platform/mfc/CArchive.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -86,10 +87,22 @@ public:
     CAssoc* GetCurrent() const { return m_pCurrent; }
     int GetCurPos() const { return m_nCurPos; }
     CAssoc* GetHead() const { return m_pHead; }
-    CAssoc* GetTail() const { return m_pTail; }
+    // The node that holds a value of this map (the value is a member of its node).
+    static CAssoc* AssocFromValue(VALUE* value) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+        constexpr size_t offset = offsetof(CAssoc, value);
+#pragma GCC diagnostic pop
+        return reinterpret_cast<CAssoc*>(reinterpret_cast<char*>(value) - offset);
+    }
+    CAssoc* GetTail() const {
+        return m_pTail;
+    }
 
     // Lookup.
-    VALUE& operator[](ARG_KEY key) { return GetOrAddAssoc(key, nullptr)->value; }
+    VALUE& operator[](ARG_KEY key) {
+        return GetOrAddAssoc(key, nullptr)->value;
+    }
     CAssoc* GetAssocAt(ARG_KEY key, UINT& bucket);
     CAssoc* GetAssocAt(ARG_KEY key) {
         UINT bucket;
@@ -105,7 +118,9 @@ public:
     CAssoc* Add(ARG_KEY key, ARG_VALUE value);
     CAssoc* NewAssoc();
     BOOL RemoveKey(ARG_KEY key);
-    void RemoveAll() { ReleaseAll(); }
+    void RemoveAll() {
+        ReleaseAll();
+    }
     void RemoveAssoc(CAssoc* node);
     void SetSelected(CAssoc* node, bool select) {
         if (select == (node->selected != 0))
@@ -124,7 +139,9 @@ public:
 
     // Iteration in list order: start from GetStartPosition() (or -1 on a non-empty map)
     // and stop when the position is 0.
-    POSITION GetStartPosition() const { return reinterpret_cast<POSITION>(m_pHead); }
+    POSITION GetStartPosition() const {
+        return reinterpret_cast<POSITION>(m_pHead);
+    }
     void GetNextAssoc(POSITION& position, KEY& key, VALUE& value) const;
 
     // Position index.
@@ -133,8 +150,12 @@ public:
         EnsureIndex();
         return m_pIndex[position];
     }
-    VALUE& GetAt(int position) { return GetAssocAtPos(position)->value; }
-    KEY& GetKeyAt(int position) { return GetAssocAtPos(position)->key; }
+    VALUE& GetAt(int position) {
+        return GetAssocAtPos(position)->value;
+    }
+    KEY& GetKeyAt(int position) {
+        return GetAssocAtPos(position)->key;
+    }
     int FindPos(const CAssoc* node) {
         EnsureIndex();
         for (int i = 0; i < m_nCount; ++i)
@@ -152,7 +173,9 @@ public:
         m_lKeyUser = user;
         UpdateIndex(true);
     }
-    bool IsSorted() const { return m_pfnValueCompare || m_pfnKeyCompare; }
+    bool IsSorted() const {
+        return m_pfnValueCompare || m_pfnKeyCompare;
+    }
     BOOL MoveSelected(UINT position);
 
     void InitHashTable(UINT buckets, bool allocate);

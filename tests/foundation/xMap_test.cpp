@@ -87,6 +87,20 @@ TEST(xMapLookup, IntegerAndPointerKeysThatShareLowBitsStayApart) {
         ASSERT_EQ(*pm.Find(&cells[i]), i);
 }
 
+TEST(xMapLookup, AValuePointerLeadsToItsNode) {
+    struct Polymorphic {
+        virtual ~Polymorphic() = default;
+        CString text;
+    };
+    xMap<CString, LPCSTR, Polymorphic, const Polymorphic&> m;
+    for (const char* k : {"a", "b", "c"})
+        m[k].text = k;
+    Polymorphic* value = m.Find("b");
+    auto* node = decltype(m)::AssocFromValue(value);
+    EXPECT_EQ(node, m.GetAssocAt("b"));
+    EXPECT_STREQ(node->key, "b");
+}
+
 TEST(xMapTable, BuiltLazilyAndReleasedWhenEmpty) {
     TextMap m;
     EXPECT_FALSE(m.HasHashTable());
