@@ -4,6 +4,7 @@
 #include "mpeg/BufferStream.h"
 #include "mpeg/FileStream.h"
 #include "mpeg/MuxFiles.h"
+#include "mpeg/Ac3Stream.h"
 #include "mpeg/PcmStream.h"
 #include "mpeg/PrsStream.h"
 #include "mpeg/SubpictureStream.h"

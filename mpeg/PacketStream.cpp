@@ -4,6 +4,10 @@
 
 namespace mpdx::pes {
 
+namespace {
+constexpr int kPrivateBufferKiB = 58; // P-STD buffer of private stream 1
+} // namespace
+
 PacketStream::PacketStream(InputBuffer* input, int32_t startTime, LogFunction log, const char* timingFileName)
     : startTime(startTime), input(input), lastPts(startTime), lastDts(startTime), log(log) {
     if (!timingFileName || !*timingFileName)
@@ -77,6 +81,31 @@ void usePstdExtension(Packet& packet, const uint8_t* at) {
     packet.extension = Extension{};
     packet.extension.flags = at[0];
     packet.extension.pstd = at + 1;
+}
+
+void startPrivateAudioHeader(uint8_t* header, bool first) {
+    startHeader(header, 0xBD, 0x81);
+    header[7] = first ? 0x81 : 0x80;
+    header[8] = 10;
+    for (int i = 14; i < 19; ++i)
+        header[i] = 0xFF;
+    if (first)
+        putPstdExtension(header + 14, kPrivateBufferKiB);
+}
+
+void pointPrivatePacket(Packet& packet, uint8_t* header, uint8_t* window, int n, bool first) {
+    packet.valid = true;
+    packet.header = header;
+    packet.flags = header + 6;
+    packet.pts = header + 9;
+    packet.dts = nullptr;
+    packet.extension = Extension{};
+    if (first)
+        usePstdExtension(packet, header + 14);
+    packet.hasSubstreamId = true;
+    packet.substream = header + 19;
+    packet.payload = window;
+    packet.payloadLength = n;
 }
 
 } // namespace mpdx::pes

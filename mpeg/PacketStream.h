@@ -67,4 +67,10 @@ void putPstdExtension(uint8_t* at, int sizeKiB);
 // Points the packet's extension record at a P-STD extension written by putPstdExtension.
 void usePstdExtension(Packet& packet, const uint8_t* at);
 
+// Bytes 0-18 of an LPCM or AC-3 packet: PES header, PTS, and the P-STD extension in the first
+// packet (five stuffing bytes in the others).
+void startPrivateAudioHeader(uint8_t* header, bool first);
+// Points the packet at such a header (substream id at byte 19) and at the payload.
+void pointPrivatePacket(Packet& packet, uint8_t* header, uint8_t* window, int n, bool first);
+
 } // namespace mpdx::pes

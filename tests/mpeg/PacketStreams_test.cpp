@@ -1,5 +1,6 @@
 #include "mpeg/AudioStream.h"
 #include "mpeg/BufferStream.h"
+#include "mpeg/Ac3Stream.h"
 #include "mpeg/PcmStream.h"
 #include "mpeg/SubpictureStream.h"
 #include "mpeg/VideoStream.h"
