@@ -26,7 +26,7 @@ TEST(FileHelpers, WriteMeasureAndProbe) {
     EXPECT_EQ(FileSize64(path.c_str(), &size), 5);
     EXPECT_EQ(size, 5u);
     std::filesystem::resize_file(LinuxPath(path), (4ULL << 30) + 3); // low part 3, high part 1
-    EXPECT_EQ(FileSize64(path.c_str(), &size), 3);
+    EXPECT_EQ(FileSize64(path.c_str(), &size), static_cast<LONGLONG>((4ULL << 30) + 3));
     EXPECT_EQ(size, (4ULL << 30) + 3);
     size = 77;
     EXPECT_EQ(FileSize64((dir + "\\missing").c_str(), &size), -1);
