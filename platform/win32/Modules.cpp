@@ -12,9 +12,11 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tlx::win32 {
@@ -94,16 +96,44 @@ std::string CaseVariant(const std::string& folder, const std::string& fileName) 
     return found;
 }
 
+int FirstObjectBase(struct dl_phdr_info* info, size_t, void* data) {
+    ElfW(Addr) lowest = ~static_cast<ElfW(Addr)>(0);
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+        if (info->dlpi_phdr[i].p_type == PT_LOAD)
+            lowest = std::min(lowest, info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+    *static_cast<ElfW(Addr)*>(data) = lowest & ~static_cast<ElfW(Addr)>(sysconf(_SC_PAGESIZE) - 1);
+    return 1; // the first object is the program itself
+}
+
+// Module handles are the addresses the files are mapped at, as on the platform (and as the
+// resource directory and the module lists name them).
 HMODULE ProgramModule() {
+    static HMODULE program = [] {
+        ElfW(Addr) base = 0;
+        dl_iterate_phdr(FirstObjectBase, &base);
+        return reinterpret_cast<HMODULE>(base);
+    }();
+    return program;
+}
+
+void* ProgramLibrary() {
     static void* program = dlopen(nullptr, RTLD_NOW);
-    return static_cast<HMODULE>(program);
+    return program;
+}
+
+HMODULE BaseOf(void* library) {
+    link_map* map = nullptr;
+    Dl_info info;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map || !dladdr(map->l_ld, &info) || !info.dli_fbase)
+        return nullptr;
+    return static_cast<HMODULE>(info.dli_fbase);
 }
 
 } // namespace
 
 void* LibraryFromModule(HMODULE module) {
     if (module == ProgramModule())
-        return module;
+        return ProgramLibrary();
     std::lock_guard<std::mutex> guard(g_modulesLock);
     auto it = Loaded().find(module);
     return it == Loaded().end() ? nullptr : it->second.library;
@@ -144,7 +174,12 @@ HMODULE LoadLibrary(LPCSTR lpLibFileName) {
             SetLastError(ERROR_BAD_EXE_FORMAT);
             return nullptr;
         }
-        HMODULE module = static_cast<HMODULE>(library);
+        HMODULE module = BaseOf(library);
+        if (!module) {
+            dlclose(library);
+            SetLastError(ERROR_BAD_EXE_FORMAT);
+            return nullptr;
+        }
         LoadedLibrary& entry = Loaded()[module];
         if (entry.references > 0)
             dlclose(library); // already ours: keep one reference with the system loader
@@ -176,7 +211,7 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
             library = it->second.library;
     }
     if (!library && hModule == ProgramModule())
-        library = hModule;
+        library = ProgramLibrary();
     if (!library) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;

@@ -11,6 +11,7 @@
 #include "platform/win32/WinTypes.h"
 #include "platform/win32/WinError.h"
 
+// Module handles are the addresses the files are mapped at (the program's for GetModuleHandle(NULL)).
 HMODULE LoadLibrary(LPCSTR lpLibFileName);
 // Ordinals are not supported (ERROR_PROC_NOT_FOUND).
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);

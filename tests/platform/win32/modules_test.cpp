@@ -125,3 +125,19 @@ TEST(Modules, ProcessesGetTheirArgumentsWithoutAShell) {
     EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
     EXPECT_FALSE(SetPriorityClass(GetCurrentProcess(), 0x12345));
 }
+
+TEST(Modules, HandlesAreMappingAddresses) {
+    // The module list and LoadLibrary name a library by the same address.
+    HMODULE plugin = LoadLibrary("TlxPlugin.dll");
+    ASSERT_NE(plugin, nullptr);
+    HMODULE modules[4096];
+    DWORD needed = 0;
+    ASSERT_TRUE(EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &needed));
+    EXPECT_NE(std::find(modules, modules + needed / sizeof(HMODULE), plugin), modules + needed / sizeof(HMODULE));
+    EXPECT_EQ(modules[0], GetModuleHandle(nullptr));
+    char path[MAX_PATH], viaList[MAX_PATH];
+    GetModuleFileName(nullptr, path, MAX_PATH);
+    GetModuleFileName(GetModuleHandle(nullptr), viaList, MAX_PATH);
+    EXPECT_STREQ(path, viaList);
+    FreeLibrary(plugin);
+}
