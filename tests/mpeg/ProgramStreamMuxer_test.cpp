@@ -415,3 +415,52 @@ TEST(ProgramStreamMuxer, SkipsInputsThatCannotBeOpened) {
 }
 
 } // namespace
+
+namespace {
+
+// Title subpictures from a file with a timing side file: one entry per unit gives its time.
+TEST(ProgramStreamMuxer, TimesSubpictureUnitsFromTheTimingFile) {
+    std::vector<unsigned char> unit;
+    highlight(unit);
+    const auto folder = mpegtest::scratchFolder();
+    const std::string spu = (folder / "title.spu").string();
+    muxtest::Bytes two(unit.begin(), unit.end());
+    two.insert(two.end(), unit.begin(), unit.end());
+    mpegtest::writeFile(spu, two);
+    std::ofstream(spu + ".timing") << "0 110145 110145\n" << unit.size() << " 155145 155145\n";
+
+    MuxInput input;
+    input.output = (folder / "timed.vob").string();
+    input.streams.push_back(fileInput(StreamKindVideo, muxtest::elementary("pal43")));
+    input.streams.push_back(fileInput(StreamKindMpegAudio, muxtest::elementary("mp2")));
+    StreamDescription sp = fileInput(StreamKindSubpicture, spu);
+    sp.timingFile = spu + ".timing";
+    input.streams.push_back(sp);
+    ASSERT_GT(mux(input), 0);
+
+    std::string error;
+    const auto walked = muxtest::walkPacks(mpegtest::readFile(input.output), error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(muxtest::streamPayload(walked, 0xBD, 0x20), two);
+    // Each unit goes out among the packets due at its time, after the video stamped before it.
+    for (int64_t pts : {110145, 155145}) {
+        int64_t videoBefore = -1;
+        bool found = false;
+        for (const PackInfo& pack : walked)
+            for (const PesInfo& pes : pack.packets) {
+                if (pes.id == 0xE0 && pes.dts >= 0)
+                    videoBefore = pes.dts;
+                if (pes.id == 0xBD && pes.pts == pts && !found) {
+                    found = true;
+                    EXPECT_LE(videoBefore, pts);
+                    EXPECT_GT(videoBefore, pts - 45000);
+                }
+            }
+        EXPECT_TRUE(found) << pts;
+    }
+    EXPECT_EQ(muxtest::capture("ffprobe -v error -select_streams s -show_entries packet=pts_time -of csv=p=0 " +
+                               input.output),
+              "1.223833\n1.723833\n");
+}
+
+} // namespace
