@@ -1,0 +1,23 @@
+// Ids of the demonstration resources.
+#define IDD_DEMO 100
+#define IDR_DEMO_MENU 200
+#define IDR_DEMO_ACCEL 201
+#define IDI_DEMO 300
+#define IDC_DEMO_CURSOR 301
+#define IDB_DEMO 302
+#define IDC_NAME 1001
+#define IDC_ENABLED 1002
+#define IDC_FAST 1003
+#define IDC_SLOW 1004
+#define IDC_FORMAT 1005
+#define IDC_FILES 1006
+#define IDC_SCROLL 1007
+#define IDC_SLIDER 1008
+#define IDC_GROUP 1009
+#define IDS_TITLE 1
+#define IDS_GREETING 2
+#define IDS_ONLY_GERMAN 17
+#define IDS_LONG 40
+#define ID_FILE_OPEN_DEMO 40001
+#define ID_FILE_EXIT_DEMO 40002
+#define ID_HELP_ABOUT_DEMO 40003
