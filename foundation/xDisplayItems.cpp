@@ -1,5 +1,7 @@
 #include "foundation/xDisplayItems.h"
 
+#include "foundation/DebugTrace.h"
+
 #include <cstring>
 
 int iDisplayItem::Compare(iDisplayItem* other, int column) {
@@ -117,7 +119,7 @@ BOOL xDisplayItems::UpdateData(int argument, int mode) {
 namespace {
 
 // Combines one item's value into the accumulator by the accumulator's type.
-void Accumulate(PropertyValue* acc, const PropertyValue& item) {
+void Accumulate(PropertyValue* acc, const PropertyValue& item, int id) {
     switch (acc->type) {
     case PropertyValue::Int32:
         *static_cast<int32_t*>(acc->value) += *static_cast<const int32_t*>(item.value);
@@ -126,6 +128,8 @@ void Accumulate(PropertyValue* acc, const PropertyValue& item) {
         *static_cast<double*>(acc->value) += *static_cast<const double*>(item.value);
         break;
     case PropertyValue::Int64:
+        DbgTrace(2, "dispGetPropertyBig(%d) = %I64d", id,
+                 static_cast<LONGLONG>(*static_cast<const int64_t*>(item.value)));
         *static_cast<int64_t*>(acc->value) += *static_cast<const int64_t*>(item.value);
         break;
     case PropertyValue::WidthHeight: {
@@ -157,7 +161,7 @@ BOOL xDisplayItems::dispGetPropertyBig(PropertyValue* accumulator, int id, int, 
             continue;
         any = TRUE;
         if (accumulator->value)
-            Accumulate(accumulator, local);
+            Accumulate(accumulator, local, id);
     }
     return any;
 }

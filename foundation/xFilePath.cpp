@@ -1,5 +1,7 @@
 #include "foundation/xFilePath.h"
 
+#include "foundation/DebugTrace.h"
+
 #include "platform/mfc/CArchive.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/ShellPath.h"
@@ -192,7 +194,9 @@ ULONGLONG xFilePath::GetSize() const {
     if (search == INVALID_HANDLE_VALUE)
         return 0;
     FindClose(search);
-    return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    DbgTrace(2, "xFilePath::GetSize %s, %I64d", GetPath(), static_cast<LONGLONG>(size));
+    return size;
 }
 
 LONGLONG xFilePath::GetFreeSpace() const {

@@ -244,6 +244,43 @@ TEST(xNotifyMapItems, SortPropertiesAndUpdates) {
     EXPECT_STREQ(req.text, "00020");
 }
 
+// An item with a size in bytes and a picture size.
+struct Sized : iDisplayItem {
+    LONGLONG bytes = 0;
+    int size[2] = {0, 0};
+    BOOL GetProperty(PropertyValue* out, int id) override {
+        if (id == PROPERTY_SIZE_BYTES && out->type == PropertyValue::Int64)
+            out->value = &bytes;
+        else if (id == 7 && out->type == PropertyValue::WidthHeight)
+            out->value = size;
+        else
+            return FALSE;
+        return TRUE;
+    }
+};
+
+TEST(xNotifyMapItems, SizesSumAsSixtyFourBitsAndPicturesTakeTheMaximum) {
+    xNotifyMap<LONG, LONG, Sized, const Sized&> list;
+    list[1].bytes = 3LL << 31;
+    list[2].bytes = 5LL << 31;
+    list[1].size[0] = 720;
+    list[1].size[1] = 480;
+    list[2].size[0] = 352;
+    list[2].size[1] = 576;
+    LONGLONG total = 1;
+    PropertyValue acc;
+    acc.value = &total;
+    acc.type = PropertyValue::Int64;
+    EXPECT_TRUE(list.dispGetPropertyBig(&acc, PROPERTY_SIZE_BYTES, 0, 0));
+    EXPECT_EQ(total, (8LL << 31) + 1);
+    int pic[2] = {100, 500};
+    acc.value = pic;
+    acc.type = PropertyValue::WidthHeight;
+    EXPECT_TRUE(list.dispGetPropertyBig(&acc, 7, 0, 0));
+    EXPECT_EQ(pic[0], 720);
+    EXPECT_EQ(pic[1], 576);
+}
+
 TEST(xNotifyMapItems, DefaultCompareIsByUnsignedBytes) {
     struct Text : iDisplayItem {
         CString t;
