@@ -67,6 +67,7 @@ void ShowDrop(HWND h, ComboState* s, bool show, bool ok) {
         int width = std::max<int>(s->droppedWidth, wr.right - wr.left);
         s->selAtDrop = static_cast<int>(SendMessage(s->list, LB_GETCURSEL, 0, 0));
         SetWindowPos(s->list, HWND_TOPMOST, wr.left, wr.bottom, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+
         SendMessage(s->list, LB_SETTOPINDEX, std::max(0, s->selAtDrop), 0);
         ListBoxTrack(s->list, true);
         s->dropped = true;
@@ -180,8 +181,8 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             listStyle |= LBS_OWNERDRAWVARIABLE;
         if (style & CBS_HASSTRINGS)
             listStyle |= LBS_HASSTRINGS;
-        s->list = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "ComboLBox", "", listStyle, 0, 0, 10, 10, h,
-                                 reinterpret_cast<HMENU>(1000), cs->hInstance, nullptr);
+        s->list = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "ComboLBox", "", listStyle, 0, 0, 10, 10, h, nullptr,
+                                 cs->hInstance, nullptr);
         if (!s->list)
             return -1;
         SetListBoxCombo(s->list, h);

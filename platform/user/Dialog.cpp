@@ -399,10 +399,10 @@ INT_PTR RunModal(HWND dlg, HWND owner) {
     if (ownerWasEnabled && IsWindow(owner))
         EnableWindow(owner, TRUE);
     if (IsWindow(dlg)) {
-        if (owner && GetActiveWindow() == dlg)
-            SetActiveWindow(GetAncestor(owner, GA_ROOT));
         DestroyWindow(dlg);
     }
+    if (owner && IsWindow(owner) && (!GetActiveWindow() || GetActiveWindow() == dlg))
+        SetActiveWindow(GetAncestor(owner, GA_ROOT));
     if (quit)
         PostQuitMessage(static_cast<int>(m.wParam)); // the outer loop must see it too
     return result;

@@ -26,6 +26,7 @@ void Pump() {
 TEST(MessageTest, PostedMessagesArriveInOrderAndPrivateNumbersPassUntouched) {
     MessageLog log("Posted");
     HWND w = log.Create("w", WS_POPUP, nullptr);
+    Pump(); // what earlier tests left behind
     log.Take();
     const UINT numbers[] = {WM_USER + 5, WM_APP + 1, 0xC123, 0x8000};
     for (UINT n : numbers)
@@ -47,6 +48,7 @@ TEST(MessageTest, PeekFiltersByRangeAndWindowAndQuitEndsGetMessage) {
     MessageLog log("Filter");
     HWND a = log.Create("a", WS_POPUP, nullptr);
     HWND b = log.Create("b", WS_POPUP, nullptr);
+    Pump();
     PostMessage(a, WM_USER + 1, 0, 0);
     PostMessage(b, WM_USER + 2, 0, 0);
     PostMessage(nullptr, WM_APP, 0, 0); // a thread message
