@@ -296,9 +296,15 @@ bool ProgramStreamMuxer::nextPack(mpdx::prs::Pack& pack) {
     }
 
     // Choose before the clock moves: a call that finds no packet writes no pack at all.
+    // The packet that opens a group waits for its navigation pack while other packets can go.
+    bool othersReady = false;
+    for (size_t i = 1; i < state.size(); ++i)
+        othersReady = othersReady || state[i].packet.valid;
+    const Packet& video = state.empty() ? paddingPacket : state[0].packet;
+    const bool videoWaits = !state.empty() && state[0].groupStart && othersReady && (video.hasPts() || video.hasDts());
     int best = -1;
     for (size_t i = 0; i < state.size(); ++i) {
-        if (!state[i].packet.valid)
+        if (!state[i].packet.valid || (i == 0 && videoWaits))
             continue;
         if (best < 0 || state[i].keyHigh < state[best].keyHigh ||
             (state[i].keyHigh == state[best].keyHigh && state[i].keyLow < state[best].keyLow))

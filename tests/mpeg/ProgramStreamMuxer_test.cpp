@@ -202,6 +202,7 @@ struct FakePacket {
     int64_t pts = -1;
     int64_t dts = -1;
     bool group = false;
+    int64_t schedule = -1; // ordering time of an unstamped packet; -1: the last stamp + 200
 };
 
 class FakeStream : public mpdx::pes::PacketStream {
@@ -251,6 +252,8 @@ public:
         packet.extension = {};
         // Like the video stream: unstamped packets follow the last stamp in steps of 200.
         scheduled = f.pts >= 0 ? static_cast<uint64_t>(f.dts >= 0 ? f.dts : f.pts) : scheduled + 200;
+        if (f.schedule >= 0)
+            scheduled = static_cast<uint64_t>(f.schedule);
         packet.scheduleTime = scheduled;
         groupStart = f.group;
         return 0;
@@ -323,6 +326,15 @@ TEST(ProgramStreamMuxer, OrdersPacketsByTimeAndOpensGroupsWithNavigationPacks) {
     for (size_t i = 1; i < packs.size(); ++i)
         EXPECT_GT(packs[i].scr, packs[i - 1].scr) << i;
     EXPECT_EQ(packs.back().packets[0].pts, 114000);
+
+    // A group never goes out before its navigation pack, even when the other stream's next
+    // packet has no stamp and a later ordering time.
+    auto* menu = new FakeStream(0xE0, {{2012, 30000, 26400, true}, {2012, 44000, 40000, true}});
+    auto* sub = new FakeStream(0xBD, {{1000, 30000}, {1000, -1, -1, false, 99999}}, 0);
+    std::string order;
+    for (const PackInfo& p : muxFakes({menu, sub}, "wait.vob"))
+        order += p.nav ? 'N' : p.packets[0].id == 0xE0 ? 'V' : 'S';
+    EXPECT_EQ(order, "NVSSNV");
 }
 
 TEST(ProgramStreamMuxer, ReportsOutputFaultsAndWritesNothingForNoInput) {
