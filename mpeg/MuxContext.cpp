@@ -19,20 +19,29 @@ pes::PacketStream* MuxContext::createStream(int kind, InputBuffer* input, int32_
     if (kind < StreamKindVideo || kind > StreamKindProgramStream)
         return nullptr;
     const int number = kind == StreamKindProgramStream ? 0 : running[kind - 1]++;
+    pes::PacketStream* stream;
     switch (kind) {
     case StreamKindVideo:
-        return new pes::VideoStream(input, number, start, log.callback);
+        stream = new pes::VideoStream(input, number, start, log.callback);
+        break;
     case StreamKindMpegAudio:
-        return new pes::AudioStream(input, number, start);
+        stream = new pes::AudioStream(input, number, start);
+        break;
     case StreamKindLpcm:
-        return new pes::PcmStream(input, number, start);
+        stream = new pes::PcmStream(input, number, start);
+        break;
     case StreamKindAc3:
-        return new pes::Ac3Stream(input, number, start, log.callback);
+        stream = new pes::Ac3Stream(input, number, start, log.callback);
+        break;
     case StreamKindSubpicture:
-        return new pes::SubpictureStream(input, number, start, log.callback, timingFileName);
+        stream = new pes::SubpictureStream(input, number, start, log.callback, timingFileName);
+        break;
     default:
-        return new pes::PrsStream(input, number, start);
+        stream = new pes::PrsStream(input, number, start);
+        break;
     }
+    muxer.addStream(stream, nullptr);
+    return stream;
 }
 
 int MuxContext::openStreams(const MuxInput& in) {
@@ -67,7 +76,7 @@ int MuxContext::openStreams(const MuxInput& in) {
             delete source;
             continue;
         }
-        muxer.addStream(stream, source);
+        muxer.sources.back().reset(source); // the muxer keeps the byte source with its stream
         estimatedSize += size;
     }
     log << "muxsize = " << static_cast<uint32_t>(estimatedSize) << logDebug;

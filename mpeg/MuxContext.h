@@ -45,7 +45,10 @@ public:
 
     MuxContext() = default;
 
+    // One packet stream per description with memory data or a file name; 0.
     int openStreams(const MuxInput& input);
+    // The packet stream of a kind over input (which it owns from then on), appended to the
+    // muxer's streams; null for an unknown kind.
     mpdx::pes::PacketStream* createStream(int kind, mpdx::InputBuffer* input, int32_t start,
                                           const char* timingFileName);
     // Writes the program stream; returns the number of packs written, or -1 when the output

@@ -170,6 +170,18 @@ TEST(VideoStream, CutsPacketsSoThatEveryGroupOpensOne) {
     EXPECT_EQ(payload, es);
 }
 
+TEST(VideoStream, EndsAPacketBeforeAStartCodeThatItsEndWouldCut) {
+    // The second group's sequence header begins one byte before the second packet's full
+    // payload of 2025 bytes ends.
+    const Bytes es = concat({group(0, 1, 2012 + 2024), group(1, 1, 3000)});
+    const auto packets = drain([](InputBuffer* in) { return new pes::VideoStream(in, 0, 0, nullptr); }, es);
+    ASSERT_GE(packets.size(), 3u);
+    EXPECT_EQ(packets[1].payload, 2024);
+    EXPECT_TRUE(packets[2].group);
+    EXPECT_EQ(Bytes(packets[2].bytes.end() - packets[2].payload, packets[2].bytes.end() - packets[2].payload + 4),
+              Bytes({0x00, 0x00, 0x01, 0xB3}));
+}
+
 TEST(VideoStream, StampsNeverGoNegativeAndAGroupOpeningWithABPictureKeepsItsPts) {
     const auto first =
         drain([](InputBuffer* in) { return new pes::VideoStream(in, 0, 0, nullptr); }, group(0, 1, 3000));
