@@ -330,6 +330,7 @@ TEST(SubpictureStream, CutsAtUnitBoundariesAndStampsEveryUnit) {
         {"fewer entries than units", units({100, 100, 100}), "0 1000 0\n", {112, 112, 107, 12}, {1000, 1000, 1000, -1}},
         {"missing timing file", units({100}), "", {107, 12}, {23745, -1}},
         {"size 0 ends the stream", concat({units({100}), Bytes(50, 0)}), "-", {112}, {23745}},
+        {"input that ends inside a unit", Bytes({0x03, 0xE8, 0x33}), "-", {15}, {23745}},
     };
     for (const Case& c : cases) {
         std::string timing;
