@@ -1,0 +1,104 @@
+// Pictures from files (.bmp, .ico, .cur) by Windows-form path, and icons made from bitmaps.
+#include "GdiTestSupport.h"
+#include "platform/gdi/Icon.h"
+#include "platform/win32/DrivePaths.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string Fixture(const char* name) {
+    return WindowsPathFromLinux(std::string(TLX_TEST_DATA) + "/../tools/rc/" + name);
+}
+
+TEST(Image, LoadImageReadsBmpFilesByWindowsPath) {
+    std::string path = Fixture("demo.bmp");
+    ASSERT_EQ(std::string::npos, path.find('/'));
+    HBITMAP ddb = (HBITMAP)LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    HBITMAP dib = (HBITMAP)LoadImage(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    ASSERT_TRUE(ddb);
+    ASSERT_TRUE(dib);
+    BITMAP bm;
+    GetObject(ddb, sizeof bm, &bm);
+    EXPECT_EQ(32, bm.bmBitsPixel); // a device bitmap has the screen's depth
+    DIBSECTION ds;
+    ASSERT_EQ((int)sizeof ds, GetObject(dib, sizeof ds, &ds));
+    EXPECT_EQ(24, ds.dsBm.bmBitsPixel);
+    EXPECT_EQ(2, ds.dsBmih.biHeight); // bottom-up, as in the file
+    for (HBITMAP b : {ddb, dib}) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, b);
+        EXPECT_EQ(kRed, GetPixel(dc, 0, 0));
+        EXPECT_EQ(kGreen, GetPixel(dc, 1, 0));
+        EXPECT_EQ(kWhite, GetPixel(dc, 2, 1));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(b);
+    }
+    EXPECT_FALSE(LoadImage(nullptr, "Z:\\no\\such\\file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    // A file that is not a picture, and one cut short, are refused.
+    EXPECT_FALSE(LoadImage(nullptr, Fixture("demo.rc").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    std::string cut = std::string(TLX_TEST_BINARY_DIR) + "/cut.bmp";
+    {
+        std::ifstream in(std::string(TLX_TEST_DATA) + "/../tools/rc/demo.bmp", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 10);
+    }
+    EXPECT_FALSE(LoadImage(nullptr, WindowsPathFromLinux(cut).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    std::remove(cut.c_str());
+}
+
+TEST(Image, IconAndCursorFilesPickTheirBestImage) {
+    HICON small = (HICON)LoadImage(nullptr, Fixture("demo.ico").c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE);
+    HICON large = (HICON)LoadImage(nullptr, Fixture("demo.ico").c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE);
+    ASSERT_TRUE(small);
+    ASSERT_TRUE(large);
+    TestCanvas c(40, 40);
+    DrawIconEx(c.dc, 0, 0, small, 0, 0, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(kWhite, c.At(1, 0));
+    EXPECT_EQ(kRed, c.At(2, 0));
+    EXPECT_EQ(kWhite, c.At(16, 0));
+    DrawIconEx(c.dc, 0, 0, large, 0, 0, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(kBlue, c.At(31, 31));
+    EXPECT_EQ(kWhite, c.At(1, 31)); // the transparent columns keep what lay under them
+    HCURSOR cur = LoadCursorFromFile(Fixture("demo.cur").c_str());
+    ASSERT_TRUE(cur);
+    ICONINFO info;
+    ASSERT_TRUE(GetIconInfo(cur, &info));
+    EXPECT_EQ(6u, info.xHotspot); // scaled with the picture to the standard size
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    for (HICON h : {small, large, (HICON)cur})
+        EXPECT_TRUE(DestroyIcon(h));
+    EXPECT_FALSE(LoadImage(nullptr, Fixture("demo.bmp").c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+}
+
+TEST(Image, IconFromBitmapsWithMaskOrAlpha) {
+    // Colour picture without alpha: the mask decides (1 = transparent).
+    HBITMAP colour = CreateBitmap(2, 1, 1, 32, "\x00\x00\xFF\x00\x00\xFF\x00\x00");
+    HBITMAP mask = CreateBitmap(2, 1, 1, 1, "\x40\x00");
+    ICONINFO ii{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&ii);
+    ASSERT_TRUE(icon);
+    TestCanvas c(2, 1, kBlue);
+    DrawIcon(c.dc, 0, 0, icon);
+    EXPECT_EQ(kRed, c.At(0, 0));
+    EXPECT_EQ(kBlue, c.At(1, 0));
+    // A half-transparent 32-bit picture blends.
+    HBITMAP alpha = CreateBitmap(1, 1, 1, 32, "\x00\x00\xFF\x80");
+    ICONINFO ai{TRUE, 0, 0, mask, alpha};
+    HICON blended = CreateIconIndirect(&ai);
+    c.Fill(kBlue);
+    DrawIconEx(c.dc, 0, 0, blended, 1, 1, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(RGB(128, 0, 127), c.At(0, 0));
+    HICON copy = CopyIcon(icon);
+    EXPECT_NE(icon, copy);
+    for (HICON h : {icon, blended, copy})
+        DestroyIcon(h);
+    for (HBITMAP b : {colour, mask, alpha})
+        DeleteObject(b);
+}
+
+} // namespace
