@@ -103,7 +103,7 @@ BOOL ResolvePath(LPCSTR windowsPath, ResolvedPath& out) {
             start = end + 1;
         }
         out.isRoot = parts.empty();
-        out.linux = ResolveComponents("/", parts);
+        out.native = ResolveComponents("/", parts);
         return TRUE;
     }
     if (path.size() >= 4 && path.compare(0, 4, "\\\\?\\") == 0)
@@ -138,7 +138,7 @@ BOOL ResolvePath(LPCSTR windowsPath, ResolvedPath& out) {
         start = end + 1;
     }
     out.isRoot = parts.empty();
-    out.linux = ResolveComponents(root, parts);
+    out.native = ResolveComponents(root, parts);
     return TRUE;
 }
 
@@ -177,7 +177,7 @@ BOOL LinuxPathFromWindows(LPCSTR windowsPath, std::string& linuxPath) {
     tlx::win32::ResolvedPath resolved;
     if (!tlx::win32::ResolvePath(windowsPath, resolved))
         return FALSE;
-    linuxPath = resolved.linux;
+    linuxPath = resolved.native;
     return TRUE;
 }
 

@@ -2,7 +2,7 @@
 //
 // Drives: "Z:" is "/"; "C:" is the program's data folder ($XDG_DATA_HOME/talvix, or
 // ~/.local/share/talvix), created when first used. Any drive letter X can be mapped (or remapped)
-// with the environment variable TALVIX_DRIVE_X=<linux folder>; an unmapped drive fails with
+// with the environment variable TALVIX_DRIVE_X=<native folder>; an unmapped drive fails with
 // ERROR_PATH_NOT_FOUND.
 //
 // A Windows-form path is made absolute (relative paths against the current directory, "\dir" on
@@ -32,7 +32,7 @@ std::string DriveFolder(char letter);
 namespace tlx::win32 {
 
 struct ResolvedPath {
-    std::string linux;      // the path to hand to the kernel
+    std::string native;     // the path to hand to the kernel
     bool trailingSeparator; // the Windows form ended in '\' or '/'
     bool isRoot;            // the Windows form named a drive's root
 };

@@ -191,7 +191,7 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, L
         flags |= O_APPEND;
 
     struct stat st;
-    bool existed = stat(resolved.linux.c_str(), &st) == 0;
+    bool existed = stat(resolved.native.c_str(), &st) == 0;
     bool isDirectory = existed && S_ISDIR(st.st_mode);
     switch (dwCreationDisposition) {
     case CREATE_NEW:
@@ -220,7 +220,7 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, L
         return INVALID_HANDLE_VALUE;
     }
     if (!existed && !(flags & O_CREAT)) {
-        SetLastError(MissingError(resolved.linux));
+        SetLastError(MissingError(resolved.native));
         return INVALID_HANDLE_VALUE;
     }
     if (isDirectory && !(dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) {
@@ -238,9 +238,9 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, L
     if (isDirectory)
         flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-    int fd = open(resolved.linux.c_str(), flags, mode);
+    int fd = open(resolved.native.c_str(), flags, mode);
     if (fd < 0) {
-        SetLastError(errno == ENOENT ? MissingError(resolved.linux) : ErrorFromErrno(errno));
+        SetLastError(errno == ENOENT ? MissingError(resolved.native) : ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
     // Truncate only after the share check passed and the open succeeded.
@@ -253,7 +253,7 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, L
     }
     auto file = std::make_shared<FileObject>();
     file->fd = fd;
-    file->path = resolved.linux;
+    file->path = resolved.native;
     file->access = dwDesiredAccess;
     file->share = dwShareMode;
     file->deleteOnClose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;

@@ -157,11 +157,11 @@ BOOL GetFileAttributesEx(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId,
     if (!Resolve(lpFileName, path))
         return FALSE;
     struct stat st;
-    if (stat(path.linux.c_str(), &st) != 0)
-        return FailMissingOr(path.linux);
+    if (stat(path.native.c_str(), &st) != 0)
+        return FailMissingOr(path.native);
     if (path.trailingSeparator && !S_ISDIR(st.st_mode))
         return Fail(ERROR_INVALID_NAME);
-    FileStatus status = StatusFrom(st, BaseName(path.linux));
+    FileStatus status = StatusFrom(st, BaseName(path.native));
     auto* data = static_cast<LPWIN32_FILE_ATTRIBUTE_DATA>(lpFileInformation);
     data->dwFileAttributes = status.attributes;
     data->ftCreationTime = status.creation;
@@ -178,7 +178,7 @@ BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
         return FALSE;
     if (path.isRoot)
         return Fail(ERROR_ACCESS_DENIED);
-    if (mkdir(path.linux.c_str(), 0777) == 0)
+    if (mkdir(path.native.c_str(), 0777) == 0)
         return TRUE;
     return errno == ENOENT ? Fail(ERROR_PATH_NOT_FOUND) : FailErrno();
 }
@@ -189,13 +189,13 @@ BOOL RemoveDirectory(LPCSTR lpPathName) {
         return FALSE;
     if (path.isRoot)
         return Fail(ERROR_ACCESS_DENIED);
-    if (rmdir(path.linux.c_str()) == 0)
+    if (rmdir(path.native.c_str()) == 0)
         return TRUE;
     if (errno == ENOTDIR)
         return Fail(ERROR_DIRECTORY);
     if (errno == EEXIST)
         return Fail(ERROR_DIR_NOT_EMPTY);
-    return FailMissingOr(path.linux);
+    return FailMissingOr(path.native);
 }
 
 BOOL DeleteFile(LPCSTR lpFileName) {
@@ -203,13 +203,13 @@ BOOL DeleteFile(LPCSTR lpFileName) {
     if (!Resolve(lpFileName, path))
         return FALSE;
     struct stat st;
-    if (lstat(path.linux.c_str(), &st) != 0)
-        return FailMissingOr(path.linux);
+    if (lstat(path.native.c_str(), &st) != 0)
+        return FailMissingOr(path.native);
     if (S_ISDIR(st.st_mode))
         return Fail(ERROR_ACCESS_DENIED);
-    if (OpenWithoutShareDelete(path.linux))
+    if (OpenWithoutShareDelete(path.native))
         return Fail(ERROR_SHARING_VIOLATION);
-    return unlink(path.linux.c_str()) == 0 ? TRUE : FailErrno();
+    return unlink(path.native.c_str()) == 0 ? TRUE : FailErrno();
 }
 
 BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
@@ -218,10 +218,10 @@ BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) 
     ResolvedPath from, to;
     if (!Resolve(lpExistingFileName, from) || !Resolve(lpNewFileName, to))
         return FALSE;
-    if (!MoveResolved(from.linux, to.linux, dwFlags))
+    if (!MoveResolved(from.native, to.native, dwFlags))
         return FALSE;
     if (dwFlags & MOVEFILE_WRITE_THROUGH) {
-        int dir = open(Parent(to.linux).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int dir = open(Parent(to.native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             fsync(dir);
             close(dir);
@@ -239,7 +239,7 @@ BOOL CopyFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExist
     if (!Resolve(lpExistingFileName, from) || !Resolve(lpNewFileName, to))
         return FALSE;
     struct stat a, b;
-    if (stat(from.linux.c_str(), &a) == 0 && stat(to.linux.c_str(), &b) == 0) {
+    if (stat(from.native.c_str(), &a) == 0 && stat(to.native.c_str(), &b) == 0) {
         if (bFailIfExists)
             return Fail(ERROR_FILE_EXISTS);
         if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
@@ -247,7 +247,7 @@ BOOL CopyFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExist
         if (ShareConflict(b.st_dev, b.st_ino, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
             return Fail(ERROR_SHARING_VIOLATION);
     }
-    return CopyRegular(from.linux, to.linux, bFailIfExists) ? TRUE : FALSE;
+    return CopyRegular(from.native, to.native, bFailIfExists) ? TRUE : FALSE;
 }
 
 BOOL GetDiskFreeSpaceEx(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
@@ -256,8 +256,8 @@ BOOL GetDiskFreeSpaceEx(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvail
     if (!Resolve(lpDirectoryName ? lpDirectoryName : ".", path))
         return FALSE;
     struct statvfs vfs;
-    if (statvfs(path.linux.c_str(), &vfs) != 0)
-        return FailMissingOr(path.linux);
+    if (statvfs(path.native.c_str(), &vfs) != 0)
+        return FailMissingOr(path.native);
     ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     if (lpFreeBytesAvailableToCaller)
         lpFreeBytesAvailableToCaller->QuadPart = unit * vfs.f_bavail;
@@ -337,8 +337,8 @@ BOOL GetVolumeInformation(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD
         return FALSE;
     struct stat st;
     struct statfs fs;
-    if (stat(path.linux.c_str(), &st) != 0 || statfs(path.linux.c_str(), &fs) != 0)
-        return FailMissingOr(path.linux);
+    if (stat(path.native.c_str(), &st) != 0 || statfs(path.native.c_str(), &fs) != 0)
+        return FailMissingOr(path.native);
     if (lpVolumeNameBuffer && !CopyOutTruncated(VolumeLabel(st.st_dev), lpVolumeNameBuffer, nVolumeNameSize))
         return Fail(ERROR_MORE_DATA);
     if (lpVolumeSerialNumber) {
@@ -397,7 +397,7 @@ UINT GetTempFileName(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPS
     if (!ResolvePath(folder.c_str(), dir))
         return 0;
     struct stat st;
-    if (stat(dir.linux.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (stat(dir.native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_DIRECTORY);
         return 0;
     }
@@ -439,7 +439,7 @@ BOOL SetCurrentDirectory(LPCSTR lpPathName) {
     ResolvedPath path;
     if (!Resolve(lpPathName, path))
         return FALSE;
-    if (chdir(path.linux.c_str()) == 0)
+    if (chdir(path.native.c_str()) == 0)
         return TRUE;
-    return errno == ENOTDIR ? Fail(ERROR_DIRECTORY) : FailMissingOr(path.linux);
+    return errno == ENOTDIR ? Fail(ERROR_DIRECTORY) : FailMissingOr(path.native);
 }

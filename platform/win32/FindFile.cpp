@@ -79,7 +79,7 @@ HANDLE FindFirstFile(LPCSTR lpFileName, LPWIN32_FIND_DATA lpFindFileData) {
     if (!ResolvePath(folderText.c_str(), folder))
         return INVALID_HANDLE_VALUE;
     struct stat st;
-    if (stat(folder.linux.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (stat(folder.native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -90,15 +90,15 @@ HANDLE FindFirstFile(LPCSTR lpFileName, LPWIN32_FIND_DATA lpFindFileData) {
         ResolvedPath file;
         std::string full = prefix + pattern;
         if (ResolvePath(full.c_str(), file) && !file.isRoot) {
-            size_t slash = file.linux.find_last_of('/');
-            std::string name = file.linux.substr(slash + 1);
+            size_t slash = file.native.find_last_of('/');
+            std::string name = file.native.substr(slash + 1);
             WIN32_FIND_DATA data;
-            if (name != "." && name != ".." && FillEntry(folder.linux, name, name, data))
+            if (name != "." && name != ".." && FillEntry(folder.native, name, name, data))
                 find->entries.push_back(data);
         }
     } else {
         std::vector<std::string> names;
-        if (DIR* dir = opendir(folder.linux.c_str())) {
+        if (DIR* dir = opendir(folder.native.c_str())) {
             while (dirent* entry = readdir(dir))
                 names.push_back(entry->d_name);
             closedir(dir);
@@ -111,7 +111,7 @@ HANDLE FindFirstFile(LPCSTR lpFileName, LPWIN32_FIND_DATA lpFindFileData) {
             if (dots && folder.isRoot)
                 continue;
             WIN32_FIND_DATA data;
-            if (MatchDos(pattern, name) && FillEntry(folder.linux, name, name, data))
+            if (MatchDos(pattern, name) && FillEntry(folder.native, name, name, data))
                 find->entries.push_back(data);
         }
     }

@@ -111,3 +111,41 @@ HINSTANCE ShellExecute(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpPa
 BOOL EnumProcesses(DWORD* lpidProcess, DWORD cb, LPDWORD lpcbNeeded);
 BOOL EnumProcessModules(HANDLE hProcess, HMODULE* lphModule, DWORD cb, LPDWORD lpcbNeeded);
 DWORD GetModuleFileNameExA(HANDLE hProcess, HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+
+// Tool-help snapshots of the processes (TH32CS_SNAPPROCESS) or of one process's modules
+// (TH32CS_SNAPMODULE; process id 0 is this process), taken from /proc; close with CloseHandle.
+#define TH32CS_SNAPPROCESS 0x00000002
+#define TH32CS_SNAPMODULE 0x00000008
+#define MAX_MODULE_NAME32 255
+struct MODULEENTRY32 {
+    DWORD dwSize;
+    DWORD th32ModuleID;
+    DWORD th32ProcessID;
+    DWORD GlblcntUsage;
+    DWORD ProccntUsage;
+    BYTE* modBaseAddr;
+    DWORD modBaseSize;
+    HMODULE hModule;
+    char szModule[MAX_MODULE_NAME32 + 1];
+    char szExePath[MAX_PATH];
+};
+typedef MODULEENTRY32* LPMODULEENTRY32;
+struct PROCESSENTRY32 {
+    DWORD dwSize;
+    DWORD cntUsage;
+    DWORD th32ProcessID;
+    ULONG_PTR th32DefaultHeapID;
+    DWORD th32ModuleID;
+    DWORD cntThreads;
+    DWORD th32ParentProcessID;
+    LONG pcPriClassBase;
+    DWORD dwFlags;
+    CHAR szExeFile[MAX_PATH];
+};
+typedef PROCESSENTRY32* LPPROCESSENTRY32;
+HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID);
+// The First calls start over; the Next calls end with ERROR_NO_MORE_FILES. dwSize must be set.
+BOOL Module32First(HANDLE hSnapshot, LPMODULEENTRY32 lpme);
+BOOL Module32Next(HANDLE hSnapshot, LPMODULEENTRY32 lpme);
+BOOL Process32First(HANDLE hSnapshot, LPPROCESSENTRY32 lppe);
+BOOL Process32Next(HANDLE hSnapshot, LPPROCESSENTRY32 lppe);

@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -122,17 +124,17 @@ bool EndsWithExe(const std::string& name) {
 std::string ProgramFile(const std::string& name) {
     std::vector<std::string> candidates;
     if (name.find_first_of("\\/:") != std::string::npos) {
-        std::string linux;
-        if (!LinuxPathFromWindows(name.c_str(), linux))
+        std::string native;
+        if (!LinuxPathFromWindows(name.c_str(), native))
             return {};
-        candidates.push_back(linux);
+        candidates.push_back(native);
     } else {
         // A bare name: beside this program, then in the current folder; never along PATH.
         std::string program = ProgramLinuxPath();
         candidates.push_back(program.substr(0, program.find_last_of('/') + 1) + name);
-        std::string linux;
-        if (LinuxPathFromWindows(name.c_str(), linux))
-            candidates.push_back(linux);
+        std::string native;
+        if (LinuxPathFromWindows(name.c_str(), native))
+            candidates.push_back(native);
     }
     for (const std::string& candidate : candidates) {
         for (std::string file :
@@ -200,30 +202,64 @@ HANDLE Spawn(const std::string& file, const std::vector<std::string>& arguments,
     return AddHandle(process);
 }
 
-// /proc/<pid>/maps: each mapped file with its lowest address, in the order first mapped.
-std::vector<std::pair<uintptr_t, std::string>> MappedFiles(pid_t pid) {
-    std::vector<std::pair<uintptr_t, std::string>> files;
+struct MappedFile {
+    uintptr_t start, end;
+    std::string path;
+};
+
+// /proc/<pid>/maps: each mapped file with its address range, in the order first mapped.
+std::vector<MappedFile> MappedFiles(pid_t pid) {
+    std::vector<MappedFile> files;
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     std::string line;
     while (std::getline(maps, line)) {
         size_t slash = line.find(" /");
-        if (slash == std::string::npos)
+        size_t dash = line.find('-');
+        if (slash == std::string::npos || dash == std::string::npos)
             continue;
         std::string path = line.substr(slash + 1);
         if (path.size() > 10 && path.compare(path.size() - 10, 10, " (deleted)") == 0)
             path.resize(path.size() - 10);
-        uintptr_t start = std::stoull(line.substr(0, line.find('-')), nullptr, 16);
-        bool known = false;
-        for (const auto& file : files)
-            known = known || file.second == path;
-        if (!known)
-            files.push_back({start, path});
+        uintptr_t start = std::stoull(line.substr(0, dash), nullptr, 16);
+        uintptr_t end = std::stoull(line.substr(dash + 1), nullptr, 16);
+        auto known = std::find_if(files.begin(), files.end(), [&](const MappedFile& f) { return f.path == path; });
+        if (known == files.end()) {
+            files.push_back({start, end, path});
+        } else {
+            known->start = std::min(known->start, start);
+            known->end = std::max(known->end, end);
+        }
     }
     return files;
 }
 
-DWORD CopyWindowsPath(const std::string& linux, LPSTR buffer, DWORD size) {
-    std::string path = WindowsPathFromLinux(linux);
+std::string ExeOf(pid_t pid) {
+    char link[4096];
+    ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), link, sizeof link - 1);
+    return n > 0 ? std::string(link, static_cast<size_t>(n)) : std::string();
+}
+
+// The modules of a process, the program first.
+std::vector<MappedFile> ModulesOf(pid_t pid) {
+    auto files = MappedFiles(pid);
+    std::string program = ExeOf(pid);
+    std::stable_partition(files.begin(), files.end(), [&](const MappedFile& f) { return f.path == program; });
+    return files;
+}
+
+class SnapshotObject : public KernelObject {
+public:
+    std::vector<MODULEENTRY32> modules;
+    std::vector<PROCESSENTRY32> processes;
+    size_t nextModule = 0, nextProcess = 0;
+};
+
+void CopyName(const std::string& text, char* buffer, size_t size) {
+    CopyOutTruncated(text, buffer, static_cast<DWORD>(size));
+}
+
+DWORD CopyWindowsPath(const std::string& native, LPSTR buffer, DWORD size) {
+    std::string path = WindowsPathFromLinux(native);
     if (path.empty() || !buffer || size == 0) {
         SetLastError(path.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INSUFFICIENT_BUFFER);
         return 0;
@@ -369,26 +405,26 @@ HINSTANCE ShellExecute(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParamet
     if (lpDirectory && *lpDirectory && !LinuxPathFromWindows(lpDirectory, folder))
         return result(SE_ERR_PNF);
     if (!isUrl) {
-        std::string linux;
+        std::string native;
         struct stat st;
-        if (!LinuxPathFromWindows(target.c_str(), linux) || stat(linux.c_str(), &st) != 0) {
+        if (!LinuxPathFromWindows(target.c_str(), native) || stat(native.c_str(), &st) != 0) {
             std::string program = ProgramFile(target); // a program named without its folder
             if (program.empty())
                 return result(SE_ERR_FNF);
-            linux = program;
-            stat(linux.c_str(), &st);
+            native = program;
+            stat(native.c_str(), &st);
         }
-        if (S_ISREG(st.st_mode) && access(linux.c_str(), X_OK) == 0) {
-            std::vector<std::string> arguments = {linux};
+        if (S_ISREG(st.st_mode) && access(native.c_str(), X_OK) == 0) {
+            std::vector<std::string> arguments = {native};
             for (const std::string& word : SplitCommandLine(lpParameters ? lpParameters : ""))
                 arguments.push_back(word);
-            HANDLE process = Spawn(linux, arguments, folder, environ);
+            HANDLE process = Spawn(native, arguments, folder, environ);
             if (!process)
                 return result(SE_ERR_ACCESSDENIED);
             CloseHandle(process);
             return result(42);
         }
-        target = linux;
+        target = native;
     }
     const char* opener = "/usr/bin/xdg-open";
     if (access(opener, X_OK) != 0)
@@ -425,19 +461,12 @@ BOOL EnumProcessModules(HANDLE hProcess, HMODULE* lphModule, DWORD cb, LPDWORD l
     pid_t pid = PidOf(hProcess);
     if (!pid)
         return FALSE;
-    auto files = MappedFiles(pid);
+    auto files = ModulesOf(pid);
     if (files.empty())
         return Fail(ERROR_ACCESS_DENIED); // another user's process, or gone
-    // The program first, as the platform lists it.
-    std::string program;
-    char link[4096];
-    ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), link, sizeof link - 1);
-    if (n > 0)
-        program.assign(link, static_cast<size_t>(n));
-    std::stable_partition(files.begin(), files.end(), [&](const auto& f) { return f.second == program; });
     DWORD room = cb / sizeof(HMODULE);
     for (DWORD i = 0; i < files.size() && i < room && lphModule; ++i)
-        lphModule[i] = reinterpret_cast<HMODULE>(files[i].first);
+        lphModule[i] = reinterpret_cast<HMODULE>(files[i].start);
     *lpcbNeeded = static_cast<DWORD>(files.size() * sizeof(HMODULE));
     return TRUE;
 }
@@ -447,17 +476,100 @@ DWORD GetModuleFileNameExA(HANDLE hProcess, HMODULE hModule, LPSTR lpFilename, D
     if (!pid)
         return 0;
     if (!hModule) {
-        char link[4096];
-        ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), link, sizeof link - 1);
-        if (n <= 0) {
+        std::string program = ExeOf(pid);
+        if (program.empty()) {
             SetLastError(ERROR_ACCESS_DENIED);
             return 0;
         }
-        return CopyWindowsPath(std::string(link, static_cast<size_t>(n)), lpFilename, nSize);
+        return CopyWindowsPath(program, lpFilename, nSize);
     }
     for (const auto& file : MappedFiles(pid))
-        if (file.first == reinterpret_cast<uintptr_t>(hModule))
-            return CopyWindowsPath(file.second, lpFilename, nSize);
+        if (file.start == reinterpret_cast<uintptr_t>(hModule))
+            return CopyWindowsPath(file.path, lpFilename, nSize);
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
+}
+
+HANDLE CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID) {
+    auto snapshot = std::make_shared<SnapshotObject>();
+    if (dwFlags & TH32CS_SNAPMODULE) {
+        pid_t pid = th32ProcessID ? static_cast<pid_t>(th32ProcessID) : getpid();
+        auto files = ModulesOf(pid);
+        if (files.empty()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        for (const MappedFile& file : files) {
+            MODULEENTRY32 entry{};
+            entry.dwSize = sizeof entry;
+            entry.th32ModuleID = 1;
+            entry.th32ProcessID = static_cast<DWORD>(pid);
+            entry.GlblcntUsage = entry.ProccntUsage = 0xFFFF;
+            entry.modBaseAddr = reinterpret_cast<BYTE*>(file.start);
+            entry.modBaseSize = static_cast<DWORD>(file.end - file.start);
+            entry.hModule = reinterpret_cast<HMODULE>(file.start);
+            CopyName(file.path.substr(file.path.find_last_of('/') + 1), entry.szModule, sizeof entry.szModule);
+            CopyName(WindowsPathFromLinux(file.path), entry.szExePath, sizeof entry.szExePath);
+            snapshot->modules.push_back(entry);
+        }
+    }
+    if (dwFlags & TH32CS_SNAPPROCESS) {
+        std::vector<DWORD> ids(32768);
+        DWORD needed = 0;
+        EnumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &needed);
+        for (DWORD i = 0; i < needed / sizeof(DWORD); ++i) {
+            std::ifstream stat("/proc/" + std::to_string(ids[i]) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), {});
+            size_t close = text.rfind(')');
+            if (close == std::string::npos)
+                continue; // ended meanwhile
+            PROCESSENTRY32 entry{};
+            entry.dwSize = sizeof entry;
+            entry.th32ProcessID = ids[i];
+            entry.cntThreads = 1;
+            entry.pcPriClassBase = 8;
+            unsigned long parent = 0;
+            sscanf(text.c_str() + close + 1, " %*c %lu", &parent);
+            entry.th32ParentProcessID = static_cast<DWORD>(parent);
+            std::string exe = ExeOf(static_cast<pid_t>(ids[i]));
+            std::string name = exe.empty() ? text.substr(text.find('(') + 1, close - text.find('(') - 1)
+                                           : exe.substr(exe.find_last_of('/') + 1);
+            CopyName(name, entry.szExeFile, sizeof entry.szExeFile);
+            snapshot->processes.push_back(entry);
+        }
+    }
+    return AddHandle(snapshot);
+}
+
+namespace {
+
+template <class Entry>
+BOOL NextEntry(HANDLE snapshotHandle, Entry* out, bool first, std::vector<Entry> SnapshotObject::*list,
+               size_t SnapshotObject::*next) {
+    auto snapshot = HandleAs<SnapshotObject>(snapshotHandle);
+    if (!snapshot)
+        return FALSE;
+    if (!out || out->dwSize < sizeof(Entry))
+        return Fail(ERROR_BAD_LENGTH);
+    if (first)
+        (*snapshot).*next = 0;
+    if ((*snapshot).*next >= ((*snapshot).*list).size())
+        return Fail(ERROR_NO_MORE_FILES);
+    *out = ((*snapshot).*list)[((*snapshot).*next)++];
+    return TRUE;
+}
+
+} // namespace
+
+BOOL Module32First(HANDLE hSnapshot, LPMODULEENTRY32 lpme) {
+    return NextEntry(hSnapshot, lpme, true, &SnapshotObject::modules, &SnapshotObject::nextModule);
+}
+BOOL Module32Next(HANDLE hSnapshot, LPMODULEENTRY32 lpme) {
+    return NextEntry(hSnapshot, lpme, false, &SnapshotObject::modules, &SnapshotObject::nextModule);
+}
+BOOL Process32First(HANDLE hSnapshot, LPPROCESSENTRY32 lppe) {
+    return NextEntry(hSnapshot, lppe, true, &SnapshotObject::processes, &SnapshotObject::nextProcess);
+}
+BOOL Process32Next(HANDLE hSnapshot, LPPROCESSENTRY32 lppe) {
+    return NextEntry(hSnapshot, lppe, false, &SnapshotObject::processes, &SnapshotObject::nextProcess);
 }

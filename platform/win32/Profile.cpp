@@ -28,8 +28,8 @@ std::string IniLinuxPath(LPCSTR fileName) {
     std::string name = fileName ? fileName : "";
     if (name.find_first_of("\\/:") == std::string::npos)
         name = "C:\\Windows\\" + name;
-    std::string linux;
-    return LinuxPathFromWindows(name.c_str(), linux) ? linux : std::string();
+    std::string native;
+    return LinuxPathFromWindows(name.c_str(), native) ? native : std::string();
 }
 
 // Reads the sections of a file; false when it cannot be read.

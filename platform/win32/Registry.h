@@ -5,7 +5,8 @@
 // "Software\Classes" keys: reads prefer the user's; new keys go to the machine's, values to the
 // user's key when it exists there (the platform's rules).
 //
-// Key and value names ignore letter case. A file is read on first use. Every change is written
+// Key and value names ignore letter case. A file is read once, on first use; two processes that
+// change the same hive each write their own view, and the last save wins. Every change is written
 // at once, atomically (a temporary file beside it, flushed, then renamed over it): a change has
 // reached the disk when the call returns, and an interrupted save leaves the old file whole. When
 // the save fails the change is undone in memory too and the call returns ERROR_CANTWRITE.

@@ -320,7 +320,7 @@ HRESULT SHGetFolderPath(HWND, int csidl, HANDLE, DWORD, LPSTR pszPath) {
     if (!pszPath)
         return E_INVALIDARG;
     pszPath[0] = '\0';
-    std::string folder = SpecialFolder(csidl & ~CSIDL_FLAG_CREATE);
+    std::string folder = SpecialFolder(csidl & 0xFF); // the flags live in the high byte
     if (folder.empty())
         return E_INVALIDARG;
     struct stat st;

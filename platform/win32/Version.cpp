@@ -193,11 +193,11 @@ void AddTexts(BYTE* block, size_t blockSize, const Node& parent, int depth) {
 }
 
 bool ReadRecord(LPCSTR fileName, std::vector<BYTE>& record) {
-    std::string linux;
-    if (!fileName || !LinuxPathFromWindows(fileName, linux))
+    std::string native;
+    if (!fileName || !LinuxPathFromWindows(fileName, native))
         return Fail(ERROR_FILE_NOT_FOUND);
     std::vector<BYTE> section;
-    if (!ReadElfSection(linux, TLX_VERSION_SECTION, section))
+    if (!ReadElfSection(native, TLX_VERSION_SECTION, section))
         return false;
     Node root;
     if (!ParseNode(section.data(), section.size(), 0, root) || Utf8(root.key) != "VS_VERSION_INFO")

@@ -23,7 +23,7 @@ TEST(DrivePaths, WindowsToLinux) {
     mkdir((tmp.path() + "/Video").c_str(), 0755);
     struct Case {
         const char* windows;
-        std::string linux; // empty: fails
+        std::string native; // empty: fails
         DWORD error;
     };
     const Case cases[] = {
@@ -33,7 +33,7 @@ TEST(DrivePaths, WindowsToLinux) {
         {"C:\\..\\..\\etc\\passwd", tmp.path() + "/etc/passwd", 0}, // never above the drive's root
         {"\\\\?\\C:\\Video", tmp.path() + "/Video", 0},
         {"Z:\\usr\\bin", "/usr/bin", 0},
-        {"/already/linux", "/already/linux", 0},
+        {"/already/native", "/already/native", 0},
         {"\\\\server\\share\\f", "", ERROR_BAD_NETPATH},
         {"Q:\\nothing", "", ERROR_PATH_NOT_FOUND},
         {"C:\\bad|name", "", ERROR_INVALID_NAME},
@@ -43,9 +43,9 @@ TEST(DrivePaths, WindowsToLinux) {
         SCOPED_TRACE(c.windows);
         std::string out;
         BOOL ok = LinuxPathFromWindows(c.windows, out);
-        EXPECT_EQ(ok != FALSE, !c.linux.empty());
+        EXPECT_EQ(ok != FALSE, !c.native.empty());
         if (ok) {
-            EXPECT_EQ(out, c.linux);
+            EXPECT_EQ(out, c.native);
         } else {
             EXPECT_EQ(GetLastError(), c.error);
         }

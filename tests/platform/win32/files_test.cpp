@@ -45,8 +45,8 @@ TEST(Files, OpensNameDifferingInLetterCase) {
 
 TEST(Files, PositionsPastFourGiBOnSparseFile) {
     TempFolder tmp;
-    std::string linux = tmp.path() + "/big.bin";
-    int fd = open(linux.c_str(), O_CREAT | O_WRONLY, 0644);
+    std::string native = tmp.path() + "/big.bin";
+    int fd = open(native.c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, 5LL << 30), 0);
     close(fd);

@@ -38,9 +38,9 @@ TEST(Modules, ProgramPathAndBuiltInLibraries) {
     ASSERT_GT(length, 0u);
     EXPECT_EQ(strlen(path), length);
     EXPECT_NE(std::string(path).find("test_win32"), std::string::npos);
-    std::string linux;
-    ASSERT_TRUE(LinuxPathFromWindows(path, linux));
-    EXPECT_EQ(access(linux.c_str(), X_OK), 0);
+    std::string native;
+    ASSERT_TRUE(LinuxPathFromWindows(path, native));
+    EXPECT_EQ(access(native.c_str(), X_OK), 0);
     char small[8];
     EXPECT_EQ(GetModuleFileName(nullptr, small, sizeof small), static_cast<DWORD>(sizeof small));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
@@ -140,4 +140,36 @@ TEST(Modules, HandlesAreMappingAddresses) {
     GetModuleFileName(GetModuleHandle(nullptr), viaList, MAX_PATH);
     EXPECT_STREQ(path, viaList);
     FreeLibrary(plugin);
+}
+
+TEST(Modules, ToolHelpSnapshotsListModulesAndProcesses) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+    ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+    MODULEENTRY32 module{};
+    EXPECT_FALSE(Module32First(snapshot, &module)); // dwSize not set
+    module.dwSize = sizeof module;
+    ASSERT_TRUE(Module32First(snapshot, &module));
+    char path[MAX_PATH];
+    GetModuleFileName(nullptr, path, MAX_PATH);
+    EXPECT_STREQ(module.szExePath, path);
+    EXPECT_STREQ(module.szModule, "test_win32");
+    EXPECT_EQ(module.hModule, GetModuleHandle(nullptr));
+    EXPECT_GT(module.modBaseSize, 0u);
+    int count = 1;
+    while (Module32Next(snapshot, &module))
+        ++count;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    EXPECT_GT(count, 1);
+    CloseHandle(snapshot);
+
+    snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 process{};
+    process.dwSize = sizeof process;
+    bool found = false;
+    for (BOOL ok = Process32First(snapshot, &process); ok; ok = Process32Next(snapshot, &process))
+        if (process.th32ProcessID == GetCurrentProcessId())
+            found = strcmp(process.szExeFile, "test_win32") == 0 &&
+                    process.th32ParentProcessID == static_cast<DWORD>(getppid());
+    EXPECT_TRUE(found);
+    CloseHandle(snapshot);
 }
