@@ -43,6 +43,7 @@ struct Transfer {
     Source src;
     RECT dst{};  // bitmap coordinates, normalised
     RECT srcRect{}; // source bitmap coordinates, normalised
+    bool oneToOne = false; // same size, not mirrored: source x = destination x + shift
     std::vector<Range> cols, rows;
     int mode = COLORONCOLOR;
     std::vector<BYTE> copy; // the source pixels when source and destination share a bitmap
@@ -116,6 +117,7 @@ bool Prepare(Transfer& tr, HDC hdc, int x, int y, int w, int h, const Source& sr
     tr.dst = tr.t.ToBitmap(d);
     LONG sLeft = sw < 0 ? sx + sw + 1 : sx, sTop = sh < 0 ? sy + sh + 1 : sy;
     tr.srcRect = {sLeft, sTop, sLeft + std::abs(sw), sTop + std::abs(sh)};
+    tr.oneToOne = !flipX && !flipY && std::abs(w) == std::abs(sw) && std::abs(h) == std::abs(sh);
     tr.cols = Ranges(d.right - d.left, sLeft, std::abs(sw), flipX, mode);
     tr.rows = Ranges(d.bottom - d.top, sTop, std::abs(sh), flipY, mode);
     if (src.c->bits == tr.t.canvas->bits) {
@@ -168,6 +170,19 @@ void RasterOp(Transfer& tr, DWORD rop) {
     BYTE table = (BYTE)(rop >> 16);
     Canvas& c = *tr.t.canvas;
     if (table == 0xCC) {
+        const Canvas& sc = *tr.src.c;
+        bool plain32 = c.bitCount == 32 && sc.bitCount == 32 && !c.masks[0] && !sc.masks[0] && !tr.src.mono &&
+                       !(tr.t.bitmap->mono && !tr.t.bitmap->dibSection);
+        if (plain32 && tr.oneToOne) {
+            // Straight copies of rows: the common case of painting from an off-screen buffer.
+            LONG dx = tr.srcRect.left - tr.dst.left, dy = tr.srcRect.top - tr.dst.top;
+            RECT inside{std::max<LONG>(tr.dst.left, -dx), std::max<LONG>(tr.dst.top, -dy),
+                        std::min<LONG>(tr.dst.right, sc.width - dx), std::min<LONG>(tr.dst.bottom, sc.height - dy)};
+            ForEachSpan(tr.t.clip, inside, [&](LONG x0, LONG x1, LONG y) {
+                std::memcpy(c.Row(y) + x0 * 4, sc.Row(y + dy) + (x0 + dx) * 4, (size_t)(x1 - x0) * 4);
+            });
+            return;
+        }
         tr.Run([&](LONG x, LONG y, DWORD s) { c.Put(x, y, s); });
         return;
     }

@@ -157,6 +157,64 @@ TEST(Fill, HatchedBrushAndFocusRect) {
     EXPECT_EQ(0, c.CountNot(kBlue, all));
 }
 
+TEST(Fill, PatternBrushesAndInversion) {
+    // A monochrome pattern paints its 0 bits in the text colour and its 1 bits in the background.
+    HBITMAP pattern = CreateBitmap(2, 2, 1, 1, "\x40\x00\x80\x00"); // a 2 x 2 checker
+    HBRUSH brush = CreatePatternBrush(pattern);
+    DeleteObject(pattern); // the brush keeps its own copy
+    TestCanvas c(4, 4);
+    SetTextColor(c.dc, kRed);
+    SetBkColor(c.dc, kBlue);
+    RECT all{0, 0, 4, 4};
+    FillRect(c.dc, &all, brush);
+    EXPECT_EQ(kRed, c.At(0, 0));
+    EXPECT_EQ(kBlue, c.At(1, 0));
+    EXPECT_EQ(kBlue, c.At(0, 1));
+    EXPECT_EQ(kRed, c.At(3, 3));
+    // The brush origin shifts the pattern.
+    SetBrushOrgEx(c.dc, 1, 0, nullptr);
+    FillRect(c.dc, &all, brush);
+    EXPECT_EQ(kBlue, c.At(0, 0));
+    DeleteObject(brush);
+
+    c.Fill(kWhite);
+    RECT part{0, 0, 2, 4};
+    InvertRect(c.dc, &part);
+    EXPECT_EQ(kBlack, c.At(1, 1));
+    EXPECT_EQ(kWhite, c.At(2, 1));
+    HBRUSH red = CreateSolidBrush(kRed);
+    SelectObject(c.dc, red);
+    PatBlt(c.dc, 0, 0, 4, 1, PATINVERT); // pattern XOR destination
+    EXPECT_EQ(kRed, c.At(0, 0));             // black ^ red
+    EXPECT_EQ(RGB(0, 255, 255), c.At(3, 0)); // white ^ red
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(red);
+}
+
+TEST(Fill, EdgesUseLightAndShadowSides) {
+    TestCanvas c(10, 10, RGB(1, 2, 3));
+    RECT rc{0, 0, 10, 10};
+    DrawEdge(c.dc, &rc, EDGE_RAISED, BF_RECT | BF_ADJUST);
+    EXPECT_EQ(2, rc.left);
+    EXPECT_EQ(8, rc.bottom);
+    COLORREF topLeft = c.At(0, 5), bottomRight = c.At(9, 5);
+    EXPECT_NE(topLeft, bottomRight);
+    EXPECT_GT(GetRValue(topLeft), GetRValue(bottomRight)); // light above and left, dark below and right
+    EXPECT_EQ(topLeft, c.At(5, 0));
+    EXPECT_EQ(bottomRight, c.At(5, 9));
+    EXPECT_EQ(RGB(1, 2, 3), c.At(5, 5)); // no BF_MIDDLE: the inside stays
+    RECT sunken{0, 0, 10, 10};
+    DrawEdge(c.dc, &sunken, EDGE_SUNKEN, BF_RECT);
+    EXPECT_LT(GetRValue(c.At(0, 5)), GetRValue(c.At(9, 5)));
+    // A checked box shows a mark; an unchecked one does not.
+    TestCanvas box(13, 13), empty(13, 13);
+    RECT b{0, 0, 13, 13};
+    DrawFrameControl(box.dc, &b, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED);
+    DrawFrameControl(empty.dc, &b, DFC_BUTTON, DFCS_BUTTONCHECK);
+    EXPECT_GT(box.CountNot(kWhite, RECT{3, 3, 10, 10}), 5);
+    EXPECT_EQ(0, empty.CountNot(kWhite, RECT{3, 3, 10, 10}));
+}
+
 TEST(Fill, SaveAndRestoreBringBackStateAndClip) {
     TestCanvas c(10, 10);
     int id = SaveDC(c.dc);
