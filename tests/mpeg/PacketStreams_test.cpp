@@ -2,6 +2,7 @@
 #include "mpeg/BufferStream.h"
 #include "mpeg/Ac3Stream.h"
 #include "mpeg/PcmStream.h"
+#include "mpeg/PrsStream.h"
 #include "mpeg/SubpictureStream.h"
 #include "mpeg/VideoStream.h"
 
@@ -196,6 +197,30 @@ TEST(VideoStream, StampsNeverGoNegativeAndAGroupOpeningWithABPictureKeepsItsPts)
     EXPECT_EQ(packets[2].pts, 20145 + 3600 * 2);
     EXPECT_EQ(packets[2].dts, -1);
     EXPECT_EQ(packets[2].headerData, 13); // PTS, extension, 5 stuffing bytes
+}
+
+// The elementary stream in one MPEG-2 pack with one video packet.
+Bytes programStream(const Bytes& es) {
+    Bytes ps = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
+    const int length = static_cast<int>(es.size()) + 3;
+    const Bytes pes = {0x00, 0x00, 0x01, 0xE0, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+                       0x81, 0x00, 0x00};
+    return concat({ps, pes, es});
+}
+
+// The program-stream input truncates where the video stream rounds: at 24000/1001 frames per
+// second the picture at display position 1 lies at 3753.75 ticks.
+TEST(PrsStream, TruncatesTheTimesOfItsPictures) {
+    const Bytes es = concat({sequenceHeader(1), gopHeader(), picture(1, 1), filler(500)});
+    const auto video = drain([](InputBuffer* in) { return new pes::VideoStream(in, 0, 20145, nullptr); }, es);
+    testing::internal::CaptureStdout();
+    const auto prs = drain([](InputBuffer* in) { return new pes::PrsStream(in, 0, 20145); }, programStream(es));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(video.size(), 1u);
+    ASSERT_EQ(prs.size(), 1u);
+    EXPECT_EQ(video[0].pts, 20145 + 3754);
+    EXPECT_EQ(prs[0].pts, 20145 + 3753);
+    EXPECT_EQ(Bytes(prs[0].bytes.end() - prs[0].payload, prs[0].bytes.end()), es);
 }
 
 // Layer II, 192 kbit/s, 48 kHz: 576-byte frames.
