@@ -142,6 +142,11 @@ bool ShareConflict(dev_t device, ino_t inode, DWORD access, DWORD share) {
     return false;
 }
 
+bool HasWildcard(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return path.find_first_of("*?", slash == std::string::npos ? 0 : slash) != std::string::npos;
+}
+
 bool OpenWithoutShareDelete(const std::string& linuxPath) {
     struct stat st;
     if (stat(linuxPath.c_str(), &st) != 0)
@@ -179,6 +184,10 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, L
     ResolvedPath resolved;
     if (!ResolvePath(lpFileName, resolved))
         return INVALID_HANDLE_VALUE;
+    if (HasWildcard(resolved.native)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
     DWORD rights = Rights(dwDesiredAccess);
     int flags = O_CLOEXEC;
     if ((rights & FILE_SHARE_READ) && (rights & FILE_SHARE_WRITE))
@@ -384,6 +393,9 @@ BOOL SetEndOfFile(HANDLE hFile) {
 }
 
 BOOL CloseHandle(HANDLE hObject) {
+    intptr_t value = reinterpret_cast<intptr_t>(hObject);
+    if (value == -1 || value == -2)
+        return TRUE; // the pseudo handles of the current process and thread
     if (!RemoveHandle(hObject))
         return Fail(ERROR_INVALID_HANDLE);
     return TRUE;

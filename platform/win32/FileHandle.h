@@ -24,6 +24,8 @@ public:
 
 // Whether an open with this access and share mode conflicts with the handles open on the file.
 bool ShareConflict(dev_t device, ino_t inode, DWORD access, DWORD share);
+// Whether the last component holds '*' or '?', which no file name may.
+bool HasWildcard(const std::string& path);
 // Whether the file is open by a handle that does not allow deleting or renaming it.
 bool OpenWithoutShareDelete(const std::string& linuxPath);
 

@@ -178,6 +178,8 @@ BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
         return FALSE;
     if (path.isRoot)
         return Fail(ERROR_ACCESS_DENIED);
+    if (HasWildcard(path.native))
+        return Fail(ERROR_INVALID_NAME);
     if (mkdir(path.native.c_str(), 0777) == 0)
         return TRUE;
     return errno == ENOENT ? Fail(ERROR_PATH_NOT_FOUND) : FailErrno();

@@ -133,6 +133,10 @@ TEST(Files, DispositionsAndTheirLastErrors) {
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.contentAfter);
         }
     }
+    // Wildcards name no file.
+    EXPECT_EQ(CreateFile((tmp.windows() + "\\a*.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
     // A missing folder is a missing path, not a missing file.
     std::string deep = tmp.windows() + "\\nowhere\\x.txt";
     EXPECT_EQ(CreateFile(deep.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
