@@ -358,6 +358,10 @@ struct Compiler::Impl {
         } else if (type == "HTML") {
             typeId = ResId{true, kHtml, ""};
             ++pos;
+        } else if (type == "DLGINIT" || type == "TOOLBAR") {
+            // The framework's own types: initial combo and list box contents, tool bars.
+            typeId = ResId{true, type == "DLGINIT" ? 240u : 241u, ""};
+            ++pos;
         } else if (!Name(typeId)) {
             return false;
         }

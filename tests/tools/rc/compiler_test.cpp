@@ -274,9 +274,14 @@ TEST(RcCompiler, IconFileBecomesGroupAndImages) {
 
 TEST(RcCompiler, GeneratedSourceRegistersEveryResource) {
     Compiler c;
-    ASSERT_TRUE(c.CompileText("STRINGTABLE BEGIN 1 \"a\" END\nNAMED RCDATA BEGIN 1, 2L, \"xy\" END", "."));
+    ASSERT_TRUE(c.CompileText("STRINGTABLE BEGIN 1 \"a\" END\nNAMED RCDATA BEGIN 1, 2L, \"xy\" END\n"
+                              "100 DLGINIT BEGIN 1001, 0x403, 3, 0, \"ab\\000\" 0 END",
+                              "."));
+    const Resource* init = Find(c, 240, 100);
+    ASSERT_TRUE(init);
+    EXPECT_EQ((std::vector<uint8_t>{0xE9, 0x03, 0x03, 0x04, 3, 0, 0, 0, 'a', 'b', 0, 0, 0}), init->data);
     std::string src = tlxrc::GenerateSource(c.Resources(), c.VersionRecord());
-    EXPECT_NE(std::string::npos, src.find("TlxRegisterResources(kRecords, kRecords, 2)"));
+    EXPECT_NE(std::string::npos, src.find("TlxRegisterResources(kRecords, kRecords, 3)"));
     EXPECT_NE(std::string::npos, src.find("\"NAMED\""));
     EXPECT_EQ(std::string::npos, src.find(".tlx_version"));
     const Resource* raw = nullptr;
