@@ -38,6 +38,21 @@ std::string Parent(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Renames without replacing an existing target (EEXIST), on file systems that cannot do that
+// atomically too.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
 // Copies one regular file through a temporary name beside the target, then renames it into place.
 bool CopyRegular(const std::string& from, const std::string& to, bool failIfExists) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -88,19 +103,13 @@ bool CopyRegular(const std::string& from, const std::string& to, bool failIfExis
     }
     if (ok) {
         // Publish: without replacing when asked not to, atomically otherwise.
-        if (failIfExists) {
-            if (link(temp.c_str(), to.c_str()) != 0) {
-                savedErrno = errno;
-                ok = false;
-            }
-            unlink(temp.c_str());
-            if (!ok)
-                return Fail(savedErrno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(savedErrno));
-            return true;
-        }
-        if (rename(temp.c_str(), to.c_str()) == 0)
+        if (failIfExists ? RenameNoReplace(temp, to) : rename(temp.c_str(), to.c_str()) == 0)
             return true;
         savedErrno = errno;
+        if (savedErrno == EEXIST) {
+            unlink(temp.c_str());
+            return Fail(ERROR_FILE_EXISTS);
+        }
     }
     unlink(temp.c_str());
     return Fail(ErrorFromErrno(savedErrno));
@@ -121,8 +130,11 @@ BOOL MoveResolved(const std::string& from, const std::string& to, DWORD flags) {
         if (S_ISDIR(target.st_mode) || S_ISDIR(st.st_mode))
             return Fail(ERROR_ACCESS_DENIED);
     }
-    if (rename(from.c_str(), to.c_str()) == 0)
+    bool replace = (flags & MOVEFILE_REPLACE_EXISTING) || sameFile;
+    if (replace ? rename(from.c_str(), to.c_str()) == 0 : RenameNoReplace(from, to))
         return TRUE;
+    if (errno == EEXIST)
+        return Fail(ERROR_ALREADY_EXISTS);
     if (errno != EXDEV)
         return errno == ENOENT ? Fail(ERROR_PATH_NOT_FOUND) : FailErrno();
     if (!(flags & MOVEFILE_COPY_ALLOWED) || S_ISDIR(st.st_mode))

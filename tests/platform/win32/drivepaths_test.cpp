@@ -61,3 +61,27 @@ TEST(DrivePaths, LinuxToWindowsPicksTheLongestDrive) {
     EXPECT_EQ(WindowsPathFromLinux("/"), "Z:\\");
     EXPECT_EQ(WindowsPathFromLinux("/usr//lib/./x"), "Z:\\usr\\lib\\x");
 }
+
+TEST(DrivePaths, DataFolderIsDriveCAndMadeOnFirstUse) {
+    TempFolder tmp;
+    std::string old = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+    setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
+    unsetenv("TALVIX_DRIVE_C");
+    struct stat st;
+    EXPECT_NE(stat((tmp.path() + "/talvix").c_str(), &st), 0);
+    EXPECT_EQ(WindowsPathFromLinux(tmp.path() + "/talvix/x.ini"), "C:\\x.ini"); // naming it creates nothing
+    EXPECT_NE(stat((tmp.path() + "/talvix").c_str(), &st), 0);
+    std::string native;
+    ASSERT_TRUE(LinuxPathFromWindows("C:\\Settings\\x.ini", native));
+    EXPECT_EQ(native, tmp.path() + "/talvix/Settings/x.ini");
+    EXPECT_EQ(stat((tmp.path() + "/talvix").c_str(), &st), 0);
+    // Another letter mapped through the environment.
+    setenv("TALVIX_DRIVE_D", (tmp.path() + "/").c_str(), 1);
+    ASSERT_TRUE(LinuxPathFromWindows("d:\\talvix", native));
+    EXPECT_EQ(native, tmp.path() + "/talvix");
+    unsetenv("TALVIX_DRIVE_D");
+    if (old.empty())
+        unsetenv("XDG_DATA_HOME");
+    else
+        setenv("XDG_DATA_HOME", old.c_str(), 1);
+}
