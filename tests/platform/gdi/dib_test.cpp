@@ -123,6 +123,29 @@ TEST(Dib, GetDIBitsAndStretchDIBitsKeepRowOrder) {
     EXPECT_EQ(kWhite, e.At(5, 3));
 }
 
+TEST(Dib, SetDIBitsToDeviceDrawsAtTheOrigin) {
+    // A 2 x 2 bottom-up 32-bit DIB: the first row in memory is the bottom row.
+    DWORD bits[4] = {0x000000FF, 0x000000FF, 0x00FF0000, 0x0000FF00};
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    TestCanvas c(4, 4);
+    SetViewportOrgEx(c.dc, 1, 1, nullptr);
+    EXPECT_EQ(2, SetDIBitsToDevice(c.dc, 0, 0, 2, 2, 0, 0, 0, 2, bits, &bmi, DIB_RGB_COLORS));
+    EXPECT_EQ(kRed, c.At(1, 1));
+    EXPECT_EQ(kGreen, c.At(2, 1));
+    EXPECT_EQ(kBlue, c.At(1, 2));
+    EXPECT_EQ(kWhite, c.At(0, 0));
+    // Malformed headers are refused.
+    bmi.bmiHeader.biBitCount = 7;
+    EXPECT_EQ(0, SetDIBitsToDevice(c.dc, 0, 0, 2, 2, 0, 0, 0, 2, bits, &bmi, DIB_RGB_COLORS));
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biWidth = -2;
+    EXPECT_EQ(0, StretchDIBits(c.dc, 0, 0, 2, 2, 0, 0, 2, 2, bits, &bmi, DIB_RGB_COLORS, SRCCOPY));
+    void* none = nullptr;
+    EXPECT_FALSE(CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &none, nullptr, 0));
+    EXPECT_EQ(nullptr, none);
+}
+
 TEST(Dib, PngOfABitmapReadsBack) {
     TestCanvas c(5, 3, kBlue);
     c.px[2 * 5 + 4] = 0x0000FF00; // bottom-right green

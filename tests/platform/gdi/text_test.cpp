@@ -186,6 +186,29 @@ TEST(Text, EllipsesShortenWhatDoesNotFit) {
     EXPECT_STREQ("ok", fits);
 }
 
+TEST(Text, ExtentExCountsFittingBytesAndTabsExpand) {
+    TestCanvas c(200, 30);
+    FontScope f(c.dc, -12);
+    const char* text = "a\xC3\xA4" "b"; // a, ä (two bytes), b
+    int fit = -1, dx[4] = {0, 0, 0, 0};
+    SIZE whole;
+    int aWidth = Extent(c.dc, "a").cx, aaWidth = Extent(c.dc, "a\xC3\xA4").cx;
+    ASSERT_TRUE(GetTextExtentExPoint(c.dc, text, 4, aaWidth, &fit, dx, &whole));
+    EXPECT_EQ(3, fit); // "a" and both bytes of "ä"
+    EXPECT_EQ(aWidth, dx[0]);
+    EXPECT_EQ(aaWidth, dx[1]);
+    EXPECT_EQ(aaWidth, dx[2]);
+    EXPECT_EQ(whole.cx, dx[3]);
+    ASSERT_TRUE(GetTextExtentExPoint(c.dc, text, 4, aWidth - 1, &fit, nullptr, nullptr));
+    EXPECT_EQ(0, fit);
+
+    TEXTMETRIC tm;
+    GetTextMetrics(c.dc, &tm);
+    RECT withTabs{0, 0, 0, 0};
+    DrawText(c.dc, "a\tb", -1, &withTabs, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+    EXPECT_EQ(8 * tm.tmAveCharWidth + Extent(c.dc, "b").cx, withTabs.right);
+}
+
 TEST(Text, MnemonicPrefixes) {
     TestCanvas a(100, 30), b(100, 30);
     FontScope fa(a.dc, -14), fb(b.dc, -14);
