@@ -122,8 +122,8 @@ void OpenOutput(HKEY key) {
     g_trace.output = Output::File;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char date[16];
-    char time[16];
+    char date[32];
+    char time[32];
     std::snprintf(date, sizeof date, "%02u/%02u/%02u", now.wMonth, now.wDay, now.wYear % 100u);
     std::snprintf(time, sizeof time, "%02u:%02u:%02u", now.wHour, now.wMinute, now.wSecond);
     std::string banner = AfxFormat("\r\n\r\n%s =====DbgInitialize()===== %s - %s   %s", g_trace.module.c_str(), date,

@@ -1,0 +1,45 @@
+#include "foundation/CInternational.h"
+
+#include "foundation/DebugTrace.h"
+
+namespace {
+
+CInternational::MessageHook& Hook() {
+    static CInternational::MessageHook hook;
+    return hook;
+}
+
+} // namespace
+
+CInternational::CInternational() : m_uintToId(10), m_idToText(10), m_idToMenu(10), m_idToDialog(10) {}
+
+void CInternational::SetMessageHook(MessageHook hook) {
+    Hook() = std::move(hook);
+}
+
+CString CInternational::Lookup(UINT number) {
+    CString key;
+    key.Format("%d", static_cast<int>(number));
+    CString id;
+    if (!m_uintToId.Lookup(key, id))
+        return CString();
+    CString entry;
+    if (!m_idToText.Lookup(id, entry)) {
+        CString message = "Not found Text_value for ID_key \"" + id + "\"";
+        if (Hook())
+            Hook()("CInternational", message);
+        else
+            DbgWrite(DBG_ERROR, 0, "%s", message.GetString());
+        return CString();
+    }
+    int comma = entry.ReverseFind(',');
+    if (comma < 0)
+        return entry;
+    CString text = entry.Left(comma);
+    text.TrimRight();
+    if (!text.IsEmpty() && text[0] == '"')
+        text.Delete(0);
+    if (!text.IsEmpty() && text[text.GetLength() - 1] == '"')
+        text.Delete(text.GetLength() - 1);
+    return text;
+}
