@@ -138,7 +138,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
         if (!r)
             return 0;
-        RECT in = NonClientInsets(w->style, w->exStyle, !(w->style & WS_CHILD) && w->id != 0);
+        RECT in = NonClientInsets(w->style, w->exStyle, !(w->style & WS_CHILD) && IsMenuHandle(reinterpret_cast<HMENU>(w->id)));
         RECT sc = ScrollInsets(w->style);
         r->left += in.left;
         r->top += in.top;

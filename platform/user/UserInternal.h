@@ -151,6 +151,8 @@ void InstallDriver(DisplayDriver* d);
 DWORD DriverThread(); // the thread whose message loops pump the driver
 void NotifyDisplayGeometry(Window* w, bool shownChanged);
 
+bool IsMenuHandle(HMENU h);
+
 // Message plumbing
 DWORD Now(); // milliseconds, the clock of message times and timers
 bool PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
