@@ -252,16 +252,13 @@ struct Compiler::Impl {
             return Fail("file name expected");
         std::string name = k.text;
         ++pos;
-        std::replace(name.begin(), name.end(), '\\', '/');
         std::vector<std::string> dirs{baseDir};
         if (!k.file.empty() && k.file[0] != '<')
             dirs.insert(dirs.begin(), fs::path(k.file).parent_path().string());
         dirs.insert(dirs.end(), c.includeDirs_.begin(), c.includeDirs_.end());
         for (const std::string& d : dirs) {
-            fs::path p = d.empty() ? fs::path(name) : fs::path(d) / name;
-            std::error_code ec;
-            if (fs::is_regular_file(p, ec)) {
-                path = p.string();
+            path = FindScriptFile(d, name);
+            if (!path.empty()) {
                 c.dependencies_.push_back(path);
                 return true;
             }
@@ -1096,6 +1093,7 @@ bool Compiler::Run(const std::string& name, const std::string& text, bool isFile
     dirs.insert(dirs.begin(), baseDir);
     Preprocessor pp(dirs);
     pp.Define("RC_INVOKED", "1");
+    pp.Define("_WIN32", "1"); // scripts test it around their LANGUAGE statements
     for (const auto& [n, v] : defines_)
         pp.Define(n, v);
     bool ok = isFile ? pp.ProcessFile(name) : pp.ProcessText(text, name, baseDir);

@@ -114,6 +114,50 @@ void AppendUtf8(std::string& out, unsigned long cp) {
 
 } // namespace
 
+std::string FindScriptFile(const std::string& dir, const std::string& name) {
+    std::string clean;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\') {
+            if (i + 1 < name.size() && name[i + 1] == '\\')
+                ++i; // "a\\b" as written in a C string
+            clean += '/';
+        } else {
+            clean += name[i];
+        }
+    }
+    fs::path rel(clean);
+    fs::path base = rel.is_absolute() || dir.empty() ? fs::path() : fs::path(dir);
+    std::error_code ec;
+    if (fs::is_regular_file(base / rel, ec))
+        return (base / rel).string();
+    // Component by component, an exact match first, else one that differs only in case.
+    fs::path at = rel.is_absolute() ? rel.root_path() : (base.empty() ? fs::path(".") : base);
+    for (const fs::path& part : rel.relative_path()) {
+        fs::path exact = at / part;
+        if (fs::exists(exact, ec)) {
+            at = exact;
+            continue;
+        }
+        std::string want = part.string();
+        for (char& ch : want)
+            ch = (char)std::tolower((unsigned char)ch);
+        bool found = false;
+        for (const auto& entry : fs::directory_iterator(at, ec)) {
+            std::string have = entry.path().filename().string();
+            for (char& ch : have)
+                ch = (char)std::tolower((unsigned char)ch);
+            if (have == want) {
+                at = entry.path();
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return "";
+    }
+    return fs::is_regular_file(at, ec) ? at.string() : "";
+}
+
 bool Preprocessor::Tokenize(const std::string& s, const std::string& file, int lineNo, std::vector<Token>& out,
                             std::string& error) {
     size_t i = 0;
@@ -414,17 +458,16 @@ bool Preprocessor::Directive(const std::string& body, const std::string& path, i
             dirs.push_back(fs::path(path).parent_path().string());
         dirs.insert(dirs.end(), includeDirs_.begin(), includeDirs_.end());
         for (const std::string& d : dirs) {
-            fs::path candidate = d.empty() ? fs::path(name) : fs::path(d) / name;
-            std::error_code ec;
-            if (fs::is_regular_file(candidate, ec)) {
-                std::string text;
-                ReadFile(candidate.string(), text);
-                dependencies_.push_back(candidate.string());
-                std::string ext = candidate.extension().string();
-                for (char& ch : ext)
-                    ch = (char)std::tolower((unsigned char)ch);
-                return Process(text, candidate.string(), directivesOnly || ext == ".h" || ext == ".hpp", depth + 1);
-            }
+            std::string found = FindScriptFile(d, name);
+            if (found.empty())
+                continue;
+            std::string text;
+            ReadFile(found, text);
+            dependencies_.push_back(found);
+            std::string ext = fs::path(found).extension().string();
+            for (char& ch : ext)
+                ch = (char)std::tolower((unsigned char)ch);
+            return Process(text, found, directivesOnly || ext == ".h" || ext == ".hpp", depth + 1);
         }
         if (IsSystemHeader(name))
             return true;

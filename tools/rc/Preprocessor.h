@@ -19,6 +19,10 @@ struct Token {
     int line = 0;
 };
 
+// A file named by a script, found in `dir`: separators may be backslashes and letter case may
+// differ from the disk (scripts written on other systems). Empty when there is no such file.
+std::string FindScriptFile(const std::string& dir, const std::string& name);
+
 class Preprocessor {
 public:
     explicit Preprocessor(std::vector<std::string> includeDirs) : includeDirs_(std::move(includeDirs)) {}

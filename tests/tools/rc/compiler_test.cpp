@@ -272,6 +272,19 @@ TEST(RcCompiler, IconFileBecomesGroupAndImages) {
     EXPECT_EQ(78u - 14, bmp->data.size());
 }
 
+// Scripts written on other systems: backslashes, other letter case, the _WIN32 guard.
+TEST(RcCompiler, ScriptsFromOtherSystems) {
+    Compiler c;
+    ASSERT_TRUE(c.CompileText("#include \"..\\rc\\DEMO_RESOURCE.H\"\n"
+                              "#ifdef _WIN32\nLANGUAGE LANG_GERMAN, SUBLANG_GERMAN\n#pragma code_page(1252)\n#endif\n"
+                              "IDB_DEMO BITMAP \"..\\\\rc\\\\Demo.BMP\"\n",
+                              TLX_RC_TEST_DIR))
+        << c.Errors()[0];
+    const Resource* bmp = Find(c, 2, 302);
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(0x407u, bmp->language);
+}
+
 TEST(RcCompiler, GeneratedSourceRegistersEveryResource) {
     Compiler c;
     ASSERT_TRUE(c.CompileText("STRINGTABLE BEGIN 1 \"a\" END\nNAMED RCDATA BEGIN 1, 2L, \"xy\" END\n"
