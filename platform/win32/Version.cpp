@@ -158,12 +158,15 @@ std::u16string TextAt(const BYTE* block, const Node& node) {
     return text;
 }
 
-// The record's length and where the UTF-8 strings start in the caller's block.
+// Behind the record, at the next 32-bit boundary: the block's size (32-bit), then the UTF-8 strings.
 size_t RecordLength(const BYTE* block) {
     return Le16(block);
 }
-size_t TextArea(const BYTE* block) {
+size_t SizeField(const BYTE* block) {
     return Align4(RecordLength(block));
+}
+size_t TextArea(const BYTE* block) {
+    return SizeField(block) + 4;
 }
 // A string whose 16-bit value starts at record offset v keeps its UTF-8 form at area + v * 3 / 2:
 // no 16-bit unit grows beyond three bytes, so the forms never overlap.
@@ -171,7 +174,7 @@ size_t TextSlot(const BYTE* block, size_t value) {
     return TextArea(block) + value / 2 * 3;
 }
 DWORD BlockSize(size_t recordLength) {
-    return static_cast<DWORD>(Align4(recordLength) + recordLength / 2 * 3 + 4);
+    return static_cast<DWORD>(Align4(recordLength) + 4 + recordLength / 2 * 3 + 4);
 }
 
 // Writes the UTF-8 form of every string of the string tables behind the record.
@@ -228,11 +231,14 @@ BOOL GetFileVersionInfo(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData
     std::vector<BYTE> record;
     if (!ReadRecord(lptstrFilename, record))
         return FALSE;
-    if (dwLen < record.size())
+    // The whole block is required: VerQueryValue finds the strings behind the record.
+    if (dwLen < BlockSize(record.size()))
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     BYTE* block = static_cast<BYTE*>(lpData);
     memcpy(block, record.data(), record.size());
     memset(block + record.size(), 0, dwLen - record.size());
+    for (int i = 0; i < 4; ++i)
+        block[SizeField(block) + i] = static_cast<BYTE>(dwLen >> (8 * i));
     Node root;
     ParseNode(block, record.size(), 0, root);
     AddTexts(block, dwLen, root, 1);
@@ -275,10 +281,16 @@ BOOL VerQueryValue(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* 
     if (node.valueSize == 0)
         return FALSE;
     if (depth == 3 && node.text) {
-        char* text = reinterpret_cast<char*>(block + TextSlot(block, node.value));
+        size_t blockSize = Le32(block + SizeField(block)), slot = TextSlot(block, node.value);
+        if (slot >= blockSize)
+            return FALSE; // the block was too small to hold this string's UTF-8 form
+        char* text = reinterpret_cast<char*>(block + slot);
+        size_t length = strnlen(text, blockSize - slot);
+        if (length == blockSize - slot)
+            return FALSE;
         *lplpBuffer = text;
         if (puLen)
-            *puLen = static_cast<UINT>(strlen(text) + 1);
+            *puLen = static_cast<UINT>(length + 1);
         return TRUE;
     }
     *lplpBuffer = block + node.value;

@@ -32,6 +32,7 @@ struct VS_FIXEDFILEINFO {
 // Size of the block GetFileVersionInfo needs; 0 with ERROR_FILE_NOT_FOUND, ERROR_BAD_FORMAT (not
 // an ELF file or a damaged record) or ERROR_RESOURCE_TYPE_NOT_FOUND (no version record).
 DWORD GetFileVersionInfoSize(LPCSTR lptstrFilename, LPDWORD lpdwHandle);
+// dwLen must be at least what GetFileVersionInfoSize answered (ERROR_INSUFFICIENT_BUFFER).
 BOOL GetFileVersionInfo(LPCSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData);
 // "\" gives the VS_FIXEDFILEINFO; "\VarFileInfo\Translation" the translation list (length in
 // bytes); "\StringFileInfo\<lang><codepage>\<name>" a UTF-8 string (length in characters with

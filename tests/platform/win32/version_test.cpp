@@ -139,6 +139,15 @@ TEST(Version, ReadsTheRecordFromTheFilesSection) {
     }
 }
 
+TEST(Version, TheWholeBlockIsRequired) {
+    TempFolder tmp;
+    std::string file = LibraryWithRecord(tmp, SampleRecord());
+    DWORD size = GetFileVersionInfoSize(file.c_str(), nullptr);
+    std::vector<BYTE> block(size);
+    EXPECT_FALSE(GetFileVersionInfo(file.c_str(), 0, size - 1, block.data()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
 TEST(Version, FilesWithoutARecordAndDamagedRecords) {
     TempFolder tmp;
     DWORD handle;
