@@ -19,6 +19,7 @@ struct Source {
 // A source range per destination row or column: [first, last) in source coordinates.
 struct Range {
     LONG first, last;
+    int frac = -1; // >= 0: two taps, first and first + 1, the second weighted frac / 256 (smooth enlarging)
 };
 
 std::vector<Range> Ranges(LONG dstLen, LONG srcStart, LONG srcLen, bool flip, int mode) {
@@ -27,6 +28,18 @@ std::vector<Range> Ranges(LONG dstLen, LONG srcStart, LONG srcLen, bool flip, in
         LONG u = flip ? dstLen - 1 - i : i;
         if (srcLen == dstLen) {
             r[i] = {srcStart + u, srcStart + u + 1};
+        } else if (srcLen < dstLen && mode == HALFTONE) {
+            // Enlarging smoothly: the two source pixels around the sample point, mixed linearly.
+            int64_t pos256 = ((int64_t)(2 * u + 1) * srcLen * 256) / (2 * (int64_t)dstLen) - 128;
+            if (pos256 < 0)
+                pos256 = 0;
+            LONG i0 = (LONG)(pos256 >> 8);
+            int frac = (int)(pos256 & 255);
+            if (i0 >= srcLen - 1) {
+                i0 = srcLen - 1;
+                frac = 0;
+            }
+            r[i] = {srcStart + i0, srcStart + i0 + (frac ? 2 : 1), frac ? frac : -1};
         } else if (srcLen < dstLen || mode == COLORONCOLOR) {
             LONG s = (LONG)(((int64_t)u * 2 + 1) * srcLen / (2 * (int64_t)dstLen));
             r[i] = {srcStart + s, srcStart + s + 1};
@@ -70,16 +83,22 @@ struct Transfer {
             return true;
         }
         if (mode == HALFTONE) {
-            DWORD sum[4] = {0, 0, 0, 0}, n = 0;
+            // A box average when shrinking, a linear mix of neighbours when enlarging.
+            auto weight = [](const Range& r, LONG i) -> uint64_t {
+                return r.frac < 0 ? 256 : (i == r.first ? 256 - r.frac : r.frac);
+            };
+            uint64_t sum[4] = {0, 0, 0, 0}, total = 0;
             for (LONG y = y0; y < y1; ++y)
-                for (LONG x = x0; x < x1; ++x, ++n) {
+                for (LONG x = x0; x < x1; ++x) {
+                    uint64_t w = weight(cx, x) * weight(cy, y);
                     DWORD p = Convert(s.Get(x, y));
                     for (int k = 0; k < 4; ++k)
-                        sum[k] += (p >> (8 * k)) & 0xFF;
+                        sum[k] += w * ((p >> (8 * k)) & 0xFF);
+                    total += w;
                 }
             out = 0;
-            for (int k = 0; k < 4; ++k)
-                out |= ((sum[k] + n / 2) / n) << (8 * k);
+            for (int k = 0; k < 4 && total; ++k)
+                out |= (DWORD)((sum[k] + total / 2) / total) << (8 * k);
             return true;
         }
         // BLACKONWHITE keeps dark pixels (AND), WHITEONBLACK light ones (OR).

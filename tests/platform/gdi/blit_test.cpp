@@ -110,6 +110,28 @@ TEST(Blit, StretchEnlargesAndMirrors) {
     EXPECT_EQ(kRed, dst.At(3, 0));
 }
 
+TEST(Blit, HalftoneEnlargesSmoothly) {
+    TestCanvas src(2, 1);
+    Put(src, 0, 0, 0);
+    Put(src, 1, 0, 0x00FFFFFF);
+    TestCanvas sharp(8, 1), smooth(8, 1);
+    StretchBlt(sharp.dc, 0, 0, 8, 1, src.dc, 0, 0, 2, 1, SRCCOPY);
+    SetStretchBltMode(smooth.dc, HALFTONE);
+    StretchBlt(smooth.dc, 0, 0, 8, 1, src.dc, 0, 0, 2, 1, SRCCOPY);
+    EXPECT_EQ(kBlack, sharp.At(3, 0));
+    EXPECT_EQ(kWhite, sharp.At(4, 0));
+    EXPECT_EQ(kBlack, smooth.At(0, 0)); // the ends keep the source colours
+    EXPECT_EQ(kWhite, smooth.At(7, 0));
+    int previous = -1;
+    for (int x = 0; x < 8; ++x) { // and the ramp between them rises steadily
+        int v = GetRValue(smooth.At(x, 0));
+        EXPECT_GE(v, previous);
+        previous = v;
+    }
+    EXPECT_GT(GetRValue(smooth.At(3, 0)), 40);
+    EXPECT_LT(GetRValue(smooth.At(3, 0)), 215);
+}
+
 TEST(Blit, AlphaBlendConstantAndPerPixel) {
     TestCanvas src(3, 1), dst(3, 1, kBlue);
     // Premultiplied source pixels: opaque red, half-transparent red, fully transparent.

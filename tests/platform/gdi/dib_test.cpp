@@ -119,7 +119,7 @@ TEST(Dib, GetDIBitsAndStretchDIBitsKeepRowOrder) {
     TestCanvas e(6, 4, kBlack);
     SetStretchBltMode(e.dc, HALFTONE);
     StretchDIBits(e.dc, 0, 0, 6, 4, 0, 0, 3, 2, bits.data(), &bmi, DIB_RGB_COLORS, SRCCOPY);
-    EXPECT_EQ(kRed, e.At(1, 1));
+    EXPECT_EQ(kRed, e.At(0, 0));
     EXPECT_EQ(kWhite, e.At(5, 3));
 }
 
