@@ -34,8 +34,8 @@ bool ProgramStreamVideoSource::findPayload() {
             if ((h[0] >> 6) == 1) { // MPEG-2 pack header
                 uint8_t whole[14] = {0x00, 0x00, 0x01, 0xBA};
                 std::memcpy(whole + 4, h, 10);
-                std::cout << "prs::PackHeader :" << std::endl;
-                printPackHeader(std::cout, whole) << std::endl;
+                std::cout << "prs::PackHeader :" << '\n';
+                printPackHeader(std::cout, whole) << '\n';
                 const int stuffing = h[9] & 0x07;
                 if (in->peek(h, stuffing) < stuffing)
                     return false;
@@ -67,8 +67,8 @@ bool ProgramStreamVideoSource::findPayload() {
             if (length < 3 || in->peek(f, 2) < 2)
                 return false;
             uint8_t shown[3] = {b[0], f[0], f[1]};
-            std::cout << "pes::StreamHeader :" << std::endl;
-            printStreamHeader(std::cout, shown) << std::endl;
+            std::cout << "pes::StreamHeader :" << '\n';
+            printStreamHeader(std::cout, shown) << '\n';
             const int headerData = f[1];
             used = 3 + headerData;
             if (used > length || in->peek(f, headerData) < headerData)
@@ -123,7 +123,7 @@ PrsStream::PrsStream(InputBuffer* programStream, int streamNumber, int32_t start
 }
 
 int PrsStream::nextPacket(Packet& packet, int room, bool& groupStart) {
-    std::cout << "pes::PrsStream::nextPacket()" << std::endl;
+    std::cout << "pes::PrsStream::nextPacket()" << '\n';
     if (isFinished())
         return endOfInput(packet);
     return buildPacket(packet, room, groupStart, false);
