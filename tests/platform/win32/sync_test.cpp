@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string>
@@ -166,4 +167,9 @@ TEST(Sync, NamedMutexSeenFromAnotherProcessAndFreedWhenItIsKilled) {
     CloseHandle(again);
     close(ready[0]);
     close(ready[1]);
+    // The lock file stays for later users of the name; this test's name has none.
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    std::string folder =
+        runtime && *runtime == '/' ? std::string(runtime) + "/talvix" : "/tmp/talvix-" + std::to_string(getuid());
+    EXPECT_EQ(unlink((folder + "/mutex-" + name).c_str()), 0);
 }
