@@ -50,7 +50,7 @@ bool ProgramStreamVideoSource::findPayload() {
         uint8_t* lengthBytes = nullptr;
         if (in->peek(lengthBytes, 2) < 2)
             return false;
-        int length = (lengthBytes[0] << 8) | lengthBytes[1];
+        const int length = (lengthBytes[0] << 8) | lengthBytes[1];
         const bool video = id >= 0xE0 && id <= 0xEF && (videoId < 0 || id == videoId);
         if (!video || isHeaderlessStream(id) || id == 0xBB) {
             if (in->peek(p, length) < length)
@@ -58,6 +58,14 @@ bool ProgramStreamVideoSource::findPayload() {
             continue;
         }
         videoId = id;
+        const uint8_t pesHeader[6] = {0x00,
+                                      0x00,
+                                      0x01,
+                                      static_cast<uint8_t>(id),
+                                      static_cast<uint8_t>(length >> 8),
+                                      static_cast<uint8_t>(length)};
+        std::cout << "pes::Header :" << '\n';
+        printPesHeader(std::cout, pesHeader) << '\n';
         uint8_t* b = nullptr;
         if (length < 1 || in->peek(b, 1) < 1)
             return false;
