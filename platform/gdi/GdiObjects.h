@@ -70,7 +70,7 @@ struct RegionObj : Object {
 };
 
 // Handle tables. Handles are 31-bit values: a kind tag, a generation and a slot; a freed slot is
-// reused only after every slot has been handed out once, and then with the next generation.
+// reused only after thousands of other slots were freed, and then with the next generation.
 enum class HandleKind { Object = 1, Dc = 2, Icon = 3 };
 ULONG_PTR AllocHandle(HandleKind kind, std::shared_ptr<void> target);
 std::shared_ptr<void> LookupHandle(HandleKind kind, ULONG_PTR handle);

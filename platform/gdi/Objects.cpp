@@ -38,7 +38,10 @@ ULONG_PTR AllocHandle(HandleKind kind, std::shared_ptr<void> target) {
     GDI_LOCK;
     Table& t = TableFor(kind);
     size_t slot;
-    if (t.entries.size() < kSlotMask) {
+    // Freed slots wait in line behind thousands of others before they are used again (with the
+    // next generation), so a stale handle does not name a new object; the table stays small.
+    constexpr size_t kReuseAfter = 4096;
+    if (t.entries.size() < kSlotMask && t.freeSlots.size() < kReuseAfter) {
         slot = t.entries.size();
         t.entries.emplace_back();
     } else if (!t.freeSlots.empty()) {

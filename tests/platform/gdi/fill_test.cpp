@@ -238,9 +238,14 @@ TEST(Handles, DeletedObjectsStayInvalidAndSelectedOnesCannotBeDeleted) {
     EXPECT_TRUE(DeleteObject(b));
     EXPECT_EQ(0u, GetObjectType(b));
     EXPECT_FALSE(DeleteObject(b));
-    HBRUSH b2 = CreateSolidBrush(kRed);
-    EXPECT_NE(b, b2); // the slot is not handed out again at once
-    DeleteObject(b2);
+    // Thousands of objects later the old handle still names nothing: a reused slot carries a new
+    // generation.
+    for (int i = 0; i < 10000; ++i) {
+        HBRUSH other = CreateSolidBrush(kRed);
+        ASSERT_NE(b, other);
+        DeleteObject(other);
+    }
+    EXPECT_EQ(0u, GetObjectType(b));
 
     TestCanvas c(4, 4);
     EXPECT_FALSE(DeleteObject(c.bmp)); // selected
