@@ -196,8 +196,8 @@ BOOL PathCanonicalize(LPSTR lpszBuf, LPCSTR lpszPath) {
 BOOL PathRelativePathTo(LPSTR pszPath, LPCSTR pszFrom, DWORD dwAttrFrom, LPCSTR pszTo, DWORD) {
     if (!pszPath || !pszFrom || !pszTo)
         return FALSE;
+    std::string from = Canonical(pszFrom), to = Canonical(pszTo); // read before pszPath is written
     pszPath[0] = '\0';
-    std::string from = Canonical(pszFrom), to = Canonical(pszTo);
     if (!(dwAttrFrom & FILE_ATTRIBUTE_DIRECTORY))
         from = FolderOf(from);
     from = WithoutTrailingSeparator(from);

@@ -86,6 +86,18 @@ TEST(ShellPath, RelativePathBetweenFolders) {
     }
 }
 
+TEST(ShellPath, OutputMayBeOneOfTheInputs) {
+    char buffer[MAX_PATH] = "C:\\Video\\Sub";
+    EXPECT_EQ(PathCombine(buffer, buffer, "..\\clip.mpg"), buffer);
+    EXPECT_STREQ(buffer, "C:\\Video\\clip.mpg");
+    strcpy(buffer, "C:\\a\\b");
+    EXPECT_TRUE(PathRelativePathTo(buffer, buffer, FILE_ATTRIBUTE_DIRECTORY, "C:\\a\\c", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_STREQ(buffer, "..\\c");
+    strcpy(buffer, "C:\\a\\.\\b");
+    EXPECT_TRUE(PathCanonicalize(buffer, buffer));
+    EXPECT_STREQ(buffer, "C:\\a\\b");
+}
+
 TEST(ShellPath, ComponentsRootsAndExtensions) {
     struct Case {
         const char* path;
