@@ -1,4 +1,5 @@
 #include "foundation/DebugTrace.h"
+#include "foundation/TracedEvent.h"
 
 #include "platform/win32/FileApi.h"
 #include "platform/win32/SyncApi.h"
@@ -196,6 +197,23 @@ TEST_F(Trace, Destinations) {
     unsetenv("TALVIX_DEBUG_OUTPUT");
     EXPECT_NE(err.find(ModuleName() + " - Could not open Logfile" + bad + "\r\n\r\n"), std::string::npos) << err;
     EXPECT_NE(err.find("after\r\n"), std::string::npos);
+}
+
+TEST_F(Trace, EventsTraceTheirLifeAtLockingLevelTwo) {
+    SetRegDword(HKEY_LOCAL_MACHINE, ModuleKey().c_str(), "LOCKING", 2);
+    StartToFile(0, 0);
+    unsigned id = 0;
+    {
+        TracedEvent event(true);
+        id = static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(event.GetHandle()));
+        EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "created unsignalled";
+        SetEvent(event);
+        EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0) << "manual reset";
+    }
+    std::string lines = Lines();
+    EXPECT_NE(lines.find(AfxFormat(" : Event Created %ul\r\n", id)), std::string::npos) << lines;
+    EXPECT_NE(lines.find(AfxFormat(" : Event Destroyed %ul\r\n", id)), std::string::npos);
 }
 
 TEST_F(Trace, BeforeSetUpOnlyLevelZeroWithoutClock) {
