@@ -54,8 +54,8 @@ std::vector<Range> Ranges(LONG dstLen, LONG srcStart, LONG srcLen, bool flip, in
 struct Transfer {
     Target t;
     Source src;
-    RECT dst{};  // bitmap coordinates, normalised
-    RECT srcRect{}; // source bitmap coordinates, normalised
+    RECT dst{};            // bitmap coordinates, normalised
+    RECT srcRect{};        // source bitmap coordinates, normalised
     bool oneToOne = false; // same size, not mirrored: source x = destination x + shift
     std::vector<Range> cols, rows;
     int mode = COLORONCOLOR;
@@ -315,6 +315,5 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD w, DWORD h, int sx, int sy, U
     // the whole picture.
     if (startScan != 0 || lines < (UINT)c.height)
         return 0;
-    return StretchDIBits(hdc, x, y, (int)w, (int)h, sx, sy, (int)w, (int)h, bits, bmi, usage, SRCCOPY) ? (int)lines
-                                                                                                     : 0;
+    return StretchDIBits(hdc, x, y, (int)w, (int)h, sx, sy, (int)w, (int)h, bits, bmi, usage, SRCCOPY) ? (int)lines : 0;
 }

@@ -16,7 +16,9 @@ std::set<DcObj*>& AllDcs() {
     return dcs;
 }
 
-bool StateUses(const DcState& s, HGDIOBJ h) { return s.pen == h || s.brush == h || s.font == h || s.bitmap == h; }
+bool StateUses(const DcState& s, HGDIOBJ h) {
+    return s.pen == h || s.brush == h || s.font == h || s.bitmap == h;
+}
 
 // Clip rectangles and regions are combined with "everything" when the DC has no clip yet.
 Region WholeDevice(const DcObj& dc) {
@@ -37,7 +39,9 @@ std::shared_ptr<DcObj> GetDc(HDC h) {
     return std::static_pointer_cast<DcObj>(LookupHandle(HandleKind::Dc, (ULONG_PTR)h));
 }
 
-std::shared_ptr<BitmapObj> DcBitmap(const DcObj& dc) { return GetBitmap(dc.s.bitmap); }
+std::shared_ptr<BitmapObj> DcBitmap(const DcObj& dc) {
+    return GetBitmap(dc.s.bitmap);
+}
 
 bool IsSelectedAnywhere(HGDIOBJ h) {
     for (DcObj* dc : AllDcs()) {
@@ -92,17 +96,31 @@ BrushPainter::BrushPainter(const Target& t, const BrushObj* b) : brush(b), dc(t.
 
 bool BrushPainter::At(LONG bx, LONG by, DWORD& pixel) const {
     switch (brush->style) {
-    case BS_SOLID: pixel = solid; return true;
+    case BS_SOLID:
+        pixel = solid;
+        return true;
     case BS_HATCHED: {
         int u = (int)((bx - ox) & 7), v = (int)((by - oy) & 7);
         bool on = false;
         switch (brush->hatch) {
-        case HS_HORIZONTAL: on = v == 4; break;
-        case HS_VERTICAL: on = u == 4; break;
-        case HS_FDIAGONAL: on = u == v; break;
-        case HS_BDIAGONAL: on = u == 7 - v; break;
-        case HS_CROSS: on = u == 4 || v == 4; break;
-        case HS_DIAGCROSS: on = u == v || u == 7 - v; break;
+        case HS_HORIZONTAL:
+            on = v == 4;
+            break;
+        case HS_VERTICAL:
+            on = u == 4;
+            break;
+        case HS_FDIAGONAL:
+            on = u == v;
+            break;
+        case HS_BDIAGONAL:
+            on = u == 7 - v;
+            break;
+        case HS_CROSS:
+            on = u == 4 || v == 4;
+            break;
+        case HS_DIAGCROSS:
+            on = u == v || u == 7 - v;
+            break;
         }
         if (on) {
             pixel = solid;
@@ -130,7 +148,8 @@ bool BrushPainter::At(LONG bx, LONG by, DWORD& pixel) const {
         }
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -191,17 +210,28 @@ COLORREF SysColor(int index) {
         return GetSysColor(index);
     // A plain fixed scheme for programs without the window manager.
     switch (index) {
-    case 5: return RGB(255, 255, 255);  // COLOR_WINDOW
-    case 6: return RGB(100, 100, 100);  // COLOR_WINDOWFRAME
-    case 8: return RGB(0, 0, 0);        // COLOR_WINDOWTEXT
-    case 15: return RGB(240, 240, 240); // COLOR_3DFACE
-    case 16: return RGB(160, 160, 160); // COLOR_3DSHADOW
-    case 17: return RGB(109, 109, 109); // COLOR_GRAYTEXT
-    case 18: return RGB(0, 0, 0);       // COLOR_BTNTEXT
-    case 20: return RGB(255, 255, 255); // COLOR_3DHILIGHT
-    case 21: return RGB(105, 105, 105); // COLOR_3DDKSHADOW
-    case 22: return RGB(227, 227, 227); // COLOR_3DLIGHT
-    default: return RGB(0, 0, 0);
+    case 5:
+        return RGB(255, 255, 255); // COLOR_WINDOW
+    case 6:
+        return RGB(100, 100, 100); // COLOR_WINDOWFRAME
+    case 8:
+        return RGB(0, 0, 0); // COLOR_WINDOWTEXT
+    case 15:
+        return RGB(240, 240, 240); // COLOR_3DFACE
+    case 16:
+        return RGB(160, 160, 160); // COLOR_3DSHADOW
+    case 17:
+        return RGB(109, 109, 109); // COLOR_GRAYTEXT
+    case 18:
+        return RGB(0, 0, 0); // COLOR_BTNTEXT
+    case 20:
+        return RGB(255, 255, 255); // COLOR_3DHILIGHT
+    case 21:
+        return RGB(105, 105, 105); // COLOR_3DDKSHADOW
+    case 22:
+        return RGB(227, 227, 227); // COLOR_3DLIGHT
+    default:
+        return RGB(0, 0, 0);
     }
 }
 
@@ -316,9 +346,18 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
         return nullptr;
     HGDIOBJ old = nullptr;
     switch (o->type) {
-    case OBJ_PEN: old = dc->s.pen; dc->s.pen = h; break;
-    case OBJ_BRUSH: old = dc->s.brush; dc->s.brush = h; break;
-    case OBJ_FONT: old = dc->s.font; dc->s.font = h; break;
+    case OBJ_PEN:
+        old = dc->s.pen;
+        dc->s.pen = h;
+        break;
+    case OBJ_BRUSH:
+        old = dc->s.brush;
+        dc->s.brush = h;
+        break;
+    case OBJ_FONT:
+        old = dc->s.font;
+        dc->s.font = h;
+        break;
     case OBJ_BITMAP:
         if (dc->surfaceDc || BitmapSelectedElsewhere(h, dc.get()))
             return nullptr;
@@ -329,7 +368,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
         dc->s.clip = std::static_pointer_cast<RegionObj>(o)->rgn;
         return (HGDIOBJ)(ULONG_PTR)ClipResult(*dc);
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
     return old;
 }
@@ -337,11 +377,16 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     DC_OR(hdc, nullptr);
     switch (type) {
-    case OBJ_PEN: return dc->s.pen;
-    case OBJ_BRUSH: return dc->s.brush;
-    case OBJ_FONT: return dc->s.font;
-    case OBJ_BITMAP: return dc->s.bitmap;
-    default: return nullptr;
+    case OBJ_PEN:
+        return dc->s.pen;
+    case OBJ_BRUSH:
+        return dc->s.brush;
+    case OBJ_FONT:
+        return dc->s.font;
+    case OBJ_BITMAP:
+        return dc->s.bitmap;
+    default:
+        return nullptr;
     }
 }
 
@@ -409,19 +454,33 @@ static BOOL GetPoint(HDC hdc, POINT DcState::*field, LPPOINT pt) {
     return TRUE;
 }
 
-BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) { return SetPoint(hdc, &DcState::vpOrg, x, y, old, false); }
-BOOL GetViewportOrgEx(HDC hdc, LPPOINT pt) { return GetPoint(hdc, &DcState::vpOrg, pt); }
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
+    return SetPoint(hdc, &DcState::vpOrg, x, y, old, false);
+}
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT pt) {
+    return GetPoint(hdc, &DcState::vpOrg, pt);
+}
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
     return SetPoint(hdc, &DcState::vpOrg, dx, dy, old, true);
 }
-BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) { return SetPoint(hdc, &DcState::winOrg, x, y, old, false); }
-BOOL GetWindowOrgEx(HDC hdc, LPPOINT pt) { return GetPoint(hdc, &DcState::winOrg, pt); }
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) {
+    return SetPoint(hdc, &DcState::winOrg, x, y, old, false);
+}
+BOOL GetWindowOrgEx(HDC hdc, LPPOINT pt) {
+    return GetPoint(hdc, &DcState::winOrg, pt);
+}
 BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
     return SetPoint(hdc, &DcState::winOrg, dx, dy, old, true);
 }
-BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) { return SetPoint(hdc, &DcState::brushOrg, x, y, old, false); }
-BOOL GetBrushOrgEx(HDC hdc, LPPOINT pt) { return GetPoint(hdc, &DcState::brushOrg, pt); }
-BOOL GetCurrentPositionEx(HDC hdc, LPPOINT pt) { return GetPoint(hdc, &DcState::pos, pt); }
+BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT old) {
+    return SetPoint(hdc, &DcState::brushOrg, x, y, old, false);
+}
+BOOL GetBrushOrgEx(HDC hdc, LPPOINT pt) {
+    return GetPoint(hdc, &DcState::brushOrg, pt);
+}
+BOOL GetCurrentPositionEx(HDC hdc, LPPOINT pt) {
+    return GetPoint(hdc, &DcState::pos, pt);
+}
 
 BOOL LPtoDP(HDC hdc, LPPOINT pts, int count) {
     DC_OR(hdc, FALSE);
@@ -441,15 +500,23 @@ int GetDeviceCaps(HDC hdc, int index) {
     DC_OR(hdc, 0);
     auto bmp = DcBitmap(*dc);
     switch (index) {
-    case HORZRES: return bmp ? bmp->canvas.width : 0;
-    case VERTRES: return bmp ? bmp->canvas.height : 0;
-    case BITSPIXEL: return bmp ? bmp->canvas.bitCount : 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
+    case HORZRES:
+        return bmp ? bmp->canvas.width : 0;
+    case VERTRES:
+        return bmp ? bmp->canvas.height : 0;
+    case BITSPIXEL:
+        return bmp ? bmp->canvas.bitCount : 32;
+    case PLANES:
+        return 1;
+    case NUMCOLORS:
+        return -1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP;
-    default: return 0;
+    case LOGPIXELSY:
+        return 96;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP;
+    default:
+        return 0;
     }
 }
 
@@ -475,7 +542,9 @@ int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) {
     return ClipResult(*dc);
 }
 
-int SelectClipRgn(HDC hdc, HRGN rgn) { return ExtSelectClipRgn(hdc, rgn, RGN_COPY); }
+int SelectClipRgn(HDC hdc, HRGN rgn) {
+    return ExtSelectClipRgn(hdc, rgn, RGN_COPY);
+}
 
 int GetClipRgn(HDC hdc, HRGN rgn) {
     DC_OR(hdc, -1);
@@ -497,8 +566,12 @@ static int ClipRect(HDC hdc, int l, int t, int r, int b, Region::Op op) {
     return ClipResult(*dc);
 }
 
-int IntersectClipRect(HDC hdc, int l, int t, int r, int b) { return ClipRect(hdc, l, t, r, b, Region::And); }
-int ExcludeClipRect(HDC hdc, int l, int t, int r, int b) { return ClipRect(hdc, l, t, r, b, Region::Diff); }
+int IntersectClipRect(HDC hdc, int l, int t, int r, int b) {
+    return ClipRect(hdc, l, t, r, b, Region::And);
+}
+int ExcludeClipRect(HDC hdc, int l, int t, int r, int b) {
+    return ClipRect(hdc, l, t, r, b, Region::Diff);
+}
 
 int OffsetClipRgn(HDC hdc, int dx, int dy) {
     DC_OR(hdc, ERROR);

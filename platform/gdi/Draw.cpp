@@ -20,7 +20,9 @@ std::shared_ptr<BrushObj> BrushOrSysColor(HBRUSH h) {
     return GetBrush(h);
 }
 
-RECT Ordered(int l, int t, int r, int b) { return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)}; }
+RECT Ordered(int l, int t, int r, int b) {
+    return RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
+}
 
 // Draws the pen's pixels along lines, honouring width, style and ROP2.
 struct PenPainter {
@@ -44,13 +46,22 @@ struct PenPainter {
         int w = pen->width;
         bool styled = w <= 1 && pen->style >= PS_DASH && pen->style <= PS_DASHDOTDOT;
         if (styled) {
-            static const int dash[] = {18, 6}, dot[] = {3, 3}, dashdot[] = {9, 6, 3, 6}, dashdotdot[] = {9, 3, 3, 3, 3, 3};
+            static const int dash[] = {18, 6}, dot[] = {3, 3}, dashdot[] = {9, 6, 3, 6},
+                             dashdotdot[] = {9, 3, 3, 3, 3, 3};
             const int* pattern = dash;
             int n = 2;
             switch (pen->style) {
-            case PS_DOT: pattern = dot; break;
-            case PS_DASHDOT: pattern = dashdot; n = 4; break;
-            case PS_DASHDOTDOT: pattern = dashdotdot; n = 6; break;
+            case PS_DOT:
+                pattern = dot;
+                break;
+            case PS_DASHDOT:
+                pattern = dashdot;
+                n = 4;
+                break;
+            case PS_DASHDOTDOT:
+                pattern = dashdotdot;
+                n = 6;
+                break;
             }
             int total = 0;
             for (int i = 0; i < n; ++i)
@@ -131,7 +142,9 @@ bool ShapeBox(HDC hdc, Target& t, int l, int tp, int r, int b, RECT& box, int& p
     return true;
 }
 
-RECT Shrunk(const RECT& rc, int w) { return RECT{rc.left + w, rc.top + w, rc.right - w, rc.bottom - w}; }
+RECT Shrunk(const RECT& rc, int w) {
+    return RECT{rc.left + w, rc.top + w, rc.right - w, rc.bottom - w};
+}
 
 } // namespace
 
@@ -280,7 +293,9 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     return PixelToColor(t.canvas->Get(p.x, p.y) & 0xFFFFFF);
 }
 
-BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) { return SetPixel(hdc, x, y, color) != CLR_INVALID; }
+BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) {
+    return SetPixel(hdc, x, y, color) != CLR_INVALID;
+}
 
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
     GDI_LOCK;

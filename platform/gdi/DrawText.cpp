@@ -204,8 +204,9 @@ int DoDrawText(HDC hdc, LPCSTR text, int count, LPRECT rc, UINT format, DRAWTEXT
         for (Line& l : lines) {
             if (lay.Width(l.text) <= width)
                 continue;
-            Str shortened = (format & DT_PATH_ELLIPSIS) ? lay.PathEllipsis(l.text, width)
-                                                       : lay.EndEllipsis(l.text, width, (format & DT_WORD_ELLIPSIS) != 0);
+            Str shortened = (format & DT_PATH_ELLIPSIS)
+                                ? lay.PathEllipsis(l.text, width)
+                                : lay.EndEllipsis(l.text, width, (format & DT_WORD_ELLIPSIS) != 0);
             size_t keep = shortened.rfind(U"...");
             if (l.mnemonic >= 0 && (keep == Str::npos || (size_t)l.mnemonic >= keep))
                 l.mnemonic = -1;
@@ -217,11 +218,10 @@ int DoDrawText(HDC hdc, LPCSTR text, int count, LPRECT rc, UINT format, DRAWTEXT
             std::string out;
             for (char32_t c : lines[0].text) {
                 char buf[4];
-                int n = c < 0x80 ? (buf[0] = (char)c, 1)
-                        : c < 0x800
-                            ? (buf[0] = (char)(0xC0 | (c >> 6)), buf[1] = (char)(0x80 | (c & 0x3F)), 2)
-                            : (buf[0] = (char)(0xE0 | (c >> 12)), buf[1] = (char)(0x80 | ((c >> 6) & 0x3F)),
-                               buf[2] = (char)(0x80 | (c & 0x3F)), 3);
+                int n = c < 0x80    ? (buf[0] = (char)c, 1)
+                        : c < 0x800 ? (buf[0] = (char)(0xC0 | (c >> 6)), buf[1] = (char)(0x80 | (c & 0x3F)), 2)
+                                    : (buf[0] = (char)(0xE0 | (c >> 12)), buf[1] = (char)(0x80 | ((c >> 6) & 0x3F)),
+                                       buf[2] = (char)(0x80 | (c & 0x3F)), 3);
                 out.append(buf, n);
             }
             if (out.size() <= bytes.size()) {
@@ -293,8 +293,7 @@ int DoDrawText(HDC hdc, LPCSTR text, int count, LPRECT rc, UINT format, DRAWTEXT
                     continue;
                 Str piece = l.text.substr(start, i - start);
                 DrawGlyphs(t, *face, lf, piece.data(), piece.size(), origin.x + pos, origin.y, dc.s.text, clip,
-                           dc.s.charExtra,
-                           mnemonic >= (int)start && mnemonic < (int)i ? mnemonic - (int)start : -1);
+                           dc.s.charExtra, mnemonic >= (int)start && mnemonic < (int)i ? mnemonic - (int)start : -1);
                 pos += lay.Width(piece);
                 if (i < l.text.size())
                     pos = (pos / lay.tabWidth + 1) * lay.tabWidth;

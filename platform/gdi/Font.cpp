@@ -52,15 +52,15 @@ const char* MapFaceName(const char* name) {
     static const struct {
         const char* from;
         const char* to;
-    } map[] = {{"MS Sans Serif", "DejaVu Sans"},   {"Microsoft Sans Serif", "DejaVu Sans"},
-               {"MS Shell Dlg", "DejaVu Sans"},    {"MS Shell Dlg 2", "DejaVu Sans"},
-               {"Tahoma", "DejaVu Sans"},          {"Arial", "DejaVu Sans"},
-               {"Verdana", "DejaVu Sans"},         {"Segoe UI", "DejaVu Sans"},
-               {"System", "DejaVu Sans"},          {"Helvetica", "DejaVu Sans"},
+    } map[] = {{"MS Sans Serif", "DejaVu Sans"},    {"Microsoft Sans Serif", "DejaVu Sans"},
+               {"MS Shell Dlg", "DejaVu Sans"},     {"MS Shell Dlg 2", "DejaVu Sans"},
+               {"Tahoma", "DejaVu Sans"},           {"Arial", "DejaVu Sans"},
+               {"Verdana", "DejaVu Sans"},          {"Segoe UI", "DejaVu Sans"},
+               {"System", "DejaVu Sans"},           {"Helvetica", "DejaVu Sans"},
                {"Times New Roman", "DejaVu Serif"}, {"Times", "DejaVu Serif"},
-               {"Georgia", "DejaVu Serif"},        {"Courier New", "DejaVu Sans Mono"},
-               {"Courier", "DejaVu Sans Mono"},    {"Lucida Console", "DejaVu Sans Mono"},
-               {"Fixedsys", "DejaVu Sans Mono"},   {"Terminal", "DejaVu Sans Mono"}};
+               {"Georgia", "DejaVu Serif"},         {"Courier New", "DejaVu Sans Mono"},
+               {"Courier", "DejaVu Sans Mono"},     {"Lucida Console", "DejaVu Sans Mono"},
+               {"Fixedsys", "DejaVu Sans Mono"},    {"Terminal", "DejaVu Sans Mono"}};
     if (!name || !*name)
         return "DejaVu Sans";
     for (const auto& m : map)
@@ -256,7 +256,9 @@ std::vector<char32_t> DecodeUtf8(std::string_view s, std::vector<size_t>* offset
     return out;
 }
 
-int Advance(FontFace& face, char32_t ch) { return GetGlyph(face, ch).advance; }
+int Advance(FontFace& face, char32_t ch) {
+    return GetGlyph(face, ch).advance;
+}
 
 int MeasureText(FontFace& face, const char32_t* text, size_t count, int charExtra) {
     int w = 0;
@@ -371,7 +373,9 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
 
 namespace {
 
-size_t TextLength(LPCSTR text, int count) { return !text ? 0 : count < 0 ? strlen(text) : (size_t)count; }
+size_t TextLength(LPCSTR text, int count) {
+    return !text ? 0 : count < 0 ? strlen(text) : (size_t)count;
+}
 
 // Places and draws one line of text the way TextOut and ExtTextOut do.
 BOOL OutputText(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, size_t len, const INT* dx) {

@@ -89,7 +89,8 @@ void CheckMark(const Target& t, const RECT& rc, COLORREF color) {
     // Down-stroke over the first third, up-stroke over the rest, 2 pixels thick.
     int knee = size / 3;
     for (int x = 0; x < size; ++x) {
-        int y = x <= knee ? size / 2 + x : size / 2 + knee - (x - knee) * (size / 2 + knee) / std::max(1, size - 1 - knee);
+        int y =
+            x <= knee ? size / 2 + x : size / 2 + knee - (x - knee) * (size / 2 + knee) / std::max(1, size - 1 - knee);
         for (int dy = 0; dy < 2; ++dy) {
             int row = std::clamp(y + dy - 1, 0, size - 1);
             rows[row].push_back({x0 + x, x0 + x + 1});
@@ -184,7 +185,8 @@ BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state) {
             return TRUE;
         }
         int size = (int)std::min(r.right - r.left, r.bottom - r.top);
-        RECT box{r.left, r.top + (r.bottom - r.top - size) / 2, r.left + size, r.top + (r.bottom - r.top - size) / 2 + size};
+        RECT box{r.left, r.top + (r.bottom - r.top - size) / 2, r.left + size,
+                 r.top + (r.bottom - r.top - size) / 2 + size};
         COLORREF face = SysColor(pushed || inactive ? kFace : kWindow);
         if (kind & DFCS_BUTTONRADIO) {
             RECT bb = t.ToBitmap(box);
@@ -208,7 +210,8 @@ BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state) {
     }
     case DFC_SCROLL: {
         UINT kind = state & 0xFF;
-        DrawEdge(hdc, &r, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST | ((state & DFCS_FLAT) ? BF_FLAT : 0));
+        DrawEdge(hdc, &r, pushed ? EDGE_SUNKEN : EDGE_RAISED,
+                 BF_RECT | BF_MIDDLE | BF_ADJUST | ((state & DFCS_FLAT) ? BF_FLAT : 0));
         int dir = kind == DFCS_SCROLLUP ? 0 : kind == DFCS_SCROLLLEFT ? 2 : kind == DFCS_SCROLLRIGHT ? 3 : 1;
         Arrow(t, r, dir, ink);
         return TRUE;
@@ -232,7 +235,9 @@ BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state) {
             tlx::gdi::FillRows(t, y0, rows, &pen, R2_COPYPEN);
             break;
         }
-        case DFCS_CAPTIONMIN: FillRectBrush(t, RECT{x0, y1 - 2, x1, y1}, &pen, R2_COPYPEN); break;
+        case DFCS_CAPTIONMIN:
+            FillRectBrush(t, RECT{x0, y1 - 2, x1, y1}, &pen, R2_COPYPEN);
+            break;
         default:
             FillRectBrush(t, RECT{x0, y0, x1, y0 + 2}, &pen, R2_COPYPEN);
             FillRectBrush(t, RECT{x0, y1 - 1, x1, y1}, &pen, R2_COPYPEN);
@@ -244,7 +249,9 @@ BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state) {
     }
     case DFC_MENU: {
         switch (state & 0xFF) {
-        case DFCS_MENUCHECK: CheckMark(t, r, ink); break;
+        case DFCS_MENUCHECK:
+            CheckMark(t, r, ink);
+            break;
         case DFCS_MENUBULLET: {
             RECT b = t.ToBitmap(r);
             LONG d = std::max<LONG>(2, std::min(b.right - b.left, b.bottom - b.top) / 3);
@@ -254,10 +261,13 @@ BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state) {
             FillRows(t, dotRc.top, EllipseRows(dotRc), ink);
             break;
         }
-        default: Arrow(t, r, 3, ink); break;
+        default:
+            Arrow(t, r, 3, ink);
+            break;
         }
         return TRUE;
     }
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }

@@ -585,9 +585,9 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rc); // dotted, XOR: drawing it twice re
 BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state);
 
 // ---- Fonts and text ---------------------------------------------------------------------------
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
-                 DWORD quality, DWORD pitchAndFamily, LPCSTR faceName);
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                 DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                 DWORD pitchAndFamily, LPCSTR faceName);
 HFONT CreateFontIndirect(const LOGFONT* lf);
 BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count); // count in bytes of UTF-8
 BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, UINT count, const INT* dx);

@@ -84,11 +84,21 @@ template <class T> std::shared_ptr<T> GetTyped(HGDIOBJ h, DWORD type) {
         return nullptr;
     return std::static_pointer_cast<T>(o);
 }
-inline std::shared_ptr<BitmapObj> GetBitmap(HGDIOBJ h) { return GetTyped<BitmapObj>(h, OBJ_BITMAP); }
-inline std::shared_ptr<RegionObj> GetRegion(HGDIOBJ h) { return GetTyped<RegionObj>(h, OBJ_REGION); }
-inline std::shared_ptr<BrushObj> GetBrush(HGDIOBJ h) { return GetTyped<BrushObj>(h, OBJ_BRUSH); }
-inline std::shared_ptr<PenObj> GetPen(HGDIOBJ h) { return GetTyped<PenObj>(h, OBJ_PEN); }
-inline std::shared_ptr<FontObj> GetFont(HGDIOBJ h) { return GetTyped<FontObj>(h, OBJ_FONT); }
+inline std::shared_ptr<BitmapObj> GetBitmap(HGDIOBJ h) {
+    return GetTyped<BitmapObj>(h, OBJ_BITMAP);
+}
+inline std::shared_ptr<RegionObj> GetRegion(HGDIOBJ h) {
+    return GetTyped<RegionObj>(h, OBJ_REGION);
+}
+inline std::shared_ptr<BrushObj> GetBrush(HGDIOBJ h) {
+    return GetTyped<BrushObj>(h, OBJ_BRUSH);
+}
+inline std::shared_ptr<PenObj> GetPen(HGDIOBJ h) {
+    return GetTyped<PenObj>(h, OBJ_PEN);
+}
+inline std::shared_ptr<FontObj> GetFont(HGDIOBJ h) {
+    return GetTyped<FontObj>(h, OBJ_FONT);
+}
 
 // A bitmap of the given format with its own zeroed storage (rows padded to 4 bytes).
 std::shared_ptr<BitmapObj> NewBitmap(int width, int height, int bitCount, bool topDown);
@@ -112,8 +122,8 @@ struct DcObj {
     DcState s;
     std::vector<DcState> saved;
     bool surfaceDc = false;
-    POINT origin{0, 0};             // device (0, 0) within the bitmap
-    std::optional<Region> visible;  // bitmap coordinates
+    POINT origin{0, 0};            // device (0, 0) within the bitmap
+    std::optional<Region> visible; // bitmap coordinates
 };
 
 std::shared_ptr<DcObj> GetDc(HDC h);
@@ -182,8 +192,7 @@ DWORD ApplyRop3(BYTE table, DWORD pattern, DWORD source, DWORD dst);
 // Fills a bitmap-coordinate rectangle (clipped) with the brush under a ROP2 (R2_COPYPEN = plain).
 void FillRectBrush(const Target& t, const RECT& rc, const BrushObj* brush, int rop2);
 // Fills spans (bitmap coordinates, one vector per row from `top`) with the brush or a colour.
-void FillRows(const Target& t, LONG top, const std::vector<std::vector<Span>>& rows, const BrushObj* brush,
-              int rop2);
+void FillRows(const Target& t, LONG top, const std::vector<std::vector<Span>>& rows, const BrushObj* brush, int rop2);
 
 COLORREF SysColor(int index); // the window manager's colours when linked, else a fixed scheme
 

@@ -29,8 +29,12 @@ using namespace tlx::gdi;
 
 namespace {
 
-WORD Le16(const BYTE* p) { return (WORD)(p[0] | (p[1] << 8)); }
-DWORD Le32(const BYTE* p) { return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24); }
+WORD Le16(const BYTE* p) {
+    return (WORD)(p[0] | (p[1] << 8));
+}
+DWORD Le32(const BYTE* p) {
+    return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24);
+}
 
 using Bytes = std::vector<BYTE>;
 
@@ -148,7 +152,9 @@ HBITMAP FinishBitmap(std::shared_ptr<BitmapObj> dib, UINT flags) {
 
 // ---- Icons ----
 
-HICON AddIcon(std::shared_ptr<IconObj> icon) { return (HICON)AllocHandle(HandleKind::Icon, std::move(icon)); }
+HICON AddIcon(std::shared_ptr<IconObj> icon) {
+    return (HICON)AllocHandle(HandleKind::Icon, std::move(icon));
+}
 std::shared_ptr<IconObj> GetIcon(HICON h) {
     return std::static_pointer_cast<IconObj>(LookupHandle(HandleKind::Icon, (ULONG_PTR)h));
 }
@@ -233,7 +239,8 @@ std::shared_ptr<IconObj> Resized(const IconObj& src, int cx, int cy) {
     out->pixels.assign((size_t)cx * cy, 0);
     for (int y = 0; y < cy; ++y)
         for (int x = 0; x < cx; ++x)
-            out->pixels[(size_t)y * cx + x] = src.pixels[(size_t)(y * src.height / cy) * src.width + x * src.width / cx];
+            out->pixels[(size_t)y * cx + x] =
+                src.pixels[(size_t)(y * src.height / cy) * src.width + x * src.width / cx];
     out->hot = {src.hot.x * cx / std::max(1, src.width), src.hot.y * cy / std::max(1, src.height)};
     return out;
 }
@@ -258,7 +265,9 @@ int BestEntry(const std::vector<Candidate>& c, int cx, int cy) {
     return best;
 }
 
-int WantedSize(int v, UINT flags) { return v ? v : ((flags & LR_DEFAULTSIZE) ? 32 : 0); }
+int WantedSize(int v, UINT flags) {
+    return v ? v : ((flags & LR_DEFAULTSIZE) ? 32 : 0);
+}
 
 HICON IconFromIcoFile(const Bytes& f, bool isIcon, int cx, int cy, UINT flags) {
     if (f.size() < 6 || Le16(f.data()) != 0 || Le16(f.data() + 2) != (isIcon ? 1 : 2))
@@ -487,7 +496,9 @@ HANDLE LoadImage(HINSTANCE inst, LPCSTR name, UINT type, int cx, int cy, UINT fl
     return h;
 }
 
-HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name) { return (HBITMAP)LoadImage(inst, name, IMAGE_BITMAP, 0, 0, 0); }
+HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name) {
+    return (HBITMAP)LoadImage(inst, name, IMAGE_BITMAP, 0, 0, 0);
+}
 
 HICON LoadIcon(HINSTANCE inst, LPCSTR name) {
     return (HICON)LoadImage(inst, name, IMAGE_ICON, 0, 0, LR_SHARED | LR_DEFAULTSIZE);
@@ -626,7 +637,9 @@ BOOL DestroyIcon(HICON h) {
     return FreeHandle(HandleKind::Icon, (ULONG_PTR)h) ? TRUE : FALSE;
 }
 
-BOOL DestroyCursor(HCURSOR h) { return DestroyIcon(h); }
+BOOL DestroyCursor(HCURSOR h) {
+    return DestroyIcon(h);
+}
 
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON h, int cx, int cy, UINT, HBRUSH, UINT flags) {
     GDI_LOCK;
@@ -674,4 +687,6 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON h, int cx, int cy, UINT, HBRUSH, UI
     return TRUE;
 }
 
-BOOL DrawIcon(HDC hdc, int x, int y, HICON h) { return DrawIconEx(hdc, x, y, h, 0, 0, 0, nullptr, DI_NORMAL); }
+BOOL DrawIcon(HDC hdc, int x, int y, HICON h) {
+    return DrawIconEx(hdc, x, y, h, 0, 0, 0, nullptr, DI_NORMAL);
+}

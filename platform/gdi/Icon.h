@@ -79,7 +79,7 @@ HICON CreateIconFromResourceEx(const BYTE* bits, DWORD size, BOOL icon, DWORD ve
 int LookupIconIdFromDirectoryEx(const BYTE* dir, BOOL icon, int cx, int cy, UINT flags);
 HICON CopyIcon(HICON icon);
 BOOL GetIconInfo(HICON icon, PICONINFO info); // the caller deletes both bitmaps
-BOOL DestroyIcon(HICON icon);                  // shared (standard and LR_SHARED) pictures stay
+BOOL DestroyIcon(HICON icon);                 // shared (standard and LR_SHARED) pictures stay
 BOOL DestroyCursor(HCURSOR cursor);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flicker, UINT flags);

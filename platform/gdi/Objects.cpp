@@ -170,13 +170,26 @@ HGDIOBJ GetStockObject(int i) {
         return stock[i];
     std::shared_ptr<Object> o;
     switch (i) {
-    case WHITE_BRUSH: o = MakeBrush(BS_SOLID, RGB(255, 255, 255)); break;
-    case LTGRAY_BRUSH: o = MakeBrush(BS_SOLID, RGB(192, 192, 192)); break;
-    case GRAY_BRUSH: o = MakeBrush(BS_SOLID, RGB(128, 128, 128)); break;
-    case DKGRAY_BRUSH: o = MakeBrush(BS_SOLID, RGB(64, 64, 64)); break;
-    case BLACK_BRUSH: o = MakeBrush(BS_SOLID, RGB(0, 0, 0)); break;
-    case NULL_BRUSH: o = MakeBrush(BS_NULL, 0); break;
-    default: break;
+    case WHITE_BRUSH:
+        o = MakeBrush(BS_SOLID, RGB(255, 255, 255));
+        break;
+    case LTGRAY_BRUSH:
+        o = MakeBrush(BS_SOLID, RGB(192, 192, 192));
+        break;
+    case GRAY_BRUSH:
+        o = MakeBrush(BS_SOLID, RGB(128, 128, 128));
+        break;
+    case DKGRAY_BRUSH:
+        o = MakeBrush(BS_SOLID, RGB(64, 64, 64));
+        break;
+    case BLACK_BRUSH:
+        o = MakeBrush(BS_SOLID, RGB(0, 0, 0));
+        break;
+    case NULL_BRUSH:
+        o = MakeBrush(BS_NULL, 0);
+        break;
+    default:
+        break;
     }
     switch (i) {
     case WHITE_PEN: {
@@ -185,7 +198,9 @@ HGDIOBJ GetStockObject(int i) {
         o = p;
         break;
     }
-    case BLACK_PEN: o = std::make_shared<PenObj>(); break;
+    case BLACK_PEN:
+        o = std::make_shared<PenObj>();
+        break;
     case NULL_PEN: {
         auto p = std::make_shared<PenObj>();
         p->style = PS_NULL;
@@ -206,13 +221,23 @@ HGDIOBJ GetStockObject(int i) {
     }
     case OEM_FIXED_FONT:
     case ANSI_FIXED_FONT:
-    case SYSTEM_FIXED_FONT: o = MakeFont(-12, FW_NORMAL, "Courier New"); break;
-    case ANSI_VAR_FONT: o = MakeFont(-11, FW_NORMAL, "MS Sans Serif"); break;
+    case SYSTEM_FIXED_FONT:
+        o = MakeFont(-12, FW_NORMAL, "Courier New");
+        break;
+    case ANSI_VAR_FONT:
+        o = MakeFont(-11, FW_NORMAL, "MS Sans Serif");
+        break;
     case SYSTEM_FONT:
-    case DEVICE_DEFAULT_FONT: o = MakeFont(-13, FW_NORMAL, "System"); break;
-    case DEFAULT_GUI_FONT: o = MakeFont(-11, FW_NORMAL, "MS Shell Dlg"); break;
-    case DEFAULT_PALETTE: return nullptr;
-    default: break;
+    case DEVICE_DEFAULT_FONT:
+        o = MakeFont(-13, FW_NORMAL, "System");
+        break;
+    case DEFAULT_GUI_FONT:
+        o = MakeFont(-11, FW_NORMAL, "MS Shell Dlg");
+        break;
+    case DEFAULT_PALETTE:
+        return nullptr;
+    default:
+        break;
     }
     if (!o)
         return nullptr;
@@ -232,7 +257,9 @@ HPEN CreatePenIndirect(const LOGPEN* lp) {
     return CreatePen((int)lp->lopnStyle, lp->lopnWidth.x, lp->lopnColor);
 }
 
-HBRUSH CreateSolidBrush(COLORREF color) { return (HBRUSH)AddObject(MakeBrush(BS_SOLID, color)); }
+HBRUSH CreateSolidBrush(COLORREF color) {
+    return (HBRUSH)AddObject(MakeBrush(BS_SOLID, color));
+}
 
 HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
     if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS)
@@ -264,11 +291,16 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
     if (!lb)
         return nullptr;
     switch (lb->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(lb->lbColor);
-    case BS_NULL: return (HBRUSH)GetStockObject(NULL_BRUSH);
-    case BS_HATCHED: return CreateHatchBrush((int)lb->lbHatch, lb->lbColor);
-    case BS_PATTERN: return CreatePatternBrush((HBITMAP)lb->lbHatch);
-    default: return nullptr;
+    case BS_SOLID:
+        return CreateSolidBrush(lb->lbColor);
+    case BS_NULL:
+        return (HBRUSH)GetStockObject(NULL_BRUSH);
+    case BS_HATCHED:
+        return CreateHatchBrush((int)lb->lbHatch, lb->lbColor);
+    case BS_PATTERN:
+        return CreatePatternBrush((HBITMAP)lb->lbHatch);
+    default:
+        return nullptr;
     }
 }
 
@@ -336,7 +368,8 @@ int GetObject(HGDIOBJ h, int c, LPVOID pv) {
         std::memcpy(pv, &bm, sizeof bm);
         return sizeof bm;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -361,4 +394,6 @@ HGDIOBJ MakeGdiObjectPermanent(HGDIOBJ object) {
     return object;
 }
 
-BOOL GdiFlush() { return TRUE; }
+BOOL GdiFlush() {
+    return TRUE;
+}

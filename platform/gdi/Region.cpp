@@ -9,7 +9,9 @@ namespace tlx::gdi {
 
 namespace {
 
-bool EmptyRect(const RECT& rc) { return rc.left >= rc.right || rc.top >= rc.bottom; }
+bool EmptyRect(const RECT& rc) {
+    return rc.left >= rc.right || rc.top >= rc.bottom;
+}
 
 // The spans of a band combined with the spans of another under `op`.
 std::vector<Span> CombineSpans(const std::vector<Span>& a, const std::vector<Span>& b, Region::Op op) {
@@ -37,10 +39,18 @@ std::vector<Span> CombineSpans(const std::vector<Span>& a, const std::vector<Spa
         bool inB = ib < b.size() && b[ib].x0 <= x;
         bool in = false;
         switch (op) {
-        case Region::And: in = inA && inB; break;
-        case Region::Or: in = inA || inB; break;
-        case Region::Xor: in = inA != inB; break;
-        case Region::Diff: in = inA && !inB; break;
+        case Region::And:
+            in = inA && inB;
+            break;
+        case Region::Or:
+            in = inA || inB;
+            break;
+        case Region::Xor:
+            in = inA != inB;
+            break;
+        case Region::Diff:
+            in = inA && !inB;
+            break;
         }
         if (!in)
             continue;

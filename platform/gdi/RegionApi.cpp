@@ -20,7 +20,9 @@ RECT Normalized(int l, int t, int r, int b) {
 
 } // namespace
 
-HRGN CreateRectRgn(int l, int t, int r, int b) { return NewRegion(Region(Normalized(l, t, r, b))); }
+HRGN CreateRectRgn(int l, int t, int r, int b) {
+    return NewRegion(Region(Normalized(l, t, r, b)));
+}
 
 HRGN CreateRectRgnIndirect(const RECT* rc) {
     return rc ? CreateRectRgn(rc->left, rc->top, rc->right, rc->bottom) : nullptr;

@@ -30,7 +30,9 @@ Rows RoundRectRows(const RECT& rc, int w, int h) {
     return rows;
 }
 
-Rows EllipseRows(const RECT& rc) { return RoundRectRows(rc, rc.right - rc.left, rc.bottom - rc.top); }
+Rows EllipseRows(const RECT& rc) {
+    return RoundRectRows(rc, rc.right - rc.left, rc.bottom - rc.top);
+}
 
 Rows PolygonRows(const POINT* pts, int count, int fillMode, LONG& top) {
     Rows rows;

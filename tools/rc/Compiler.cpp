@@ -115,8 +115,12 @@ bool ReadBinary(const std::string& path, std::vector<uint8_t>& out) {
     return true;
 }
 
-unsigned Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
+unsigned Le16(const uint8_t* p) {
+    return p[0] | (p[1] << 8);
+}
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
+}
 
 struct ControlDef {
     const char* keyword;
@@ -126,21 +130,29 @@ struct ControlDef {
 };
 
 const ControlDef kControls[] = {
-    {"LTEXT", 0x82, 0x0 | WS_GROUP, true},           {"RTEXT", 0x82, 0x2 | WS_GROUP, true},
-    {"CTEXT", 0x82, 0x1 | WS_GROUP, true},           {"PUSHBUTTON", 0x80, 0x0 | WS_TABSTOP, true},
-    {"DEFPUSHBUTTON", 0x80, 0x1 | WS_TABSTOP, true}, {"CHECKBOX", 0x80, 0x2 | WS_TABSTOP, true},
-    {"AUTOCHECKBOX", 0x80, 0x3 | WS_TABSTOP, true},  {"RADIOBUTTON", 0x80, 0x4 | WS_TABSTOP, true},
-    {"AUTORADIOBUTTON", 0x80, 0x9 | WS_TABSTOP, true}, {"STATE3", 0x80, 0x5 | WS_TABSTOP, true},
-    {"AUTO3STATE", 0x80, 0x6 | WS_TABSTOP, true},    {"GROUPBOX", 0x80, 0x7, true},
-    {"PUSHBOX", 0x80, 0xA | WS_TABSTOP, true},       {"EDITTEXT", 0x81, 0x0 | WS_BORDER | WS_TABSTOP, false},
-    {"COMBOBOX", 0x85, 0x1 | WS_TABSTOP, false},     {"LISTBOX", 0x83, 0x1 | WS_BORDER, false},
-    {"SCROLLBAR", 0x84, 0x0, false},                 {"ICON", 0x82, 0x3, true},
+    {"LTEXT", 0x82, 0x0 | WS_GROUP, true},
+    {"RTEXT", 0x82, 0x2 | WS_GROUP, true},
+    {"CTEXT", 0x82, 0x1 | WS_GROUP, true},
+    {"PUSHBUTTON", 0x80, 0x0 | WS_TABSTOP, true},
+    {"DEFPUSHBUTTON", 0x80, 0x1 | WS_TABSTOP, true},
+    {"CHECKBOX", 0x80, 0x2 | WS_TABSTOP, true},
+    {"AUTOCHECKBOX", 0x80, 0x3 | WS_TABSTOP, true},
+    {"RADIOBUTTON", 0x80, 0x4 | WS_TABSTOP, true},
+    {"AUTORADIOBUTTON", 0x80, 0x9 | WS_TABSTOP, true},
+    {"STATE3", 0x80, 0x5 | WS_TABSTOP, true},
+    {"AUTO3STATE", 0x80, 0x6 | WS_TABSTOP, true},
+    {"GROUPBOX", 0x80, 0x7, true},
+    {"PUSHBOX", 0x80, 0xA | WS_TABSTOP, true},
+    {"EDITTEXT", 0x81, 0x0 | WS_BORDER | WS_TABSTOP, false},
+    {"COMBOBOX", 0x85, 0x1 | WS_TABSTOP, false},
+    {"LISTBOX", 0x83, 0x1 | WS_BORDER, false},
+    {"SCROLLBAR", 0x84, 0x0, false},
+    {"ICON", 0x82, 0x3, true},
 };
 
 std::optional<unsigned> ClassOrdinal(const std::string& name) {
-    static const std::pair<const char*, unsigned> classes[] = {{"BUTTON", 0x80},  {"EDIT", 0x81},
-                                                               {"STATIC", 0x82},  {"LISTBOX", 0x83},
-                                                               {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
+    static const std::pair<const char*, unsigned> classes[] = {
+        {"BUTTON", 0x80}, {"EDIT", 0x81}, {"STATIC", 0x82}, {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
     for (const auto& c : classes)
         if (Upper(name) == c.first)
             return c.second;
@@ -529,8 +541,7 @@ struct Compiler::Impl {
     }
 
     bool Rect(Control& k) {
-        return Number(k.x) && (SkipComma(), Number(k.y)) && (SkipComma(), Number(k.cx)) &&
-               (SkipComma(), Number(k.cy));
+        return Number(k.x) && (SkipComma(), Number(k.y)) && (SkipComma(), Number(k.cx)) && (SkipComma(), Number(k.cy));
     }
 
     bool DialogControl(Control& k, bool ex) {
@@ -699,9 +710,9 @@ struct Compiler::Impl {
                     ++pos;
                     continue;
                 }
-                static const std::pair<const char*, unsigned> options[] = {
-                    {"CHECKED", 0x8},     {"GRAYED", 0x1},     {"INACTIVE", 0x2},
-                    {"MENUBARBREAK", 0x20}, {"MENUBREAK", 0x40}, {"HELP", 0x4000}};
+                static const std::pair<const char*, unsigned> options[] = {{"CHECKED", 0x8},    {"GRAYED", 0x1},
+                                                                           {"INACTIVE", 0x2},   {"MENUBARBREAK", 0x20},
+                                                                           {"MENUBREAK", 0x40}, {"HELP", 0x4000}};
                 bool found = false;
                 for (const auto& o : options)
                     if (IsWord(o.first)) {
@@ -1078,7 +1089,9 @@ struct Compiler::Impl {
 Compiler::Compiler(std::vector<std::string> includeDirs) : includeDirs_(std::move(includeDirs)) {}
 Compiler::~Compiler() = default;
 
-void Compiler::Define(const std::string& name, const std::string& value) { defines_.emplace_back(name, value); }
+void Compiler::Define(const std::string& name, const std::string& value) {
+    defines_.emplace_back(name, value);
+}
 
 bool Compiler::CompileFile(const std::string& path) {
     return Run(path, "", true, fs::path(path).parent_path().string());

@@ -56,7 +56,8 @@ std::string StripComments(const std::string& in) {
             out += ' ';
             continue;
         }
-        if (c == '\\' && i + 1 < in.size() && (in[i + 1] == '\n' || (in[i + 1] == '\r' && i + 2 < in.size() && in[i + 2] == '\n'))) {
+        if (c == '\\' && i + 1 < in.size() &&
+            (in[i + 1] == '\n' || (in[i + 1] == '\r' && i + 2 < in.size() && in[i + 2] == '\n'))) {
             i += in[i + 1] == '\r' ? 3 : 2;
             out += ' ';
             continue;
@@ -75,7 +76,8 @@ bool ReadFile(const std::string& path, std::string& out) {
     std::ostringstream ss;
     ss << f.rdbuf();
     out = ss.str();
-    if (out.size() >= 3 && (unsigned char)out[0] == 0xEF && (unsigned char)out[1] == 0xBB && (unsigned char)out[2] == 0xBF)
+    if (out.size() >= 3 && (unsigned char)out[0] == 0xEF && (unsigned char)out[1] == 0xBB &&
+        (unsigned char)out[2] == 0xBF)
         out.erase(0, 3); // UTF-8 byte order mark
     return true;
 }
@@ -85,11 +87,11 @@ bool IsSystemHeader(const std::string& name) {
     std::string n;
     for (char c : name)
         n += (char)std::tolower((unsigned char)c);
-    static const char* known[] = {"windows.h", "winres.h", "winresrc.h", "afxres.h", "commctrl.h", "winuser.h",
-                                  "winver.h",  "dlgs.h",   "richedit.h", "afxres.rc", "verrsrc.h", "winnt.h"};
+    static const char* known[] = {"windows.h", "winres.h", "winresrc.h", "afxres.h",  "commctrl.h", "winuser.h",
+                                  "winver.h",  "dlgs.h",   "richedit.h", "afxres.rc", "verrsrc.h",  "winnt.h"};
     for (const char* k : known)
-        if (n == k || (n.size() > strlen(k) && n.compare(n.size() - strlen(k) - 1, std::string::npos,
-                                                          std::string("/") + k) == 0))
+        if (n == k ||
+            (n.size() > strlen(k) && n.compare(n.size() - strlen(k) - 1, std::string::npos, std::string("/") + k) == 0))
             return true;
     return false;
 }
@@ -193,19 +195,34 @@ bool Preprocessor::Tokenize(const std::string& s, const std::string& file, int l
                     char e = s[++i];
                     ++i;
                     switch (e) {
-                    case 'n': t.text += '\n'; break;
-                    case 't': t.text += '\t'; break;
-                    case 'r': t.text += '\r'; break;
-                    case 'a': t.text += '\a'; break;
-                    case 'b': t.text += '\b'; break;
-                    case 'f': t.text += '\f'; break;
-                    case 'v': t.text += '\v'; break;
+                    case 'n':
+                        t.text += '\n';
+                        break;
+                    case 't':
+                        t.text += '\t';
+                        break;
+                    case 'r':
+                        t.text += '\r';
+                        break;
+                    case 'a':
+                        t.text += '\a';
+                        break;
+                    case 'b':
+                        t.text += '\b';
+                        break;
+                    case 'f':
+                        t.text += '\f';
+                        break;
+                    case 'v':
+                        t.text += '\v';
+                        break;
                     case 'x':
                     case 'X': {
                         unsigned long v = 0;
                         int n = 0;
                         while (i < s.size() && n < 4 && std::isxdigit((unsigned char)s[i])) {
-                            v = v * 16 + (std::isdigit((unsigned char)s[i]) ? s[i] - '0' : (std::tolower(s[i]) - 'a' + 10));
+                            v = v * 16 +
+                                (std::isdigit((unsigned char)s[i]) ? s[i] - '0' : (std::tolower(s[i]) - 'a' + 10));
                             ++i;
                             ++n;
                         }
@@ -299,7 +316,9 @@ void Preprocessor::Error(const std::string& file, int line, const std::string& m
     errors_.push_back(file + ":" + std::to_string(line) + ": " + message);
 }
 
-bool Preprocessor::Active() const { return conds_.empty() || conds_.back().active; }
+bool Preprocessor::Active() const {
+    return conds_.empty() || conds_.back().active;
+}
 
 bool Preprocessor::ProcessFile(const std::string& path) {
     std::string text;
@@ -511,7 +530,8 @@ bool Preprocessor::Evaluate(const std::vector<Token>& expr, long long& value, st
         }
         std::string e;
         size_t p = 0;
-        return EvalExpr(*m, p, [](const std::string&, long long& x) { return x = 0, true; }, v, e);
+        return EvalExpr(
+            *m, p, [](const std::string&, long long& x) { return x = 0, true; }, v, e);
     };
     if (!EvalExpr(toks, pos, lookup, value, error))
         return false;

@@ -12,7 +12,7 @@ enum class TokenKind { Identifier, Number, String, Punct, End };
 
 struct Token {
     TokenKind kind = TokenKind::End;
-    std::string text;  // identifiers, punctuation, the decoded UTF-8 text of strings
+    std::string text; // identifiers, punctuation, the decoded UTF-8 text of strings
     long long value = 0;
     bool longSuffix = false; // a number written with L
     std::string file;
@@ -49,8 +49,8 @@ private:
     bool Active() const;
 
     struct Conditional {
-        bool active;     // this branch is being read
-        bool taken;      // some branch of this group was active
+        bool active; // this branch is being read
+        bool taken;  // some branch of this group was active
         bool parentActive;
     };
     std::vector<std::string> includeDirs_;

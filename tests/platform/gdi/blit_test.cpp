@@ -3,16 +3,24 @@
 
 namespace {
 
-void Put(TestCanvas& c, int x, int y, DWORD argb) { c.px[y * c.w + x] = argb; }
+void Put(TestCanvas& c, int x, int y, DWORD argb) {
+    c.px[y * c.w + x] = argb;
+}
 
 TEST(Blit, RasterOperations) {
     struct Case {
         DWORD rop;
         COLORREF expected;
     } cases[] = {
-        {SRCCOPY, RGB(0xF0, 0x0F, 0x55)},   {SRCAND, RGB(0xA0, 0x0A, 0x00)},   {SRCPAINT, RGB(0xFA, 0xAF, 0x55)},
-        {SRCINVERT, RGB(0x5A, 0xA5, 0x55)}, {NOTSRCCOPY, RGB(0x0F, 0xF0, 0xAA)}, {DSTINVERT, RGB(0x55, 0x55, 0xFF)},
-        {BLACKNESS, kBlack},                 {WHITENESS, kWhite},                 {PATCOPY, kRed},
+        {SRCCOPY, RGB(0xF0, 0x0F, 0x55)},
+        {SRCAND, RGB(0xA0, 0x0A, 0x00)},
+        {SRCPAINT, RGB(0xFA, 0xAF, 0x55)},
+        {SRCINVERT, RGB(0x5A, 0xA5, 0x55)},
+        {NOTSRCCOPY, RGB(0x0F, 0xF0, 0xAA)},
+        {DSTINVERT, RGB(0x55, 0x55, 0xFF)},
+        {BLACKNESS, kBlack},
+        {WHITENESS, kWhite},
+        {PATCOPY, kRed},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.rop);

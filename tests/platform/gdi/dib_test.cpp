@@ -28,7 +28,8 @@ TEST(Dib, EveryDepthAndRowOrder) {
             if (bpp <= 8)
                 info.h.biClrUsed = bpp == 1 ? 2 : 4;
             void* bits = nullptr;
-            HBITMAP dib = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+            HBITMAP dib =
+                CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
             ASSERT_TRUE(dib);
             ASSERT_TRUE(bits);
             DIBSECTION ds;
@@ -93,7 +94,7 @@ TEST(Dib, BitFields565) {
 
 TEST(Dib, GetDIBitsAndStretchDIBitsKeepRowOrder) {
     TestCanvas c(3, 2, kWhite);
-    c.px[0] = 0x00FF0000; // top-left red
+    c.px[0] = 0x00FF0000;      // top-left red
     SelectObject(c.dc, c.old); // GetDIBits reads a bitmap that is not selected
     BITMAPINFO bmi{};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);

@@ -15,7 +15,7 @@ TEST(Fill, FillRectHonoursViewportOriginAndClipRegion) {
     FillRect(c.dc, &rc, red);
     EXPECT_EQ(kRed, c.At(5, 5));
     EXPECT_EQ(kRed, c.At(9, 9));
-    EXPECT_EQ(kWhite, c.At(4, 4)); // left of the origin
+    EXPECT_EQ(kWhite, c.At(4, 4));   // left of the origin
     EXPECT_EQ(kWhite, c.At(10, 10)); // outside the clip
     RECT box;
     EXPECT_EQ(SIMPLEREGION, GetClipBox(c.dc, &box));
@@ -58,9 +58,9 @@ TEST(Fill, SurfaceDcKeepsToItsVisibleRegionWhateverTheProgramClips) {
     auto white = [&](int x, int y) { return (s.pixels[y * s.pitch + x] & 0xFFFFFF) == 0xFFFFFF; };
     EXPECT_TRUE(white(10, 10));
     EXPECT_TRUE(white(24, 25));
-    EXPECT_FALSE(white(25, 25));  // outside the program's clip
-    EXPECT_FALSE(white(22, 12));  // under the sibling
-    EXPECT_FALSE(white(9, 15));   // outside the window
+    EXPECT_FALSE(white(25, 25)); // outside the program's clip
+    EXPECT_FALSE(white(22, 12)); // under the sibling
+    EXPECT_FALSE(white(9, 15));  // outside the window
     RECT box;
     GetClipBox(dc, &box);
     EXPECT_EQ(0, box.left);
@@ -184,7 +184,7 @@ TEST(Fill, PatternBrushesAndInversion) {
     EXPECT_EQ(kWhite, c.At(2, 1));
     HBRUSH red = CreateSolidBrush(kRed);
     SelectObject(c.dc, red);
-    PatBlt(c.dc, 0, 0, 4, 1, PATINVERT); // pattern XOR destination
+    PatBlt(c.dc, 0, 0, 4, 1, PATINVERT);     // pattern XOR destination
     EXPECT_EQ(kRed, c.At(0, 0));             // black ^ red
     EXPECT_EQ(RGB(0, 255, 255), c.At(3, 0)); // white ^ red
     SelectObject(c.dc, GetStockObject(WHITE_BRUSH));

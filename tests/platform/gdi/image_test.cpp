@@ -52,7 +52,8 @@ TEST(Image, LoadImageReadsBmpFilesByWindowsPath) {
 
 TEST(Image, IconAndCursorFilesPickTheirBestImage) {
     HICON small = (HICON)LoadImage(nullptr, Fixture("demo.ico").c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE);
-    HICON large = (HICON)LoadImage(nullptr, Fixture("demo.ico").c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE);
+    HICON large =
+        (HICON)LoadImage(nullptr, Fixture("demo.ico").c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE);
     ASSERT_TRUE(small);
     ASSERT_TRUE(large);
     TestCanvas c(40, 40);

@@ -11,10 +11,8 @@ TEST(Region, CombineModes) {
         int kind;
         bool inA, inBoth, inB, outside;
     } cases[] = {
-        {RGN_AND, SIMPLEREGION, false, true, false, false},
-        {RGN_OR, COMPLEXREGION, true, true, true, false},
-        {RGN_XOR, COMPLEXREGION, true, false, true, false},
-        {RGN_DIFF, COMPLEXREGION, true, false, false, false},
+        {RGN_AND, SIMPLEREGION, false, true, false, false}, {RGN_OR, COMPLEXREGION, true, true, true, false},
+        {RGN_XOR, COMPLEXREGION, true, false, true, false}, {RGN_DIFF, COMPLEXREGION, true, false, false, false},
         {RGN_COPY, SIMPLEREGION, true, true, false, false},
     };
     HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), r = CreateRectRgn(0, 0, 0, 0);

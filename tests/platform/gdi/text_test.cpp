@@ -69,7 +69,10 @@ TEST(Text, Utf8AndStrayBytes) {
     SIZE umlaut = Extent(c.dc, "\xC3\xA4"), latin1 = Extent(c.dc, "\xE4");
     EXPECT_GT(umlaut.cx, 0);
     EXPECT_EQ(umlaut.cx, latin1.cx); // a byte that is no UTF-8 is read as Latin-1
-    TextOut(c.dc, 2, 2, "Gr\xC3\xB6\xC3\x9F" "e", 7);
+    TextOut(c.dc, 2, 2,
+            "Gr\xC3\xB6\xC3\x9F"
+            "e",
+            7);
     EXPECT_GT(c.CountNot(kWhite, RECT{0, 0, 60, 20}), 20);
 }
 
@@ -189,7 +192,8 @@ TEST(Text, EllipsesShortenWhatDoesNotFit) {
 TEST(Text, ExtentExCountsFittingBytesAndTabsExpand) {
     TestCanvas c(200, 30);
     FontScope f(c.dc, -12);
-    const char* text = "a\xC3\xA4" "b"; // a, ä (two bytes), b
+    const char* text = "a\xC3\xA4"
+                       "b"; // a, ä (two bytes), b
     int fit = -1, dx[4] = {0, 0, 0, 0};
     SIZE whole;
     int aWidth = Extent(c.dc, "a").cx, aaWidth = Extent(c.dc, "a\xC3\xA4").cx;

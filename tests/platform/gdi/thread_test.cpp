@@ -13,8 +13,8 @@ TEST(Threads, WorkersDrawTheirOwnPicturesConcurrently) {
         workers.emplace_back([w, &ink] {
             for (int i = 0; i < 20; ++i) {
                 TestCanvas c(64, 24);
-                HFONT font = CreateFont(-10 - (i % 5), 0, 0, 0, (i & 1) ? FW_BOLD : FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0,
-                                        "Tahoma");
+                HFONT font =
+                    CreateFont(-10 - (i % 5), 0, 0, 0, (i & 1) ? FW_BOLD : FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
                 HGDIOBJ old = SelectObject(c.dc, font);
                 HBRUSH brush = CreateSolidBrush(RGB(w * 60, i, 0));
                 RECT rc{0, 0, 32, 24};

@@ -18,8 +18,12 @@ const Resource* Find(const Compiler& c, unsigned type, unsigned name) {
     return nullptr;
 }
 
-unsigned U16(const std::vector<uint8_t>& d, size_t at) { return d[at] | (d[at + 1] << 8); }
-uint32_t U32(const std::vector<uint8_t>& d, size_t at) { return U16(d, at) | (U16(d, at + 2) << 16); }
+unsigned U16(const std::vector<uint8_t>& d, size_t at) {
+    return d[at] | (d[at + 1] << 8);
+}
+uint32_t U32(const std::vector<uint8_t>& d, size_t at) {
+    return U16(d, at) | (U16(d, at + 2) << 16);
+}
 
 TEST(RcCompiler, DialogExTemplate) {
     Compiler c;
@@ -101,11 +105,11 @@ END)",
     const std::vector<uint8_t>& m = Find(c, 4, 1)->data;
     size_t at = 4;
     EXPECT_EQ(0x90u, U16(m, at)); // MF_POPUP | MF_END: the only top item
-    at += 2 + 2 * 6;               // "&File"
+    at += 2 + 2 * 6;              // "&File"
     EXPECT_EQ(0u, U16(m, at));
     EXPECT_EQ(100u, U16(m, at + 2));
-    at += 4 + 2 * 6;               // "&Open"
-    EXPECT_EQ(0u, U16(m, at));     // separator: flags 0, id 0, empty text
+    at += 4 + 2 * 6;           // "&Open"
+    EXPECT_EQ(0u, U16(m, at)); // separator: flags 0, id 0, empty text
     EXPECT_EQ(0u, U16(m, at + 2));
     at += 6;
     EXPECT_EQ(0x89u, U16(m, at)); // CHECKED | GRAYED | MF_END
@@ -218,8 +222,8 @@ this is not a script
         << c.Errors()[0];
     const Resource* s = Find(c, 6, 7); // ids 96..111
     ASSERT_TRUE(s);
-    EXPECT_EQ(4u, U16(s->data, 8));   // id 100: "base"
-    EXPECT_EQ(3u, U16(s->data, 18));  // id 101: "yes"
+    EXPECT_EQ(4u, U16(s->data, 8));  // id 100: "base"
+    EXPECT_EQ(3u, U16(s->data, 18)); // id 101: "yes"
     EXPECT_EQ((unsigned)'y', U16(s->data, 20));
 }
 

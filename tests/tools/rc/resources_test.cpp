@@ -17,7 +17,9 @@
 
 namespace {
 
-HMODULE Module() { return TlxResourceModuleOf(reinterpret_cast<const void*>(&Module)); }
+HMODULE Module() {
+    return TlxResourceModuleOf(reinterpret_cast<const void*>(&Module));
+}
 
 // Switches the thread's language for one test and back.
 struct ThreadLanguage {
@@ -39,7 +41,7 @@ TEST(Resources, StringsFollowTheThreadLanguageWithFallbacks) {
         EXPECT_EQ("Grüß Gott, \"Welt\"\nZeile zwei", Str(IDS_GREETING));
         EXPECT_EQ("Nur deutsch", Str(IDS_ONLY_GERMAN));
         EXPECT_EQ("A string in the third block", Str(IDS_LONG)); // only in English
-        EXPECT_EQ("Grü", Str(IDS_GREETING, 6));                   // never cut inside "ß"
+        EXPECT_EQ("Grü", Str(IDS_GREETING, 6));                  // never cut inside "ß"
     }
     {
         ThreadLanguage en(0x0409);
@@ -110,9 +112,10 @@ TEST(Resources, ThreadLocaleIsPerThreadAndUserLocaleComesFromPosixNames) {
     struct {
         const char* name;
         LCID lcid;
-    } cases[] = {{"de_DE.UTF-8", 0x0407}, {"de_AT", 0x0C07},       {"en_GB.UTF-8@euro", 0x0809}, {"en_US", 0x0409},
-                 {"fr_CA.UTF-8", 0x0C0C}, {"fr_FR", 0x040C},      {"C", 0x0409},                 {"POSIX", 0x0409},
-                 {"", 0x0409},            {"xx_YY", 0x0409}};
+    } cases[] = {{"de_DE.UTF-8", 0x0407}, {"de_AT", 0x0C07},       {"en_GB.UTF-8@euro", 0x0809},
+                 {"en_US", 0x0409},       {"fr_CA.UTF-8", 0x0C0C}, {"fr_FR", 0x040C},
+                 {"C", 0x0409},           {"POSIX", 0x0409},       {"", 0x0409},
+                 {"xx_YY", 0x0409}};
     for (const auto& k : cases)
         EXPECT_EQ(k.lcid, TlxLcidFromPosixLocale(k.name)) << k.name;
 }
