@@ -19,25 +19,27 @@ const size_t kLineBuffer = 1024;
 
 enum class Output { Debugger, Console, File };
 
-// Program-wide state, written only by DbgInitialize (before other threads exist).
+// Program-wide state, written only by DbgInitialize (before other threads exist). Constant
+// initialised and without destructor, so static objects may trace while they are built and
+// destroyed.
 struct TraceState {
     bool initialised = false;
-    std::string module;
+    char module[MAX_PATH + 1] = "";
     DWORD levels[6] = {0, 0, 0, 0, 0, 0};
     DWORD timeout = 0xFFFFFFFF;
     Output output = Output::Debugger;
-    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE file = nullptr; // the log file, when the output is one
     bool consoleMade = false;
     DWORD (*clock)() = nullptr;
     DWORD start = 0;
 };
 
-TraceState g_trace;
+constinit TraceState g_trace;
 
 void CloseOutput() {
-    if (g_trace.file != INVALID_HANDLE_VALUE)
+    if (g_trace.file)
         CloseHandle(g_trace.file);
-    g_trace.file = INVALID_HANDLE_VALUE;
+    g_trace.file = nullptr;
     g_trace.output = Output::Debugger;
 }
 
@@ -114,7 +116,7 @@ void OpenOutput(HKEY key) {
     HANDLE file = CreateFile(target, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        std::string message = g_trace.module + " - Could not open Logfile" + target + "\r\n\r\n";
+        std::string message = std::string(g_trace.module) + " - Could not open Logfile" + target + "\r\n\r\n";
         OutputDebugString(message.c_str());
         return;
     }
@@ -126,7 +128,7 @@ void OpenOutput(HKEY key) {
     char time[32];
     std::snprintf(date, sizeof date, "%02u/%02u/%02u", now.wMonth, now.wDay, now.wYear % 100u);
     std::snprintf(time, sizeof time, "%02u:%02u:%02u", now.wHour, now.wMinute, now.wSecond);
-    std::string banner = AfxFormat("\r\n\r\n%s =====DbgInitialize()===== %s - %s   %s", g_trace.module.c_str(), date,
+    std::string banner = AfxFormat("\r\n\r\n%s =====DbgInitialize()===== %s - %s   %s", g_trace.module, date,
                                    time, "") +
                          "\r\n\r\n";
     Emit(banner.data(), banner.size());
@@ -145,13 +147,13 @@ void DbgInitialize(HMODULE module) {
     char path[MAX_PATH + 1] = "";
     GetModuleFileName(module, path, MAX_PATH);
     const char* slash = std::strrchr(path, '\\');
-    g_trace.module = slash ? slash + 1 : path;
+    std::snprintf(g_trace.module, sizeof(g_trace.module), "%s", slash ? slash + 1 : path);
     // "BreakOnLoad" asks a developer's debugger to stop here; no debugger is attached on this
     // platform, so the request is read and left alone.
-    (void)GetProfileInt(g_trace.module.c_str(), "BreakOnLoad", 0);
+    (void)GetProfileInt(g_trace.module, "BreakOnLoad", 0);
 
     HKEY key = nullptr;
-    std::string moduleKey = "SOFTWARE\\DebugOvra\\" + g_trace.module;
+    std::string moduleKey = std::string("SOFTWARE\\DebugOvra\\") + g_trace.module;
     if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, moduleKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
         DbgWrite(DBG_ERROR, 0, "Could not access module key");

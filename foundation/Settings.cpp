@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-CString ProductKey = "SOFTWARE\\Ombrix\\Talvix";
+char ProductKey[MAX_PATH] = "SOFTWARE\\Ombrix\\Talvix";
 
 namespace {
 

@@ -5,8 +5,10 @@
 #include "platform/mfc/CString.h"
 #include "platform/win32/Registry.h"
 
-// The product key every setting lives under; start-up may switch it to the second branding's key.
-extern CString ProductKey;
+// The product key every setting lives under; start-up may switch it to the second branding's key
+// (copy the new text in). A plain array, so that objects made during static construction (the
+// application object's log) already see it.
+extern char ProductKey[MAX_PATH];
 
 // An integer setting: a REG_DWORD as it is, a REG_SZ by its leading decimal number (as atoi);
 // the default when no key opens, the value is missing or larger than 512 bytes, or of another type.
