@@ -3,6 +3,7 @@
 #include "foundation/xLogger.h"
 
 #include "platform/win32/FileApi.h"
+#include "platform/win32/Resource.h"
 #include "platform/win32/SyncApi.h"
 
 #include "DiagSupport.h"
@@ -77,6 +78,40 @@ TEST_F(Log, EntriesFollowTheRules) {
     ASSERT_EQ(dialogs.size(), 3u) << "the error dialog opens for every error, and only for errors";
     EXPECT_STREQ(dialogs[0], "a\r\nb") << "the dialog keeps the line breaks";
     EXPECT_EQ(dialogs[2].GetLength(), 511);
+}
+
+// One string block (ids 0x6A00..0x6A0F) as the resource compiler lays it out: 16 counted UTF-16 texts.
+std::vector<BYTE> StringBlock(const std::vector<std::u16string>& texts) {
+    std::vector<BYTE> block;
+    for (size_t i = 0; i < 16; ++i) {
+        std::u16string t = i < texts.size() ? texts[i] : u"";
+        block.push_back(BYTE(t.size()));
+        block.push_back(BYTE(t.size() >> 8));
+        for (char16_t c : t) {
+            block.push_back(BYTE(c));
+            block.push_back(BYTE(c >> 8));
+        }
+    }
+    return block;
+}
+
+TEST_F(Log, TextsFromTheStringTable) {
+    static const std::vector<BYTE> block = StringBlock({u"File %s is missing", u"Nothing to add"});
+    static const TlxResourceRecord record = {RT_STRING, MAKEINTRESOURCE(0x6A0 + 1), 1033, block.data(),
+                                             DWORD(block.size())};
+    ASSERT_EQ(TlxRegisterResources(&record, &record, 1), 1);
+    xLogger log;
+    log.SetErrorHook([](xLogger&, const CString&) {});
+    log.InfoRes(0x6A00, "C:\\x.mpg");
+    log.WarningRes(0x6A01);
+    log.ErrorRes(0x6A00, "%n");
+    ASSERT_EQ(log.GetCount(), 4);
+    EXPECT_STREQ(log.GetAt(1).text, "File C:\\x.mpg is missing");
+    EXPECT_EQ(log.GetAt(1).level, 0);
+    EXPECT_STREQ(log.GetAt(2).text, "Nothing to add");
+    EXPECT_EQ(log.GetAt(2).level, 1);
+    EXPECT_STREQ(log.GetAt(3).text, "File %n is missing") << "the argument is text, never a format";
+    EXPECT_EQ(log.GetAt(3).level, 2);
 }
 
 TEST_F(Log, SwitchesFromTheRegistry) {
