@@ -1,0 +1,61 @@
+// Installing the SDL screen when a display exists.
+#include "platform/display/Screen.h"
+
+#include "platform/display/SdlScreen.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace tlx::display {
+
+namespace {
+
+std::unique_ptr<SdlScreen> g_screen;
+
+// SDL's own pick counts when it is a desktop's display; a named driver counts unless it shows nothing.
+bool IsDisplay(const char* driver) {
+    if (!driver || !std::strcmp(driver, "dummy") || !std::strcmp(driver, "offscreen"))
+        return false;
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen && *chosen)
+        return true;
+    return !std::strcmp(driver, "x11") || !std::strcmp(driver, "wayland");
+}
+
+} // namespace
+
+bool InstallScreen() {
+    if (g_screen)
+        return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // Ctrl+C and SIGTERM keep their usual effect
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"); // the click that activates a window is a click
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // a desktop program does not stop the screen saver
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    if (!IsDisplay(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
+        user::SetScreenSize(mode.w, mode.h);
+    SDL_StartTextInput();
+    g_screen = std::make_unique<SdlScreen>();
+    user::InstallDisplayDriver(g_screen.get());
+    return true;
+}
+
+void RemoveScreen() {
+    if (!g_screen)
+        return;
+    user::InstallDisplayDriver(nullptr);
+    g_screen.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool ScreenInstalled() {
+    return g_screen != nullptr;
+}
+
+} // namespace tlx::display

@@ -1,0 +1,18 @@
+// Puts the window system on a real screen when one exists.  Without one the system stays headless and
+// behaves exactly the same, only nothing is visible.
+#pragma once
+
+namespace tlx::display {
+
+// Starts SDL's video (SDL picks X11 or Wayland, or what SDL_VIDEODRIVER names), sets the screen size and
+// installs the screen as the window system's display driver; windows already shown appear.  Call it on the
+// thread that runs the user interface: the screen's events are read there, inside message loops.  Returns
+// false and leaves the system headless when no display can be opened.  True again when already installed.
+bool InstallScreen();
+
+// Takes every window off the screen, returns the system to headless and closes SDL's video.
+void RemoveScreen();
+
+bool ScreenInstalled();
+
+} // namespace tlx::display

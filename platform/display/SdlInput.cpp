@@ -1,0 +1,222 @@
+// SDL's events as the window manager's input: positions become screen coordinates of the window system
+// (the SDL window's place on the real screen may differ), keys become virtual-key codes with the text
+// they type, and dropped files arrive as one drop.
+#include "platform/display/KeyMap.h"
+#include "platform/display/SdlScreen.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace tlx::display {
+
+namespace {
+
+constexpr UINT kPacketKey = 0xE7; // VK_PACKET: a character typed without a key of its own
+constexpr int kWheelDelta = 120;
+
+} // namespace
+
+HWND SdlScreen::WindowOf(Uint32 windowId) {
+    auto it = byId_.find(windowId);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+POINT SdlScreen::ToScreen(Uint32 windowId, int x, int y) {
+    Surface* s = Find(WindowOf(windowId));
+    if (!s)
+        return POINT{x, y};
+    return POINT{s->rect.left + x, s->rect.top + y};
+}
+
+// Where the pointer is, for events that do not say (drops): the real pointer relative to the SDL window.
+POINT SdlScreen::PointerOnScreen(Uint32 windowId) {
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    Surface* s = Find(WindowOf(windowId));
+    if (!s || !s->window)
+        return lastPointer_;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(s->window, &wx, &wy);
+    return ToScreen(windowId, gx - wx, gy - wy);
+}
+
+// The first character of the text event at the front of the queue; the event goes once it is used up
+// (or broken).
+char32_t SdlScreen::TakeCharacter() {
+    char* text = pending_.front().text.text;
+    int used = 0;
+    char32_t c = FirstCharacter(text, &used);
+    if (used)
+        std::memmove(text, text + used, std::strlen(text + used) + 1);
+    if (!used || !text[0])
+        pending_.pop_front();
+    return c;
+}
+
+void SdlScreen::Pump(int timeoutMs) {
+    std::vector<Action> actions;
+    {
+        std::lock_guard<std::recursive_mutex> g(lock_);
+        SDL_Event e;
+        if (pending_.empty() && timeoutMs > 0 && SDL_WaitEventTimeout(&e, timeoutMs))
+            pending_.push_back(e);
+        while (SDL_PollEvent(&e))
+            pending_.push_back(e);
+        while (!pending_.empty() && Translate(actions)) {
+        }
+    }
+    // Outside the lock: input runs window procedures, which present again.
+    for (Action& a : actions)
+        a();
+}
+
+bool SdlScreen::Translate(std::vector<Action>& out) {
+    SDL_Event e = pending_.front();
+    if (e.type != SDL_TEXTINPUT) // text is taken a character at a time
+        pending_.pop_front();
+    switch (e.type) {
+    case SDL_MOUSEMOTION: {
+        POINT pt = ToScreen(e.motion.windowID, e.motion.x, e.motion.y);
+        lastPointer_ = pt;
+        out.push_back([pt] { user::InputMouseMove(pt); });
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        user::MouseButton button;
+        if (e.button.button == SDL_BUTTON_LEFT)
+            button = user::MouseButton::Left;
+        else if (e.button.button == SDL_BUTTON_RIGHT)
+            button = user::MouseButton::Right;
+        else if (e.button.button == SDL_BUTTON_MIDDLE)
+            button = user::MouseButton::Middle;
+        else
+            break;
+        POINT pt = ToScreen(e.button.windowID, e.button.x, e.button.y);
+        lastPointer_ = pt;
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        out.push_back([button, down, pt] { user::InputMouseButton(button, down, pt); });
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        // One notch is WHEEL_DELTA; finer wheels report parts of a notch.
+        double notches = e.wheel.preciseY != 0.0f ? e.wheel.preciseY : e.wheel.y;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            notches = -notches;
+        int delta = static_cast<int>(std::lround(notches * kWheelDelta));
+        POINT pt = ToScreen(e.wheel.windowID, e.wheel.mouseX, e.wheel.mouseY);
+        if (delta)
+            out.push_back([delta, pt] { user::InputMouseWheel(delta, pt); });
+        break;
+    }
+    case SDL_KEYDOWN: {
+        // The text a press types comes as the next event.
+        bool paired = !pending_.empty() && pending_.front().type == SDL_TEXTINPUT;
+        char32_t text = paired ? TakeCharacter() : 0;
+        TranslateKey(e.key, text, out);
+        return !text;
+    }
+    case SDL_KEYUP:
+        TranslateKey(e.key, 0, out);
+        break;
+    case SDL_TEXTINPUT: {
+        // Text without a key of its own (an input method): each character as a typed character.
+        char32_t c = TakeCharacter();
+        if (!c)
+            break;
+        out.push_back([c] {
+            user::InputKey(kPacketKey, true, c);
+            user::InputKey(kPacketKey, false);
+        });
+        return false;
+    }
+    case SDL_WINDOWEVENT:
+        TranslateWindowEvent(e.window, out);
+        break;
+    case SDL_DROPBEGIN:
+        dropped_.clear();
+        dropWindow_ = e.drop.windowID;
+        break;
+    case SDL_DROPFILE:
+        if (e.drop.file)
+            dropped_.push_back(e.drop.file);
+        dropWindow_ = e.drop.windowID;
+        SDL_free(e.drop.file);
+        break;
+    case SDL_DROPTEXT:
+        SDL_free(e.drop.file);
+        break;
+    case SDL_DROPCOMPLETE:
+        if (!dropped_.empty()) {
+            POINT pt = PointerOnScreen(e.drop.windowID ? e.drop.windowID : dropWindow_);
+            out.push_back([pt, files = std::move(dropped_)] { user::InputDropFiles(pt, files); });
+            dropped_.clear();
+        }
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        ResetTextures(false);
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        ResetTextures(true);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void SdlScreen::TranslateKey(const SDL_KeyboardEvent& key, char32_t text, std::vector<Action>& out) {
+    bool down = key.state == SDL_PRESSED;
+    SDL_Keycode sym = key.keysym.sym;
+    UINT vk = VirtualKeyFromSdl(sym, key.keysym.scancode, (key.keysym.mod & KMOD_NUM) != 0);
+    if (!vk)
+        return;
+    if (sym == SDLK_LCTRL || sym == SDLK_RCTRL)
+        ctrlDown_ = down;
+    if (sym == SDLK_RALT || sym == SDLK_MODE) {
+        rightAltDown_ = down;
+        if (!down && altGrCtrl_) {
+            altGrCtrl_ = false;
+            out.push_back([] { user::InputKey(VK_MENU, false); });
+            out.push_back([] { user::InputKey(VK_CONTROL, false); });
+            return;
+        }
+    }
+    if (down && !text)
+        text = ControlCharacter(vk, ctrlDown_);
+    // A character typed with the right Alt key is a third-level character (AltGr); the platform reports
+    // that key as Ctrl+Alt, so the character is ordinary typing and not a menu shortcut.
+    if (down && text >= 0x20 && rightAltDown_ && !ctrlDown_ && !altGrCtrl_) {
+        altGrCtrl_ = true;
+        out.push_back([] { user::InputKey(VK_CONTROL, true); });
+    }
+    out.push_back([vk, down, text] { user::InputKey(vk, down, text); });
+}
+
+void SdlScreen::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Action>& out) {
+    HWND top = WindowOf(e.windowID);
+    Surface* s = Find(top);
+    if (!s)
+        return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+        if (s->shown)
+            Draw(*s);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        out.push_back([top] { user::InputFocus(top, true); });
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        out.push_back([top] { user::InputFocus(top, false); });
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        out.push_back([top] { user::InputCloseRequest(top); });
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace tlx::display

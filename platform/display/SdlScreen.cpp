@@ -1,0 +1,349 @@
+// SDL windows for top-level windows: creation, shape, pixels.  Input translation is in SdlInput.cpp.
+#include "platform/display/SdlScreen.h"
+
+#include "platform/gdi/Icon.h"
+#include "platform/gdi/Surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tlx::display {
+
+namespace {
+
+int Width(const RECT& r) {
+    return std::max<int>(1, r.right - r.left);
+}
+int Height(const RECT& r) {
+    return std::max<int>(1, r.bottom - r.top);
+}
+
+// How the screen should treat the window: menus and drop-down lists are placed exactly and never take
+// the focus; owned windows get no task bar entry of their own.
+Uint32 KindFlags(HWND top) {
+    DWORD style = static_cast<DWORD>(GetWindowLong(top, GWL_STYLE));
+    DWORD exStyle = static_cast<DWORD>(GetWindowLong(top, GWL_EXSTYLE));
+    Uint32 flags = 0;
+    bool popup = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
+    if (popup && (exStyle & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW)))
+        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+    if (GetWindow(top, GW_OWNER) || (exStyle & WS_EX_TOOLWINDOW))
+        flags |= SDL_WINDOW_SKIP_TASKBAR;
+    if (exStyle & WS_EX_TOPMOST)
+        flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    return flags;
+}
+
+struct StandardCursor {
+    LPCSTR id;
+    SDL_SystemCursor shape;
+};
+
+const StandardCursor kStandardCursors[] = {
+    {IDC_ARROW, SDL_SYSTEM_CURSOR_ARROW},
+    {IDC_IBEAM, SDL_SYSTEM_CURSOR_IBEAM},
+    {IDC_WAIT, SDL_SYSTEM_CURSOR_WAIT},
+    {IDC_CROSS, SDL_SYSTEM_CURSOR_CROSSHAIR},
+    {IDC_UPARROW, SDL_SYSTEM_CURSOR_ARROW},
+    {IDC_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENWSE},
+    {IDC_SIZENESW, SDL_SYSTEM_CURSOR_SIZENESW},
+    {IDC_SIZEWE, SDL_SYSTEM_CURSOR_SIZEWE},
+    {IDC_SIZENS, SDL_SYSTEM_CURSOR_SIZENS},
+    {IDC_SIZEALL, SDL_SYSTEM_CURSOR_SIZEALL},
+    {IDC_NO, SDL_SYSTEM_CURSOR_NO},
+    {IDC_HAND, SDL_SYSTEM_CURSOR_HAND},
+    {IDC_APPSTARTING, SDL_SYSTEM_CURSOR_WAITARROW},
+    {IDC_HELP, SDL_SYSTEM_CURSOR_ARROW},
+};
+
+// A program's own cursor from its picture (32-bit, straight alpha) and hot spot.
+SDL_Cursor* PictureCursor(HCURSOR cursor) {
+    ICONINFO info{};
+    if (!GetIconInfo(cursor, &info))
+        return nullptr;
+    SDL_Cursor* made = nullptr;
+    GdiSurface pic;
+    if (info.hbmColor && GetSurface(info.hbmColor, &pic)) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pic.pixels, pic.width, pic.height, 32, pic.pitch * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+        if (s) {
+            made = SDL_CreateColorCursor(s, static_cast<int>(info.xHotspot), static_cast<int>(info.yHotspot));
+            SDL_FreeSurface(s);
+        }
+    }
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    return made;
+}
+
+} // namespace
+
+SdlScreen::~SdlScreen() {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    for (auto& [h, s] : surfaces_)
+        Close(s);
+    surfaces_.clear();
+    SDL_SetCursor(SDL_GetDefaultCursor());
+    for (auto& [h, c] : cursors_)
+        if (c)
+            SDL_FreeCursor(c);
+    for (SDL_Event& e : pending_)
+        if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT)
+            SDL_free(e.drop.file);
+}
+
+SdlScreen::Surface* SdlScreen::Find(HWND top) {
+    auto it = surfaces_.find(top);
+    return it == surfaces_.end() ? nullptr : &it->second;
+}
+
+void SdlScreen::Open(HWND top, Surface& s, bool shaped) {
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | KindFlags(top);
+    const RECT& r = s.rect;
+    s.window = nullptr;
+    if (shaped)
+        s.window = SDL_CreateShapedWindow(s.title.c_str(), r.left, r.top, Width(r), Height(r), flags);
+    s.shaped = s.window != nullptr;
+    if (!s.window)
+        s.window = SDL_CreateWindow(s.title.c_str(), r.left, r.top, Width(r), Height(r), flags);
+    if (!s.window)
+        return;
+    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    if (!s.renderer)
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    byId_[SDL_GetWindowID(s.window)] = top;
+    if (s.shaped)
+        ApplyShape(s);
+    if (s.shown) {
+        SDL_ShowWindow(s.window);
+        Draw(s);
+    }
+}
+
+void SdlScreen::Close(Surface& s) {
+    if (s.texture)
+        SDL_DestroyTexture(s.texture);
+    if (s.renderer)
+        SDL_DestroyRenderer(s.renderer);
+    if (s.window) {
+        byId_.erase(SDL_GetWindowID(s.window));
+        SDL_DestroyWindow(s.window);
+    }
+    s.texture = nullptr;
+    s.renderer = nullptr;
+    s.window = nullptr;
+}
+
+void SdlScreen::CreateSurface(HWND top, const RECT& rect) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Surface& s = surfaces_[top];
+    Close(s);
+    s = Surface{};
+    s.rect = rect;
+    Open(top, s, false);
+}
+
+void SdlScreen::DestroySurface(HWND top) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (Surface* s = Find(top)) {
+        Close(*s);
+        surfaces_.erase(top);
+    }
+}
+
+void SdlScreen::ShowSurface(HWND top, bool show) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Surface* s = Find(top);
+    if (!s || !s->window || s->shown == show)
+        return;
+    s->shown = show;
+    if (show) {
+        SDL_ShowWindow(s->window);
+        Draw(*s);
+    } else {
+        SDL_HideWindow(s->window);
+    }
+}
+
+void SdlScreen::MoveSurface(HWND top, const RECT& rect) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Surface* s = Find(top);
+    if (!s)
+        return;
+    bool resized = Width(rect) != Width(s->rect) || Height(rect) != Height(s->rect);
+    s->rect = rect;
+    if (!s->window)
+        return;
+    SDL_SetWindowPosition(s->window, rect.left, rect.top);
+    if (resized) {
+        SDL_SetWindowSize(s->window, Width(rect), Height(rect));
+        if (s->shaped)
+            ApplyShape(*s);
+    }
+}
+
+void SdlScreen::SetTitle(HWND top, const std::string& utf8) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (Surface* s = Find(top)) {
+        s->title = utf8;
+        if (s->window)
+            SDL_SetWindowTitle(s->window, utf8.c_str());
+    }
+}
+
+void SdlScreen::SetShape(HWND top, const std::vector<RECT>& rects) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Surface* s = Find(top);
+    if (!s)
+        return;
+    s->shape = rects;
+    if (s->shaped) {
+        ApplyShape(*s);
+    } else if (!rects.empty()) {
+        // Only a window made for it takes a shape: the SDL window is made again.
+        Close(*s);
+        Open(top, *s, true);
+    }
+}
+
+// The shape as a mask the size of the window: opaque inside the rectangles.
+void SdlScreen::ApplyShape(Surface& s) {
+    int w = Width(s.rect), h = Height(s.rect);
+    SDL_Surface* mask = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!mask)
+        return;
+    if (s.shape.empty()) {
+        SDL_FillRect(mask, nullptr, 0xFFFFFFFFu);
+    } else {
+        SDL_FillRect(mask, nullptr, 0);
+        for (const RECT& r : s.shape) {
+            SDL_Rect area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+            if (area.w > 0 && area.h > 0)
+                SDL_FillRect(mask, &area, 0xFFFFFFFFu);
+        }
+    }
+    SDL_WindowShapeMode mode{};
+    mode.mode = ShapeModeBinarizeAlpha;
+    mode.parameters.binarizationCutoff = 128;
+    SDL_SetWindowShape(s.window, mask, &mode);
+    SDL_FreeSurface(mask);
+    // A shaped window is placed when it first gets its shape; keep it where the window manager has it.
+    SDL_SetWindowPosition(s.window, s.rect.left, s.rect.top);
+}
+
+void SdlScreen::Present(HWND top, const RECT& dirty, const uint32_t* pixels, int width, int height, int stride) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Surface* s = Find(top);
+    if (!s || !pixels || width <= 0 || height <= 0 || stride < width * 4)
+        return;
+    SDL_Rect area{0, 0, width, height};
+    if (width != s->frameWidth || height != s->frameHeight) {
+        s->frame.assign(static_cast<size_t>(width) * height, 0);
+        s->frameWidth = width;
+        s->frameHeight = height;
+        if (s->texture) {
+            SDL_DestroyTexture(s->texture);
+            s->texture = nullptr;
+        }
+    } else {
+        int left = std::max<int>(0, dirty.left), top = std::max<int>(0, dirty.top);
+        int right = std::min<int>(width, dirty.right), bottom = std::min<int>(height, dirty.bottom);
+        if (right <= left || bottom <= top)
+            return;
+        area = SDL_Rect{left, top, right - left, bottom - top};
+    }
+    const auto* src = reinterpret_cast<const unsigned char*>(pixels);
+    for (int y = area.y; y < area.y + area.h; ++y)
+        std::memcpy(&s->frame[static_cast<size_t>(y) * width + area.x],
+                    src + static_cast<size_t>(y) * stride + static_cast<size_t>(area.x) * 4,
+                    static_cast<size_t>(area.w) * 4);
+    Upload(*s, area);
+    if (s->shown)
+        Draw(*s);
+}
+
+// Copies part of the frame into the texture, making the texture when there is none.
+void SdlScreen::Upload(Surface& s, const SDL_Rect& area) {
+    if (!s.renderer || s.frame.empty())
+        return;
+    SDL_Rect all{0, 0, s.frameWidth, s.frameHeight};
+    const SDL_Rect* part = &area;
+    if (!s.texture) {
+        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s.frameWidth,
+                                      s.frameHeight);
+        if (!s.texture)
+            return;
+        SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_NONE); // the window system's alpha means nothing here
+        part = &all;
+    }
+    const uint32_t* first = &s.frame[static_cast<size_t>(part->y) * s.frameWidth + part->x];
+    SDL_UpdateTexture(s.texture, part, first, s.frameWidth * 4);
+}
+
+void SdlScreen::Draw(Surface& s) {
+    if (!s.renderer)
+        return;
+    if (!s.texture)
+        Upload(s, SDL_Rect{0, 0, s.frameWidth, s.frameHeight});
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+    if (s.texture) {
+        SDL_Rect dst{0, 0, s.frameWidth, s.frameHeight};
+        SDL_RenderCopy(s.renderer, s.texture, nullptr, &dst);
+    }
+    SDL_RenderPresent(s.renderer);
+}
+
+// After the renderer lost its textures (or itself), everything is made again from the frames.
+void SdlScreen::ResetTextures(bool lostRenderers) {
+    for (auto& [h, s] : surfaces_) {
+        if (s.texture)
+            SDL_DestroyTexture(s.texture);
+        s.texture = nullptr;
+        if (lostRenderers && s.window) {
+            if (s.renderer)
+                SDL_DestroyRenderer(s.renderer);
+            s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+            if (!s.renderer)
+                s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (s.shown)
+            Draw(s);
+    }
+}
+
+void SdlScreen::RaiseSurface(HWND top) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Surface* s = Find(top);
+    if (s && s->window && s->shown)
+        SDL_RaiseWindow(s->window);
+}
+
+void SdlScreen::SetCursorShape(HCURSOR cursor) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (!cursor) { // no cursor: none is shown, as documented for SetCursor(NULL)
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    auto it = cursors_.find(cursor);
+    if (it == cursors_.end()) {
+        SDL_Cursor* made = nullptr;
+        for (const StandardCursor& c : kStandardCursors)
+            if (LoadCursor(nullptr, c.id) == cursor)
+                made = SDL_CreateSystemCursor(c.shape);
+        if (!made)
+            made = PictureCursor(cursor);
+        it = cursors_.emplace(cursor, made).first;
+    }
+    SDL_SetCursor(it->second ? it->second : SDL_GetDefaultCursor());
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void SdlScreen::CaptureMouse(bool capture) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+} // namespace tlx::display

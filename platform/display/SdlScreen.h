@@ -1,0 +1,84 @@
+// The display driver on SDL2: one borderless SDL window per top-level window (the window system draws
+// frames and captions itself), a streaming texture holding what the window last presented, and a pump
+// that turns SDL's events into the window manager's input.
+#pragma once
+
+#include "platform/user/Display.h"
+
+#include <SDL.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tlx::display {
+
+class SdlScreen final : public user::DisplayDriver {
+public:
+    SdlScreen() = default;
+    SdlScreen(const SdlScreen&) = delete;
+    SdlScreen& operator=(const SdlScreen&) = delete;
+    ~SdlScreen() override;
+
+    void CreateSurface(HWND top, const RECT& rect) override;
+    void DestroySurface(HWND top) override;
+    void ShowSurface(HWND top, bool show) override;
+    void MoveSurface(HWND top, const RECT& rect) override;
+    void SetTitle(HWND top, const std::string& utf8) override;
+    void SetShape(HWND top, const std::vector<RECT>& rects) override;
+    void Present(HWND top, const RECT& dirty, const uint32_t* pixels, int width, int height, int stride) override;
+    void RaiseSurface(HWND top) override;
+    void SetCursorShape(HCURSOR cursor) override;
+    void CaptureMouse(bool capture) override;
+    void Pump(int timeoutMs) override;
+
+private:
+    struct Surface {
+        SDL_Window* window = nullptr;
+        SDL_Renderer* renderer = nullptr;
+        SDL_Texture* texture = nullptr;
+        RECT rect{};                 // where the window manager has the window, in screen coordinates
+        std::vector<uint32_t> frame; // what was last presented, to redraw after exposure or a new SDL window
+        int frameWidth = 0;
+        int frameHeight = 0;
+        std::vector<RECT> shape; // window coordinates; empty: rectangular
+        bool shaped = false;     // the SDL window was made able to take a shape
+        bool shown = false;
+        std::string title;
+    };
+    using Action = std::function<void()>;
+
+    void Open(HWND top, Surface& s, bool shaped);
+    void Close(Surface& s);
+    void ApplyShape(Surface& s);
+    void Upload(Surface& s, const SDL_Rect& area);
+    void Draw(Surface& s);
+    void ResetTextures(bool lostRenderers);
+    Surface* Find(HWND top);
+    HWND WindowOf(Uint32 windowId);
+    POINT ToScreen(Uint32 windowId, int x, int y);
+    POINT PointerOnScreen(Uint32 windowId);
+    // Turns one event (and the text event paired with a key press) into input; false to stop the batch
+    // here, so that a key's text reaches TranslateMessage before the next press of the same key.
+    bool Translate(std::vector<Action>& out);
+    char32_t TakeCharacter();
+    void TranslateKey(const SDL_KeyboardEvent& key, char32_t text, std::vector<Action>& out);
+    void TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Action>& out);
+
+    std::recursive_mutex lock_;
+    std::map<HWND, Surface> surfaces_;
+    std::map<Uint32, HWND> byId_;
+    std::deque<SDL_Event> pending_;
+    std::map<HCURSOR, SDL_Cursor*> cursors_;
+    std::vector<std::string> dropped_;
+    Uint32 dropWindow_ = 0;
+    POINT lastPointer_{0, 0};
+    bool ctrlDown_ = false;     // a real Ctrl key
+    bool rightAltDown_ = false; // the key that is AltGr on many layouts
+    bool altGrCtrl_ = false;    // the Ctrl the platform reports with AltGr is down
+};
+
+} // namespace tlx::display

@@ -1,0 +1,177 @@
+#include "XServer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tlx::test {
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+uint32_t Big32(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// The 8-bit value of one colour channel given its mask.
+uint32_t Channel(uint32_t pixel, uint32_t mask) {
+    if (!mask)
+        return 0;
+    int shift = __builtin_ctz(mask);
+    uint32_t max = mask >> shift;
+    return ((pixel & mask) >> shift) * 255 / max;
+}
+
+} // namespace
+
+bool HaveProgram(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+int RunProgram(const std::vector<std::string>& args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = Spawn(args, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool XServer::Start(int width, int height) {
+    if (!HaveProgram("Xvfb")) {
+        const char* existing = std::getenv("DISPLAY");
+        if (!existing || !*existing)
+            return false;
+        display_ = existing;
+        return true;
+    }
+    // The server picks a free display number and writes it to the pipe once it accepts connections.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    pid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pid_ > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buf[16];
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        number.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+        Stop();
+        return false;
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+    setenv("DISPLAY", display_.c_str(), 1);
+    return true;
+}
+
+void XServer::Stop() {
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+bool TakeScreenshot(const std::string& display, const std::string& workFile, Screenshot* out) {
+    if (RunProgram({"xwd", "-root", "-silent", "-display", display, "-out", workFile}) != 0)
+        return false;
+    std::ifstream in(workFile, std::ios::binary);
+    std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ReadXwd(file, out);
+}
+
+bool ReadXwd(const std::vector<unsigned char>& file, Screenshot* out) {
+    constexpr size_t kFields = 25;
+    if (file.size() < kFields * 4)
+        return false;
+    uint32_t f[kFields];
+    for (size_t i = 0; i < kFields; ++i)
+        f[i] = Big32(&file[i * 4]);
+    const uint32_t headerSize = f[0], version = f[1], format = f[2], width = f[4], height = f[5];
+    const uint32_t byteOrder = f[7], bitsPerPixel = f[11], bytesPerLine = f[12];
+    const uint32_t redMask = f[14], greenMask = f[15], blueMask = f[16], colours = f[19];
+    constexpr uint32_t kZPixmap = 2, kTrueColor = 4, kDirectColor = 5;
+    if (version != 7 || format != kZPixmap || (bitsPerPixel != 24 && bitsPerPixel != 32) ||
+        (f[13] != kTrueColor && f[13] != kDirectColor))
+        return false;
+    if (width == 0 || height == 0 || width > 16384 || height > 16384)
+        return false;
+    const uint32_t unit = bitsPerPixel / 8;
+    if (bytesPerLine < width * unit)
+        return false;
+    uint64_t start = uint64_t{headerSize} + uint64_t{colours} * 12;
+    if (start + uint64_t{bytesPerLine} * height > file.size())
+        return false;
+    out->width = static_cast<int>(width);
+    out->height = static_cast<int>(height);
+    out->pixels.resize(static_cast<size_t>(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        const unsigned char* row = &file[start + uint64_t{bytesPerLine} * y];
+        for (uint32_t x = 0; x < width; ++x) {
+            const unsigned char* p = row + x * unit;
+            uint32_t v = 0;
+            for (uint32_t i = 0; i < unit; ++i) // byte order 0: least significant byte first
+                v |= uint32_t{p[i]} << (8 * (byteOrder ? unit - 1 - i : i));
+            out->pixels[static_cast<size_t>(y) * width + x] =
+                (Channel(v, redMask) << 16) | (Channel(v, greenMask) << 8) | Channel(v, blueMask);
+        }
+    }
+    return true;
+}
+
+} // namespace tlx::test

@@ -1,0 +1,351 @@
+// Windows on a real (virtual) X screen: what the screen shows, and input made by X tools coming back as
+// the messages a program receives.
+#include "XServer.h"
+
+#include "platform/display/Screen.h"
+#include "platform/gdi/Surface.h"
+#include "platform/user/Controls.h"
+#include "platform/user/Display.h"
+#include "platform/user/ShellApi.h"
+#include "platform/user/User.h"
+#include "platform/win32/DrivePaths.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+using namespace tlx;
+
+// X and SDL keep some allocations for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libdbus\n";
+}
+
+namespace {
+
+struct Seen {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::string file; // a dropped file
+};
+std::vector<Seen> g_seen;
+WNDPROC g_buttonProc = nullptr;
+
+constexpr COLORREF kBackground = RGB(40, 160, 90);
+constexpr int kButtonId = 100;
+
+bool Recorded(UINT msg) {
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_COMMAND:
+    case WM_CLOSE:
+    case WM_MOUSEWHEEL:
+    case WM_KEYDOWN:
+    case WM_CHAR:
+        return true;
+    }
+    return false;
+}
+
+LRESULT CALLBACK TopProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Recorded(msg))
+        g_seen.push_back({h, msg, wParam, lParam, {}});
+    if (msg == WM_CLOSE)
+        return 0; // the test decides when the window goes
+    if (msg == WM_DROPFILES) {
+        std::vector<char> name(512);
+        for (UINT i = 0; i < DragQueryFile(reinterpret_cast<HDROP>(wParam), 0xFFFFFFFF, nullptr, 0); ++i) {
+            DragQueryFile(reinterpret_cast<HDROP>(wParam), i, name.data(), static_cast<UINT>(name.size()));
+            g_seen.push_back({h, WM_DROPFILES, i, 0, name.data()});
+        }
+        DragFinish(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    }
+    return DefWindowProc(h, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK ButtonSpy(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Recorded(msg))
+        g_seen.push_back({h, msg, wParam, lParam, {}});
+    return CallWindowProc(g_buttonProc, h, msg, wParam, lParam);
+}
+
+const Seen* FindSeen(HWND h, UINT msg) {
+    for (const Seen& s : g_seen)
+        if (s.hwnd == h && s.msg == msg)
+            return &s;
+    return nullptr;
+}
+
+// Runs the message loop until `done` holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void Settle() {
+    PumpUntil([] { return false; }, 150);
+}
+
+class Screen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new test::XServer;
+        if (!server_->Start(1024, 768))
+            return;
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1); // no GL on a virtual server
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+        screen_ = display::InstallScreen();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = TopProc;
+        wc.hbrBackground = CreateSolidBrush(kBackground);
+        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+        wc.lpszClassName = "ScreenTestWindow";
+        RegisterClass(&wc);
+    }
+    static void TearDownTestSuite() {
+        display::RemoveScreen();
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!screen_)
+            GTEST_SKIP() << "no X server to show windows on";
+        g_seen.clear();
+    }
+    void TearDown() override {
+        for (HWND h : made_)
+            DestroyWindow(h);
+        if (!made_.empty())
+            Settle();
+    }
+    static void NeedProgram(const char* name) {
+        if (!test::HaveProgram(name))
+            GTEST_SKIP() << name << " is not installed";
+    }
+
+    // A captioned top-level window with a push button, shown and painted.
+    HWND ShowWindowWithButton(HWND* button) {
+        HWND top = CreateWindowEx(0, "ScreenTestWindow", "Screen test", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 120,
+                                  90, 320, 220, nullptr, nullptr, nullptr, nullptr);
+        *button = CreateWindowEx(0, "Button", "Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 40, 50, 120, 30, top,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), nullptr, nullptr);
+        g_buttonProc =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtr(*button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonSpy)));
+        made_.push_back(top);
+        ShowWindow(top, SW_SHOWNORMAL);
+        UpdateWindow(top);
+        Settle();
+        return top;
+    }
+
+    static void Click(POINT screen) {
+        ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(screen.x),
+                                    std::to_string(screen.y), "click", "1"}),
+                  0);
+    }
+
+    static test::XServer* server_;
+    static bool screen_;
+    std::vector<HWND> made_;
+};
+
+test::XServer* Screen::server_ = nullptr;
+bool Screen::screen_ = false;
+
+TEST_F(Screen, ClickArrivesAtTheClientPointOfTheWindowUnderIt) {
+    NeedProgram("xdotool");
+    HWND button;
+    HWND top = ShowWindowWithButton(&button);
+    POINT at{17, 13};
+    ClientToScreen(button, &at);
+    Click(at);
+    ASSERT_TRUE(PumpUntil([&] { return FindSeen(top, WM_COMMAND) != nullptr; }));
+
+    const Seen* down = FindSeen(button, WM_LBUTTONDOWN);
+    const Seen* up = FindSeen(button, WM_LBUTTONUP);
+    ASSERT_TRUE(down && up);
+    EXPECT_EQ(down->lParam, MAKELPARAM(17, 13));
+    EXPECT_EQ(up->lParam, MAKELPARAM(17, 13));
+    EXPECT_TRUE(down->wParam & MK_LBUTTON);
+    const Seen* command = FindSeen(top, WM_COMMAND);
+    EXPECT_EQ(command->wParam, MAKEWPARAM(kButtonId, BN_CLICKED));
+    EXPECT_EQ(command->lParam, reinterpret_cast<LPARAM>(button));
+}
+
+TEST_F(Screen, ScreenShowsWhatTheWindowPainted) {
+    NeedProgram("xwd");
+    HWND button;
+    HWND top = ShowWindowWithButton(&button);
+    RECT r;
+    GetWindowRect(top, &r);
+    POINT inside{5, 150}; // client area, below the button
+    ClientToScreen(top, &inside);
+
+    test::Screenshot shot;
+    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/screen.xwd", &shot));
+    ASSERT_EQ(shot.width, 1024);
+    ASSERT_EQ(shot.height, 768);
+    EXPECT_EQ(shot.At(inside.x, inside.y), 0x28A05Au); // the class background, RGB(40, 160, 90)
+
+    // Every pixel of the window on the screen is the one the window system drew.
+    HDC dc = GetWindowDC(top);
+    GdiSurface drawn;
+    ASSERT_TRUE(GetSurface(GetDCBitmap(dc), &drawn));
+    ASSERT_EQ(drawn.width, r.right - r.left);
+    int wrong = 0;
+    for (int y = 0; y < drawn.height; ++y)
+        for (int x = 0; x < drawn.width; ++x)
+            if ((drawn.pixels[y * drawn.pitch + x] & 0xFFFFFF) != shot.At(r.left + x, r.top + y))
+                ++wrong;
+    ReleaseDC(top, dc);
+    EXPECT_EQ(wrong, 0) << std::hex << drawn.pixels[150 * drawn.pitch + 10] << " " << shot.At(r.left + 10, r.top + 150);
+
+    // Hidden, it leaves the screen.
+    ShowWindow(top, SW_HIDE);
+    Settle();
+    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/screen.xwd", &shot));
+    EXPECT_NE(shot.At(inside.x, inside.y), 0x28A05Au);
+}
+
+TEST_F(Screen, ShapedWindowShowsOnlyItsRegion) {
+    NeedProgram("xwd");
+    HWND popup =
+        CreateWindowEx(0, "ScreenTestWindow", "", WS_POPUP, 600, 100, 100, 80, nullptr, nullptr, nullptr, nullptr);
+    made_.push_back(popup);
+    SetWindowRgn(popup, CreateRectRgn(0, 0, 50, 80), FALSE); // the left half
+    ShowWindow(popup, SW_SHOWNORMAL);
+    UpdateWindow(popup);
+    Settle();
+
+    test::Screenshot shot;
+    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/shape.xwd", &shot));
+    EXPECT_EQ(shot.At(610, 140), 0x28A05Au);
+    EXPECT_EQ(shot.At(649, 179), 0x28A05Au);
+    EXPECT_NE(shot.At(651, 140), 0x28A05Au);
+    EXPECT_NE(shot.At(690, 170), 0x28A05Au);
+}
+
+TEST_F(Screen, TypedKeysBecomeKeysAndCharacters) {
+    NeedProgram("xdotool");
+    HWND button;
+    HWND top = ShowWindowWithButton(&button);
+    HWND edit = CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 40, 100, 200, 24, top,
+                               nullptr, nullptr, nullptr);
+    POINT at{10, 10};
+    ClientToScreen(edit, &at);
+    Click(at); // the pointer rests on the window, which then gets the keyboard
+    SetFocus(edit);
+    ASSERT_EQ(test::RunProgram({"xdotool", "type", "--delay", "20", "aB3 x"}), 0);
+    ASSERT_EQ(test::RunProgram({"xdotool", "key", "BackSpace", "Return"}), 0);
+    char text[64] = {};
+    EXPECT_TRUE(PumpUntil([&] {
+        GetWindowText(edit, text, sizeof text);
+        return std::string(text) == "aB3 ";
+    })) << text;
+}
+
+TEST_F(Screen, WheelTurnsReachTheFocusWindow) {
+    NeedProgram("xdotool");
+    HWND button;
+    HWND top = ShowWindowWithButton(&button);
+    SetFocus(top);
+    POINT at{10, 150};
+    ClientToScreen(top, &at);
+    ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click",
+                                "4", "click", "5", "click", "5"}),
+              0);
+    std::vector<int> deltas;
+    PumpUntil([&] {
+        deltas.clear();
+        for (const Seen& s : g_seen)
+            if (s.msg == WM_MOUSEWHEEL && s.hwnd == top)
+                deltas.push_back(static_cast<SHORT>(HIWORD(s.wParam)));
+        return deltas.size() == 3;
+    });
+    EXPECT_EQ(deltas, (std::vector<int>{120, -120, -120}));
+    const Seen* wheel = FindSeen(top, WM_MOUSEWHEEL);
+    ASSERT_TRUE(wheel);
+    EXPECT_EQ(wheel->lParam, MAKELPARAM(at.x, at.y)); // the wheel reports screen coordinates
+}
+
+// Requests the screen makes of a window: closing it, and files dropped on it.
+TEST_F(Screen, CloseRequestsAndDroppedFilesReachTheWindow) {
+    NeedProgram("xdotool");
+    HWND button;
+    HWND top = ShowWindowWithButton(&button);
+    DragAcceptFiles(top, TRUE);
+    POINT at{200, 150};
+    ClientToScreen(top, &at);
+    ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)}), 0);
+    Settle();
+    SDL_Window* window = SDL_GetMouseFocus();
+    ASSERT_NE(window, nullptr);
+    Uint32 id = SDL_GetWindowID(window);
+
+    const char* files[] = {"/tmp/first clip.mpg", "/tmp/second.vob"};
+    SDL_Event e{};
+    e.type = SDL_DROPBEGIN;
+    e.drop.windowID = id;
+    SDL_PushEvent(&e);
+    for (const char* f : files) {
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup(f);
+        SDL_PushEvent(&e);
+    }
+    e.type = SDL_DROPCOMPLETE;
+    e.drop.file = nullptr;
+    SDL_PushEvent(&e);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = id;
+    SDL_PushEvent(&close);
+
+    ASSERT_TRUE(PumpUntil([&] { return FindSeen(top, WM_CLOSE) != nullptr; }));
+    std::vector<std::string> names;
+    for (const Seen& s : g_seen)
+        if (s.msg == WM_DROPFILES && s.hwnd == top)
+            names.push_back(s.file);
+    EXPECT_EQ(names, (std::vector<std::string>{WindowsPathFromLinux(files[0]), WindowsPathFromLinux(files[1])}));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].find('/'), std::string::npos);
+}
+
+TEST(ScreenWithoutDisplay, StaysHeadless) {
+    const char* display = std::getenv("DISPLAY");
+    std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    EXPECT_FALSE(display::InstallScreen());
+    EXPECT_FALSE(display::ScreenInstalled());
+    EXPECT_EQ(user::Display(), nullptr);
+    HWND h = CreateWindowEx(0, "Button", "x", WS_POPUP | WS_VISIBLE, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(IsWindow(h));
+    DestroyWindow(h);
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
+}
+
+} // namespace
