@@ -17,11 +17,13 @@ struct ArchiveCloser {
 typedef std::unique_ptr<xArchive, ArchiveCloser> ArchivePtr;
 
 // Reads one line: bytes up to a line feed; a carriage return also ends it and the byte
-// after it goes with it.  False when the stream ends before the line does.
-bool ReadLine(CArchive& ar, CString& line) {
+// after it goes with it.  False when the stream ends before the line does, or when the line
+// grows longer than `longest` (it cannot be the header then, and a file that is not an item
+// file need not be read to its end).
+bool ReadLine(CArchive& ar, CString& line, int longest) {
     for (;;) {
         char c = 0;
-        if (ar.Read(&c, 1) != 1)
+        if (line.GetLength() > longest || ar.Read(&c, 1) != 1)
             return false;
         if (c == '\n')
             return true;
@@ -59,7 +61,7 @@ BOOL OpenItemFile(iArchiveItem* item, LPCSTR path, LPCSTR header) {
         CArchive ar(&file, CArchive::load, 4096);
         if (header && *header) {
             CString line;
-            if (!ReadLine(ar, line) || line != header)
+            if (!ReadLine(ar, line, static_cast<int>(std::strlen(header))) || line != header)
                 return FALSE;
         }
         archive->SetStoring(0);
@@ -71,18 +73,28 @@ BOOL OpenItemFile(iArchiveItem* item, LPCSTR path, LPCSTR header) {
         return FALSE;
     }
     // The whole archive is in memory; keep what the item holds now, so that an item that
-    // fails while loading itself can be put back as it was.
+    // fails while loading itself can be put back as it was.  A failure of the item's own
+    // storing or restoring is a failed open as well, never an exception to the caller.
     ArchivePtr backup(xArchive::Open(nullptr));
-    backup->SetStoring(1);
-    item->Serialize(backup.get());
+    bool saved = false;
     try {
+        backup->SetStoring(1);
+        item->Serialize(backup.get());
+        saved = true;
         item->Serialize(archive.get());
         return TRUE;
     } catch (CException* e) {
         e->Delete();
     } catch (const std::bad_alloc&) {
     }
-    backup->SetStoring(0);
-    item->Serialize(backup.get());
+    if (!saved)
+        return FALSE;
+    try {
+        backup->SetStoring(0);
+        item->Serialize(backup.get());
+    } catch (CException* e) {
+        e->Delete();
+    } catch (const std::bad_alloc&) {
+    }
     return FALSE;
 }

@@ -76,6 +76,21 @@ public:
     void SetAtGrow(int index, ARG_TYPE value) {
         if (index < 0)
             index = 0;
+        if (index >= m_nMaxSize && m_pData) {
+            // `value` may refer into an element of this array (a.Add(a[0])): it is stored
+            // into the new buffer while the old elements are still in place.
+            int newMax = GrownCapacity(index + 1);
+            TYPE* fresh = NewBuffer(newMax, index + 1);
+            try {
+                fresh[index] = value;
+            } catch (...) {
+                xArrayDetail::DestroyElements(fresh + m_nSize, index + 1 - m_nSize);
+                Free(fresh);
+                throw;
+            }
+            AdoptBuffer(fresh, newMax, index + 1);
+            return;
+        }
         if (index >= m_nSize)
             SetSize(index + 1);
         m_pData[index] = value;
@@ -100,6 +115,40 @@ private:
             ::operator new(sizeof(TYPE) * static_cast<size_t>(n), std::align_val_t(alignof(TYPE))));
     }
     static void Free(TYPE* p) { ::operator delete(static_cast<void*>(p), std::align_val_t(alignof(TYPE))); }
+
+    // The capacity for growing to newSize (> capacity): the grow-by, or size/8 clamped to
+    // 4..1024, at least newSize.
+    int GrownCapacity(int newSize) const {
+        int step = m_nGrowBy;
+        if (step == 0) {
+            step = m_nSize / 8;
+            if (step < 4)
+                step = 4;
+            if (step > 1024)
+                step = 1024;
+        }
+        int newMax = m_nMaxSize + step;
+        return newMax < newSize ? newSize : newMax;
+    }
+    // A buffer of newMax slots whose slots size..newSize-1 are constructed new; the old
+    // elements stay where they are until AdoptBuffer moves them.
+    TYPE* NewBuffer(int newMax, int newSize) {
+        TYPE* fresh = Allocate(newMax);
+        try {
+            xArrayDetail::ConstructElements(fresh + m_nSize, newSize - m_nSize);
+        } catch (...) {
+            Free(fresh);
+            throw;
+        }
+        return fresh;
+    }
+    void AdoptBuffer(TYPE* fresh, int newMax, int newSize) {
+        xArrayDetail::RelocateElements(fresh, m_pData, m_nSize);
+        Free(m_pData);
+        m_pData = fresh;
+        m_nSize = newSize;
+        m_nMaxSize = newMax;
+    }
 };
 
 template <class TYPE, class ARG_TYPE> void xArray<TYPE, ARG_TYPE>::SetSize(int newSize, int growBy) {
@@ -131,24 +180,8 @@ template <class TYPE, class ARG_TYPE> void xArray<TYPE, ARG_TYPE>::SetSize(int n
         m_nSize = newSize;
         return;
     }
-    int step = m_nGrowBy;
-    if (step == 0) {
-        step = m_nSize / 8;
-        if (step < 4)
-            step = 4;
-        if (step > 1024)
-            step = 1024;
-    }
-    int newMax = m_nMaxSize + step;
-    if (newMax < newSize)
-        newMax = newSize;
-    TYPE* pNew = Allocate(newMax);
-    RelocateElements(pNew, m_pData, m_nSize);
-    ConstructElements(pNew + m_nSize, newSize - m_nSize);
-    Free(m_pData);
-    m_pData = pNew;
-    m_nSize = newSize;
-    m_nMaxSize = newMax;
+    int newMax = GrownCapacity(newSize);
+    AdoptBuffer(NewBuffer(newMax, newSize), newMax, newSize);
 }
 
 // Stored form: the framework's count, then the elements.  Numbers, GUIDs and other plain

@@ -160,7 +160,9 @@ BOOL xDisplayItems::dispGetPropertyBig(PropertyValue* accumulator, int id, int, 
         if (!GetItem(i)->GetProperty(&local, id) || !local.value)
             continue;
         any = TRUE;
-        if (accumulator->value)
+        // A value the item declares as another type is never read as the accumulator's type
+        // (a 32-bit variable read as 64 bits would read past it).
+        if (accumulator->value && local.type == accumulator->type)
             Accumulate(accumulator, local, id);
     }
     return any;

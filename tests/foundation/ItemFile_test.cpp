@@ -149,6 +149,29 @@ TEST(ItemFile, AFailedSaveLeavesTheOldFile) {
     EXPECT_FALSE(SaveItemFile(&p, (dir + "\\no\\such\\folder.txcp").c_str(), "TXCP"));
 }
 
+TEST(ItemFile, AnObjectThatFailsWhileStoringOrLoadingItselfIsAFailedOpen) {
+    std::string dir = ScratchFolder("itemfiles_failing");
+    std::string path = dir + "\\good.txcp";
+    Project p;
+    Fill(p, "good", 1);
+    ASSERT_TRUE(SaveItemFile(&p, path.c_str(), "TXCP"));
+    Failing f; // throws whichever way it is asked
+    EXPECT_FALSE(OpenItemFile(&f, path.c_str(), "TXCP"));
+}
+
+TEST(ItemFile, AHugeFileWithoutALineEndIsRefusedAtOnce) {
+    std::string dir = ScratchFolder("itemfiles_huge");
+    std::string path = dir + "\\video.txpl";
+    PutFileBytes(path, Bytes());
+    std::filesystem::resize_file(LinuxPath(path), 1ULL << 30); // sparse: a gigabyte of zeros
+    Project p;
+    Fill(p, "mine", 1);
+    std::string before = Describe(p);
+    EXPECT_FALSE(OpenItemFile(&p, path.c_str(), "TXPL"));
+    EXPECT_EQ(Describe(p), before);
+    std::filesystem::remove(LinuxPath(path));
+}
+
 TEST(ItemFile, EmptyHeaderMeansTheArchiveAlone) {
     std::string dir = ScratchFolder("itemfiles_noheader");
     std::string path = dir + "\\bare.dat";

@@ -114,6 +114,29 @@ TEST(xArrayElements, RecordsWithInnerPointersSurviveGrowth) {
     }
 }
 
+// Appending a copy of an element of the same array while the buffer grows: the value is
+// read from the old element before that element moves.
+TEST(xArrayElements, AppendingOneOfItsOwnElementsWhileGrowing) {
+    TextArray byText; // passed as a pointer into the element's own (short, inline) text
+    byText.Add("short");
+    byText.Add(byText[0]);
+    ASSERT_EQ(byText.GetSize(), 2);
+    EXPECT_STREQ(byText[1], "short");
+
+    xArray<CString, const CString&> byRef;
+    byRef.Add(CString("a text long enough to live on the heap, not inline"));
+    for (int i = 0; i < 40; ++i) // several reallocations, each copying element 0
+        byRef.Add(byRef[0]);
+    EXPECT_STREQ(byRef[40], "a text long enough to live on the heap, not inline");
+
+    xArray<SelfRef, const SelfRef&> records;
+    records.SetSize(1);
+    records[0].value = 7;
+    records.SetAtGrow(9, records[0]);
+    EXPECT_EQ(records[9].value, 7);
+    EXPECT_EQ(records[9].self, &records[9].value);
+}
+
 TEST(xArrayStoredForm, SmallArraysUseTheShortCount) {
     IntArray a;
     a.Add(1);

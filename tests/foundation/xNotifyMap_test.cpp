@@ -281,6 +281,35 @@ TEST(xNotifyMapItems, SizesSumAsSixtyFourBitsAndPicturesTakeTheMaximum) {
     EXPECT_EQ(pic[1], 576);
 }
 
+// An item that answers the size with a 32-bit value of its own type.
+struct NarrowSize : iDisplayItem {
+    int32_t bytes = 5;
+    int32_t next = 1; // whatever lies behind the variable
+    BOOL GetProperty(PropertyValue* out, int id) override {
+        if (id != PROPERTY_SIZE_BYTES)
+            return FALSE;
+        out->value = &bytes;
+        out->type = PropertyValue::Int32;
+        return TRUE;
+    }
+};
+
+TEST(xNotifyMapItems, AValueOfAnotherTypeIsNotReadAsTheAccumulatorsType) {
+    xNotifyMap<LONG, LONG, NarrowSize, const NarrowSize&> list;
+    list[1];
+    LONGLONG total = 100;
+    PropertyValue acc;
+    acc.value = &total;
+    acc.type = PropertyValue::Int64;
+    EXPECT_TRUE(list.dispGetPropertyBig(&acc, PROPERTY_SIZE_BYTES, 0, 0)) << "the item answered";
+    EXPECT_EQ(total, 100);
+    int32_t small = 1;
+    acc.value = &small;
+    acc.type = PropertyValue::Int32;
+    EXPECT_TRUE(list.dispGetPropertyBig(&acc, PROPERTY_SIZE_BYTES, 0, 0));
+    EXPECT_EQ(small, 6);
+}
+
 TEST(xNotifyMapItems, DefaultCompareIsByUnsignedBytes) {
     struct Text : iDisplayItem {
         CString t;
