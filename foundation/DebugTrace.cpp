@@ -95,12 +95,15 @@ void OpenOutput(HKEY key) {
     char target[260 + 1] = "";
     DWORD type = 0;
     DWORD size = 260;
-    if (RegQueryValueEx(key, "LogToFile", nullptr, &type, reinterpret_cast<LPBYTE>(target), &size) != ERROR_SUCCESS ||
-        type != REG_SZ) {
+    LONG rc = RegQueryValueEx(key, "LogToFile", nullptr, &type, reinterpret_cast<LPBYTE>(target), &size);
+    if (rc == ERROR_SUCCESS && type == REG_SZ) {
+        target[size < 260 ? size : 260] = 0;
+    } else {
         target[0] = 0;
-        RegSetValueEx(key, "LogToFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
+        // A path too long for the buffer is left as the user wrote it; the debugger takes the lines.
+        if (rc != ERROR_MORE_DATA || type != REG_SZ)
+            RegSetValueEx(key, "LogToFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
     }
-    target[size < 260 ? size : 260] = 0;
     CloseOutput();
     if (!target[0])
         return;

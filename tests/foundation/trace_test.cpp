@@ -194,9 +194,21 @@ TEST_F(Trace, Destinations) {
     DbgInitialize(nullptr);
     DbgTrace(0, "after");
     std::string err = testing::internal::GetCapturedStderr();
-    unsetenv("TALVIX_DEBUG_OUTPUT");
     EXPECT_NE(err.find(ModuleName() + " - Could not open Logfile" + bad + "\r\n\r\n"), std::string::npos) << err;
     EXPECT_NE(err.find("after\r\n"), std::string::npos);
+
+    // A path longer than 260 bytes is kept as written; the debugger takes the lines.
+    tlx::trace::ResetForTesting();
+    std::string tooLong = m_log + std::string(300, 'p');
+    SetRegText(HKEY_LOCAL_MACHINE, ModuleKey().c_str(), "LogToFile", tooLong.c_str());
+    testing::internal::CaptureStderr();
+    DbgInitialize(nullptr);
+    DbgTrace(0, "long path");
+    err = testing::internal::GetCapturedStderr();
+    unsetenv("TALVIX_DEBUG_OUTPUT");
+    EXPECT_NE(err.find("long path\r\n"), std::string::npos);
+    DWORD type = 0;
+    EXPECT_EQ(RegBytes(HKEY_LOCAL_MACHINE, ModuleKey().c_str(), "LogToFile", &type), tooLong + '\0');
 }
 
 TEST_F(Trace, EventsTraceTheirLifeAtLockingLevelTwo) {
