@@ -13,8 +13,7 @@ void CFileVersionInfo::Reset() {
         text->Empty();
 }
 
-bool CFileVersionInfo::FindTranslation(const DWORD* list, UINT bytes, LANGID language, DWORD& entry,
-                                       bool byPrimary) {
+bool CFileVersionInfo::FindTranslation(const DWORD* list, UINT bytes, LANGID language, DWORD& entry, bool byPrimary) {
     UINT count = bytes / sizeof(DWORD);
     for (UINT i = 0; i < count; ++i) {
         if (LOWORD(list[i]) == language) {
@@ -66,12 +65,18 @@ bool CFileVersionInfo::Open(LPCSTR path, LANGID userLanguage) {
     struct Field {
         const char* name;
         CString* text;
-    } fields[] = {{"CompanyName", &m_strCompanyName},         {"FileDescription", &m_strFileDescription},
-                  {"FileVersion", &m_strFileVersion},         {"InternalName", &m_strInternalName},
-                  {"LegalCopyright", &m_strLegalCopyright},   {"OriginalFileName", &m_strOriginalFileName},
-                  {"ProductName", &m_strProductName},         {"ProductVersion", &m_strProductVersion},
-                  {"Comments", &m_strComments},               {"LegalTrademarks", &m_strLegalTrademarks},
-                  {"PrivateBuild", &m_strPrivateBuild},       {"SpecialBuild", &m_strSpecialBuild}};
+    } fields[] = {{"CompanyName", &m_strCompanyName},
+                  {"FileDescription", &m_strFileDescription},
+                  {"FileVersion", &m_strFileVersion},
+                  {"InternalName", &m_strInternalName},
+                  {"LegalCopyright", &m_strLegalCopyright},
+                  {"OriginalFileName", &m_strOriginalFileName},
+                  {"ProductName", &m_strProductName},
+                  {"ProductVersion", &m_strProductVersion},
+                  {"Comments", &m_strComments},
+                  {"LegalTrademarks", &m_strLegalTrademarks},
+                  {"PrivateBuild", &m_strPrivateBuild},
+                  {"SpecialBuild", &m_strSpecialBuild}};
     for (const Field& field : fields) {
         CString name = prefix + field.name;
         if (VerQueryValue(block.data(), name, &value, &length) && value)

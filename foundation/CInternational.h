@@ -31,8 +31,8 @@ public:
     CString m_strLanguage;
     CArray<MENU_ITEM, MENU_ITEM> m_menuItems;
     CString m_strSection;
-    CMapStringToString m_uintToId;  // "UINT_key" -> "ID_value"
-    CMapStringToString m_idToText;  // "ID_key" -> "Text_value"
+    CMapStringToString m_uintToId; // "UINT_key" -> "ID_value"
+    CMapStringToString m_idToText; // "ID_key" -> "Text_value"
     CMapStringToString m_idToMenu;
     CMapStringToString m_idToDialog;
     int m_nFlags = 0;

@@ -131,9 +131,8 @@ void OpenOutput(HKEY key) {
     char time[32];
     std::snprintf(date, sizeof date, "%02u/%02u/%02u", now.wMonth, now.wDay, now.wYear % 100u);
     std::snprintf(time, sizeof time, "%02u:%02u:%02u", now.wHour, now.wMinute, now.wSecond);
-    std::string banner = AfxFormat("\r\n\r\n%s =====DbgInitialize()===== %s - %s   %s", g_trace.module, date,
-                                   time, "") +
-                         "\r\n\r\n";
+    std::string banner =
+        AfxFormat("\r\n\r\n%s =====DbgInitialize()===== %s - %s   %s", g_trace.module, date, time, "") + "\r\n\r\n";
     Emit(banner.data(), banner.size());
 }
 

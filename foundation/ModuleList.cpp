@@ -42,8 +42,7 @@ CString FileVersionText(LPCSTR path) {
     DWORD first = 0;
     std::memcpy(&first, value, sizeof(first));
     CString name;
-    name.Format("\\StringFileInfo\\%08lx\\%s", static_cast<DWORD>(LOWORD(first)) << 16 | HIWORD(first),
-                "FileVersion");
+    name.Format("\\StringFileInfo\\%08lx\\%s", static_cast<DWORD>(LOWORD(first)) << 16 | HIWORD(first), "FileVersion");
     if (!VerQueryValue(block.data(), name, &value, &length) || !value)
         return CString();
     return CString(static_cast<const char*>(value));
@@ -65,10 +64,10 @@ bool ModuleLine(LPCSTR path, CString& out) {
 
 bool ListProcessModules(DWORD processId, CStringList& out, int details) {
     HMODULE psapi = LoadLibrary("psapi.dll");
-    auto enumModules = psapi ? reinterpret_cast<EnumProcessModulesFn>(GetProcAddress(psapi, "EnumProcessModules"))
-                             : nullptr;
-    auto fileName = psapi ? reinterpret_cast<GetModuleFileNameExFn>(GetProcAddress(psapi, "GetModuleFileNameExA"))
-                          : nullptr;
+    auto enumModules =
+        psapi ? reinterpret_cast<EnumProcessModulesFn>(GetProcAddress(psapi, "EnumProcessModules")) : nullptr;
+    auto fileName =
+        psapi ? reinterpret_cast<GetModuleFileNameExFn>(GetProcAddress(psapi, "GetModuleFileNameExA")) : nullptr;
     // The platform has no other module list to fall back on.
     if (!enumModules || !fileName) {
         if (psapi)
@@ -76,9 +75,8 @@ bool ListProcessModules(DWORD processId, CStringList& out, int details) {
         return false;
     }
     out.RemoveAll();
-    HANDLE process = processId == 0
-                         ? GetCurrentProcess()
-                         : OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    HANDLE process = processId == 0 ? GetCurrentProcess()
+                                    : OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
     if (!process) {
         FreeLibrary(psapi);
         return false;

@@ -47,9 +47,8 @@ TEST(IniFile, KeysWithTheirLimitsAndDefaults) {
 
 TEST(TextTable, Lookup) {
     std::vector<CString> messages;
-    CInternational::SetMessageHook([&](const CString& caption, const CString& text) {
-        messages.push_back(caption + "|" + text);
-    });
+    CInternational::SetMessageHook(
+        [&](const CString& caption, const CString& text) { messages.push_back(caption + "|" + text); });
     CInternational table;
     EXPECT_STREQ(table.Lookup(5000), "");
     EXPECT_TRUE(messages.empty()) << "an unknown number is not reported";

@@ -46,8 +46,8 @@ TEST_F(Log, EntriesFollowTheRules) {
     log.Warning("disk %s", "full");
     log.Log(2, "a\r\nb", "E_FAIL");
     log.InfoText("literal %s %n");
-    log.Error("%s", std::string(600, 'e').c_str());  // cut to 299 by Error
-    log.Log(2, std::string(600, 'f').c_str(), "");   // cut to 511 after a warning entry
+    log.Error("%s", std::string(600, 'e').c_str()); // cut to 299 by Error
+    log.Log(2, std::string(600, 'f').c_str(), "");  // cut to 511 after a warning entry
 
     struct Expected {
         int level;
@@ -153,7 +153,8 @@ TEST_F(Log, SavedAsTabSeparatedLines) {
     log.Log(1, "Ahead", "source");
     std::string path = dir + "\\log.txt";
     ASSERT_TRUE(log.SaveAs(path.c_str()));
-    std::string expected = std::string(log.GetAt(0).time) + "\tLogging started. LogErrorMessageBoxes = 1, LogInfo = 1\t\r\n" +
+    std::string expected = std::string(log.GetAt(0).time) +
+                           "\tLogging started. LogErrorMessageBoxes = 1, LogInfo = 1\t\r\n" +
                            std::string(log.GetAt(1).time) + "\tAhead\tsource\r\n";
     EXPECT_EQ(ReadText(path), expected);
 

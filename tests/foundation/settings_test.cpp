@@ -84,9 +84,17 @@ TEST(Settings, LanguageNames) {
         const char* code;
         const char* name;
     } cases[] = {
-        {"zh", "Chinese"}, {"za", "Chuang"},   {"es", "Spanish"}, {"de", "Deutsch"},
-        {"EN", "English"}, {"eng", "English"}, {"nb", "Bokm\xC3\xA5l, Norwegian"},
-        {"aa", "Afar"},    {"zu", "Zulu"},     {"", ""},          {"e", ""},
+        {"zh", "Chinese"},
+        {"za", "Chuang"},
+        {"es", "Spanish"},
+        {"de", "Deutsch"},
+        {"EN", "English"},
+        {"eng", "English"},
+        {"nb", "Bokm\xC3\xA5l, Norwegian"},
+        {"aa", "Afar"},
+        {"zu", "Zulu"},
+        {"", ""},
+        {"e", ""},
         {"xx", ""},
     };
     for (const Case& c : cases)

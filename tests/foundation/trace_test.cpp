@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 const char* const kGlobal = "SOFTWARE\\DebugOvra\\GLOBAL";

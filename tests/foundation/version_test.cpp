@@ -125,11 +125,11 @@ TEST(VersionInfo, StringsOfTheTranslationTheUserLanguageChooses) {
         LANGID user;
         const char* chosen;
     } cases[] = {
-        {de_en, 0x0409, "English"},     // exact
-        {de_en, 0x0807, "German"},      // same primary language
-        {de_en, 0x040C, "English"},     // English before the first entry
+        {de_en, 0x0409, "English"},      // exact
+        {de_en, 0x0807, "German"},       // same primary language
+        {de_en, 0x040C, "English"},      // English before the first entry
         {de_neutral, 0x040C, "Neutral"}, // neutral before English
-        {de_it, 0x040C, "German"},      // the first entry
+        {de_it, 0x040C, "German"},       // the first entry
         {de_it, 0x0410, "Italian"},
     };
     for (const Case& c : cases) {
