@@ -1,6 +1,7 @@
 // Windows on a real (virtual) X screen: what the screen shows, and input made by X tools coming back as
 // the messages a program receives.
 #include "XServer.h"
+#include "tests/platform/user/TemplateBuilder.h"
 
 #include "platform/display/Screen.h"
 #include "platform/gdi/Surface.h"
@@ -39,7 +40,9 @@ std::vector<Seen> g_seen;
 WNDPROC g_buttonProc = nullptr;
 
 constexpr COLORREF kBackground = RGB(40, 160, 90);
+constexpr uint32_t kBackgroundOnScreen = 0x28A05A; // as the screenshot gives it
 constexpr int kButtonId = 100;
+constexpr int kEditId = 101;
 
 bool Recorded(UINT msg) {
     switch (msg) {
@@ -70,6 +73,12 @@ LRESULT CALLBACK TopProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return DefWindowProc(h, msg, wParam, lParam);
+}
+
+INT_PTR CALLBACK DialogProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND)
+        g_seen.push_back({h, msg, wParam, lParam, {}});
+    return msg == WM_INITDIALOG;
 }
 
 LRESULT CALLBACK ButtonSpy(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -144,19 +153,34 @@ protected:
             GTEST_SKIP() << name << " is not installed";
     }
 
-    // A captioned top-level window with a push button, shown and painted.
-    HWND ShowWindowWithButton(HWND* button) {
-        HWND top = CreateWindowEx(0, "ScreenTestWindow", "Screen test", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 120,
-                                  90, 320, 220, nullptr, nullptr, nullptr, nullptr);
-        *button = CreateWindowEx(0, "Button", "Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 40, 50, 120, 30, top,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), nullptr, nullptr);
+    HWND Shown(HWND h) {
+        made_.push_back(h);
+        ShowWindow(h, SW_SHOWNORMAL);
+        UpdateWindow(h);
+        Settle();
+        return h;
+    }
+
+    // A dialog with a push button (its clicks watched) and an edit field.
+    HWND ShowDialog(HWND* button, HWND* edit) {
+        test::TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 60, 40, 180, 90, u"Screen test");
+        t.Item(0x80, u"Press", kButtonId, BS_PUSHBUTTON | WS_TABSTOP, 10, 10, 60, 14);
+        t.Item(0x81, u"", kEditId, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 10, 40, 120, 12);
+        HWND dialog = CreateDialogIndirectParam(nullptr, t.Get(), nullptr, DialogProc, 0);
+        *button = GetDlgItem(dialog, kButtonId);
+        *edit = GetDlgItem(dialog, kEditId);
         g_buttonProc =
             reinterpret_cast<WNDPROC>(SetWindowLongPtr(*button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonSpy)));
-        made_.push_back(top);
-        ShowWindow(top, SW_SHOWNORMAL);
-        UpdateWindow(top);
-        Settle();
-        return top;
+        return Shown(dialog);
+    }
+
+    // A window of the test's own class: its background colour is known.
+    HWND ShowPlainWindow(DWORD style, int x, int y, int width, int height, HRGN shape = nullptr) {
+        HWND h = CreateWindowEx(0, "ScreenTestWindow", "Plain", style, x, y, width, height, nullptr, nullptr, nullptr,
+                                nullptr);
+        if (shape)
+            SetWindowRgn(h, shape, FALSE);
+        return Shown(h);
     }
 
     static void Click(POINT screen) {
@@ -175,87 +199,85 @@ bool Screen::screen_ = false;
 
 TEST_F(Screen, ClickArrivesAtTheClientPointOfTheWindowUnderIt) {
     NeedProgram("xdotool");
-    HWND button;
-    HWND top = ShowWindowWithButton(&button);
-    POINT at{17, 13};
+    HWND button, edit;
+    HWND dialog = ShowDialog(&button, &edit);
+    POINT at{17, 9};
     ClientToScreen(button, &at);
     Click(at);
-    ASSERT_TRUE(PumpUntil([&] { return FindSeen(top, WM_COMMAND) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return FindSeen(dialog, WM_COMMAND) != nullptr; }));
 
     const Seen* down = FindSeen(button, WM_LBUTTONDOWN);
     const Seen* up = FindSeen(button, WM_LBUTTONUP);
     ASSERT_TRUE(down && up);
-    EXPECT_EQ(down->lParam, MAKELPARAM(17, 13));
-    EXPECT_EQ(up->lParam, MAKELPARAM(17, 13));
+    EXPECT_EQ(down->lParam, MAKELPARAM(17, 9));
+    EXPECT_EQ(up->lParam, MAKELPARAM(17, 9));
     EXPECT_TRUE(down->wParam & MK_LBUTTON);
-    const Seen* command = FindSeen(top, WM_COMMAND);
+    const Seen* command = FindSeen(dialog, WM_COMMAND);
     EXPECT_EQ(command->wParam, MAKEWPARAM(kButtonId, BN_CLICKED));
     EXPECT_EQ(command->lParam, reinterpret_cast<LPARAM>(button));
 }
 
-TEST_F(Screen, ScreenShowsWhatTheWindowPainted) {
+TEST_F(Screen, ScreenShowsWhatTheDialogPainted) {
     NeedProgram("xwd");
-    HWND button;
-    HWND top = ShowWindowWithButton(&button);
+    HWND button, edit;
+    HWND dialog = ShowDialog(&button, &edit);
     RECT r;
-    GetWindowRect(top, &r);
-    POINT inside{5, 150}; // client area, below the button
-    ClientToScreen(top, &inside);
+    GetWindowRect(dialog, &r);
+    RECT client;
+    GetClientRect(dialog, &client);
+    POINT inside{client.right - 4, client.bottom - 4}; // dialog face, clear of the controls
+    ClientToScreen(dialog, &inside);
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    uint32_t faceOnScreen = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
 
     test::Screenshot shot;
-    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/screen.xwd", &shot));
+    const std::string file = std::string(TLX_TEST_BINARY_DIR) + "/dialog.xwd";
+    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), file, &shot));
     ASSERT_EQ(shot.width, 1024);
     ASSERT_EQ(shot.height, 768);
-    EXPECT_EQ(shot.At(inside.x, inside.y), 0x28A05Au); // the class background, RGB(40, 160, 90)
+    EXPECT_EQ(shot.At(inside.x, inside.y), faceOnScreen);
 
-    // Every pixel of the window on the screen is the one the window system drew.
-    HDC dc = GetWindowDC(top);
+    // Every pixel of the dialog on the screen is the one the window system drew: frame, caption, controls.
+    HDC dc = GetWindowDC(dialog);
     GdiSurface drawn;
     ASSERT_TRUE(GetSurface(GetDCBitmap(dc), &drawn));
     ASSERT_EQ(drawn.width, r.right - r.left);
+    ASSERT_EQ(drawn.height, r.bottom - r.top);
     int wrong = 0;
     for (int y = 0; y < drawn.height; ++y)
         for (int x = 0; x < drawn.width; ++x)
             if ((drawn.pixels[y * drawn.pitch + x] & 0xFFFFFF) != shot.At(r.left + x, r.top + y))
                 ++wrong;
-    ReleaseDC(top, dc);
-    EXPECT_EQ(wrong, 0) << std::hex << drawn.pixels[150 * drawn.pitch + 10] << " " << shot.At(r.left + 10, r.top + 150);
+    ReleaseDC(dialog, dc);
+    EXPECT_EQ(wrong, 0);
 
     // Hidden, it leaves the screen.
-    ShowWindow(top, SW_HIDE);
+    ShowWindow(dialog, SW_HIDE);
     Settle();
-    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/screen.xwd", &shot));
-    EXPECT_NE(shot.At(inside.x, inside.y), 0x28A05Au);
+    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/hidden.xwd", &shot));
+    EXPECT_NE(shot.At(inside.x, inside.y), faceOnScreen);
 }
 
 TEST_F(Screen, ShapedWindowShowsOnlyItsRegion) {
     NeedProgram("xwd");
-    HWND popup =
-        CreateWindowEx(0, "ScreenTestWindow", "", WS_POPUP, 600, 100, 100, 80, nullptr, nullptr, nullptr, nullptr);
-    made_.push_back(popup);
-    SetWindowRgn(popup, CreateRectRgn(0, 0, 50, 80), FALSE); // the left half
-    ShowWindow(popup, SW_SHOWNORMAL);
-    UpdateWindow(popup);
-    Settle();
+    ShowPlainWindow(WS_POPUP, 600, 100, 100, 80, CreateRectRgn(0, 0, 50, 80)); // the left half
 
     test::Screenshot shot;
     ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/shape.xwd", &shot));
-    EXPECT_EQ(shot.At(610, 140), 0x28A05Au);
-    EXPECT_EQ(shot.At(649, 179), 0x28A05Au);
-    EXPECT_NE(shot.At(651, 140), 0x28A05Au);
-    EXPECT_NE(shot.At(690, 170), 0x28A05Au);
+    EXPECT_EQ(shot.At(610, 140), kBackgroundOnScreen);
+    EXPECT_EQ(shot.At(649, 179), kBackgroundOnScreen);
+    EXPECT_NE(shot.At(651, 140), kBackgroundOnScreen);
+    EXPECT_NE(shot.At(690, 170), kBackgroundOnScreen);
 }
 
 TEST_F(Screen, TypedKeysBecomeKeysAndCharacters) {
     NeedProgram("xdotool");
-    HWND button;
-    HWND top = ShowWindowWithButton(&button);
-    HWND edit = CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 40, 100, 200, 24, top,
-                               nullptr, nullptr, nullptr);
-    POINT at{10, 10};
+    HWND button, edit;
+    ShowDialog(&button, &edit);
+    POINT at{10, 5};
     ClientToScreen(edit, &at);
-    Click(at); // the pointer rests on the window, which then gets the keyboard
-    SetFocus(edit);
+    Click(at); // the field takes the focus; the pointer rests on the dialog, which then gets the keys
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }));
     ASSERT_EQ(test::RunProgram({"xdotool", "type", "--delay", "20", "aB3 x"}), 0);
     ASSERT_EQ(test::RunProgram({"xdotool", "key", "BackSpace", "Return"}), 0);
     char text[64] = {};
@@ -267,8 +289,7 @@ TEST_F(Screen, TypedKeysBecomeKeysAndCharacters) {
 
 TEST_F(Screen, WheelTurnsReachTheFocusWindow) {
     NeedProgram("xdotool");
-    HWND button;
-    HWND top = ShowWindowWithButton(&button);
+    HWND top = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 120, 90, 320, 220);
     SetFocus(top);
     POINT at{10, 150};
     ClientToScreen(top, &at);
@@ -292,8 +313,7 @@ TEST_F(Screen, WheelTurnsReachTheFocusWindow) {
 // Requests the screen makes of a window: closing it, and files dropped on it.
 TEST_F(Screen, CloseRequestsAndDroppedFilesReachTheWindow) {
     NeedProgram("xdotool");
-    HWND button;
-    HWND top = ShowWindowWithButton(&button);
+    HWND top = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 120, 90, 320, 220);
     DragAcceptFiles(top, TRUE);
     POINT at{200, 150};
     ClientToScreen(top, &at);
