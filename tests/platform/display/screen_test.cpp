@@ -310,6 +310,76 @@ TEST_F(Screen, WheelTurnsReachTheFocusWindow) {
     EXPECT_EQ(wheel->lParam, MAKELPARAM(at.x, at.y)); // the wheel reports screen coordinates
 }
 
+// Key sequences as the screen reports them, typed into a focused edit field.
+TEST_F(Screen, KeySequencesTypeTheirText) {
+    HWND button, edit;
+    ShowDialog(&button, &edit);
+    SetFocus(edit);
+    struct Step {
+        Uint32 type;
+        SDL_Keycode key;
+        SDL_Scancode scancode;
+        const char* text; // the text event that follows a press
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* typed;
+    };
+    const Uint32 down = SDL_KEYDOWN, up = SDL_KEYUP;
+    const Case cases[] = {
+        {"a third-level character typed with AltGr is typing, not a menu key",
+         {{down, SDLK_RALT, SDL_SCANCODE_RALT, nullptr},
+          {down, SDLK_q, SDL_SCANCODE_Q, "@"},
+          {up, SDLK_q, SDL_SCANCODE_Q, nullptr},
+          {up, SDLK_RALT, SDL_SCANCODE_RALT, nullptr}},
+         "@"},
+        {"one key typing two texts in quick succession",
+         {{down, SDLK_a, SDL_SCANCODE_A, "a"},
+          {up, SDLK_a, SDL_SCANCODE_A, nullptr},
+          {down, SDLK_a, SDL_SCANCODE_A, "A"},
+          {up, SDLK_a, SDL_SCANCODE_A, nullptr}},
+         "aA"},
+        {"text of an input method, without keys",
+         {{SDL_TEXTINPUT, 0, SDL_SCANCODE_UNKNOWN, "\xC3\xA4\xE2\x82\xAC"}},
+         "\xC3\xA4\xE2\x82\xAC"},
+        {"Backspace and Escape type their control characters",
+         {{down, SDLK_x, SDL_SCANCODE_X, "x"},
+          {down, SDLK_y, SDL_SCANCODE_Y, "y"},
+          {down, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, nullptr},
+          {down, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, nullptr}},
+         "x"},
+    };
+    for (const Case& c : cases) {
+        SetWindowText(edit, "");
+        for (const Step& step : c.steps) {
+            SDL_Event e{};
+            e.type = step.type;
+            if (step.type == SDL_TEXTINPUT) {
+                SDL_strlcpy(e.text.text, step.text, sizeof e.text.text);
+                SDL_PushEvent(&e);
+                continue;
+            }
+            e.key.state = step.type == down ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.sym = step.key;
+            e.key.keysym.scancode = step.scancode;
+            SDL_PushEvent(&e);
+            if (step.text) {
+                SDL_Event t{};
+                t.type = SDL_TEXTINPUT;
+                SDL_strlcpy(t.text.text, step.text, sizeof t.text.text);
+                SDL_PushEvent(&t);
+            }
+        }
+        char text[64] = {};
+        PumpUntil([] { return false; }, 200);
+        GetWindowText(edit, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.typed) << c.what;
+        EXPECT_GE(GetKeyState(VK_CONTROL), 0) << c.what << ": no Ctrl is left pressed";
+        EXPECT_GE(GetKeyState(VK_MENU), 0) << c.what << ": no Alt is left pressed";
+    }
+}
+
 // Requests the screen makes of a window: closing it, and files dropped on it.
 TEST_F(Screen, CloseRequestsAndDroppedFilesReachTheWindow) {
     NeedProgram("xdotool");
