@@ -56,9 +56,12 @@ int InputBuffer::ensure(int n) {
         return windowLength;
     const int start = static_cast<int>(window - buffer);
     const int after = valid - start - windowLength;
-    if (after < n)
-        fill(valid + (n - after), valid + (n - after));
-    windowLength = std::min(windowLength + n, valid - start);
+    if (after < n) {
+        // In 64 bits: a large n must not overflow on its way to being cut to the capacity.
+        const int upTo = static_cast<int>(std::min<int64_t>(int64_t(valid) + n - after, capacity));
+        fill(upTo, upTo);
+    }
+    windowLength = static_cast<int>(std::min<int64_t>(int64_t(windowLength) + n, valid - start));
     return windowLength;
 }
 

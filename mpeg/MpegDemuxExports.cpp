@@ -8,20 +8,26 @@
 
 namespace {
 
-// A stream or substream id text: "0x" + hexadecimal, or decimal.  False when it is neither.
+// A stream or substream id text: "0x" + hexadecimal, or decimal with an optional minus sign
+// (mpegdemux2 passes its number as decimal text; a negative one means the whole payload).
+// False when it is neither.
 bool parseId(const char* text, int32_t& value) {
     if (!text)
         return false;
     const bool hex = (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'));
-    const char* digits = hex ? text + 2 : text;
+    const bool negative = !hex && text[0] == '-';
+    const char* digits = hex ? text + 2 : negative ? text + 1 : text;
     if (!*digits || *digits == '-' || *digits == '+' || *digits == ' ')
         return false;
     char* end = nullptr;
     errno = 0;
     const unsigned long long v = std::strtoull(digits, &end, hex ? 16 : 10);
-    if (errno || *end || v > 0xFFFFFFFFull)
+    if (errno || *end || v > (negative ? 0x80000000ull : 0xFFFFFFFFull))
         return false;
-    value = static_cast<int32_t>(static_cast<uint32_t>(v)); // "0xffffffff" is -1: the whole payload
+    if (negative)
+        value = static_cast<int32_t>(-static_cast<int64_t>(v));
+    else
+        value = static_cast<int32_t>(static_cast<uint32_t>(v)); // "0xffffffff" is -1: the whole payload
     return true;
 }
 

@@ -41,8 +41,8 @@ typedef int (*DemuxProgress)(int percent, int total);
  * 4-byte substream header. */
 MPEGDEMUX_API int mpegdemuxtracks(const char* input, DemuxTrack* tracks, DemuxProgress progress);
 
-/* One track from texts: the stream and substream ids as "0x.." hexadecimal or decimal
- * (substream may be null: whole payload). */
+/* One track from texts: the stream and substream ids as "0x.." hexadecimal or decimal, a decimal
+ * one possibly negative (substream null or negative: whole payload). */
 MPEGDEMUX_API int mpegdemux1(int argCount, const char* input, const char* streamId, const char* output,
                              const char* substreamId, DemuxProgress progress);
 

@@ -130,19 +130,36 @@ VtsInfo authoredVts(int chapters, bool menus, int rate = 25) {
     return vts;
 }
 
+// A file holds only the rate codes of 25 and 30 frames per second: 29 (NTSC) comes back as 30.
+void asReadRates(Pgc& pgc) {
+    auto read = [](int rate) { return rate > 25 ? 30 : 25; };
+    pgc.framerate = read(pgc.framerate);
+    for (CellPlayback& cell : pgc.cellplayback)
+        cell.framerate = read(cell.framerate);
+}
+void asReadRates(std::vector<LanguageUnitGroup>& groups) {
+    for (LanguageUnitGroup& group : groups)
+        for (PgcTable& table : group.tables)
+            for (Pgc& pgc : table.pgcs)
+                asReadRates(pgc);
+}
+
 // The values a parsed model gets from the file layout rather than from the model written.
 VtsInfo asParsed(VtsInfo vts, const std::vector<uint8_t>& file) {
     vts.menuvobstart = be32(file, 0xC0);
     vts.titlevobstart = be32(file, 0xC4);
     vts.numvobs = int(be16(file, be32(file, 0xE0) * kSectorSize));
+    for (Pgc& pgc : vts.titlepgcs)
+        asReadRates(pgc);
+    asReadRates(vts.menuunits);
     return vts;
 }
 
 TEST(IfoWriterTest, AuthoredFilesReadBackAndLibdvdreadAcceptsThem) {
-    for (bool menus : {true, false}) {
-        SCOPED_TRACE(menus ? "with menus" : "without menus");
-        VmgInfo vmg = authoredVmg(25, 3);
-        VtsInfo vts = authoredVts(3, menus);
+    for (auto [rate, menus] : {std::pair{25, true}, std::pair{25, false}, std::pair{29, true}, std::pair{29, false}}) {
+        SCOPED_TRACE(testing::Message() << rate << (menus ? " with menus" : " without menus"));
+        VmgInfo vmg = authoredVmg(rate, 3);
+        VtsInfo vts = authoredVts(3, menus, rate);
         std::vector<uint8_t> vmgFile, vtsFile;
         std::string error;
         ASSERT_TRUE(encodeVmg(vmg, vmgFile, &error)) << error;
@@ -166,6 +183,8 @@ TEST(IfoWriterTest, AuthoredFilesReadBackAndLibdvdreadAcceptsThem) {
         ASSERT_EQ(parseVmg(vmgFile.data(), vmgFile.size(), vmgBack), 0);
         uint32_t S = be32(vmgFile, 0x1C) + 1;
         vmg.titles[0].startvts = uint32_t(vmg.vobsize) + 2 * S; // title set 1 follows IFO, VOB and BUP
+        asReadRates(vmg.firstplay);
+        asReadRates(vmg.menuunits);
         EXPECT_TRUE(vmgBack == vmg);
         VtsInfo vtsBack;
         ASSERT_EQ(parseVts(vtsFile.data(), vtsFile.size(), vtsBack), 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,7 @@ TEST(InputBuffer, EnsureAndGiveBackLimits) {
     EXPECT_EQ(small.peek(p, 30), 30);
     EXPECT_EQ(small.ensure(400), 40);
     EXPECT_TRUE(std::equal(p, p + 40, big.begin()));
+    EXPECT_EQ(small.ensure(INT_MAX), 40); // no arithmetic overflow on the way
 }
 
 TEST(InputBuffer, NoCapacityMeansNoBytes) {

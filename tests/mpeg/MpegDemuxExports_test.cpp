@@ -49,6 +49,8 @@ TEST(MpegDemuxExports, LibraryExportsTheFiveFunctionsThatDemultiplex) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(demux(vcd.program.c_str(), out("d.m1v").c_str(), out("d.mp2").c_str()), 0);
     EXPECT_EQ(demux2(vcd.program.c_str(), out("d2.m1v").c_str(), out("d2.mp2").c_str(), 5), 0);
+    // The number means nothing for the MPEG audio pass, a negative one included.
+    EXPECT_EQ(demux2(vcd.program.c_str(), out("d3.m1v").c_str(), out("d3.mp2").c_str(), -1), 0);
     EXPECT_EQ(demuxAudio(dvd.program.c_str(), out("a.ac3").c_str(), 0xBD, 0x80), 0);
     EXPECT_EQ(demuxAudio(vcd.program.c_str(), out("a.mp2").c_str(), 0xC0, -1), 0);
     g_percents.clear();
@@ -60,12 +62,15 @@ TEST(MpegDemuxExports, LibraryExportsTheFiveFunctionsThatDemultiplex) {
     EXPECT_EQ(demux1(4, vcd.program.c_str(), "video", out("x.m1v").c_str(), nullptr, nullptr), 1);
     EXPECT_EQ(demux1(5, vcd.program.c_str(), "0xE0", out("x.m1v").c_str(), "0x8g", nullptr), 1);
     EXPECT_EQ(demux1(4, vcd.program.c_str(), "", out("x.m1v").c_str(), nullptr, nullptr), 1);
+    EXPECT_EQ(demux1(4, vcd.program.c_str(), "-0xE0", out("x.m1v").c_str(), nullptr, nullptr), 1);
+    EXPECT_EQ(demux1(5, vcd.program.c_str(), "0xE0", out("x.m1v").c_str(), "-1", nullptr), 1); // out of range
     testing::internal::GetCapturedStdout();
 
     EXPECT_TRUE(mpegtest::readFile(out("d.m1v")) == video);
     EXPECT_TRUE(mpegtest::readFile(out("d.mp2")) == mp2);
     EXPECT_TRUE(mpegtest::readFile(out("d2.m1v")) == video);
     EXPECT_TRUE(mpegtest::readFile(out("d2.mp2")) == mp2);
+    EXPECT_TRUE(mpegtest::readFile(out("d3.mp2")) == mp2);
     EXPECT_TRUE(mpegtest::readFile(out("a.mp2")) == mp2);
     const Bytes ac3 = mpegtest::readFile(dvd.audio);
     EXPECT_TRUE(mpegtest::readFile(out("a.ac3")) == ac3);

@@ -132,18 +132,21 @@ TEST(MpegDemux, SubstreamsSplitByVobExtensionInAnyCase) {
     const auto& s = mpegtest::sample("pal-dvd");
     const Bytes ac3 = mpegtest::readFile(s.audio);
     fs::copy_file(s.program, scratch("VTS_01_1.VOB"), fs::copy_options::overwrite_existing);
-    fs::copy_file(s.program, scratch("title.mpg"), fs::copy_options::overwrite_existing);
     const Outcome upper = demux(scratch("VTS_01_1.VOB"), {{4, 0xBD, 0x80, "upper.ac3"}});
     EXPECT_TRUE(upper.outputs[0] == ac3);
-    // Without the extension and with argCount 4 the private stream goes out whole,
-    // with each packet's 4-byte substream header.
-    const Outcome whole = demux(scratch("title.mpg"), {{4, 0xBD, 0x80, "whole.bd"}});
-    std::smatch m;
-    ASSERT_TRUE(
-        std::regex_search(whole.report, m, std::regex("Private Stream 1 packets = (\\d+), total bytes = (\\d+)")));
-    EXPECT_EQ(whole.outputs[0].size(), std::stoull(m[2]));
-    EXPECT_EQ(whole.outputs[0].size(), ac3.size() + 4 * std::stoull(m[1]));
-    EXPECT_EQ(whole.report.find("AC3 Audio substream"), std::string::npos);
+    // Without the extension (".vob" elsewhere in the name does not count) and with argCount 4 the
+    // private stream goes out whole, with each packet's 4-byte substream header.
+    for (const char* name : {"title.mpg", "title.vob.mpg"}) {
+        SCOPED_TRACE(name);
+        fs::copy_file(s.program, scratch(name), fs::copy_options::overwrite_existing);
+        const Outcome whole = demux(scratch(name), {{4, 0xBD, 0x80, "whole.bd"}});
+        std::smatch m;
+        ASSERT_TRUE(
+            std::regex_search(whole.report, m, std::regex("Private Stream 1 packets = (\\d+), total bytes = (\\d+)")));
+        EXPECT_EQ(whole.outputs[0].size(), std::stoull(m[2]));
+        EXPECT_EQ(whole.outputs[0].size(), ac3.size() + 4 * std::stoull(m[1]));
+        EXPECT_EQ(whole.report.find("AC3 Audio substream"), std::string::npos);
+    }
 }
 
 TEST(MpegDemux, PacketRouting) {
