@@ -316,7 +316,11 @@ typename xMap<K, AK, V, AV>::CAssoc* xMap<K, AK, V, AV>::Add(AK key, AV value) {
 // Appends a default element without any key search; the bucket table is dropped and
 // built again, with the new node in it, by the next lookup.
 template <class K, class AK, class V, class AV> typename xMap<K, AK, V, AV>::CAssoc* xMap<K, AK, V, AV>::NewAssoc() {
-    InitHashTable(0, false);
+    // Dropped without hashing anything, so maps whose keys are records (never looked up)
+    // can be filled this way.
+    delete[] m_pHashTable;
+    m_pHashTable = nullptr;
+    m_nHashTableSize = 0;
     UpdateIndex(true);
     return AppendNode();
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 const GUID kVideo = {0x860BB310, 0x5D01, 0x11D0, {0xBD, 0x3B, 0x00, 0xA0, 0xC9, 0x11, 0xCE, 0x86}};
@@ -53,6 +55,28 @@ TEST(Instances, PathKeysReadByPositionAndFilledWithoutLookup) {
     EXPECT_EQ(standards.GetCount(), 3);
     EXPECT_STREQ(*standards.Find(1), "NTSC_M_J") << "the later element comes first in its chain";
     EXPECT_STREQ(*standards.Find(16), "PAL_B");
+}
+
+TEST(Instances, RecordKeysAreAppendedAndReadInOrder) {
+    struct Result { // a record key: never looked up, so it has no hash
+        CString path;
+        int disc = 0;
+    };
+    xMap<Result, const Result&, int, int> discs;
+    Result r;
+    for (int i = 1; i <= 3; ++i) {
+        r.path.Format("C:\\out\\title%d.mpg", i);
+        r.disc = i;
+        discs.Add(r, 10 * i);
+    }
+    POSITION pos = discs.GetStartPosition();
+    std::string seen;
+    int value = 0;
+    while (pos) {
+        discs.GetNextAssoc(pos, r, value);
+        seen += std::string(r.path) + "=" + std::to_string(value) + ";";
+    }
+    EXPECT_EQ(seen, "C:\\out\\title1.mpg=10;C:\\out\\title2.mpg=20;C:\\out\\title3.mpg=30;");
 }
 
 } // namespace
