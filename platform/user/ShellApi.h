@@ -12,7 +12,54 @@ UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
 BOOL DragQueryPoint(HDROP drop, LPPOINT pt); // client coordinates of the window dropped on
 void DragFinish(HDROP drop);
 
+#define NIM_ADD 0x00000000
+#define NIM_MODIFY 0x00000001
+#define NIM_DELETE 0x00000002
+#define NIM_SETFOCUS 0x00000003
+#define NIM_SETVERSION 0x00000004
+#define NIF_MESSAGE 0x00000001
+#define NIF_ICON 0x00000002
+#define NIF_TIP 0x00000004
+#define NIF_STATE 0x00000008
+#define NIF_INFO 0x00000010
+#define NIS_HIDDEN 0x00000001
+
+struct NOTIFYICONDATAA {
+    DWORD cbSize;
+    HWND hWnd;
+    UINT uID;
+    UINT uFlags;
+    UINT uCallbackMessage;
+    HICON hIcon;
+    CHAR szTip[128];
+    DWORD dwState;
+    DWORD dwStateMask;
+    CHAR szInfo[256];
+    UINT uVersion;
+    CHAR szInfoTitle[64];
+    DWORD dwInfoFlags;
+    GUID guidItem;
+    HICON hBalloonIcon;
+};
+typedef NOTIFYICONDATAA NOTIFYICONDATA;
+typedef NOTIFYICONDATA* PNOTIFYICONDATA;
+
+// Keeps the icon and its tip; the callback message reaches the window when a screen with a tray reports
+// events on the icon (InputTrayEvent).  Without a tray the call succeeds and shows nothing.
+BOOL Shell_NotifyIcon(DWORD message, PNOTIFYICONDATA data);
+
 namespace tlx::user {
+struct TrayIcon {
+    HWND hwnd;
+    UINT id;
+    UINT callback;
+    HICON icon;
+    std::string tip;
+    bool hidden;
+};
+std::vector<TrayIcon> TrayIcons();
+// A mouse message (WM_LBUTTONUP, WM_RBUTTONUP, WM_LBUTTONDBLCLK...) on a tray icon: posts its callback.
+bool InputTrayEvent(HWND hwnd, UINT id, UINT mouseMessage);
 // Builds the drop record WM_DROPFILES carries (Windows-form paths, a client point); freed by DragFinish.
 HDROP MakeDrop(const std::vector<std::string>& windowsPaths, POINT client);
 } // namespace tlx::user
