@@ -3,6 +3,7 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Settings.h"
+#include "foundation/xFilePath.h"
 
 #include "platform/mfc/CTime.h"
 #include "platform/win32/FileApi.h"
@@ -125,6 +126,16 @@ void xLogger::LogRes(int level, UINT id, const char* argument) {
     CString text;
     text.Format(format, argument ? argument : "");
     Log(level, text, "");
+}
+
+void xLogger::LogError(HRESULT code, const char* name, const char* description, bool& logged) {
+    if (logged)
+        return;
+    logged = true;
+    CString text;
+    if (!GetSystemErrorText(static_cast<DWORD>(code), text))
+        text = description ? description : "";
+    Log(LevelError, text, name ? name : "");
 }
 
 bool xLogger::SaveAs() {

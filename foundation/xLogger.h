@@ -76,6 +76,11 @@ public:
     void WarningRes(UINT id, const char* argument = nullptr) { LogRes(LevelWarning, id, argument); }
     void ErrorRes(UINT id, const char* argument = nullptr) { LogRes(LevelError, id, argument); }
 
+    // Logs a caught media-layer error once: nothing when `logged` is set; otherwise sets it and
+    // adds an error entry with the system's message text for the code (else the description)
+    // and the error's name as source. The media layer's error record passes its fields here.
+    void LogError(HRESULT code, const char* name, const char* description, bool& logged);
+
     // Asks for a file name (the save-path hook) and writes the log there; false when cancelled
     // or the file cannot be written.
     bool SaveAs();

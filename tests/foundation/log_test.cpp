@@ -114,6 +114,23 @@ TEST_F(Log, TextsFromTheStringTable) {
     EXPECT_EQ(log.GetAt(3).level, 2);
 }
 
+TEST_F(Log, MediaErrorsOnce) {
+    xLogger log;
+    log.SetErrorHook([](xLogger&, const CString&) {});
+    bool logged = false;
+    log.LogError(ERROR_FILE_NOT_FOUND, "E_NOTFOUND", "not used", logged);
+    EXPECT_TRUE(logged);
+    log.LogError(ERROR_FILE_NOT_FOUND, "E_NOTFOUND", "not used", logged);
+    bool other = false;
+    log.LogError(static_cast<HRESULT>(0x80040217), "VFW_E_CANNOT_CONNECT", "No combination of filters", other);
+    ASSERT_EQ(log.GetCount(), 3) << "an error already logged is not entered again";
+    EXPECT_STREQ(log.GetAt(1).text, "The system cannot find the file specified.");
+    EXPECT_STREQ(log.GetAt(1).source, "E_NOTFOUND");
+    EXPECT_EQ(log.GetAt(1).level, 2);
+    EXPECT_STREQ(log.GetAt(2).text, "No combination of filters") << "no system text: the description";
+    EXPECT_STREQ(log.GetAt(2).source, "VFW_E_CANNOT_CONNECT");
+}
+
 TEST_F(Log, SwitchesFromTheRegistry) {
     SetSwitches(0, 0);
     xLogger log;
