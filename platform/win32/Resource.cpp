@@ -87,7 +87,8 @@ HMODULE ResolveModule(Directory& d, HMODULE h) {
     return nullptr;
 }
 
-// The language choice: exact, same primary language, neutral, German, English, the first one.
+// The language choice: exact, same primary language, then (for the thread's language) German,
+// English, neutral and the first one; an explicit language falls back to neutral only.
 const Entry* Choose(const std::vector<std::unique_ptr<Entry>>& list, WORD want, bool onlyRelated) {
     auto find = [&](auto pred) -> const Entry* {
         for (const auto& e : list)
@@ -95,17 +96,18 @@ const Entry* Choose(const std::vector<std::unique_ptr<Entry>>& list, WORD want, 
                 return e.get();
         return nullptr;
     };
+    auto neutral = [](WORD l) { return PRIMARYLANGID(l) == LANG_NEUTRAL; };
     if (const Entry* e = find([&](WORD l) { return l == want; }))
         return e;
     if (const Entry* e = find([&](WORD l) { return PRIMARYLANGID(l) == PRIMARYLANGID(want); }))
         return e;
-    if (const Entry* e = find([](WORD l) { return PRIMARYLANGID(l) == LANG_NEUTRAL; }))
-        return e;
     if (onlyRelated)
-        return nullptr;
+        return find(neutral);
     if (const Entry* e = find([](WORD l) { return l == 0x0407; }))
         return e;
     if (const Entry* e = find([](WORD l) { return l == 0x0409; }))
+        return e;
+    if (const Entry* e = find(neutral))
         return e;
     return list.empty() ? nullptr : list.front().get();
 }

@@ -7,8 +7,9 @@
 // Names and types are strings (compared without regard to case) or ordinals (MAKEINTRESOURCE).
 //
 // Language choice for FindResource and LoadString (the thread's language, see Locale.h): the exact
-// language, then any language with the same primary language, then neutral, then German (1031),
-// then English (1033), then the first language registered for that name.
+// language, then any language with the same primary language, then German (1031), then English
+// (1033), then neutral, then the first language registered for that name. FindResourceEx with an
+// explicit language takes the exact one, the same primary language or neutral.
 #pragma once
 
 #include "platform/win32/WinTypes.h"
