@@ -227,6 +227,21 @@ TEST_F(Trace, EventsTraceTheirLifeAtLockingLevelTwo) {
     EXPECT_NE(lines.find(AfxFormat(" : Event Destroyed %ul\r\n", id)), std::string::npos);
 }
 
+TEST_F(Trace, UnreadableRegistryLeavesTheDefaults) {
+    WriteText(m_registry.folder() + "\\HKEY_LOCAL_MACHINE.reg", "not a registry file\n");
+    tlx::win32::ForgetRegistry();
+    setenv("TALVIX_DEBUG_OUTPUT", "1", 1);
+    testing::internal::CaptureStderr();
+    DbgInitialize(nullptr);
+    DbgTrace(0, "still written");
+    DbgTrace(1, "not written");
+    std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("TALVIX_DEBUG_OUTPUT");
+    std::string prefix = AfxFormat("(tid %x) : ", GetCurrentThreadId());
+    EXPECT_EQ(err, ModuleName() + prefix + "Could not access module key\r\n" + ModuleName() + prefix +
+                       "Could not access GLOBAL module key\r\n" + ModuleName() + prefix + "still written\r\n");
+}
+
 TEST_F(Trace, BeforeSetUpOnlyLevelZeroWithoutClock) {
     setenv("TALVIX_DEBUG_OUTPUT", "1", 1);
     testing::internal::CaptureStderr();
