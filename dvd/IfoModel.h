@@ -107,6 +107,8 @@ struct Pgc {
     // Entry cell of every program when the chain has several; empty: one program at numentrycell.
     std::vector<int> programmap;
     int numframes = 0;
+    // Presence of the command table, program map, cell playback and cell position table: non-zero
+    // when present (a parsed chain holds each part's offset from the chain's start).
     int hascmdt = 0;
     int haspgmap = 0;
     int hascpbit = 0;

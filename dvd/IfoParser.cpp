@@ -206,25 +206,26 @@ void readPgc(const IfoReader& r, const PgcView& view, Pgc& pgc) {
     for (int i = 0; i < 16; ++i)
         for (int k = 0; k < 3; ++k)
             pgc.palette[i][k] = p[0xA5 + 4 * i + k];
-    pgc.hascmdt = view.commandTable != kNoTable;
+    // The presence fields hold the parts' offsets from the chain's start (0: absent).
+    pgc.hascmdt = int(r.be16(view.start + 0xE4));
     readCommands(r, view.preCommands, pgc.precommands);
     readCommands(r, view.postCommands, pgc.postcommands);
     readCommands(r, view.cellCommands, pgc.cellcommands);
-    pgc.haspgmap = view.programMap != kNoTable;
-    if (pgc.haspgmap && pgc.numprograms > 0) {
+    pgc.haspgmap = int(r.be16(view.start + 0xE6));
+    if (view.programMap != kNoTable && pgc.numprograms > 0) {
         const uint8_t* map = r.at(view.programMap, size_t(pgc.numprograms));
         pgc.numentrycell = map[0];
         if (pgc.numprograms > 1)
             pgc.programmap.assign(map, map + pgc.numprograms);
     }
-    pgc.hascpbit = !view.cellPlayback.empty() || r.be16(view.start + 0xE8) != 0;
+    pgc.hascpbit = int(r.be16(view.start + 0xE8));
     for (size_t at : view.cellPlayback) {
         CellPlayback cell;
         readCellPlayback(r.at(at, kCellPlaybackSize), cell);
         pgc.cellplayback.push_back(cell);
     }
-    pgc.hascposit = view.cellPosition != kNoTable;
-    if (pgc.hascposit) {
+    pgc.hascposit = int(r.be16(view.start + 0xEA));
+    if (view.cellPosition != kNoTable) {
         const uint8_t* cells = r.at(view.cellPosition, kCellPositionSize * size_t(pgc.numcells));
         for (int i = 0; i < pgc.numcells; ++i)
             pgc.cellposition.push_back({int(readBE16(cells + 4 * i)), cells[4 * i + 3]});

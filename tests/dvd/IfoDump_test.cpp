@@ -3,6 +3,7 @@
 
 #include "dvd/IfoDump.h"
 #include "dvd/IfoParser.h"
+#include "dvd/IfoTableView.h"
 #include "mpeg/LogCallback.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,15 @@ TEST(IfoDumpTest, PrintsAReferenceSet) {
     ASSERT_EQ(parseVts(image.data(), image.size(), vts), 0);
     std::ostringstream vtsText;
     dumpVts(vtsText, vts);
+    // A parsed chain shows where its parts lie: their offsets from the chain's start.
+    VtsTableView view;
+    ASSERT_TRUE(readVtsTables(view, image.data(), image.size()).ok());
+    const uint8_t* pgc = image.data() + view.pgcTable.pgcs.at(0).start;
+    std::string presence = "hascmdt : 236\n";
+    for (auto [label, slot] : {std::pair{"haspgmap : ", 0xE6}, {"hascpbit : ", 0xE8}, {"hascposit : ", 0xEA}}) {
+        ASSERT_NE(readBE16(pgc + slot), 0u);
+        presence += label + std::to_string(readBE16(pgc + slot)) + "\n";
+    }
     expectInOrder(vtsText.str(), {"version : ",
                                   "applicationtype : 0\n",
                                   "menuvobsize : ",
@@ -89,10 +99,7 @@ TEST(IfoDumpTest, PrintsAReferenceSet) {
                                   "#2\n",
                                   "numentrycell : 1\n",
                                   "numframes : 75\n",
-                                  "hascmdt : ",
-                                  "haspgmap : 1\n",
-                                  "hascpbit : 1\n",
-                                  "hascposit : 1\n",
+                                  presence,
                                   "nextpgcn : 0\n",
                                   "prevpgcn : 0\n",
                                   "gouppgcn : ",

@@ -130,18 +130,32 @@ VtsInfo authoredVts(int chapters, bool menus, int rate = 25) {
     return vts;
 }
 
-// A file holds only the rate codes of 25 and 30 frames per second: 29 (NTSC) comes back as 30.
-void asReadRates(Pgc& pgc) {
-    auto read = [](int rate) { return rate > 25 ? 30 : 25; };
-    pgc.framerate = read(pgc.framerate);
+// What a file gives back of a chain written from a model: only the rate codes of 25 and 30 frames per
+// second (29, NTSC, comes back as 30), and for each part present its offset from the chain's start. The
+// parts follow the 0xEC-byte header in the order command table, program map (one program), cell playback
+// and cell position table.
+void asRead(Pgc& pgc) {
+    auto rate = [](int r) { return r > 25 ? 30 : 25; };
+    pgc.framerate = rate(pgc.framerate);
     for (CellPlayback& cell : pgc.cellplayback)
-        cell.framerate = read(cell.framerate);
+        cell.framerate = rate(cell.framerate);
+    size_t at = 0xEC;
+    auto part = [&at](int& present, size_t bytes) {
+        if (present) {
+            present = int(at);
+            at += bytes;
+        }
+    };
+    part(pgc.hascmdt, 8 + 8 * (pgc.precommands.size() + pgc.postcommands.size() + pgc.cellcommands.size()));
+    part(pgc.haspgmap, 2);
+    part(pgc.hascpbit, 24 * pgc.cellplayback.size());
+    part(pgc.hascposit, 4 * pgc.cellposition.size());
 }
-void asReadRates(std::vector<LanguageUnitGroup>& groups) {
+void asRead(std::vector<LanguageUnitGroup>& groups) {
     for (LanguageUnitGroup& group : groups)
         for (PgcTable& table : group.tables)
             for (Pgc& pgc : table.pgcs)
-                asReadRates(pgc);
+                asRead(pgc);
 }
 
 // The values a parsed model gets from the file layout rather than from the model written.
@@ -150,8 +164,8 @@ VtsInfo asParsed(VtsInfo vts, const std::vector<uint8_t>& file) {
     vts.titlevobstart = be32(file, 0xC4);
     vts.numvobs = int(be16(file, be32(file, 0xE0) * kSectorSize));
     for (Pgc& pgc : vts.titlepgcs)
-        asReadRates(pgc);
-    asReadRates(vts.menuunits);
+        asRead(pgc);
+    asRead(vts.menuunits);
     return vts;
 }
 
@@ -183,8 +197,8 @@ TEST(IfoWriterTest, AuthoredFilesReadBackAndLibdvdreadAcceptsThem) {
         ASSERT_EQ(parseVmg(vmgFile.data(), vmgFile.size(), vmgBack), 0);
         uint32_t S = be32(vmgFile, 0x1C) + 1;
         vmg.titles[0].startvts = uint32_t(vmg.vobsize) + 2 * S; // title set 1 follows IFO, VOB and BUP
-        asReadRates(vmg.firstplay);
-        asReadRates(vmg.menuunits);
+        asRead(vmg.firstplay);
+        asRead(vmg.menuunits);
         EXPECT_TRUE(vmgBack == vmg);
         VtsInfo vtsBack;
         ASSERT_EQ(parseVts(vtsFile.data(), vtsFile.size(), vtsBack), 0);
