@@ -169,6 +169,11 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         msg != WM_DESTROY && msg != WM_NCDESTROY)
         return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {
+    case WM_NCCREATE:
+        // The scroll-bar styles are meant for the drop-down list, not for the combo box itself.
+        if (Window* w = Find(h))
+            w->style &= ~(WS_VSCROLL | WS_HSCROLL);
+        return DefWindowProc(h, msg, wParam, lParam);
     case WM_CREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
         LONG style = cs->style;

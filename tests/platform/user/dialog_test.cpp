@@ -2,6 +2,7 @@
 #include "platform/user/Controls.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Display.h"
+#include "tests/platform/user/InputDriver.h"
 #include "tests/platform/user/TemplateBuilder.h"
 
 #include <gtest/gtest.h>
@@ -64,31 +65,8 @@ TemplateBuilder Demo() {
     return t;
 }
 
-// Posts a key press and release to the focus window and lets the dialog manager handle them.
-void Key(HWND dlg, UINT vk, char32_t text = 0) {
-    InputKey(vk, true, text);
-    InputKey(vk, false);
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-        if (!IsDialogMessage(dlg, &m)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-}
-
-void Click(HWND dlg, HWND control) {
-    RECT r;
-    GetWindowRect(control, &r);
-    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    InputMouseButton(MouseButton::Left, true, p);
-    InputMouseButton(MouseButton::Left, false, p);
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-        if (!IsDialogMessage(dlg, &m)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-}
+void Key(HWND dlg, UINT vk, char32_t text = 0) { tlx::test::PressKey(dlg, vk, text); }
+void Click(HWND dlg, HWND control) { tlx::test::ClickAt(dlg, tlx::test::Centre(control)); }
 
 bool Saw(WORD id, WORD code) {
     for (auto& c : g_seen.commands)

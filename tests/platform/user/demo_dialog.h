@@ -1,0 +1,16 @@
+// Ids of the demonstration dialog.
+#define IDD_DEMO_DIALOG 500
+#define IDC_DEMO_LABEL 501
+#define IDC_DEMO_NAME 502
+#define IDC_DEMO_SUBTITLES 503
+#define IDC_DEMO_MIXED 504
+#define IDC_DEMO_GROUP 505
+#define IDC_DEMO_PAL 506
+#define IDC_DEMO_NTSC 507
+#define IDC_DEMO_FORMAT 508
+#define IDC_DEMO_FILES 509
+#define IDC_DEMO_VOLUME 510
+#define IDC_DEMO_LINE 511
+#define IDS_DEMO_FORMAT_1 520
+#define IDS_DEMO_FORMAT_2 521
+#define IDS_DEMO_FORMAT_3 522

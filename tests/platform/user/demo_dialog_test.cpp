@@ -1,0 +1,213 @@
+// The demonstration dialog from compiled resources, in German and English: filled, driven by synthesised
+// input (keys, Tab navigation, clicks, a drop of two files, Enter on the default button), and rendered to
+// PNG, with the picture checked for what a person sees.
+#include "platform/user/Controls.h"
+#include "platform/user/Dialog.h"
+#include "platform/user/Display.h"
+#include "platform/user/Render.h"
+#include "platform/user/ShellApi.h"
+#include "platform/win32/Locale.h"
+#include "platform/win32/Resource.h"
+#include "tests/platform/user/InputDriver.h"
+#include "tests/platform/user/demo_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tlx::user;
+using tlx::test::Centre;
+using tlx::test::ClickAt;
+using tlx::test::SettleDialog;
+
+std::vector<std::pair<int, int>> g_commands;
+
+INT_PTR CALLBACK DemoProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_INITDIALOG: {
+        char text[64];
+        for (UINT id = IDS_DEMO_FORMAT_1; id <= IDS_DEMO_FORMAT_3; ++id) {
+            LoadString(nullptr, id, text, sizeof text);
+            SendDlgItemMessage(dlg, IDC_DEMO_FORMAT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        }
+        SendDlgItemMessage(dlg, IDC_DEMO_FORMAT, CB_SETCURSEL, 0, 0);
+        SendDlgItemMessage(dlg, IDC_DEMO_FILES, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("intro.mpg"));
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 40, 0};
+        SendDlgItemMessage(dlg, IDC_DEMO_VOLUME, SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&si));
+        DragAcceptFiles(dlg, TRUE);
+        return TRUE;
+    }
+    case WM_COMMAND: g_commands.emplace_back(LOWORD(wParam), HIWORD(wParam)); return TRUE;
+    case WM_HSCROLL: g_commands.emplace_back(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)), 1000 + LOWORD(wParam)); return TRUE;
+    case WM_DROPFILES: {
+        auto drop = reinterpret_cast<HDROP>(wParam);
+        char name[MAX_PATH];
+        for (UINT i = 0; i < DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0); ++i) {
+            DragQueryFile(drop, i, name, sizeof name);
+            SendDlgItemMessage(dlg, IDC_DEMO_FILES, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        }
+        DragFinish(drop);
+        return TRUE;
+    }
+    }
+    return FALSE;
+}
+
+bool Saw(int id, int code) {
+    for (auto& c : g_commands)
+        if (c.first == id && c.second == code)
+            return true;
+    return false;
+}
+
+struct Picture {
+    std::vector<DWORD> px;
+    int width = 0, height = 0;
+    RECT origin{};
+    DWORD At(int x, int y) const { return px[static_cast<size_t>(y) * width + x] & 0xFFFFFF; }
+    // A control's rectangle inside the picture.
+    RECT Of(HWND control) const {
+        RECT r;
+        GetWindowRect(control, &r);
+        OffsetRect(&r, -origin.left, -origin.top);
+        return r;
+    }
+    int Dark(RECT r) const {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                DWORD p = At(x, y);
+                if (((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60)
+                    ++n;
+            }
+        return n;
+    }
+};
+
+Picture Take(HWND dlg) {
+    Picture p;
+    GetWindowPixels(dlg, &p.px, &p.width, &p.height);
+    GetWindowRect(dlg, &p.origin);
+    return p;
+}
+
+class DemoDialogTest : public ::testing::TestWithParam<LCID> {
+protected:
+    void SetUp() override {
+        old_ = GetThreadLocale();
+        SetThreadLocale(GetParam());
+        g_commands.clear();
+        dlg_ = CreateDialogParam(nullptr, MAKEINTRESOURCE(IDD_DEMO_DIALOG), nullptr, DemoProc, 0);
+        ASSERT_TRUE(dlg_);
+        SettleDialog(dlg_);
+    }
+    void TearDown() override {
+        if (IsWindow(dlg_))
+            DestroyWindow(dlg_);
+        SetThreadLocale(old_);
+    }
+    HWND Item(int id) { return GetDlgItem(dlg_, id); }
+    bool German() const { return GetParam() == 0x0407; }
+    LCID old_ = 0;
+    HWND dlg_ = nullptr;
+};
+
+TEST_P(DemoDialogTest, IsDrivenByInputAndRenderedAsAPersonSeesIt) {
+    char text[128];
+    GetWindowText(dlg_, text, sizeof text);
+    EXPECT_STREQ(text, German() ? "Umwandlung einrichten" : "Set up conversion");
+    GetDlgItemText(dlg_, IDC_DEMO_FORMAT, text, sizeof text);
+    EXPECT_STREQ(text, "DVD (MPEG-2)");
+
+    // Type a name into the focused edit field.
+    ASSERT_EQ(GetFocus(), Item(IDC_DEMO_NAME));
+    for (char c : std::string("Clip"))
+        tlx::test::PressKey(dlg_, static_cast<UINT>(toupper(c)), static_cast<char32_t>(c));
+    GetDlgItemText(dlg_, IDC_DEMO_NAME, text, sizeof text);
+    EXPECT_STREQ(text, "Clip");
+    EXPECT_TRUE(Saw(IDC_DEMO_NAME, EN_CHANGE));
+    // Tab to the check box and tick it with the space bar; click the three-state box twice.
+    tlx::test::PressKey(dlg_, VK_TAB);
+    EXPECT_EQ(GetFocus(), Item(IDC_DEMO_SUBTITLES));
+    tlx::test::PressKey(dlg_, VK_SPACE);
+    EXPECT_EQ(IsDlgButtonChecked(dlg_, IDC_DEMO_SUBTITLES), static_cast<UINT>(BST_CHECKED));
+    for (int i = 0; i < 2; ++i) {
+        ClickAt(dlg_, Centre(Item(IDC_DEMO_MIXED)));
+    }
+    EXPECT_EQ(IsDlgButtonChecked(dlg_, IDC_DEMO_MIXED), static_cast<UINT>(BST_INDETERMINATE));
+    // The radio group: Tab (from the clicked three-state box) lands on PAL, Down moves to NTSC and checks it.
+    EXPECT_EQ(GetFocus(), Item(IDC_DEMO_MIXED));
+    tlx::test::PressKey(dlg_, VK_TAB);
+    EXPECT_EQ(GetFocus(), Item(IDC_DEMO_PAL));
+    tlx::test::PressKey(dlg_, VK_DOWN);
+    EXPECT_EQ(IsDlgButtonChecked(dlg_, IDC_DEMO_NTSC), static_cast<UINT>(BST_CHECKED));
+    EXPECT_TRUE(Saw(IDC_DEMO_NTSC, BN_CLICKED));
+    // The combo box: Down picks the next format.
+    tlx::test::PressKey(dlg_, VK_TAB);
+    EXPECT_EQ(GetFocus(), Item(IDC_DEMO_FORMAT));
+    tlx::test::PressKey(dlg_, VK_DOWN);
+    EXPECT_EQ(SendDlgItemMessage(dlg_, IDC_DEMO_FORMAT, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(Saw(IDC_DEMO_FORMAT, CBN_SELENDOK));
+    EXPECT_TRUE(Saw(IDC_DEMO_FORMAT, CBN_SELCHANGE));
+    // Two files dropped on the list arrive in Windows form.
+    InputDropFiles(Centre(Item(IDC_DEMO_FILES)), {"/tmp/a.mpg", "/tmp/b.vob"});
+    SettleDialog(dlg_);
+    ASSERT_EQ(SendDlgItemMessage(dlg_, IDC_DEMO_FILES, LB_GETCOUNT, 0, 0), 3);
+    SendDlgItemMessage(dlg_, IDC_DEMO_FILES, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "Z:\\tmp\\b.vob");
+    // A click on the scroll bar's right arrow scrolls by a line.
+    RECT sb;
+    GetWindowRect(Item(IDC_DEMO_VOLUME), &sb);
+    ClickAt(dlg_, POINT{sb.right - 3, (sb.top + sb.bottom) / 2});
+    EXPECT_TRUE(Saw(IDC_DEMO_VOLUME, 1000 + SB_LINERIGHT));
+    // Select the first file by clicking it; the list keeps the focus for the picture.
+    RECT first;
+    SendDlgItemMessage(dlg_, IDC_DEMO_FILES, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    POINT p{first.left + 4, first.top + 3};
+    ClientToScreen(Item(IDC_DEMO_FILES), &p);
+    ClickAt(dlg_, p);
+    EXPECT_EQ(GetFocus(), Item(IDC_DEMO_FILES));
+    EXPECT_TRUE(Saw(IDC_DEMO_FILES, LBN_SELCHANGE));
+
+    std::string path = std::string(TLX_TEST_BINARY_DIR) + (German() ? "/demo_dialog_de.png" : "/demo_dialog_en.png");
+    ASSERT_TRUE(RenderWindowToPng(dlg_, path.c_str()));
+    Picture pic = Take(dlg_);
+    // Text is drawn inside its controls.
+    EXPECT_GT(pic.Dark(pic.Of(Item(IDC_DEMO_LABEL))), 10);
+    RECT edit = pic.Of(Item(IDC_DEMO_NAME));
+    InflateRect(&edit, -3, -3);
+    EXPECT_GT(pic.Dark(edit), 10);
+    // The ticked box shows a check mark the unticked radio box beside it does not.
+    RECT checked = pic.Of(Item(IDC_DEMO_SUBTITLES));
+    RECT checkBox{checked.left + 2, checked.top + 2, checked.left + 11, checked.bottom - 2};
+    RECT pal = pic.Of(Item(IDC_DEMO_PAL));
+    RECT palBox{pal.left + 2, pal.top + 2, pal.left + 11, pal.bottom - 2};
+    EXPECT_GT(pic.Dark(checkBox), pic.Dark(palBox) + 5);
+    // The focused list item has a dotted focus rectangle: alternating pixels along its top edge.
+    RECT files = pic.Of(Item(IDC_DEMO_FILES));
+    int changes = 0;
+    for (int x = files.left + 4; x < files.left + 40; ++x)
+        changes += pic.At(x, files.top + 1) != pic.At(x + 1, files.top + 1);
+    EXPECT_GT(changes, 10);
+    // The default button wears a black frame; the other button does not.
+    RECT ok = pic.Of(Item(IDOK));
+    RECT cancel = pic.Of(Item(IDCANCEL));
+    EXPECT_EQ(pic.At((ok.left + ok.right) / 2, ok.top), 0u);
+    EXPECT_NE(pic.At((cancel.left + cancel.right) / 2, cancel.top), 0u);
+
+    // Enter presses the default button.
+    g_commands.clear();
+    SetFocus(Item(IDC_DEMO_NAME));
+    tlx::test::PressKey(dlg_, VK_RETURN);
+    EXPECT_TRUE(Saw(IDOK, BN_CLICKED));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DemoDialogTest, ::testing::Values(0x0407, 0x0409),
+                         [](const ::testing::TestParamInfo<LCID>& info) {
+                             return info.param == 0x0407 ? std::string("German") : std::string("English");
+                         });
+
+} // namespace
