@@ -7,6 +7,7 @@
 #include "platform/mfc/wnd/CDataExchange.h"
 #include "platform/mfc/wnd/CDialog.h"
 #include "platform/mfc/wnd/CGdiObject.h"
+#include "platform/mfc/wnd/CMemDC.h"
 #include "platform/mfc/wnd/CMenu.h"
 #include "platform/mfc/wnd/CRect.h"
 #include "platform/mfc/wnd/CWinApp.h"

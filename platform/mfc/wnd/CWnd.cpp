@@ -498,6 +498,10 @@ LRESULT CWnd::CallHandler(const AFX_MSGMAP_ENTRY* e, UINT message, WPARAM wParam
     case AfxSig_vWp:
         (t->*As<void (CCmdTarget::*)(CWnd*, CPoint)>(pfn))(FromHandle(reinterpret_cast<HWND>(wParam)), CPoint(lParam));
         return 0;
+    case AfxSig_vMwb:
+        (t->*As<void (CCmdTarget::*)(CMenu*, UINT, BOOL)>(pfn))(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)),
+                                                                LOWORD(lParam), HIWORD(lParam));
+        return 0;
     default:
         return 0;
     }
@@ -898,6 +902,9 @@ void CWnd::OnKillFocus(CWnd*) {
     Default();
 }
 void CWnd::OnContextMenu(CWnd*, CPoint) {
+    Default();
+}
+void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) {
     Default();
 }
 

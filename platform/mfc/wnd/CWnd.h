@@ -240,6 +240,7 @@ public:
     void OnSetFocus(CWnd* pOldWnd);
     void OnKillFocus(CWnd* pNewWnd);
     void OnContextMenu(CWnd* pWnd, CPoint pos);
+    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
 
     UINT m_nFlags = 0;
     int m_nModalResult = 0;

@@ -20,6 +20,7 @@ class CWnd;
 class CDC;
 class CScrollBar;
 class CPoint;
+class CMenu;
 
 // The header of every WM_NOTIFY message.
 #ifndef TLX_NMHDR_DEFINED
@@ -95,6 +96,7 @@ enum AfxSig : UINT {
     AfxSig_lp,   // LRESULT (CPoint)
     AfxSig_vW,   // void (CWnd*)
     AfxSig_vWp,  // void (CWnd*, CPoint)
+    AfxSig_vMwb, // void (CMenu*, UINT, BOOL)
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -239,4 +241,6 @@ protected:                                                                      
 #define ON_WM_NCHITTEST() TLX_WM(WM_NCHITTEST, AfxSig_lp, LRESULT (CCmdTarget::*)(CPoint), OnNcHitTest)
 #define ON_WM_SETFOCUS() TLX_WM(WM_SETFOCUS, AfxSig_vW, void (CCmdTarget::*)(CWnd*), OnSetFocus)
 #define ON_WM_KILLFOCUS() TLX_WM(WM_KILLFOCUS, AfxSig_vW, void (CCmdTarget::*)(CWnd*), OnKillFocus)
+#define ON_WM_INITMENUPOPUP()                                                                                          \
+    TLX_WM(WM_INITMENUPOPUP, AfxSig_vMwb, void (CCmdTarget::*)(CMenu*, UINT, BOOL), OnInitMenuPopup)
 #define ON_WM_CONTEXTMENU() TLX_WM(WM_CONTEXTMENU, AfxSig_vWp, void (CCmdTarget::*)(CWnd*, CPoint), OnContextMenu)

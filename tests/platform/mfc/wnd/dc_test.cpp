@@ -114,3 +114,24 @@ TEST(DcTest, PaintDcDrawsIntoTheWindowAndValidatesIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DcTest, MemoryDcCopiesItsDrawingToTheTargetAtTheEnd) {
+    Canvas target(30, 30);
+    target.dc.FillSolidRect(0, 0, 30, 30, RGB(0, 0, 255));
+    target.dc.SetBkColor(RGB(255, 255, 0));
+    CRect area(10, 10, 20, 20);
+    {
+        CMemDC mem(&target.dc, &area);
+        EXPECT_EQ(mem->GetPixel(15, 15), RGB(255, 255, 0));    // starts as the target's background
+        mem->FillSolidRect(10, 10, 5, 10, RGB(255, 0, 0));     // target coordinates
+        EXPECT_EQ(target.dc.GetPixel(12, 12), RGB(0, 0, 255)); // nothing shows before the end
+    }
+    EXPECT_EQ(target.dc.GetPixel(12, 12), RGB(255, 0, 0));
+    EXPECT_EQ(target.dc.GetPixel(17, 12), RGB(255, 255, 0));
+    EXPECT_EQ(target.dc.GetPixel(5, 5), RGB(0, 0, 255)); // outside the area: untouched
+    EXPECT_EQ(target.dc.GetPixel(20, 20), RGB(0, 0, 255));
+}
+
+} // namespace

@@ -39,6 +39,12 @@ public:
     }
     void OnSize(UINT, int cx, int cy) { size = CSize(cx, cy); }
     void OnLButtonDown(UINT, CPoint p) { click = p; }
+    HMENU popup = nullptr;
+    UINT popupIndex = 0;
+    void OnInitMenuPopup(CMenu* menu, UINT index, BOOL) {
+        popup = menu->m_hMenu;
+        popupIndex = index;
+    }
     LRESULT OnApp1(WPARAM, LPARAM) {
         log.push_back("derived app1");
         return 2;
@@ -54,6 +60,7 @@ BEGIN_MESSAGE_MAP(TestWnd, BaseWnd)
 ON_WM_CREATE()
 ON_WM_SIZE()
 ON_WM_LBUTTONDOWN()
+ON_WM_INITMENUPOPUP()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_APP + 1, OnApp1)
 END_MESSAGE_MAP()
@@ -68,6 +75,11 @@ TEST(MessageMapTest, WindowMessagesReachTheMostDerivedEntryAndTheBaseChain) {
     EXPECT_EQ(w.log, (std::vector<std::string>{"derived app1", "base app2"}));
     w.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(-5, 17)); // signed coordinates
     EXPECT_EQ(w.click, CPoint(-5, 17));
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    w.SendMessage(WM_INITMENUPOPUP, (WPARAM)menu.m_hMenu, MAKELPARAM(2, FALSE));
+    EXPECT_EQ(w.popup, menu.m_hMenu);
+    EXPECT_EQ(w.popupIndex, 2u);
     // Unhandled messages get the default handling.
     w.SetWindowText("caption");
     CString text;
