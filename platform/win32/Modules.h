@@ -65,8 +65,9 @@ typedef PROCESS_INFORMATION* LPPROCESS_INFORMATION;
 #define STARTF_USESHOWWINDOW 0x00000001
 
 // Starts a program with an argument vector, never through a shell. The program is
-// lpApplicationName, else the first word of lpCommandLine; a Windows-form name is mapped to its
-// Linux file, and "x.exe" that does not exist is tried as "x". The command line is split into
+// lpApplicationName, else the first word of lpCommandLine; a name with a folder is mapped to its
+// Linux file, a bare name is looked for beside this program and then in the current folder
+// (never along PATH), and "x.exe" that does not exist is tried as "x". The command line is split into
 // arguments by the platform's rules (blanks separate, double quotes group, backslashes escape a
 // quote only before one) and its first word is replaced by the program's own name. The
 // priority class is applied where Linux lets us raise or lower it. hThread is a handle on the
