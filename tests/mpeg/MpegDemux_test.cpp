@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -326,6 +327,18 @@ TEST(MpegDemux, ElevenTracksAreRefusedBeforeAnyFileIsOpened) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(mpegdemuxtracks(scratch("in.mpg").c_str(), &a, nullptr), 1);
     testing::internal::GetCapturedStdout();
+
+    // The tracks are the ones the links name, whatever their places in memory: here the list starts at
+    // the last element of an array (so nothing follows it in memory) and links back to the first.
+    const std::string name = scratch("linked.m2v").string();
+    fs::remove(name);
+    std::unique_ptr<DemuxTrack[]> pair(new DemuxTrack[2]);
+    pair[0] = {4, 0xE0, -1, name.c_str(), nullptr};
+    pair[1] = {2, 0xC0, -1, nullptr, &pair[0]};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mpegdemuxtracks(scratch("in.mpg").c_str(), &pair[1], nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mpegtest::readFile(name), text("abc"));
 }
 
 // An input that ends exactly where a 32768-byte read block ends is complete, not cut off;
