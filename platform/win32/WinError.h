@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/win32/WinTypes.h"
+#include "platform/win32/Locale.h" // MAKELANGID and friends, for the FormatMessage idiom
 
 #include <cstdarg>
 
@@ -108,15 +109,11 @@ void SetLastError(DWORD dwErrCode);
 #define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
 #define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
 
-#define LANG_NEUTRAL 0x00
-#define SUBLANG_DEFAULT 0x01
-#define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
-
-// FORMAT_MESSAGE_FROM_SYSTEM: the English text of every code this layer sets, ending in "\r\n" as
-// the platform's texts do. Inserts are not expanded (the system texts have none). With
-// FORMAT_MESSAGE_ALLOCATE_BUFFER, lpBuffer is really a LPSTR* that receives a block to free with
-// LocalFree. Returns the length without the terminating zero, 0 on failure (ERROR_MR_MID_NOT_FOUND
-// (317) for an unknown code, ERROR_INSUFFICIENT_BUFFER when nSize is too small).
+// FORMAT_MESSAGE_FROM_SYSTEM: the English text (whatever dwLanguageId asks) of every code
+// this layer sets, ending in "\r\n" as the platform's texts do. Inserts are not expanded (the system texts have none).
+// With FORMAT_MESSAGE_ALLOCATE_BUFFER, lpBuffer is really a LPSTR* that receives a block to free with LocalFree.
+// Returns the length without the terminating zero, 0 on failure (ERROR_MR_MID_NOT_FOUND (317) for an unknown code,
+// ERROR_INSUFFICIENT_BUFFER when nSize is too small).
 #define ERROR_MR_MID_NOT_FOUND 317L
 DWORD FormatMessage(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPSTR lpBuffer, DWORD nSize,
                     va_list* Arguments);
