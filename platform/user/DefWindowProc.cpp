@@ -3,6 +3,7 @@
 #include "platform/user/Display.h"
 #include "platform/user/ScrollBarInternal.h"
 #include "platform/user/Controls.h"
+#include "platform/user/RemoteWindows.h"
 #include "platform/user/UserInternal.h"
 
 #include <cstring>
@@ -127,6 +128,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = Find(hwnd);
     if (!w)
         return 0;
+    if (msg == RemoteCommandMessage() && IsTopLevel(w)) { // another process of the program asks
+        if (wParam == static_cast<WPARAM>(kRemoteForeground))
+            SetForegroundWindow(hwnd);
+        else if (wParam == static_cast<WPARAM>(kRemoteBringToTop))
+            BringWindowToTop(hwnd);
+        else if (wParam <= SW_FORCEMINIMIZE)
+            ShowWindow(hwnd, static_cast<int>(wParam));
+        return 0;
+    }
     switch (msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
@@ -160,6 +170,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
         if (IsTopLevel(w) && Driver())
             Driver()->SetTitle(hwnd, w->text);
+        if (w->created)
+            PublishWindow(w);
         if ((w->style & WS_CAPTION) == WS_CAPTION)
             RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
         return TRUE;

@@ -1,5 +1,6 @@
 // Activation, keyboard focus, mouse capture and the enabled state.
 #include "platform/user/Display.h"
+#include "platform/user/RemoteWindows.h"
 #include "platform/user/UserInternal.h"
 
 namespace tlx::user {
@@ -98,6 +99,8 @@ HWND SetActiveWindow(HWND hwnd) {
 }
 
 BOOL SetForegroundWindow(HWND hwnd) {
+    if (!Find(hwnd) && ForwardToRemote(hwnd, kRemoteForeground))
+        return IsWindow(hwnd);
     Window* w = Find(hwnd);
     if (!w)
         return FALSE;

@@ -1,5 +1,6 @@
 // Window geometry: SetWindowPos and its message order, show commands, placement, coordinates, metrics.
 #include "platform/user/Display.h"
+#include "platform/user/RemoteWindows.h"
 #include "platform/user/UserInternal.h"
 
 namespace tlx::user {
@@ -185,10 +186,14 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 }
 
 BOOL BringWindowToTop(HWND hwnd) {
+    if (!Find(hwnd) && ForwardToRemote(hwnd, kRemoteBringToTop))
+        return IsWindow(hwnd);
     return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
+    if (!Find(hwnd) && cmd >= SW_HIDE && cmd <= SW_FORCEMINIMIZE && ForwardToRemote(hwnd, cmd))
+        return IsWindow(hwnd);
     Window* w = Find(hwnd);
     if (!w || w == Desktop()) {
         SetError(ERROR_INVALID_WINDOW_HANDLE);

@@ -1,5 +1,6 @@
 // Window creation and destruction with their documented message order, the window tree, window longs,
 // properties, text and control ids.
+#include "platform/user/RemoteWindows.h"
 #include "platform/user/UserInternal.h"
 
 #include <cstring>
@@ -81,6 +82,7 @@ void FreeTree(HWND h) {
     if (!w)
         return;
     KillWindowTimers(h);
+    UnpublishWindow(w);
     Unlink(w);
     DestroyBacking(w);
     RemoveWindow(h);
@@ -187,6 +189,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     NotifyParents(hwnd, WM_CREATE);
     if (!Find(hwnd))
         return nullptr;
+    PublishWindow(Find(hwnd));
     if (style & WS_VISIBLE)
         ShowWindow(hwnd, (style & WS_CHILD) ? SW_SHOWNOACTIVATE : SW_SHOW);
     return Find(hwnd) ? hwnd : nullptr;
@@ -399,7 +402,11 @@ HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowN
     return nullptr;
 }
 
-HWND FindWindow(LPCSTR className, LPCSTR windowName) { return FindWindowEx(nullptr, nullptr, className, windowName); }
+// A window of this process first; then one that another process of the program listed.
+HWND FindWindow(LPCSTR className, LPCSTR windowName) {
+    HWND local = FindWindowEx(nullptr, nullptr, className, windowName);
+    return local ? local : FindRemoteWindow(className, windowName);
+}
 
 // Window longs -----------------------------------------------------------------------------------------------------
 

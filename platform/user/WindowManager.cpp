@@ -1,4 +1,5 @@
 // The window table, the desktop root, thread queues and the last-error slot.
+#include "platform/user/RemoteWindows.h"
 #include "platform/user/UserInternal.h"
 
 #include <map>
@@ -177,12 +178,20 @@ using namespace tlx::user;
 HWND GetDesktopWindow() { return Desktop()->hwnd; }
 
 BOOL IsWindow(HWND hwnd) {
-    return Find(hwnd) && hwnd != Desktop()->hwnd ? TRUE : FALSE;
+    if (Find(hwnd))
+        return hwnd != Desktop()->hwnd ? TRUE : FALSE;
+    return IsRemoteWindow(hwnd, nullptr) ? TRUE : FALSE;
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
     Window* w = Find(hwnd);
     if (!w) {
+        DWORD pid = 0;
+        if (IsRemoteWindow(hwnd, &pid)) {
+            if (processId)
+                *processId = pid;
+            return 0;
+        }
         SetError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
