@@ -209,3 +209,34 @@ TEST_F(Registry, DamagedFileIsRefusedAndKept) {
     // The other hive is not affected.
     RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software\\Fine"));
 }
+
+TEST_F(Registry, ReadsHandWrittenFiles) {
+    // Comments, CRLF line ends, a hex list continued over lines, escapes, and a later key line
+    // naming the same key again.
+    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n; written by hand\r\n"
+                       "[HKEY_LOCAL_MACHINE\\Software\\Hand]\r\n"
+                       "\"Path\"=\"C:\\\\Program Files\\\\x\"\r\n"
+                       "\"Blob\"=hex:01,02,\\\r\n  03,04\r\n"
+                       "@=dword:00000010\r\n"
+                       "[hkey_local_machine\\software\\HAND]\r\n"
+                       "\"Later\"=\"yes\"\r\n";
+    std::ofstream(folder.path() + "/HKEY_LOCAL_MACHINE.reg", std::ios::binary) << text;
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Hand", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(ReadString(key, "Path"), "C:\\Program Files\\x");
+    EXPECT_EQ(ReadString(key, "Later"), "yes");
+    BYTE blob[8];
+    DWORD size = sizeof blob, type = 0;
+    ASSERT_EQ(RegQueryValueEx(key, "Blob", nullptr, &type, blob, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(blob, blob + size), std::string("\x01\x02\x03\x04"));
+    DWORD number = 0;
+    size = sizeof number;
+    ASSERT_EQ(RegQueryValueEx(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(&number), &size), ERROR_SUCCESS);
+    EXPECT_EQ(number, 16u);
+    RegCloseKey(key);
+
+    // A key line of the other hive is refused as damage.
+    std::ofstream(folder.path() + "/HKEY_CURRENT_USER.reg", std::ios::binary)
+        << "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n";
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT);
+}
