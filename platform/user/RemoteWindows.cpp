@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <map>
@@ -90,6 +91,7 @@ void StartListening() {
         return;
     }
     std::thread(Listen, fd).detach();
+    atexit([] { unlink(SocketPath(getpid()).c_str()); });
 }
 
 bool Send(const Proxy& p, int command) {
@@ -162,7 +164,10 @@ HWND FindRemoteWindow(LPCSTR className, LPCSTR windowName) {
         int pid = 0;
         unsigned long handle = 0;
         char rest[8] = {};
-        if (sscanf(e->d_name, "%d.%lx%7s", &pid, &handle, rest) != 2 || pid == getpid())
+        int fields = sscanf(e->d_name, "%d.%lx%7s", &pid, &handle, rest);
+        if (fields == 1 && pid != getpid() && !Alive(pid) && strstr(e->d_name, ".sock"))
+            unlink((dir + "/" + e->d_name).c_str()); // the socket of a process that ended
+        if (fields != 2 || pid == getpid())
             continue;
         if (!Alive(pid)) {
             unlink((dir + "/" + e->d_name).c_str()); // left behind by a process that ended
