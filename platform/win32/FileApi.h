@@ -94,7 +94,8 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
 
 // Directory search with '*' and '?' in the last component, case-insensitive, with the platform's
 // dot rules ("*.*" matches every name, "*." names without extension). "." and ".." are listed
-// for folders other than a drive's root, first, as the platform lists them.
+// for folders other than a drive's root, first, as the platform lists them; the rest follow by
+// name, ignoring letter case.
 HANDLE FindFirstFile(LPCSTR lpFileName, LPWIN32_FIND_DATA lpFindFileData);
 BOOL FindNextFile(HANDLE hFindFile, LPWIN32_FIND_DATA lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);

@@ -103,7 +103,11 @@ HANDLE FindFirstFile(LPCSTR lpFileName, LPWIN32_FIND_DATA lpFindFileData) {
                 names.push_back(entry->d_name);
             closedir(dir);
         }
-        std::sort(names.begin(), names.end());
+        // In the order of the platform's own file system: by name, ignoring letter case.
+        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            std::u32string fa = FoldCase(a), fb = FoldCase(b);
+            return fa != fb ? fa < fb : a < b;
+        });
         // "." and ".." first, and only inside a folder below a drive's root.
         std::stable_partition(names.begin(), names.end(), [](const std::string& n) { return n == "." || n == ".."; });
         for (const std::string& name : names) {

@@ -236,9 +236,9 @@ TEST(Files, FindWithWildcardsAndDotRules) {
         return names;
     };
     EXPECT_EQ(list("*.mpg"), "a.MPG b.mpg ");
-    EXPECT_EQ(list("*"), "./ ../ Sub/ a.MPG b.mpg c.txt mpg noext ");
-    EXPECT_EQ(list("*.*"), "./ ../ Sub/ a.MPG b.mpg c.txt mpg noext ");
-    EXPECT_EQ(list("*."), "./ ../ Sub/ mpg noext ");
+    EXPECT_EQ(list("*"), "./ ../ a.MPG b.mpg c.txt mpg noext Sub/ ");
+    EXPECT_EQ(list("*.*"), "./ ../ a.MPG b.mpg c.txt mpg noext Sub/ ");
+    EXPECT_EQ(list("*."), "./ ../ mpg noext Sub/ ");
     EXPECT_EQ(list("?.txt"), "c.txt ");
     EXPECT_EQ(list("SUB"), "Sub/ ");
     EXPECT_EQ(list("*.vob"), "<2>");
