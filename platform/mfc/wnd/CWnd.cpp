@@ -11,10 +11,12 @@
 #include "platform/win32/SyncApi.h"
 
 #include <cstdio>
+#include <strings.h>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -95,7 +97,50 @@ HWND ReflectTarget(HWND parent, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+struct TempFactory {
+    std::string className;
+    CWnd* (*make)();
+};
+std::mutex& FactoryLock() {
+    static std::mutex m;
+    return m;
+}
+std::vector<TempFactory>& Factories() {
+    static auto* list = new std::vector<TempFactory>{
+        {"Button", [] { return static_cast<CWnd*>(new CButton); }},
+        {"Static", [] { return static_cast<CWnd*>(new CStatic); }},
+        {"Edit", [] { return static_cast<CWnd*>(new CEdit); }},
+        {"ListBox", [] { return static_cast<CWnd*>(new CListBox); }},
+        {"ComboBox", [] { return static_cast<CWnd*>(new CComboBox); }},
+        {"ScrollBar", [] { return static_cast<CWnd*>(new CScrollBar); }},
+    };
+    return *list;
+}
+
+// A temporary object of the wrapper class of the window's class, so that the usual cast of GetDlgItem's
+// result to the control's wrapper names an object of that type.
+CWnd* NewTempObject(HWND h) {
+    char name[256] = {};
+    if (::GetClassName(h, name, sizeof name) > 0) {
+        std::lock_guard<std::mutex> g(FactoryLock());
+        for (const TempFactory& f : Factories())
+            if (!strcasecmp(f.className.c_str(), name))
+                return f.make();
+    }
+    return new CWnd;
+}
+
 } // namespace
+
+void AfxRegisterTempWndClass(LPCSTR lpszClassName, CWnd* (*factory)()) {
+    std::lock_guard<std::mutex> g(FactoryLock());
+    for (TempFactory& f : Factories())
+        if (!strcasecmp(f.className.c_str(), lpszClassName)) {
+            f.make = factory;
+            return;
+        }
+    Factories().push_back(TempFactory{lpszClassName, factory});
+}
 
 namespace tlx::mfc {
 HWND& LockoutNotifyWindow() {
@@ -207,7 +252,7 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
         return w;
     CWnd*& temp = t_temps.map[hWnd];
     if (!temp) {
-        temp = new CWnd;
+        temp = NewTempObject(hWnd);
         temp->m_hWnd = hWnd;
     }
     return temp;

@@ -10,6 +10,7 @@
 #include "platform/mfc/wnd/CCmdTarget.h"
 #include "platform/mfc/wnd/CRect.h"
 #include "platform/user/Dialog.h"
+#include "platform/user/MessageBox.h"
 
 class CDC;
 class CFont;
@@ -46,7 +47,9 @@ public:
     static HWND HwndOf(const CWnd* pWnd) { return pWnd ? pWnd->m_hWnd : nullptr; }
 
     // ---- The handle map ----
-    static CWnd* FromHandle(HWND hWnd);          // permanent object, else a temporary one; null for null
+    // The permanent object, else a temporary one of the wrapper class of the window's class (CButton for
+    // "Button", ...; CWnd for unknown classes); null for null.
+    static CWnd* FromHandle(HWND hWnd);
     static CWnd* FromHandlePermanent(HWND hWnd); // null when the window has no permanent object
     static void DeleteTempMap();                 // deletes this thread's temporary objects
     BOOL Attach(HWND hWnd);                      // binds without subclassing; FALSE when bound already
@@ -157,6 +160,8 @@ public:
     BOOL IsZoomed() const { return ::IsZoomed(m_hWnd); }
     int SetWindowRgn(HRGN hRgn, BOOL bRedraw) { return ::SetWindowRgn(m_hWnd, hRgn, bRedraw); }
     void DragAcceptFiles(BOOL bAccept = TRUE);
+    // A message box owned by this window; the caption defaults to the application's name.
+    int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);
     CMenu* GetMenu() const;
     BOOL SetMenu(CMenu* pMenu);
     CMenu* GetSystemMenu(BOOL bRevert) const;
@@ -268,6 +273,10 @@ BOOL AfxPreTranslateMessage(MSG* pMsg);
 void AfxHookWindowCreate(CWnd* pWnd);
 // Ends the hook; FALSE when no window was bound (creation failed before its first message).
 BOOL AfxUnhookWindowCreate();
+
+// Temporary objects of windows of this class (case-insensitive) are made by `factory`, so that casting
+// FromHandle's result to the class's wrapper is sound. The standard controls' wrappers are known already.
+void AfxRegisterTempWndClass(LPCSTR lpszClassName, CWnd* (*factory)());
 
 // Registers a window class unless one of that name exists already; TRUE on success.
 BOOL AfxRegisterClass(WNDCLASS* lpWndClass);

@@ -21,3 +21,11 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT nIDHelp) {
         return app->DoMessageBox(lpszText, nType, nIDHelp);
     return ::MessageBox(BoxOwner(nullptr), lpszText, "", nType);
 }
+
+int CWnd::MessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) {
+    if (!lpszCaption) {
+        CWinApp* app = AfxGetApp();
+        lpszCaption = app ? app->m_pszAppName : "";
+    }
+    return ::MessageBox(m_hWnd, lpszText, lpszCaption, nType);
+}

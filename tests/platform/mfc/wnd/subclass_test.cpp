@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 namespace {
 
 using tlx::test::TopWindow;
@@ -78,8 +80,18 @@ TEST(SubclassTest, TemporaryObjectsLastUntilDeletedAndNeverDestroyTheirWindows) 
     EXPECT_EQ(CWnd::FromHandlePermanent(child), nullptr);
     EXPECT_EQ(CWnd::FromHandle(parent.m_hWnd), &parent); // a permanent object comes first
     EXPECT_EQ(CWnd::FromHandle(nullptr), nullptr);
+    // The temporary object has the wrapper class of the window's class.
+    EXPECT_NE(dynamic_cast<CStatic*>(temp), nullptr);
+    HWND edit = ::CreateWindowEx(0, "EDIT", "", WS_CHILD, 0, 0, 10, 10, parent.m_hWnd, (HMENU)6, nullptr, nullptr);
+    auto* asEdit = dynamic_cast<CEdit*>(parent.GetDlgItem(6));
+    ASSERT_NE(asEdit, nullptr);
+    asEdit->SetWindowText("typed");
+    asEdit->SetSel(1, 3);
+    EXPECT_EQ(asEdit->GetSel(), (DWORD)MAKELONG(1, 3));
+    EXPECT_EQ(typeid(*CWnd::FromHandle(parent.m_hWnd)), typeid(TopWindow));
     CWnd::DeleteTempMap();
     EXPECT_TRUE(::IsWindow(child));
+    EXPECT_TRUE(::IsWindow(edit));
 
     // Attach binds without taking over the procedure; Detach lets go without destroying.
     CWnd attached;
