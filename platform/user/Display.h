@@ -37,6 +37,8 @@ DisplayDriver* Display();
 void SetScreenSize(int width, int height);
 
 // Input entry points, used by the driver and by tests that synthesise input.  Positions are screen coordinates.
+// Call them on the user-interface thread: the events join its queue and are routed to a window (hit testing,
+// capture, focus, activation) only when a message loop reaches them, after the messages posted before them.
 enum class MouseButton { Left, Right, Middle };
 void InputMouseMove(POINT screen);
 void InputMouseButton(MouseButton button, bool down, POINT screen);

@@ -56,13 +56,14 @@ HWND Target(POINT screen, LRESULT* hit) {
     return nullptr;
 }
 
-void Deliver(HWND h, LRESULT hit, UINT clientMsg, UINT ncMsg, POINT screen, WPARAM extra) {
+// The message a mouse event becomes for window h: client or non-client form.
+void Deliver(RawInput& raw, HWND h, LRESULT hit, UINT clientMsg, UINT ncMsg, POINT screen, WPARAM extra) {
     if (hit == HTCLIENT || GetCapture() == h) {
         POINT c = screen;
         ScreenToClient(h, &c);
-        PostInput(h, clientMsg, KeyFlags() | extra, MAKELPARAM(c.x, c.y));
+        raw.msg = MSG{h, clientMsg, KeyFlags() | extra, MAKELPARAM(c.x, c.y), raw.time, screen};
     } else {
-        PostInput(h, ncMsg, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
+        raw.msg = MSG{h, ncMsg, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y), raw.time, screen};
     }
 }
 
@@ -90,48 +91,50 @@ POINT CursorPosition() { return g_cursor; }
 
 char32_t TakeKeyText(UINT vk) { return vk < 256 ? g_keyText[vk] : 0; }
 
-void InputMouseMove(POINT screen) {
-    g_cursor = screen;
+namespace {
+
+bool CookMove(RawInput& raw) {
     LRESULT hit = HTNOWHERE;
-    HWND h = Target(screen, &hit);
+    HWND h = Target(raw.pt, &hit);
     if (!h)
-        return;
+        return false;
     if (!GetCapture())
         SendMessage(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(hit, WM_MOUSEMOVE));
-    Deliver(h, hit, WM_MOUSEMOVE, WM_NCMOUSEMOVE, screen, 0);
+    if (!IsWindow(h))
+        return false;
+    Deliver(raw, h, hit, WM_MOUSEMOVE, WM_NCMOUSEMOVE, raw.pt, 0);
+    return true;
 }
 
-void InputMouseButton(MouseButton button, bool down, POINT screen) {
-    g_cursor = screen;
-    UINT vk = VkOf(button);
-    g_keys[vk] = down ? (g_keys[vk] | 0x80) : (g_keys[vk] & ~0x80);
+bool CookButton(RawInput& raw) {
+    UINT vk = VkOf(static_cast<MouseButton>(raw.button));
+    g_keys[vk] = raw.down ? (g_keys[vk] | 0x80) : (g_keys[vk] & ~0x80);
     static const UINT clientDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static const UINT ncDown[] = {WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN, WM_NCLBUTTONDOWN};
-    int i = static_cast<int>(button);
-    UINT clientMsg = clientDown[i] + (down ? 0 : 1);
-    UINT ncMsg = ncDown[i] + (down ? 0 : 1);
+    UINT clientMsg = clientDown[raw.button] + (raw.down ? 0 : 1);
+    UINT ncMsg = ncDown[raw.button] + (raw.down ? 0 : 1);
     LRESULT hit = HTNOWHERE;
-    HWND h = Target(screen, &hit);
+    HWND h = Target(raw.pt, &hit);
     if (!h)
-        return;
-    if (down && !GetCapture()) {
+        return false;
+    if (raw.down && !GetCapture()) {
         HWND top = GetAncestor(h, GA_ROOT);
         if (top != GetActiveWindow()) {
             LRESULT r = SendMessage(h, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, clientMsg));
             if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT)
                 SetActiveWindow(top);
             if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT)
-                return;
+                return false;
         }
         if (!IsWindow(h))
-            return;
+            return false;
         SendMessage(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(hit, clientMsg));
         // A second press soon after and near the first on the same window is a double click when the
         // window's class asks for them.
-        DWORD now = Now();
-        bool dbl = g_lastClick.hwnd == h && g_lastClick.button == clientMsg && now - g_lastClick.time <= GetDoubleClickTime() &&
-                   std::abs(g_lastClick.pt.x - screen.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-                   std::abs(g_lastClick.pt.y - screen.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+        bool dbl = g_lastClick.hwnd == h && g_lastClick.button == clientMsg &&
+                   raw.time - g_lastClick.time <= GetDoubleClickTime() &&
+                   std::abs(g_lastClick.pt.x - raw.pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                   std::abs(g_lastClick.pt.y - raw.pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
         if (dbl && hit == HTCLIENT && !(GetClassLong(h, GCL_STYLE) & CS_DBLCLKS))
             dbl = false;
         if (dbl) {
@@ -139,31 +142,34 @@ void InputMouseButton(MouseButton button, bool down, POINT screen) {
             ncMsg += 2;
             g_lastClick = LastClick{};
         } else {
-            g_lastClick = LastClick{h, clientMsg, now, screen};
+            g_lastClick = LastClick{h, clientMsg, raw.time, raw.pt};
         }
     }
-    Deliver(h, hit, clientMsg, ncMsg, screen, 0);
+    if (!IsWindow(h))
+        return false;
+    Deliver(raw, h, hit, clientMsg, ncMsg, raw.pt, 0);
+    return true;
 }
 
-void InputMouseWheel(int delta, POINT screen) {
-    g_cursor = screen;
+bool CookWheel(RawInput& raw) {
     HWND h = GetFocus();
     if (!h)
-        h = WindowFromPoint(screen);
+        h = WindowFromPoint(raw.pt);
     if (!h)
-        return;
-    PostInput(h, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlags(), static_cast<WORD>(static_cast<SHORT>(delta))),
-              MAKELPARAM(screen.x, screen.y));
+        return false;
+    raw.msg = MSG{h, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlags(), static_cast<WORD>(static_cast<SHORT>(raw.delta))),
+                  MAKELPARAM(raw.pt.x, raw.pt.y), raw.time, raw.pt};
+    return true;
 }
 
-void InputKey(UINT vk, bool down, char32_t text) {
-    vk &= 0xFF;
+bool CookKey(RawInput& raw) {
+    UINT vk = raw.vk & 0xFF;
     bool wasDown = g_keys[vk] & 0x80;
-    if (down) {
+    if (raw.down) {
         if (!wasDown)
             g_keys[vk] ^= 0x01;
         g_keys[vk] |= 0x80;
-        g_keyText[vk] = text ? text : FallbackText(vk);
+        g_keyText[vk] = raw.text ? raw.text : FallbackText(vk);
     } else {
         g_keys[vk] &= ~0x80;
     }
@@ -177,11 +183,69 @@ void InputKey(UINT vk, bool down, char32_t text) {
     if (!h)
         h = GetActiveWindow();
     if (!h)
-        return;
+        return false;
     bool alt = (g_keys[VK_MENU] & 0x80) && !(g_keys[VK_CONTROL] & 0x80);
-    UINT msg = down ? (alt || vk == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt || vk == VK_F10 ? WM_SYSKEYUP : WM_KEYUP);
-    LPARAM lParam = 1 | (wasDown ? (1 << 30) : 0) | (down ? 0 : (1u << 31)) | (alt ? (1 << 29) : 0);
-    PostInput(h, msg, vk, lParam);
+    bool sys = alt || vk == VK_F10;
+    UINT msg = raw.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lParam = 1 | (wasDown ? (1 << 30) : 0) | (raw.down ? 0 : (1u << 31)) | (alt ? (1 << 29) : 0);
+    raw.msg = MSG{h, msg, vk, lParam, raw.time, g_cursor};
+    return true;
+}
+
+} // namespace
+
+bool CookInput(RawInput& raw) {
+    switch (raw.kind) {
+    case RawInput::Move: return CookMove(raw);
+    case RawInput::Button: return CookButton(raw);
+    case RawInput::Wheel: return CookWheel(raw);
+    case RawInput::Key: return CookKey(raw);
+    }
+    return false;
+}
+
+namespace {
+BYTE g_async[256]; // the keys as they are now, whatever the queue has handled
+} // namespace
+
+void InputMouseMove(POINT screen) {
+    g_cursor = screen;
+    RawInput raw;
+    raw.kind = RawInput::Move;
+    raw.pt = screen;
+    QueueInput(raw);
+}
+
+void InputMouseButton(MouseButton button, bool down, POINT screen) {
+    g_cursor = screen;
+    UINT vk = VkOf(button);
+    g_async[vk] = down ? 0x80 : 0;
+    RawInput raw;
+    raw.kind = RawInput::Button;
+    raw.button = static_cast<int>(button);
+    raw.down = down;
+    raw.pt = screen;
+    QueueInput(raw);
+}
+
+void InputMouseWheel(int delta, POINT screen) {
+    g_cursor = screen;
+    RawInput raw;
+    raw.kind = RawInput::Wheel;
+    raw.delta = delta;
+    raw.pt = screen;
+    QueueInput(raw);
+}
+
+void InputKey(UINT vk, bool down, char32_t text) {
+    g_async[vk & 0xFF] = down ? 0x80 : 0;
+    RawInput raw;
+    raw.kind = RawInput::Key;
+    raw.vk = vk;
+    raw.down = down;
+    raw.text = text;
+    raw.pt = g_cursor;
+    QueueInput(raw);
 }
 
 void InputCloseRequest(HWND top) { PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0); }
@@ -254,6 +318,6 @@ SHORT GetKeyState(int vk) {
     return static_cast<SHORT>(((s & 0x80) ? 0x8000 : 0) | (s & 0x01));
 }
 
-SHORT GetAsyncKeyState(int vk) { return (g_keys[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0; }
+SHORT GetAsyncKeyState(int vk) { return (g_async[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0; }
 
 int ShowCursor(BOOL show) { return show ? ++g_cursorCount : --g_cursorCount; }

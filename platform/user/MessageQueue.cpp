@@ -131,6 +131,27 @@ bool PeekCore(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait) 
             Retrieved(q, out);
             return true;
         }
+        // Input after posted messages: routed now, when earlier messages have had their effect.
+        while (!q.input.empty()) {
+            RawInput raw = q.input.front();
+            q.input.pop_front();
+            lk.unlock();
+            bool live = raw.cooked || CookInput(raw);
+            lk.lock();
+            if (!live)
+                continue;
+            raw.cooked = true;
+            if (!FilterMatches(filter, raw.msg.hwnd) || !RangeMatches(min, max, raw.msg.message)) {
+                q.input.push_front(raw); // waits for a loop that takes it
+                break;
+            }
+            if (!remove)
+                q.input.push_front(raw);
+            *out = raw.msg;
+            lk.unlock();
+            Retrieved(q, out);
+            return true;
+        }
         if (q.quit && RangeMatches(min, max, WM_QUIT)) {
             *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, TickNow(), CursorPosition()};
             if (remove)
@@ -184,6 +205,14 @@ bool PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return false;
     auto q = w->queue;
     return PostTo(q, hwnd, msg, wParam, lParam);
+}
+
+void QueueInput(const RawInput& raw) {
+    auto q = CurrentQueue();
+    std::lock_guard<std::mutex> g(q->m);
+    q->input.push_back(raw);
+    q->input.back().time = TickNow();
+    q->Wake();
 }
 
 } // namespace tlx::user

@@ -92,12 +92,30 @@ struct Timer {
     Clock::time_point due;
 };
 
+// Input as the screen (or a test) reported it, routed to a window only when the queue reaches it, so that
+// capture, focus and activation changes made by earlier messages count.
+struct RawInput {
+    enum Kind { Move, Button, Wheel, Key } kind = Move;
+    int button = 0;
+    bool down = false;
+    POINT pt{};
+    int delta = 0;
+    UINT vk = 0;
+    char32_t text = 0;
+    DWORD time = 0;
+    bool cooked = false;
+    MSG msg{};
+};
+bool CookInput(RawInput& raw); // false: the event goes to no window
+void QueueInput(const RawInput& raw); // into the calling (user-interface) thread's queue
+
 struct ThreadQueue {
     DWORD threadId = 0;
     std::mutex m;
     std::condition_variable cv;
     unsigned wakeSeq = 0; // bumped under m whenever something arrives
     std::deque<MSG> posted;
+    std::deque<RawInput> input;
     std::deque<std::shared_ptr<SentMessage>> incoming;
     bool quit = false;
     int quitCode = 0;

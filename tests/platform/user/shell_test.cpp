@@ -97,15 +97,18 @@ TEST(AcceleratorTest, KeysWithTheirModifiersBecomeCommands) {
     };
     const Case cases[] = {{WM_KEYDOWN, 'O', true, 40001}, {WM_KEYDOWN, 'O', false, 0}, {WM_KEYDOWN, VK_F1, false, 40003},
                           {WM_KEYDOWN, VK_F1, true, 0},   {WM_CHAR, 0x11, false, 40002}, {WM_KEYUP, 'O', true, 0}};
-    for (const Case& c : cases) {
-        if (c.control)
-            InputKey(VK_CONTROL, true);
-        MSG m{w, c.message, c.key, 0, 0, {}};
-        int handled = TranslateAccelerator(w, acc, &m);
-        if (c.control)
-            InputKey(VK_CONTROL, false);
+    auto pump = [] {
+        MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
             DispatchMessage(&m);
+    };
+    for (const Case& c : cases) {
+        InputKey(VK_CONTROL, c.control); // the key state follows the messages taken from the queue
+        pump();
+        MSG m{w, c.message, c.key, 0, 0, {}};
+        int handled = TranslateAccelerator(w, acc, &m);
+        InputKey(VK_CONTROL, false);
+        pump();
         EXPECT_EQ(handled != 0, c.expected != 0) << c.key;
     }
     EXPECT_TRUE(DestroyAcceleratorTable(acc));
