@@ -94,6 +94,32 @@ TEST(MessageMapTest, WindowMessagesReachTheMostDerivedEntryAndTheBaseChain) {
     EXPECT_EQ(w.log.back(), "destroy");
 }
 
+// PreCreateWindow sees and may change the creation record, or stop the creation.
+class Shaped : public TestWnd {
+public:
+    BOOL allow = TRUE;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override {
+        cs.style |= WS_VISIBLE;
+        cs.cx = 33;
+        return allow && CWnd::PreCreateWindow(cs);
+    }
+};
+
+TEST(MessageMapTest, PreCreateWindowShapesOrStopsTheCreation) {
+    Shaped w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, "s", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    EXPECT_TRUE(w.GetStyle() & WS_VISIBLE);
+    CRect rc;
+    w.GetWindowRect(&rc);
+    EXPECT_EQ(rc.Width(), 33);
+    w.DestroyWindow();
+    Shaped refused;
+    refused.allow = FALSE;
+    EXPECT_FALSE(refused.CreateEx(0, nullptr, "s", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    EXPECT_EQ(refused.m_hWnd, nullptr);
+    EXPECT_EQ(refused.postNcDestroy, 1);
+}
+
 TEST(MessageMapTest, RefusedCreationLeavesTheObjectUnbound) {
     TestWnd w;
     w.refuseCreate = true;
@@ -272,7 +298,35 @@ BEGIN_MESSAGE_MAP(OwnerButton, CButton)
 ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
+// A parent that colours its edits itself and leaves the other controls to the default handling.
+class ColouringParent : public TopWindow {
+public:
+    HBRUSH editBrush = (HBRUSH)GetStockObject(WHITE_BRUSH);
+    std::vector<UINT> kinds;
+    HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
+        kinds.push_back(nCtlColor);
+        if (nCtlColor == CTLCOLOR_EDIT)
+            return editBrush;
+        return CWnd::OnCtlColor(pDC, pWnd, nCtlColor); // reflects to the control
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ColouringParent, TopWindow)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
 TEST(MessageMapTest, DrawItemAndColourRequestsAreReflected) {
+    {
+        ColouringParent parent;
+        OwnerButton b;
+        ASSERT_TRUE(b.Create("o", BS_OWNERDRAW | WS_VISIBLE, CRect(0, 0, 40, 20), &parent, 7));
+        HDC dc = ::GetDC(b.m_hWnd);
+        EXPECT_EQ(parent.SendMessage(WM_CTLCOLOREDIT, (WPARAM)dc, (LPARAM)b.m_hWnd), (LRESULT)parent.editBrush);
+        EXPECT_EQ(parent.SendMessage(WM_CTLCOLORBTN, (WPARAM)dc, (LPARAM)b.m_hWnd), (LRESULT)b.brush);
+        EXPECT_EQ(parent.kinds, (std::vector<UINT>{CTLCOLOR_EDIT, CTLCOLOR_BTN}));
+        ::ReleaseDC(b.m_hWnd, dc);
+    }
+
     TopWindow parent;
     OwnerButton b;
     ASSERT_TRUE(b.Create("o", BS_OWNERDRAW | WS_VISIBLE, CRect(0, 0, 40, 20), &parent, 7));
