@@ -176,7 +176,8 @@ int DemuxRun::run(DemuxTrack* list) {
         return 1;
     }
     std::fflush(stdout);
-    return 0;
+    // Packets without a single pack header are not a program stream.
+    return packs > 0 ? 0 : 1;
 }
 
 int DemuxRun::fail() {

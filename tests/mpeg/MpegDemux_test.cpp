@@ -233,6 +233,8 @@ TEST(MpegDemux, PacketRouting) {
          {"ab"},
          "Summary:"},
         {"no pack at all", "a.mpg", Bytes(300, 0x55), {{4, 0xE0, -1, "o1"}}, 1, {""}, "could not resynch"},
+        {"packets without any pack header", "a.mpg", pes2(0xE0, text("ab")), {{4, 0xE0, -1, "o1"}}, 1, {""},
+         "MPEG Packs = 0"},
         {"short and empty packets are stepped over",
          "a.mpg",
          Pack2 + start(0xE0, 0) + start(0xE0, 2) + Bytes{0x81, 0x80} + pes2(0xE0, text("ok")),
