@@ -2,6 +2,7 @@
 // message-map dispatch of window messages, command routing and reflection.
 #include "platform/mfc/wnd/CWnd.h"
 
+#include "platform/mfc/CException.h"
 #include "platform/mfc/wnd/CDC.h"
 #include "platform/mfc/wnd/CGdiObject.h"
 #include "platform/mfc/wnd/CMenu.h"
@@ -130,6 +131,20 @@ CWnd* NewTempObject(HWND h) {
     return new CWnd;
 }
 
+// A framework exception must not unwind through the window manager's dispatch: it is reported, and the
+// message gets the answer that fails it (creation refused, paint done).
+LRESULT ReportWndProcException(HWND hWnd, UINT message, CException* e) {
+    char text[512] = {};
+    if (e->GetErrorMessage(text, sizeof text) && text[0])
+        AfxMessageBox(text, MB_ICONEXCLAMATION);
+    e->Delete();
+    if (message == WM_CREATE || message == WM_NCCREATE)
+        return message == WM_CREATE ? -1 : FALSE;
+    if (message == WM_PAINT)
+        ::ValidateRect(hWnd, nullptr);
+    return 0;
+}
+
 } // namespace
 
 void AfxRegisterTempWndClass(LPCSTR lpszClassName, CWnd* (*factory)()) {
@@ -218,7 +233,12 @@ LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
         return ::DefWindowProc(hWnd, message, wParam, lParam);
     MSG saved = t_currentMsg;
     t_currentMsg = MSG{hWnd, message, wParam, lParam, 0, POINT{0, 0}};
-    LRESULT r = w->WindowProc(message, wParam, lParam);
+    LRESULT r = 0;
+    try {
+        r = w->WindowProc(message, wParam, lParam);
+    } catch (CException* e) {
+        r = ReportWndProcException(hWnd, message, e);
+    }
     if (message == WM_NCDESTROY && CWnd::FromHandlePermanent(hWnd) == w)
         CWndHandleMap::Release(w, hWnd);
     t_currentMsg = saved;

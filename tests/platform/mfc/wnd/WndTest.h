@@ -25,6 +25,17 @@ inline void PressKey(UINT vk) {
     tlx::user::InputKey(vk, false);
 }
 
+// An application that records message boxes instead of showing them.
+class QuietApp : public CWinApp {
+public:
+    QuietApp() : CWinApp("Quiet") {}
+    std::vector<std::string> boxes;
+    int DoMessageBox(LPCSTR prompt, UINT, UINT) override {
+        boxes.push_back(prompt);
+        return IDOK;
+    }
+};
+
 // A plain top-level window to be the parent of the windows under test.
 class TopWindow : public CWnd {
 public:

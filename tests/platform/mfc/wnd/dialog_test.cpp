@@ -13,15 +13,8 @@ namespace {
 using tlx::test::PressKey;
 using tlx::test::Pump;
 
-// Records message boxes instead of showing them.
-class QuietApp : public CWinApp {
+class QuietApp : public tlx::test::QuietApp {
 public:
-    QuietApp() : CWinApp("Quiet") {}
-    std::vector<std::string> boxes;
-    int DoMessageBox(LPCSTR prompt, UINT, UINT) override {
-        boxes.push_back(prompt);
-        return IDOK;
-    }
     int updates = 0;
     void OnUpdateSave(CCmdUI* ui) {
         ++updates;
@@ -29,7 +22,7 @@ public:
     }
     DECLARE_MESSAGE_MAP()
 };
-BEGIN_MESSAGE_MAP(QuietApp, CWinApp)
+BEGIN_MESSAGE_MAP(QuietApp, tlx::test::QuietApp)
 ON_UPDATE_COMMAND_UI(0x8123, OnUpdateSave)
 END_MESSAGE_MAP()
 

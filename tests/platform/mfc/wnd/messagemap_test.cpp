@@ -30,11 +30,14 @@ class TestWnd : public BaseWnd {
 public:
     bool boundInCreate = false;
     bool refuseCreate = false;
+    bool throwInCreate = false;
     int postNcDestroy = 0;
     CPoint click;
     CSize size;
     int OnCreate(LPCREATESTRUCT cs) {
         boundInCreate = FromHandlePermanent(m_hWnd) == this && cs != nullptr;
+        if (throwInCreate)
+            AfxThrowMemoryException();
         return refuseCreate ? -1 : 0;
     }
     void OnSize(UINT, int cx, int cy) { size = CSize(cx, cy); }
@@ -126,6 +129,13 @@ TEST(MessageMapTest, RefusedCreationLeavesTheObjectUnbound) {
     EXPECT_FALSE(w.CreateEx(0, nullptr, "t", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
     EXPECT_EQ(w.m_hWnd, nullptr);
     EXPECT_EQ(w.postNcDestroy, 1);
+    // A framework exception in a handler is reported and fails the message; it does not escape.
+    tlx::test::QuietApp app;
+    TestWnd t;
+    t.throwInCreate = true;
+    EXPECT_FALSE(t.CreateEx(0, nullptr, "t", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    EXPECT_EQ(t.m_hWnd, nullptr);
+    EXPECT_EQ(app.boxes.size(), 1u);
     // An unknown class fails before any window exists.
     TestWnd v;
     EXPECT_FALSE(v.CreateEx(0, "no such class", "t", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
