@@ -21,29 +21,52 @@ HWND SdlScreen::WindowOf(Uint32 windowId) {
     return it == byId_.end() ? nullptr : it->second;
 }
 
-POINT SdlScreen::ToScreen(Uint32 windowId, int x, int y) {
+POINT SdlScreen::OriginOf(Uint32 windowId) {
     Surface* s = Find(WindowOf(windowId));
-    if (!s)
-        return POINT{x, y};
-    return POINT{s->rect.left + x, s->rect.top + y};
+    return s ? POINT{s->rect.left, s->rect.top} : POINT{0, 0};
 }
 
-// Where the pointer is, for events that do not say (drops): the real pointer relative to the SDL window.
+// Takes SDL's queued events, each with the place its window has now.
+void SdlScreen::Collect() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        Uint32 window = 0;
+        if (e.type == SDL_MOUSEMOTION)
+            window = e.motion.windowID;
+        else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+            window = e.button.windowID;
+        else if (e.type == SDL_MOUSEWHEEL)
+            window = e.wheel.windowID;
+        pending_.push_back(Pending{e, OriginOf(window)});
+    }
+}
+
+// Where the pointer is now (drops do not say): the real pointer relative to the SDL window, placed on the
+// window's rectangle.
 POINT SdlScreen::PointerOnScreen(Uint32 windowId) {
     int gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     Surface* s = Find(WindowOf(windowId));
     if (!s || !s->window)
-        return lastPointer_;
+        return POINT{gx, gy};
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(s->window, &wx, &wy);
-    return ToScreen(windowId, gx - wx, gy - wy);
+    return POINT{s->rect.left + gx - wx, s->rect.top + gy - wy};
+}
+
+// Where a button or wheel event happened.  SDL gives such events the position of its last move, so while
+// that stands the screen point of that move is the answer (the window may have moved since); otherwise
+// the event's own position, on the window's place when the event was taken.
+POINT SdlScreen::PointerAt(Uint32 windowId, int x, int y, POINT origin) {
+    if (windowId == motion_.window && x == motion_.x && y == motion_.y)
+        return motion_.screen;
+    return POINT{origin.x + x, origin.y + y};
 }
 
 // The first character of the text event at the front of the queue; the event goes once it is used up
 // (or broken).
 char32_t SdlScreen::TakeCharacter() {
-    char* text = pending_.front().text.text;
+    char* text = pending_.front().event.text.text;
     int used = 0;
     char32_t c = FirstCharacter(text, &used);
     if (used)
@@ -53,17 +76,37 @@ char32_t SdlScreen::TakeCharacter() {
     return c;
 }
 
+// SDL reports a move only when the pointer's place in its window changes, which it does not while the
+// window moves along with the pointer (a dragged window), and not at all when the window moves under a
+// still pointer.  Where the screen tells where the pointer is (X11), a move is made up when the pointer's
+// place differs from the last one delivered.
+void SdlScreen::FollowPointer(std::vector<Action>& out) {
+    if (!globalPointer_)
+        return;
+    SDL_Window* window = SDL_GetMouseFocus();
+    Uint32 id = window ? SDL_GetWindowID(window) : 0;
+    if (!WindowOf(id))
+        return;
+    POINT pt = PointerOnScreen(id);
+    if (pt.x == motion_.screen.x && pt.y == motion_.screen.y)
+        return;
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y); // what SDL's next button events will say
+    motion_ = Motion{id, x, y, pt};
+    out.push_back([pt] { user::InputMouseMove(pt); });
+}
+
 void SdlScreen::Pump(int timeoutMs) {
     std::vector<Action> actions;
     {
         std::lock_guard<std::recursive_mutex> g(lock_);
-        SDL_Event e;
-        if (pending_.empty() && timeoutMs > 0 && SDL_WaitEventTimeout(&e, timeoutMs))
-            pending_.push_back(e);
-        while (SDL_PollEvent(&e))
-            pending_.push_back(e);
+        if (pending_.empty() && timeoutMs > 0)
+            SDL_WaitEventTimeout(nullptr, timeoutMs);
+        Collect();
         while (!pending_.empty() && Translate(actions)) {
         }
+        if (pending_.empty())
+            FollowPointer(actions);
     }
     // Outside the lock: input runs window procedures, which present again.
     for (Action& a : actions)
@@ -71,15 +114,20 @@ void SdlScreen::Pump(int timeoutMs) {
 }
 
 bool SdlScreen::Translate(std::vector<Action>& out) {
-    SDL_Event e = pending_.front();
+    SDL_Event e = pending_.front().event;
+    POINT origin = pending_.front().origin;
     if (e.type != SDL_TEXTINPUT) // text is taken a character at a time
         pending_.pop_front();
     switch (e.type) {
     case SDL_MOUSEMOTION: {
-        POINT pt = ToScreen(e.motion.windowID, e.motion.x, e.motion.y);
-        lastPointer_ = pt;
+        // Moves are merged, as the platform's queue merges them, and end the batch: a program that moves
+        // its window as the pointer moves must see each move before the next is placed on the window.
+        if (!pending_.empty() && pending_.front().event.type == SDL_MOUSEMOTION)
+            break;
+        POINT pt{origin.x + e.motion.x, origin.y + e.motion.y};
+        motion_ = Motion{e.motion.windowID, e.motion.x, e.motion.y, pt};
         out.push_back([pt] { user::InputMouseMove(pt); });
-        break;
+        return false;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -92,8 +140,11 @@ bool SdlScreen::Translate(std::vector<Action>& out) {
             button = user::MouseButton::Middle;
         else
             break;
-        POINT pt = ToScreen(e.button.windowID, e.button.x, e.button.y);
-        lastPointer_ = pt;
+        POINT pt = PointerAt(e.button.windowID, e.button.x, e.button.y, origin);
+        if (pt.x != motion_.screen.x || pt.y != motion_.screen.y) { // a press somewhere the pointer never moved to
+            motion_ = Motion{e.button.windowID, e.button.x, e.button.y, pt};
+            out.push_back([pt] { user::InputMouseMove(pt); });
+        }
         bool down = e.type == SDL_MOUSEBUTTONDOWN;
         out.push_back([button, down, pt] { user::InputMouseButton(button, down, pt); });
         break;
@@ -104,14 +155,14 @@ bool SdlScreen::Translate(std::vector<Action>& out) {
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
             notches = -notches;
         int delta = static_cast<int>(std::lround(notches * kWheelDelta));
-        POINT pt = ToScreen(e.wheel.windowID, e.wheel.mouseX, e.wheel.mouseY);
+        POINT pt = PointerAt(e.wheel.windowID, e.wheel.mouseX, e.wheel.mouseY, origin);
         if (delta)
             out.push_back([delta, pt] { user::InputMouseWheel(delta, pt); });
         break;
     }
     case SDL_KEYDOWN: {
         // The text a press types comes as the next event.
-        bool paired = !pending_.empty() && pending_.front().type == SDL_TEXTINPUT;
+        bool paired = !pending_.empty() && pending_.front().event.type == SDL_TEXTINPUT;
         char32_t text = paired ? TakeCharacter() : 0;
         TranslateKey(e.key, text, out);
         return !text;

@@ -80,6 +80,11 @@ SDL_Cursor* PictureCursor(HCURSOR cursor) {
 
 } // namespace
 
+SdlScreen::SdlScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    globalPointer_ = driver && std::strcmp(driver, "x11") == 0;
+}
+
 SdlScreen::~SdlScreen() {
     std::lock_guard<std::recursive_mutex> g(lock_);
     for (auto& [h, s] : surfaces_)
@@ -89,9 +94,9 @@ SdlScreen::~SdlScreen() {
     for (auto& [h, c] : cursors_)
         if (c)
             SDL_FreeCursor(c);
-    for (SDL_Event& e : pending_)
-        if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT)
-            SDL_free(e.drop.file);
+    for (Pending& p : pending_)
+        if (p.event.type == SDL_DROPFILE || p.event.type == SDL_DROPTEXT)
+            SDL_free(p.event.drop.file);
 }
 
 SdlScreen::Surface* SdlScreen::Find(HWND top) {
@@ -173,10 +178,16 @@ void SdlScreen::MoveSurface(HWND top, const RECT& rect) {
     if (!s)
         return;
     bool resized = Width(rect) != Width(s->rect) || Height(rect) != Height(s->rect);
-    s->rect = rect;
-    if (!s->window)
+    if (!s->window) {
+        s->rect = rect;
         return;
-    SDL_SetWindowPosition(s->window, rect.left, rect.top);
+    }
+    if (rect.left != s->rect.left || rect.top != s->rect.top) {
+        SDL_SetWindowPosition(s->window, rect.left, rect.top);
+        WaitForScreen(s->window);
+        Collect(); // what happened before the move keeps the old place
+    }
+    s->rect = rect;
     if (resized) {
         SDL_SetWindowSize(s->window, Width(rect), Height(rect));
         if (s->shaped)

@@ -16,9 +16,12 @@
 
 namespace tlx::display {
 
+// Returns once the screen has carried out the requests made so far and sent the events from before them.
+void WaitForScreen(SDL_Window* window);
+
 class SdlScreen final : public user::DisplayDriver {
 public:
-    SdlScreen() = default;
+    SdlScreen();
     SdlScreen(const SdlScreen&) = delete;
     SdlScreen& operator=(const SdlScreen&) = delete;
     ~SdlScreen() override;
@@ -50,6 +53,13 @@ private:
         std::string title;
     };
     using Action = std::function<void()>;
+    // An event taken from SDL, with the place its window had then: positions in the event are relative to
+    // where the SDL window was when it happened, which lags behind a window the program keeps moving (a
+    // dragged skinned window).
+    struct Pending {
+        SDL_Event event;
+        POINT origin;
+    };
 
     void Open(HWND top, Surface& s, bool shaped);
     void Close(Surface& s);
@@ -59,8 +69,11 @@ private:
     void ResetTextures(bool lostRenderers);
     Surface* Find(HWND top);
     HWND WindowOf(Uint32 windowId);
-    POINT ToScreen(Uint32 windowId, int x, int y);
+    POINT OriginOf(Uint32 windowId);
+    void Collect();
     POINT PointerOnScreen(Uint32 windowId);
+    POINT PointerAt(Uint32 windowId, int x, int y, POINT origin);
+    void FollowPointer(std::vector<Action>& out);
     // Turns one event (and the text event paired with a key press) into input; false to stop the batch
     // here, so that a key's text reaches TranslateMessage before the next press of the same key.
     bool Translate(std::vector<Action>& out);
@@ -71,11 +84,18 @@ private:
     std::recursive_mutex lock_;
     std::map<HWND, Surface> surfaces_;
     std::map<Uint32, HWND> byId_;
-    std::deque<SDL_Event> pending_;
+    std::deque<Pending> pending_;
+    // The last move delivered: where SDL had the pointer in its window, and where that is on the screen.
+    struct Motion {
+        Uint32 window = 0;
+        int x = -32768;
+        int y = -32768;
+        POINT screen{-32768, -32768};
+    } motion_;
+    bool globalPointer_ = false; // the screen tells where the pointer is on it
     std::map<HCURSOR, SDL_Cursor*> cursors_;
     std::vector<std::string> dropped_;
     Uint32 dropWindow_ = 0;
-    POINT lastPointer_{0, 0};
     bool ctrlDown_ = false;     // a real Ctrl key
     bool rightAltDown_ = false; // the key that is AltGr on many layouts
     bool altGrCtrl_ = false;    // the Ctrl the platform reports with AltGr is down

@@ -61,12 +61,28 @@ bool HaveProgram(const char* name) {
     return false;
 }
 
-int RunProgram(const std::vector<std::string>& args) {
+pid_t StartProgram(const std::vector<std::string>& args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = Spawn(args, &actions);
     posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+bool ProgramExited(pid_t pid, int* exitCode) {
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r == 0)
+        return false;
+    *exitCode = r == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
+
+int RunProgram(const std::vector<std::string>& args) {
+    pid_t pid = StartProgram(args);
     if (pid < 0)
         return -1;
     int status = 0;

@@ -15,6 +15,9 @@ bool HaveProgram(const char* name);
 
 // Runs a program with arguments (no shell) and waits; its exit code, or -1 when it could not run.
 int RunProgram(const std::vector<std::string>& args);
+// Starts a program without waiting (-1 when it could not start); ProgramExited tells when it is done.
+pid_t StartProgram(const std::vector<std::string>& args);
+bool ProgramExited(pid_t pid, int* exitCode);
 
 // Starts Xvfb on a display number the server picks itself and waits until it accepts connections; when
 // Xvfb is missing, an existing DISPLAY is used instead.  DISPLAY names the server for this process.

@@ -14,6 +14,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -38,6 +39,7 @@ struct Seen {
 };
 std::vector<Seen> g_seen;
 WNDPROC g_buttonProc = nullptr;
+std::vector<int> g_dragPath; // left edges of a dragged window
 
 constexpr COLORREF kBackground = RGB(40, 160, 90);
 constexpr uint32_t kBackgroundOnScreen = 0x28A05A; // as the screenshot gives it
@@ -73,6 +75,32 @@ LRESULT CALLBACK TopProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return DefWindowProc(h, msg, wParam, lParam);
+}
+
+// A window the program drags itself, as skinned windows are: while the button is down it follows the pointer.
+LRESULT CALLBACK DragProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    static POINT grab;
+    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+        grab = pt;
+        SetCapture(h);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (GetCapture() == h) {
+            RECT r;
+            GetWindowRect(h, &r);
+            SetWindowPos(h, nullptr, r.left + pt.x - grab.x, r.top + pt.y - grab.y, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            g_dragPath.push_back(r.left + pt.x - grab.x);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3)); // a program takes its time to repaint
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        ReleaseCapture();
+        return 0;
+    }
+    return TopProc(h, msg, wParam, lParam);
 }
 
 INT_PTR CALLBACK DialogProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -130,6 +158,9 @@ protected:
         wc.hbrBackground = CreateSolidBrush(kBackground);
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.lpszClassName = "ScreenTestWindow";
+        RegisterClass(&wc);
+        wc.lpfnWndProc = DragProc;
+        wc.lpszClassName = "ScreenTestDrag";
         RegisterClass(&wc);
     }
     static void TearDownTestSuite() {
@@ -308,6 +339,31 @@ TEST_F(Screen, WheelTurnsReachTheFocusWindow) {
     const Seen* wheel = FindSeen(top, WM_MOUSEWHEEL);
     ASSERT_TRUE(wheel);
     EXPECT_EQ(wheel->lParam, MAKELPARAM(at.x, at.y)); // the wheel reports screen coordinates
+}
+
+TEST_F(Screen, WindowDraggedByTheProgramFollowsThePointer) {
+    NeedProgram("xdotool");
+    HWND h = CreateWindowEx(0, "ScreenTestDrag", "", WS_POPUP, 100, 100, 120, 80, nullptr, nullptr, nullptr, nullptr);
+    Shown(h);
+    std::vector<std::string> drag = {"xdotool", "mousemove", "--sync", "130", "120", "mousedown", "1"};
+    for (int i = 0; i < 40; ++i)
+        for (const char* arg : {"mousemove_relative", "--sync", "7", "4", "sleep", "0.005"})
+            drag.push_back(arg);
+    drag.push_back("mouseup");
+    drag.push_back("1");
+    g_dragPath.clear();
+    pid_t tool = test::StartProgram(drag);
+    ASSERT_GT(tool, 0);
+    int code = -1;
+    PumpUntil([&] { return test::ProgramExited(tool, &code); }, 10000);
+    ASSERT_EQ(code, 0);
+    Settle();
+    RECT r;
+    GetWindowRect(h, &r);
+    EXPECT_EQ(r.left, 100 + 40 * 7);
+    EXPECT_EQ(r.top, 100 + 40 * 4);
+    // On its way it only ever went with the pointer, never back.
+    EXPECT_TRUE(std::is_sorted(g_dragPath.begin(), g_dragPath.end()));
 }
 
 // Key sequences as the screen reports them, typed into a focused edit field.
