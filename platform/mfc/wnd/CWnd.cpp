@@ -870,6 +870,9 @@ void CWnd::OnDestroy() {
 }
 void CWnd::OnNcDestroy() {
     Default();
+    // Released here already when a derived handler calls this one (it may delete the object afterwards).
+    if (HWND h = m_hWnd; h && FromHandlePermanent(h) == this)
+        CWndHandleMap::Release(this, h);
 }
 void CWnd::OnClose() {
     Default();

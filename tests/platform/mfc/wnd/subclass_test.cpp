@@ -51,7 +51,31 @@ TEST(SubclassTest, SubclassedControlSeesItsMessagesAndKeepsItsBehaviour) {
     EXPECT_FALSE(EditSpy().SubclassDlgItem(99, &parent)); // no such control
 }
 
+// Deletes itself after the framework's own WM_NCDESTROY handling.
+class SelfDeleting : public CWnd {
+public:
+    static int alive;
+    SelfDeleting() { ++alive; }
+    ~SelfDeleting() override { --alive; }
+    void OnNcDestroy() {
+        CWnd::OnNcDestroy();
+        delete this;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+int SelfDeleting::alive = 0;
+BEGIN_MESSAGE_MAP(SelfDeleting, CWnd)
+ON_WM_NCDESTROY()
+END_MESSAGE_MAP()
+
 TEST(SubclassTest, DestroyingASubclassedWindowReleasesTheObject) {
+    auto* self = new SelfDeleting;
+    ASSERT_TRUE(self->CreateEx(0, nullptr, "s", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr));
+    HWND s = self->m_hWnd;
+    ::DestroyWindow(s);
+    EXPECT_EQ(SelfDeleting::alive, 0);
+    EXPECT_EQ(CWnd::FromHandlePermanent(s), nullptr);
+
     TopWindow parent;
     EditSpy spy;
     ASSERT_TRUE(spy.Create(WS_VISIBLE, CRect(0, 0, 50, 20), &parent, 3));
