@@ -61,8 +61,10 @@ void AudioStream::countFrame(const uint8_t* h, int& pos, bool beginsHere) {
         sampleRate = frequency;
     if (audioBitRate == 0)
         audioBitRate = rate;
-    if (beginsHere && ptsSeconds < 0 && sampleRate > 0)
+    if (beginsHere && ptsSeconds < 0 && sampleRate > 0) {
         ptsSeconds = static_cast<double>(samplePosition) / sampleRate;
+        ptsSamplePosition = samplePosition;
+    }
     ++frameCount;
     samplePosition += samplesPerFrame;
     const int length = rate > 0 ? rate * 144 / frequency + ((h[2] >> 1) & 0x01) : 0;
@@ -115,7 +117,10 @@ int AudioStream::nextPacket(Packet& packet, int room, bool& /*groupStart*/) {
     packet.pts = nullptr;
     packet.dts = nullptr;
     if (ptsSeconds >= 0) {
-        writeTimeStamp(header + 9, 2, static_cast<uint32_t>(static_cast<int64_t>(ptsSeconds * 90000.0) + startTime));
+        // Whole ticks from the sample count: the product in seconds would lose a tick to rounding
+        // error at many frame starts (1152 x 3 samples at 48 kHz give 6479.999... ticks).
+        const int64_t ticks = static_cast<int64_t>(ptsSamplePosition) * 90000 / sampleRate;
+        writeTimeStamp(header + 9, 2, static_cast<uint32_t>(ticks + startTime));
         packet.pts = header + 9;
     } else {
         flags[1] = 0; // the five header-data bytes go out as stuffing

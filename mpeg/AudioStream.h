@@ -31,6 +31,7 @@ public:
 
 private:
     void countFrame(const uint8_t* frameHeader, int& pos, bool beginsHere);
+    int32_t ptsSamplePosition = 0; // the sample position behind ptsSeconds
     uint8_t cutHeader[4] = {};
     int cutLength = 0;
 };

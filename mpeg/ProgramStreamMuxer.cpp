@@ -140,6 +140,8 @@ void ProgramStreamMuxer::decideNavigationPack() {
     navigationPending = true;
 }
 
+// The clock catches up with the newest time stamp seen, but never beyond the earliest stamp still
+// waiting to go out: a packet whose time has passed when it arrives comes too late for the decoder.
 void ProgramStreamMuxer::advanceClock() {
     // One pack's transfer time at the mux rate: the least the clock advances per pack.
     const double packTicks = kPackSize * 27000000.0 / (muxRate * 50.0);
@@ -147,7 +149,11 @@ void ProgramStreamMuxer::advanceClock() {
     // at the mux rate.
     double inc = sumOfRates > 0 ? std::trunc(16384.0 / sumOfRates * 27000000.0) : 0.0;
     const int64_t step = static_cast<int64_t>(std::ceil(std::max(inc, packTicks)));
-    const int64_t t = static_cast<int64_t>(lastNewStamp) * 300 - 3750000;
+    uint32_t target = lastNewStamp;
+    for (const StreamState& s : state)
+        if (s.packet.valid && (s.packet.hasPts() || s.packet.hasDts()))
+            target = std::min(target, s.keyLow);
+    const int64_t t = static_cast<int64_t>(target) * 300 - 3750000;
     if (packsBuilt == 0) {
         // The first pack starts the clock at 0.
         if (stampSeen)

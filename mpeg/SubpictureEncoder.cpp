@@ -13,6 +13,8 @@ constexpr int kMaxUnitBytes = 53220;
 // The unit's size and control-sequence offset are 16-bit fields.
 constexpr int kMaxEncodableUnit = 0xFFFF;
 
+constexpr int kMaxCoordinate = 0xFFF;
+
 constexpr int kGapAfterTopField = 200;
 constexpr int kGapAfterBottomField = 4;
 constexpr int kControlSequenceSize = 24;
@@ -71,6 +73,8 @@ void putBit(SpuBitWriter& w, int bit) {
 
 int encodeSubpicture(unsigned char* out, int bufferSize, const unsigned char* bitmap, int width, int height, int xStart,
                      int firstRow, std::ostream& log) {
+    if (width < 1 || xStart < 0 || firstRow < 0)
+        return -1;
     SpuBitWriter w;
     w.out = out;
     w.capacity = std::max(bufferSize, 0);
@@ -109,6 +113,13 @@ int buildSubpictureUnit(unsigned char* buffer, int bufferSize, const unsigned ch
     if (bufferSize <= 0)
         return 0;
     std::memset(buffer, 0, static_cast<size_t>(bufferSize));
+    // The display area's corners are 12-bit values and must enclose at least one pixel.
+    if (width > kMaxCoordinate + 1 || height > kMaxCoordinate + 1 || xStart < 0 || yStart < 0 || xStart >= width ||
+        yStart >= height) {
+        log << "buildSubpictureUnit: no subpicture area from (" << xStart << ", " << yStart << ") in " << width << " x "
+            << height << mpdx::logError;
+        return 0;
+    }
     const int topStart = 4;
     const int room = std::min(bufferSize, kMaxEncodableUnit);
     const int top = encodeSubpicture(buffer + topStart, room - topStart, bitmap, width, height, xStart, yStart, log);
@@ -142,9 +153,11 @@ int buildSubpictureUnit(unsigned char* buffer, int bufferSize, const unsigned ch
     s[7] = 0x04; // SET_CONTR: every contrast 0, the highlight comes from the navigation packs
     s[8] = 0x00;
     s[9] = 0x00;
-    s[10] = 0x05; // SET_DAREA
-    put12x2(s + 11, 0, width - 1);
-    put12x2(s + 14, 2, height - 1);
+    // SET_DAREA: exactly the rows and columns coded, so the subpicture shows where its bitmap
+    // lies and where the button rectangles made from the same coordinates expect it.
+    s[10] = 0x05;
+    put12x2(s + 11, xStart, width - 1);
+    put12x2(s + 14, yStart, height - 1);
     s[17] = 0x06; // SET_DSPXA
     put16(s + 18, topStart);
     put16(s + 20, bottomStart);

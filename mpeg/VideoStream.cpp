@@ -10,6 +10,11 @@ constexpr int kHeaderBufferSize = 1000;
 constexpr int kFixedHeader = 9;      // start code, length, two flag bytes, header data length
 constexpr int kGroupHeaderData = 13; // PTS, DTS and the P-STD extension
 constexpr int kVideoBufferKiB = 232;
+
+int64_t truncatedTicks(double seconds) {
+    const double ticks = seconds * 90000.0;
+    return static_cast<int64_t>(ticks + (ticks < 0 ? -1e-6 : 1e-6));
+}
 } // namespace
 
 int findGroupStart(const uint8_t* data, int from, int end, int avail) {
@@ -70,9 +75,11 @@ int VideoStream::buildPacket(Packet& packet, int room, bool& groupStart, bool ro
     int64_t ptsTicks = 0, dtsTicks = 0;
     parser.parse(window, payload, ptsSeconds, dtsSeconds, hasDts, gopSeen, ptsTicks, dtsTicks);
     if (!rounded) {
-        // The program-stream input truncates the parser's times instead of rounding them.
-        ptsTicks = static_cast<int64_t>(ptsSeconds * 90000.0) + startTime;
-        dtsTicks = static_cast<int64_t>(dtsSeconds * 90000.0) + startTime;
+        // The program-stream input truncates the parser's times instead of rounding them. A whole
+        // number of ticks may come out of the division a hair below itself (35 / 25 x 90000 gives
+        // 125999.99...), so the tiny tolerance keeps it whole while 3753.75 still gives 3753.
+        ptsTicks = truncatedTicks(ptsSeconds) + startTime;
+        dtsTicks = truncatedTicks(dtsSeconds) + startTime;
     }
     // Only a packet that begins at the group's start code carries its stamps; the look-ahead
     // above cuts every other packet before such a code.

@@ -135,8 +135,9 @@ TEST(VesParser, TimesPicturesFromTheirPlaceInTheStream) {
         }
         EXPECT_EQ(ptsTicks, c.pts) << c.name;
         EXPECT_EQ(hasDts, c.hasDts) << c.name;
-        if (c.hasDts)
+        if (c.hasDts) {
             EXPECT_EQ(dtsTicks, c.dts) << c.name;
+        }
     }
 }
 
@@ -148,8 +149,9 @@ TEST(VideoStream, CutsPacketsSoThatEveryGroupOpensOne) {
     const auto packets = drain([](InputBuffer* in) { return new pes::VideoStream(in, 0, 20145, nullptr); }, es);
     ASSERT_EQ(packets.size(), 6u);
     const int payloads[6] = {2012, 2025, 963, 2012, 2025, 963};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(packets[i].payload, payloads[i]) << i;
+    }
     for (int i : {0, 3}) {
         EXPECT_TRUE(packets[i].group);
         EXPECT_TRUE(packets[i].extension);
@@ -221,6 +223,14 @@ TEST(PrsStream, TruncatesTheTimesOfItsPictures) {
     EXPECT_EQ(video[0].pts, 20145 + 3754);
     EXPECT_EQ(prs[0].pts, 20145 + 3753);
     EXPECT_EQ(Bytes(prs[0].bytes.end() - prs[0].payload, prs[0].bytes.end()), es);
+
+    // A time of whole ticks stays whole: display position 35 at 25 frames per second is 126000.
+    testing::internal::CaptureStdout();
+    const auto whole = drain([](InputBuffer* in) { return new pes::PrsStream(in, 0, 20145); },
+                             programStream(concat({sequenceHeader(3), gopHeader(), picture(35, 1), filler(500)})));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].pts, 20145 + 126000);
 }
 
 // Layer II, 192 kbit/s, 48 kHz: 576-byte frames.
@@ -249,6 +259,13 @@ TEST(AudioStream, StampsEachPacketWithItsFirstFrame) {
     const auto cut = drain([](InputBuffer* in) { return new pes::AudioStream(in, 0, 0); }, mp2Frames(12), 1744);
     ASSERT_GE(cut.size(), 2u);
     EXPECT_EQ(cut[1].pts, 4 * 2160);
+
+    // Whole ticks at every frame start: three frames a packet put frames 3, 6, 9 ... first.
+    const auto exact = drain([](InputBuffer* in) { return new pes::AudioStream(in, 0, 0); }, mp2Frames(60), 1742);
+    ASSERT_EQ(exact.size(), 20u);
+    for (size_t i = 0; i < exact.size(); ++i) {
+        EXPECT_EQ(exact[i].pts, static_cast<int64_t>(i) * 3 * 2160) << i;
+    }
 
     // A packet in which no frame begins has no stamp: its five header bytes are stuffing.
     const auto none = drain([](InputBuffer* in) { return new pes::AudioStream(in, 0, 0); }, filler(3000, 0x11));

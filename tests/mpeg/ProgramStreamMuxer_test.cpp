@@ -142,17 +142,23 @@ TEST(ProgramStreamMuxer, MuxesDvdProgramStreamsThatFFmpegReads) {
         int navs = 0;
         int64_t unitStartPts = -1;
         for (size_t i = 0; i < walked.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GT(walked[i].scr, walked[i - 1].scr) << "pack " << i;
+            }
             navs += walked[i].nav;
             for (const PesInfo& pes : walked[i].packets) {
+                // Every stamped packet arrives before its time.
+                if (pes.pts >= 0) {
+                    EXPECT_LT(walked[i].scr / 300, pes.dts >= 0 ? pes.dts : pes.pts) << "pack " << i;
+                }
                 if (!pes.opensGroup)
                     continue;
                 // Each group opens right after a navigation pack and carries its stamps.
                 EXPECT_TRUE(i > 0 && walked[i - 1].nav) << "group in pack " << i;
                 EXPECT_GE(pes.pts, 0) << "pack " << i;
-                if (unitStartPts >= 0)
+                if (unitStartPts >= 0) {
                     EXPECT_LE(pes.pts - unitStartPts, 90000) << "video object unit before pack " << i;
+                }
                 unitStartPts = pes.pts;
             }
         }
@@ -160,8 +166,9 @@ TEST(ProgramStreamMuxer, MuxesDvdProgramStreamsThatFFmpegReads) {
 
         // The elementary streams come out unchanged.
         EXPECT_EQ(muxtest::streamPayload(walked, 0xE0), mpegtest::readFile(muxtest::elementary(c.video)));
-        if (c.subpicture)
+        if (c.subpicture) {
             EXPECT_EQ(muxtest::streamPayload(walked, 0xBD, 0x20), muxtest::Bytes(unit.begin(), unit.end()));
+        }
         const int audioId = c.audioKind == StreamKindMpegAudio ? 0xC0 : 0xBD;
         const int audioSub = c.audioKind == StreamKindLpcm ? 0xA0 : c.audioKind == StreamKindAc3 ? 0x80 : -1;
         EXPECT_EQ(muxtest::streamPayload(walked, audioId, audioSub), mpegtest::readFile(muxtest::elementary(c.audio)));
@@ -176,6 +183,17 @@ TEST(ProgramStreamMuxer, MuxesDvdProgramStreamsThatFFmpegReads) {
         if (const size_t at = said.find(navNote); p.navStream >= 0 && at != std::string::npos)
             said.erase(said.rfind('[', at), at + navNote.size() - said.rfind('[', at));
         EXPECT_EQ(said, "");
+        // A DVD authoring tool takes the VOB as a title without a complaint.
+        const auto authored = mpegtest::scratchFolder() / "authored";
+        std::filesystem::remove_all(authored);
+        const std::string format = std::string(c.video).rfind("pal", 0) == 0 ? "PAL" : "NTSC";
+        const std::string authoring =
+            muxtest::capture("VIDEO_FORMAT=" + format + " dvdauthor -o " + authored.string() + " -t " + input.output +
+                             " && VIDEO_FORMAT=" + format + " dvdauthor -o " + authored.string() + " -T; echo rc=$?");
+        EXPECT_NE(authoring.find("rc=0\n"), std::string::npos) << authoring;
+        EXPECT_EQ(authoring.find("WARN"), std::string::npos) << authoring;
+        EXPECT_EQ(authoring.find("ERR"), std::string::npos) << authoring;
+        EXPECT_TRUE(std::filesystem::exists(authored / "VIDEO_TS" / "VIDEO_TS.IFO"));
         EXPECT_EQ(p.codecs, c.codecs);
         ASSERT_TRUE(p.end.count("mpeg2video"));
         EXPECT_NEAR(p.start.at("mpeg2video"), kStart / 90000.0, 1e-6);
@@ -186,9 +204,11 @@ TEST(ProgramStreamMuxer, MuxesDvdProgramStreamsThatFFmpegReads) {
         }
         const double frame = std::string(c.video).rfind("pal", 0) == 0 ? 0.04 : 1001.0 / 30000;
         EXPECT_NEAR(p.end.at("mpeg2video"), kStart / 90000.0 + 2.0, 2 * frame);
-        for (const auto& [codec, end] : p.end)
-            if (codec != "mpeg2video" && codec != "dvd_subtitle")
+        for (const auto& [codec, end] : p.end) {
+            if (codec != "mpeg2video" && codec != "dvd_subtitle") {
                 EXPECT_NEAR(end, p.end.at("mpeg2video"), frame) << codec;
+            }
+        }
     }
 }
 
@@ -323,8 +343,9 @@ TEST(ProgramStreamMuxer, OrdersPacketsByTimeAndOpensGroupsWithNavigationPacks) {
     // Equal times: the video packet (the first input) goes first.
     EXPECT_EQ(kinds, "NVAVANVVNV");
     ASSERT_FALSE(packs.empty());
-    for (size_t i = 1; i < packs.size(); ++i)
+    for (size_t i = 1; i < packs.size(); ++i) {
         EXPECT_GT(packs[i].scr, packs[i - 1].scr) << i;
+    }
     EXPECT_EQ(packs.back().packets[0].pts, 114000);
 
     // A group never goes out before its navigation pack, even when the other stream's next

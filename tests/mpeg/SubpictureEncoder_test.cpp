@@ -71,7 +71,7 @@ TEST(SubpictureEncoder, BuildsUnitLayoutAndControlSequence) {
     EXPECT_EQ(buf[3], 0x90); // 1168
     const std::vector<unsigned char> dcsq(buf.begin() + 1168, buf.begin() + 1192);
     const std::vector<unsigned char> expected = {0x00, 0x00, 0x04, 0x90, 0x03, 0x80, 0xFB, 0x04,
-                                                 0x00, 0x00, 0x05, 0x00, 0x02, 0xCF, 0x00, 0x21,
+                                                 0x00, 0x00, 0x05, 0x00, 0x02, 0xCF, 0x00, 0x01,
                                                  0xDF, 0x06, 0x00, 0x04, 0x02, 0xAC, 0x00, 0xFF};
     EXPECT_EQ(dcsq, expected);
     EXPECT_EQ(buf[4 + 480], 0x00); // gap after the top field
@@ -115,6 +115,22 @@ TEST(SubpictureEncoder, RefusesUnitsThatDoNotFit) {
                                                         "only 180 byte (1440bit) are allowed.")));
 }
 
+TEST(SubpictureEncoder, RefusesAreasOutsideTheBitmap) {
+    const std::vector<unsigned char> bitmap(16 * 8, 0x40);
+    const struct {
+        int width, height, xStart, yStart;
+    } cases[] = {{16, 8, -1, 0}, {16, 8, 0, -2}, {16, 8, 16, 0}, {16, 8, 0, 8}, {5000, 1, 0, 0}, {0, 8, 0, 0}};
+    for (const auto& c : cases) {
+        unsigned char buf[600];
+        std::ostringstream log;
+        EXPECT_EQ(buildSubpictureUnit(buf, sizeof buf, bitmap.data(), c.width, c.height, c.xStart, c.yStart, log), 0)
+            << c.width << " x " << c.height << " from " << c.xStart << ", " << c.yStart;
+    }
+    unsigned char out[16];
+    std::ostringstream log;
+    EXPECT_EQ(encodeSubpicture(out, sizeof out, bitmap.data(), 16, 8, -3, 0, log), -1);
+}
+
 // FFmpeg's decoder, loaded at run time so that the test needs nothing at link time. It stays
 // loaded: the library keeps tables it allocates once for the life of the process.
 struct Libavcodec {
@@ -137,10 +153,6 @@ TEST(SubpictureEncoder, DecodesBackToTheBitmap) {
     fill(400, 51, 401, 300, 0xBF);
     fill(0, 200, 720, 203, 0xC0);
     fill(37, 400, 680, 470, 0x81);
-    std::vector<unsigned char> buf(100000);
-    std::ostringstream log;
-    const int size = buildSubpictureUnit(buf.data(), static_cast<int>(buf.size()), bitmap.data(), w, h, 0, 0, log);
-    ASSERT_GT(size, 0);
 
     static const Libavcodec av;
     ASSERT_NE(av.handle, nullptr) << dlerror();
@@ -158,30 +170,38 @@ TEST(SubpictureEncoder, DecodesBackToTheBitmap) {
 
     const AVCodec* codec = findDecoder(AV_CODEC_ID_DVD_SUBTITLE);
     ASSERT_NE(codec, nullptr);
-    AVCodecContext* ctx = allocContext(codec);
-    ASSERT_EQ(open(ctx, codec, nullptr), 0);
-    AVPacket* pkt = allocPacket();
-    ASSERT_EQ(newPacket(pkt, size), 0);
-    std::copy(buf.begin(), buf.begin() + size, pkt->data);
-    AVSubtitle sub{};
-    int got = 0;
-    ASSERT_GE(decode(ctx, &sub, &got, pkt), 0);
-    ASSERT_TRUE(got);
-    ASSERT_EQ(sub.num_rects, 1u);
-    const AVSubtitleRect* r = sub.rects[0];
-    // The display area starts at line 2 and ends at the last line: 478 lines of the bitmap.
-    EXPECT_EQ(r->x, 0);
-    EXPECT_EQ(r->y, 2);
-    ASSERT_EQ(r->w, w);
-    ASSERT_EQ(r->h, h - 2);
-    int mismatches = 0;
-    for (int y = 0; y < r->h; ++y)
-        for (int x = 0; x < r->w; ++x)
-            mismatches += r->data[0][y * r->linesize[0] + x] != (bitmap[y * w + x] >> 6);
-    EXPECT_EQ(mismatches, 0);
-    freeSubtitle(&sub);
-    freePacket(&pkt);
-    freeContext(&ctx);
+    // Every pixel shows at its own place: the whole bitmap, and the part from a start column and row.
+    for (const auto& [x0, y0] : {std::pair{0, 0}, std::pair{37, 51}}) {
+        SCOPED_TRACE(std::to_string(x0) + ", " + std::to_string(y0));
+        std::vector<unsigned char> buf(100000);
+        std::ostringstream log;
+        const int size =
+            buildSubpictureUnit(buf.data(), static_cast<int>(buf.size()), bitmap.data(), w, h, x0, y0, log);
+        ASSERT_GT(size, 0);
+        AVCodecContext* ctx = allocContext(codec);
+        ASSERT_EQ(open(ctx, codec, nullptr), 0);
+        AVPacket* pkt = allocPacket();
+        ASSERT_EQ(newPacket(pkt, size), 0);
+        std::copy(buf.begin(), buf.begin() + size, pkt->data);
+        AVSubtitle sub{};
+        int got = 0;
+        ASSERT_GE(decode(ctx, &sub, &got, pkt), 0);
+        ASSERT_TRUE(got);
+        ASSERT_EQ(sub.num_rects, 1u);
+        const AVSubtitleRect* r = sub.rects[0];
+        EXPECT_EQ(r->x, x0);
+        EXPECT_EQ(r->y, y0);
+        ASSERT_EQ(r->w, w - x0);
+        ASSERT_EQ(r->h, h - y0);
+        int mismatches = 0;
+        for (int y = 0; y < r->h; ++y)
+            for (int x = 0; x < r->w; ++x)
+                mismatches += r->data[0][y * r->linesize[0] + x] != (bitmap[(y + y0) * w + x + x0] >> 6);
+        EXPECT_EQ(mismatches, 0);
+        freeSubtitle(&sub);
+        freePacket(&pkt);
+        freeContext(&ctx);
+    }
 }
 
 } // namespace
