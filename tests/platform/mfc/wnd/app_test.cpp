@@ -102,3 +102,29 @@ TEST(AppTest, MessageBoxAnswersKeysWithItsButtons) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppTest, WindowClassesAreRegisteredOncePerSetOfProperties) {
+    HCURSOR arrow = ::LoadCursor(nullptr, IDC_ARROW);
+    LPCSTR a = AfxRegisterWndClass(CS_DBLCLKS, arrow);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(AfxRegisterWndClass(CS_DBLCLKS, arrow), a); // the same name, registered once
+    LPCSTR b = AfxRegisterWndClass(0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STRNE(a, b);
+    WNDCLASS wc{};
+    ASSERT_TRUE(::GetClassInfo(nullptr, a, &wc));
+    EXPECT_EQ(wc.style, (UINT)CS_DBLCLKS);
+    EXPECT_EQ(wc.hCursor, arrow);
+    // Registering a class that exists already succeeds without changing it.
+    WNDCLASS again{};
+    again.lpfnWndProc = &::DefWindowProc;
+    again.style = CS_HREDRAW;
+    again.lpszClassName = a;
+    EXPECT_TRUE(AfxRegisterClass(&again));
+    ASSERT_TRUE(::GetClassInfo(nullptr, a, &wc));
+    EXPECT_EQ(wc.style, (UINT)CS_DBLCLKS);
+}
+
+} // namespace
