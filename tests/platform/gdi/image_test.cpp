@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,6 +75,39 @@ TEST(Image, IconAndCursorFilesPickTheirBestImage) {
     for (HICON h : {small, large, (HICON)cur})
         EXPECT_TRUE(DestroyIcon(h));
     EXPECT_FALSE(LoadImage(nullptr, Fixture("demo.bmp").c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+}
+
+std::string ReadFixture(const char* name) {
+    std::ifstream in(std::string(TLX_TEST_DATA) + "/../tools/rc/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every prefix of a picture is refused or read without touching bytes beyond it.
+TEST(Image, CutPicturesAreRefusedSafely) {
+    std::string ico = ReadFixture("demo.ico");
+    ASSERT_GT(ico.size(), 22u);
+    uint32_t size = (BYTE)ico[14] | ((BYTE)ico[15] << 8), offset = (BYTE)ico[18] | ((BYTE)ico[19] << 8);
+    std::string image = ico.substr(offset, size);
+    for (size_t n = 0; n < image.size(); ++n) {
+        std::vector<BYTE> part(image.begin(), image.begin() + n); // exact size, so overreads show
+        HICON h = CreateIconFromResourceEx(part.data(), (DWORD)n, TRUE, 0x30000, 0, 0, 0);
+        if (h)
+            DestroyIcon(h);
+        EXPECT_TRUE(n >= 40 + 16 * 16 * 4 || !h) << n;
+    }
+    std::string bmp = ReadFixture("demo.bmp");
+    std::string path = std::string(TLX_TEST_BINARY_DIR) + "/cut_picture.bmp";
+    for (size_t n = 0; n < bmp.size(); ++n) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bmp.substr(0, n);
+        EXPECT_FALSE(LoadImage(nullptr, WindowsPathFromLinux(path).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)) << n;
+    }
+    for (size_t n = 0; n < ico.size(); n += 7) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << ico.substr(0, n);
+        HICON h = (HICON)LoadImage(nullptr, WindowsPathFromLinux(path).c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE);
+        if (h)
+            DestroyIcon(h);
+    }
+    std::remove(path.c_str());
 }
 
 TEST(Image, IconFromBitmapsWithMaskOrAlpha) {
