@@ -136,10 +136,22 @@ void ScrollToCaret(HWND h, EditState* s) {
         s->scrollX = std::max(0, x - width / 3);
 }
 
+// The window's vertical scroll bar follows the lines of a multi-line control.
+void UpdateScroll(HWND h, EditState* s) {
+    if (!Multi(h) || !(StyleOf(h) & WS_VSCROLL))
+        return;
+    RECT a = TextArea(h);
+    int visible = std::max(1, static_cast<int>((a.bottom - a.top) / LineHeight(h, s)));
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, static_cast<int>(Lines(s->text).size()) - 1,
+                  static_cast<UINT>(visible), s->firstLine, 0};
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+}
+
 void Changed(HWND h, EditState* s) {
     s->modified = true;
     Sync(h, s);
     ScrollToCaret(h, s);
+    UpdateScroll(h, s);
     InvalidateRect(h, nullptr, TRUE);
     NotifyParent(h, EN_UPDATE);
     NotifyParent(h, EN_CHANGE);
@@ -367,6 +379,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         s->firstLine = 0;
         s->modified = false;
         Sync(h, s);
+        UpdateScroll(h, s);
         InvalidateRect(h, nullptr, TRUE);
         if (s->created) {
             NotifyParent(h, EN_UPDATE);
@@ -484,6 +497,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (Multi(h)) {
             int count = static_cast<int>(Lines(s->text).size());
             s->firstLine = std::clamp(s->firstLine + static_cast<int>(lParam), 0, std::max(0, count - 1));
+            UpdateScroll(h, s);
             InvalidateRect(h, nullptr, TRUE);
         }
         return TRUE;
@@ -500,6 +514,8 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             case SB_PAGEUP: delta = -5; break;
             case SB_PAGEDOWN: delta = 5; break;
             case SB_TOP: delta = -s->firstLine; break;
+            case SB_THUMBTRACK:
+            case SB_THUMBPOSITION: delta = static_cast<int>(HIWORD(wParam)) - s->firstLine; break;
             }
             SendMessage(h, EM_LINESCROLL, 0, delta);
         }

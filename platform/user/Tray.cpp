@@ -17,14 +17,17 @@ TrayIcon* FindIcon(HWND hwnd, UINT id) {
     return nullptr;
 }
 
+// A record whose cbSize is smaller than the full structure is the first version: a 64-character tip and
+// nothing after it.
 void Apply(TrayIcon& t, const NOTIFYICONDATA& d) {
+    bool full = d.cbSize >= sizeof(NOTIFYICONDATA);
     if (d.uFlags & NIF_MESSAGE)
         t.callback = d.uCallbackMessage;
     if (d.uFlags & NIF_ICON)
         t.icon = d.hIcon;
     if (d.uFlags & NIF_TIP)
-        t.tip.assign(d.szTip, strnlen(d.szTip, sizeof d.szTip));
-    if (d.uFlags & NIF_STATE)
+        t.tip.assign(d.szTip, strnlen(d.szTip, full ? sizeof d.szTip : 64));
+    if ((d.uFlags & NIF_STATE) && full)
         t.hidden = (d.dwState & d.dwStateMask & NIS_HIDDEN) != 0;
 }
 } // namespace
