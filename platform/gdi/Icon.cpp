@@ -395,6 +395,19 @@ std::shared_ptr<IconObj> DrawStandard(bool isIcon, WORD id) {
             DeleteObject(red);
             break;
         }
+        case 32649: { // a pointing hand, the finger tip as hot spot
+            POINT hand[] = {{6, 0},   {9, 0},   {9, 9},  {12, 8}, {15, 9}, {18, 10}, {21, 12},
+                            {21, 21}, {18, 27}, {8, 27}, {2, 17}, {2, 14}, {4, 13},  {6, 15}};
+            Polygon(dc, hand, 14);
+            icon->hot = {7, 0};
+            break;
+        }
+        case 32514: { // an hourglass
+            POINT glass[] = {{6, 2},   {25, 2}, {25, 5}, {17, 15}, {25, 26},
+                             {25, 29}, {6, 29}, {6, 26}, {14, 15}, {6, 5}};
+            Polygon(dc, glass, 10);
+            break;
+        }
         default: { // the arrow and everything else
             POINT arrow[] = {{0, 0}, {0, 21}, {5, 16}, {9, 25}, {12, 24}, {8, 15}, {15, 15}};
             Polygon(dc, arrow, 7);
