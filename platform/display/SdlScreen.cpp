@@ -105,7 +105,7 @@ SdlScreen::Surface* SdlScreen::Find(HWND top) {
 }
 
 void SdlScreen::Open(HWND top, Surface& s, bool shaped) {
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | KindFlags(top);
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | s.kind;
     const RECT& r = s.rect;
     s.window = nullptr;
     if (shaped)
@@ -142,11 +142,13 @@ void SdlScreen::Close(Surface& s) {
 }
 
 void SdlScreen::CreateSurface(HWND top, const RECT& rect) {
+    Uint32 kind = KindFlags(top); // asked before taking the lock: the window manager has its own
     std::lock_guard<std::recursive_mutex> g(lock_);
     Surface& s = surfaces_[top];
     Close(s);
     s = Surface{};
     s.rect = rect;
+    s.kind = kind;
     Open(top, s, false);
 }
 

@@ -51,6 +51,7 @@ private:
         bool shaped = false;     // the SDL window was made able to take a shape
         bool shown = false;
         std::string title;
+        Uint32 kind = 0; // SDL's flags for the kind of window (menu, owned, topmost)
     };
     using Action = std::function<void()>;
     // An event taken from SDL, with the place its window had then: positions in the event are relative to
