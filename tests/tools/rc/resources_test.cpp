@@ -3,6 +3,8 @@
 #include "platform/gdi/Icon.h"
 #include "platform/win32/Locale.h"
 #include "platform/win32/Resource.h"
+#include "platform/win32/Version.h"
+#include "platform/win32/FileApi.h"
 #include "platform/win32/WinError.h"
 
 #include "DialogReader.h"
@@ -222,6 +224,29 @@ TEST(Resources, VersionRecordInItsElfSection) {
     EXPECT_TRUE(found);
     std::u16string all(reinterpret_cast<const char16_t*>(record.data()), record.size() / 2);
     EXPECT_NE(std::u16string::npos, all.find(u"Talvix demonstration"));
+
+    // The kernel's version calls read the same record from the program file.
+    char self[MAX_PATH];
+    ASSERT_GT(GetModuleFileName(nullptr, self, MAX_PATH), 0u);
+    DWORD handle = 0, size = GetFileVersionInfoSize(self, &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfo(self, handle, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT len = 0;
+    ASSERT_TRUE(VerQueryValue(block.data(), "\\", reinterpret_cast<void**>(&fixed), &len));
+    EXPECT_EQ(0x00010002u, fixed->dwFileVersionMS);
+    EXPECT_EQ(0x00050007u, fixed->dwFileVersionLS);
+    char* text = nullptr;
+    ASSERT_TRUE(VerQueryValue(block.data(), "\\StringFileInfo\\040904b0\\FileDescription",
+                              reinterpret_cast<void**>(&text), &len));
+    EXPECT_STREQ("Talvix demonstration", text);
+    WORD* translation = nullptr;
+    ASSERT_TRUE(
+        VerQueryValue(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &len));
+    EXPECT_EQ(4u, len);
+    EXPECT_EQ(0x409, translation[0]);
+    EXPECT_EQ(1200, translation[1]);
 }
 
 } // namespace
