@@ -12,8 +12,8 @@ namespace tlx::gdi {
 namespace {
 
 std::set<DcObj*>& AllDcs() {
-    static std::set<DcObj*> dcs;
-    return dcs;
+    static std::set<DcObj*>* dcs = new std::set<DcObj*>; // never destroyed, like the handle tables
+    return *dcs;
 }
 
 bool StateUses(const DcState& s, HGDIOBJ h) {

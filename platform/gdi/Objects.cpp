@@ -7,8 +7,9 @@
 namespace tlx::gdi {
 
 std::recursive_mutex& Lock() {
-    static std::recursive_mutex m;
-    return m;
+    // Never destroyed: other libraries' static objects may still draw or free objects at exit.
+    static std::recursive_mutex* m = new std::recursive_mutex;
+    return *m;
 }
 
 namespace {
@@ -28,7 +29,7 @@ struct Table {
 };
 
 Table& TableFor(HandleKind kind) {
-    static Table tables[3];
+    static Table* tables = new Table[3]; // never destroyed, like the lock
     return tables[(int)kind - 1];
 }
 
