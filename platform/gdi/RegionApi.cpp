@@ -50,8 +50,11 @@ HRGN CreatePolygonRgn(const POINT* pts, int count, int fillMode) {
     return NewRegion(Region::FromRows(top, rows));
 }
 
-HRGN ExtCreateRegion(const XFORM* xform, DWORD, const RGNDATA* data) {
+HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
     if (xform || !data || data->rdh.dwSize < sizeof(RGNDATAHEADER) || data->rdh.iType != RDH_RECTANGLES)
+        return nullptr;
+    // The rectangles must lie within the bytes the caller says it passes.
+    if (count < data->rdh.dwSize || (count - data->rdh.dwSize) / sizeof(RECT) < data->rdh.nCount)
         return nullptr;
     std::vector<RECT> rects(data->rdh.nCount);
     std::memcpy(rects.data(), reinterpret_cast<const BYTE*>(data) + data->rdh.dwSize, rects.size() * sizeof(RECT));

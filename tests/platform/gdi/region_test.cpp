@@ -60,6 +60,8 @@ TEST(Region, RegionDataRoundTrip) {
     EXPECT_EQ(0u, GetRegionData(r, size - 1, reinterpret_cast<RGNDATA*>(buf.data())));
     HRGN copy = ExtCreateRegion(nullptr, size, reinterpret_cast<RGNDATA*>(buf.data()));
     EXPECT_TRUE(EqualRgn(r, copy));
+    // A count of rectangles larger than the data passed is refused.
+    EXPECT_EQ(nullptr, ExtCreateRegion(nullptr, size - sizeof(RECT), reinterpret_cast<RGNDATA*>(buf.data())));
     DeleteObject(r);
     DeleteObject(copy);
 }
