@@ -3,6 +3,10 @@
 // extended), accelerator tables, string blocks of 16 counted UTF-16 strings, icon and cursor groups
 // with their images, bitmaps (the .bmp file without its file header), version records
 // (VS_VERSIONINFO) and raw data resources.
+//
+// Resources before any LANGUAGE statement are English (United States), 1033. RC_INVOKED and _WIN32
+// are defined; the platform's style, id, key and language constants are built in, so scripts may
+// include <windows.h>, "afxres.h" and the like, which are then skipped.
 #pragma once
 
 #include <cstdint>
