@@ -6,6 +6,7 @@
 #include "platform/user/UserText.h"
 #include "platform/win32/Resource.h"
 
+#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -616,6 +617,55 @@ HWND GetNextDlgGroupItem(HWND dlg, HWND control, BOOL previous) {
     return control;
 }
 
+namespace {
+// The control whose text marks `ch` with '&' (not "&&"), searched from the one after the focus.
+HWND MnemonicControl(HWND dlg, HWND focus, char32_t ch) {
+    std::vector<HWND> list = Children(dlg);
+    int n = static_cast<int>(list.size());
+    int start = static_cast<int>(std::find(list.begin(), list.end(), focus) - list.begin());
+    for (int k = 1; k <= n; ++k) {
+        HWND c = list[(start + k) % n];
+        if (!Navigable(c))
+            continue;
+        char text[256];
+        GetWindowText(c, text, sizeof text);
+        for (const char* p = text; *p; ++p) {
+            if (*p != '&')
+                continue;
+            if (p[1] == '&') {
+                ++p;
+                continue;
+            }
+            if (p[1] && tolower(static_cast<unsigned char>(p[1])) == static_cast<int>(ch < 128 ? tolower(static_cast<int>(ch)) : -1))
+                return c;
+            break;
+        }
+    }
+    return nullptr;
+}
+
+// A label hands the focus on to the next control; a button is pressed.
+void ActivateMnemonic(HWND dlg, HWND c) {
+    LRESULT code = SendMessage(c, WM_GETDLGCODE, 0, 0);
+    if (code & DLGC_STATIC) {
+        std::vector<HWND> list = Children(dlg);
+        auto it = std::find(list.begin(), list.end(), c);
+        for (++it; it != list.end(); ++it)
+            if (Navigable(*it) && !(SendMessage(*it, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) {
+                SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(*it), TRUE);
+                return;
+            }
+        return;
+    }
+    if (code & DLGC_BUTTON) {
+        SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
+        SendMessage(c, BM_CLICK, 0, 0);
+        return;
+    }
+    SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
+}
+} // namespace
+
 BOOL IsDialogMessage(HWND dlg, LPMSG msg) {
     if (!msg || !dlg || (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)))
         return FALSE;
@@ -672,10 +722,23 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg) {
             }
             }
         }
+        // Mnemonics: a character the focus does not take selects the control whose text marks it.
+        if (msg->message == WM_CHAR && !wantsAll && !(code & DLGC_WANTCHARS) && vk > ' ') {
+            if (HWND c = MnemonicControl(dlg, focus, static_cast<char32_t>(vk))) {
+                ActivateMnemonic(dlg, c);
+                return TRUE;
+            }
+        }
         // The characters of keys the dialog handled are not passed on.
         if (msg->message == WM_CHAR && !wantsAll && !(code & DLGC_WANTCHARS) &&
             ((vk == '\t' && !(code & DLGC_WANTTAB)) || vk == '\r' || vk == 27))
             return TRUE;
+    }
+    if (msg->message == WM_SYSCHAR) { // Alt and a letter
+        if (HWND c = MnemonicControl(dlg, msg->hwnd, static_cast<char32_t>(msg->wParam))) {
+            ActivateMnemonic(dlg, c);
+            return TRUE;
+        }
     }
     TranslateMessage(msg);
     DispatchMessage(msg);

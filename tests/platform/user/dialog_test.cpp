@@ -146,6 +146,11 @@ TEST_F(DialogTest, TabAndArrowsNavigateAndEnterPressesTheDefaultButton) {
     Key(dlg_, VK_TAB);
     InputKey(VK_SHIFT, false);
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg_, kCheck));
+    // Alt+N: the label "&Name:" hands the focus to the edit field after it.
+    InputKey(VK_MENU, true);
+    Key(dlg_, 'N', 'n');
+    InputKey(VK_MENU, false);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg_, kEdit));
     g_seen.commands.clear();
     Key(dlg_, VK_RETURN);
     EXPECT_TRUE(Saw(IDOK, BN_CLICKED));
