@@ -7,6 +7,7 @@
 #include "platform/gdi/Surface.h"
 #include "platform/user/Controls.h"
 #include "platform/user/Display.h"
+#include "platform/user/Menus.h"
 #include "platform/user/ShellApi.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
@@ -364,6 +365,26 @@ TEST_F(Screen, WindowDraggedByTheProgramFollowsThePointer) {
     EXPECT_EQ(r.top, 100 + 40 * 4);
     // On its way it only ever went with the pointer, never back.
     EXPECT_TRUE(std::is_sorted(g_dragPath.begin(), g_dragPath.end()));
+}
+
+// A popup menu appears where the program places it, over its owner, and takes the click on its item.
+TEST_F(Screen, PopupMenuTakesTheClickOnItsItem) {
+    NeedProgram("xdotool");
+    HWND owner = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 120, 90, 320, 220);
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 201, "First");
+    AppendMenu(menu, MF_STRING, 202, "Second");
+    pid_t tool = test::StartProgram({"xdotool", "sleep", "0.4", "mousemove", "--sync", "215", "207", "click", "1"});
+    ASSERT_GT(tool, 0);
+    // Should the click miss, the menu still ends.
+    SetTimer(owner, 1, 4000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+    int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, 200, 200, 0, owner, nullptr);
+    KillTimer(owner, 1);
+    int code = -1;
+    PumpUntil([&] { return test::ProgramExited(tool, &code); }, 5000);
+    DestroyMenu(menu);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(chosen, 201);
 }
 
 // Key sequences as the screen reports them, typed into a focused edit field.
