@@ -82,6 +82,9 @@ void AudioStream::scanFrames(const uint8_t* data, int n) {
         if (cutLength + missing == 4 && isFrameSync(cutHeader)) {
             pos = -cutLength;
             countFrame(cutHeader, pos, false);
+            // A header without a frame length moves on by one byte only, which still lies in the
+            // last chunk: the search goes on at this chunk's start.
+            pos = std::max(pos, 0);
         }
         cutLength = 0;
     }
@@ -119,7 +122,7 @@ int AudioStream::nextPacket(Packet& packet, int room, bool& /*groupStart*/) {
     if (ptsSeconds >= 0) {
         // Whole ticks from the sample count: the product in seconds would lose a tick to rounding
         // error at many frame starts (1152 x 3 samples at 48 kHz give 6479.999... ticks).
-        const int64_t ticks = static_cast<int64_t>(ptsSamplePosition) * 90000 / sampleRate;
+        const int64_t ticks = ptsSamplePosition * 90000 / sampleRate;
         writeTimeStamp(header + 9, 2, static_cast<uint32_t>(ticks + startTime));
         packet.pts = header + 9;
     } else {

@@ -17,8 +17,9 @@ public:
     int32_t streamNumber;
     int32_t audioBitRate = 0;
     int32_t samplesPerFrame = 1152;
-    int32_t frameCount = 0;
-    int32_t samplePosition = 0;
+    // 64-bit: input of sync bytes alone counts a frame per byte.
+    int64_t frameCount = 0;
+    int64_t samplePosition = 0;
     int32_t sampleRate = 0;
     bool firstPacket = true;
     double ptsSeconds = -1.0;
@@ -31,7 +32,7 @@ public:
 
 private:
     void countFrame(const uint8_t* frameHeader, int& pos, bool beginsHere);
-    int32_t ptsSamplePosition = 0; // the sample position behind ptsSeconds
+    int64_t ptsSamplePosition = 0; // the sample position behind ptsSeconds
     uint8_t cutHeader[4] = {};
     int cutLength = 0;
 };

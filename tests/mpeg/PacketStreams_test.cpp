@@ -36,10 +36,10 @@ int64_t stamp(const uint8_t* p) {
 
 // Runs a stream over the bytes until it reports its end; every packet read back through the
 // serialiser.
-std::vector<Out> drain(const std::function<pes::PacketStream*(InputBuffer*)>& make, const Bytes& input,
-                       int room = 2034) {
+std::vector<Out> drain(const std::function<pes::PacketStream*(InputBuffer*)>& make, const Bytes& input, int room = 2034,
+                       int capacity = 1000000) {
     BufferStream source(input.data(), static_cast<int>(input.size()));
-    std::unique_ptr<pes::PacketStream> stream(make(new InputBuffer(&source, 1000000)));
+    std::unique_ptr<pes::PacketStream> stream(make(new InputBuffer(&source, capacity)));
     std::vector<Out> out;
     pes::Packet packet;
     for (int guard = 0; guard < 10000; ++guard) {
@@ -266,6 +266,17 @@ TEST(AudioStream, StampsEachPacketWithItsFirstFrame) {
     for (size_t i = 0; i < exact.size(); ++i) {
         EXPECT_EQ(exact[i].pts, static_cast<int64_t>(i) * 3 * 2160) << i;
     }
+
+    // A cut free-format header gives no frame length; the search resumes at the next chunk's
+    // start, which a small look-ahead buffer puts at the start of its memory.
+    const Bytes freeFormat = concat({filler(997, 0x11), {0xFF, 0xFD, 0x04, 0x00}, filler(1500, 0x11)});
+    const auto resumed = drain([](InputBuffer* in) { return new pes::AudioStream(in, 0, 0); }, freeFormat, 1014, 1200);
+    ASSERT_EQ(resumed.size(), 3u);
+    EXPECT_EQ(resumed[1].pts, -1);
+
+    // Sync bytes alone count a frame per byte without the sample count overflowing.
+    const auto syncOnly = drain([](InputBuffer* in) { return new pes::AudioStream(in, 0, 0); }, filler(2500000, 0xFF));
+    EXPECT_EQ(syncOnly.size(), 1238u);
 
     // A packet in which no frame begins has no stamp: its five header bytes are stuffing.
     const auto none = drain([](InputBuffer* in) { return new pes::AudioStream(in, 0, 0); }, filler(3000, 0x11));

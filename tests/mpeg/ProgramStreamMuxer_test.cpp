@@ -141,12 +141,18 @@ TEST(ProgramStreamMuxer, MuxesDvdProgramStreamsThatFFmpegReads) {
         EXPECT_EQ(walked[0].scr, 0);
         int navs = 0;
         int64_t unitStartPts = -1;
+        bool unitOpen = false; // a navigation pack waits for the video that opens its unit
         for (size_t i = 0; i < walked.size(); ++i) {
             if (i > 0) {
                 EXPECT_GT(walked[i].scr, walked[i - 1].scr) << "pack " << i;
             }
             navs += walked[i].nav;
+            unitOpen = unitOpen || walked[i].nav;
             for (const PesInfo& pes : walked[i].packets) {
+                if (pes.id == 0xE0 && unitOpen) {
+                    EXPECT_TRUE(pes.opensGroup) << "video after the navigation pack before pack " << i;
+                    unitOpen = false;
+                }
                 // Every stamped packet arrives before its time.
                 if (pes.pts >= 0) {
                     EXPECT_LT(walked[i].scr / 300, pes.dts >= 0 ? pes.dts : pes.pts) << "pack " << i;
