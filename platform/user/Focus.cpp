@@ -22,7 +22,7 @@ void ActivateNext(HWND leaving) {
         for (HWND h : ChildHandles(Desktop())) {
             Window* o = Find(h);
             if (h != leaving && o && !o->destroying && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED) &&
-                o->threadId == CurrentThreadId()) {
+                !(o->exStyle & WS_EX_NOACTIVATE) && o->threadId == CurrentThreadId()) {
                 next = h;
                 break;
             }

@@ -119,7 +119,7 @@ bool CookButton(RawInput& raw) {
         return false;
     if (raw.down && !GetCapture()) {
         HWND top = GetAncestor(h, GA_ROOT);
-        if (top != GetActiveWindow()) {
+        if (top != GetActiveWindow() && !(GetWindowLong(top, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) {
             LRESULT r = SendMessage(h, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, clientMsg));
             if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT)
                 SetActiveWindow(top);
