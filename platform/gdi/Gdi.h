@@ -591,9 +591,12 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
 HFONT CreateFontIndirect(const LOGFONT* lf);
 BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count); // count in bytes of UTF-8
 BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCSTR text, UINT count, const INT* dx);
-int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rc, UINT format); // count -1: up to the terminator
+// count -1: up to the terminator. DT_MODIFYSTRING writes the shortened text back only when it is
+// not longer than the text given (the caller's buffer is not assumed to have room for more).
+int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rc, UINT format);
 int DrawTextEx(HDC hdc, LPSTR text, int count, LPRECT rc, UINT format, LPDRAWTEXTPARAMS params);
 BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size);
+// Counts and the dx array are per byte of UTF-8; every byte of a character gets the extent up to its end.
 BOOL GetTextExtentExPoint(HDC hdc, LPCSTR text, int count, int maxExtent, LPINT fit, LPINT dx, LPSIZE size);
 BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC tm);
 int GetTextFace(HDC hdc, int count, LPSTR name);
