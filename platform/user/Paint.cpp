@@ -347,11 +347,16 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
         if (!(w = Find(hwnd)))
             return nullptr;
     }
-    RECT rc = w->update;
-    bool erase = w->erase;
-    w->update = RECT{};
-    w->erase = false;
-    w->internalPaint = false;
+    RECT rc;
+    bool erase;
+    {
+        std::lock_guard<std::recursive_mutex> g(Lock()); // other threads may invalidate meanwhile
+        rc = w->update;
+        erase = w->erase;
+        w->update = RECT{};
+        w->erase = false;
+        w->internalPaint = false;
+    }
     memset(ps, 0, sizeof *ps);
     ps->rcPaint = rc;
     ps->hdc = MakeDC(w, true, &rc);

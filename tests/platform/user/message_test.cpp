@@ -138,6 +138,23 @@ TEST(MessageTest, SendFromAnotherThreadWaitsForTheOwnerAndRunsThere) {
     DestroyWindow(w);
 }
 
+TEST(MessageTest, InvalidatingFromAnotherThreadWakesTheOwnersLoopWithPaint) {
+    MessageLog log("RemotePaint");
+    HWND w = log.Create("w", WS_POPUP | WS_VISIBLE, nullptr);
+    Pump();
+    std::thread t([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        InvalidateRect(w, nullptr, TRUE);
+    });
+    MSG m;
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0)); // would block for ever without the wake-up
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_PAINT));
+    EXPECT_EQ(m.hwnd, w);
+    DispatchMessage(&m);
+    t.join();
+    DestroyWindow(w);
+}
+
 TEST(MessageTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
     MessageLog log("Mutual");
     log.answer = 1;
