@@ -654,7 +654,7 @@ BOOL DestroyCursor(HCURSOR h) {
     return DestroyIcon(h);
 }
 
-BOOL DrawIconEx(HDC hdc, int x, int y, HICON h, int cx, int cy, UINT, HBRUSH, UINT flags) {
+BOOL DrawIconEx(HDC hdc, int x, int y, HICON h, int cx, int cy, UINT, HBRUSH flicker, UINT flags) {
     GDI_LOCK;
     auto icon = GetIcon(h);
     Target t;
@@ -667,6 +667,9 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON h, int cx, int cy, UINT, HBRUSH, UI
     if ((flags & DI_NORMAL) == 0)
         flags |= DI_NORMAL;
     RECT dst = t.ToBitmap(RECT{x, y, x + cx, y + cy});
+    // With a background brush the icon is drawn over that brush instead of over the picture.
+    if (auto background = GetBrush(flicker))
+        FillRectBrush(t, dst, background.get(), R2_COPYPEN);
     Canvas& c = *t.canvas;
     ForEachSpan(t.clip, dst, [&](LONG x0, LONG x1, LONG py) {
         int sy = (int)((py - dst.top) * icon->height / cy);

@@ -65,6 +65,11 @@ TEST(Image, IconAndCursorFilesPickTheirBestImage) {
     DrawIconEx(c.dc, 0, 0, large, 0, 0, 0, nullptr, DI_NORMAL);
     EXPECT_EQ(kBlue, c.At(31, 31));
     EXPECT_EQ(kWhite, c.At(1, 31)); // the transparent columns keep what lay under them
+    HBRUSH green = CreateSolidBrush(kGreen);
+    DrawIconEx(c.dc, 0, 0, small, 0, 0, 0, green, DI_NORMAL);
+    EXPECT_EQ(kGreen, c.At(1, 0)); // drawn over the given background instead
+    EXPECT_EQ(kRed, c.At(2, 0));
+    DeleteObject(green);
     HCURSOR cur = LoadCursorFromFile(Fixture("demo.cur").c_str());
     ASSERT_TRUE(cur);
     ICONINFO info;
