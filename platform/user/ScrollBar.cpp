@@ -154,11 +154,9 @@ void DrawWindowScrollBars(HWND h, HDC windowDC) {
 void TrackWindowScrollBar(HWND h, int which, POINT screen) {
     Bar* b = BarOf(h, which);
     RECT r = BarRect(h, which);
-    POINT o{0, 0};
     RECT wr;
     GetWindowRect(h, &wr);
     POINT p{screen.x - wr.left, screen.y - wr.top};
-    (void)o;
     int part = PartAt(r, which == SB_VERT, *b, p);
     if (part != SB_THUMBTRACK) {
         Send(h, which, part, 0);
@@ -169,7 +167,12 @@ void TrackWindowScrollBar(HWND h, int which, POINT screen) {
     b->track = b->pos;
     SetCapture(h);
     MSG m;
-    while (GetCapture() == h && GetMessage(&m, nullptr, 0, 0)) {
+    bool quit = false;
+    while (GetCapture() == h) {
+        if (!GetMessage(&m, nullptr, 0, 0)) {
+            quit = true;
+            break;
+        }
         if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
             POINT q{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
             ClientToScreen(h, &q);
@@ -186,6 +189,8 @@ void TrackWindowScrollBar(HWND h, int which, POINT screen) {
     }
     if (GetCapture() == h)
         ReleaseCapture();
+    if (quit)
+        PostQuitMessage(static_cast<int>(m.wParam)); // the outer loop must end too
     if (IsWindow(h)) {
         b = BarOf(h, which);
         b->tracking = false;
