@@ -387,6 +387,26 @@ TEST_F(Screen, PopupMenuTakesTheClickOnItsItem) {
     EXPECT_EQ(chosen, 201);
 }
 
+// On a German keyboard @, \\ and { are typed with AltGr.
+TEST_F(Screen, ThirdLevelCharactersOfAGermanKeyboard) {
+    NeedProgram("xdotool");
+    NeedProgram("setxkbmap");
+    ASSERT_EQ(test::RunProgram({"setxkbmap", "-display", server_->Display(), "de"}), 0);
+    HWND button, edit;
+    ShowDialog(&button, &edit);
+    POINT at{10, 5};
+    ClientToScreen(edit, &at);
+    Click(at);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }));
+    ASSERT_EQ(test::RunProgram({"xdotool", "type", "--delay", "30", "z@\\{"}), 0);
+    char text[64] = {};
+    EXPECT_TRUE(PumpUntil([&] {
+        GetWindowText(edit, text, sizeof text);
+        return std::string(text) == "z@\\{";
+    })) << text;
+    test::RunProgram({"setxkbmap", "-display", server_->Display(), "us"});
+}
+
 // Key sequences as the screen reports them, typed into a focused edit field.
 TEST_F(Screen, KeySequencesTypeTheirText) {
     HWND button, edit;
