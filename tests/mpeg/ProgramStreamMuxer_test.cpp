@@ -364,6 +364,26 @@ TEST(ProgramStreamMuxer, OrdersPacketsByTimeAndOpensGroupsWithNavigationPacks) {
     EXPECT_EQ(order, "NVSSNV");
 }
 
+// The navigation pack that opens a run, byte for byte: the authoring stage later fills its PCI and
+// DSI in place, so every field must sit where it expects it.
+TEST(ProgramStreamMuxer, WritesTheNavigationPackSkeleton) {
+    muxFakes({new FakeStream(0xE0, {{2012, 30000, 26400, true}})}, "nav.vob");
+    const muxtest::Bytes vob = mpegtest::readFile(mpegtest::scratchFolder() / "nav.vob");
+    ASSERT_EQ(vob.size(), 2u * 2048);
+    muxtest::Bytes expected(2048, 0x00);
+    const muxtest::Bytes head = {
+        0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8, // pack header, SCR 0
+        0x00, 0x00, 0x01, 0xBB, 0x00, 0x12, 0x80, 0xC4, 0xE1, 0x04, 0xE1, 0x7F,             // system header
+        0xB9, 0xE0, 0xE8, 0xB8, 0xC0, 0x20, 0xBD, 0xE0, 0x3A, 0xBF, 0xE0, 0x02,             // its stream entries
+        0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4, 0x00};                                          // PCI
+    std::copy(head.begin(), head.end(), expected.begin());
+    const muxtest::Bytes dsi = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xFA, 0x01};
+    std::copy(dsi.begin(), dsi.end(), expected.begin() + 1024);
+    for (int entry = 0; entry < 42; ++entry) // the VOBU search table, nothing found yet
+        std::copy_n(muxtest::Bytes{0x3F, 0xFF, 0xFF, 0xFF}.begin(), 4, expected.begin() + 1265 + 4 * entry);
+    EXPECT_EQ(muxtest::Bytes(vob.begin(), vob.begin() + 2048), expected);
+}
+
 TEST(ProgramStreamMuxer, ReportsOutputFaultsAndWritesNothingForNoInput) {
     int packs = -2;
     EXPECT_TRUE(muxFakes({}, "empty.vob", &packs).empty());
