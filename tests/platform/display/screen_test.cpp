@@ -407,6 +407,20 @@ TEST_F(Screen, ThirdLevelCharactersOfAGermanKeyboard) {
     test::RunProgram({"setxkbmap", "-display", server_->Display(), "us"});
 }
 
+// The screen giving a window the keyboard activates it.
+TEST_F(Screen, WindowGivenTheFocusBecomesActive) {
+    NeedProgram("xdotool");
+    HWND first = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 50, 50, 200, 120);
+    HWND second = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 400, 50, 200, 120);
+    SetWindowText(first, "Focus one");
+    SetWindowText(second, "Focus two");
+    for (HWND h : {first, second, first}) {
+        const char* name = h == first ? "^Focus one$" : "^Focus two$";
+        ASSERT_EQ(test::RunProgram({"xdotool", "search", "--name", name, "windowfocus", "--sync"}), 0);
+        EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == h; })) << name;
+    }
+}
+
 // Key sequences as the screen reports them, typed into a focused edit field.
 TEST_F(Screen, KeySequencesTypeTheirText) {
     HWND button, edit;
