@@ -571,10 +571,21 @@ bool Navigable(HWND h) {
     return (s & WS_VISIBLE) && !(s & WS_DISABLED);
 }
 
+// The dialog's controls in tab order: its children in z-order, and the controls of child windows marked
+// WS_EX_CONTROLPARENT (pages inside the dialog) in their place.
+void Collect(HWND parent, std::vector<HWND>* out) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if ((GetWindowLong(c, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && Navigable(c)) {
+            Collect(c, out);
+            continue;
+        }
+        out->push_back(c);
+    }
+}
+
 std::vector<HWND> Children(HWND dlg) {
     std::vector<HWND> out;
-    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        out.push_back(c);
+    Collect(dlg, &out);
     return out;
 }
 } // namespace
@@ -596,7 +607,10 @@ HWND GetNextDlgTabItem(HWND dlg, HWND control, BOOL previous) {
 }
 
 HWND GetNextDlgGroupItem(HWND dlg, HWND control, BOOL previous) {
-    std::vector<HWND> list = Children(dlg);
+    std::vector<HWND> list;
+    HWND parent = GetParent(control);
+    for (HWND c = GetWindow(parent ? parent : dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        list.push_back(c);
     int n = static_cast<int>(list.size());
     int at = static_cast<int>(std::find(list.begin(), list.end(), control) - list.begin());
     if (at == n)

@@ -199,6 +199,23 @@ TEST_F(DialogTest, ClicksReachControlsAtTheirScreenPlace) {
     EXPECT_STREQ(text, "MPEG-2");
 }
 
+TEST_F(DialogTest, TabOrderRunsThroughPagesMarkedAsControlParents) {
+    // A page (a child dialog, as option pages are) between the check box and the radio buttons.
+    TemplateBuilder page(WS_CHILD | WS_VISIBLE | DS_CONTROL, 0, 0, 60, 20, u"");
+    page.Item(0x81, u"", 200, WS_BORDER | WS_TABSTOP, 0, 0, 50, 12);
+    HWND p = CreateDialogIndirectParam(nullptr, page.Get(), dlg_, nullptr, 0);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(GetWindowLong(p, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+    SetWindowPos(p, GetDlgItem(dlg_, kCheck), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    HWND inner = GetDlgItem(p, 200);
+    EXPECT_EQ(GetNextDlgTabItem(dlg_, GetDlgItem(dlg_, kCheck), FALSE), inner);
+    EXPECT_EQ(GetNextDlgTabItem(dlg_, inner, FALSE), GetDlgItem(dlg_, kRadioA));
+    EXPECT_EQ(GetNextDlgTabItem(dlg_, inner, TRUE), GetDlgItem(dlg_, kCheck));
+    SetFocus(inner);
+    Key(dlg_, VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg_, kRadioA));
+}
+
 TEST_F(DialogTest, ItemIntegersAreParsedStrictly) {
     struct Case {
         const char* text;
