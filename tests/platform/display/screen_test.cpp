@@ -249,12 +249,28 @@ TEST_F(Screen, ClickArrivesAtTheClientPointOfTheWindowUnderIt) {
     EXPECT_EQ(command->lParam, reinterpret_cast<LPARAM>(button));
 }
 
+// How many pixels of a top-level window on the screen differ from what the window system drew.
+int PixelsNotOnScreen(HWND top, const test::Screenshot& shot) {
+    RECT r;
+    GetWindowRect(top, &r);
+    HDC dc = GetWindowDC(top);
+    GdiSurface drawn;
+    int wrong = -1;
+    if (GetSurface(GetDCBitmap(dc), &drawn) && drawn.width == r.right - r.left && drawn.height == r.bottom - r.top) {
+        wrong = 0;
+        for (int y = 0; y < drawn.height; ++y)
+            for (int x = 0; x < drawn.width; ++x)
+                if ((drawn.pixels[y * drawn.pitch + x] & 0xFFFFFF) != shot.At(r.left + x, r.top + y))
+                    ++wrong;
+    }
+    ReleaseDC(top, dc);
+    return wrong;
+}
+
 TEST_F(Screen, ScreenShowsWhatTheDialogPainted) {
     NeedProgram("xwd");
     HWND button, edit;
     HWND dialog = ShowDialog(&button, &edit);
-    RECT r;
-    GetWindowRect(dialog, &r);
     RECT client;
     GetClientRect(dialog, &client);
     POINT inside{client.right - 4, client.bottom - 4}; // dialog face, clear of the controls
@@ -268,22 +284,29 @@ TEST_F(Screen, ScreenShowsWhatTheDialogPainted) {
     ASSERT_EQ(shot.width, 1024);
     ASSERT_EQ(shot.height, 768);
     EXPECT_EQ(shot.At(inside.x, inside.y), faceOnScreen);
+    // Every pixel is the one the window system drew: frame, caption, controls.
+    EXPECT_EQ(PixelsNotOnScreen(dialog, shot), 0);
 
-    // Every pixel of the dialog on the screen is the one the window system drew: frame, caption, controls.
-    HDC dc = GetWindowDC(dialog);
-    GdiSurface drawn;
-    ASSERT_TRUE(GetSurface(GetDCBitmap(dc), &drawn));
-    ASSERT_EQ(drawn.width, r.right - r.left);
-    ASSERT_EQ(drawn.height, r.bottom - r.top);
-    int wrong = 0;
-    for (int y = 0; y < drawn.height; ++y)
-        for (int x = 0; x < drawn.width; ++x)
-            if ((drawn.pixels[y * drawn.pitch + x] & 0xFFFFFF) != shot.At(r.left + x, r.top + y))
-                ++wrong;
-    ReleaseDC(dialog, dc);
-    EXPECT_EQ(wrong, 0);
+    // A control that repaints alone updates its part of the screen.
+    SetWindowText(edit, "Typed on the screen");
+    Settle();
+    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), file, &shot));
+    EXPECT_EQ(PixelsNotOnScreen(dialog, shot), 0);
+
+    // Moved and made larger, it shows at its new place at its new size.
+    RECT r;
+    GetWindowRect(dialog, &r);
+    MoveWindow(dialog, 300, 250, r.right - r.left + 40, r.bottom - r.top + 30, TRUE);
+    Settle();
+    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), file, &shot));
+    EXPECT_EQ(PixelsNotOnScreen(dialog, shot), 0);
+    EXPECT_NE(shot.At(inside.x, inside.y), faceOnScreen); // the old place is free
 
     // Hidden, it leaves the screen.
+    GetClientRect(dialog, &client);
+    inside = POINT{client.right - 4, client.bottom - 4};
+    ClientToScreen(dialog, &inside);
+    EXPECT_EQ(shot.At(inside.x, inside.y), faceOnScreen);
     ShowWindow(dialog, SW_HIDE);
     Settle();
     ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/hidden.xwd", &shot));
