@@ -25,6 +25,19 @@ struct LastClick {
     POINT pt{};
 } g_lastClick;
 
+HWND g_leaveTracked = nullptr; // the window that asked for WM_MOUSELEAVE
+
+// The pointer is now over `h` with hit-test code `hit`: a tracked window it left gets WM_MOUSELEAVE.
+void CheckLeave(HWND h, LRESULT hit) {
+    if (!g_leaveTracked)
+        return;
+    if (h == g_leaveTracked && hit == HTCLIENT)
+        return;
+    HWND left = g_leaveTracked;
+    g_leaveTracked = nullptr;
+    PostMessage(left, WM_MOUSELEAVE, 0, 0);
+}
+
 WPARAM KeyFlags() {
     WPARAM f = 0;
     if (g_keys[VK_LBUTTON] & 0x80)
@@ -96,6 +109,8 @@ namespace {
 bool CookMove(RawInput& raw) {
     LRESULT hit = HTNOWHERE;
     HWND h = Target(raw.pt, &hit);
+    if (!GetCapture())
+        CheckLeave(h, hit);
     if (!h)
         return false;
     if (!GetCapture())
@@ -279,6 +294,39 @@ void InputDropFiles(POINT screen, const std::vector<std::string>& linuxPaths) {
 } // namespace tlx::user
 
 using namespace tlx::user;
+
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
+    if (!tme || tme->cbSize < sizeof(TRACKMOUSEEVENT)) {
+        SetError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (tme->dwFlags & TME_QUERY) {
+        tme->dwFlags = g_leaveTracked ? TME_LEAVE : 0;
+        tme->hwndTrack = g_leaveTracked;
+        return TRUE;
+    }
+    if (!IsWindow(tme->hwndTrack)) {
+        SetError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (!(tme->dwFlags & TME_LEAVE))
+        return TRUE;
+    if (tme->dwFlags & TME_CANCEL) {
+        if (g_leaveTracked == tme->hwndTrack)
+            g_leaveTracked = nullptr;
+        return TRUE;
+    }
+    // Asked while the pointer is already elsewhere: the notification comes at once.
+    HWND under = WindowFromPoint(g_cursor);
+    if (under != tme->hwndTrack) {
+        PostMessage(tme->hwndTrack, WM_MOUSELEAVE, 0, 0);
+        return TRUE;
+    }
+    if (g_leaveTracked && g_leaveTracked != tme->hwndTrack)
+        PostMessage(g_leaveTracked, WM_MOUSELEAVE, 0, 0);
+    g_leaveTracked = tme->hwndTrack;
+    return TRUE;
+}
 
 BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))

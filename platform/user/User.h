@@ -322,6 +322,22 @@ int ReleaseDC(HWND hwnd, HDC hdc);
 int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw);
 int GetWindowRgn(HWND hwnd, HRGN rgn);
 
+// Mouse-leave notification (WM_MOUSELEAVE, posted once when the pointer leaves the tracked window)
+#define TME_HOVER 0x00000001
+#define TME_LEAVE 0x00000002
+#define TME_NONCLIENT 0x00000010
+#define TME_QUERY 0x40000000
+#define TME_CANCEL 0x80000000
+#define HOVER_DEFAULT 0xFFFFFFFF
+struct TRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+typedef TRACKMOUSEEVENT* LPTRACKMOUSEEVENT;
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme);
+
 // Input state and cursors
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

@@ -98,6 +98,35 @@ TEST(InputTest, DoubleClicksNeedTheClassStyleAndArriveInClientCoordinates) {
     }
 }
 
+TEST(InputTest, MouseLeaveComesOnceWhenThePointerLeavesATrackedWindow) {
+    MessageLog log("LeaveTarget");
+    HWND a = log.Create("a", WS_POPUP | WS_VISIBLE, nullptr, 0, RECT{900, 100, 1000, 200});
+    HWND b = log.Create("b", WS_POPUP | WS_VISIBLE, nullptr, 0, RECT{1000, 100, 1100, 200});
+    InputMouseMove(POINT{950, 150});
+    Pump();
+    TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, a, HOVER_DEFAULT};
+    ASSERT_TRUE(TrackMouseEvent(&tme));
+    log.Take();
+    InputMouseMove(POINT{960, 150}); // still inside: nothing
+    InputMouseMove(POINT{1050, 150});
+    InputMouseMove(POINT{1060, 150});
+    Pump();
+    EXPECT_EQ(log.Only({WM_MOUSELEAVE}), (Log{{"a", WM_MOUSELEAVE}}));
+    // Asking while the pointer is elsewhere answers at once.
+    ASSERT_TRUE(TrackMouseEvent(&tme));
+    Pump();
+    EXPECT_EQ(log.Only({WM_MOUSELEAVE}), (Log{{"a", WM_MOUSELEAVE}}));
+    tme.hwndTrack = b;
+    TrackMouseEvent(&tme);
+    tme.dwFlags = TME_LEAVE | TME_CANCEL;
+    TrackMouseEvent(&tme);
+    InputMouseMove(POINT{950, 150});
+    Pump();
+    EXPECT_TRUE(log.Only({WM_MOUSELEAVE}).empty());
+    DestroyWindow(a);
+    DestroyWindow(b);
+}
+
 std::vector<DRAWITEMSTRUCT> g_drawn;
 LRESULT CALLBACK OwnerProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     if (msg == WM_DRAWITEM) {
