@@ -78,8 +78,8 @@ void CallGetMessageHooks(MSG* msg) {
 using namespace tlx::user;
 
 HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
-    if (!proc || (idHook != WH_CALLWNDPROC && idHook != WH_CALLWNDPROCRET && idHook != WH_GETMESSAGE &&
-                  idHook != WH_MSGFILTER && idHook != WH_CBT)) {
+    // Only the hooks this window manager calls are accepted; others fail rather than never running.
+    if (!proc || (idHook != WH_CALLWNDPROC && idHook != WH_CALLWNDPROCRET && idHook != WH_GETMESSAGE)) {
         SetError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
