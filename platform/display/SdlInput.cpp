@@ -100,6 +100,8 @@ void SdlScreen::Pump(int timeoutMs) {
     std::vector<Action> actions;
     {
         std::lock_guard<std::recursive_mutex> g(lock_);
+        for (auto& [h, s] : surfaces_)
+            Flush(s);
         if (pending_.empty() && timeoutMs > 0)
             SDL_WaitEventTimeout(nullptr, timeoutMs);
         Collect();

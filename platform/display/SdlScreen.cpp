@@ -80,7 +80,7 @@ SDL_Cursor* PictureCursor(HCURSOR cursor) {
 
 } // namespace
 
-SdlScreen::SdlScreen() {
+SdlScreen::SdlScreen() : thread_(std::this_thread::get_id()) {
     const char* driver = SDL_GetCurrentVideoDriver();
     globalPointer_ = driver && std::strcmp(driver, "x11") == 0;
 }
@@ -256,10 +256,8 @@ void SdlScreen::Present(HWND top, const RECT& dirty, const uint32_t* pixels, int
         s->frame.assign(static_cast<size_t>(width) * height, 0);
         s->frameWidth = width;
         s->frameHeight = height;
-        if (s->texture) {
-            SDL_DestroyTexture(s->texture);
-            s->texture = nullptr;
-        }
+        s->resized = true;
+        s->changed = SDL_Rect{}; // of the old size
     } else {
         int left = std::max<int>(0, dirty.left), top = std::max<int>(0, dirty.top);
         int right = std::min<int>(width, dirty.right), bottom = std::min<int>(height, dirty.bottom);
@@ -272,34 +270,50 @@ void SdlScreen::Present(HWND top, const RECT& dirty, const uint32_t* pixels, int
         std::memcpy(&s->frame[static_cast<size_t>(y) * width + area.x],
                     src + static_cast<size_t>(y) * stride + static_cast<size_t>(area.x) * 4,
                     static_cast<size_t>(area.w) * 4);
-    Upload(*s, area);
-    if (s->shown)
-        Draw(*s);
+    SDL_UnionRect(&s->changed, &area, &s->changed);
+    // Another thread (a video renderer drawing through GetDC) leaves the screen to the interface thread.
+    if (std::this_thread::get_id() == thread_)
+        Flush(*s);
 }
 
-// Copies part of the frame into the texture, making the texture when there is none.
-void SdlScreen::Upload(Surface& s, const SDL_Rect& area) {
+// Puts what changed in the frame on the screen (into the texture only while hidden).
+void SdlScreen::Flush(Surface& s) {
+    if (SDL_RectEmpty(&s.changed) && !s.resized)
+        return;
+    if (s.shown)
+        Draw(s);
+    else
+        Update(s);
+}
+
+// Brings the texture up to date with the frame: made again after a change of size, else the changed part.
+void SdlScreen::Update(Surface& s) {
     if (!s.renderer || s.frame.empty())
         return;
-    SDL_Rect all{0, 0, s.frameWidth, s.frameHeight};
-    const SDL_Rect* part = &area;
+    if (s.resized && s.texture) {
+        SDL_DestroyTexture(s.texture);
+        s.texture = nullptr;
+    }
+    s.resized = false;
     if (!s.texture) {
         s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, s.frameWidth,
                                       s.frameHeight);
         if (!s.texture)
             return;
         SDL_SetTextureBlendMode(s.texture, SDL_BLENDMODE_NONE); // the window system's alpha means nothing here
-        part = &all;
+        s.changed = SDL_Rect{0, 0, s.frameWidth, s.frameHeight};
     }
-    const uint32_t* first = &s.frame[static_cast<size_t>(part->y) * s.frameWidth + part->x];
-    SDL_UpdateTexture(s.texture, part, first, s.frameWidth * 4);
+    if (SDL_RectEmpty(&s.changed))
+        return;
+    const uint32_t* first = &s.frame[static_cast<size_t>(s.changed.y) * s.frameWidth + s.changed.x];
+    SDL_UpdateTexture(s.texture, &s.changed, first, s.frameWidth * 4);
+    s.changed = SDL_Rect{};
 }
 
 void SdlScreen::Draw(Surface& s) {
     if (!s.renderer)
         return;
-    if (!s.texture)
-        Upload(s, SDL_Rect{0, 0, s.frameWidth, s.frameHeight});
+    Update(s);
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
     if (s.texture) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tlx::display {
@@ -51,7 +52,9 @@ private:
         bool shaped = false;     // the SDL window was made able to take a shape
         bool shown = false;
         std::string title;
-        Uint32 kind = 0; // SDL's flags for the kind of window (menu, owned, topmost)
+        Uint32 kind = 0;      // SDL's flags for the kind of window (menu, owned, topmost)
+        SDL_Rect changed{};   // part of the frame not yet on the screen
+        bool resized = false; // the frame changed size since the texture was made
     };
     using Action = std::function<void()>;
     // An event taken from SDL, with the place its window had then: positions in the event are relative to
@@ -65,7 +68,8 @@ private:
     void Open(HWND top, Surface& s, bool shaped);
     void Close(Surface& s);
     void ApplyShape(Surface& s);
-    void Upload(Surface& s, const SDL_Rect& area);
+    void Update(Surface& s);
+    void Flush(Surface& s);
     void Draw(Surface& s);
     void ResetTextures(bool lostRenderers);
     Surface* Find(HWND top);
@@ -82,6 +86,7 @@ private:
     void TranslateKey(const SDL_KeyboardEvent& key, char32_t text, std::vector<Action>& out);
     void TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Action>& out);
 
+    std::thread::id thread_; // the interface thread: the only one that calls SDL
     std::recursive_mutex lock_;
     std::map<HWND, Surface> surfaces_;
     std::map<Uint32, HWND> byId_;

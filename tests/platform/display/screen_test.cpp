@@ -313,6 +313,29 @@ TEST_F(Screen, ScreenShowsWhatTheDialogPainted) {
     EXPECT_NE(shot.At(inside.x, inside.y), faceOnScreen);
 }
 
+// A thread drawing into a window (as a video renderer does) reaches the screen through the interface
+// thread's message loop.
+TEST_F(Screen, DrawingFromAnotherThreadReachesTheScreen) {
+    NeedProgram("xwd");
+    HWND h = ShowPlainWindow(WS_POPUP, 500, 400, 160, 120);
+    std::thread painter([h] {
+        HDC dc = GetDC(h);
+        HBRUSH red = CreateSolidBrush(RGB(220, 30, 30));
+        RECT part{20, 10, 100, 60};
+        FillRect(dc, &part, red);
+        DeleteObject(red);
+        ReleaseDC(h, dc);
+    });
+    painter.join();
+    Settle();
+    test::Screenshot shot;
+    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/thread.xwd", &shot));
+    EXPECT_EQ(shot.At(500 + 20, 400 + 10), 0xDC1E1Eu);
+    EXPECT_EQ(shot.At(500 + 99, 400 + 59), 0xDC1E1Eu);
+    EXPECT_EQ(shot.At(500 + 100, 400 + 60), kBackgroundOnScreen);
+    EXPECT_EQ(PixelsNotOnScreen(h, shot), 0);
+}
+
 TEST_F(Screen, ShapedWindowShowsOnlyItsRegion) {
     NeedProgram("xwd");
     ShowPlainWindow(WS_POPUP, 600, 100, 100, 80, CreateRectRgn(0, 0, 50, 80)); // the left half
