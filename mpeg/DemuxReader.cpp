@@ -4,15 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32/DrivePaths.h"
+#include "platform/win32/CRuntime.h"
 
 namespace tlx::mpegdemux {
 
 FILE* openRuntimeFile(const char* path, const char* mode) {
-    std::string linuxPath;
-    if (!path || !LinuxPathFromWindows(path, linuxPath))
-        return nullptr;
-    return std::fopen(linuxPath.c_str(), mode);
+    return _fsopen(path, mode, _SH_DENYNO);
 }
 
 int DemuxReader::open(const char* path) {
@@ -23,9 +20,9 @@ int DemuxReader::open(const char* path) {
         return 1;
     }
     std::setvbuf(file, nullptr, _IONBF, 0); // blocks go straight into our buffer
-    if (fseeko(file, 0, SEEK_END) == 0)
-        fileLength = ftello(file);
-    fseeko(file, 0, SEEK_SET);
+    if (_fseeki64(file, 0, SEEK_END) == 0)
+        fileLength = _ftelli64(file);
+    _fseeki64(file, 0, SEEK_SET);
     if (!have(1)) {
         std::printf("Unable to read from file %s.\n", path ? path : "");
         close();

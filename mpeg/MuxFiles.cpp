@@ -1,11 +1,9 @@
 #include "mpeg/MuxFiles.h"
 
+#include "platform/win32/CRuntime.h"
 #include "platform/win32/FileApi.h"
 
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace mpdx {
 
@@ -19,17 +17,13 @@ bool hostPath(const char* path, std::string& out) {
 } // namespace
 
 int openInputDescriptor(const char* path) {
-    std::string host;
-    if (!hostPath(path, host))
+    if (!path || !*path)
         return -1;
-    return ::open(host.c_str(), O_RDONLY | O_CLOEXEC); // the run time's binary read-only open
+    return _open(path, _O_RDONLY | _O_BINARY);
 }
 
 int64_t descriptorSize(int descriptor) {
-    struct stat st;
-    if (descriptor < 0 || ::fstat(descriptor, &st) != 0)
-        return -1;
-    return st.st_size;
+    return descriptor < 0 ? -1 : _filelengthi64(descriptor);
 }
 
 std::unique_ptr<std::ifstream> openTextInput(const char* path) {
