@@ -43,13 +43,13 @@ bool DescribeDib(const BITMAPINFO* bmi, const void* bits, Canvas& c, std::vector
     int bpp = h.biBitCount;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
         return false;
-    LONG height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    if ((int64_t)h.biWidth * height > (1 << 28) || h.biWidth > (1 << 16) || height > (1 << 16))
+    int64_t height = h.biHeight < 0 ? -(int64_t)h.biHeight : h.biHeight;
+    if (!BitmapSizeAllowed(h.biWidth, height))
         return false;
     c = Canvas();
     c.bits = (BYTE*)bits;
     c.width = h.biWidth;
-    c.height = height;
+    c.height = (int)height;
     c.bitCount = bpp;
     c.stride = Canvas::Stride(c.width, bpp);
     c.topDown = h.biHeight < 0;
@@ -107,7 +107,7 @@ void ConvertCanvas(const Canvas& from, Canvas& to) {
 using namespace tlx::gdi;
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) {
-    if (width < 0 || height < 0 || planes != 1 || width > (1 << 16) || height > (1 << 16))
+    if (width < 0 || height < 0 || planes != 1 || !BitmapSizeAllowed(width, height))
         return nullptr;
     if (bitCount != 1 && bitCount != 16 && bitCount != 24 && bitCount != 32)
         return nullptr;
@@ -155,7 +155,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
             return nullptr;
         current = DcBitmap(*dc);
     }
-    if (width < 0 || height < 0)
+    if (width < 0 || height < 0 || !BitmapSizeAllowed(width, height))
         return nullptr;
     if (width == 0 || height == 0)
         return StockBitmap();
@@ -185,6 +185,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* bmi, UINT usage, void** bits, HA
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* bmih, DWORD init, const void* bits, const BITMAPINFO* bmi,
                        UINT usage) {
     if (!bmih)
+        return nullptr;
+    if (bmih->biHeight < -(1 << 16))
         return nullptr;
     LONG h = bmih->biHeight < 0 ? -bmih->biHeight : bmih->biHeight;
     HBITMAP bmp = hdc ? CreateCompatibleBitmap(hdc, bmih->biWidth, h) : CreateSurfaceBitmap(bmih->biWidth, h);
@@ -282,13 +284,23 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
     src.palette = pal.empty() ? nullptr : pal.data();
     src.paletteSize = (int)pal.size();
     Canvas& c = b->canvas;
+    UINT total = (UINT)src.height;
+    if (start >= total)
+        return 0;
+    // The bits hold only the lines asked for: memory line k is scan line start + k, counted from
+    // the bottom of a bottom-up DIB and from the top of a top-down one.
+    UINT n = std::min(lines, total - start);
+    Canvas band = src;
+    band.height = (int)n;
+    band.topDown = true;
     UINT copied = 0;
-    for (UINT i = start; i < start + lines && i < (UINT)src.height; ++i) {
-        int row = src.topDown ? (int)i : src.height - 1 - (int)i;
+    for (UINT k = 0; k < n; ++k) {
+        UINT scan = start + k;
+        int row = src.topDown ? (int)scan : (int)(total - 1 - scan);
         if (row >= c.height)
             continue;
         for (int x = 0; x < std::min(src.width, c.width); ++x)
-            c.Put(x, row, src.Get(x, row));
+            c.Put(x, row, band.Get(x, (int)k));
         ++copied;
     }
     return (int)copied;

@@ -270,7 +270,7 @@ HDC CreateCompatibleDC(HDC) {
 }
 
 HBITMAP CreateSurfaceBitmap(int width, int height) {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || !BitmapSizeAllowed(width, height))
         return nullptr;
     GDI_LOCK;
     return (HBITMAP)AddObject(NewBitmap(width, height, 32, true));

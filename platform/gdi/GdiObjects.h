@@ -6,6 +6,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Region.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -101,6 +102,10 @@ inline std::shared_ptr<FontObj> GetFont(HGDIOBJ h) {
 }
 
 // A bitmap of the given format with its own zeroed storage (rows padded to 4 bytes).
+// The largest bitmap made: sides up to 65536 pixels, 2^28 pixels in all (larger requests fail).
+inline bool BitmapSizeAllowed(int64_t width, int64_t height) {
+    return width <= (1 << 16) && height <= (1 << 16) && width * height <= (1 << 28);
+}
 std::shared_ptr<BitmapObj> NewBitmap(int width, int height, int bitCount, bool topDown);
 // A bitmap holding a copy of DIB bits in their own format; null when the header is not usable.
 std::shared_ptr<BitmapObj> NewBitmapFromDib(const BITMAPINFO* bmi, const void* bits, UINT usage);

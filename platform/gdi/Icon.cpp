@@ -108,8 +108,10 @@ std::shared_ptr<BitmapObj> ParseDib(const BYTE* p, size_t n, size_t bitsOffset, 
     }
     std::memcpy(info.data(), &h, sizeof h);
     size_t bits = bitsOffset ? bitsOffset : tableAt + colours * entrySize;
-    LONG rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    if (h.biWidth <= 0 || h.biWidth > 65536 || rows > 65536 || h.biBitCount == 0)
+    int64_t rows = h.biHeight < 0 ? -(int64_t)h.biHeight : h.biHeight;
+    WORD bpp = h.biBitCount;
+    if (h.biWidth <= 0 || h.biWidth > 65536 || rows > 65536 ||
+        (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
         return nullptr;
     size_t need = (size_t)Canvas::Stride(h.biWidth, h.biBitCount) * rows;
     if (bits > n || n - bits < need)

@@ -873,7 +873,8 @@ struct Compiler::Impl {
         for (unsigned i = 0; i < count; ++i) {
             const uint8_t* e = &f[6 + i * 16];
             uint32_t size = Le32(e + 8), offset = Le32(e + 12);
-            if (offset > f.size() || f.size() - offset < size || size < 8)
+            // Enough for the picture header read below (a PNG signature and its first chunk, too).
+            if (offset > f.size() || f.size() - offset < size || size < 16)
                 return Fail(path + ": damaged image entry");
             const uint8_t* img = &f[offset];
             bool png = img[0] == 0x89 && img[1] == 'P';

@@ -122,6 +122,18 @@ TEST(Dib, GetDIBitsAndStretchDIBitsKeepRowOrder) {
     StretchDIBits(e.dc, 0, 0, 6, 4, 0, 0, 3, 2, bits.data(), &bmi, DIB_RGB_COLORS, SRCCOPY);
     EXPECT_EQ(kRed, e.At(0, 0));
     EXPECT_EQ(kWhite, e.At(5, 3));
+
+    // Bands: scan line 1 of a bottom-up DIB is its top row, alone in a buffer of one line.
+    std::vector<BYTE> band(12);
+    EXPECT_EQ(1, GetDIBits(d.dc, c.bmp, 1, 1, band.data(), &bmi, DIB_RGB_COLORS));
+    EXPECT_EQ(std::vector<BYTE>(bits.begin() + 12, bits.end()), band);
+    TestCanvas f(3, 2, kBlack);
+    SelectObject(f.dc, f.old);
+    EXPECT_EQ(1, SetDIBits(f.dc, f.bmp, 1, 1, band.data(), &bmi, DIB_RGB_COLORS));
+    SelectObject(f.dc, f.bmp);
+    EXPECT_EQ(kRed, f.At(0, 0));
+    EXPECT_EQ(kWhite, f.At(1, 0));
+    EXPECT_EQ(kBlack, f.At(0, 1)); // the other line is left alone
 }
 
 TEST(Dib, SetDIBitsToDeviceDrawsAtTheOrigin) {

@@ -115,6 +115,44 @@ TEST(Image, CutPicturesAreRefusedSafely) {
     std::remove(path.c_str());
 }
 
+// Header values no picture can have are refused before any size is computed from them.
+TEST(Image, ImpossibleHeaderValuesAreRefused) {
+    struct Case {
+        LONG width, height;
+        WORD bitCount;
+    } cases[] = {{1, (LONG)0x80000000, 24}, {65536, 1, 0xFFFF}, {1, 1, 2}, {0x7FFFFFFF, 1, 32}};
+    std::string path = std::string(TLX_TEST_BINARY_DIR) + "/odd_header.bmp";
+    for (const Case& k : cases) {
+        std::vector<BYTE> f(54 + 64, 0);
+        auto put32 = [&](size_t at, DWORD v) {
+            for (int i = 0; i < 4; ++i)
+                f[at + i] = (BYTE)(v >> (8 * i));
+        };
+        f[0] = 'B', f[1] = 'M';
+        put32(2, (DWORD)f.size());
+        put32(10, 54);
+        put32(14, 40);
+        put32(18, (DWORD)k.width);
+        put32(22, (DWORD)k.height);
+        f[26] = 1;
+        f[28] = (BYTE)k.bitCount, f[29] = (BYTE)(k.bitCount >> 8);
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write((const char*)f.data(), (std::streamsize)f.size());
+        EXPECT_FALSE(LoadImage(nullptr, WindowsPathFromLinux(path).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE))
+            << k.width << " x " << k.height << " x " << k.bitCount;
+        BITMAPINFO bmi{};
+        bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), k.width, k.height, 1, k.bitCount, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        EXPECT_FALSE(CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+        EXPECT_FALSE(bits);
+    }
+    std::remove(path.c_str());
+    // Sizes no memory holds fail like any refused bitmap instead of throwing.
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_FALSE(CreateCompatibleBitmap(dc, 1 << 20, 1 << 20));
+    EXPECT_FALSE(CreateBitmap(1 << 16, 1 << 16, 1, 32, nullptr));
+    DeleteDC(dc);
+}
+
 TEST(Image, IconFromBitmapsWithMaskOrAlpha) {
     // Colour picture without alpha: the mask decides (1 = transparent).
     HBITMAP colour = CreateBitmap(2, 1, 1, 32, "\x00\x00\xFF\x00\x00\xFF\x00\x00");

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 namespace {
 
 using tlxrc::Compiler;
@@ -274,6 +277,20 @@ TEST(RcCompiler, IconFileBecomesGroupAndImages) {
     const Resource* bmp = Find(c, 2, 9);
     ASSERT_TRUE(bmp);
     EXPECT_EQ(78u - 14, bmp->data.size());
+}
+
+// An image entry too short to hold a picture header is refused without reading past the file.
+TEST(RcCompiler, IconFileWithCutImageIsRefused) {
+    std::vector<char> f = {0, 0, 1, 0, 1, 0,                                  // icon directory, one entry
+                           16, 16, 0, 0, 1, 0, 32, 0, 8, 0, 0, 0, 22, 0, 0, 0, // 8 bytes at offset 22
+                           40, 0, 0, 0, 16, 0, 0, 0};
+    std::string dir = TLX_TEST_BINARY_DIR;
+    std::ofstream(dir + "/cut_image.ico", std::ios::binary).write(f.data(), (std::streamsize)f.size());
+    Compiler c;
+    EXPECT_FALSE(c.CompileText("1 ICON \"cut_image.ico\"", dir));
+    ASSERT_FALSE(c.Errors().empty());
+    EXPECT_NE(std::string::npos, c.Errors()[0].find("damaged image entry")) << c.Errors()[0];
+    std::remove((dir + "/cut_image.ico").c_str());
 }
 
 // Scripts written on other systems: backslashes, other letter case, the _WIN32 guard.
