@@ -18,9 +18,10 @@ BOOL FileWrite(HANDLE file, const void* bytes, DWORD count, DWORD* written) {
     return ok;
 }
 
-void FileClose(HANDLE file) {
-    if (file != INVALID_HANDLE_VALUE && file != nullptr)
-        CloseHandle(file);
+BOOL FileClose(HANDLE file) {
+    if (file == INVALID_HANDLE_VALUE || file == nullptr)
+        return FALSE;
+    return CloseHandle(file);
 }
 
 bool FileExists(LPCSTR path) {

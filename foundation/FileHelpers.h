@@ -9,7 +9,8 @@
 HANDLE FileCreateForWrite(LPCSTR path);
 // Writes count bytes; *written is 0 on failure.
 BOOL FileWrite(HANDLE file, const void* bytes, DWORD count, DWORD* written);
-void FileClose(HANDLE file);
+// Closes the handle; false when it was no open handle.
+BOOL FileClose(HANDLE file);
 // True when the file can be opened for reading.
 bool FileExists(LPCSTR path);
 // The file's whole size, also into *size when given; -1 when the file cannot be opened (then

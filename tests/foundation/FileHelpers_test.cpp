@@ -18,7 +18,8 @@ TEST(FileHelpers, WriteMeasureAndProbe) {
     DWORD written = 99;
     EXPECT_TRUE(FileWrite(f, "hello", 5, &written));
     EXPECT_EQ(written, 5u);
-    FileClose(f);
+    EXPECT_TRUE(FileClose(f));
+    EXPECT_FALSE(FileClose(INVALID_HANDLE_VALUE));
     EXPECT_TRUE(FileExists(path.c_str()));
     EXPECT_FALSE(FileExists((dir + "\\missing").c_str()));
 

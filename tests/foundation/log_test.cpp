@@ -48,6 +48,10 @@ TEST_F(Log, EntriesFollowTheRules) {
     log.InfoText("literal %s %n");
     log.Error("%s", std::string(600, 'e').c_str()); // cut to 299 by Error
     log.Log(2, std::string(600, 'f').c_str(), "");  // cut to 511 after a warning entry
+    log.Log(1, std::string(511, 'g').c_str(), "");  // the longest text kept whole
+    log.Log(1, std::string(512, 'h').c_str(), "");  // the shortest text cut
+    log.Info("%s", std::string(600, 'i').c_str());  // formatted texts are cut to their limits
+    log.Warning("%s", std::string(600, 'w').c_str());
 
     struct Expected {
         int level;
@@ -61,9 +65,14 @@ TEST_F(Log, EntriesFollowTheRules) {
         {2, std::string(299, 'e'), ""},
         {0, "Warning: String too long!", ""},
         {2, std::string(511, 'f'), ""},
+        {1, std::string(511, 'g'), ""},
+        {0, "Warning: String too long!", ""},
+        {1, std::string(511, 'h'), ""},
+        {0, std::string(511, 'i'), ""},
+        {1, std::string(499, 'w'), ""},
     };
-    ASSERT_EQ(log.GetCount(), 7);
-    for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(log.GetCount(), 12);
+    for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(log.GetKeyAt(i), i);
         tlxLogEntry& entry = log.GetAt(i);
@@ -74,7 +83,7 @@ TEST_F(Log, EntriesFollowTheRules) {
         EXPECT_FALSE(entry.GetDisplayText(2).IsEmpty());
         EXPECT_STREQ(entry.GetDisplayText(3), "");
     }
-    EXPECT_EQ(log.GetCurrent(), log.GetAssocAtPos(6)) << "the newest entry is current";
+    EXPECT_EQ(log.GetCurrent(), log.GetAssocAtPos(11)) << "the newest entry is current";
     ASSERT_EQ(dialogs.size(), 3u) << "the error dialog opens for every error, and only for errors";
     EXPECT_STREQ(dialogs[0], "a\r\nb") << "the dialog keeps the line breaks";
     EXPECT_EQ(dialogs[2].GetLength(), 511);

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <thread>
+#include <vector>
+
 namespace {
 
 const char* const kGlobal = "SOFTWARE\\DebugOvra\\GLOBAL";
@@ -97,6 +101,8 @@ TEST_F(Trace, FirstStartCreatesBothKeysWithDefaults) {
 }
 
 TEST_F(Trace, LevelsAreTheLargerOfModuleAndGlobal) {
+    SetRegDword(HKEY_LOCAL_MACHINE, ModuleKey().c_str(), "CUSTOM1", 4); // the module's value is the larger here
+    SetRegDword(HKEY_LOCAL_MACHINE, kGlobal, "CUSTOM1", 1);
     StartToFile(0, 3);
     SetRegDword(HKEY_LOCAL_MACHINE, kGlobal, "TRACE", 9); // read once at start; later changes do not count
     DbgTrace(3, "level %d", 3);
@@ -118,6 +124,8 @@ TEST_F(Trace, LevelsAreTheLargerOfModuleAndGlobal) {
     EXPECT_TRUE(DbgLevelEnabled(DBG_TRACE, 3));
     EXPECT_FALSE(DbgLevelEnabled(DBG_TRACE, 4));
     EXPECT_FALSE(DbgLevelEnabled(DBG_ERROR, 1));
+    EXPECT_TRUE(DbgLevelEnabled(DBG_CUSTOM1, 4));
+    EXPECT_FALSE(DbgLevelEnabled(DBG_CUSTOM1, 5));
 }
 
 TEST_F(Trace, LinePrefixContinuationAndLengthLimit) {
@@ -144,6 +152,43 @@ TEST_F(Trace, LinePrefixContinuationAndLengthLimit) {
     EXPECT_EQ(longLine.find_first_not_of('x', longLine.find(" : ") + 3), longLine.size() - 2);
 
     EXPECT_NE(lines.find(" : literal %s %n\r\n"), std::string::npos);
+}
+
+TEST_F(Trace, LinesFromSeveralThreadsStayWhole) {
+    StartToFile(0, 0);
+    const int kThreads = 4, kEach = 200;
+    const std::string filler(100, 'z');
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([t, &filler] {
+            for (int i = 0; i < kEach; ++i)
+                DbgTrace(0, "thread %d line %d %s", t, i, filler.c_str());
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+
+    const std::string module = ModuleName();
+    std::vector<int> next(kThreads, 0);
+    std::string lines = Lines();
+    int count = 0;
+    for (size_t at = 0; at < lines.size(); ++count) {
+        size_t end = lines.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = lines.substr(at, end - at);
+        at = end + 2;
+        ASSERT_EQ(line.compare(0, module.size(), module), 0) << line;
+        unsigned tid = 0;
+        int millis = 0, t = -1, n = -1, used = -1;
+        ASSERT_EQ(std::sscanf(line.c_str() + module.size(), "(tid %x) %d : thread %d line %d %n", &tid, &millis, &t, &n,
+                              &used),
+                  4)
+            << line;
+        ASSERT_TRUE(t >= 0 && t < kThreads && used > 0) << line;
+        EXPECT_EQ(line.substr(module.size() + used), filler) << line;
+        EXPECT_EQ(n, next[t]) << "each thread's lines in order";
+        next[t] = n + 1;
+    }
+    EXPECT_EQ(count, kThreads * kEach);
 }
 
 TEST_F(Trace, LogFileIsAppendedWithABannerOnEveryStart) {

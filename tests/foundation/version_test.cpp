@@ -120,6 +120,10 @@ TEST(VersionInfo, StringsOfTheTranslationTheUserLanguageChooses) {
     std::string de_en = FileWithRecord(dir, "de_en.so", &germanEnglish);
     std::string de_neutral = FileWithRecord(dir, "de_neutral.so", &germanNeutral);
     std::string de_it = FileWithRecord(dir, "de_it.so", &germanItalian);
+    Block britishEnglish = Record({{0x0809, "British"}, {0x0409, "English"}});
+    Block englishNeutral = Record({{0x0409, "English"}, {0x0000, "Neutral"}});
+    std::string uk_us = FileWithRecord(dir, "uk_us.so", &britishEnglish);
+    std::string en_neutral = FileWithRecord(dir, "en_neutral.so", &englishNeutral);
     struct Case {
         std::string file;
         LANGID user;
@@ -131,6 +135,9 @@ TEST(VersionInfo, StringsOfTheTranslationTheUserLanguageChooses) {
         {de_neutral, 0x040C, "Neutral"}, // neutral before English
         {de_it, 0x040C, "German"},       // the first entry
         {de_it, 0x0410, "Italian"},
+        {uk_us, 0x0409, "English"},      // the exact entry before an earlier one of the same primary language
+        {uk_us, 0x0C09, "British"},      // else the first of the same primary language
+        {en_neutral, 0x040C, "Neutral"}, // neutral even when English is listed first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " " + std::to_string(c.user));
