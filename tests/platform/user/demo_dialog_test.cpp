@@ -1,9 +1,11 @@
 // The demonstration dialog from compiled resources, in German and English: filled, driven by synthesised
 // input (keys, Tab navigation, clicks, a drop of two files, Enter on the default button), and rendered to
 // PNG, with the picture checked for what a person sees.
+#include "platform/user/Accelerators.h"
 #include "platform/user/Controls.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Display.h"
+#include "platform/user/Menus.h"
 #include "platform/user/Render.h"
 #include "platform/user/ShellApi.h"
 #include "platform/win32/Locale.h"
@@ -209,5 +211,44 @@ INSTANTIATE_TEST_SUITE_P(Languages, DemoDialogTest, ::testing::Values(0x0407, 0x
                          [](const ::testing::TestParamInfo<LCID>& info) {
                              return info.param == 0x0407 ? std::string("German") : std::string("English");
                          });
+
+} // namespace
+
+namespace {
+
+// Menus and accelerators from the same compiled resources: MENU (German) and MENUEX (English) forms.
+TEST(DemoResourcesTest, MenusAndAcceleratorsLoadInTheThreadLanguage) {
+    LCID old = GetThreadLocale();
+    struct Case {
+        LCID lcid;
+        const char* file;
+        const char* open;
+    };
+    for (Case c : {Case{0x0407, "Datei", "&\xC3\x96" "ffnen...\tStrg+O"}, Case{0x0409, "File", "&Open...\tCtrl+O"}}) {
+        SetThreadLocale(c.lcid);
+        HMENU menu = LoadMenu(nullptr, MAKEINTRESOURCE(IDR_DEMO_POPUP));
+        ASSERT_TRUE(menu) << c.file;
+        char text[64];
+        GetMenuString(menu, 0, text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, c.file);
+        HMENU popup = GetSubMenu(menu, 0);
+        ASSERT_EQ(GetMenuItemCount(popup), 3);
+        GetMenuString(popup, ID_DEMO_OPEN, text, sizeof text, MF_BYCOMMAND);
+        EXPECT_STREQ(text, c.open);
+        EXPECT_TRUE(GetMenuState(popup, 1, MF_BYPOSITION) & MF_SEPARATOR);
+        EXPECT_TRUE(GetMenuState(popup, ID_DEMO_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+        DestroyMenu(menu);
+    }
+    SetThreadLocale(old);
+    HACCEL keys = LoadAccelerators(nullptr, MAKEINTRESOURCE(IDR_DEMO_KEYS));
+    ASSERT_TRUE(keys);
+    ACCEL entries[4];
+    ASSERT_EQ(CopyAcceleratorTable(keys, entries, 4), 2);
+    EXPECT_EQ(entries[0].key, 'O');
+    EXPECT_EQ(entries[0].fVirt & (FVIRTKEY | FCONTROL), FVIRTKEY | FCONTROL);
+    EXPECT_EQ(entries[1].key, VK_F1);
+    EXPECT_EQ(entries[1].cmd, ID_DEMO_HELP);
+    DestroyAcceleratorTable(keys);
+}
 
 } // namespace
