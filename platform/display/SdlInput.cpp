@@ -100,6 +100,10 @@ void SdlScreen::Pump(int timeoutMs) {
     std::vector<Action> actions;
     {
         std::lock_guard<std::recursive_mutex> g(lock_);
+        std::vector<Action> asked;
+        asked.swap(deferred_);
+        for (Action& a : asked)
+            a();
         for (auto& [h, s] : surfaces_)
             Flush(s);
         if (pending_.empty() && timeoutMs > 0)

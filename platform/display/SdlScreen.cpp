@@ -143,82 +143,103 @@ void SdlScreen::Close(Surface& s) {
 
 void SdlScreen::CreateSurface(HWND top, const RECT& rect) {
     Uint32 kind = KindFlags(top); // asked before taking the lock: the window manager has its own
+    OnScreenThread([this, top, rect, kind] {
+        Surface& s = surfaces_[top];
+        Close(s);
+        Surface made;
+        // Pixels presented before the SDL window existed (from another thread) are kept.
+        made.frame = std::move(s.frame);
+        made.frameWidth = s.frameWidth;
+        made.frameHeight = s.frameHeight;
+        made.rect = rect;
+        made.kind = kind;
+        s = std::move(made);
+        Open(top, s, false);
+    });
+}
+
+// SDL is called from the interface thread only; what other threads ask of the screen waits for its next
+// pump, in order.
+void SdlScreen::OnScreenThread(Action action) {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    Surface& s = surfaces_[top];
-    Close(s);
-    s = Surface{};
-    s.rect = rect;
-    s.kind = kind;
-    Open(top, s, false);
+    if (std::this_thread::get_id() == thread_)
+        action();
+    else
+        deferred_.push_back(std::move(action));
 }
 
 void SdlScreen::DestroySurface(HWND top) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
-    if (Surface* s = Find(top)) {
-        Close(*s);
-        surfaces_.erase(top);
-    }
+    OnScreenThread([this, top] {
+        if (Surface* s = Find(top)) {
+            Close(*s);
+            surfaces_.erase(top);
+        }
+    });
 }
 
 void SdlScreen::ShowSurface(HWND top, bool show) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
-    Surface* s = Find(top);
-    if (!s || !s->window || s->shown == show)
-        return;
-    s->shown = show;
-    if (show) {
-        SDL_ShowWindow(s->window);
-        Draw(*s);
-    } else {
-        SDL_HideWindow(s->window);
-    }
+    OnScreenThread([this, top, show] {
+        Surface* s = Find(top);
+        if (!s || !s->window || s->shown == show)
+            return;
+        s->shown = show;
+        if (show) {
+            SDL_ShowWindow(s->window);
+            Draw(*s);
+        } else {
+            SDL_HideWindow(s->window);
+        }
+    });
 }
 
 void SdlScreen::MoveSurface(HWND top, const RECT& rect) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
-    Surface* s = Find(top);
-    if (!s)
-        return;
-    bool resized = Width(rect) != Width(s->rect) || Height(rect) != Height(s->rect);
-    if (!s->window) {
+    OnScreenThread([this, top, rect] {
+        Surface* s = Find(top);
+        if (!s)
+            return;
+        bool resized = Width(rect) != Width(s->rect) || Height(rect) != Height(s->rect);
+        if (!s->window) {
+            s->rect = rect;
+            return;
+        }
+        if (rect.left != s->rect.left || rect.top != s->rect.top) {
+            SDL_SetWindowPosition(s->window, rect.left, rect.top);
+            WaitForScreen(s->window);
+            Collect(); // what happened before the move keeps the old place
+        }
         s->rect = rect;
-        return;
-    }
-    if (rect.left != s->rect.left || rect.top != s->rect.top) {
-        SDL_SetWindowPosition(s->window, rect.left, rect.top);
-        WaitForScreen(s->window);
-        Collect(); // what happened before the move keeps the old place
-    }
-    s->rect = rect;
-    if (resized) {
-        SDL_SetWindowSize(s->window, Width(rect), Height(rect));
-        if (s->shaped)
-            ApplyShape(*s);
-    }
+        if (resized) {
+            SDL_SetWindowSize(s->window, Width(rect), Height(rect));
+            if (s->shaped)
+                ApplyShape(*s);
+        }
+    });
 }
 
 void SdlScreen::SetTitle(HWND top, const std::string& utf8) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
-    if (Surface* s = Find(top)) {
-        s->title = utf8;
-        if (s->window)
-            SDL_SetWindowTitle(s->window, utf8.c_str());
-    }
+    OnScreenThread([this, top, utf8] {
+        if (Surface* s = Find(top)) {
+            s->title = utf8;
+            if (s->window)
+                SDL_SetWindowTitle(s->window, utf8.c_str());
+        }
+    });
 }
 
 void SdlScreen::SetShape(HWND top, const std::vector<RECT>& rects) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
-    Surface* s = Find(top);
-    if (!s)
-        return;
-    s->shape = rects;
-    if (s->shaped) {
-        ApplyShape(*s);
-    } else if (!rects.empty()) {
-        // Only a window made for it takes a shape: the SDL window is made again.
-        Close(*s);
-        Open(top, *s, true);
-    }
+    OnScreenThread([this, top, rects] {
+        Surface* s = Find(top);
+        if (!s)
+            return;
+        s->shape = rects;
+        if (s->shaped) {
+            ApplyShape(*s);
+        } else if (!rects.empty()) {
+            // Only a window made for it takes a shape: the SDL window is made again.
+            Close(*s);
+            Open(top, *s, true);
+        }
+    });
 }
 
 // The shape as a mask the size of the window: opaque inside the rectangles.
@@ -248,9 +269,9 @@ void SdlScreen::ApplyShape(Surface& s) {
 
 void SdlScreen::Present(HWND top, const RECT& dirty, const uint32_t* pixels, int width, int height, int stride) {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    Surface* s = Find(top);
-    if (!s || !pixels || width <= 0 || height <= 0 || stride < width * 4)
+    if (!pixels || width <= 0 || height <= 0 || stride < width * 4)
         return;
+    Surface* s = &surfaces_[top]; // a window another thread made may not have its SDL window yet
     SDL_Rect area{0, 0, width, height};
     if (width != s->frameWidth || height != s->frameHeight) {
         s->frame.assign(static_cast<size_t>(width) * height, 0);
@@ -342,35 +363,36 @@ void SdlScreen::ResetTextures(bool lostRenderers) {
 }
 
 void SdlScreen::RaiseSurface(HWND top) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
-    Surface* s = Find(top);
-    if (s && s->window && s->shown)
-        SDL_RaiseWindow(s->window);
+    OnScreenThread([this, top] {
+        Surface* s = Find(top);
+        if (s && s->window && s->shown)
+            SDL_RaiseWindow(s->window);
+    });
 }
 
 void SdlScreen::SetCursorShape(HCURSOR cursor) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
-    if (!cursor) { // no cursor: none is shown, as documented for SetCursor(NULL)
-        SDL_ShowCursor(SDL_DISABLE);
-        return;
-    }
-    auto it = cursors_.find(cursor);
-    if (it == cursors_.end()) {
-        SDL_Cursor* made = nullptr;
-        for (const StandardCursor& c : kStandardCursors)
-            if (LoadCursor(nullptr, c.id) == cursor)
-                made = SDL_CreateSystemCursor(c.shape);
-        if (!made)
-            made = PictureCursor(cursor);
-        it = cursors_.emplace(cursor, made).first;
-    }
-    SDL_SetCursor(it->second ? it->second : SDL_GetDefaultCursor());
-    SDL_ShowCursor(SDL_ENABLE);
+    OnScreenThread([this, cursor] {
+        if (!cursor) { // no cursor: none is shown, as documented for SetCursor(NULL)
+            SDL_ShowCursor(SDL_DISABLE);
+            return;
+        }
+        auto it = cursors_.find(cursor);
+        if (it == cursors_.end()) {
+            SDL_Cursor* made = nullptr;
+            for (const StandardCursor& c : kStandardCursors)
+                if (LoadCursor(nullptr, c.id) == cursor)
+                    made = SDL_CreateSystemCursor(c.shape);
+            if (!made)
+                made = PictureCursor(cursor);
+            it = cursors_.emplace(cursor, made).first;
+        }
+        SDL_SetCursor(it->second ? it->second : SDL_GetDefaultCursor());
+        SDL_ShowCursor(SDL_ENABLE);
+    });
 }
 
 void SdlScreen::CaptureMouse(bool capture) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
-    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    OnScreenThread([capture] { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); });
 }
 
 } // namespace tlx::display

@@ -65,6 +65,7 @@ private:
         POINT origin;
     };
 
+    void OnScreenThread(Action action);
     void Open(HWND top, Surface& s, bool shaped);
     void Close(Surface& s);
     void ApplyShape(Surface& s);
@@ -91,6 +92,7 @@ private:
     std::map<HWND, Surface> surfaces_;
     std::map<Uint32, HWND> byId_;
     std::deque<Pending> pending_;
+    std::vector<Action> deferred_; // asked by other threads, for the interface thread
     // The last move delivered: where SDL had the pointer in its window, and where that is on the screen.
     struct Motion {
         Uint32 window = 0;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -334,6 +335,33 @@ TEST_F(Screen, DrawingFromAnotherThreadReachesTheScreen) {
     EXPECT_EQ(shot.At(500 + 99, 400 + 59), 0xDC1E1Eu);
     EXPECT_EQ(shot.At(500 + 100, 400 + 60), kBackgroundOnScreen);
     EXPECT_EQ(PixelsNotOnScreen(h, shot), 0);
+}
+
+// A window another thread makes and paints appears, through the interface thread's message loop.
+TEST_F(Screen, WindowOfAnotherThreadAppears) {
+    NeedProgram("xwd");
+    std::promise<HWND> shown;
+    std::promise<void> seen;
+    std::thread owner([&] {
+        HWND h =
+            CreateWindowEx(0, "ScreenTestWindow", "", WS_POPUP, 700, 500, 90, 70, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(h, SW_SHOWNORMAL);
+        UpdateWindow(h);
+        shown.set_value(h);
+        seen.get_future().wait();
+        DestroyWindow(h);
+    });
+    HWND h = shown.get_future().get();
+    Settle();
+    test::Screenshot shot;
+    bool taken = test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/owner.xwd", &shot);
+    int wrong = taken ? PixelsNotOnScreen(h, shot) : -1;
+    seen.set_value();
+    owner.join();
+    Settle();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(shot.At(745, 535), kBackgroundOnScreen);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Screen, ShapedWindowShowsOnlyItsRegion) {
