@@ -555,6 +555,9 @@ LRESULT CWnd::CallHandler(const AFX_MSGMAP_ENTRY* e, UINT message, WPARAM wParam
     case AfxSig_vbw:
         (t->*As<void (CCmdTarget::*)(BOOL, UINT)>(pfn))((BOOL)wParam, (UINT)lParam);
         return 0;
+    case AfxSig_vb:
+        (t->*As<void (CCmdTarget::*)(BOOL)>(pfn))((BOOL)wParam);
+        return 0;
     case AfxSig_lp:
         return (t->*As<LRESULT (CCmdTarget::*)(CPoint)>(pfn))(CPoint(lParam));
     case AfxSig_vW:
@@ -958,6 +961,12 @@ void CWnd::OnSysCommand(UINT, LPARAM) {
     Default();
 }
 void CWnd::OnShowWindow(BOOL, UINT) {
+    Default();
+}
+void CWnd::OnEnable(BOOL) {
+    Default();
+}
+void CWnd::OnMouseLeave() {
     Default();
 }
 LRESULT CWnd::OnNcHitTest(CPoint) {

@@ -241,6 +241,8 @@ public:
     void OnDropFiles(HDROP hDropInfo);
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnShowWindow(BOOL bShow, UINT nStatus);
+    void OnEnable(BOOL bEnable);
+    void OnMouseLeave();
     LRESULT OnNcHitTest(CPoint point);
     void OnSetFocus(CWnd* pOldWnd);
     void OnKillFocus(CWnd* pNewWnd);

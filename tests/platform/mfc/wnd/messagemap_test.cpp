@@ -57,9 +57,13 @@ public:
         CWnd::OnDestroy();
     }
     void PostNcDestroy() override { ++postNcDestroy; }
+    void OnEnable(BOOL enable) { log.push_back(enable ? "enabled" : "disabled"); }
+    void OnMouseLeave() { log.push_back("left"); }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TestWnd, BaseWnd)
+ON_WM_ENABLE()
+ON_WM_MOUSELEAVE()
 ON_WM_CREATE()
 ON_WM_SIZE()
 ON_WM_LBUTTONDOWN()
@@ -76,6 +80,10 @@ TEST(MessageMapTest, WindowMessagesReachTheMostDerivedEntryAndTheBaseChain) {
     EXPECT_EQ(w.SendMessage(WM_APP + 1), 2); // the derived entry hides the base one
     EXPECT_EQ(w.SendMessage(WM_APP + 2, 3, 4), 7);
     EXPECT_EQ(w.log, (std::vector<std::string>{"derived app1", "base app2"}));
+    w.EnableWindow(FALSE);
+    w.EnableWindow(TRUE);
+    w.SendMessage(WM_MOUSELEAVE);
+    EXPECT_EQ(w.log, (std::vector<std::string>{"derived app1", "base app2", "disabled", "enabled", "left"}));
     w.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(-5, 17)); // signed coordinates
     EXPECT_EQ(w.click, CPoint(-5, 17));
     CMenu menu;
