@@ -1,4 +1,5 @@
 // Menus: editing, templates, popup tracking by keyboard and mouse; message boxes.
+#include "platform/user/Controls.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Display.h"
 #include "platform/user/Menus.h"
@@ -147,6 +148,53 @@ TEST_F(TrackTest, MenuOpensBelowTheExcludedRow) {
     TPMPARAMS tp{sizeof tp, RECT{0, 95, 3000, 120}};
     TrackPopupMenuEx(menu_, TPM_LEFTBUTTON | TPM_VERTICAL | TPM_RETURNCMD, 100, 100, owner_, &tp);
     EXPECT_GE(static_cast<int>(g_clickItem), 120);
+}
+
+std::vector<std::pair<UINT, ULONG_PTR>> g_ownerDraw; // message, item data
+LRESULT CALLBACK OwnerDrawHost(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_MEASUREITEM) {
+        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+        if (mis->CtlType == ODT_MENU) {
+            g_ownerDraw.emplace_back(msg, mis->itemData);
+            mis->itemWidth = 100;
+            mis->itemHeight = 25;
+            return TRUE;
+        }
+    }
+    if (msg == WM_DRAWITEM) {
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+        if (dis->CtlType == ODT_MENU) {
+            g_ownerDraw.emplace_back(msg, dis->itemData);
+            EXPECT_EQ(dis->rcItem.bottom - dis->rcItem.top, 25);
+            return TRUE;
+        }
+    }
+    return DefWindowProc(h, msg, w, l);
+}
+
+void CALLBACK CloseMenu(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EndMenu();
+}
+
+TEST(MenuTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = OwnerDrawHost;
+    wc.lpszClassName = "MenuOwnerDraw";
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND host = CreateWindowEx(0, "MenuOwnerDraw", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    HMENU m = CreatePopupMenu();
+    AppendMenu(m, MF_OWNERDRAW, 55, reinterpret_cast<LPCSTR>(0xABC));
+    g_ownerDraw.clear();
+    SetTimer(nullptr, 0, 30, CloseMenu);
+    EXPECT_EQ(TrackPopupMenuEx(m, TPM_RETURNCMD, 20, 20, host, nullptr), 0);
+    ASSERT_GE(g_ownerDraw.size(), 2u);
+    EXPECT_EQ(g_ownerDraw[0], (std::pair<UINT, ULONG_PTR>{WM_MEASUREITEM, 0xABC}));
+    EXPECT_EQ(g_ownerDraw[1], (std::pair<UINT, ULONG_PTR>{WM_DRAWITEM, 0xABC}));
+    DestroyMenu(m);
+    DestroyWindow(host);
+    UnregisterClass("MenuOwnerDraw", nullptr);
 }
 
 int g_boxAnswerKey;
