@@ -158,9 +158,10 @@ void DDX_Radio(CDataExchange* pDX, int nIDC, int& value) {
     HWND h = pDX->PrepareCtrl(nIDC);
     if (pDX->m_bSaveAndValidate)
         value = -1;
-    // The group: this button and the following siblings up to the next WS_GROUP.
+    // The group: this button and the following siblings up to the next WS_GROUP. The index counts
+    // the radio buttons only; other controls inside the group are passed over.
     int i = 0;
-    for (HWND b = h; b; b = ::GetWindow(b, GW_HWNDNEXT), ++i) {
+    for (HWND b = h; b; b = ::GetWindow(b, GW_HWNDNEXT)) {
         if (b != h && (::GetWindowLong(b, GWL_STYLE) & WS_GROUP))
             break;
         if (!(::SendMessage(b, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON))
@@ -171,6 +172,7 @@ void DDX_Radio(CDataExchange* pDX, int nIDC, int& value) {
         } else {
             ::SendMessage(b, BM_SETCHECK, i == value ? BST_CHECKED : BST_UNCHECKED, 0);
         }
+        ++i;
     }
 }
 

@@ -122,6 +122,28 @@ TEST(DialogTest, OkMovesControlValuesIntoMembers) {
     EXPECT_EQ(d.format, 0);
 }
 
+// A label between the radio buttons of a group does not count as a choice.
+TEST(DialogTest, RadioIndexCountsOnlyTheGroupsRadioButtons) {
+    tlx::test::TopWindow parent;
+    auto child = [&](const char* cls, DWORD style, int id) {
+        return ::CreateWindowEx(0, cls, "x", WS_CHILD | WS_VISIBLE | style, 0, id * 12, 60, 10, parent.m_hWnd,
+                                (HMENU)(UINT_PTR)id, nullptr, nullptr);
+    };
+    child("Button", BS_AUTORADIOBUTTON | WS_GROUP, 1);
+    child("Static", 0, 2);
+    HWND second = child("Button", BS_AUTORADIOBUTTON, 3);
+    HWND outside = child("Button", BS_AUTORADIOBUTTON | WS_GROUP, 4);
+    int value = 1;
+    CDataExchange load(&parent, FALSE);
+    DDX_Radio(&load, 1, value);
+    EXPECT_EQ(BST_CHECKED, ::SendMessage(second, BM_GETCHECK, 0, 0));
+    EXPECT_EQ(BST_UNCHECKED, ::SendMessage(outside, BM_GETCHECK, 0, 0));
+    value = -5;
+    CDataExchange save(&parent, TRUE);
+    DDX_Radio(&save, 1, value);
+    EXPECT_EQ(1, value);
+}
+
 TEST(DialogTest, FailedValidationKeepsTheDialogOpenWithTheFocusOnTheField) {
     Pump();
     QuietApp app;
