@@ -1,5 +1,6 @@
 // Sending and posting: nesting, modal loops, other threads, quit, timers, hooks, registered messages.
 #include "platform/user/User.h"
+#include "platform/win32/FileApi.h"
 #include "platform/win32/SyncApi.h"
 #include "tests/platform/user/MessageLog.h"
 
@@ -283,6 +284,33 @@ TEST(MessageTest, CallWndProcHooksSeeSentMessagesNewestFirstButNotPostedOnes) {
     SendMessage(w, WM_USER + 3, 0, 0);
     EXPECT_EQ(g_hooked, (std::vector<UINT>{1000 + WM_USER + 3}));
     UnhookWindowsHookEx(g_hook1);
+    DestroyWindow(w);
+}
+
+TEST(MessageTest, MsgWaitReturnsForTheObjectOrForAMessage) {
+    Pump();
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(event);
+    std::thread t([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        SetEvent(event);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
+    t.join();
+    ResetEvent(event);
+    PostMessage(nullptr, WM_APP + 9, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    Pump();
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 20, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+    // A message sent from another thread wakes the wait too.
+    MessageLog log("MsgWaitTarget");
+    HWND w = log.Create("w", WS_POPUP, nullptr);
+    std::thread sender([&] { SendMessage(w, WM_USER + 4, 0, 0); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
+    MSG m;
+    PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE); // answers the sent message
+    sender.join();
+    CloseHandle(event);
     DestroyWindow(w);
 }
 
