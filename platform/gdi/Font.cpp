@@ -135,15 +135,16 @@ std::shared_ptr<FontFace> OpenFace(const LOGFONT& lf) {
         return nullptr;
     }
     FT_Face face = f->face;
-    int px = 12;
+    // Heights may come from settings files: sizes are worked out wide and then held to 1..2000.
+    double want = 12;
     if (lf.lfHeight < 0) {
-        px = -lf.lfHeight;
+        want = -(double)lf.lfHeight;
     } else if (lf.lfHeight > 0) {
         // A positive height is the cell height: ascent plus descent.
         double cell = face->ascender - face->descender;
-        px = cell > 0 ? (int)std::lround(lf.lfHeight * (double)face->units_per_EM / cell) : lf.lfHeight;
+        want = cell > 0 ? std::round(lf.lfHeight * (double)face->units_per_EM / cell) : lf.lfHeight;
     }
-    px = std::clamp(px, 1, 2000);
+    int px = (int)std::clamp(want, 1.0, 2000.0);
     f->pixelSize = px;
     f->antialias = aa;
     f->emboldenSynth = bold && !file.bold;

@@ -61,6 +61,12 @@ TEST(Text, ExtentsGrowWithTextAndFontSize) {
     EXPECT_NEAR(20, tm.tmHeight, 1);
     SIZE empty = Extent(c.dc, "");
     EXPECT_EQ(0, empty.cx);
+    // Heights at the ends of the range give the smallest and the largest size, not a failure.
+    for (LONG height : {(LONG)0x80000000, (LONG)0x7FFFFFFF}) {
+        FontScope extreme(c.dc, height);
+        ASSERT_TRUE(GetTextMetrics(c.dc, &tm)) << height;
+        EXPECT_GT(tm.tmHeight, 1000) << height;
+    }
 }
 
 TEST(Text, Utf8AndStrayBytes) {
