@@ -15,16 +15,24 @@ struct ButtonState {
     UINT imageType = 0;
 };
 
-UINT TypeOf(HWND h) { return static_cast<UINT>(GetWindowLong(h, GWL_STYLE)) & BS_TYPEMASK; }
+UINT TypeOf(HWND h) {
+    return static_cast<UINT>(GetWindowLong(h, GWL_STYLE)) & BS_TYPEMASK;
+}
 
 bool IsCheckType(UINT t) {
-    return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_RADIOBUTTON || t == BS_3STATE ||
-           t == BS_AUTO3STATE || t == BS_AUTORADIOBUTTON;
+    return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_RADIOBUTTON || t == BS_3STATE || t == BS_AUTO3STATE ||
+           t == BS_AUTORADIOBUTTON;
 }
-bool IsRadio(UINT t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
-bool IsPush(UINT t) { return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON || t == BS_USERBUTTON || t == BS_PUSHBOX; }
+bool IsRadio(UINT t) {
+    return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON;
+}
+bool IsPush(UINT t) {
+    return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON || t == BS_USERBUTTON || t == BS_PUSHBOX;
+}
 
-void Redraw(HWND h) { InvalidateRect(h, nullptr, TRUE); }
+void Redraw(HWND h) {
+    InvalidateRect(h, nullptr, TRUE);
+}
 
 // An automatic radio button unchecks the other radio buttons of its group (WS_GROUP starts a group).
 void UncheckGroup(HWND h) {
@@ -41,8 +49,12 @@ void UncheckGroup(HWND h) {
 
 void Click(HWND h, ButtonState* s) {
     switch (TypeOf(h)) {
-    case BS_AUTOCHECKBOX: SendMessage(h, BM_SETCHECK, s->check ? BST_UNCHECKED : BST_CHECKED, 0); break;
-    case BS_AUTO3STATE: SendMessage(h, BM_SETCHECK, (s->check + 1) % 3, 0); break;
+    case BS_AUTOCHECKBOX:
+        SendMessage(h, BM_SETCHECK, s->check ? BST_UNCHECKED : BST_CHECKED, 0);
+        break;
+    case BS_AUTO3STATE:
+        SendMessage(h, BM_SETCHECK, (s->check + 1) % 3, 0);
+        break;
     case BS_AUTORADIOBUTTON:
         SendMessage(h, BM_SETCHECK, BST_CHECKED, 0);
         UncheckGroup(h);
@@ -72,15 +84,27 @@ void DrawImage(HDC hdc, const RECT& rc, ButtonState* s, int offset) {
 UINT TextFormat(LONG style, bool push) {
     UINT f = 0;
     switch (style & BS_CENTER) {
-    case BS_LEFT: f |= DT_LEFT; break;
-    case BS_RIGHT: f |= DT_RIGHT; break;
-    case BS_CENTER: f |= DT_CENTER; break;
-    default: f |= push ? DT_CENTER : DT_LEFT;
+    case BS_LEFT:
+        f |= DT_LEFT;
+        break;
+    case BS_RIGHT:
+        f |= DT_RIGHT;
+        break;
+    case BS_CENTER:
+        f |= DT_CENTER;
+        break;
+    default:
+        f |= push ? DT_CENTER : DT_LEFT;
     }
     switch (style & BS_VCENTER) {
-    case BS_TOP: f |= DT_TOP; break;
-    case BS_BOTTOM: f |= DT_BOTTOM; break;
-    default: f |= DT_VCENTER;
+    case BS_TOP:
+        f |= DT_TOP;
+        break;
+    case BS_BOTTOM:
+        f |= DT_BOTTOM;
+        break;
+    default:
+        f |= DT_VCENTER;
     }
     return f | ((style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE);
 }
@@ -163,13 +187,16 @@ void Paint(HWND h, ButtonState* s, HDC given) {
     bool leftText = style & BS_LEFTTEXT;
     int top = (rc.top + rc.bottom - box) / 2;
     RECT b = leftText ? RECT{rc.right - box, top, rc.right, top + box} : RECT{rc.left, top, rc.left + box, top + box};
-    UINT state = IsRadio(type) ? DFCS_BUTTONRADIO : (type == BS_3STATE || type == BS_AUTO3STATE) && s->check == BST_INDETERMINATE ? DFCS_BUTTON3STATE : DFCS_BUTTONCHECK;
+    UINT state = IsRadio(type)                                                                   ? DFCS_BUTTONRADIO
+                 : (type == BS_3STATE || type == BS_AUTO3STATE) && s->check == BST_INDETERMINATE ? DFCS_BUTTON3STATE
+                                                                                                 : DFCS_BUTTONCHECK;
     if (s->check)
         state |= DFCS_CHECKED;
     if (s->pushed || !enabled)
         state |= DFCS_INACTIVE;
     DrawFrameControl(hdc, &b, DFC_BUTTON, state);
-    RECT t = leftText ? RECT{rc.left, rc.top, rc.right - box - 4, rc.bottom} : RECT{rc.left + box + 4, rc.top, rc.right, rc.bottom};
+    RECT t = leftText ? RECT{rc.left, rc.top, rc.right - box - 4, rc.bottom}
+                      : RECT{rc.left + box + 4, rc.top, rc.right, rc.bottom};
     UINT format = TextFormat(style, false);
     DrawText(hdc, text.c_str(), -1, &t, format);
     if (s->focus && !text.empty()) {
@@ -207,14 +234,16 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (lParam)
             Redraw(h);
         return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
     case WM_SETTEXT:
     case WM_ENABLE: {
         LRESULT r = DefWindowProc(h, msg, wParam, lParam);
         Redraw(h);
         return r;
     }
-    case BM_GETCHECK: return IsCheckType(type) ? s->check : 0;
+    case BM_GETCHECK:
+        return IsCheckType(type) ? s->check : 0;
     case BM_SETCHECK:
         if (IsCheckType(type) || (GetWindowLong(h, GWL_STYLE) & BS_PUSHLIKE)) {
             UINT v = static_cast<UINT>(wParam) & 3;
@@ -226,7 +255,8 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
         }
         return 0;
-    case BM_GETSTATE: return s->check | (s->pushed ? BST_PUSHED : 0) | (s->focus ? BST_FOCUS : 0);
+    case BM_GETSTATE:
+        return s->check | (s->pushed ? BST_PUSHED : 0) | (s->focus ? BST_FOCUS : 0);
     case BM_SETSTATE:
         if (s->pushed != (wParam != 0)) {
             s->pushed = wParam != 0;
@@ -251,7 +281,8 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         Redraw(h);
         return reinterpret_cast<LRESULT>(old);
     }
-    case BM_GETIMAGE: return reinterpret_cast<LRESULT>(s->image);
+    case BM_GETIMAGE:
+        return reinterpret_cast<LRESULT>(s->image);
     case WM_LBUTTONDBLCLK:
         if ((GetWindowLong(h, GWL_STYLE) & BS_NOTIFY) || IsRadio(type) || type == BS_OWNERDRAW) {
             NotifyParent(h, BN_DOUBLECLICKED);
@@ -311,9 +342,12 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (GetWindowLong(h, GWL_STYLE) & BS_NOTIFY)
             NotifyParent(h, BN_KILLFOCUS);
         return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr); return 0;
+    case WM_PRINTCLIENT:
+        Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
+        return 0;
     }
     return DefWindowProc(h, msg, wParam, lParam);
 }

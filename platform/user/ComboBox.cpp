@@ -22,10 +22,16 @@ struct ComboState {
     int selAtDrop = -1;
 };
 
-LONG StyleOf(HWND h) { return GetWindowLong(h, GWL_STYLE); }
-bool DropList(HWND h) { return (StyleOf(h) & 3) == CBS_DROPDOWNLIST; }
+LONG StyleOf(HWND h) {
+    return GetWindowLong(h, GWL_STYLE);
+}
+bool DropList(HWND h) {
+    return (StyleOf(h) & 3) == CBS_DROPDOWNLIST;
+}
 
-int FieldHeight(ComboState* s) { return static_cast<int>(SendMessage(s->list, LB_GETITEMHEIGHT, 0, 0)) + 6; }
+int FieldHeight(ComboState* s) {
+    return static_cast<int>(SendMessage(s->list, LB_GETITEMHEIGHT, 0, 0)) + 6;
+}
 
 RECT ButtonRect(HWND h) {
     RECT rc;
@@ -124,7 +130,8 @@ void Paint(HWND h, ComboState* s, HDC given) {
     RECT edge = rc;
     DrawEdge(hdc, &edge, EDGE_SUNKEN, BF_RECT);
     RECT b = ButtonRect(h);
-    DrawFrameControl(hdc, &b, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (s->dropped ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
+    DrawFrameControl(hdc, &b, DFC_SCROLL,
+                     DFCS_SCROLLCOMBOBOX | (s->dropped ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
     if (s->edit)
         return;
     RECT field{3, 3, b.left - 1, rc.bottom - 3};
@@ -132,9 +139,15 @@ void Paint(HWND h, ComboState* s, HDC given) {
     LRESULT sel = SendMessage(s->list, LB_GETCURSEL, 0, 0);
     bool highlight = s->focus && !s->dropped;
     if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
-        DRAWITEMSTRUCT dis{ODT_COMBOBOX, static_cast<UINT>(GetDlgCtrlID(h)), static_cast<UINT>(sel), ODA_DRAWENTIRE,
-                           ODS_COMBOBOXEDIT | (highlight ? ODS_SELECTED | ODS_FOCUS : 0u) | (enabled ? 0u : ODS_DISABLED),
-                           h, hdc, field,
+        DRAWITEMSTRUCT dis{ODT_COMBOBOX,
+                           static_cast<UINT>(GetDlgCtrlID(h)),
+                           static_cast<UINT>(sel),
+                           ODA_DRAWENTIRE,
+                           ODS_COMBOBOXEDIT | (highlight ? ODS_SELECTED | ODS_FOCUS : 0u) |
+                               (enabled ? 0u : ODS_DISABLED),
+                           h,
+                           hdc,
+                           field,
                            sel >= 0 ? static_cast<ULONG_PTR>(SendMessage(s->list, LB_GETITEMDATA, sel, 0)) : 0};
         SendMessage(GetParent(h), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
         return;
@@ -186,8 +199,8 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             listStyle |= LBS_OWNERDRAWVARIABLE;
         if (style & CBS_HASSTRINGS)
             listStyle |= LBS_HASSTRINGS;
-        s->list = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "ComboLBox", "", listStyle, 0, 0, 10, 10, h, nullptr,
-                                 cs->hInstance, nullptr);
+        s->list = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "ComboLBox", "", listStyle, 0, 0, 10, 10, h,
+                                 nullptr, cs->hInstance, nullptr);
         if (!s->list)
             return -1;
         SetListBoxCombo(s->list, h);
@@ -211,7 +224,8 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             MoveWindow(s->edit, 3, 3, b.left - 4, HIWORD(lParam) - 6, TRUE);
         }
         return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->dropped ? DLGC_WANTALLKEYS : 0);
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->dropped ? DLGC_WANTALLKEYS : 0);
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wParam);
         SendMessage(s->list, WM_SETFONT, wParam, 0);
@@ -220,12 +234,14 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         {
             RECT wr;
             GetWindowRect(h, &wr);
-            SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, FieldHeight(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, FieldHeight(s),
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         if (lParam)
             InvalidateRect(h, nullptr, TRUE);
         return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
     case WM_SETTEXT:
         if (s->edit)
             return SetWindowText(s->edit, reinterpret_cast<LPCSTR>(lParam));
@@ -251,8 +267,10 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         reinterpret_cast<char*>(lParam)[n] = 0;
         return static_cast<LRESULT>(n);
     }
-    case CB_ADDSTRING: return ToList(s, LB_ADDSTRING, wParam, lParam);
-    case CB_INSERTSTRING: return ToList(s, LB_INSERTSTRING, wParam, lParam);
+    case CB_ADDSTRING:
+        return ToList(s, LB_ADDSTRING, wParam, lParam);
+    case CB_INSERTSTRING:
+        return ToList(s, LB_INSERTSTRING, wParam, lParam);
     case CB_DELETESTRING: {
         LRESULT r = ToList(s, LB_DELETESTRING, wParam, lParam);
         InvalidateRect(h, nullptr, TRUE);
@@ -264,14 +282,22 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             SetWindowText(s->edit, "");
         InvalidateRect(h, nullptr, TRUE);
         return CB_OKAY;
-    case CB_GETCOUNT: return ToList(s, LB_GETCOUNT, 0, 0);
-    case CB_GETLBTEXT: return ToList(s, LB_GETTEXT, wParam, lParam);
-    case CB_GETLBTEXTLEN: return ToList(s, LB_GETTEXTLEN, wParam, lParam);
-    case CB_GETITEMDATA: return ToList(s, LB_GETITEMDATA, wParam, lParam);
-    case CB_SETITEMDATA: return ToList(s, LB_SETITEMDATA, wParam, lParam);
-    case CB_FINDSTRING: return ToList(s, LB_FINDSTRING, wParam, lParam);
-    case CB_FINDSTRINGEXACT: return ToList(s, LB_FINDSTRINGEXACT, wParam, lParam);
-    case CB_GETCURSEL: return ToList(s, LB_GETCURSEL, 0, 0);
+    case CB_GETCOUNT:
+        return ToList(s, LB_GETCOUNT, 0, 0);
+    case CB_GETLBTEXT:
+        return ToList(s, LB_GETTEXT, wParam, lParam);
+    case CB_GETLBTEXTLEN:
+        return ToList(s, LB_GETTEXTLEN, wParam, lParam);
+    case CB_GETITEMDATA:
+        return ToList(s, LB_GETITEMDATA, wParam, lParam);
+    case CB_SETITEMDATA:
+        return ToList(s, LB_SETITEMDATA, wParam, lParam);
+    case CB_FINDSTRING:
+        return ToList(s, LB_FINDSTRING, wParam, lParam);
+    case CB_FINDSTRINGEXACT:
+        return ToList(s, LB_FINDSTRINGEXACT, wParam, lParam);
+    case CB_GETCURSEL:
+        return ToList(s, LB_GETCURSEL, 0, 0);
     case CB_SETCURSEL: {
         LRESULT r = SendMessage(s->list, LB_SETCURSEL, wParam, 0);
         SelectionShown(h, s);
@@ -283,8 +309,11 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             SelectionShown(h, s);
         return r;
     }
-    case CB_SHOWDROPDOWN: ShowDrop(h, s, wParam != 0, true); return TRUE;
-    case CB_GETDROPPEDSTATE: return s->dropped;
+    case CB_SHOWDROPDOWN:
+        ShowDrop(h, s, wParam != 0, true);
+        return TRUE;
+    case CB_GETDROPPEDSTATE:
+        return s->dropped;
     case CB_GETDROPPEDCONTROLRECT: {
         RECT wr;
         GetWindowRect(h, &wr);
@@ -292,13 +321,21 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         *reinterpret_cast<RECT*>(lParam) = wr;
         return TRUE;
     }
-    case CB_SETITEMHEIGHT: return ToList(s, LB_SETITEMHEIGHT, 0, lParam);
-    case CB_GETITEMHEIGHT: return ToList(s, LB_GETITEMHEIGHT, 0, 0);
-    case CB_GETDROPPEDWIDTH: return s->droppedWidth;
-    case CB_SETDROPPEDWIDTH: s->droppedWidth = static_cast<int>(wParam); return s->droppedWidth;
-    case CB_LIMITTEXT: return s->edit ? SendMessage(s->edit, EM_LIMITTEXT, wParam, 0) : CB_ERR;
-    case CB_GETEDITSEL: return s->edit ? SendMessage(s->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
-    case CB_SETEDITSEL: return s->edit ? SendMessage(s->edit, EM_SETSEL, LOWORD(lParam), static_cast<SHORT>(HIWORD(lParam))) : CB_ERR;
+    case CB_SETITEMHEIGHT:
+        return ToList(s, LB_SETITEMHEIGHT, 0, lParam);
+    case CB_GETITEMHEIGHT:
+        return ToList(s, LB_GETITEMHEIGHT, 0, 0);
+    case CB_GETDROPPEDWIDTH:
+        return s->droppedWidth;
+    case CB_SETDROPPEDWIDTH:
+        s->droppedWidth = static_cast<int>(wParam);
+        return s->droppedWidth;
+    case CB_LIMITTEXT:
+        return s->edit ? SendMessage(s->edit, EM_LIMITTEXT, wParam, 0) : CB_ERR;
+    case CB_GETEDITSEL:
+        return s->edit ? SendMessage(s->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
+    case CB_SETEDITSEL:
+        return s->edit ? SendMessage(s->edit, EM_SETSEL, LOWORD(lParam), static_cast<SHORT>(HIWORD(lParam))) : CB_ERR;
     case WM_COMMAND:
         if (reinterpret_cast<HWND>(lParam) == s->edit) {
             if (HIWORD(wParam) == EN_CHANGE)
@@ -366,9 +403,13 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN: {
         int cur = static_cast<int>(SendMessage(s->list, LB_GETCURSEL, 0, 0));
         switch (wParam) {
-        case VK_F4: ShowDrop(h, s, !s->dropped, true); return 0;
+        case VK_F4:
+            ShowDrop(h, s, !s->dropped, true);
+            return 0;
         case VK_UP:
-        case VK_LEFT: Step(h, s, cur - 1); return 0;
+        case VK_LEFT:
+            Step(h, s, cur - 1);
+            return 0;
         case VK_DOWN:
         case VK_RIGHT:
             if (GetKeyState(VK_MENU) < 0)
@@ -376,8 +417,12 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             else
                 Step(h, s, cur + 1);
             return 0;
-        case VK_HOME: Step(h, s, 0); return 0;
-        case VK_END: Step(h, s, 0x7FFFFFF); return 0;
+        case VK_HOME:
+            Step(h, s, 0);
+            return 0;
+        case VK_END:
+            Step(h, s, 0x7FFFFFF);
+            return 0;
         case VK_RETURN:
             if (s->dropped)
                 ShowDrop(h, s, false, true);
@@ -408,10 +453,15 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (s->dropped && reinterpret_cast<HWND>(lParam) != h)
             ShowDrop(h, s, false, false);
         return 0;
-    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ENABLE:
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr); return 0;
+    case WM_PRINTCLIENT:
+        Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
+        return 0;
     }
     return DefWindowProc(h, msg, wParam, lParam);
 }

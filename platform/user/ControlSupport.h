@@ -17,7 +17,9 @@ LRESULT CALLBACK ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK MenuWindowProc(HWND, UINT, WPARAM, LPARAM);
 
-template <class T> T* StateOf(HWND hwnd) { return reinterpret_cast<T*>(GetWindowLongPtr(hwnd, 0)); }
+template <class T> T* StateOf(HWND hwnd) {
+    return reinterpret_cast<T*>(GetWindowLongPtr(hwnd, 0));
+}
 
 // Creates the state on WM_NCCREATE and deletes it on WM_NCDESTROY; returns the state or null.
 template <class T> T* ManageState(HWND hwnd, UINT msg) {
@@ -48,7 +50,9 @@ inline HBRUSH ParentBrush(HWND hwnd, HDC hdc, UINT msg) {
     return reinterpret_cast<HBRUSH>(r);
 }
 
-inline HFONT FontOr(HFONT f) { return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+inline HFONT FontOr(HFONT f) {
+    return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
 std::string WindowTextOf(HWND hwnd);
 

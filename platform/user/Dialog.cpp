@@ -164,12 +164,18 @@ bool ParseTemplate(const BYTE* data, const BYTE* end, DialogTemplate* t) {
 
 const char* ClassForOrdinal(WORD ordinal) {
     switch (ordinal) {
-    case 0x80: return "Button";
-    case 0x81: return "Edit";
-    case 0x82: return "Static";
-    case 0x83: return "ListBox";
-    case 0x84: return "ScrollBar";
-    case 0x85: return "ComboBox";
+    case 0x80:
+        return "Button";
+    case 0x81:
+        return "Edit";
+    case 0x82:
+        return "Static";
+    case 0x83:
+        return "ListBox";
+    case 0x84:
+        return "ScrollBar";
+    case 0x85:
+        return "ComboBox";
     }
     return nullptr;
 }
@@ -211,8 +217,12 @@ SIZE BaseUnits(HFONT font) {
     return base;
 }
 
-int DuX(int v, SIZE base) { return (v * base.cx) / 4; }
-int DuY(int v, SIZE base) { return (v * base.cy) / 8; }
+int DuX(int v, SIZE base) {
+    return (v * base.cx) / 4;
+}
+int DuY(int v, SIZE base) {
+    return (v * base.cy) / 8;
+}
 
 HWND FirstTabStop(HWND dlg) {
     for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -486,14 +496,16 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             case WM_COMPAREITEM:
             case WM_VKEYTOITEM:
             case WM_CHARTOITEM:
-            case WM_INITDIALOG: return r;
+            case WM_INITDIALOG:
+                return r;
             }
             return GetWindowLongPtr(dlg, DWLP_MSGRESULT);
         }
     }
     DialogInfo* info = InfoOf(dlg);
     switch (msg) {
-    case WM_INITDIALOG: return 0;
+    case WM_INITDIALOG:
+        return 0;
     case WM_ERASEBKGND: {
         auto hdc = reinterpret_cast<HDC>(wParam);
         auto brush = reinterpret_cast<HBRUSH>(SendMessage(dlg, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dlg)));
@@ -508,7 +520,8 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (info)
             info->font = reinterpret_cast<HFONT>(wParam);
         return 0;
-    case WM_GETFONT: return info ? reinterpret_cast<LRESULT>(info->font) : 0;
+    case WM_GETFONT:
+        return info ? reinterpret_cast<LRESULT>(info->font) : 0;
     case WM_ACTIVATE:
         if (!info)
             break;
@@ -531,7 +544,8 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_CLOSE:
-        PostMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL)));
+        PostMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL)));
         return 0;
     case DM_GETDEFID: {
         if (info && info->defId)
@@ -650,7 +664,8 @@ HWND MnemonicControl(HWND dlg, HWND focus, char32_t ch) {
                 ++p;
                 continue;
             }
-            if (p[1] && tolower(static_cast<unsigned char>(p[1])) == static_cast<int>(ch < 128 ? tolower(static_cast<int>(ch)) : -1))
+            if (p[1] && tolower(static_cast<unsigned char>(p[1])) ==
+                            static_cast<int>(ch < 128 ? tolower(static_cast<int>(ch)) : -1))
                 return c;
             break;
         }

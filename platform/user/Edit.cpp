@@ -32,8 +32,12 @@ struct EditState {
     bool selecting = false;
 };
 
-LONG StyleOf(HWND h) { return GetWindowLong(h, GWL_STYLE); }
-bool Multi(HWND h) { return StyleOf(h) & ES_MULTILINE; }
+LONG StyleOf(HWND h) {
+    return GetWindowLong(h, GWL_STYLE);
+}
+bool Multi(HWND h) {
+    return StyleOf(h) & ES_MULTILINE;
+}
 
 size_t PrevChar(const std::string& t, size_t i) {
     if (i == 0)
@@ -109,7 +113,9 @@ RECT TextArea(HWND h) {
     return rc;
 }
 
-void Sync(HWND h, EditState* s) { DefWindowProc(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s->text.c_str())); }
+void Sync(HWND h, EditState* s) {
+    DefWindowProc(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s->text.c_str()));
+}
 
 // Keeps the caret in view on a single-line control.
 void ScrollToCaret(HWND h, EditState* s) {
@@ -142,8 +148,13 @@ void UpdateScroll(HWND h, EditState* s) {
         return;
     RECT a = TextArea(h);
     int visible = std::max(1, static_cast<int>((a.bottom - a.top) / LineHeight(h, s)));
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, static_cast<int>(Lines(s->text).size()) - 1,
-                  static_cast<UINT>(visible), s->firstLine, 0};
+    SCROLLINFO si{sizeof si,
+                  SIF_RANGE | SIF_PAGE | SIF_POS,
+                  0,
+                  static_cast<int>(Lines(s->text).size()) - 1,
+                  static_cast<UINT>(visible),
+                  s->firstLine,
+                  0};
     SetScrollInfo(h, SB_VERT, &si, TRUE);
 }
 
@@ -169,7 +180,9 @@ void SetSel(HWND h, EditState* s, LONG start, LONG end) {
     InvalidateRect(h, nullptr, TRUE);
 }
 
-std::pair<size_t, size_t> Sel(const EditState* s) { return {std::min(s->anchor, s->caret), std::max(s->anchor, s->caret)}; }
+std::pair<size_t, size_t> Sel(const EditState* s) {
+    return {std::min(s->anchor, s->caret), std::max(s->anchor, s->caret)};
+}
 
 // Replaces the selection; returns false when nothing could be inserted (limit).
 bool Replace(HWND h, EditState* s, std::string insert) {
@@ -288,9 +301,15 @@ void KeyDown(HWND h, EditState* s, UINT vk) {
         return i;
     };
     switch (vk) {
-    case VK_LEFT: MoveCaret(h, s, PrevChar(s->text, s->caret), shift); break;
-    case VK_RIGHT: MoveCaret(h, s, NextChar(s->text, s->caret), shift); break;
-    case VK_HOME: MoveCaret(h, s, Multi(h) ? lines[lineOf(s->caret)].first : 0, shift); break;
+    case VK_LEFT:
+        MoveCaret(h, s, PrevChar(s->text, s->caret), shift);
+        break;
+    case VK_RIGHT:
+        MoveCaret(h, s, NextChar(s->text, s->caret), shift);
+        break;
+    case VK_HOME:
+        MoveCaret(h, s, Multi(h) ? lines[lineOf(s->caret)].first : 0, shift);
+        break;
     case VK_END: {
         auto l = lines[lineOf(s->caret)];
         MoveCaret(h, s, Multi(h) ? l.first + l.second : s->text.size(), shift);
@@ -359,7 +378,9 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             s->text = s->text.substr(0, s->text.find_first_of("\r\n"));
         return DefWindowProc(h, msg, wParam, lParam);
     }
-    case WM_CREATE: s->created = true; return 0;
+    case WM_CREATE:
+        s->created = true;
+        return 0;
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         if (Multi(h) && !(StyleOf(h) & ES_READONLY))
@@ -392,7 +413,8 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (lParam)
             InvalidateRect(h, nullptr, TRUE);
         return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
     case WM_SETFOCUS:
         s->focus = true;
         InvalidateRect(h, nullptr, TRUE);
@@ -403,9 +425,15 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(h, nullptr, TRUE);
         NotifyParent(h, EN_KILLFOCUS);
         return 0;
-    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
-    case WM_CHAR: Char(h, s, static_cast<char32_t>(wParam)); return 0;
-    case WM_KEYDOWN: KeyDown(h, s, static_cast<UINT>(wParam)); return 0;
+    case WM_ENABLE:
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_CHAR:
+        Char(h, s, static_cast<char32_t>(wParam));
+        return 0;
+    case WM_KEYDOWN:
+        KeyDown(h, s, static_cast<UINT>(wParam));
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         SetFocus(h);
@@ -415,7 +443,8 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         s->selecting = true;
         SetCapture(h);
-        MoveCaret(h, s, PositionFromPoint(h, s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}), GetKeyState(VK_SHIFT) < 0);
+        MoveCaret(h, s, PositionFromPoint(h, s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}),
+                  GetKeyState(VK_SHIFT) < 0);
         return 0;
     case WM_MOUSEMOVE:
         if (s->selecting && GetCapture() == h)
@@ -427,7 +456,9 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             ReleaseCapture();
         }
         return 0;
-    case WM_CAPTURECHANGED: s->selecting = false; return 0;
+    case WM_CAPTURECHANGED:
+        s->selecting = false;
+        return 0;
     case EM_GETSEL: {
         auto [a, b] = Sel(s);
         if (wParam)
@@ -436,15 +467,23 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(b);
         return MAKELRESULT(std::min<size_t>(a, 0xFFFF), std::min<size_t>(b, 0xFFFF));
     }
-    case EM_SETSEL: SetSel(h, s, static_cast<LONG>(wParam), static_cast<LONG>(lParam)); return 0;
+    case EM_SETSEL:
+        SetSel(h, s, static_cast<LONG>(wParam), static_cast<LONG>(lParam));
+        return 0;
     case EM_REPLACESEL:
         if (Replace(h, s, lParam ? reinterpret_cast<LPCSTR>(lParam) : ""))
             Changed(h, s);
         return 0;
-    case EM_LIMITTEXT: s->limit = wParam ? static_cast<size_t>(wParam) : 0x7FFFFFFE; return 0;
-    case EM_GETLIMITTEXT: return static_cast<LRESULT>(s->limit);
-    case EM_GETMODIFY: return s->modified;
-    case EM_SETMODIFY: s->modified = wParam != 0; return 0;
+    case EM_LIMITTEXT:
+        s->limit = wParam ? static_cast<size_t>(wParam) : 0x7FFFFFFE;
+        return 0;
+    case EM_GETLIMITTEXT:
+        return static_cast<LRESULT>(s->limit);
+    case EM_GETMODIFY:
+        return s->modified;
+    case EM_SETMODIFY:
+        s->modified = wParam != 0;
+        return 0;
     case EM_SETREADONLY: {
         LONG style = StyleOf(h);
         SetWindowLong(h, GWL_STYLE, wParam ? (style | ES_READONLY) : (style & ~ES_READONLY));
@@ -455,7 +494,8 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         s->password = static_cast<char>(wParam);
         InvalidateRect(h, nullptr, TRUE);
         return 0;
-    case EM_GETLINECOUNT: return Multi(h) ? static_cast<LRESULT>(Lines(s->text).size()) : 1;
+    case EM_GETLINECOUNT:
+        return Multi(h) ? static_cast<LRESULT>(Lines(s->text).size()) : 1;
     case EM_LINEINDEX: {
         auto lines = Lines(s->text);
         LONG line = static_cast<LONG>(wParam);
@@ -492,7 +532,8 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         memcpy(buf, s->text.data() + lines[wParam].first, n);
         return static_cast<LRESULT>(n);
     }
-    case EM_GETFIRSTVISIBLELINE: return Multi(h) ? s->firstLine : 0;
+    case EM_GETFIRSTVISIBLELINE:
+        return Multi(h) ? s->firstLine : 0;
     case EM_LINESCROLL:
         if (Multi(h)) {
             int count = static_cast<int>(Lines(s->text).size());
@@ -501,21 +542,38 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(h, nullptr, TRUE);
         }
         return TRUE;
-    case EM_SCROLLCARET: ScrollToCaret(h, s); InvalidateRect(h, nullptr, TRUE); return TRUE;
+    case EM_SCROLLCARET:
+        ScrollToCaret(h, s);
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
     case EM_CANUNDO:
-    case EM_UNDO: return FALSE;
-    case EM_EMPTYUNDOBUFFER: return 0;
+    case EM_UNDO:
+        return FALSE;
+    case EM_EMPTYUNDOBUFFER:
+        return 0;
     case WM_VSCROLL:
         if (Multi(h)) {
             int delta = 0;
             switch (LOWORD(wParam)) {
-            case SB_LINEUP: delta = -1; break;
-            case SB_LINEDOWN: delta = 1; break;
-            case SB_PAGEUP: delta = -5; break;
-            case SB_PAGEDOWN: delta = 5; break;
-            case SB_TOP: delta = -s->firstLine; break;
+            case SB_LINEUP:
+                delta = -1;
+                break;
+            case SB_LINEDOWN:
+                delta = 1;
+                break;
+            case SB_PAGEUP:
+                delta = -5;
+                break;
+            case SB_PAGEDOWN:
+                delta = 5;
+                break;
+            case SB_TOP:
+                delta = -s->firstLine;
+                break;
             case SB_THUMBTRACK:
-            case SB_THUMBPOSITION: delta = static_cast<int>(HIWORD(wParam)) - s->firstLine; break;
+            case SB_THUMBPOSITION:
+                delta = static_cast<int>(HIWORD(wParam)) - s->firstLine;
+                break;
             }
             SendMessage(h, EM_LINESCROLL, 0, delta);
         }
@@ -544,9 +602,12 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!(StyleOf(h) & ES_READONLY) && Replace(h, s, ""))
             Changed(h, s);
         return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr); return 0;
+    case WM_PRINTCLIENT:
+        Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
+        return 0;
     }
     return DefWindowProc(h, msg, wParam, lParam);
 }

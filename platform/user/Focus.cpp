@@ -10,7 +10,9 @@ HWND g_active = nullptr;
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
 
-bool InSubtree(HWND root, HWND h) { return h && (h == root || IsChild(root, h)); }
+bool InSubtree(HWND root, HWND h) {
+    return h && (h == root || IsChild(root, h));
+}
 } // namespace
 
 void ActivateNext(HWND leaving) {
@@ -60,10 +62,18 @@ void OnWindowDestroyed(Window* w) {
 
 using namespace tlx::user;
 
-HWND GetFocus() { return Find(g_focus) ? g_focus : nullptr; }
-HWND GetActiveWindow() { return Find(g_active) ? g_active : nullptr; }
-HWND GetForegroundWindow() { return GetActiveWindow(); }
-HWND GetCapture() { return Find(g_capture) ? g_capture : nullptr; }
+HWND GetFocus() {
+    return Find(g_focus) ? g_focus : nullptr;
+}
+HWND GetActiveWindow() {
+    return Find(g_active) ? g_active : nullptr;
+}
+HWND GetForegroundWindow() {
+    return GetActiveWindow();
+}
+HWND GetCapture() {
+    return Find(g_capture) ? g_capture : nullptr;
+}
 
 HWND SetActiveWindow(HWND hwnd) {
     Window* w = hwnd ? Find(hwnd) : nullptr;

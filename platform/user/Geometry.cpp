@@ -28,7 +28,9 @@ RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu) {
     return r;
 }
 
-RECT ScrollInsets(DWORD style) { return RECT{0, 0, (style & WS_VSCROLL) ? kScroll : 0, (style & WS_HSCROLL) ? kScroll : 0}; }
+RECT ScrollInsets(DWORD style) {
+    return RECT{0, 0, (style & WS_VSCROLL) ? kScroll : 0, (style & WS_HSCROLL) ? kScroll : 0};
+}
 
 int g_screenWidth = 1280;
 int g_screenHeight = 1024;
@@ -84,8 +86,12 @@ void InstallDriver(DisplayDriver* d) {
     g_display = d;
     g_driverThread = d ? CurrentThreadId() : 0;
 }
-DWORD DriverThread() { return g_driverThread; }
-DisplayDriver* Driver() { return g_display; }
+DWORD DriverThread() {
+    return g_driverThread;
+}
+DisplayDriver* Driver() {
+    return g_display;
+}
 
 void NotifyDisplayGeometry(Window* w, bool shownChanged) {
     if (!g_display || !IsTopLevel(w))
@@ -182,7 +188,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
-    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+    return SetWindowPos(hwnd, nullptr, x, y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL BringWindowToTop(HWND hwnd) {
@@ -245,7 +252,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
             place = true;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     if (place)
         flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
@@ -354,7 +362,9 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
     return TRUE;
 }
 
-BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
+BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
+    return AdjustWindowRectEx(rect, style, menu, 0);
+}
 
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
     Window* w = Find(hwnd);
@@ -364,7 +374,9 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
     }
     wp->length = sizeof(WINDOWPLACEMENT);
     wp->flags = 0;
-    wp->showCmd = (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    wp->showCmd = (w->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
+                  : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                                             : SW_SHOWNORMAL;
     wp->ptMinPosition = POINT{-1, -1};
     wp->ptMaxPosition = POINT{-1, -1};
     wp->rcNormalPosition = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) ? w->normalRect : w->rect;
@@ -432,58 +444,84 @@ int GetSystemMetrics(int index) {
     case SM_CXSCREEN:
     case SM_CXFULLSCREEN:
     case SM_CXVIRTUALSCREEN:
-    case SM_CXMAXIMIZED: return g_screenWidth;
+    case SM_CXMAXIMIZED:
+        return g_screenWidth;
     case SM_CYSCREEN:
     case SM_CYVIRTUALSCREEN:
-    case SM_CYMAXIMIZED: return g_screenHeight;
-    case SM_CYFULLSCREEN: return g_screenHeight - kCaption;
+    case SM_CYMAXIMIZED:
+        return g_screenHeight;
+    case SM_CYFULLSCREEN:
+        return g_screenHeight - kCaption;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
     case SM_CXHSCROLL:
     case SM_CYVTHUMB:
-    case SM_CXHTHUMB: return kScroll;
-    case SM_CYCAPTION: return kCaption;
+    case SM_CXHTHUMB:
+        return kScroll;
+    case SM_CYCAPTION:
+        return kCaption;
     case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
+    case SM_CYBORDER:
+        return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 3;
+    case SM_CYDLGFRAME:
+        return 3;
     case SM_CXFRAME:
-    case SM_CYFRAME: return 4;
+    case SM_CYFRAME:
+        return 4;
     case SM_CXEDGE:
-    case SM_CYEDGE: return 2;
+    case SM_CYEDGE:
+        return 2;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
+    case SM_CYCURSOR:
+        return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    case SM_CYMENU: return kMenu;
-    case SM_CYSMCAPTION: return 15;
+    case SM_CYSMICON:
+        return 16;
+    case SM_CYMENU:
+        return kMenu;
+    case SM_CYSMCAPTION:
+        return 15;
     case SM_CXSIZE:
-    case SM_CYSIZE: return 18;
-    case SM_CXMIN: return 112;
-    case SM_CYMIN: return 27;
-    case SM_CXMINTRACK: return 112;
-    case SM_CYMINTRACK: return 27;
+    case SM_CYSIZE:
+        return 18;
+    case SM_CXMIN:
+        return 112;
+    case SM_CYMIN:
+        return 27;
+    case SM_CXMINTRACK:
+        return 112;
+    case SM_CYMINTRACK:
+        return 27;
     case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK: return 4;
+    case SM_CYDOUBLECLK:
+        return 4;
     case SM_CXDRAG:
-    case SM_CYDRAG: return 4;
+    case SM_CYDRAG:
+        return 4;
     case SM_CXMENUCHECK:
-    case SM_CYMENUCHECK: return 13;
+    case SM_CYMENUCHECK:
+        return 13;
     case SM_MOUSEPRESENT:
     case SM_MOUSEWHEELPRESENT:
-    case SM_CMONITORS: return 1;
-    case SM_CMOUSEBUTTONS: return 3;
+    case SM_CMONITORS:
+        return 1;
+    case SM_CMOUSEBUTTONS:
+        return 3;
     case SM_XVIRTUALSCREEN:
     case SM_YVIRTUALSCREEN:
-    case SM_SWAPBUTTON: return 0;
+    case SM_SWAPBUTTON:
+        return 0;
     }
     return 0;
 }
 
-DWORD GetDoubleClickTime() { return 500; }
+DWORD GetDoubleClickTime() {
+    return 500;
+}
 
 void tlx::user::InstallDisplayDriver(DisplayDriver* driver) {
     InstallDriver(driver);
@@ -502,7 +540,9 @@ void tlx::user::InstallDisplayDriver(DisplayDriver* driver) {
     }
 }
 
-DisplayDriver* tlx::user::Display() { return Driver(); }
+DisplayDriver* tlx::user::Display() {
+    return Driver();
+}
 
 void tlx::user::SetScreenSize(int width, int height) {
     g_screenWidth = width;

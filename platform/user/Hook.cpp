@@ -16,7 +16,9 @@ std::mutex g_hookLock;
 std::vector<Hook> g_hooks; // newest first
 uintptr_t g_nextHook = 0x20000;
 
-bool Applies(const Hook& h, int id) { return h.id == id && (h.threadId == 0 || h.threadId == CurrentThreadId()); }
+bool Applies(const Hook& h, int id) {
+    return h.id == id && (h.threadId == 0 || h.threadId == CurrentThreadId());
+}
 
 // The first hook of the chain for id after `after` (null: from the start).
 bool NextHook(int id, HHOOK after, Hook* out) {

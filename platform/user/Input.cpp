@@ -80,7 +80,9 @@ void Deliver(RawInput& raw, HWND h, LRESULT hit, UINT clientMsg, UINT ncMsg, POI
     }
 }
 
-UINT VkOf(MouseButton b) { return b == MouseButton::Left ? VK_LBUTTON : b == MouseButton::Right ? VK_RBUTTON : VK_MBUTTON; }
+UINT VkOf(MouseButton b) {
+    return b == MouseButton::Left ? VK_LBUTTON : b == MouseButton::Right ? VK_RBUTTON : VK_MBUTTON;
+}
 
 char32_t FallbackText(UINT vk) {
     bool shift = g_keys[VK_SHIFT] & 0x80;
@@ -89,20 +91,29 @@ char32_t FallbackText(UINT vk) {
     if (vk >= '0' && vk <= '9' && !shift)
         return vk;
     switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_BACK: return 8;
-    case VK_TAB: return 9;
-    case VK_ESCAPE: return 27;
+    case VK_SPACE:
+        return ' ';
+    case VK_RETURN:
+        return '\r';
+    case VK_BACK:
+        return 8;
+    case VK_TAB:
+        return 9;
+    case VK_ESCAPE:
+        return 27;
     }
     return 0;
 }
 
 } // namespace
 
-POINT CursorPosition() { return g_cursor; }
+POINT CursorPosition() {
+    return g_cursor;
+}
 
-char32_t TakeKeyText(UINT vk) { return vk < 256 ? g_keyText[vk] : 0; }
+char32_t TakeKeyText(UINT vk) {
+    return vk < 256 ? g_keyText[vk] : 0;
+}
 
 namespace {
 
@@ -172,8 +183,12 @@ bool CookWheel(RawInput& raw) {
         h = WindowFromPoint(raw.pt);
     if (!h)
         return false;
-    raw.msg = MSG{h, WM_MOUSEWHEEL, MAKEWPARAM(KeyFlags(), static_cast<WORD>(static_cast<SHORT>(raw.delta))),
-                  MAKELPARAM(raw.pt.x, raw.pt.y), raw.time, raw.pt};
+    raw.msg = MSG{h,
+                  WM_MOUSEWHEEL,
+                  MAKEWPARAM(KeyFlags(), static_cast<WORD>(static_cast<SHORT>(raw.delta))),
+                  MAKELPARAM(raw.pt.x, raw.pt.y),
+                  raw.time,
+                  raw.pt};
     return true;
 }
 
@@ -211,10 +226,14 @@ bool CookKey(RawInput& raw) {
 
 bool CookInput(RawInput& raw) {
     switch (raw.kind) {
-    case RawInput::Move: return CookMove(raw);
-    case RawInput::Button: return CookButton(raw);
-    case RawInput::Wheel: return CookWheel(raw);
-    case RawInput::Key: return CookKey(raw);
+    case RawInput::Move:
+        return CookMove(raw);
+    case RawInput::Button:
+        return CookButton(raw);
+    case RawInput::Wheel:
+        return CookWheel(raw);
+    case RawInput::Key:
+        return CookKey(raw);
     }
     return false;
 }
@@ -263,7 +282,9 @@ void InputKey(UINT vk, bool down, char32_t text) {
     QueueInput(raw);
 }
 
-void InputCloseRequest(HWND top) { PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0); }
+void InputCloseRequest(HWND top) {
+    PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
 
 void InputFocus(HWND top, bool gained) {
     if (gained && IsWindowEnabled(top) && GetActiveWindow() != top)
@@ -347,7 +368,9 @@ HCURSOR SetCursor(HCURSOR cursor) {
     return old;
 }
 
-HCURSOR GetCursor() { return g_cursorShape; }
+HCURSOR GetCursor() {
+    return g_cursorShape;
+}
 
 BOOL GetCursorPos(LPPOINT pt) {
     if (!pt)
@@ -366,6 +389,10 @@ SHORT GetKeyState(int vk) {
     return static_cast<SHORT>(((s & 0x80) ? 0x8000 : 0) | (s & 0x01));
 }
 
-SHORT GetAsyncKeyState(int vk) { return (g_async[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0; }
+SHORT GetAsyncKeyState(int vk) {
+    return (g_async[vk & 0xFF] & 0x80) ? static_cast<SHORT>(0x8000) : 0;
+}
 
-int ShowCursor(BOOL show) { return show ? ++g_cursorCount : --g_cursorCount; }
+int ShowCursor(BOOL show) {
+    return show ? ++g_cursorCount : --g_cursorCount;
+}

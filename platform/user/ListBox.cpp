@@ -27,10 +27,18 @@ struct ListState {
     bool tracking = false;
 };
 
-LONG StyleOf(HWND h) { return GetWindowLong(h, GWL_STYLE); }
-bool MultiSel(HWND h) { return StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
-bool OwnerDraw(HWND h) { return StyleOf(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE); }
-bool HasStrings(HWND h) { return !OwnerDraw(h) || (StyleOf(h) & LBS_HASSTRINGS); }
+LONG StyleOf(HWND h) {
+    return GetWindowLong(h, GWL_STYLE);
+}
+bool MultiSel(HWND h) {
+    return StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL);
+}
+bool OwnerDraw(HWND h) {
+    return StyleOf(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+}
+bool HasStrings(HWND h) {
+    return !OwnerDraw(h) || (StyleOf(h) & LBS_HASSTRINGS);
+}
 
 void Notify(HWND h, ListState* s, UINT code) {
     if (s->combo) {
@@ -52,10 +60,11 @@ int ItemHeight(HWND h, ListState* s) {
     ReleaseDC(h, hdc);
     s->itemHeight = std::max<LONG>(1, tm.tmHeight);
     if (OwnerDraw(h)) {
-        MEASUREITEMSTRUCT mis{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(h)), 0, 0,
-                              static_cast<UINT>(s->itemHeight), 0};
+        MEASUREITEMSTRUCT mis{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(h)), 0,
+                              0,           static_cast<UINT>(s->itemHeight),   0};
         HWND owner = s->combo ? GetParent(s->combo) : GetParent(h);
-        if (owner && SendMessage(owner, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis)) >= 0 && mis.itemHeight)
+        if (owner && SendMessage(owner, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis)) >= 0 &&
+            mis.itemHeight)
             s->itemHeight = static_cast<int>(mis.itemHeight);
     }
     return s->itemHeight;
@@ -70,8 +79,13 @@ int Visible(HWND h, ListState* s) {
 void UpdateScroll(HWND h, ListState* s) {
     if (!(StyleOf(h) & WS_VSCROLL))
         return;
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, static_cast<int>(s->items.size()) - 1,
-                  static_cast<UINT>(Visible(h, s)), s->top, 0};
+    SCROLLINFO si{sizeof si,
+                  SIF_RANGE | SIF_PAGE | SIF_POS,
+                  0,
+                  static_cast<int>(s->items.size()) - 1,
+                  static_cast<UINT>(Visible(h, s)),
+                  s->top,
+                  0};
     if (si.nMax < 0)
         si.nMax = 0;
     SetScrollInfo(h, SB_VERT, &si, TRUE);
@@ -169,7 +183,13 @@ void Paint(HWND h, ListState* s, HDC given) {
         if (OwnerDraw(h)) {
             DRAWITEMSTRUCT dis{s->combo ? static_cast<UINT>(ODT_COMBOBOX) : static_cast<UINT>(ODT_LISTBOX),
                                static_cast<UINT>(GetDlgCtrlID(s->combo ? s->combo : h)),
-                               static_cast<UINT>(i), ODA_DRAWENTIRE, 0, h, hdc, item, s->items[i].data};
+                               static_cast<UINT>(i),
+                               ODA_DRAWENTIRE,
+                               0,
+                               h,
+                               hdc,
+                               item,
+                               s->items[i].data};
             if (selected)
                 dis.itemState |= ODS_SELECTED;
             if (caret)
@@ -201,12 +221,24 @@ void KeyDown(HWND h, ListState* s, UINT vk) {
         return;
     int cur = s->cur;
     switch (vk) {
-    case VK_UP: cur = std::max(0, cur - 1); break;
-    case VK_DOWN: cur = std::min(n - 1, cur + 1); break;
-    case VK_HOME: cur = 0; break;
-    case VK_END: cur = n - 1; break;
-    case VK_PRIOR: cur = std::max(0, cur - Visible(h, s) + 1); break;
-    case VK_NEXT: cur = std::min(n - 1, std::max(0, cur) + Visible(h, s) - 1); break;
+    case VK_UP:
+        cur = std::max(0, cur - 1);
+        break;
+    case VK_DOWN:
+        cur = std::min(n - 1, cur + 1);
+        break;
+    case VK_HOME:
+        cur = 0;
+        break;
+    case VK_END:
+        cur = n - 1;
+        break;
+    case VK_PRIOR:
+        cur = std::max(0, cur - Visible(h, s) + 1);
+        break;
+    case VK_NEXT:
+        cur = std::min(n - 1, std::max(0, cur) + Visible(h, s) - 1);
+        break;
     case VK_SPACE:
         if (MultiSel(h) && cur >= 0) {
             s->items[cur].selected = !s->items[cur].selected;
@@ -214,7 +246,8 @@ void KeyDown(HWND h, ListState* s, UINT vk) {
             Notify(h, s, LBN_SELCHANGE);
         }
         return;
-    default: return;
+    default:
+        return;
     }
     if (MultiSel(h) && (StyleOf(h) & LBS_EXTENDEDSEL)) {
         for (auto& it : s->items)
@@ -243,15 +276,19 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     int n = static_cast<int>(s->items.size());
     auto valid = [&](WPARAM i) { return static_cast<INT_PTR>(i) >= 0 && static_cast<int>(i) < n; };
     switch (msg) {
-    case WM_CREATE: UpdateScroll(h, s); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_CREATE:
+        UpdateScroll(h, s);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wParam);
         s->itemHeight = 0;
         if (lParam)
             InvalidateRect(h, nullptr, TRUE);
         return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
         Item item;
@@ -291,7 +328,8 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         UpdateScroll(h, s);
         InvalidateRect(h, nullptr, TRUE);
         return 0;
-    case LB_GETCOUNT: return n;
+    case LB_GETCOUNT:
+        return n;
     case LB_GETTEXT:
         if (!valid(wParam) || !lParam)
             return LB_ERR;
@@ -301,8 +339,10 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         strcpy(reinterpret_cast<char*>(lParam), s->items[wParam].text.c_str());
         return static_cast<LRESULT>(s->items[wParam].text.size());
-    case LB_GETTEXTLEN: return valid(wParam) ? static_cast<LRESULT>(s->items[wParam].text.size()) : LB_ERR;
-    case LB_GETITEMDATA: return valid(wParam) ? static_cast<LRESULT>(s->items[wParam].data) : LB_ERR;
+    case LB_GETTEXTLEN:
+        return valid(wParam) ? static_cast<LRESULT>(s->items[wParam].text.size()) : LB_ERR;
+    case LB_GETITEMDATA:
+        return valid(wParam) ? static_cast<LRESULT>(s->items[wParam].data) : LB_ERR;
     case LB_SETITEMDATA:
         if (!valid(wParam))
             return LB_ERR;
@@ -370,13 +410,15 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             Select(h, s, i, false);
         return i;
     }
-    case LB_GETTOPINDEX: return s->top;
+    case LB_GETTOPINDEX:
+        return s->top;
     case LB_SETTOPINDEX:
         if (!valid(wParam) && wParam != 0)
             return LB_ERR;
         SetTop(h, s, static_cast<int>(wParam));
         return 0;
-    case LB_GETITEMHEIGHT: return ItemHeight(h, s);
+    case LB_GETITEMHEIGHT:
+        return ItemHeight(h, s);
     case LB_SETITEMHEIGHT:
         s->itemHeight = std::clamp(static_cast<int>(LOWORD(lParam)), 1, 255);
         InvalidateRect(h, nullptr, TRUE);
@@ -402,7 +444,8 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         EnsureVisible(h, s, s->cur);
         InvalidateRect(h, nullptr, TRUE);
         return 0;
-    case LB_GETCARETINDEX: return s->cur;
+    case LB_GETCARETINDEX:
+        return s->cur;
     case WM_SETFOCUS:
         s->focus = true;
         InvalidateRect(h, nullptr, TRUE);
@@ -424,7 +467,8 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             if ((StyleOf(h) & LBS_EXTENDEDSEL) && !(wParam & MK_CONTROL))
                 for (auto& it : s->items)
                     it.selected = false;
-            s->items[i].selected = (StyleOf(h) & LBS_EXTENDEDSEL) && !(wParam & MK_CONTROL) ? true : !s->items[i].selected;
+            s->items[i].selected =
+                (StyleOf(h) & LBS_EXTENDEDSEL) && !(wParam & MK_CONTROL) ? true : !s->items[i].selected;
             s->cur = i;
             InvalidateRect(h, nullptr, TRUE);
             Notify(h, s, LBN_SELCHANGE);
@@ -444,7 +488,9 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
         }
         return 0;
-    case WM_KEYDOWN: KeyDown(h, s, static_cast<UINT>(wParam)); return 0;
+    case WM_KEYDOWN:
+        KeyDown(h, s, static_cast<UINT>(wParam));
+        return 0;
     case WM_CHAR: {
         char text[2] = {static_cast<char>(wParam), 0};
         if (wParam < 0x20 || wParam > 0x7E)
@@ -457,24 +503,47 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_VSCROLL: {
         int top = s->top;
         switch (LOWORD(wParam)) {
-        case SB_LINEUP: --top; break;
-        case SB_LINEDOWN: ++top; break;
-        case SB_PAGEUP: top -= Visible(h, s); break;
-        case SB_PAGEDOWN: top += Visible(h, s); break;
+        case SB_LINEUP:
+            --top;
+            break;
+        case SB_LINEDOWN:
+            ++top;
+            break;
+        case SB_PAGEUP:
+            top -= Visible(h, s);
+            break;
+        case SB_PAGEDOWN:
+            top += Visible(h, s);
+            break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: top = HIWORD(wParam); break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = n; break;
+        case SB_THUMBPOSITION:
+            top = HIWORD(wParam);
+            break;
+        case SB_TOP:
+            top = 0;
+            break;
+        case SB_BOTTOM:
+            top = n;
+            break;
         }
         SetTop(h, s, top);
         return 0;
     }
-    case WM_MOUSEWHEEL: SetTop(h, s, s->top - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA); return 0;
-    case WM_SIZE: SetTop(h, s, s->top); return 0;
-    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_MOUSEWHEEL:
+        SetTop(h, s, s->top - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
+        return 0;
+    case WM_SIZE:
+        SetTop(h, s, s->top);
+        return 0;
+    case WM_ENABLE:
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr); return 0;
+    case WM_PRINTCLIENT:
+        Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
+        return 0;
     }
     return DefWindowProc(h, msg, wParam, lParam);
 }

@@ -5,5 +5,5 @@
 
 namespace tlx::user {
 void SetListBoxCombo(HWND list, HWND combo); // notifications go to the combo box
-void ListBoxTrack(HWND list, bool on);        // the selection follows the mouse (while dropped down)
+void ListBoxTrack(HWND list, bool on);       // the selection follows the mouse (while dropped down)
 } // namespace tlx::user

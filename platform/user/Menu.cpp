@@ -267,9 +267,13 @@ Level* LevelOfWindow(HWND h) {
     return nullptr;
 }
 
-HFONT MenuFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+HFONT MenuFont() {
+    return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
 
-std::string Label(const std::string& text) { return text.substr(0, text.find('\t')); }
+std::string Label(const std::string& text) {
+    return text.substr(0, text.find('\t'));
+}
 std::string Accelerator(const std::string& text) {
     size_t tab = text.find('\t');
     return tab == std::string::npos ? std::string() : text.substr(tab + 1);
@@ -333,7 +337,9 @@ void Select(Level& l, int index) {
                 reinterpret_cast<LPARAM>(l.menu));
 }
 
-bool Selectable(const MenuItem& it) { return !(it.type & MFT_SEPARATOR) && !(it.state & (MF_GRAYED | MF_DISABLED)); }
+bool Selectable(const MenuItem& it) {
+    return !(it.type & MFT_SEPARATOR) && !(it.state & (MF_GRAYED | MF_DISABLED));
+}
 
 void OpenLevel(HMENU menu, int x, int y, const RECT* exclude, UINT flags, int indexInParent) {
     Tracking& t = *g_tracking;
@@ -389,8 +395,8 @@ void OpenLevel(HMENU menu, int x, int y, const RECT* exclude, UINT flags, int in
     if (r.top < 0)
         OffsetRect(&r, 0, -r.top);
     t.levels.push_back(l);
-    HWND w = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "#32768", "", WS_POPUP, r.left,
-                            r.top, size.cx, size.cy, t.owner, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, "#32768", "", WS_POPUP, r.left, r.top,
+                            size.cx, size.cy, t.owner, nullptr, nullptr, nullptr);
     t.levels.back().wnd = w;
     SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
 }
@@ -524,8 +530,12 @@ void HandleKey(const MSG& msg) {
         return;
     }
     switch (msg.wParam) {
-    case VK_UP: Step(l, -1); break;
-    case VK_DOWN: Step(l, 1); break;
+    case VK_UP:
+        Step(l, -1);
+        break;
+    case VK_DOWN:
+        Step(l, 1);
+        break;
     case VK_RIGHT: {
         Menu* m = MenuOf(l.menu);
         if (m && l.hilite >= 0 && m->items[l.hilite].sub)
@@ -539,8 +549,12 @@ void HandleKey(const MSG& msg) {
         else
             t.done = true;
         break;
-    case VK_RETURN: Choose(depth); break;
-    case VK_MENU: t.done = true; break;
+    case VK_RETURN:
+        Choose(depth);
+        break;
+    case VK_MENU:
+        t.done = true;
+        break;
     }
 }
 
@@ -569,7 +583,8 @@ void PaintMenu(HWND h) {
                 continue;
             }
             if (it.type & MFT_OWNERDRAW) {
-                DRAWITEMSTRUCT dis{ODT_MENU, 0, it.id, ODA_DRAWENTIRE, 0, reinterpret_cast<HWND>(l->menu), hdc, r, it.data};
+                DRAWITEMSTRUCT dis{ODT_MENU, 0, it.id,  ODA_DRAWENTIRE, 0, reinterpret_cast<HWND>(l->menu),
+                                   hdc,      r, it.data};
                 if (hot)
                     dis.itemState |= ODS_SELECTED;
                 if (grayed)
@@ -606,9 +621,13 @@ void PaintMenu(HWND h) {
 
 LRESULT CALLBACK MenuWindowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: PaintMenu(h); return 0;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        PaintMenu(h);
+        return 0;
     }
     return DefWindowProc(h, msg, wParam, lParam);
 }
@@ -622,10 +641,16 @@ bool IsMenuHandle(HMENU h) {
 
 using namespace tlx::user;
 
-HMENU CreateMenu() { return NewMenu(false); }
-HMENU CreatePopupMenu() { return NewMenu(true); }
+HMENU CreateMenu() {
+    return NewMenu(false);
+}
+HMENU CreatePopupMenu() {
+    return NewMenu(true);
+}
 
-BOOL IsMenu(HMENU menu) { return IsMenuHandle(menu) ? TRUE : FALSE; }
+BOOL IsMenu(HMENU menu) {
+    return IsMenuHandle(menu) ? TRUE : FALSE;
+}
 
 BOOL DestroyMenu(HMENU menu) {
     std::unique_ptr<Menu> m;
@@ -834,7 +859,8 @@ void ApplyInfo(MenuItem* it, LPCMENUITEMINFO info) {
         it->data = info->dwItemData;
     if (info->fMask & MIIM_BITMAP)
         it->bitmap = info->hbmpItem;
-    if ((info->fMask & MIIM_STRING) || ((info->fMask & MIIM_TYPE) && !(info->fType & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW))))
+    if ((info->fMask & MIIM_STRING) ||
+        ((info->fMask & MIIM_TYPE) && !(info->fType & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW))))
         it->text = info->dwTypeData ? info->dwTypeData : "";
 }
 } // namespace
@@ -883,7 +909,9 @@ BOOL DrawMenuBar(HWND hwnd) {
     return RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
-HMENU GetSystemMenu(HWND, BOOL) { return nullptr; }
+HMENU GetSystemMenu(HWND, BOOL) {
+    return nullptr;
+}
 
 HMENU LoadMenuIndirect(const void* menuTemplate) {
     if (!menuTemplate)
@@ -935,7 +963,8 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
             break;
         }
         UINT m = msg.message;
-        if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST && m != WM_MOUSEWHEEL) || (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONDBLCLK)) {
+        if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST && m != WM_MOUSEWHEEL) ||
+            (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONDBLCLK)) {
             HandleMouse(msg);
             continue;
         }

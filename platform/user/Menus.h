@@ -106,8 +106,8 @@ BOOL IsMenu(HMENU menu);
 BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCSTR item);
 BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCSTR item);
 BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT_PTR idOrPopup, LPCSTR item);
-BOOL DeleteMenu(HMENU menu, UINT position, UINT flags); // destroys a submenu
-BOOL RemoveMenu(HMENU menu, UINT position, UINT flags); // keeps a submenu
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);  // destroys a submenu
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);  // keeps a submenu
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);  // the previous state, or -1
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable); // the previous state, or -1
 BOOL CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags);

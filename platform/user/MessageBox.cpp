@@ -19,37 +19,56 @@ struct BoxParams {
 
 const char* ButtonText(int id, bool german) {
     switch (id) {
-    case IDOK: return "OK";
-    case IDCANCEL: return german ? "Abbrechen" : "Cancel";
-    case IDABORT: return german ? "&Abbrechen" : "&Abort";
-    case IDRETRY: return german ? "&Wiederholen" : "&Retry";
-    case IDIGNORE: return german ? "&Ignorieren" : "&Ignore";
-    case IDYES: return german ? "&Ja" : "&Yes";
-    case IDNO: return german ? "&Nein" : "&No";
-    case IDTRYAGAIN: return german ? "&Wiederholen" : "&Try Again";
-    case IDCONTINUE: return german ? "&Weiter" : "&Continue";
+    case IDOK:
+        return "OK";
+    case IDCANCEL:
+        return german ? "Abbrechen" : "Cancel";
+    case IDABORT:
+        return german ? "&Abbrechen" : "&Abort";
+    case IDRETRY:
+        return german ? "&Wiederholen" : "&Retry";
+    case IDIGNORE:
+        return german ? "&Ignorieren" : "&Ignore";
+    case IDYES:
+        return german ? "&Ja" : "&Yes";
+    case IDNO:
+        return german ? "&Nein" : "&No";
+    case IDTRYAGAIN:
+        return german ? "&Wiederholen" : "&Try Again";
+    case IDCONTINUE:
+        return german ? "&Weiter" : "&Continue";
     }
     return "";
 }
 
 std::vector<int> ButtonSet(UINT type) {
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    case MB_CANCELTRYCONTINUE: return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
+    case MB_CANCELTRYCONTINUE:
+        return {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
     }
     return {IDOK};
 }
 
 LPCSTR IconName(UINT type) {
     switch (type & MB_ICONMASK) {
-    case MB_ICONHAND: return IDI_HAND;
-    case MB_ICONQUESTION: return IDI_QUESTION;
-    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
-    case MB_ICONASTERISK: return IDI_ASTERISK;
+    case MB_ICONHAND:
+        return IDI_HAND;
+    case MB_ICONQUESTION:
+        return IDI_QUESTION;
+    case MB_ICONEXCLAMATION:
+        return IDI_EXCLAMATION;
+    case MB_ICONASTERISK:
+        return IDI_ASTERISK;
     }
     return nullptr;
 }
@@ -77,9 +96,9 @@ INT_PTR CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         DrawText(hdc, p->text.c_str(), -1, &tr, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
         SelectObject(hdc, old);
         ReleaseDC(dlg, hdc);
-        HWND text = CreateWindowEx(0, "Static", p->text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                                   textLeft, margin, tr.right + 2, tr.bottom, dlg, reinterpret_cast<HMENU>(0xFFFF),
-                                   nullptr, nullptr);
+        HWND text =
+            CreateWindowEx(0, "Static", p->text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft,
+                           margin, tr.right + 2, tr.bottom, dlg, reinterpret_cast<HMENU>(0xFFFF), nullptr, nullptr);
         SendMessage(text, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
         contentBottom = std::max<int>(contentBottom, margin + tr.bottom);
         int n = static_cast<int>(p->buttons.size());
@@ -90,11 +109,13 @@ INT_PTR CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         UINT defIndex = std::min<UINT>((p->type & MB_DEFMASK) >> 8, static_cast<UINT>(n - 1));
         HWND defButton = nullptr;
         for (int i = 0; i < n; ++i) {
-            DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (static_cast<UINT>(i) == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+            DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP |
+                          (static_cast<UINT>(i) == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
             if (i == 0)
                 style |= WS_GROUP;
-            HWND b = CreateWindowEx(0, "Button", ButtonText(p->buttons[i], german), style, x, top, buttonW, buttonH, dlg,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(p->buttons[i])), nullptr, nullptr);
+            HWND b =
+                CreateWindowEx(0, "Button", ButtonText(p->buttons[i], german), style, x, top, buttonW, buttonH, dlg,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(p->buttons[i])), nullptr, nullptr);
             SendMessage(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
             if (static_cast<UINT>(i) == defIndex)
                 defButton = b;
@@ -153,7 +174,9 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         Put16(t, 0); // no items, position and size set later
     Put16(t, 0);     // menu
     Put16(t, 0);     // class
-    for (char16_t c : Utf8ToUtf16(caption ? caption : (PRIMARYLANGID(LANGIDFROMLCID(GetThreadLocale())) == LANG_GERMAN ? "Fehler" : "Error")))
+    for (char16_t c :
+         Utf8ToUtf16(caption ? caption
+                             : (PRIMARYLANGID(LANGIDFROMLCID(GetThreadLocale())) == LANG_GERMAN ? "Fehler" : "Error")))
         Put16(t, c);
     Put16(t, 0);
     Put16(t, 8);
@@ -167,4 +190,6 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return r < 0 ? 0 : static_cast<int>(r);
 }
 
-BOOL MessageBeep(UINT) { return TRUE; }
+BOOL MessageBeep(UINT) {
+    return TRUE;
+}

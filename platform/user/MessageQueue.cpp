@@ -90,7 +90,9 @@ bool FilterMatches(HWND filter, HWND hwnd) {
     return hwnd == filter || IsChild(filter, hwnd);
 }
 
-bool RangeMatches(UINT min, UINT max, UINT msg) { return (min == 0 && max == 0) || (msg >= min && msg <= max); }
+bool RangeMatches(UINT min, UINT max, UINT msg) {
+    return (min == 0 && max == 0) || (msg >= min && msg <= max);
+}
 
 bool PostTo(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::lock_guard<std::mutex> g(q->m);
@@ -197,7 +199,9 @@ bool PeekCore(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait) 
 
 } // namespace
 
-DWORD Now() { return TickNow(); }
+DWORD Now() {
+    return TickNow();
+}
 
 bool PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = Find(hwnd);
@@ -337,14 +341,18 @@ LRESULT DispatchMessage(const MSG* msg) {
     return proc ? proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
 }
 
-BOOL InSendMessage() { return CurrentQueue()->inSend > 0; }
+BOOL InSendMessage() {
+    return CurrentQueue()->inSend > 0;
+}
 
 DWORD GetMessagePos() {
     const MSG& m = CurrentQueue()->last;
     return static_cast<DWORD>(MAKELONG(m.pt.x, m.pt.y));
 }
 
-LONG GetMessageTime() { return static_cast<LONG>(CurrentQueue()->last.time); }
+LONG GetMessageTime() {
+    return static_cast<LONG>(CurrentQueue()->last.time);
+}
 
 UINT RegisterWindowMessage(LPCSTR name) {
     if (!name || !*name) {

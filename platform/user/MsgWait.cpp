@@ -35,8 +35,7 @@ constexpr auto kSlice = std::chrono::milliseconds(10);
 
 using namespace tlx::user;
 
-DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
-                                  DWORD flags) {
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags) {
     if (count > MAXIMUM_WAIT_OBJECTS - 1 || (count && !handles)) {
         SetError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;

@@ -11,9 +11,15 @@ namespace tlx::user {
 
 namespace {
 
-HBITMAP Backing(const Window* top) { return static_cast<HBITMAP>(top->backing); }
-LONG Width(const RECT& r) { return r.right - r.left; }
-LONG Height(const RECT& r) { return r.bottom - r.top; }
+HBITMAP Backing(const Window* top) {
+    return static_cast<HBITMAP>(top->backing);
+}
+LONG Width(const RECT& r) {
+    return r.right - r.left;
+}
+LONG Height(const RECT& r) {
+    return r.bottom - r.top;
+}
 
 // Where a window's area (client or whole window) lies inside its top-level window's bitmap.
 POINT OffsetInTop(const Window* w, bool client) {
@@ -168,7 +174,9 @@ void Redraw(Window* w, const RECT* area, UINT flags) {
     }
 }
 
-bool NeedsPaint(const Window* w) { return !RectEmpty(w->update) || w->internalPaint || w->ncPaint; }
+bool NeedsPaint(const Window* w) {
+    return !RectEmpty(w->update) || w->internalPaint || w->ncPaint;
+}
 
 bool FindPaint(Window* w, DWORD threadId, HWND filter, HWND* out) {
     for (Window* c : w->children) {
@@ -263,7 +271,9 @@ bool PointInWindowRegion(const Window* w, POINT screen) {
     return PtInRegion(w->windowRgn, screen.x - o.x, screen.y - o.y) != FALSE;
 }
 
-HDC WindowAreaDC(Window* w, bool client) { return MakeDC(w, client, nullptr); }
+HDC WindowAreaDC(Window* w, bool client) {
+    return MakeDC(w, client, nullptr);
+}
 
 } // namespace tlx::user
 
@@ -307,7 +317,9 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
     return RedrawWindow(hwnd, rect, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
 }
 
-BOOL ValidateRgn(HWND hwnd, HRGN rgn) { return RedrawWindow(hwnd, nullptr, rgn, RDW_VALIDATE | RDW_NOCHILDREN); }
+BOOL ValidateRgn(HWND hwnd, HRGN rgn) {
+    return RedrawWindow(hwnd, nullptr, rgn, RDW_VALIDATE | RDW_NOCHILDREN);
+}
 
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase) {
     Window* w = Find(hwnd);

@@ -48,9 +48,13 @@ std::string EntryName(pid_t pid, uintptr_t handle) {
     return buf;
 }
 
-std::string SocketPath(pid_t pid) { return Folder() + "/" + std::to_string(pid) + ".sock"; }
+std::string SocketPath(pid_t pid) {
+    return Folder() + "/" + std::to_string(pid) + ".sock";
+}
 
-bool Alive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+bool Alive(pid_t pid) {
+    return kill(pid, 0) == 0 || errno == EPERM;
+}
 
 // Receives "<handle> <command>" datagrams and hands them to the window's own thread.
 void Listen(int fd) {

@@ -37,7 +37,9 @@ Bar* BarOf(HWND h, int which) {
     return &WindowBars()[{h, which}];
 }
 
-int MaxPos(const Bar& b) { return std::max(b.min, b.max - std::max(0, static_cast<int>(b.page) - 1)); }
+int MaxPos(const Bar& b) {
+    return std::max(b.min, b.max - std::max(0, static_cast<int>(b.page) - 1));
+}
 
 // The bar's rectangle in window coordinates (SB_HORZ/SB_VERT) or client coordinates (SB_CTL).
 RECT BarRect(HWND h, int which) {
@@ -69,7 +71,10 @@ void Layout(const RECT& r, bool vertical, const Bar& b, int* arrow, int* thumbSt
     int span = MaxPos(b) - b.min;
     int free = track - len;
     *thumbLen = len;
-    *thumbStart = *arrow + (span > 0 ? static_cast<int>(static_cast<long long>(free) * ((b.tracking ? b.track : b.pos) - b.min) / span) : 0);
+    *thumbStart =
+        *arrow + (span > 0
+                      ? static_cast<int>(static_cast<long long>(free) * ((b.tracking ? b.track : b.pos) - b.min) / span)
+                      : 0);
 }
 
 void DrawBar(HDC hdc, const RECT& r, bool vertical, const Bar& b, bool enabled) {
@@ -77,7 +82,8 @@ void DrawBar(HDC hdc, const RECT& r, bool vertical, const Bar& b, bool enabled) 
     Layout(r, vertical, b, &arrow, &start, &len);
     FillRect(hdc, &r, GetSysColorBrush(COLOR_SCROLLBAR));
     RECT a1 = vertical ? RECT{r.left, r.top, r.right, r.top + arrow} : RECT{r.left, r.top, r.left + arrow, r.bottom};
-    RECT a2 = vertical ? RECT{r.left, r.bottom - arrow, r.right, r.bottom} : RECT{r.right - arrow, r.top, r.right, r.bottom};
+    RECT a2 =
+        vertical ? RECT{r.left, r.bottom - arrow, r.right, r.bottom} : RECT{r.right - arrow, r.top, r.right, r.bottom};
     UINT inactive = enabled ? 0 : DFCS_INACTIVE;
     DrawFrameControl(hdc, &a1, DFC_SCROLL, (vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive);
     DrawFrameControl(hdc, &a2, DFC_SCROLL, (vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive);
@@ -211,7 +217,8 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProc(h, msg, wParam, lParam);
     Bar& b = s->bar;
     switch (msg) {
-    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
     case SBM_SETPOS: {
         int old = b.pos;
         b.pos = std::clamp(static_cast<int>(wParam), b.min, MaxPos(b));
@@ -219,7 +226,8 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(h, nullptr, TRUE);
         return old;
     }
-    case SBM_GETPOS: return b.pos;
+    case SBM_GETPOS:
+        return b.pos;
     case SBM_SETRANGE:
     case SBM_SETRANGEREDRAW: {
         b.min = static_cast<int>(wParam);
@@ -235,8 +243,10 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (lParam)
             *reinterpret_cast<int*>(lParam) = b.max;
         return 0;
-    case SBM_SETSCROLLINFO: return SetScrollInfo(h, SB_CTL, reinterpret_cast<LPCSCROLLINFO>(lParam), static_cast<BOOL>(wParam));
-    case SBM_GETSCROLLINFO: return GetScrollInfo(h, SB_CTL, reinterpret_cast<LPSCROLLINFO>(lParam));
+    case SBM_SETSCROLLINFO:
+        return SetScrollInfo(h, SB_CTL, reinterpret_cast<LPCSCROLLINFO>(lParam), static_cast<BOOL>(wParam));
+    case SBM_GETSCROLLINFO:
+        return GetScrollInfo(h, SB_CTL, reinterpret_cast<LPSCROLLINFO>(lParam));
     case WM_LBUTTONDOWN: {
         RECT r;
         GetClientRect(h, &r);
@@ -285,13 +295,25 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         int code = -1;
         switch (wParam) {
         case VK_UP:
-        case VK_LEFT: code = SB_LINEUP; break;
+        case VK_LEFT:
+            code = SB_LINEUP;
+            break;
         case VK_DOWN:
-        case VK_RIGHT: code = SB_LINEDOWN; break;
-        case VK_PRIOR: code = SB_PAGEUP; break;
-        case VK_NEXT: code = SB_PAGEDOWN; break;
-        case VK_HOME: code = SB_TOP; break;
-        case VK_END: code = SB_BOTTOM; break;
+        case VK_RIGHT:
+            code = SB_LINEDOWN;
+            break;
+        case VK_PRIOR:
+            code = SB_PAGEUP;
+            break;
+        case VK_NEXT:
+            code = SB_PAGEDOWN;
+            break;
+        case VK_HOME:
+            code = SB_TOP;
+            break;
+        case VK_END:
+            code = SB_BOTTOM;
+            break;
         }
         if (code >= 0) {
             Send(h, SB_CTL, code, 0);
@@ -299,8 +321,11 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
-    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_ENABLE:
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: {
         PaintScope p(h, nullptr, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
@@ -392,7 +417,8 @@ BOOL ShowScrollBar(HWND hwnd, int which, BOOL show) {
     LONG next = show ? (style | bits) : (style & ~bits);
     if (next != style) {
         SetWindowLong(hwnd, GWL_STYLE, next);
-        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
     return TRUE;
 }

@@ -11,7 +11,9 @@ struct StaticState {
     HANDLE image = nullptr;
 };
 
-UINT TypeOf(HWND h) { return static_cast<UINT>(GetWindowLong(h, GWL_STYLE)) & SS_TYPEMASK; }
+UINT TypeOf(HWND h) {
+    return static_cast<UINT>(GetWindowLong(h, GWL_STYLE)) & SS_TYPEMASK;
+}
 
 void DrawImage(HWND h, HDC hdc, RECT rc, StaticState* s) {
     if (!s->image)
@@ -61,15 +63,33 @@ void Paint(HWND h, StaticState* s, HDC given) {
         SendMessage(GetParent(h), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
         return;
     }
-    case SS_BLACKRECT: FillRect(hdc, &rc, GetSysColorBrush(COLOR_3DDKSHADOW)); return;
-    case SS_GRAYRECT: FillRect(hdc, &rc, GetSysColorBrush(COLOR_BTNSHADOW)); return;
-    case SS_WHITERECT: FillRect(hdc, &rc, GetSysColorBrush(COLOR_BTNHIGHLIGHT)); return;
-    case SS_BLACKFRAME: FrameRect(hdc, &rc, GetSysColorBrush(COLOR_3DDKSHADOW)); return;
-    case SS_GRAYFRAME: FrameRect(hdc, &rc, GetSysColorBrush(COLOR_BTNSHADOW)); return;
-    case SS_WHITEFRAME: FrameRect(hdc, &rc, GetSysColorBrush(COLOR_BTNHIGHLIGHT)); return;
-    case SS_ETCHEDHORZ: DrawEdge(hdc, &rc, EDGE_ETCHED, BF_TOP); return;
-    case SS_ETCHEDVERT: DrawEdge(hdc, &rc, EDGE_ETCHED, BF_LEFT); return;
-    case SS_ETCHEDFRAME: DrawEdge(hdc, &rc, EDGE_ETCHED, BF_RECT); return;
+    case SS_BLACKRECT:
+        FillRect(hdc, &rc, GetSysColorBrush(COLOR_3DDKSHADOW));
+        return;
+    case SS_GRAYRECT:
+        FillRect(hdc, &rc, GetSysColorBrush(COLOR_BTNSHADOW));
+        return;
+    case SS_WHITERECT:
+        FillRect(hdc, &rc, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+        return;
+    case SS_BLACKFRAME:
+        FrameRect(hdc, &rc, GetSysColorBrush(COLOR_3DDKSHADOW));
+        return;
+    case SS_GRAYFRAME:
+        FrameRect(hdc, &rc, GetSysColorBrush(COLOR_BTNSHADOW));
+        return;
+    case SS_WHITEFRAME:
+        FrameRect(hdc, &rc, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+        return;
+    case SS_ETCHEDHORZ:
+        DrawEdge(hdc, &rc, EDGE_ETCHED, BF_TOP);
+        return;
+    case SS_ETCHEDVERT:
+        DrawEdge(hdc, &rc, EDGE_ETCHED, BF_LEFT);
+        return;
+    case SS_ETCHEDFRAME:
+        DrawEdge(hdc, &rc, EDGE_ETCHED, BF_RECT);
+        return;
     }
     HBRUSH brush = ParentBrush(h, hdc, WM_CTLCOLORSTATIC);
     FillRect(hdc, &rc, brush);
@@ -82,20 +102,33 @@ void Paint(HWND h, StaticState* s, HDC given) {
     }
     UINT format = DT_EXPANDTABS;
     switch (type) {
-    case SS_CENTER: format |= DT_CENTER | DT_WORDBREAK; break;
-    case SS_RIGHT: format |= DT_RIGHT | DT_WORDBREAK; break;
+    case SS_CENTER:
+        format |= DT_CENTER | DT_WORDBREAK;
+        break;
+    case SS_RIGHT:
+        format |= DT_RIGHT | DT_WORDBREAK;
+        break;
     case SS_SIMPLE:
-    case SS_LEFTNOWORDWRAP: format |= DT_LEFT | DT_SINGLELINE; break;
-    default: format |= DT_LEFT | DT_WORDBREAK;
+    case SS_LEFTNOWORDWRAP:
+        format |= DT_LEFT | DT_SINGLELINE;
+        break;
+    default:
+        format |= DT_LEFT | DT_WORDBREAK;
     }
     if (style & SS_CENTERIMAGE)
         format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
     if (style & SS_NOPREFIX)
         format |= DT_NOPREFIX;
     switch (style & SS_ELLIPSISMASK) {
-    case SS_ENDELLIPSIS: format |= DT_END_ELLIPSIS | DT_SINGLELINE; break;
-    case SS_PATHELLIPSIS: format |= DT_PATH_ELLIPSIS | DT_SINGLELINE; break;
-    case SS_WORDELLIPSIS: format |= DT_WORD_ELLIPSIS | DT_SINGLELINE; break;
+    case SS_ENDELLIPSIS:
+        format |= DT_END_ELLIPSIS | DT_SINGLELINE;
+        break;
+    case SS_PATHELLIPSIS:
+        format |= DT_PATH_ELLIPSIS | DT_SINGLELINE;
+        break;
+    case SS_WORDELLIPSIS:
+        format |= DT_WORD_ELLIPSIS | DT_SINGLELINE;
+        break;
     }
     SetBkMode(hdc, TRANSPARENT);
     if (!IsWindowEnabled(h))
@@ -140,19 +173,23 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (GetWindowLong(h, GWL_STYLE) & SS_NOTIFY)
             NotifyParent(h, STN_DBLCLK);
         return 0;
-    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_GETDLGCODE:
+        return DLGC_STATIC;
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wParam);
         if (lParam)
             InvalidateRect(h, nullptr, TRUE);
         return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(h, msg, wParam, lParam);
         InvalidateRect(h, nullptr, TRUE);
         return r;
     }
-    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_ENABLE:
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
     case STM_SETICON:
     case STM_SETIMAGE: {
         HANDLE old = s->image;
@@ -161,10 +198,14 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return reinterpret_cast<LRESULT>(old);
     }
     case STM_GETICON:
-    case STM_GETIMAGE: return reinterpret_cast<LRESULT>(s->image);
-    case WM_ERASEBKGND: return 1;
+    case STM_GETIMAGE:
+        return reinterpret_cast<LRESULT>(s->image);
+    case WM_ERASEBKGND:
+        return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr); return 0;
+    case WM_PRINTCLIENT:
+        Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
+        return 0;
     }
     return DefWindowProc(h, msg, wParam, lParam);
 }

@@ -76,7 +76,8 @@ BOOL Shell_NotifyIcon(DWORD message, PNOTIFYICONDATA data) {
         g_icons.erase(g_icons.begin() + (t - g_icons.data()));
         return TRUE;
     case NIM_SETFOCUS:
-    case NIM_SETVERSION: return t ? TRUE : FALSE;
+    case NIM_SETVERSION:
+        return t ? TRUE : FALSE;
     }
     return FALSE;
 }

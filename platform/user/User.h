@@ -50,7 +50,6 @@
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 #endif
 
-
 #ifndef WINAPI
 #define WINAPI
 #endif
@@ -287,8 +286,7 @@ UINT RegisterWindowMessage(LPCSTR name);
 // WAIT_OBJECT_0 + i when object i is signalled, WAIT_OBJECT_0 + count when a message of wakeMask waits,
 // WAIT_TIMEOUT (258) or WAIT_FAILED.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
-DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
-                                  DWORD flags);
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask, DWORD flags);
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);

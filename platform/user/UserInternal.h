@@ -44,11 +44,11 @@ struct Window {
     std::string text;
     DWORD style = 0;
     DWORD exStyle = 0;
-    Window* parent = nullptr;     // the desktop for top-level windows
-    HWND owner = nullptr;         // top-level windows only
+    Window* parent = nullptr;      // the desktop for top-level windows
+    HWND owner = nullptr;          // top-level windows only
     std::vector<Window*> children; // z-order, topmost first
-    RECT rect{};                  // window rectangle in the parent's client coordinates
-    RECT client{};                // client rectangle, same coordinates as rect
+    RECT rect{};                   // window rectangle in the parent's client coordinates
+    RECT client{};                 // client rectangle, same coordinates as rect
     WNDPROC proc = nullptr;
     HINSTANCE instance = nullptr;
     LONG_PTR userData = 0;
@@ -69,7 +69,7 @@ struct Window {
     HICON iconSmall = nullptr;
     HFONT font = nullptr; // kept by controls that use WM_SETFONT
     bool destroying = false;
-    bool created = false; // WM_NCCREATE accepted
+    bool created = false;    // WM_NCCREATE accepted
     void* backing = nullptr; // top-level surface, owned by the paint module
 };
 
@@ -106,7 +106,7 @@ struct RawInput {
     bool cooked = false;
     MSG msg{};
 };
-bool CookInput(RawInput& raw); // false: the event goes to no window
+bool CookInput(RawInput& raw);        // false: the event goes to no window
 void QueueInput(const RawInput& raw); // into the calling (user-interface) thread's queue
 
 struct ThreadQueue {
@@ -133,8 +133,8 @@ struct ThreadQueue {
 std::recursive_mutex& Lock();
 Window* Find(HWND hwnd); // caller holds Lock(), or is the owner thread
 Window* Desktop();
-HWND AddWindow(Window* w);       // gives the window a fresh handle
-void RemoveWindow(HWND hwnd);    // the handle stops being valid
+HWND AddWindow(Window* w);      // gives the window a fresh handle
+void RemoveWindow(HWND hwnd);   // the handle stops being valid
 std::vector<HWND> AllWindows(); // every window but the desktop
 DWORD CurrentThreadId();
 std::shared_ptr<ThreadQueue> QueueOf(DWORD threadId, bool create);
@@ -162,8 +162,8 @@ RECT ScrollInsets(DWORD style);
 extern int g_screenWidth;
 extern int g_screenHeight;
 bool PointInWindowRegion(const Window* w, POINT screen);
-void OnWindowHidden(Window* w);       // focus and capture leave a hidden window
-void ActivateNext(HWND leaving);      // another top-level window becomes active
+void OnWindowHidden(Window* w);  // focus and capture leave a hidden window
+void ActivateNext(HWND leaving); // another top-level window becomes active
 class DisplayDriver* Driver();
 void InstallDriver(DisplayDriver* d);
 DWORD DriverThread(); // the thread whose message loops pump the driver
@@ -179,13 +179,15 @@ bool IsLiveTimer(HWND hwnd, UINT_PTR id, TIMERPROC proc);
 LRESULT CallProcWithHooks(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void KillWindowTimers(HWND hwnd);
 void OnWindowDestroyed(Window* w); // focus, capture, active window
-void PaintStateChanged(Window* w);  // wakes the owner thread
+void PaintStateChanged(Window* w); // wakes the owner thread
 bool NextPaintWindow(DWORD threadId, HWND filter, HWND* out);
 void DestroyBacking(Window* w);
 void ResizeBacking(Window* w);
 
 // Rectangle helpers used inside the manager
-inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline bool RectEmpty(const RECT& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 inline RECT RectUnion(const RECT& a, const RECT& b) {
     if (RectEmpty(a))
         return b;
@@ -200,7 +202,11 @@ inline RECT RectIntersect(const RECT& a, const RECT& b) {
         return RECT{0, 0, 0, 0};
     return r;
 }
-inline RECT RectOffset(RECT r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
-inline bool RectHas(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+inline RECT RectOffset(RECT r, LONG dx, LONG dy) {
+    return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+inline bool RectHas(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
 
 } // namespace tlx::user

@@ -52,8 +52,7 @@ void MarkDestroying(Window* w) {
 
 void NotifyParents(HWND child, UINT event) {
     Window* w = Find(child);
-    while (w && (w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && w->parent &&
-           w->parent != Desktop()) {
+    while (w && (w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && w->parent && w->parent != Desktop()) {
         HWND parent = w->parent->hwnd;
         LPARAM lParam = reinterpret_cast<LPARAM>(child);
         SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(event, static_cast<WORD>(Find(child)->id)), lParam);
@@ -153,8 +152,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     HWND hwnd = AddWindow(w);
     Link(w, parent);
 
-    CREATESTRUCT cs{param, instance, menu, parentHandle, height, width, y, x,
-                    static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCT cs{param,      instance,  menu,   parentHandle, height, width, y, x, static_cast<LONG>(style),
+                    windowName, className, exStyle};
     if ((style & WS_THICKFRAME) || !(style & (WS_CHILD | WS_POPUP))) {
         MINMAXINFO mmi{};
         mmi.ptMaxSize = POINT{GetSystemMetrics(0), GetSystemMetrics(1)};
@@ -181,7 +180,9 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (!(w = Find(hwnd)))
         return nullptr;
     RECT c = w->client;
-    UINT sizeType = (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : SIZE_RESTORED;
+    UINT sizeType = (w->style & WS_MAXIMIZE)   ? SIZE_MAXIMIZED
+                    : (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED
+                                               : SIZE_RESTORED;
     SendMessage(hwnd, WM_SIZE, sizeType, MAKELPARAM(c.right - c.left, c.bottom - c.top));
     SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(c.left, c.top));
     if (!Find(hwnd))
@@ -256,8 +257,10 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
     if (!w || w == Desktop())
         return nullptr;
     switch (flags) {
-    case GA_PARENT: return w->parent ? w->parent->hwnd : nullptr;
-    case GA_ROOT: return TopLevelOf(w)->hwnd;
+    case GA_PARENT:
+        return w->parent ? w->parent->hwnd : nullptr;
+    case GA_ROOT:
+        return TopLevelOf(w)->hwnd;
     case GA_ROOTOWNER: {
         Window* r = TopLevelOf(w);
         while (r->owner && Find(r->owner))
@@ -316,10 +319,14 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
     auto& list = w->parent->children;
     auto it = std::find(list.begin(), list.end(), w);
     switch (cmd) {
-    case GW_HWNDFIRST: return list.front()->hwnd;
-    case GW_HWNDLAST: return list.back()->hwnd;
-    case GW_HWNDNEXT: return (it + 1) != list.end() ? (*(it + 1))->hwnd : nullptr;
-    case GW_HWNDPREV: return it != list.begin() ? (*(it - 1))->hwnd : nullptr;
+    case GW_HWNDFIRST:
+        return list.front()->hwnd;
+    case GW_HWNDLAST:
+        return list.back()->hwnd;
+    case GW_HWNDNEXT:
+        return (it + 1) != list.end() ? (*(it + 1))->hwnd : nullptr;
+    case GW_HWNDPREV:
+        return it != list.begin() ? (*(it - 1))->hwnd : nullptr;
     case GW_ENABLEDPOPUP:
         for (Window* o : Desktop()->children)
             if (o->owner == hwnd && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED))
@@ -330,8 +337,12 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
     return nullptr;
 }
 
-HWND GetTopWindow(HWND hwnd) { return GetWindow(hwnd ? hwnd : GetDesktopWindow(), GW_CHILD); }
-HWND GetNextWindow(HWND hwnd, UINT cmd) { return GetWindow(hwnd, cmd); }
+HWND GetTopWindow(HWND hwnd) {
+    return GetWindow(hwnd ? hwnd : GetDesktopWindow(), GW_CHILD);
+}
+HWND GetNextWindow(HWND hwnd, UINT cmd) {
+    return GetWindow(hwnd, cmd);
+}
 
 namespace {
 bool EnumTree(HWND parent, WNDENUMPROC proc, LPARAM param) {
@@ -439,14 +450,20 @@ LONG_PTR GetLong(HWND hwnd, int index, size_t size) {
         return v;
     }
     switch (index) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE:
+        return reinterpret_cast<LONG_PTR>(w->instance);
     case GWLP_HWNDPARENT:
         return reinterpret_cast<LONG_PTR>((w->style & WS_CHILD) && w->parent ? w->parent->hwnd : w->owner);
-    case GWLP_ID: return static_cast<LONG_PTR>(w->id);
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-    case GWLP_USERDATA: return w->userData;
+    case GWLP_ID:
+        return static_cast<LONG_PTR>(w->id);
+    case GWL_STYLE:
+        return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG>(w->exStyle);
+    case GWLP_USERDATA:
+        return w->userData;
     }
     SetError(ERROR_INVALID_INDEX);
     return 0;
@@ -471,15 +488,21 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, size_t size) {
         return old;
     }
     switch (index) {
-    case GWLP_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
-    case GWLP_HINSTANCE: w->instance = reinterpret_cast<HINSTANCE>(value); break;
+    case GWLP_WNDPROC:
+        w->proc = reinterpret_cast<WNDPROC>(value);
+        break;
+    case GWLP_HINSTANCE:
+        w->instance = reinterpret_cast<HINSTANCE>(value);
+        break;
     case GWLP_HWNDPARENT:
         if (w->style & WS_CHILD)
             SetParent(hwnd, reinterpret_cast<HWND>(value));
         else
             w->owner = reinterpret_cast<HWND>(value);
         break;
-    case GWLP_ID: w->id = static_cast<UINT_PTR>(value); break;
+    case GWLP_ID:
+        w->id = static_cast<UINT_PTR>(value);
+        break;
     case GWL_STYLE:
     case GWL_EXSTYLE: {
         STYLESTRUCT ss{static_cast<DWORD>(old), static_cast<DWORD>(value)};
@@ -493,19 +516,27 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value, size_t size) {
         SendMessage(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
         break;
     }
-    case GWLP_USERDATA: w->userData = value; break;
-    default: SetError(ERROR_INVALID_INDEX); return 0;
+    case GWLP_USERDATA:
+        w->userData = value;
+        break;
+    default:
+        SetError(ERROR_INVALID_INDEX);
+        return 0;
     }
     return old;
 }
 
 } // namespace
 
-LONG GetWindowLong(HWND hwnd, int index) { return static_cast<LONG>(GetLong(hwnd, index, sizeof(LONG))); }
+LONG GetWindowLong(HWND hwnd, int index) {
+    return static_cast<LONG>(GetLong(hwnd, index, sizeof(LONG)));
+}
 LONG SetWindowLong(HWND hwnd, int index, LONG value) {
     return static_cast<LONG>(SetLong(hwnd, index, value, sizeof(LONG)));
 }
-LONG_PTR GetWindowLongPtr(HWND hwnd, int index) { return GetLong(hwnd, index, sizeof(LONG_PTR)); }
+LONG_PTR GetWindowLongPtr(HWND hwnd, int index) {
+    return GetLong(hwnd, index, sizeof(LONG_PTR));
+}
 LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     return SetLong(hwnd, index, value, sizeof(LONG_PTR));
 }
@@ -584,7 +615,9 @@ int GetDlgCtrlID(HWND hwnd) {
     return (w->style & WS_CHILD) ? static_cast<int>(w->id) : 0;
 }
 
-int SetDlgCtrlID(HWND hwnd, int id) { return static_cast<int>(SetWindowLongPtr(hwnd, GWLP_ID, id)); }
+int SetDlgCtrlID(HWND hwnd, int id) {
+    return static_cast<int>(SetWindowLongPtr(hwnd, GWLP_ID, id));
+}
 
 HWND GetDlgItem(HWND dialog, int id) {
     std::lock_guard<std::recursive_mutex> g(Lock());

@@ -87,7 +87,9 @@ WindowClass* FindClass(LPCSTR name, HINSTANCE instance) {
     return nullptr;
 }
 
-ATOM RegisterSystemClass(const WNDCLASSEX& wc) { return Register(wc, true); }
+ATOM RegisterSystemClass(const WNDCLASSEX& wc) {
+    return Register(wc, true);
+}
 
 } // namespace tlx::user
 
@@ -106,8 +108,8 @@ ATOM RegisterClass(const WNDCLASS* wc) {
         SetError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    WNDCLASSEX ex{sizeof(WNDCLASSEX), wc->style,         wc->lpfnWndProc,  wc->cbClsExtra,
-                  wc->cbWndExtra,     wc->hInstance,     wc->hIcon,        wc->hCursor,
+    WNDCLASSEX ex{sizeof(WNDCLASSEX), wc->style,        wc->lpfnWndProc,   wc->cbClsExtra,
+                  wc->cbWndExtra,     wc->hInstance,    wc->hIcon,         wc->hCursor,
                   wc->hbrBackground,  wc->lpszMenuName, wc->lpszClassName, nullptr};
     return Register(ex, false);
 }
@@ -135,9 +137,8 @@ BOOL GetClassInfoEx(HINSTANCE instance, LPCSTR className, WNDCLASSEX* out) {
         SetError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
-    *out = WNDCLASSEX{sizeof(WNDCLASSEX), c->style,     c->proc,       c->clsExtra,
-                      c->wndExtra,        c->instance,  c->icon,       c->cursor,
-                      c->background,      c->menuName,  className,     c->iconSmall};
+    *out = WNDCLASSEX{sizeof(WNDCLASSEX), c->style,      c->proc,     c->clsExtra, c->wndExtra, c->instance, c->icon,
+                      c->cursor,          c->background, c->menuName, className,   c->iconSmall};
     return c->atom ? c->atom : TRUE;
 }
 
@@ -145,8 +146,8 @@ BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, WNDCLASS* out) {
     WNDCLASSEX ex{};
     BOOL ok = GetClassInfoEx(instance, className, &ex);
     if (ok && out)
-        *out = WNDCLASS{ex.style,   ex.lpfnWndProc, ex.cbClsExtra,    ex.cbWndExtra,   ex.hInstance,
-                        ex.hIcon,   ex.hCursor,     ex.hbrBackground, ex.lpszMenuName, ex.lpszClassName};
+        *out = WNDCLASS{ex.style, ex.lpfnWndProc, ex.cbClsExtra,    ex.cbWndExtra,   ex.hInstance,
+                        ex.hIcon, ex.hCursor,     ex.hbrBackground, ex.lpszMenuName, ex.lpszClassName};
     return ok;
 }
 
@@ -181,23 +182,36 @@ ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {
         return v;
     }
     switch (index) {
-    case GCLP_MENUNAME: return reinterpret_cast<ULONG_PTR>(c->menuName);
-    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c->background);
-    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c->cursor);
-    case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(c->icon);
-    case GCLP_HICONSM: return reinterpret_cast<ULONG_PTR>(c->iconSmall);
-    case GCLP_HMODULE: return reinterpret_cast<ULONG_PTR>(c->instance);
-    case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(c->wndExtra);
-    case GCL_CBCLSEXTRA: return static_cast<ULONG_PTR>(c->clsExtra);
-    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c->proc);
-    case GCL_STYLE: return c->style;
-    case GCW_ATOM: return c->atom;
+    case GCLP_MENUNAME:
+        return reinterpret_cast<ULONG_PTR>(c->menuName);
+    case GCLP_HBRBACKGROUND:
+        return reinterpret_cast<ULONG_PTR>(c->background);
+    case GCLP_HCURSOR:
+        return reinterpret_cast<ULONG_PTR>(c->cursor);
+    case GCLP_HICON:
+        return reinterpret_cast<ULONG_PTR>(c->icon);
+    case GCLP_HICONSM:
+        return reinterpret_cast<ULONG_PTR>(c->iconSmall);
+    case GCLP_HMODULE:
+        return reinterpret_cast<ULONG_PTR>(c->instance);
+    case GCL_CBWNDEXTRA:
+        return static_cast<ULONG_PTR>(c->wndExtra);
+    case GCL_CBCLSEXTRA:
+        return static_cast<ULONG_PTR>(c->clsExtra);
+    case GCLP_WNDPROC:
+        return reinterpret_cast<ULONG_PTR>(c->proc);
+    case GCL_STYLE:
+        return c->style;
+    case GCW_ATOM:
+        return c->atom;
     }
     SetError(ERROR_INVALID_INDEX);
     return 0;
 }
 
-DWORD GetClassLong(HWND hwnd, int index) { return static_cast<DWORD>(GetClassLongPtr(hwnd, index)); }
+DWORD GetClassLong(HWND hwnd, int index) {
+    return static_cast<DWORD>(GetClassLongPtr(hwnd, index));
+}
 
 ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
     Window* w = Find(hwnd);
@@ -214,13 +228,27 @@ ULONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
         return old;
     }
     switch (index) {
-    case GCLP_HBRBACKGROUND: c->background = reinterpret_cast<HBRUSH>(value); break;
-    case GCLP_HCURSOR: c->cursor = reinterpret_cast<HCURSOR>(value); break;
-    case GCLP_HICON: c->icon = reinterpret_cast<HICON>(value); break;
-    case GCLP_HICONSM: c->iconSmall = reinterpret_cast<HICON>(value); break;
-    case GCLP_WNDPROC: c->proc = reinterpret_cast<WNDPROC>(value); break;
-    case GCL_STYLE: c->style = static_cast<UINT>(value); break;
-    default: SetError(ERROR_INVALID_INDEX); return 0;
+    case GCLP_HBRBACKGROUND:
+        c->background = reinterpret_cast<HBRUSH>(value);
+        break;
+    case GCLP_HCURSOR:
+        c->cursor = reinterpret_cast<HCURSOR>(value);
+        break;
+    case GCLP_HICON:
+        c->icon = reinterpret_cast<HICON>(value);
+        break;
+    case GCLP_HICONSM:
+        c->iconSmall = reinterpret_cast<HICON>(value);
+        break;
+    case GCLP_WNDPROC:
+        c->proc = reinterpret_cast<WNDPROC>(value);
+        break;
+    case GCL_STYLE:
+        c->style = static_cast<UINT>(value);
+        break;
+    default:
+        SetError(ERROR_INVALID_INDEX);
+        return 0;
     }
     return old;
 }

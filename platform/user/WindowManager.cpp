@@ -76,7 +76,9 @@ thread_local QueueReaper t_reaper;
 
 } // namespace
 
-std::recursive_mutex& Lock() { return T().lock; }
+std::recursive_mutex& Lock() {
+    return T().lock;
+}
 
 Window* Find(HWND hwnd) {
     if (!hwnd)
@@ -86,7 +88,9 @@ Window* Find(HWND hwnd) {
     return it == T().windows.end() ? nullptr : it->second;
 }
 
-Window* Desktop() { return &T().desktop; }
+Window* Desktop() {
+    return &T().desktop;
+}
 
 HWND AddWindow(Window* w) {
     std::lock_guard<std::recursive_mutex> g(T().lock);
@@ -137,10 +141,16 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
     return cached;
 }
 
-void SetError(DWORD code) { SetLastError(code); }
-DWORD GetError() { return GetLastError(); }
+void SetError(DWORD code) {
+    SetLastError(code);
+}
+DWORD GetError() {
+    return GetLastError();
+}
 
-bool IsTopLevel(const Window* w) { return w && w->parent == Desktop(); }
+bool IsTopLevel(const Window* w) {
+    return w && w->parent == Desktop();
+}
 
 Window* TopLevelOf(Window* w) {
     while (w && w->parent && w->parent != Desktop())
@@ -175,7 +185,9 @@ bool IsVisibleChain(const Window* w) {
 
 using namespace tlx::user;
 
-HWND GetDesktopWindow() { return Desktop()->hwnd; }
+HWND GetDesktopWindow() {
+    return Desktop()->hwnd;
+}
 
 BOOL IsWindow(HWND hwnd) {
     if (Find(hwnd))

@@ -12,8 +12,8 @@ namespace tlx::test {
 
 class TemplateBuilder {
 public:
-    TemplateBuilder(DWORD style, short x, short y, short cx, short cy, const std::u16string& title,
-                    WORD pointSize = 8, const std::u16string& face = u"MS Shell Dlg") {
+    TemplateBuilder(DWORD style, short x, short y, short cx, short cy, const std::u16string& title, WORD pointSize = 8,
+                    const std::u16string& face = u"MS Shell Dlg") {
         Dword(style | DS_SETFONT);
         Dword(0);
         countAt_ = bytes_.size();

@@ -42,8 +42,12 @@ INT_PTR CALLBACK DemoProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         DragAcceptFiles(dlg, TRUE);
         return TRUE;
     }
-    case WM_COMMAND: g_commands.emplace_back(LOWORD(wParam), HIWORD(wParam)); return TRUE;
-    case WM_HSCROLL: g_commands.emplace_back(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)), 1000 + LOWORD(wParam)); return TRUE;
+    case WM_COMMAND:
+        g_commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    case WM_HSCROLL:
+        g_commands.emplace_back(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)), 1000 + LOWORD(wParam));
+        return TRUE;
     case WM_DROPFILES: {
         auto drop = reinterpret_cast<HDROP>(wParam);
         char name[MAX_PATH];
@@ -224,7 +228,10 @@ TEST(DemoResourcesTest, MenusAndAcceleratorsLoadInTheThreadLanguage) {
         const char* file;
         const char* open;
     };
-    for (Case c : {Case{0x0407, "Datei", "&\xC3\x96" "ffnen...\tStrg+O"}, Case{0x0409, "File", "&Open...\tCtrl+O"}}) {
+    for (Case c : {Case{0x0407, "Datei",
+                        "&\xC3\x96"
+                        "ffnen...\tStrg+O"},
+                   Case{0x0409, "File", "&Open...\tCtrl+O"}}) {
         SetThreadLocale(c.lcid);
         HMENU menu = LoadMenu(nullptr, MAKEINTRESOURCE(IDR_DEMO_POPUP));
         ASSERT_TRUE(menu) << c.file;

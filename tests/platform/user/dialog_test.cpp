@@ -65,8 +65,12 @@ TemplateBuilder Demo() {
     return t;
 }
 
-void Key(HWND dlg, UINT vk, char32_t text = 0) { tlx::test::PressKey(dlg, vk, text); }
-void Click(HWND dlg, HWND control) { tlx::test::ClickAt(dlg, tlx::test::Centre(control)); }
+void Key(HWND dlg, UINT vk, char32_t text = 0) {
+    tlx::test::PressKey(dlg, vk, text);
+}
+void Click(HWND dlg, HWND control) {
+    tlx::test::ClickAt(dlg, tlx::test::Centre(control));
+}
 
 bool Saw(WORD id, WORD code) {
     for (auto& c : g_seen.commands)
@@ -94,7 +98,7 @@ protected:
 TEST_F(DialogTest, TemplateMakesControlsInDialogUnitsAndFocusesTheFirstTabStop) {
     EXPECT_EQ(g_seen.initParam, 1234);
     char cls[32];
-    const std::pair<int, const char*> expect[] = {{kLabel, "Static"}, {kEdit, "Edit"},     {kCheck, "Button"},
+    const std::pair<int, const char*> expect[] = {{kLabel, "Static"}, {kEdit, "Edit"},      {kCheck, "Button"},
                                                   {kList, "ListBox"}, {kCombo, "ComboBox"}, {IDOK, "Button"}};
     for (auto [id, name] : expect) {
         HWND c = GetDlgItem(dlg_, id);
@@ -223,9 +227,12 @@ TEST_F(DialogTest, ItemIntegersAreParsedStrictly) {
         UINT value;
         BOOL ok;
     };
-    const Case cases[] = {{"42", FALSE, 42, TRUE},      {" -7 ", TRUE, static_cast<UINT>(-7), TRUE},
-                          {"-7", FALSE, 0, FALSE},      {"12x", FALSE, 0, FALSE},
-                          {"4294967296", FALSE, 0, FALSE}, {"2147483648", TRUE, 0, FALSE},
+    const Case cases[] = {{"42", FALSE, 42, TRUE},
+                          {" -7 ", TRUE, static_cast<UINT>(-7), TRUE},
+                          {"-7", FALSE, 0, FALSE},
+                          {"12x", FALSE, 0, FALSE},
+                          {"4294967296", FALSE, 0, FALSE},
+                          {"2147483648", TRUE, 0, FALSE},
                           {"", FALSE, 0, FALSE}};
     for (const Case& c : cases) {
         SetDlgItemText(dlg_, kEdit, c.text);
@@ -259,8 +266,8 @@ TEST(ModalDialogTest, DialogBoxRunsItsOwnLoopAndDisablesTheOwner) {
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "ModalOwner";
     RegisterClass(&wc);
-    HWND owner = CreateWindowEx(0, "ModalOwner", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND owner = CreateWindowEx(0, "ModalOwner", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                                nullptr, nullptr);
     TemplateBuilder t = Demo();
     g_probeOwner = owner;
     SetTimer(nullptr, 0, 10, ProbeTick);

@@ -72,10 +72,9 @@ TEST(InputTest, DoubleClicksNeedTheClassStyleAndArriveInClientCoordinates) {
         }
         Pump();
         UINT second = style ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
-        EXPECT_EQ(g_mouse, (std::vector<std::tuple<UINT, int, int>>{{WM_LBUTTONDOWN, 10, 20},
-                                                                     {WM_LBUTTONUP, 10, 20},
-                                                                     {second, 10, 20},
-                                                                     {WM_LBUTTONUP, 10, 20}}));
+        EXPECT_EQ(g_mouse,
+                  (std::vector<std::tuple<UINT, int, int>>{
+                      {WM_LBUTTONDOWN, 10, 20}, {WM_LBUTTONUP, 10, 20}, {second, 10, 20}, {WM_LBUTTONUP, 10, 20}}));
         // A press long after the first is a new single click.
         g_mouse.clear();
         InputMouseButton(MouseButton::Left, true, POINT{311, 321});
@@ -145,8 +144,8 @@ TEST(InputTest, OwnerDrawnControlsAskTheirParentToDraw) {
     wc.lpfnWndProc = OwnerProc;
     wc.lpszClassName = "OwnerParent";
     ASSERT_TRUE(RegisterClass(&wc));
-    HWND parent = CreateWindowEx(0, "OwnerParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND parent =
+        CreateWindowEx(0, "OwnerParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     CreateWindowEx(0, "Button", "x", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 10, 10, 80, 24, parent,
                    reinterpret_cast<HMENU>(5), nullptr, nullptr);
     HWND list = CreateWindowEx(0, "ListBox", "", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED, 100, 10, 100, 100, parent,

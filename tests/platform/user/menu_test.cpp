@@ -58,8 +58,15 @@ TEST(MenuTest, ItemsAreEditedFoundByCommandAndDestroyedWithTheirSubmenus) {
 
 // A MENU template: POPUP "File" { "Open" 1; SEPARATOR; "Exit" 2 }.
 TEST(MenuTest, LoadsMenuTemplates) {
-    std::vector<WORD> t = {0, 0, MF_POPUP | MF_END, 'F', 'i', 'l', 'e', 0, 0, 1, 'O', 'p', 'e', 'n', 0, 0, 0, 0,
-                           MF_END, 2, 'E', 'x', 'i', 't', 0};
+    std::vector<WORD> t = {0,      0,   MF_POPUP | MF_END,
+                           'F',    'i', 'l',
+                           'e',    0,   0,
+                           1,      'O', 'p',
+                           'e',    'n', 0,
+                           0,      0,   0,
+                           MF_END, 2,   'E',
+                           'x',    'i', 't',
+                           0};
     HMENU m = LoadMenuIndirect(t.data());
     ASSERT_TRUE(m);
     ASSERT_EQ(GetMenuItemCount(m), 1);
@@ -182,8 +189,8 @@ TEST(MenuTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner) {
     wc.lpfnWndProc = OwnerDrawHost;
     wc.lpszClassName = "MenuOwnerDraw";
     ASSERT_TRUE(RegisterClass(&wc));
-    HWND host = CreateWindowEx(0, "MenuOwnerDraw", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
-                               nullptr, nullptr);
+    HWND host = CreateWindowEx(0, "MenuOwnerDraw", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                               nullptr);
     HMENU m = CreatePopupMenu();
     AppendMenu(m, MF_OWNERDRAW, 55, reinterpret_cast<LPCSTR>(0xABC));
     g_ownerDraw.clear();
@@ -211,12 +218,9 @@ TEST(MessageBoxTest, ButtonSetsAnswerEnterAndEscapeAsDocumented) {
         int result;
     };
     const Case cases[] = {
-        {MB_OK | MB_ICONERROR, VK_RETURN, IDOK},
-        {MB_OK, VK_ESCAPE, IDOK}, // Escape on a box with only OK
-        {MB_YESNO | MB_ICONQUESTION, VK_RETURN, IDYES},
-        {MB_YESNO | MB_DEFBUTTON2, VK_RETURN, IDNO},
-        {MB_YESNOCANCEL, VK_ESCAPE, IDCANCEL},
-        {MB_OKCANCEL | MB_DEFBUTTON2, VK_RETURN, IDCANCEL},
+        {MB_OK | MB_ICONERROR, VK_RETURN, IDOK},        {MB_OK, VK_ESCAPE, IDOK}, // Escape on a box with only OK
+        {MB_YESNO | MB_ICONQUESTION, VK_RETURN, IDYES}, {MB_YESNO | MB_DEFBUTTON2, VK_RETURN, IDNO},
+        {MB_YESNOCANCEL, VK_ESCAPE, IDCANCEL},          {MB_OKCANCEL | MB_DEFBUTTON2, VK_RETURN, IDCANCEL},
     };
     for (const Case& c : cases) {
         g_boxAnswerKey = static_cast<int>(c.key);

@@ -40,8 +40,8 @@ struct PainterClass {
 };
 
 HWND MakePainter(DWORD style, HWND parent, RECT r, COLORREF c) {
-    HWND h = CreateWindowEx(0, "Painter", "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
-                            nullptr, nullptr, nullptr);
+    HWND h = CreateWindowEx(0, "Painter", "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent, nullptr,
+                            nullptr, nullptr);
     SetWindowLongPtr(h, GWLP_USERDATA, static_cast<LONG_PTR>(c));
     return h;
 }
@@ -56,7 +56,9 @@ DWORD PixelAt(HWND top, int x, int y) {
 
 // Pixels read back are 0xRRGGBB; brushes take COLORREF values.
 constexpr DWORD kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
-COLORREF Ref(DWORD pixel) { return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF); }
+COLORREF Ref(DWORD pixel) {
+    return RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF);
+}
 
 void Drain() {
     MSG m;
@@ -145,7 +147,7 @@ TEST(PaintTest, RendersAWindowToAPngFile) {
     char sig[8] = {};
     f.read(sig, 8);
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
-    EXPECT_EQ(PixelAt(top, 0, 0), 0u);     // the black border
+    EXPECT_EQ(PixelAt(top, 0, 0), 0u);      // the black border
     EXPECT_EQ(PixelAt(top, 10, 10), kBlue); // the client area
     EXPECT_FALSE(tlx::user::RenderWindowToPng(top, "/nonexistent-dir/x.png"));
     DestroyWindow(top);
@@ -202,13 +204,12 @@ TEST(GeometryTest, FocusActivationCaptureAndEnabling) {
     log.Take();
     EXPECT_EQ(SetFocus(edit), b);
     EXPECT_EQ(GetActiveWindow(), a);
-    EXPECT_EQ(log.Only({WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS}),
-              (Log{{"b", WM_ACTIVATE},
-                   {"a", WM_ACTIVATE},
-                   {"b", WM_KILLFOCUS},
-                   {"a", WM_SETFOCUS},
-                   {"a", WM_KILLFOCUS},
-                   {"edit", WM_SETFOCUS}}));
+    EXPECT_EQ(log.Only({WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS}), (Log{{"b", WM_ACTIVATE},
+                                                                       {"a", WM_ACTIVATE},
+                                                                       {"b", WM_KILLFOCUS},
+                                                                       {"a", WM_SETFOCUS},
+                                                                       {"a", WM_KILLFOCUS},
+                                                                       {"edit", WM_SETFOCUS}}));
     // Disabling the window with the focus takes the focus away.
     EXPECT_FALSE(EnableWindow(edit, FALSE));
     EXPECT_EQ(GetFocus(), nullptr);

@@ -28,7 +28,8 @@ TEST(RemoteHelper, ServesAWindowUntilRestored) {
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = kClass;
     ASSERT_TRUE(RegisterClass(&wc));
-    HWND w = CreateWindowEx(0, kClass, title, WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND w =
+        CreateWindowEx(0, kClass, title, WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(w);
     ShowWindow(w, SW_SHOWMINIMIZED);
     SetTimer(nullptr, 0, 10000, nullptr); // gives up after ten seconds

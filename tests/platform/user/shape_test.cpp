@@ -15,7 +15,9 @@ constexpr UINT kPaintSlider = WM_APP + 20; // wParam: HDC, lParam: the slider
 constexpr int kWidth = 100, kHeight = 60;
 
 // The mask: a "T" shape; rows are scanned into runs of opaque pixels as a skin does.
-bool Opaque(int x, int y) { return y < 30 || (x >= 20 && x < 80); }
+bool Opaque(int x, int y) {
+    return y < 30 || (x >= 20 && x < 80);
+}
 
 HRGN RegionFromMask() {
     HRGN rgn = CreateRectRgn(0, 0, 0, 0);
@@ -64,8 +66,12 @@ LRESULT CALLBACK SkinProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         FillRect(hdc, &thumb, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         return 0;
     }
-    case WM_LBUTTONDOWN: g_skin.clicks.push_back(msg); return 0;
-    case WM_HSCROLL: g_skin.clicks.push_back(msg); return 0;
+    case WM_LBUTTONDOWN:
+        g_skin.clicks.push_back(msg);
+        return 0;
+    case WM_HSCROLL:
+        g_skin.clicks.push_back(msg);
+        return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -128,10 +134,10 @@ TEST(ShapedWindowTest, RegionShapesHitTestingAndPaintingAndTheOwnerPaintsTheSlid
     const int left = 400, top = 300;
     HWND skin = CreateWindowEx(WS_EX_TOOLWINDOW, "SkinWindow", "", WS_POPUP | WS_CLIPCHILDREN, left, top, kWidth,
                                kHeight, nullptr, nullptr, nullptr, nullptr);
-    HWND slider = CreateWindowEx(0, "SkinSlider", "", WS_CHILD | WS_VISIBLE, 25, 40, 50, 10, skin, nullptr, nullptr,
-                                 nullptr);
-    g_skin.sliderOld = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(slider, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SliderSubclass)));
+    HWND slider =
+        CreateWindowEx(0, "SkinSlider", "", WS_CHILD | WS_VISIBLE, 25, 40, 50, 10, skin, nullptr, nullptr, nullptr);
+    g_skin.sliderOld =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtr(slider, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SliderSubclass)));
     ASSERT_EQ(SetWindowRgn(skin, RegionFromMask(), TRUE), 1);
     ShowWindow(skin, SW_SHOW);
     UpdateWindow(skin);

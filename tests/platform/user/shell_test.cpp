@@ -95,8 +95,9 @@ TEST(AcceleratorTest, KeysWithTheirModifiersBecomeCommands) {
         bool control;
         int expected;
     };
-    const Case cases[] = {{WM_KEYDOWN, 'O', true, 40001}, {WM_KEYDOWN, 'O', false, 0}, {WM_KEYDOWN, VK_F1, false, 40003},
-                          {WM_KEYDOWN, VK_F1, true, 0},   {WM_CHAR, 0x11, false, 40002}, {WM_KEYUP, 'O', true, 0}};
+    const Case cases[] = {{WM_KEYDOWN, 'O', true, 40001},    {WM_KEYDOWN, 'O', false, 0},
+                          {WM_KEYDOWN, VK_F1, false, 40003}, {WM_KEYDOWN, VK_F1, true, 0},
+                          {WM_CHAR, 0x11, false, 40002},     {WM_KEYUP, 'O', true, 0}};
     auto pump = [] {
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))

@@ -13,13 +13,17 @@ TEST(WindowTest, CreationSendsTheDocumentedMessagesInOrder) {
     MessageLog log("CreateOrder");
     HWND top = log.Create("top", WS_OVERLAPPEDWINDOW, nullptr);
     ASSERT_TRUE(top);
-    EXPECT_EQ(log.Take(), (Log{{"top", WM_GETMINMAXINFO}, {"top", WM_NCCREATE}, {"top", WM_NCCALCSIZE},
-                               {"top", WM_CREATE}, {"top", WM_SIZE}, {"top", WM_MOVE}}));
+    EXPECT_EQ(log.Take(), (Log{{"top", WM_GETMINMAXINFO},
+                               {"top", WM_NCCREATE},
+                               {"top", WM_NCCALCSIZE},
+                               {"top", WM_CREATE},
+                               {"top", WM_SIZE},
+                               {"top", WM_MOVE}}));
     HWND child = log.Create("child", WS_CHILD | WS_VISIBLE, top, 7);
     ASSERT_TRUE(child);
     Log got = log.Take();
-    Log expect{{"child", WM_NCCREATE}, {"child", WM_NCCALCSIZE}, {"child", WM_CREATE}, {"child", WM_SIZE},
-               {"child", WM_MOVE},     {"top", WM_PARENTNOTIFY},  {"child", WM_SHOWWINDOW}};
+    Log expect{{"child", WM_NCCREATE}, {"child", WM_NCCALCSIZE}, {"child", WM_CREATE},    {"child", WM_SIZE},
+               {"child", WM_MOVE},     {"top", WM_PARENTNOTIFY}, {"child", WM_SHOWWINDOW}};
     ASSERT_GE(got.size(), expect.size());
     EXPECT_EQ(Log(got.begin(), got.begin() + expect.size()), expect);
     EXPECT_EQ(GetDlgCtrlID(child), 7);
