@@ -27,9 +27,28 @@ DWORD Rights(DWORD access) {
     return rights;
 }
 
-void Register(FileObject* file) {
+// Whether an open with these rights and share mode conflicts with one of the open files; call
+// with g_openLock held.
+bool ConflictLocked(dev_t device, ino_t inode, DWORD access, DWORD share) {
+    DWORD wanted = Rights(access);
+    for (const FileObject* other : g_open) {
+        if (other->device != device || other->inode != inode)
+            continue;
+        DWORD held = Rights(other->access);
+        if ((wanted & ~other->share) || (held & ~share))
+            return true;
+    }
+    return false;
+}
+
+// Checks the share modes and enters the file in one step, so that two opens racing for the same
+// file cannot both pass the check.
+bool RegisterUnlessConflict(FileObject* file) {
     std::lock_guard<std::mutex> guard(g_openLock);
+    if (ConflictLocked(file->device, file->inode, file->access, file->share))
+        return false;
     g_open.push_back(file);
+    return true;
 }
 
 bool ReadAll(int fd, BYTE* data, size_t size, size_t& done, const OVERLAPPED* at) {
@@ -130,16 +149,8 @@ FileObject::~FileObject() {
 }
 
 bool ShareConflict(dev_t device, ino_t inode, DWORD access, DWORD share) {
-    DWORD wanted = Rights(access);
     std::lock_guard<std::mutex> guard(g_openLock);
-    for (const FileObject* other : g_open) {
-        if (other->device != device || other->inode != inode)
-            continue;
-        DWORD held = Rights(other->access);
-        if ((wanted & ~other->share) || (held & ~share))
-            return true;
-    }
-    return false;
+    return ConflictLocked(device, inode, access, share);
 }
 
 bool HasWildcard(const std::string& path) {
@@ -252,26 +263,28 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, L
         SetLastError(errno == ENOENT ? MissingError(resolved.native) : ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
-    // Truncate only after the share check passed and the open succeeded.
-    if (existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING) &&
-        ftruncate(fd, 0) != 0) {
-        DWORD error = ErrorFromErrno(errno);
-        close(fd);
-        SetLastError(error);
-        return INVALID_HANDLE_VALUE;
-    }
-    auto file = std::make_shared<FileObject>();
+    auto file = std::make_shared<FileObject>(); // from here on it closes the descriptor
     file->fd = fd;
     file->path = resolved.native;
     file->access = dwDesiredAccess;
     file->share = dwShareMode;
-    file->deleteOnClose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
     file->isDirectory = isDirectory;
     if (fstat(fd, &st) == 0) {
         file->device = st.st_dev;
         file->inode = st.st_ino;
     }
-    Register(file.get());
+    // The check above answers early; this one decides, against opens made meanwhile.
+    if (!RegisterUnlessConflict(file.get())) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Truncate only after the share check passed and the open succeeded.
+    if (existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING) &&
+        ftruncate(fd, 0) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    file->deleteOnClose = (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0;
     HANDLE handle = AddHandle(std::move(file));
     bool reportExisting = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
     SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

@@ -101,12 +101,17 @@ public:
     }
 };
 
-OwnedMutexes::~OwnedMutexes() {
-    std::lock_guard<std::mutex> lock(WaitLock());
+void FreeAbandoned(std::vector<std::weak_ptr<MutexObject>>& owned) {
     for (auto& weak : owned)
         if (auto mutex = weak.lock())
             if (mutex->owner == GetCurrentThreadId())
                 mutex->Free(true);
+    owned.clear();
+}
+
+OwnedMutexes::~OwnedMutexes() {
+    std::lock_guard<std::mutex> lock(WaitLock());
+    FreeAbandoned(owned);
     WakeWaiters();
 }
 
@@ -114,6 +119,14 @@ std::map<std::string, std::weak_ptr<MutexObject>>& MutexNames() {
     static auto* names = new std::map<std::string, std::weak_ptr<MutexObject>>;
     return *names;
 }
+
+} // namespace
+
+void AbandonOwnedMutexes() {
+    FreeAbandoned(t_owned.owned);
+}
+
+namespace {
 
 // The user's runtime folder for lock files; refused when someone else owns it.
 std::string RuntimeFolder() {

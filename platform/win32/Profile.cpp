@@ -103,8 +103,9 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
     size_t used = 0;
     for (const std::string& name : names) {
         if (used + name.size() + 2 > size) {
-            // Cut: fill what fits of this name, then the double zero at the very end.
-            size_t room = size - 2 - used;
+            // Cut: fill what fits of this name, then the double zero at the very end. When the
+            // names so far already reach the last byte there is no room for any of this one.
+            size_t room = used < size - 2 ? size - 2 - used : 0;
             memcpy(buffer + used, name.data(), room);
             buffer[size - 2] = '\0';
             buffer[size - 1] = '\0';

@@ -63,6 +63,7 @@ void* RunThread(void* argument) {
     DWORD code = thread->routine(thread->parameter);
     {
         std::lock_guard<std::mutex> lock(WaitLock());
+        AbandonOwnedMutexes(); // before the handle is signalled, as the thread ends
         thread->exitCode = code;
         thread->finished = true;
     }

@@ -12,6 +12,10 @@ namespace tlx::win32 {
 std::mutex& WaitLock();
 // Wakes the waiters after a state change (call with WaitLock held or not).
 void WakeWaiters();
+// Leaves the mutexes the calling thread still owns abandoned (call with WaitLock held). A thread
+// started by CreateThread does this before its handle is signalled, so whoever waited for the
+// thread finds them free; other threads do it when they end.
+void AbandonOwnedMutexes();
 
 class Waitable : public KernelObject {
 public:

@@ -1,11 +1,14 @@
 #include "platform/win32/FileApi.h"
 #include "TempFolder.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -176,6 +179,37 @@ TEST(Files, ShareModesAreEnforcedAmongHandles) {
     EXPECT_TRUE(DeleteFile(name.c_str()));
     EXPECT_FALSE(CloseHandle(reader));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(Files, ExclusiveOpensRacingFromThreadsAdmitOneHolderAtATime) {
+    TempFolder tmp;
+    WriteText(tmp.path() + "/race.bin", "x");
+    std::string name = tmp.windows() + "\\race.bin";
+    std::atomic<int> holders{0}, opened{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                HANDLE file =
+                    CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                if (file == INVALID_HANDLE_VALUE) {
+                    if (GetLastError() != ERROR_SHARING_VIOLATION)
+                        overlapped = true; // no other failure is expected here
+                    continue;
+                }
+                if (holders.fetch_add(1) != 0)
+                    overlapped = true;
+                ++opened;
+                std::this_thread::yield();
+                holders.fetch_sub(1);
+                CloseHandle(file);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_FALSE(overlapped.load());
+    EXPECT_GT(opened.load(), 0);
 }
 
 TEST(Files, ReadWriteAccessAndEndOfFile) {

@@ -70,6 +70,25 @@ TEST_F(Profile, NameListsAreDoubleZeroTerminated) {
     n = GetPrivateProfileString(nullptr, nullptr, "", buffer, 9, file.c_str());
     EXPECT_EQ(n, 7u);
     EXPECT_EQ(std::string(buffer, 9), std::string("Paths\0Ot\0", 9).substr(0, 7) + std::string("\0\0", 2));
+    // Buffers that end on or just after a whole name: nothing is written past nSize.
+    struct Cut {
+        DWORD size;
+        DWORD returned;
+        std::string bytes;
+    };
+    const Cut cuts[] = {
+        {2, 0, std::string("\0\0", 2)},
+        {3, 1, std::string("P\0\0", 3)},
+        {7, 5, std::string("Paths\0\0", 7)},
+        {8, 6, std::string("Paths\0\0\0", 8)},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.size);
+        memset(buffer, 'X', sizeof buffer);
+        EXPECT_EQ(GetPrivateProfileString(nullptr, nullptr, "", buffer, c.size, file.c_str()), c.returned);
+        EXPECT_EQ(std::string(buffer, c.size), c.bytes);
+        EXPECT_EQ(buffer[c.size], 'X');
+    }
 }
 
 TEST_F(Profile, Integers) {

@@ -23,6 +23,15 @@ long ElapsedMs(std::chrono::steady_clock::time_point since) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
 }
 
+// A thread-local object whose destruction at thread exit takes a while.
+struct SlowExit {
+    bool touched = false;
+    ~SlowExit() {
+        if (touched)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+};
+
 } // namespace
 
 TEST(Sync, AutoAndManualResetEvents) {
@@ -110,6 +119,24 @@ TEST(Sync, MutexOwnershipRecursionAndAbandonment) {
     std::thread([&] { EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0); }).join();
     EXPECT_EQ(WaitForSingleObject(mutex, 1000), WAIT_ABANDONED);
     EXPECT_TRUE(ReleaseMutex(mutex));
+    // By the time a thread's handle is signalled, what it owned is already free, however long the
+    // thread's own clean-up at exit takes.
+    HANDLE owner = CreateThread(
+        nullptr, 0,
+        [](LPVOID m) -> DWORD {
+            DWORD taken = WaitForSingleObject(static_cast<HANDLE>(m), 0);
+            thread_local SlowExit slow;
+            slow.touched = true;
+            return taken;
+        },
+        mutex, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(owner, 5000), WAIT_OBJECT_0);
+    DWORD taken = WAIT_FAILED;
+    GetExitCodeThread(owner, &taken);
+    EXPECT_EQ(taken, WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(mutex));
+    CloseHandle(owner);
     CloseHandle(mutex);
 
     CRITICAL_SECTION section;
