@@ -57,7 +57,8 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
     if (count < data->rdh.dwSize || (count - data->rdh.dwSize) / sizeof(RECT) < data->rdh.nCount)
         return nullptr;
     std::vector<RECT> rects(data->rdh.nCount);
-    std::memcpy(rects.data(), reinterpret_cast<const BYTE*>(data) + data->rdh.dwSize, rects.size() * sizeof(RECT));
+    if (!rects.empty()) // an empty region has no rectangles to copy
+        std::memcpy(rects.data(), reinterpret_cast<const BYTE*>(data) + data->rdh.dwSize, rects.size() * sizeof(RECT));
     return NewRegion(Region::FromRects(rects.data(), rects.size()));
 }
 
@@ -77,7 +78,8 @@ DWORD GetRegionData(HRGN rgn, DWORD count, LPRGNDATA data) {
     data->rdh.nCount = (DWORD)rects.size();
     data->rdh.nRgnSize = (DWORD)(rects.size() * sizeof(RECT));
     data->rdh.rcBound = r->rgn.Box();
-    std::memcpy(reinterpret_cast<BYTE*>(data) + sizeof(RGNDATAHEADER), rects.data(), rects.size() * sizeof(RECT));
+    if (!rects.empty())
+        std::memcpy(reinterpret_cast<BYTE*>(data) + sizeof(RGNDATAHEADER), rects.data(), rects.size() * sizeof(RECT));
     return needed;
 }
 

@@ -64,6 +64,17 @@ TEST(Region, RegionDataRoundTrip) {
     EXPECT_EQ(nullptr, ExtCreateRegion(nullptr, size - sizeof(RECT), reinterpret_cast<RGNDATA*>(buf.data())));
     DeleteObject(r);
     DeleteObject(copy);
+    // An empty region (a mask without a single opaque pixel) goes both ways too.
+    HRGN none = CreateRectRgn(0, 0, 0, 0);
+    RGNDATA header;
+    ASSERT_EQ(sizeof(RGNDATAHEADER), GetRegionData(none, sizeof header, &header));
+    EXPECT_EQ(0u, header.rdh.nCount);
+    HRGN empty = ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER), &header);
+    ASSERT_TRUE(empty);
+    RECT box;
+    EXPECT_EQ(NULLREGION, GetRgnBox(empty, &box));
+    DeleteObject(none);
+    DeleteObject(empty);
 }
 
 // The way a skin makes a window shape: one rectangle per run of opaque mask pixels.
