@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +36,18 @@ public:
     bool child = false; // started by us: its exit status can be collected
     bool exited = false;
     DWORD exitCode = STILL_ACTIVE;
+
+    // A child whose last handle goes is still collected when it ends, so it does not linger as a
+    // zombie for the rest of the program's life.
+    ~ProcessObject() override {
+        if (!child || exited || waitpid(pid, nullptr, WNOHANG) != 0)
+            return;
+        pid_t running = pid;
+        std::thread([running] {
+            while (waitpid(running, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
 
     bool Signaled(DWORD) override {
         if (!exited) {

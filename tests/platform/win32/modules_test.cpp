@@ -115,6 +115,17 @@ TEST(Modules, ProcessesGetTheirArgumentsWithoutAShell) {
     CloseHandle(info.hProcess);
     CloseHandle(info.hThread);
 
+    // A child whose handles are closed while it runs is still collected when it ends.
+    std::string brief = "sh -c \"sleep 0.2\"";
+    ASSERT_TRUE(
+        CreateProcess("Z:\\bin\\sh", brief.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    std::string entry = "/proc/" + std::to_string(info.dwProcessId);
+    for (int i = 0; i < 500 && access(entry.c_str(), F_OK) == 0; ++i)
+        Sleep(10);
+    EXPECT_NE(access(entry.c_str(), F_OK), 0) << "process " << info.dwProcessId << " left as a zombie";
+
     std::string missing = "nothing-here.exe";
     EXPECT_FALSE(CreateProcess(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
