@@ -46,7 +46,7 @@ struct Parser {
             return true;
         }
         if (k.kind == TokenKind::Number) {
-            v = k.value;
+            v = k.value & 0xFFFFFFFF;
             ++pos;
             return true;
         }
@@ -130,13 +130,15 @@ struct Parser {
             else if (op == "-")
                 v -= r;
             else if (op == "*")
-                v *= r;
+                v = (long long)(((unsigned long long)v * (unsigned long long)r) & 0xFFFFFFFF);
             else if (op == "/" || op == "%") {
-                if (r == 0) {
+                if ((r & 0xFFFFFFFF) == 0) {
                     error = "division by zero";
                     return false;
                 }
-                v = op == "/" ? (int32_t)v / (int32_t)r : (int32_t)v % (int32_t)r;
+                // Signed 32-bit operands, divided in 64 bits: the smallest value over -1 wraps instead of trapping.
+                int64_t a = (int32_t)(uint32_t)v, b = (int32_t)(uint32_t)r;
+                v = op == "/" ? a / b : a % b;
             }
             v &= 0xFFFFFFFF;
         }

@@ -85,6 +85,27 @@ TEST(RcCompiler, PlainDialogTemplateAndDefaults) {
     EXPECT_EQ(0x50010000u, t.items[0].style);
 }
 
+// Arithmetic works on 32-bit values and wraps the way the platform's compiler does, at the edges too.
+TEST(RcCompiler, ExpressionsWrapAt32Bits) {
+    struct Case {
+        const char* style;
+        uint32_t expect;
+    } cases[] = {{"0x80000000 / -1", 0x80000000u},
+                 {"0xFFFFFFFF * 0xFFFFFFFF", 1u},
+                 {"0x80000000 % -1", 0u},
+                 {"(2 + 3) * 4 - 1 << 1", 38u},
+                 {"-7 / 2", 0xFFFFFFFDu}};
+    for (const Case& k : cases) {
+        Compiler c;
+        ASSERT_TRUE(c.CompileText(std::string("1 DIALOG 0, 0, 1, 1\nSTYLE ") + k.style + "\nBEGIN\nEND\n", "."))
+            << k.style;
+        Template t;
+        const Resource* r = Find(c, 5, 1);
+        ASSERT_TRUE(r && ReadTemplate(r->data.data(), r->data.size(), t));
+        EXPECT_EQ(k.expect, t.style) << k.style;
+    }
+}
+
 TEST(RcCompiler, MenusCarryEndAndPopupFlags) {
     Compiler c;
     ASSERT_TRUE(c.CompileText(R"(
