@@ -60,8 +60,10 @@ int ItemHeight(HWND h, ListState* s) {
     ReleaseDC(h, hdc);
     s->itemHeight = std::max<LONG>(1, tm.tmHeight);
     if (OwnerDraw(h)) {
-        MEASUREITEMSTRUCT mis{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(h)), 0,
-                              0,           static_cast<UINT>(s->itemHeight),   0};
+        // A combo box's list is measured in the combo box's name.
+        HWND named = s->combo ? s->combo : h;
+        UINT type = s->combo ? static_cast<UINT>(ODT_COMBOBOX) : static_cast<UINT>(ODT_LISTBOX);
+        MEASUREITEMSTRUCT mis{type, static_cast<UINT>(GetDlgCtrlID(named)), 0, 0, static_cast<UINT>(s->itemHeight), 0};
         HWND owner = s->combo ? GetParent(s->combo) : GetParent(h);
         if (owner && SendMessage(owner, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis)) >= 0 &&
             mis.itemHeight)
