@@ -25,6 +25,7 @@ struct ListState {
     bool focus = false;
     HWND combo = nullptr; // the combo box this list drops down for
     bool tracking = false;
+    bool scrolls = false; // created with WS_VSCROLL: the bar shows while the items do not fit
 };
 
 LONG StyleOf(HWND h) {
@@ -79,8 +80,11 @@ int Visible(HWND h, ListState* s) {
 }
 
 void UpdateScroll(HWND h, ListState* s) {
-    if (!(StyleOf(h) & WS_VSCROLL))
+    if (!s->scrolls)
         return;
+    bool needed = static_cast<int>(s->items.size()) > Visible(h, s);
+    if (needed != ((StyleOf(h) & WS_VSCROLL) != 0) && !(StyleOf(h) & LBS_DISABLENOSCROLL))
+        ShowScrollBar(h, SB_VERT, needed);
     SCROLLINFO si{sizeof si,
                   SIF_RANGE | SIF_PAGE | SIF_POS,
                   0,
@@ -279,6 +283,7 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto valid = [&](WPARAM i) { return static_cast<INT_PTR>(i) >= 0 && static_cast<int>(i) < n; };
     switch (msg) {
     case WM_CREATE:
+        s->scrolls = StyleOf(h) & WS_VSCROLL;
         UpdateScroll(h, s);
         return 0;
     case WM_GETDLGCODE:

@@ -68,8 +68,12 @@ TEST(ScrollTest, AClickOnAListsFrameScrollBarScrollsIt) {
     HWND host = log.Create("host", WS_POPUP | WS_VISIBLE, nullptr, 0, RECT{100, 300, 300, 500});
     HWND list = CreateWindowEx(0, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER, 0, 0, 150, 100, host,
                                nullptr, nullptr, nullptr);
+    // The bar shows only while the items do not fit.
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("only"));
+    EXPECT_FALSE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL);
     for (int i = 0; i < 40; ++i)
         SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(i)).c_str()));
+    EXPECT_TRUE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL);
     EXPECT_EQ(GetScrollPos(list, SB_VERT), 0);
     RECT r;
     GetWindowRect(list, &r);
@@ -82,6 +86,8 @@ TEST(ScrollTest, AClickOnAListsFrameScrollBarScrollsIt) {
     EXPECT_EQ(GetScrollPos(list, SB_VERT), 1);
     SendMessage(list, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
     EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 4);
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    EXPECT_FALSE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL);
     DestroyWindow(host);
 }
 
