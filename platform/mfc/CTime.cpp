@@ -36,10 +36,13 @@ LONGLONG FromLocalFields(LONGLONG year, LONGLONG month, LONGLONG day, LONGLONG h
     year += carry;
     m0 -= carry * 12;
     LONGLONG local = (DaysFromCivil(year, m0 + 1, 1) + day - 1) * 86400 + hour * 3600 + minute * 60 + second;
-    FILETIME localFt = FileTimeFromSeconds(local), utc;
-    if (!LocalFileTimeToFileTime(&localFt, &utc))
+    // The first guess takes the zone's offset at the instant the local reading names in UTC, which is
+    // the wrong side of a daylight-saving change for the hours next to it; the offset in force at the
+    // guessed instant is the right one.
+    FILETIME localFt = FileTimeFromSeconds(local), guess, guessLocal;
+    if (!LocalFileTimeToFileTime(&localFt, &guess) || !FileTimeToLocalFileTime(&guess, &guessLocal))
         return -1;
-    return SecondsFromFileTime(utc);
+    return local - (SecondsFromFileTime(guessLocal) - SecondsFromFileTime(guess));
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 namespace {
 
 TEST(CTime, LocalFieldsRoundTripAndFormat) {
@@ -29,6 +33,33 @@ TEST(CTime, FieldsOutOfRangeCarryOver) {
     EXPECT_EQ(CTime(2004, 2, 30, 12, 0, 0), CTime(2004, 3, 1, 12, 0, 0)); // 2004 is a leap year
     EXPECT_EQ(CTime(2004, 0, 1, 12, 0, 0), CTime(2003, 12, 1, 12, 0, 0));
     EXPECT_EQ(CTime(2004, 5, 1, 12, 0, 90), CTime(2004, 5, 1, 12, 1, 30));
+}
+
+TEST(CTime, LocalReadingsNextToDaylightSavingChanges) {
+    const char* old = getenv("TZ");
+    std::string saved = old ? old : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    struct Case {
+        int month, day, hour;
+        LONGLONG utc;
+    } cases[] = {
+        {3, 28, 1, 1080433800},  // 01:30 winter time, half an hour before the clocks go forward
+        {3, 28, 3, 1080437400},  // 03:30 summer time, just after
+        {10, 31, 1, 1099179000}, // 01:30 summer time on the night the clocks go back
+        {7, 26, 14, 1090845000}, // an ordinary summer afternoon
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.month << "-" << c.day << " " << c.hour << ":30");
+        const CTime t(2004, c.month, c.day, c.hour, 30, 0);
+        EXPECT_EQ(t.GetTime(), c.utc);
+        EXPECT_EQ(t.GetHour(), c.hour);
+    }
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST(CTime, FileTimesAndUtc) {
