@@ -1,5 +1,7 @@
 // Windows, classes, messages, queues, timers, hooks, geometry, focus and painting: the documented user32
-// calls the program uses.  Text is UTF-8 (the "A" forms under their plain names).
+// calls the program uses.  Text is UTF-8 (the "A" forms under their plain names); WM_CHAR carries the
+// character's Unicode code point, and edit-control positions are byte offsets into the UTF-8 text.
+// Handles are never reused: a destroyed window's handle stays invalid.
 #pragma once
 
 #include "platform/gdi/Gdi.h"
