@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -161,12 +162,23 @@ TEST(Sync, NamedMutexSeenFromAnotherProcessAndFreedWhenItIsKilled) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a test that stopped early
         HANDLE held = CreateMutex(nullptr, TRUE, name.c_str());
         char ok = held && GetLastError() == ERROR_SUCCESS ? '1' : '0';
         (void)!write(ready[1], &ok, 1);
         for (;;)
             pause();
     }
+    // A failed assertion returns early: the child must not be left holding the test's output open.
+    struct KillOnExit {
+        pid_t pid;
+        ~KillOnExit() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } guard{child};
     char ok = 0;
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, '1');
@@ -180,6 +192,7 @@ TEST(Sync, NamedMutexSeenFromAnotherProcessAndFreedWhenItIsKilled) {
     // Killed while holding it: the kernel lets go, and the next owner learns it was abandoned.
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
+    guard.pid = 0;
     EXPECT_EQ(WaitForSingleObject(mutex, 2000), WAIT_ABANDONED);
     EXPECT_TRUE(ReleaseMutex(mutex));
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
