@@ -170,9 +170,10 @@ struct Compiler::Impl {
     std::string baseDir;
     unsigned language = 0x0409;
     std::string error;
-    std::map<std::pair<unsigned, unsigned>, std::vector<std::optional<std::string>>> strings;
+    // String blocks gather the strings of every script compiled, so scripts may share a block.
+    std::map<std::pair<unsigned, unsigned>, std::vector<std::optional<std::string>>>& strings;
 
-    Impl(Compiler& c, Preprocessor& pp) : c(c), pp(pp) {}
+    Impl(Compiler& c, Preprocessor& pp) : c(c), pp(pp), strings(c.strings_) {}
 
     // Object-like macros are replaced by their tokens (recursively, with a depth limit).
     void Expand(const std::vector<Token>& in, std::vector<Token>& out, int depth) {
@@ -278,9 +279,20 @@ struct Compiler::Impl {
         return Fail("cannot find file \"" + name + "\"");
     }
 
-    void Add(ResId type, ResId name, unsigned lang, std::vector<uint8_t> data) {
+    // A resource of the same type, name and language as an earlier one is an error: one of the two
+    // would silently hide the other when the program looks it up.
+    bool Add(ResId type, ResId name, unsigned lang, std::vector<uint8_t> data) {
+        auto same = [](const ResId& a, const ResId& b) {
+            return a.isId == b.isId && (a.isId ? a.id == b.id : Upper(a.name) == Upper(b.name));
+        };
+        for (const Resource& r : c.resources_)
+            if (r.language == lang && same(r.type, type) && same(r.name, name))
+                return Fail("duplicate resource: type " + Describe(type) + ", name " + Describe(name) + ", language " +
+                            std::to_string(lang));
         c.resources_.push_back(Resource{std::move(type), std::move(name), lang, std::move(data)});
+        return true;
     }
+    static std::string Describe(const ResId& id) { return id.isId ? std::to_string(id.id) : id.name; }
 
     // Optional statements between a resource's header and its BEGIN.
     bool CommonOption(unsigned& lang) {
@@ -520,8 +532,7 @@ struct Compiler::Impl {
                 b.Utf16("");
             b.U16(0); // no creation data
         }
-        Add(ResId{true, kDialog, ""}, name, lang, std::move(b.b));
-        return true;
+        return Add(ResId{true, kDialog, ""}, name, lang, std::move(b.b));
     }
 
     // The text of a control: a string, or (for icons) a resource name or number.
@@ -636,8 +647,7 @@ struct Compiler::Impl {
         }
         if (!MenuItems(b, ex))
             return false;
-        Add(ResId{true, kMenu, ""}, name, lang, std::move(b.b));
-        return true;
+        return Add(ResId{true, kMenu, ""}, name, lang, std::move(b.b));
     }
 
     bool MenuItems(Bytes& b, bool ex) {
@@ -810,8 +820,7 @@ struct Compiler::Impl {
             return false;
         if (any)
             b.SetU16(lastFlags, Le16(&b.b[lastFlags]) | 0x80);
-        Add(ResId{true, kAccelerator, ""}, name, lang, std::move(b.b));
-        return true;
+        return Add(ResId{true, kAccelerator, ""}, name, lang, std::move(b.b));
     }
 
     // ---- String tables ----
@@ -841,6 +850,7 @@ struct Compiler::Impl {
     }
 
     void EmitStrings() {
+        std::erase_if(c.resources_, [](const Resource& r) { return r.type == ResId{true, kString, ""}; });
         for (const auto& [key, slots] : strings) {
             Bytes b;
             for (const auto& s : slots) {
@@ -903,10 +913,10 @@ struct Compiler::Impl {
                 group.U32(size + 4);
             }
             group.U16(id);
-            Add(ResId{true, icon ? kIcon : kCursor, ""}, ResId{true, id, ""}, language, std::move(data));
+            if (!Add(ResId{true, icon ? kIcon : kCursor, ""}, ResId{true, id, ""}, language, std::move(data)))
+                return false;
         }
-        Add(ResId{true, icon ? kGroupIcon : kGroupCursor, ""}, name, language, std::move(group.b));
-        return true;
+        return Add(ResId{true, icon ? kGroupIcon : kGroupCursor, ""}, name, language, std::move(group.b));
     }
 
     bool Bitmap(const ResId& name) {
@@ -917,8 +927,7 @@ struct Compiler::Impl {
             return false;
         if (!ReadBinary(path, f) || f.size() < 14 + 12 || f[0] != 'B' || f[1] != 'M')
             return Fail(path + ": not a .bmp file");
-        Add(ResId{true, kBitmap, ""}, name, language, std::vector<uint8_t>(f.begin() + 14, f.end()));
-        return true;
+        return Add(ResId{true, kBitmap, ""}, name, language, std::vector<uint8_t>(f.begin() + 14, f.end()));
     }
 
     bool RawData(const ResId& name, const ResId& type) {
@@ -933,8 +942,7 @@ struct Compiler::Impl {
             std::vector<uint8_t> f;
             if (!FileName(path) || !ReadBinary(path, f))
                 return error.empty() ? Fail("cannot read data file") : false;
-            Add(type, name, lang, std::move(f));
-            return true;
+            return Add(type, name, lang, std::move(f));
         }
         ++pos;
         Bytes b;
@@ -960,8 +968,7 @@ struct Compiler::Impl {
         }
         if (!Expect(IsEnd(), "END"))
             return false;
-        Add(type, name, lang, std::move(b.b));
-        return true;
+        return Add(type, name, lang, std::move(b.b));
     }
 
     // ---- Version records ----
@@ -1082,8 +1089,7 @@ struct Compiler::Impl {
         std::vector<uint8_t> record = Node("VS_VERSION_INFO", fixed.b, (unsigned)fixed.b.size(), false, children);
         if (c.version_.empty())
             c.version_ = record;
-        Add(ResId{true, kVersion, ""}, name, lang, std::move(record));
-        return true;
+        return Add(ResId{true, kVersion, ""}, name, lang, std::move(record));
     }
 };
 

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,8 @@ private:
     std::vector<std::string> dependencies_;
     std::vector<uint8_t> version_;
     unsigned nextImageId_ = 1;
+    // (language, block) -> the block's 16 strings, over all scripts
+    std::map<std::pair<unsigned, unsigned>, std::vector<std::optional<std::string>>> strings_;
 };
 
 // The generated C++ source that registers resources at static initialisation; the version record

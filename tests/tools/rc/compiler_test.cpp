@@ -264,6 +264,10 @@ TEST(RcCompiler, ErrorsNameTheFileLineAndCause) {
         {"1 ICON \"missing.ico\"", "cannot find file \"missing.ico\""},
         {"#if 1\n", "#if without #endif"},
         {"1 DIALOG 0,0,1,1 BEGIN FROBNICATE 1, 2 END", "unknown control statement FROBNICATE"},
+        {"1 DIALOG 0,0,1,1 BEGIN END\nLANGUAGE 7, 1\n1 DIALOG 0,0,1,1 BEGIN END\nLANGUAGE 9, 1\n"
+         "1 DIALOG 0,0,2,2 BEGIN END",
+         "<text>:5: duplicate resource: type 5, name 1, language 1033"},
+        {"Main MENU BEGIN END\nMAIN MENU BEGIN END", "duplicate resource: type 4, name MAIN"},
     };
     for (const Case& k : cases) {
         Compiler c;
@@ -298,6 +302,23 @@ TEST(RcCompiler, IconFileBecomesGroupAndImages) {
     const Resource* bmp = Find(c, 2, 9);
     ASSERT_TRUE(bmp);
     EXPECT_EQ(78u - 14, bmp->data.size());
+}
+
+// Scripts compiled together share string blocks: each keeps its strings, none is defined twice.
+TEST(RcCompiler, StringTablesOfSeveralScriptsShareTheirBlocks) {
+    Compiler c;
+    ASSERT_TRUE(c.CompileText("STRINGTABLE BEGIN 1 \"one\" END", "."));
+    ASSERT_TRUE(c.CompileText("STRINGTABLE BEGIN 2 \"two\" END", "."));
+    int blocks = 0;
+    for (const Resource& r : c.Resources())
+        blocks += r.type == tlxrc::ResId{true, 6, ""};
+    EXPECT_EQ(1, blocks);
+    const Resource* block = Find(c, 6, 1);
+    ASSERT_TRUE(block);
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 3, 0, 'o', 0, 'n', 0, 'e', 0, 3, 0, 't', 0, 'w', 0, 'o', 0}),
+              std::vector<uint8_t>(block->data.begin(), block->data.begin() + 18));
+    EXPECT_FALSE(c.CompileText("STRINGTABLE BEGIN 1 \"again\" END", "."));
+    EXPECT_NE(std::string::npos, c.Errors().back().find("string 1 is defined twice"));
 }
 
 // An image entry too short to hold a picture header is refused without reading past the file.
