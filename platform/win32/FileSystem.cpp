@@ -390,6 +390,10 @@ UINT GetTempFileName(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPS
         return 0;
     }
     std::string folder = lpPathName;
+    if (folder.size() > MAX_PATH - 14) {
+        SetLastError(ERROR_BUFFER_OVERFLOW); // the folder must leave room for the name in a MAX_PATH buffer
+        return 0;
+    }
     if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
         folder += '\\';
     std::string prefix = lpPrefixString ? std::string(lpPrefixString).substr(0, 3) : std::string();

@@ -334,6 +334,10 @@ TEST(Files, TempNamesFreeSpaceVolumeAndCurrentFolder) {
     char second[MAX_PATH];
     ASSERT_NE(GetTempFileName(tmp.windows().c_str(), "tlx", 0, second), 0u);
     EXPECT_STRNE(name, second);
+    // A folder longer than MAX_PATH - 14 is refused, even when the name would just fit.
+    std::string deep = "C:\\" + std::string(MAX_PATH - 16, 'd');
+    EXPECT_EQ(GetTempFileName(deep.c_str(), "t", 1, second), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUFFER_OVERFLOW));
 
     char small[4];
     DWORD needed = GetTempPath(sizeof small, small);
