@@ -323,9 +323,9 @@ TEST(RcCompiler, StringTablesOfSeveralScriptsShareTheirBlocks) {
 
 // An image entry too short to hold a picture header is refused without reading past the file.
 TEST(RcCompiler, IconFileWithCutImageIsRefused) {
-    std::vector<char> f = {0, 0, 1, 0, 1, 0,                                  // icon directory, one entry
-                           16, 16, 0, 0, 1, 0, 32, 0, 8, 0, 0, 0, 22, 0, 0, 0, // 8 bytes at offset 22
-                           40, 0, 0, 0, 16, 0, 0, 0};
+    std::vector<char> f = {0,  0,  1, 0, 1,  0,                                 // icon directory, one entry
+                           16, 16, 0, 0, 1,  0, 32, 0, 8, 0, 0, 0, 22, 0, 0, 0, // 8 bytes at offset 22
+                           40, 0,  0, 0, 16, 0, 0,  0};
     std::string dir = TLX_TEST_BINARY_DIR;
     std::ofstream(dir + "/cut_image.ico", std::ios::binary).write(f.data(), (std::streamsize)f.size());
     Compiler c;
