@@ -80,8 +80,9 @@ TEST_F(FileTest, ShareModes) {
         CFile b;
         CFileException e;
         EXPECT_EQ(bool(b.Open(Path("shared.bin"), c.second, &e)), c.secondOpens);
-        if (!c.secondOpens)
+        if (!c.secondOpens) {
             EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
+        }
     }
 }
 
