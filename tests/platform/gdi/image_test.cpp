@@ -11,7 +11,7 @@
 namespace {
 
 std::string Fixture(const char* name) {
-    return WindowsPathFromLinux(std::string(TLX_TEST_DATA) + "/../tools/rc/" + name);
+    return WindowsPathFromLinux(std::string(TLX_RC_FIXTURES) + "/" + name);
 }
 
 TEST(Image, LoadImageReadsBmpFilesByWindowsPath) {
@@ -43,7 +43,7 @@ TEST(Image, LoadImageReadsBmpFilesByWindowsPath) {
     EXPECT_FALSE(LoadImage(nullptr, Fixture("demo.rc").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     std::string cut = std::string(TLX_TEST_BINARY_DIR) + "/cut.bmp";
     {
-        std::ifstream in(std::string(TLX_TEST_DATA) + "/../tools/rc/demo.bmp", std::ios::binary);
+        std::ifstream in(std::string(TLX_RC_FIXTURES) + "/demo.bmp", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() - 10);
     }
@@ -83,7 +83,7 @@ TEST(Image, IconAndCursorFilesPickTheirBestImage) {
 }
 
 std::string ReadFixture(const char* name) {
-    std::ifstream in(std::string(TLX_TEST_DATA) + "/../tools/rc/" + name, std::ios::binary);
+    std::ifstream in(std::string(TLX_RC_FIXTURES) + "/" + name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
