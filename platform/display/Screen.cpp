@@ -28,9 +28,11 @@ bool IsDisplay(const char* driver) {
 bool InstallScreen() {
     if (g_screen)
         return true;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");       // Ctrl+C and SIGTERM keep their usual effect
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"); // the click that activates a window is a click
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // a desktop program does not stop the screen saver
+    // Ctrl+C and SIGTERM keep their usual effect; a desktop program neither stops the screen saver nor asks
+    // to bypass the compositor.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     if (!IsDisplay(SDL_GetCurrentVideoDriver())) {

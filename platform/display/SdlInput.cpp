@@ -21,23 +21,37 @@ HWND SdlScreen::WindowOf(Uint32 windowId) {
     return it == byId_.end() ? nullptr : it->second;
 }
 
-POINT SdlScreen::OriginOf(Uint32 windowId) {
+// A position in an SDL window on the window's rectangle.
+POINT SdlScreen::ToScreen(Uint32 windowId, int x, int y) {
     Surface* s = Find(WindowOf(windowId));
-    return s ? POINT{s->rect.left, s->rect.top} : POINT{0, 0};
+    return s ? POINT{s->rect.left + x, s->rect.top + y} : POINT{x, y};
 }
 
-// Takes SDL's queued events, each with the place its window has now.
+// A place on the real screen in the window system's coordinates: the same, unless something placed the
+// event's window elsewhere than the window manager has it.
+POINT SdlScreen::RootToScreen(const RootPointer& root) {
+    for (auto& [h, s] : surfaces_) {
+        if (s.xid != root.window || !s.window)
+            continue;
+        int wx = 0, wy = 0;
+        SDL_GetWindowPosition(s.window, &wx, &wy);
+        return POINT{root.x + s.rect.left - wx, root.y + s.rect.top - wy};
+    }
+    return POINT{root.x, root.y};
+}
+
+// Takes SDL's queued events; an X11 message is valid only until the next one is taken.
 void SdlScreen::Collect() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        Uint32 window = 0;
-        if (e.type == SDL_MOUSEMOTION)
-            window = e.motion.windowID;
-        else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
-            window = e.button.windowID;
-        else if (e.type == SDL_MOUSEWHEEL)
-            window = e.wheel.windowID;
-        pending_.push_back(Pending{e, OriginOf(window)});
+        Pending p{e};
+        if (e.type == SDL_SYSWMEVENT) {
+            p.pointer = PointerEventOf(e.syswm.msg, &p.root);
+            if (!p.pointer)
+                continue;
+            p.event.syswm.msg = nullptr;
+        }
+        pending_.push_back(p);
     }
 }
 
@@ -54,13 +68,26 @@ POINT SdlScreen::PointerOnScreen(Uint32 windowId) {
     return POINT{s->rect.left + gx - wx, s->rect.top + gy - wy};
 }
 
-// Where a button or wheel event happened.  SDL gives such events the position of its last move, so while
-// that stands the screen point of that move is the answer (the window may have moved since); otherwise
-// the event's own position, on the window's place when the event was taken.
-POINT SdlScreen::PointerAt(Uint32 windowId, int x, int y, POINT origin) {
-    if (windowId == motion_.window && x == motion_.x && y == motion_.y)
-        return motion_.screen;
-    return POINT{origin.x + x, origin.y + y};
+void SdlScreen::MoveTo(POINT pt, std::vector<Action>& out) {
+    pointer_ = pt;
+    out.push_back([pt] { user::InputMouseMove(pt); });
+}
+
+// A press or release (SDL's button numbers, wheel notches included); one somewhere the pointer was not seen
+// to move to brings the move first.
+void SdlScreen::Button(int sdlButton, bool down, POINT pt, std::vector<Action>& out) {
+    if (pt.x != pointer_.x || pt.y != pointer_.y)
+        MoveTo(pt, out);
+    user::MouseButton button;
+    if (sdlButton == SDL_BUTTON_LEFT)
+        button = user::MouseButton::Left;
+    else if (sdlButton == SDL_BUTTON_RIGHT)
+        button = user::MouseButton::Right;
+    else if (sdlButton == SDL_BUTTON_MIDDLE)
+        button = user::MouseButton::Middle;
+    else
+        return;
+    out.push_back([button, down, pt] { user::InputMouseButton(button, down, pt); });
 }
 
 // The first character of the text event at the front of the queue; the event goes once it is used up
@@ -74,26 +101,6 @@ char32_t SdlScreen::TakeCharacter() {
     if (!used || !text[0])
         pending_.pop_front();
     return c;
-}
-
-// SDL reports a move only when the pointer's place in its window changes, which it does not while the
-// window moves along with the pointer (a dragged window), and not at all when the window moves under a
-// still pointer.  Where the screen tells where the pointer is (X11), a move is made up when the pointer's
-// place differs from the last one delivered.
-void SdlScreen::FollowPointer(std::vector<Action>& out) {
-    if (!globalPointer_)
-        return;
-    SDL_Window* window = SDL_GetMouseFocus();
-    Uint32 id = window ? SDL_GetWindowID(window) : 0;
-    if (!WindowOf(id))
-        return;
-    POINT pt = PointerOnScreen(id);
-    if (pt.x == motion_.screen.x && pt.y == motion_.screen.y)
-        return;
-    int x = 0, y = 0;
-    SDL_GetMouseState(&x, &y); // what SDL's next button events will say
-    motion_ = Motion{id, x, y, pt};
-    out.push_back([pt] { user::InputMouseMove(pt); });
 }
 
 void SdlScreen::Pump(int timeoutMs) {
@@ -111,8 +118,6 @@ void SdlScreen::Pump(int timeoutMs) {
         Collect();
         while (!pending_.empty() && Translate(actions)) {
         }
-        if (pending_.empty())
-            FollowPointer(actions);
     }
     // Outside the lock: input runs window procedures, which present again.
     for (Action& a : actions)
@@ -120,48 +125,47 @@ void SdlScreen::Pump(int timeoutMs) {
 }
 
 bool SdlScreen::Translate(std::vector<Action>& out) {
-    SDL_Event e = pending_.front().event;
-    POINT origin = pending_.front().origin;
+    Pending front = pending_.front();
+    const SDL_Event& e = front.event;
     if (e.type != SDL_TEXTINPUT) // text is taken a character at a time
         pending_.pop_front();
     switch (e.type) {
-    case SDL_MOUSEMOTION: {
-        // Moves are merged, as the platform's queue merges them, and end the batch: a program that moves
-        // its window as the pointer moves must see each move before the next is placed on the window.
-        if (!pending_.empty() && pending_.front().event.type == SDL_MOUSEMOTION)
+    case SDL_SYSWMEVENT: {
+        // X11's pointer events (SDL's own are left aside there).
+        RootPointer root = front.root;
+        POINT pt = RootToScreen(root);
+        if (root.kind != RootPointer::Move) {
+            // X11 numbers left, middle, right as SDL does.
+            Button(root.button, root.kind == RootPointer::Press, pt, out);
             break;
-        POINT pt{origin.x + e.motion.x, origin.y + e.motion.y};
-        motion_ = Motion{e.motion.windowID, e.motion.x, e.motion.y, pt};
-        out.push_back([pt] { user::InputMouseMove(pt); });
+        }
+        if (!pending_.empty() && pending_.front().pointer && pending_.front().root.kind == RootPointer::Move)
+            break; // merged with the next
+        if (pt.x == pointer_.x && pt.y == pointer_.y)
+            break;
+        MoveTo(pt, out);
         return false;
     }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        user::MouseButton button;
-        if (e.button.button == SDL_BUTTON_LEFT)
-            button = user::MouseButton::Left;
-        else if (e.button.button == SDL_BUTTON_RIGHT)
-            button = user::MouseButton::Right;
-        else if (e.button.button == SDL_BUTTON_MIDDLE)
-            button = user::MouseButton::Middle;
-        else
+    case SDL_MOUSEMOTION:
+        // Moves are merged, as the platform's queue merges them, and end the batch: a program that moves
+        // its window as the pointer moves must see each move before the next is placed on the window.
+        if (rootEvents_ || (!pending_.empty() && pending_.front().event.type == SDL_MOUSEMOTION))
             break;
-        POINT pt = PointerAt(e.button.windowID, e.button.x, e.button.y, origin);
-        if (pt.x != motion_.screen.x || pt.y != motion_.screen.y) { // a press somewhere the pointer never moved to
-            motion_ = Motion{e.button.windowID, e.button.x, e.button.y, pt};
-            out.push_back([pt] { user::InputMouseMove(pt); });
-        }
-        bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        out.push_back([button, down, pt] { user::InputMouseButton(button, down, pt); });
+        MoveTo(ToScreen(e.motion.windowID, e.motion.x, e.motion.y), out);
+        return false;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (!rootEvents_)
+            Button(e.button.button, e.type == SDL_MOUSEBUTTONDOWN, ToScreen(e.button.windowID, e.button.x, e.button.y),
+                   out);
         break;
-    }
     case SDL_MOUSEWHEEL: {
         // One notch is WHEEL_DELTA; finer wheels report parts of a notch.
         double notches = e.wheel.preciseY != 0.0f ? e.wheel.preciseY : e.wheel.y;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
             notches = -notches;
         int delta = static_cast<int>(std::lround(notches * kWheelDelta));
-        POINT pt = PointerAt(e.wheel.windowID, e.wheel.mouseX, e.wheel.mouseY, origin);
+        POINT pt = rootEvents_ ? pointer_ : ToScreen(e.wheel.windowID, e.wheel.mouseX, e.wheel.mouseY);
         if (delta)
             out.push_back([delta, pt] { user::InputMouseWheel(delta, pt); });
         break;

@@ -82,7 +82,9 @@ SDL_Cursor* PictureCursor(HCURSOR cursor) {
 
 SdlScreen::SdlScreen() : thread_(std::this_thread::get_id()) {
     const char* driver = SDL_GetCurrentVideoDriver();
-    globalPointer_ = driver && std::strcmp(driver, "x11") == 0;
+    rootEvents_ = driver && std::strcmp(driver, "x11") == 0;
+    if (rootEvents_)
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 SdlScreen::~SdlScreen() {
@@ -119,6 +121,7 @@ void SdlScreen::Open(HWND top, Surface& s, bool shaped) {
     if (!s.renderer)
         s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
     byId_[SDL_GetWindowID(s.window)] = top;
+    s.xid = X11WindowOf(s.window);
     if (s.shaped)
         ApplyShape(s);
     if (s.shown) {
@@ -202,11 +205,8 @@ void SdlScreen::MoveSurface(HWND top, const RECT& rect) {
             s->rect = rect;
             return;
         }
-        if (rect.left != s->rect.left || rect.top != s->rect.top) {
+        if (rect.left != s->rect.left || rect.top != s->rect.top)
             SDL_SetWindowPosition(s->window, rect.left, rect.top);
-            WaitForScreen(s->window);
-            Collect(); // what happened before the move keeps the old place
-        }
         s->rect = rect;
         if (resized) {
             SDL_SetWindowSize(s->window, Width(rect), Height(rect));

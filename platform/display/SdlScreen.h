@@ -17,8 +17,19 @@
 
 namespace tlx::display {
 
-// Returns once the screen has carried out the requests made so far and sent the events from before them.
-void WaitForScreen(SDL_Window* window);
+// A pointer event of X11 with its place on the screen, which SDL's own events leave out: their positions
+// are relative to where the window was, which lags behind a window the program keeps moving under the
+// pointer (a dragged skinned window), and SDL drops moves that leave that relative place unchanged.
+struct RootPointer {
+    enum Kind { Move, Press, Release } kind;
+    int button; // X11's numbering: 1 left, 2 middle, 3 right
+    int x;
+    int y;
+    unsigned long window;
+};
+// The X11 window of an SDL window (0 elsewhere), and the pointer event an X11 message carries.
+unsigned long X11WindowOf(SDL_Window* window);
+bool PointerEventOf(const SDL_SysWMmsg* msg, RootPointer* out);
 
 class SdlScreen final : public user::DisplayDriver {
 public:
@@ -52,17 +63,17 @@ private:
         bool shaped = false;     // the SDL window was made able to take a shape
         bool shown = false;
         std::string title;
-        Uint32 kind = 0;      // SDL's flags for the kind of window (menu, owned, topmost)
-        SDL_Rect changed{};   // part of the frame not yet on the screen
-        bool resized = false; // the frame changed size since the texture was made
+        Uint32 kind = 0;       // SDL's flags for the kind of window (menu, owned, topmost)
+        SDL_Rect changed{};    // part of the frame not yet on the screen
+        bool resized = false;  // the frame changed size since the texture was made
+        unsigned long xid = 0; // the X11 window
     };
     using Action = std::function<void()>;
-    // An event taken from SDL, with the place its window had then: positions in the event are relative to
-    // where the SDL window was when it happened, which lags behind a window the program keeps moving (a
-    // dragged skinned window).
+    // An event taken from SDL, with the pointer event of an X11 message read while it is valid.
     struct Pending {
         SDL_Event event;
-        POINT origin;
+        bool pointer = false;
+        RootPointer root{};
     };
 
     void OnScreenThread(Action action);
@@ -75,13 +86,15 @@ private:
     void ResetTextures(bool lostRenderers);
     Surface* Find(HWND top);
     HWND WindowOf(Uint32 windowId);
-    POINT OriginOf(Uint32 windowId);
+    POINT ToScreen(Uint32 windowId, int x, int y);
+    POINT RootToScreen(const RootPointer& root);
     void Collect();
     POINT PointerOnScreen(Uint32 windowId);
-    POINT PointerAt(Uint32 windowId, int x, int y, POINT origin);
-    void FollowPointer(std::vector<Action>& out);
-    // Turns one event (and the text event paired with a key press) into input; false to stop the batch
-    // here, so that a key's text reaches TranslateMessage before the next press of the same key.
+    void MoveTo(POINT pt, std::vector<Action>& out);
+    void Button(int sdlButton, bool down, POINT pt, std::vector<Action>& out);
+    // Turns one event (and the text event paired with a key press) into input; false to end the batch
+    // there, so that the program reads a move before the next is placed on a window it may move, and a
+    // key's text before the next press of the same key.
     bool Translate(std::vector<Action>& out);
     char32_t TakeCharacter();
     void TranslateKey(const SDL_KeyboardEvent& key, char32_t text, std::vector<Action>& out);
@@ -92,15 +105,9 @@ private:
     std::map<HWND, Surface> surfaces_;
     std::map<Uint32, HWND> byId_;
     std::deque<Pending> pending_;
-    std::vector<Action> deferred_; // asked by other threads, for the interface thread
-    // The last move delivered: where SDL had the pointer in its window, and where that is on the screen.
-    struct Motion {
-        Uint32 window = 0;
-        int x = -32768;
-        int y = -32768;
-        POINT screen{-32768, -32768};
-    } motion_;
-    bool globalPointer_ = false; // the screen tells where the pointer is on it
+    std::vector<Action> deferred_;  // asked by other threads, for the interface thread
+    POINT pointer_{-32768, -32768}; // where the last move put the pointer
+    bool rootEvents_ = false;       // pointer positions come from X11's own events
     std::map<HCURSOR, SDL_Cursor*> cursors_;
     std::vector<std::string> dropped_;
     Uint32 dropWindow_ = 0;

@@ -437,8 +437,11 @@ TEST_F(Screen, WindowDraggedByTheProgramFollowsThePointer) {
     GetWindowRect(h, &r);
     EXPECT_EQ(r.left, 100 + 40 * 7);
     EXPECT_EQ(r.top, 100 + 40 * 4);
-    // On its way it only ever went with the pointer, never back.
-    EXPECT_TRUE(std::is_sorted(g_dragPath.begin(), g_dragPath.end()));
+    // On its way it went with the pointer, not back and forth.
+    int back = 0;
+    for (size_t i = 1; i < g_dragPath.size(); ++i)
+        back += g_dragPath[i] < g_dragPath[i - 1];
+    EXPECT_EQ(back, 0) << "steps back of " << g_dragPath.size();
 }
 
 // A popup menu appears where the program places it, over its owner, and takes the click on its item.

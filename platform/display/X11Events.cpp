@@ -1,0 +1,50 @@
+// What SDL leaves out of X11's pointer events: where on the screen they happened.  Xlib's names stay in
+// this file (its macros clash with the platform's names).
+#include "platform/display/SdlScreen.h"
+
+#include <SDL_syswm.h>
+
+namespace tlx::display {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+unsigned long X11WindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        return info.info.x11.window;
+    return 0;
+}
+
+bool PointerEventOf(const SDL_SysWMmsg* msg, RootPointer* out) {
+    if (!msg || msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& e = msg->msg.x11.event;
+    switch (e.type) {
+    case MotionNotify:
+        *out = RootPointer{RootPointer::Move, 0, e.xmotion.x_root, e.xmotion.y_root, e.xmotion.window};
+        return true;
+    case EnterNotify: // arriving from elsewhere is a move too
+        *out = RootPointer{RootPointer::Move, 0, e.xcrossing.x_root, e.xcrossing.y_root, e.xcrossing.window};
+        return true;
+    case ButtonPress:
+    case ButtonRelease:
+        *out = RootPointer{e.type == ButtonPress ? RootPointer::Press : RootPointer::Release,
+                           static_cast<int>(e.xbutton.button), e.xbutton.x_root, e.xbutton.y_root, e.xbutton.window};
+        return true;
+    }
+    return false;
+}
+
+#else
+
+unsigned long X11WindowOf(SDL_Window*) {
+    return 0;
+}
+bool PointerEventOf(const SDL_SysWMmsg*, RootPointer*) {
+    return false;
+}
+
+#endif
+
+} // namespace tlx::display
