@@ -214,7 +214,7 @@ void Paint(HWND h, ButtonState* s, HDC given) {
 } // namespace
 
 LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    ButtonState* s = ManageState<ButtonState>(h, msg);
+    StateRef<ButtonState> s(h, msg);
     if (!s)
         return DefWindowProc(h, msg, wParam, lParam);
     UINT type = TypeOf(h);

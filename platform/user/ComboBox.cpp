@@ -175,7 +175,7 @@ LRESULT ToList(ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    ComboState* s = ManageState<ComboState>(h, msg);
+    StateRef<ComboState> s(h, msg);
     if (!s)
         return DefWindowProc(h, msg, wParam, lParam);
     if (!s->list && msg != WM_NCCREATE && msg != WM_CREATE && msg != WM_NCCALCSIZE && msg != WM_GETMINMAXINFO &&

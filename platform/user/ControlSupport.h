@@ -21,18 +21,48 @@ template <class T> T* StateOf(HWND hwnd) {
     return reinterpret_cast<T*>(GetWindowLongPtr(hwnd, 0));
 }
 
-// Creates the state on WM_NCCREATE and deletes it on WM_NCDESTROY; returns the state or null.
-template <class T> T* ManageState(HWND hwnd, UINT msg) {
-    if (msg == WM_NCCREATE && !StateOf<T>(hwnd))
-        SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new T));
-    T* s = StateOf<T>(hwnd);
-    if (msg == WM_NCDESTROY && s) {
-        SetWindowLongPtr(hwnd, 0, 0);
-        delete s;
-        return nullptr;
+// The state record as allocated: a parent may destroy a control while the control's procedure is still
+// running further up the stack (a notification handler that closes the dialog), so a record outlives
+// WM_NCDESTROY until the outermost call on it has returned.
+template <class T> struct HeldState : T {
+    int depth = 0;
+    bool dead = false;
+};
+
+// The state of one call of a control procedure: created on WM_NCCREATE, released on WM_NCDESTROY (then
+// null), and kept alive for as long as this call runs.
+template <class T> class StateRef {
+public:
+    StateRef(HWND hwnd, UINT msg) {
+        if (msg == WM_NCCREATE && !StateOf<T>(hwnd))
+            SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(static_cast<T*>(new HeldState<T>)));
+        T* t = StateOf<T>(hwnd);
+        if (!t)
+            return;
+        auto* held = static_cast<HeldState<T>*>(t);
+        if (msg == WM_NCDESTROY) {
+            SetWindowLongPtr(hwnd, 0, 0);
+            if (held->depth == 0)
+                delete held;
+            else
+                held->dead = true;
+            return;
+        }
+        held_ = held;
+        ++held_->depth;
     }
-    return s;
-}
+    ~StateRef() {
+        if (held_ && --held_->depth == 0 && held_->dead)
+            delete held_;
+    }
+    StateRef(const StateRef&) = delete;
+    StateRef& operator=(const StateRef&) = delete;
+    T* operator->() const { return held_; }
+    operator T*() const { return held_; }
+
+private:
+    HeldState<T>* held_ = nullptr;
+};
 
 inline void NotifyParent(HWND hwnd, UINT code) {
     HWND parent = GetParent(hwnd);

@@ -366,7 +366,7 @@ void Char(HWND h, EditState* s, char32_t c) {
 } // namespace
 
 LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    EditState* s = ManageState<EditState>(h, msg);
+    StateRef<EditState> s(h, msg);
     if (!s)
         return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {

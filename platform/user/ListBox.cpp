@@ -276,7 +276,7 @@ void ListBoxTrack(HWND list, bool on) {
 }
 
 LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    ListState* s = ManageState<ListState>(h, msg);
+    StateRef<ListState> s(h, msg);
     if (!s)
         return DefWindowProc(h, msg, wParam, lParam);
     int n = static_cast<int>(s->items.size());

@@ -45,8 +45,8 @@ bool ProcessOneIncoming(ThreadQueue& q) {
     return true;
 }
 
-LRESULT SendAcrossThreads(Window* w, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool notify) {
-    auto target = w->queue;
+LRESULT SendAcrossThreads(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                          bool notify) {
     auto me = CurrentQueue();
     auto s = std::make_shared<SentMessage>();
     s->hwnd = hwnd;
@@ -92,6 +92,14 @@ bool FilterMatches(HWND filter, HWND hwnd) {
 
 bool RangeMatches(UINT min, UINT max, UINT msg) {
     return (min == 0 && max == 0) || (msg >= min && msg <= max);
+}
+
+// The queue of the thread that owns hwnd, read under the window lock: another thread may be destroying
+// the window at this moment.
+std::shared_ptr<ThreadQueue> OwnerQueue(HWND hwnd) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Window* w = Find(hwnd);
+    return w ? w->queue : nullptr;
 }
 
 bool PostTo(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -204,11 +212,8 @@ DWORD Now() {
 }
 
 bool PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Window* w = Find(hwnd);
-    if (!w)
-        return false;
-    auto q = w->queue;
-    return PostTo(q, hwnd, msg, wParam, lParam);
+    auto q = OwnerQueue(hwnd);
+    return q && PostTo(q, hwnd, msg, wParam, lParam);
 }
 
 void QueueInput(const RawInput& raw) {
@@ -230,26 +235,26 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 SendMessage(h, msg, wParam, lParam);
         return 0;
     }
-    Window* w = Find(hwnd);
-    if (!w) {
+    auto q = OwnerQueue(hwnd);
+    if (!q) {
         SetError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    if (w->threadId == CurrentThreadId())
+    if (q->threadId == CurrentThreadId())
         return CallProcWithHooks(hwnd, msg, wParam, lParam);
-    return SendAcrossThreads(w, hwnd, msg, wParam, lParam, false);
+    return SendAcrossThreads(q, hwnd, msg, wParam, lParam, false);
 }
 
 BOOL SendNotifyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Window* w = Find(hwnd);
-    if (!w) {
+    auto q = OwnerQueue(hwnd);
+    if (!q) {
         SetError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    if (w->threadId == CurrentThreadId())
+    if (q->threadId == CurrentThreadId())
         CallProcWithHooks(hwnd, msg, wParam, lParam);
     else
-        SendAcrossThreads(w, hwnd, msg, wParam, lParam, true);
+        SendAcrossThreads(q, hwnd, msg, wParam, lParam, true);
     return TRUE;
 }
 
@@ -261,15 +266,10 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             PostMessage(h, msg, wParam, lParam);
         return TRUE;
     }
-    std::shared_ptr<ThreadQueue> q;
-    {
-        std::lock_guard<std::recursive_mutex> g(Lock());
-        Window* w = Find(hwnd);
-        if (!w) {
-            SetError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        q = w->queue;
+    auto q = OwnerQueue(hwnd);
+    if (!q) {
+        SetError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
     }
     if (!PostTo(q, hwnd, msg, wParam, lParam)) {
         SetError(ERROR_INVALID_WINDOW_HANDLE);

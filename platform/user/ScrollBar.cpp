@@ -212,7 +212,7 @@ void ForgetScrollBars(HWND h) {
 }
 
 LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    BarState* s = ManageState<BarState>(h, msg);
+    StateRef<BarState> s(h, msg);
     if (!s)
         return DefWindowProc(h, msg, wParam, lParam);
     Bar& b = s->bar;

@@ -150,7 +150,7 @@ HANDLE LoadImageFor(HWND h, LPCSTR name) {
 } // namespace
 
 LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    StaticState* s = ManageState<StaticState>(h, msg);
+    StateRef<StaticState> s(h, msg);
     if (!s)
         return DefWindowProc(h, msg, wParam, lParam);
     switch (msg) {

@@ -1,11 +1,13 @@
 // Timers: kept in the owner thread's queue; WM_TIMER is made when one is due and nothing else is waiting.
 #include "platform/user/UserInternal.h"
 
+#include <atomic>
+
 namespace tlx::user {
 
 namespace {
-UINT_PTR g_nextThreadTimer = 0x7FF0; // ids handed out for timers without a window
-constexpr UINT kMinimumElapse = 10;  // USER_TIMER_MINIMUM
+std::atomic<UINT_PTR> g_nextThreadTimer{0x7FF0}; // ids handed out for timers without a window, on any thread
+constexpr UINT kMinimumElapse = 10;              // USER_TIMER_MINIMUM
 constexpr UINT kMaximumElapse = 0x7FFFFFFF;
 } // namespace
 
@@ -72,6 +74,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
     std::shared_ptr<ThreadQueue> q;
     if (hwnd) {
+        std::lock_guard<std::recursive_mutex> g(Lock());
         Window* w = Find(hwnd);
         if (!w) {
             SetError(ERROR_INVALID_WINDOW_HANDLE);

@@ -196,6 +196,7 @@ BOOL IsWindow(HWND hwnd) {
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+    std::lock_guard<std::recursive_mutex> g(Lock()); // asked from any thread, while the owner may destroy it
     Window* w = Find(hwnd);
     if (!w) {
         DWORD pid = 0;
