@@ -82,13 +82,37 @@ LRESULT SendAcrossThreads(const std::shared_ptr<ThreadQueue>& target, HWND hwnd,
     }
 }
 
-bool FilterMatches(HWND filter, HWND hwnd) {
-    if (!filter)
-        return true;
-    if (filter == reinterpret_cast<HWND>(-1))
-        return hwnd == nullptr;
-    return hwnd == filter || IsChild(filter, hwnd);
-}
+// A window filter with the filter window's descendants taken beforehand: the queue is searched under its own
+// mutex, and the window lock must not be taken inside it (a thread invalidating one of our windows holds the
+// window lock and then wakes this queue).
+class WindowFilter {
+public:
+    explicit WindowFilter(HWND filter) : filter_(filter) {
+        if (filter_ && filter_ != reinterpret_cast<HWND>(-1)) {
+            std::lock_guard<std::recursive_mutex> g(Lock());
+            if (Window* w = Find(filter_))
+                AddChildren(w);
+        }
+    }
+    bool Matches(HWND hwnd) const {
+        if (!filter_)
+            return true;
+        if (filter_ == reinterpret_cast<HWND>(-1))
+            return hwnd == nullptr;
+        return hwnd == filter_ || (hwnd && std::find(family_.begin(), family_.end(), hwnd) != family_.end());
+    }
+
+private:
+    void AddChildren(const Window* w) {
+        for (const Window* c : w->children)
+            if (c->style & WS_CHILD) {
+                family_.push_back(c->hwnd);
+                AddChildren(c);
+            }
+    }
+    HWND filter_;
+    std::vector<HWND> family_;
+};
 
 bool RangeMatches(UINT min, UINT max, UINT msg) {
     return (min == 0 && max == 0) || (msg >= min && msg <= max);
@@ -127,12 +151,13 @@ bool PeekCore(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait) 
             Driver()->Pump(0);
         while (ProcessOneIncoming(q)) {
         }
+        WindowFilter windows(filter);
         std::unique_lock<std::mutex> lk(q.m);
         if (!q.incoming.empty())
             continue;
         unsigned seen = q.wakeSeq;
         for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-            if (!FilterMatches(filter, it->hwnd) || !RangeMatches(min, max, it->message))
+            if (!windows.Matches(it->hwnd) || !RangeMatches(min, max, it->message))
                 continue;
             *out = *it;
             if (remove)
@@ -151,7 +176,7 @@ bool PeekCore(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait) 
             if (!live)
                 continue;
             raw.cooked = true;
-            if (!FilterMatches(filter, raw.msg.hwnd) || !RangeMatches(min, max, raw.msg.message)) {
+            if (!windows.Matches(raw.msg.hwnd) || !RangeMatches(min, max, raw.msg.message)) {
                 q.input.push_front(raw); // waits for a loop that takes it
                 break;
             }
@@ -181,7 +206,7 @@ bool PeekCore(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait) 
         Clock::time_point now = Clock::now();
         Clock::time_point next = Clock::time_point::max();
         for (Timer& t : q.timers) {
-            if (!FilterMatches(filter, t.hwnd) || !RangeMatches(min, max, WM_TIMER))
+            if (!windows.Matches(t.hwnd) || !RangeMatches(min, max, WM_TIMER))
                 continue;
             if (t.due <= now) {
                 *out = MSG{t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), TickNow(), CursorPosition()};

@@ -285,11 +285,6 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
             RedrawWindow(h, nullptr, nullptr, flags);
         return TRUE;
     }
-    Window* w = Find(hwnd);
-    if (!w) {
-        SetError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
     RECT box;
     const RECT* area = rect;
     if (!area && rgn) {
@@ -297,7 +292,12 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
         area = &box;
     }
     {
-        std::lock_guard<std::recursive_mutex> g(Lock());
+        std::lock_guard<std::recursive_mutex> g(Lock()); // other threads invalidate while the owner destroys
+        Window* w = Find(hwnd);
+        if (!w) {
+            SetError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
         Redraw(w, area, flags);
     }
     if (flags & (RDW_UPDATENOW | RDW_ERASENOW))

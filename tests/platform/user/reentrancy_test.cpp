@@ -256,4 +256,34 @@ TEST(ReentrancyTest, SendsFromAnotherThreadRaceTheWindowsDestruction) {
     UnregisterClass("Answers", nullptr);
 }
 
+// A loop that filters by window searches its queue while another thread invalidates the window: the
+// invalidating thread wakes the queue while it holds the window lock, so the search must not need it.
+TEST(ReentrancyTest, FilteredPeeksAndInvalidationFromAnotherThreadDoNotDeadlock) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "Filtered";
+    RegisterClass(&wc);
+    HWND w = CreateWindowEx(0, "Filtered", "", WS_POPUP, 0, 0, 40, 40, nullptr, nullptr, nullptr, nullptr);
+    HWND other = CreateWindowEx(0, "Filtered", "", WS_POPUP, 0, 0, 40, 40, nullptr, nullptr, nullptr, nullptr);
+    for (int i = 0; i < 50; ++i) // posted messages the filtered search walks past
+        PostMessage(other, WM_USER, 0, 0);
+    std::atomic<bool> stop{false};
+    std::thread painter([&] {
+        while (!stop)
+            InvalidateRect(w, nullptr, TRUE);
+    });
+    MSG m;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until)
+        if (PeekMessage(&m, w, WM_USER, WM_USER, PM_REMOVE))
+            ADD_FAILURE() << "a message of another window passed the filter";
+    stop = true;
+    painter.join();
+    ValidateRect(w, nullptr);
+    DestroyWindow(w);
+    DestroyWindow(other);
+    Pump();
+    UnregisterClass("Filtered", nullptr);
+}
+
 } // namespace
