@@ -6,14 +6,15 @@
 #include "platform/user/UserInternal.h"
 #include "platform/win32/DrivePaths.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace tlx::user {
 
 namespace {
 
-POINT g_cursor{0, 0};
-BYTE g_keys[256]; // bit 7: down; bit 0: toggled
+std::atomic<POINT> g_cursor{POINT{0, 0}}; // read by PostMessage on any thread
+BYTE g_keys[256];                         // bit 7: down; bit 0: toggled
 char32_t g_keyText[256];
 HCURSOR g_cursorShape = nullptr;
 int g_cursorCount = 0;
