@@ -419,7 +419,7 @@ int SetWindowRgn(HWND hwnd, HRGN rgn, BOOL redraw) {
         SetError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    if (w->windowRgn)
+    if (w->windowRgn && w->windowRgn != rgn)
         DeleteObject(w->windowRgn);
     w->windowRgn = rgn; // the system owns the region from now on
     if (Driver() && IsTopLevel(w)) {

@@ -84,6 +84,8 @@ void FreeTree(HWND h) {
     UnpublishWindow(w);
     Unlink(w);
     DestroyBacking(w);
+    if (w->windowRgn)
+        DeleteObject(w->windowRgn); // the window owned its region
     RemoveWindow(h);
     delete w;
 }

@@ -75,6 +75,24 @@ TEST(WindowTest, FailedCreationIsCleanedUp) {
     EXPECT_EQ(CreateWindowEx(0, "Refuse", "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
+// The window owns the region given to SetWindowRgn: a replaced region and the last one go with it, and
+// setting the same region again keeps it.
+TEST(WindowTest, TheWindowRegionBelongsToTheWindow) {
+    MessageLog log("Shaped");
+    HWND w = log.Create("w", WS_POPUP, nullptr);
+    HRGN first = CreateRectRgn(0, 0, 10, 10);
+    HRGN second = CreateRectRgn(0, 0, 20, 20);
+    RECT box;
+    ASSERT_TRUE(SetWindowRgn(w, first, FALSE));
+    ASSERT_TRUE(SetWindowRgn(w, first, FALSE));
+    EXPECT_NE(GetRgnBox(first, &box), 0);
+    ASSERT_TRUE(SetWindowRgn(w, second, FALSE));
+    EXPECT_EQ(GetRgnBox(first, &box), 0);
+    EXPECT_NE(GetRgnBox(second, &box), 0);
+    DestroyWindow(w);
+    EXPECT_EQ(GetRgnBox(second, &box), 0);
+}
+
 TEST(WindowTest, OwnedWindowsAreDestroyedBeforeTheirOwner) {
     MessageLog log("Owned");
     HWND owner = log.Create("owner", WS_OVERLAPPEDWINDOW, nullptr);
