@@ -8,7 +8,8 @@ namespace tlx::user {
 namespace {
 
 // Whether something of the kinds in mask waits in the queue (sent messages are answered on the way).
-bool Waiting(ThreadQueue& q, DWORD mask) {
+// `timerDue` learns when the next timer falls due.
+bool Waiting(ThreadQueue& q, DWORD mask, Clock::time_point* timerDue) {
     std::unique_lock<std::mutex> lk(q.m);
     if ((mask & QS_SENDMESSAGE) && !q.incoming.empty())
         return true;
@@ -18,9 +19,11 @@ bool Waiting(ThreadQueue& q, DWORD mask) {
         return true;
     if (mask & QS_TIMER) {
         Clock::time_point now = Clock::now();
-        for (const Timer& t : q.timers)
+        for (const Timer& t : q.timers) {
             if (t.due <= now)
                 return true;
+            *timerDue = std::min(*timerDue, t.due);
+        }
     }
     lk.unlock();
     HWND paint = nullptr;
@@ -53,14 +56,19 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
         }
         if (pump && Driver())
             Driver()->Pump(0);
-        if (Waiting(q, wakeMask))
+        unsigned seen;
+        {
+            std::lock_guard<std::mutex> g(q.m); // taken before looking, so nothing arriving meanwhile is missed
+            seen = q.wakeSeq;
+        }
+        Clock::time_point timerDue = Clock::time_point::max();
+        if (Waiting(q, wakeMask, &timerDue))
             return WAIT_OBJECT_0 + count;
         Clock::time_point now = Clock::now();
         if (now >= deadline)
             return WAIT_TIMEOUT;
         std::unique_lock<std::mutex> lk(q.m);
-        unsigned seen = q.wakeSeq;
-        Clock::time_point until = deadline;
+        Clock::time_point until = std::min(deadline, timerDue);
         if (count || pump)
             until = std::min(until, now + kSlice); // objects and the screen are looked at again soon
         q.cv.wait_until(lk, until, [&] { return q.wakeSeq != seen; });
