@@ -3,6 +3,7 @@
 #include "platform/user/Display.h"
 #include "platform/user/ScrollBarInternal.h"
 #include "platform/user/Controls.h"
+#include "platform/user/MenuBar.h"
 #include "platform/user/RemoteWindows.h"
 #include "platform/user/UserInternal.h"
 
@@ -48,6 +49,8 @@ LRESULT HitTest(Window* w, POINT screen) {
             return HTCLOSE;
         return HTCAPTION;
     }
+    if (InMenuBar(w, POINT{screen.x - wr.left, screen.y - wr.top}))
+        return HTMENU;
     if ((w->style & WS_VSCROLL) && screen.x >= cr.right && screen.y >= cr.top && screen.y < cr.bottom)
         return HTVSCROLL;
     if ((w->style & WS_HSCROLL) && screen.y >= cr.bottom && screen.x >= cr.left && screen.x < cr.right)
@@ -69,7 +72,9 @@ void PaintFrame(HWND hwnd) {
         return;
     RECT in = NonClientInsets(w->style, w->exStyle, false);
     RECT sc = ScrollInsets(w->style);
-    if (!in.left && !in.top && !sc.right && !sc.bottom)
+    RECT bar;
+    bool menu = MenuBarRect(w, &bar);
+    if (!in.left && !in.top && !sc.right && !sc.bottom && !menu)
         return;
     HDC hdc = WindowAreaDC(w, false);
     RECT r{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
@@ -106,6 +111,10 @@ void PaintFrame(HWND hwnd) {
         SelectObject(hdc, old);
         DeleteObject(font);
         r.top += h;
+    }
+    if (menu) {
+        DrawMenuBarArea(w, hdc);
+        r.top = bar.bottom;
     }
     DrawWindowScrollBars(hwnd, hdc);
     if (w->exStyle & WS_EX_CLIENTEDGE) {
@@ -299,6 +308,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN:
         if (wParam == HTCLOSE)
             SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        else if (wParam == HTMENU)
+            TrackMenuBar(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         else if (wParam == HTVSCROLL || wParam == HTHSCROLL)
             TrackWindowScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
                                  POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});

@@ -2,6 +2,7 @@
 // the dialog procedure's results and DefDlgProc.
 #include "platform/user/Dialog.h"
 #include "platform/user/Controls.h"
+#include "platform/user/Menus.h"
 #include "platform/user/UserInternal.h"
 #include "platform/user/UserText.h"
 #include "platform/win32/Resource.h"
@@ -310,11 +311,17 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND parent
         className = MAKEINTATOM(t.classOrdinal);
     if (className == WC_DIALOG)
         className = "#32770";
-    HWND dlg = CreateWindowEx(exStyle, className, t.title.c_str(), style, x, y, width, height, parent, nullptr,
-                              instance, reinterpret_cast<LPVOID>(param));
+    // The template's menu becomes the dialog's menu bar; it is destroyed with the window.
+    HMENU menu = nullptr;
+    if (!(style & WS_CHILD) && (t.menuOrdinal || !t.menu.empty()))
+        menu = LoadMenu(instance, t.menuOrdinal ? MAKEINTRESOURCE(t.menuOrdinal) : t.menu.c_str());
+    HWND dlg = CreateWindowEx(exStyle, className, t.title.c_str(), style, x, y, width, height, parent, menu, instance,
+                              reinterpret_cast<LPVOID>(param));
     if (!dlg) {
         if (font)
             DeleteObject(font);
+        if (menu)
+            DestroyMenu(menu);
         return nullptr;
     }
     {

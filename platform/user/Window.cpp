@@ -1,5 +1,6 @@
 // Window creation and destruction with their documented message order, the window tree, window longs,
 // properties, text and control ids.
+#include "platform/user/Menus.h"
 #include "platform/user/RemoteWindows.h"
 #include "platform/user/UserInternal.h"
 
@@ -84,6 +85,8 @@ void FreeTree(HWND h) {
     UnpublishWindow(w);
     Unlink(w);
     DestroyBacking(w);
+    if (!(w->style & WS_CHILD) && IsMenuHandle(reinterpret_cast<HMENU>(w->id)))
+        DestroyMenu(reinterpret_cast<HMENU>(w->id)); // a window's menu goes with it
     if (w->windowRgn)
         DeleteObject(w->windowRgn); // the window owned its region
     RemoveWindow(h);

@@ -258,4 +258,69 @@ TEST(DemoResourcesTest, MenusAndAcceleratorsLoadInTheThreadLanguage) {
     DestroyAcceleratorTable(keys);
 }
 
+struct BarSeen {
+    std::vector<UINT> menuMessages; // WM_INITMENU, WM_INITMENUPOPUP (with the system-menu flag in the top bit)
+    std::vector<WORD> commands;
+};
+BarSeen g_bar;
+
+INT_PTR CALLBACK BarProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITMENU)
+        g_bar.menuMessages.push_back(msg);
+    if (msg == WM_INITMENUPOPUP)
+        g_bar.menuMessages.push_back(msg | (HIWORD(lParam) ? 0x80000000u : 0));
+    if (msg == WM_COMMAND)
+        g_bar.commands.push_back(LOWORD(wParam));
+    return msg == WM_INITDIALOG;
+}
+
+// A dialog whose template names a menu gets it as its menu bar: the bar takes room above the client area, is
+// drawn with the items' texts, and a click on an item opens its popup, whose choice arrives as a command.
+TEST(DemoResourcesTest, TheTemplatesMenuBecomesAWorkingMenuBar) {
+    LCID old = GetThreadLocale();
+    SetThreadLocale(0x0409);
+    g_bar = BarSeen{};
+    HWND dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(IDD_DEMO_MENUBAR), nullptr, BarProc, 0);
+    ASSERT_TRUE(dlg);
+    HMENU menu = GetMenu(dlg);
+    ASSERT_TRUE(menu);
+    char text[32];
+    GetMenuString(menu, 0, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "File");
+    RECT wr, cr;
+    GetWindowRect(dlg, &wr);
+    GetClientRect(dlg, &cr);
+    POINT client{0, 0};
+    ClientToScreen(dlg, &client);
+    EXPECT_GE(client.y - wr.top, GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU));
+    ShowWindow(dlg, SW_SHOW);
+    UpdateWindow(dlg);
+    // The bar's first item sits just above the client area at the left.
+    POINT item{client.x + 10, client.y - GetSystemMetrics(SM_CYMENU) / 2};
+    EXPECT_EQ(SendMessage(dlg, WM_NCHITTEST, 0, MAKELPARAM(item.x, item.y)), HTMENU);
+    // Click "File", then Down (Open...) and Enter.
+    InputMouseMove(item);
+    InputMouseButton(MouseButton::Left, true, item);
+    InputMouseButton(MouseButton::Left, false, item);
+    for (UINT vk : {VK_DOWN, VK_RETURN}) {
+        InputKey(vk, true);
+        InputKey(vk, false);
+    }
+    SettleDialog(dlg);
+    EXPECT_EQ(g_bar.menuMessages, (std::vector<UINT>{WM_INITMENU, WM_INITMENUPOPUP}));
+    EXPECT_EQ(g_bar.commands, (std::vector<WORD>{ID_DEMO_OPEN}));
+    // The bar was drawn: the pixels behind the item's text are not all the bar's colour.
+    HDC dc = GetWindowDC(dlg);
+    COLORREF bar = GetSysColor(COLOR_MENU);
+    int other = 0;
+    for (int x = item.x - wr.left - 8; x < item.x - wr.left + 14; ++x)
+        for (int y = item.y - wr.top - 5; y < item.y - wr.top + 5; ++y)
+            other += GetPixel(dc, x, y) != bar;
+    ReleaseDC(dlg, dc);
+    EXPECT_GT(other, 5);
+    DestroyWindow(dlg);
+    EXPECT_FALSE(IsMenu(menu)); // the window's menu goes with the window
+    SetThreadLocale(old);
+}
+
 } // namespace
