@@ -177,6 +177,7 @@ void Paint(HWND h, ListState* s, HDC given) {
     RECT rc = p.client();
     HBRUSH brush = ParentBrush(s->combo ? s->combo : h, hdc, WM_CTLCOLORLISTBOX);
     FillRect(hdc, &rc, brush);
+    COLORREF textColour = GetTextColor(hdc); // as the colour request left it
     SetBkMode(hdc, TRANSPARENT);
     int ih = ItemHeight(h, s);
     bool enabled = IsWindowEnabled(h);
@@ -210,7 +211,7 @@ void Paint(HWND h, ListState* s, HDC given) {
             FillRect(hdc, &item, GetSysColorBrush(COLOR_HIGHLIGHT));
             SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
         } else {
-            SetTextColor(hdc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+            SetTextColor(hdc, enabled ? textColour : GetSysColor(COLOR_GRAYTEXT));
         }
         RECT t = item;
         t.left += 2;
