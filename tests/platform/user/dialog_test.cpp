@@ -123,6 +123,21 @@ TEST_F(DialogTest, TemplateMakesControlsInDialogUnitsAndFocusesTheFirstTabStop) 
     EXPECT_STREQ(text, "Demo");
 }
 
+// Another default button: it wears the default style, the old one loses it, and Enter in a field presses it.
+TEST_F(DialogTest, SetDefIdMovesTheDefaultButton) {
+    g_seen.commands.clear();
+    SendMessage(dlg_, DM_SETDEFID, IDCANCEL, 0);
+    LRESULT def = SendMessage(dlg_, DM_GETDEFID, 0, 0);
+    EXPECT_EQ(LOWORD(def), IDCANCEL);
+    EXPECT_EQ(HIWORD(def), DC_HASDEFID);
+    EXPECT_EQ(GetWindowLong(GetDlgItem(dlg_, IDCANCEL), GWL_STYLE) & 0x0F, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(GetWindowLong(GetDlgItem(dlg_, IDOK), GWL_STYLE) & 0x0F, BS_PUSHBUTTON);
+    ASSERT_EQ(GetFocus(), GetDlgItem(dlg_, kEdit));
+    Key(dlg_, VK_RETURN);
+    EXPECT_TRUE(Saw(IDCANCEL, BN_CLICKED));
+    EXPECT_FALSE(Saw(IDOK, BN_CLICKED));
+}
+
 TEST_F(DialogTest, TabAndArrowsNavigateAndEnterPressesTheDefaultButton) {
     HWND edit = GetDlgItem(dlg_, kEdit);
     ASSERT_EQ(GetFocus(), edit);

@@ -93,6 +93,43 @@ TEST(WindowTest, TheWindowRegionBelongsToTheWindow) {
     EXPECT_EQ(GetRgnBox(second, &box), 0);
 }
 
+// A placement read back and applied again restores the window where it was, in the state it was in, also
+// when it was read while the window was maximised; control ids are swapped with the old one returned.
+TEST(WindowTest, PlacementsRoundTripAndControlIdsChange) {
+    MessageLog log("Placed");
+    HWND w = log.Create("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 0, RECT{30, 40, 330, 240});
+    WINDOWPLACEMENT normal{};
+    normal.length = sizeof normal;
+    ASSERT_TRUE(GetWindowPlacement(w, &normal));
+    EXPECT_EQ(normal.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+    ShowWindow(w, SW_MAXIMIZE);
+    WINDOWPLACEMENT maxed{};
+    maxed.length = sizeof maxed;
+    ASSERT_TRUE(GetWindowPlacement(w, &maxed));
+    EXPECT_EQ(maxed.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+    EXPECT_EQ(maxed.rcNormalPosition.left, 30);
+    EXPECT_EQ(maxed.rcNormalPosition.bottom, 240);
+    ASSERT_TRUE(SetWindowPlacement(w, &normal));
+    EXPECT_FALSE(IsZoomed(w));
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.right, 330);
+    ASSERT_TRUE(SetWindowPlacement(w, &maxed));
+    EXPECT_TRUE(IsZoomed(w));
+    ShowWindow(w, SW_RESTORE);
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.bottom, 240);
+
+    HWND child = log.Create("child", WS_CHILD, w, 7);
+    EXPECT_EQ(SetDlgCtrlID(child, 9), 7);
+    EXPECT_EQ(GetDlgCtrlID(child), 9);
+    EXPECT_EQ(GetDlgItem(w, 9), child);
+    DestroyWindow(w);
+}
+
 TEST(WindowTest, OwnedWindowsAreDestroyedBeforeTheirOwner) {
     MessageLog log("Owned");
     HWND owner = log.Create("owner", WS_OVERLAPPEDWINDOW, nullptr);
