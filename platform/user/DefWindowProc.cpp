@@ -300,6 +300,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         else if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) // the keyboard's context-menu request
             SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
+        else if (wParam == VK_F10)
+            MenuBarKey(GetAncestor(hwnd, GA_ROOT), VK_F10);
+        return 0;
+    case WM_SYSCHAR: // Alt and a letter: the menu bar item it marks
+        MenuBarKey(GetAncestor(hwnd, GA_ROOT), static_cast<UINT>(wParam));
         return 0;
     case WM_KEYUP:
         if (wParam == VK_APPS)

@@ -969,10 +969,21 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
             continue;
         }
         if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_CHAR) {
+            // A letter becomes a character for the items' mnemonics; keys the menu acts on leave none behind.
+            bool navigation = msg.wParam == VK_UP || msg.wParam == VK_DOWN || msg.wParam == VK_LEFT ||
+                              msg.wParam == VK_RIGHT || msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN ||
+                              msg.wParam == VK_MENU;
+            if (m != WM_CHAR && !navigation)
+                TranslateMessage(&msg);
             HandleKey(msg);
             continue;
         }
-        if (m == WM_KEYUP || m == WM_SYSKEYUP || m == WM_SYSCHAR)
+        if (m == WM_SYSCHAR) { // Alt held with the letter
+            msg.message = WM_CHAR;
+            HandleKey(msg);
+            continue;
+        }
+        if (m == WM_KEYUP || m == WM_SYSKEYUP)
             continue;
         TranslateMessage(&msg);
         DispatchMessage(&msg);

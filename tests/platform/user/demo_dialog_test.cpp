@@ -318,6 +318,25 @@ TEST(DemoResourcesTest, TheTemplatesMenuBecomesAWorkingMenuBar) {
             other += GetPixel(dc, x, y) != bar;
     ReleaseDC(dlg, dc);
     EXPECT_GT(other, 5);
+    // From the keyboard: Alt and an item's marked letter, then the popup item's letter; F10, Down and Enter.
+    HMENU tools = CreatePopupMenu();
+    AppendMenu(tools, MF_STRING, 777, "&Go");
+    AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(tools), "&Tools");
+    DrawMenuBar(dlg);
+    g_bar.commands.clear();
+    InputKey(VK_MENU, true);
+    InputKey('T', true, 't');
+    InputKey('T', false);
+    InputKey(VK_MENU, false);
+    InputKey('G', true, 'g');
+    InputKey('G', false);
+    SettleDialog(dlg);
+    for (UINT vk : {VK_F10, VK_DOWN, VK_RETURN}) {
+        InputKey(vk, true);
+        InputKey(vk, false);
+    }
+    SettleDialog(dlg);
+    EXPECT_EQ(g_bar.commands, (std::vector<WORD>{777, ID_DEMO_OPEN}));
     DestroyWindow(dlg);
     EXPECT_FALSE(IsMenu(menu)); // the window's menu goes with the window
     SetThreadLocale(old);
