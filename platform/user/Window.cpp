@@ -53,10 +53,12 @@ void MarkDestroying(Window* w) {
 
 void NotifyParents(HWND child, UINT event) {
     Window* w = Find(child);
+    if (!w)
+        return;
+    WORD id = static_cast<WORD>(w->id); // taken once: a parent's handler may destroy the child
     while (w && (w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY) && w->parent && w->parent != Desktop()) {
         HWND parent = w->parent->hwnd;
-        LPARAM lParam = reinterpret_cast<LPARAM>(child);
-        SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(event, static_cast<WORD>(Find(child)->id)), lParam);
+        SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(event, id), reinterpret_cast<LPARAM>(child));
         w = Find(parent);
     }
 }

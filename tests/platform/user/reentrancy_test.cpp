@@ -123,6 +123,38 @@ TEST(ReentrancyTest, WindowsDestroyedInsideTheirOwnHandlers) {
     UnregisterClass("DestroyingParent", nullptr);
 }
 
+// A parent that destroys a new child as soon as it is told of it: the notice still goes on up to the
+// grandparent, with the child's id, and the creation reports failure.
+std::vector<WORD> g_noticeIds;
+LRESULT CALLBACK NoticeTaker(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PARENTNOTIFY && LOWORD(wParam) == WM_CREATE) {
+        g_noticeIds.push_back(HIWORD(wParam));
+        if (GetWindowLongPtr(h, GWLP_USERDATA)) // a rejecting parent
+            DestroyWindow(reinterpret_cast<HWND>(lParam));
+        return 0;
+    }
+    return DefWindowProc(h, msg, wParam, lParam);
+}
+
+TEST(ReentrancyTest, ChildDestroyedByItsCreationNotice) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = NoticeTaker;
+    wc.lpszClassName = "NoticeTaker";
+    RegisterClass(&wc);
+    HWND top = CreateWindowEx(0, "NoticeTaker", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND middle =
+        CreateWindowEx(0, "NoticeTaker", "", WS_CHILD, 0, 0, 50, 50, top, reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    ASSERT_TRUE(middle);
+    SetWindowLongPtr(middle, GWLP_USERDATA, 1);
+    g_noticeIds.clear();
+    HWND leaf = CreateWindowEx(0, "NoticeTaker", "", WS_CHILD, 0, 0, 20, 20, middle, reinterpret_cast<HMENU>(42),
+                               nullptr, nullptr);
+    EXPECT_FALSE(leaf);
+    EXPECT_EQ(g_noticeIds, (std::vector<WORD>{42, 42}));
+    DestroyWindow(top);
+    UnregisterClass("NoticeTaker", nullptr);
+}
+
 // Dialog A opens dialog B from a timer; B ends A and then itself.  A's loop must not end before B's, and each
 // call returns its own result.
 HWND g_outer = nullptr;
