@@ -36,6 +36,7 @@ using namespace tlx::user;
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     std::shared_ptr<ThreadQueue> q;
     if (hwnd) {
+        std::lock_guard<std::recursive_mutex> g(Lock()); // asked from another thread, the owner may destroy it
         Window* w = Find(hwnd);
         if (!w || w->threadId != CurrentThreadId()) {
             SetError(w ? 5 /* ERROR_ACCESS_DENIED */ : ERROR_INVALID_WINDOW_HANDLE);
