@@ -1,6 +1,7 @@
 // Menus: handles and items, MENU and MENUEX templates, and popup menus tracked in a modal loop.
 #include "platform/user/ControlSupport.h"
 #include "platform/user/Menus.h"
+#include "platform/user/TemplateReader.h"
 #include "platform/user/UserText.h"
 #include "platform/win32/Resource.h"
 
@@ -110,52 +111,12 @@ MenuItem ItemFromFlags(UINT flags, UINT_PTR idOrPopup, LPCSTR text) {
 
 // ---- Templates ---------------------------------------------------------------------------------------------------
 
-class TemplateReader {
-public:
-    TemplateReader(const BYTE* p, const BYTE* end) : base_(p), p_(p), end_(end) {}
-    bool ok = true;
-    WORD Word() {
-        if (end_ && end_ - p_ < 2) {
-            ok = false;
-            return 0;
-        }
-        WORD v = static_cast<WORD>(p_[0] | (p_[1] << 8));
-        p_ += 2;
-        return v;
-    }
-    DWORD Dword() {
-        WORD lo = Word();
-        return lo | (static_cast<DWORD>(Word()) << 16);
-    }
-    std::string String() {
-        std::u16string s;
-        for (WORD c; ok && (c = Word()) != 0;)
-            s.push_back(static_cast<char16_t>(c));
-        return Utf16ToUtf8(s);
-    }
-    void Align4() {
-        while (ok && (p_ - base_) % 4)
-            ++p_;
-    }
-    void Skip(size_t n) {
-        if (end_ && static_cast<size_t>(end_ - p_) < n)
-            ok = false;
-        else
-            p_ += n;
-    }
-
-private:
-    const BYTE* base_;
-    const BYTE* p_;
-    const BYTE* end_;
-};
-
 bool ReadItems(TemplateReader& r, HMENU menu, int depth) {
     if (depth > 32)
         return false;
     for (;;) {
         WORD flags = r.Word();
-        if (!r.ok)
+        if (!r.ok())
             return false;
         if (flags & MF_POPUP) {
             std::string text = r.String();
@@ -174,7 +135,7 @@ bool ReadItems(TemplateReader& r, HMENU menu, int depth) {
             AppendMenu(menu, f, id, text.c_str());
         }
         if (flags & MF_END)
-            return r.ok;
+            return r.ok();
     }
 }
 
@@ -182,14 +143,14 @@ bool ReadItemsEx(TemplateReader& r, HMENU menu, int depth) {
     if (depth > 32)
         return false;
     for (;;) {
-        r.Align4();
+        r.Align(4);
         DWORD type = r.Dword();
         DWORD state = r.Dword();
         DWORD id = r.Dword();
         WORD resInfo = r.Word();
         std::string text = r.String();
-        r.Align4();
-        if (!r.ok)
+        r.Align(4);
+        if (!r.ok())
             return false;
         MENUITEMINFO mii{};
         mii.cbSize = sizeof mii;
@@ -210,7 +171,7 @@ bool ReadItemsEx(TemplateReader& r, HMENU menu, int depth) {
         }
         InsertMenuItem(menu, static_cast<UINT>(GetMenuItemCount(menu)), TRUE, &mii);
         if (resInfo & 0x80)
-            return r.ok;
+            return r.ok();
     }
 }
 
