@@ -1,5 +1,6 @@
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/PathParts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -92,16 +93,7 @@ BOOL ResolvePath(LPCSTR windowsPath, ResolvedPath& out) {
     std::string path = windowsPath;
     out.trailingSeparator = IsSeparator(path.back());
     if (path[0] == '/') {
-        std::vector<std::string> parts;
-        size_t start = 1;
-        while (start <= path.size()) {
-            size_t end = path.find('/', start);
-            if (end == std::string::npos)
-                end = path.size();
-            if (end > start)
-                parts.push_back(path.substr(start, end - start));
-            start = end + 1;
-        }
+        std::vector<std::string> parts = NonEmptyParts(path, '/');
         out.isRoot = parts.empty();
         out.native = ResolveComponents("/", parts);
         return TRUE;

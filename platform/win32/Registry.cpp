@@ -1,6 +1,7 @@
 // Registry calls over two hive files; see Registry.h for the rules.
 #include "platform/win32/Registry.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/PathParts.h"
 #include "platform/win32/RegistryFile.h"
 
 #include <cerrno>
@@ -134,18 +135,7 @@ template <class Change> LONG Modify(int hive, Change change) {
 }
 
 std::vector<std::string> Components(LPCSTR subKey) {
-    std::vector<std::string> parts;
-    std::string text = subKey ? subKey : "";
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\\', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
+    return NonEmptyParts(subKey ? subKey : "", '\\');
 }
 
 RegNode* Find(RegNode& root, const std::vector<std::string>& path) {

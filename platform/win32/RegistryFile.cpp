@@ -1,5 +1,6 @@
 #include "platform/win32/RegistryFile.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/PathParts.h"
 #include "platform/win32/Registry.h"
 
 #include <algorithm>
@@ -161,21 +162,6 @@ bool ParseValue(const std::string& line, RegValue& value) {
     return false;
 }
 
-// Splits "a\b\c" into its non-empty components.
-std::vector<std::string> Components(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('\\', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start)
-            parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 } // namespace
 
 RegNode* RegNode::Child(const std::string& childName) {
@@ -246,7 +232,7 @@ bool ParseHive(const std::string& text, const std::string& rootName, RegNode& ro
         if (line[0] == '[') {
             if (line.back() != ']')
                 return false;
-            std::vector<std::string> parts = Components(line.substr(1, line.size() - 2));
+            std::vector<std::string> parts = NonEmptyParts(line.substr(1, line.size() - 2), '\\');
             if (parts.empty() || !EqualNoCase(parts[0], rootName))
                 return false;
             current = &parsed;
