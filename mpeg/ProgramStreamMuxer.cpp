@@ -152,7 +152,7 @@ void ProgramStreamMuxer::advanceClock() {
     uint32_t target = lastNewStamp;
     for (const StreamState& s : state)
         if (s.packet.valid && (s.packet.hasPts() || s.packet.hasDts()))
-            target = std::min(target, s.keyLow);
+            target = std::min(target, s.key);
     const int64_t t = static_cast<int64_t>(target) * 300 - 3750000;
     if (packsBuilt == 0) {
         // The first pack starts the clock at 0.
@@ -229,11 +229,9 @@ void ProgramStreamMuxer::writeNavPack(uint8_t* buffer, mpdx::prs::Pack& pack) {
         p[2] = 0x01;
         p[3] = 0xBF;
     }
-    pci[4] = kPciLength >> 8;
-    pci[5] = kPciLength & 0xFF;
+    mpdx::pes::putLength(pci, kPciLength);
     pci[6] = 0x00;
-    dsi[4] = kDsiLength >> 8;
-    dsi[5] = kDsiLength & 0xFF;
+    mpdx::pes::putLength(dsi, kDsiLength);
     dsi[6] = 0x01;
     for (int i = 0; i < kVobuSearchEntries; ++i) {
         uint8_t* e = dsi + kVobuSearchOffset + 4 * i;
@@ -255,13 +253,10 @@ void ProgramStreamMuxer::complete(mpdx::prs::Pack& pack, int room) {
     if (rest <= 6 && packet.flags && !mpdx::pes::isHeaderlessStream(packet.streamId())) {
         // Stuffing bytes in the packet's own header.
         packet.flags[2] = static_cast<uint8_t>(packet.flags[2] + rest);
-        const int length = packet.length() + rest;
-        packet.header[4] = static_cast<uint8_t>(length >> 8);
-        packet.header[5] = static_cast<uint8_t>(length);
+        mpdx::pes::putLength(packet.header, packet.length() + rest);
     } else if (rest >= 6) {
         const int length = rest - 6;
-        paddingBuffer[4] = static_cast<uint8_t>(length >> 8);
-        paddingBuffer[5] = static_cast<uint8_t>(length);
+        mpdx::pes::putLength(paddingBuffer, length);
         pointPrivateStream2(paddingPacket, paddingBuffer, length);
         pack.packets.push_back(&paddingPacket);
     } else {
@@ -296,10 +291,8 @@ bool ProgramStreamMuxer::nextPack(mpdx::prs::Pack& pack) {
     }
     for (auto* s : streams)
         sumOfRates += s->bitRate();
-    for (StreamState& s : state) {
-        s.keyHigh = 0;
-        s.keyLow = packetKey(s.packet);
-    }
+    for (StreamState& s : state)
+        s.key = packetKey(s.packet);
 
     // Choose before the clock moves: a call that finds no packet writes no pack at all.
     // The packet that opens a group waits for its navigation pack while other packets can go.
@@ -312,8 +305,7 @@ bool ProgramStreamMuxer::nextPack(mpdx::prs::Pack& pack) {
     for (size_t i = 0; i < state.size(); ++i) {
         if (!state[i].packet.valid || (i == 0 && videoWaits))
             continue;
-        if (best < 0 || state[i].keyHigh < state[best].keyHigh ||
-            (state[i].keyHigh == state[best].keyHigh && state[i].keyLow < state[best].keyLow))
+        if (best < 0 || state[i].key < state[best].key)
             best = static_cast<int>(i);
     }
     if (best < 0) {

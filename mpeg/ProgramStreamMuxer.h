@@ -68,8 +68,7 @@ public:
         bool groupStart = false;
         bool ended = false; // the stream delivered its last packet
         mpdx::pes::Packet packet;
-        uint32_t keyHigh = 0;
-        uint32_t keyLow = 0;
+        uint32_t key = 0; // packetKey() of the waiting packet
     };
     std::vector<StreamState> state;
     bool allStreamsEnded = false;
