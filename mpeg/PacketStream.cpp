@@ -4,10 +4,6 @@
 
 namespace mpdx::pes {
 
-namespace {
-constexpr int kPrivateBufferKiB = 58; // P-STD buffer of private stream 1
-} // namespace
-
 PacketStream::PacketStream(InputBuffer* input, int32_t startTime, LogFunction log, const char* timingFileName)
     : startTime(startTime), input(input), lastPts(startTime), lastDts(startTime), log(log) {
     if (!timingFileName || !*timingFileName)

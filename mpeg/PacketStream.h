@@ -59,6 +59,9 @@ protected:
     }
 };
 
+// The P-STD buffer of private stream 1 (audio and subpictures), in KiB.
+constexpr int kPrivateBufferKiB = 58;
+
 // Writes a PES header's first seven bytes: 00 00 01, stream id, room for the length, first flag byte.
 void startHeader(uint8_t* header, int streamId, uint8_t firstFlags);
 void putLength(uint8_t* header, int pesPacketLength);

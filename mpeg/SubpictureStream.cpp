@@ -8,7 +8,6 @@
 
 namespace {
 constexpr int kHeaderBufferSize = 1000;
-constexpr int kPrivateBufferKiB = 58;
 constexpr int kPacketOverhead = 13; // start code and length, flags, extension, substream id
 constexpr int kPtsBytes = 5;
 // The smallest unit that can hold its own size and control-sequence offset fields.
