@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sstream>
+#include <ostream>
 
 double frameRateOfCode(int code) {
     switch (code) {
@@ -74,11 +74,19 @@ void VesParser::scan(const uint8_t* data, int n) {
     parse(data, n, ptsSeconds, dtsSeconds, hasDts, gopSeen, pts, dts);
 }
 
-static std::string dump(std::ostream& (*printer)(std::ostream&, const uint8_t*), const uint8_t* record) {
-    std::ostringstream s;
-    printer(s, record);
-    return s.str();
+namespace {
+// A header printed only when a log line takes it: without a log nothing is formatted.
+struct HeaderDump {
+    std::ostream& (*printer)(std::ostream&, const uint8_t*);
+    const uint8_t* record;
+};
+std::ostream& operator<<(std::ostream& os, const HeaderDump& d) {
+    return d.printer(os, d.record);
 }
+HeaderDump dump(std::ostream& (*printer)(std::ostream&, const uint8_t*), const uint8_t* record) {
+    return {printer, record};
+}
+} // namespace
 
 // `at` indexes the byte after 00 00 01 00.
 void VesParser::pictureStart(const uint8_t* data, int at, int n, double& pts, double& dts, bool& dtsFound,
