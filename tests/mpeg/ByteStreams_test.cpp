@@ -2,6 +2,7 @@
 #include "mpeg/FileStream.h"
 #include "mpeg/InputBuffer.h"
 #include "mpeg/LogCallback.h"
+#include "tests/mpeg/MediaFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,9 @@ TEST(BufferStream, ReadsInPiecesAndEnds) {
 }
 
 TEST(FileStream, ReadsFileAndDetectsEndWithoutLosingAByte) {
-    const auto path = std::filesystem::temp_directory_path() / ("tlx_filestream_" + std::to_string(getpid()));
+    const auto path = mpegtest::scratchFolder() / "filestream";
     const auto bytes = pattern(5000);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    mpegtest::writeFile(path, bytes);
 
     mpdx::FileStream s(::open(path.c_str(), O_RDONLY));
     std::vector<uint8_t> got;

@@ -1,16 +1,16 @@
 #include "mpeg/IFileStream.h"
+#include "tests/mpeg/MediaFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 std::filesystem::path tempFile(const char* name) {
-    return std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(getpid()));
+    return mpegtest::scratchFolder() / name;
 }
 
 TEST(IFileStream, ReadsSeeksAndReportsTheEnd) {
