@@ -4,8 +4,6 @@
 
 #include <set>
 
-// The window manager's colour scheme, when it is linked into the program.
-DWORD GetSysColor(int index) __attribute__((weak));
 
 namespace tlx::gdi {
 
@@ -203,36 +201,6 @@ void FillRows(const Target& t, LONG top, const std::vector<std::vector<Span>>& r
     Target sub = t;
     sub.clip = t.clip.Intersect(shape);
     FillRectBrush(sub, shape.Box(), brush, rop2);
-}
-
-COLORREF SysColor(int index) {
-    if (GetSysColor)
-        return GetSysColor(index);
-    // A plain fixed scheme for programs without the window manager.
-    switch (index) {
-    case 5:
-        return RGB(255, 255, 255); // COLOR_WINDOW
-    case 6:
-        return RGB(100, 100, 100); // COLOR_WINDOWFRAME
-    case 8:
-        return RGB(0, 0, 0); // COLOR_WINDOWTEXT
-    case 15:
-        return RGB(240, 240, 240); // COLOR_3DFACE
-    case 16:
-        return RGB(160, 160, 160); // COLOR_3DSHADOW
-    case 17:
-        return RGB(109, 109, 109); // COLOR_GRAYTEXT
-    case 18:
-        return RGB(0, 0, 0); // COLOR_BTNTEXT
-    case 20:
-        return RGB(255, 255, 255); // COLOR_3DHILIGHT
-    case 21:
-        return RGB(105, 105, 105); // COLOR_3DDKSHADOW
-    case 22:
-        return RGB(227, 227, 227); // COLOR_3DLIGHT
-    default:
-        return RGB(0, 0, 0);
-    }
 }
 
 } // namespace tlx::gdi

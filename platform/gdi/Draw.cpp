@@ -1,5 +1,6 @@
 // Fills, frames, lines, shapes and single pixels.
 #include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/SysColor.h"
 #include "platform/gdi/Shapes.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ std::shared_ptr<BrushObj> BrushOrSysColor(HBRUSH h) {
     ULONG_PTR v = (ULONG_PTR)h;
     if (v >= 1 && v <= 31) {
         auto b = std::make_shared<BrushObj>();
-        b->color = SysColor((int)v - 1);
+        b->color = GetSysColor((int)v - 1);
         return b;
     }
     return GetBrush(h);

@@ -1,6 +1,7 @@
 // Three-dimensional edges, focus rectangles and the standard frame controls (check boxes, radio
 // buttons, push buttons, scroll arrows, caption buttons, menu marks), in the system colours.
 #include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/SysColor.h"
 #include "platform/gdi/Shapes.h"
 
 #include <algorithm>
@@ -8,20 +9,6 @@
 using namespace tlx::gdi;
 
 namespace {
-
-// System colour indexes used here (public values).
-enum {
-    kWindow = 5,
-    kFrame = 6,
-    kWindowText = 8,
-    kFace = 15,
-    kShadow = 16,
-    kGrayText = 17,
-    kButtonText = 18,
-    kHilight = 20,
-    kDkShadow = 21,
-    kLight = 22
-};
 
 void Fill(const Target& t, const RECT& logical, COLORREF color) {
     BrushObj b;
@@ -120,23 +107,23 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags) {
     bool flat = flags & (BF_FLAT | BF_MONO);
     COLORREF outerTL, outerBR, innerTL, innerBR;
     if (flags & BF_MONO) {
-        outerTL = outerBR = innerTL = innerBR = SysColor(kFrame);
+        outerTL = outerBR = innerTL = innerBR = GetSysColor(COLOR_WINDOWFRAME);
     } else if (flat) {
-        outerTL = outerBR = SysColor(kShadow);
-        innerTL = innerBR = SysColor(kFace);
+        outerTL = outerBR = GetSysColor(COLOR_3DSHADOW);
+        innerTL = innerBR = GetSysColor(COLOR_3DFACE);
     } else {
         bool soft = flags & BF_SOFT;
-        outerTL = (edge & BDR_RAISEDOUTER) ? SysColor(soft ? kHilight : kLight) : SysColor(kShadow);
-        outerBR = (edge & BDR_RAISEDOUTER) ? SysColor(kDkShadow) : SysColor(kHilight);
-        innerTL = (edge & BDR_RAISEDINNER) ? SysColor(soft ? kLight : kHilight) : SysColor(kDkShadow);
-        innerBR = (edge & BDR_RAISEDINNER) ? SysColor(kShadow) : SysColor(kLight);
+        outerTL = (edge & BDR_RAISEDOUTER) ? GetSysColor(soft ? COLOR_3DHILIGHT : COLOR_3DLIGHT) : GetSysColor(COLOR_3DSHADOW);
+        outerBR = (edge & BDR_RAISEDOUTER) ? GetSysColor(COLOR_3DDKSHADOW) : GetSysColor(COLOR_3DHILIGHT);
+        innerTL = (edge & BDR_RAISEDINNER) ? GetSysColor(soft ? COLOR_3DLIGHT : COLOR_3DHILIGHT) : GetSysColor(COLOR_3DDKSHADOW);
+        innerBR = (edge & BDR_RAISEDINNER) ? GetSysColor(COLOR_3DSHADOW) : GetSysColor(COLOR_3DLIGHT);
     }
     if (edge & BDR_OUTER)
         Ring(t, r, flags, outerTL, outerBR);
     if (edge & BDR_INNER)
         Ring(t, r, flags, innerTL, innerBR);
     if (flags & BF_MIDDLE)
-        Fill(t, r, SysColor(flat ? kWindow : kFace));
+        Fill(t, r, GetSysColor(flat ? COLOR_WINDOW : COLOR_3DFACE));
     if (flags & BF_ADJUST)
         *rc = r;
     return TRUE;
@@ -176,7 +163,7 @@ BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state) {
         return FALSE;
     RECT r = *rc;
     bool inactive = state & DFCS_INACTIVE, pushed = state & DFCS_PUSHED, checked = state & DFCS_CHECKED;
-    COLORREF ink = SysColor(inactive ? kGrayText : kButtonText);
+    COLORREF ink = GetSysColor(inactive ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
     switch (type) {
     case DFC_BUTTON: {
         UINT kind = state & 0xFF;
@@ -187,10 +174,10 @@ BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state) {
         int size = (int)std::min(r.right - r.left, r.bottom - r.top);
         RECT box{r.left, r.top + (r.bottom - r.top - size) / 2, r.left + size,
                  r.top + (r.bottom - r.top - size) / 2 + size};
-        COLORREF face = SysColor(pushed || inactive ? kFace : kWindow);
+        COLORREF face = GetSysColor(pushed || inactive ? COLOR_3DFACE : COLOR_WINDOW);
         if (kind & DFCS_BUTTONRADIO) {
             RECT bb = t.ToBitmap(box);
-            FillRows(t, bb.top, EllipseRows(bb), SysColor(kShadow));
+            FillRows(t, bb.top, EllipseRows(bb), GetSysColor(COLOR_3DSHADOW));
             RECT inner{bb.left + 1, bb.top + 1, bb.right - 1, bb.bottom - 1};
             FillRows(t, inner.top, EllipseRows(inner), face);
             if (checked) {
@@ -203,9 +190,9 @@ BOOL DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state) {
             return TRUE;
         }
         DrawEdge(hdc, &box, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-        Fill(t, box, (kind & DFCS_BUTTON3STATE) && checked ? SysColor(kFace) : face);
+        Fill(t, box, (kind & DFCS_BUTTON3STATE) && checked ? GetSysColor(COLOR_3DFACE) : face);
         if (checked)
-            CheckMark(t, box, (kind & DFCS_BUTTON3STATE) ? SysColor(kShadow) : ink);
+            CheckMark(t, box, (kind & DFCS_BUTTON3STATE) ? GetSysColor(COLOR_3DSHADOW) : ink);
         return TRUE;
     }
     case DFC_SCROLL: {

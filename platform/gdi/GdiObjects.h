@@ -199,6 +199,5 @@ void FillRectBrush(const Target& t, const RECT& rc, const BrushObj* brush, int r
 // Fills spans (bitmap coordinates, one vector per row from `top`) with the brush or a colour.
 void FillRows(const Target& t, LONG top, const std::vector<std::vector<Span>>& rows, const BrushObj* brush, int rop2);
 
-COLORREF SysColor(int index); // the window manager's colours when linked, else a fixed scheme
 
 } // namespace tlx::gdi
