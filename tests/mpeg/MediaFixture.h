@@ -2,6 +2,8 @@
 // the elementary streams FFmpeg itself extracts from them by stream copy.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -36,8 +38,13 @@ inline const std::filesystem::path& scratchFolder() {
     return folder;
 }
 
+// Runs a command that makes test media. A failure fails the test here, so that no later check
+// compares two empty files.
 inline bool run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    const bool ok = std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    if (!ok)
+        ADD_FAILURE() << "could not make test media: " << command;
+    return ok;
 }
 
 struct Sample {
