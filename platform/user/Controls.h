@@ -3,16 +3,13 @@
 
 #include "platform/user/User.h"
 
-// The header of every WM_NOTIFY message (shared with the framework, which guards its own copy the same way).
-#ifndef TLX_NMHDR_DEFINED
-#define TLX_NMHDR_DEFINED
+// The header of every WM_NOTIFY message.
 struct NMHDR {
     HWND hwndFrom;
     UINT_PTR idFrom;
     UINT code;
 };
 typedef NMHDR* LPNMHDR;
-#endif
 
 // Owner draw
 #define ODT_MENU 1

@@ -22,17 +22,6 @@ class CScrollBar;
 class CPoint;
 class CMenu;
 
-// The header of every WM_NOTIFY message.
-#ifndef TLX_NMHDR_DEFINED
-#define TLX_NMHDR_DEFINED
-struct NMHDR {
-    HWND hwndFrom;
-    UINT_PTR idFrom;
-    UINT code;
-};
-typedef NMHDR* LPNMHDR;
-#endif
-
 typedef void (CCmdTarget::*AFX_PMSG)();
 
 // Command codes of OnCmdMsg: an executed command, a state request for a control or menu item.
