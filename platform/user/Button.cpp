@@ -342,14 +342,8 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (GetWindowLong(h, GWL_STYLE) & BS_NOTIFY)
             NotifyParent(h, BN_KILLFOCUS);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
-        return 0;
     }
-    return DefWindowProc(h, msg, wParam, lParam);
+    return ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 
 } // namespace tlx::user

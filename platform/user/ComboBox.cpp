@@ -453,17 +453,8 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (s->dropped && reinterpret_cast<HWND>(lParam) != h)
             ShowDrop(h, s, false, false);
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
-        return 0;
     }
-    return DefWindowProc(h, msg, wParam, lParam);
+    return ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 
 } // namespace tlx::user

@@ -103,4 +103,22 @@ private:
     RECT client_{};
 };
 
+// What the controls do with the messages they leave alone: a control repaints when it is enabled or
+// disabled, paints its whole face in WM_PAINT (or into the DC of WM_PRINTCLIENT) so nothing is erased
+// first, and hands the rest to DefWindowProc. paint(HDC) gets the given DC, or null to paint itself.
+template <class PaintFn> LRESULT ControlDefProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, PaintFn paint) {
+    switch (msg) {
+    case WM_ENABLE:
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+        paint(msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
+        return 0;
+    }
+    return DefWindowProc(h, msg, wParam, lParam);
+}
+
 } // namespace tlx::user

@@ -425,9 +425,6 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(h, nullptr, TRUE);
         NotifyParent(h, EN_KILLFOCUS);
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
     case WM_CHAR:
         Char(h, s, static_cast<char32_t>(wParam));
         return 0;
@@ -602,14 +599,8 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!(StyleOf(h) & ES_READONLY) && Replace(h, s, ""))
             Changed(h, s);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
-        return 0;
     }
-    return DefWindowProc(h, msg, wParam, lParam);
+    return ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 
 } // namespace tlx::user

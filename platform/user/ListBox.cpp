@@ -543,17 +543,8 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         SetTop(h, s, s->top);
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
-        return 0;
     }
-    return DefWindowProc(h, msg, wParam, lParam);
+    return ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 
 } // namespace tlx::user

@@ -321,19 +321,11 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
-    case WM_ENABLE:
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT: {
-        PaintScope p(h, nullptr, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
+    }
+    return ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) {
+        PaintScope p(h, nullptr, dc);
         DrawBar(p.dc(), p.client(), Vertical(h, SB_CTL), b, IsWindowEnabled(h));
-        return 0;
-    }
-    }
-    return DefWindowProc(h, msg, wParam, lParam);
+    });
 }
 
 } // namespace tlx::user

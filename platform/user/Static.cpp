@@ -187,9 +187,6 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(h, nullptr, TRUE);
         return r;
     }
-    case WM_ENABLE:
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
     case STM_SETICON:
     case STM_SETIMAGE: {
         HANDLE old = s->image;
@@ -200,14 +197,8 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case STM_GETICON:
     case STM_GETIMAGE:
         return reinterpret_cast<LRESULT>(s->image);
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-    case WM_PRINTCLIENT:
-        Paint(h, s, msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : nullptr);
-        return 0;
     }
-    return DefWindowProc(h, msg, wParam, lParam);
+    return ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 
 } // namespace tlx::user
