@@ -236,11 +236,6 @@ DWORD Now() {
     return TickNow();
 }
 
-bool PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto q = OwnerQueue(hwnd);
-    return q && PostTo(q, hwnd, msg, wParam, lParam);
-}
-
 void QueueInput(const RawInput& raw) {
     auto q = CurrentQueue();
     std::lock_guard<std::mutex> g(q->m);

@@ -140,7 +140,6 @@ DWORD CurrentThreadId();
 std::shared_ptr<ThreadQueue> QueueOf(DWORD threadId, bool create);
 std::shared_ptr<ThreadQueue> CurrentQueue();
 void SetError(DWORD code);
-DWORD GetError();
 WindowClass* FindClass(LPCSTR name, HINSTANCE instance);
 void RegisterSystemClasses();
 
@@ -173,7 +172,6 @@ bool IsMenuHandle(HMENU h);
 
 // Message plumbing
 DWORD Now(); // milliseconds, the clock of message times and timers
-bool PostInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void CallGetMessageHooks(MSG* msg);
 bool IsLiveTimer(HWND hwnd, UINT_PTR id, TIMERPROC proc);
 LRESULT CallProcWithHooks(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

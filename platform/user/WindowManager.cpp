@@ -144,9 +144,6 @@ std::shared_ptr<ThreadQueue> CurrentQueue() {
 void SetError(DWORD code) {
     SetLastError(code);
 }
-DWORD GetError() {
-    return GetLastError();
-}
 
 bool IsTopLevel(const Window* w) {
     return w && w->parent == Desktop();
