@@ -17,6 +17,11 @@ struct BoxParams {
     std::vector<int> buttons;
 };
 
+// Box texts follow the language of the user interface: German or English.
+bool GermanUi() {
+    return PRIMARYLANGID(LANGIDFROMLCID(GetThreadLocale())) == LANG_GERMAN;
+}
+
 const char* ButtonText(int id, bool german) {
     switch (id) {
     case IDOK:
@@ -79,7 +84,7 @@ INT_PTR CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         p = reinterpret_cast<BoxParams*>(lParam);
         SetWindowLongPtr(dlg, DWLP_USER, lParam);
         auto font = reinterpret_cast<HFONT>(SendMessage(dlg, WM_GETFONT, 0, 0));
-        bool german = PRIMARYLANGID(LANGIDFROMLCID(GetThreadLocale())) == LANG_GERMAN;
+        bool german = GermanUi();
         constexpr int margin = 12, buttonW = 75, buttonH = 23, gap = 6;
         int textLeft = margin;
         int contentBottom = margin;
@@ -153,6 +158,10 @@ void Put16(std::vector<BYTE>& b, WORD w) {
     b.push_back(static_cast<BYTE>(w));
     b.push_back(static_cast<BYTE>(w >> 8));
 }
+void Put32(std::vector<BYTE>& b, DWORD d) {
+    Put16(b, static_cast<WORD>(d));
+    Put16(b, static_cast<WORD>(d >> 16));
+}
 
 } // namespace
 
@@ -165,18 +174,13 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     // An empty dialog template: the procedure adds the controls once it knows the text's size.
     std::vector<BYTE> t;
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    Put16(t, static_cast<WORD>(style));
-    Put16(t, static_cast<WORD>(style >> 16));
-    DWORD ex = (type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0;
-    Put16(t, static_cast<WORD>(ex));
-    Put16(t, static_cast<WORD>(ex >> 16));
+    Put32(t, style);
+    Put32(t, (type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0);
     for (int i = 0; i < 5; ++i)
         Put16(t, 0); // no items, position and size set later
     Put16(t, 0);     // menu
     Put16(t, 0);     // class
-    for (char16_t c :
-         Utf8ToUtf16(caption ? caption
-                             : (PRIMARYLANGID(LANGIDFROMLCID(GetThreadLocale())) == LANG_GERMAN ? "Fehler" : "Error")))
+    for (char16_t c : Utf8ToUtf16(caption ? caption : (GermanUi() ? "Fehler" : "Error")))
         Put16(t, c);
     Put16(t, 0);
     Put16(t, 8);
