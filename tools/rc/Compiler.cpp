@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -208,6 +209,18 @@ struct Compiler::Impl {
         if (IsPunct(","))
             ++pos;
     }
+    // Numbers one after the other, each but the first after an optional comma.
+    bool Numbers(std::initializer_list<long long*> out) {
+        bool first = true;
+        for (long long* v : out) {
+            if (!first)
+                SkipComma();
+            first = false;
+            if (!Number(*v))
+                return false;
+        }
+        return true;
+    }
     bool IsBegin() const { return IsWord("BEGIN") || IsPunct("{"); }
     bool IsEnd() const { return IsWord("END") || IsPunct("}"); }
     bool Expect(bool ok, const char* what) {
@@ -299,10 +312,7 @@ struct Compiler::Impl {
         if (IsWord("LANGUAGE")) {
             ++pos;
             long long p, s;
-            if (!Number(p))
-                return false;
-            SkipComma();
-            if (!Number(s))
+            if (!Numbers({&p, &s}))
                 return false;
             lang = (unsigned)((s << 10) | p);
             return true;
@@ -402,7 +412,7 @@ struct Compiler::Impl {
     bool Dialog(const ResId& name, bool ex) {
         SkipMemoryFlags();
         long long x, y, cx, cy, helpId = 0;
-        if (!Number(x) || (SkipComma(), !Number(y)) || (SkipComma(), !Number(cx)) || (SkipComma(), !Number(cy)))
+        if (!Numbers({&x, &y, &cx, &cy}))
             return false;
         if (ex && IsPunct(",")) {
             ++pos;
@@ -411,7 +421,7 @@ struct Compiler::Impl {
         }
         unsigned lang = language;
         long long style = WS_POPUP | WS_BORDER | WS_SYSMENU, exStyle = 0;
-        bool styleGiven = false, hasCaption = false, hasFont = false;
+        bool hasCaption = false, hasFont = false;
         std::string caption, face;
         long long pointSize = 0, weight = 0, italic = 0, charset = 1;
         std::optional<ResId> menu, cls;
@@ -426,7 +436,6 @@ struct Compiler::Impl {
                 if (!Style(s))
                     return false;
                 style = s;
-                styleGiven = true;
             } else if (IsWord("EXSTYLE")) {
                 ++pos;
                 if (!Style(exStyle))
@@ -445,13 +454,7 @@ struct Compiler::Impl {
                     return false;
                 if (ex && IsPunct(",")) {
                     ++pos;
-                    if (!Number(weight))
-                        return false;
-                    SkipComma();
-                    if (!Number(italic))
-                        return false;
-                    SkipComma();
-                    if (!Number(charset))
+                    if (!Numbers({&weight, &italic, &charset}))
                         return false;
                 }
                 hasFont = true;
@@ -466,7 +469,6 @@ struct Compiler::Impl {
                 return Fail("dialog option or BEGIN expected");
             }
         }
-        (void)styleGiven;
         if (hasCaption)
             style |= WS_CAPTION;
         if (hasFont)
@@ -551,9 +553,7 @@ struct Compiler::Impl {
         return true;
     }
 
-    bool Rect(Control& k) {
-        return Number(k.x) && (SkipComma(), Number(k.y)) && (SkipComma(), Number(k.cx)) && (SkipComma(), Number(k.cy));
-    }
+    bool Rect(Control& k) { return Numbers({&k.x, &k.y, &k.cx, &k.cy}); }
 
     bool DialogControl(Control& k, bool ex) {
         if (Peek().kind != TokenKind::Identifier)
