@@ -343,9 +343,10 @@ Step DemuxRun::mpeg2Packet(int id, int64_t length) {
     if (id != 0xBD || !substreams || request->substream < 0) {
         ok = put(tracks[t], &first, 1) && copy(t, remaining);
     } else if (s == request->substream) {
-        if (s >= 0x80 && s <= 0x8F) // AC-3: drop the substream header (frame count, first access unit)
-            ok = copy(-1, std::min<int64_t>(3, remaining)) && copy(t, remaining - 3);
-        else
+        if (s >= 0x80 && s <= 0x8F) { // AC-3: drop the substream header (frame count, first access unit)
+            in.skipBytes(std::min<int64_t>(3, remaining));
+            ok = copy(t, remaining - 3);
+        } else
             ok = put(tracks[t], &first, 1) && copy(t, remaining);
     } else {
         in.skipBytes(remaining);
