@@ -12,10 +12,6 @@ namespace {
 constexpr int kVideoBufferSize = 1000000;
 } // namespace
 
-bool ProgramStreamVideoSource::inputFinished() const {
-    return !in || ((!in->source || in->source->atEnd()) && in->windowAtEnd());
-}
-
 // Walks headers until the current video packet has payload left; false at the end of input.
 bool ProgramStreamVideoSource::findPayload() {
     uint8_t* p = nullptr;

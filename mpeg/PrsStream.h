@@ -23,7 +23,6 @@ public:
 
 private:
     bool findPayload();
-    bool inputFinished() const;
 };
 
 class PrsStream : public VideoStream {
