@@ -224,12 +224,13 @@ size_t PositionFromPoint(HWND h, EditState* s, POINT p) {
     std::string line = s->text.substr(lineStart, lineLen);
     int target = p.x - a.left + (Multi(h) ? 0 : s->scrollX);
     size_t best = 0;
+    int w = TextWidth(h, s, ""); // of the line up to i; each prefix is measured once
     for (size_t i = 0; i <= line.size(); i = NextChar(line, i)) {
-        int w = TextWidth(h, s, line.substr(0, i));
         int nextW = i < line.size() ? TextWidth(h, s, line.substr(0, NextChar(line, i))) : w;
         best = i;
         if (target < (w + nextW) / 2 || i == line.size())
             break;
+        w = nextW;
     }
     return lineStart + best;
 }

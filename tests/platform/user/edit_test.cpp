@@ -75,6 +75,40 @@ TEST(EditTest, CaretMovesAndDeletesWholeCharacters) {
     EXPECT_EQ(Text(e), "X");
 }
 
+// A click puts the caret on the character boundary nearest to it, the text starting two pixels in.
+TEST(EditTest, ClickPutsCaretOnNearestBoundary) {
+    Fixture f;
+    const std::string text = "Wi\xc3\xbcW"; // a two-byte character between wide and narrow ones
+    HWND e = f.Make(0, text.c_str());
+    HDC dc = GetDC(e);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    auto width = [&](size_t n) {
+        SIZE sz{};
+        GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(n), &sz);
+        return static_cast<int>(sz.cx);
+    };
+    struct Case {
+        int x;
+        DWORD caret;
+    } cases[] = {{0, 0},
+                 {2 + width(1), 1},
+                 {2 + width(2) + 1, 2},
+                 {2 + width(4), 4},
+                 {2 + width(4) + 1, 4},
+                 {2 + width(5) - 1, 5},
+                 {190, 5}};
+    SelectObject(dc, old);
+    ReleaseDC(e, dc);
+    for (const Case& c : cases) {
+        SendMessage(e, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, 5));
+        SendMessage(e, WM_LBUTTONUP, 0, MAKELPARAM(c.x, 5));
+        DWORD a = 99, b = 99;
+        SendMessage(e, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+        EXPECT_EQ(a, c.caret) << "x " << c.x;
+        EXPECT_EQ(b, c.caret) << "x " << c.x;
+    }
+}
+
 TEST(EditTest, MultiLineTextHasLinesAndScrolls) {
     Fixture f;
     std::string text;
