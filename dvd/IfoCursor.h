@@ -1,4 +1,4 @@
-// Byte access for information-file images: big-endian reads and a bounded write cursor.
+// Byte access for information-file images: big-endian and BCD reads and a bounded write cursor.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,10 @@ inline uint32_t readBE16(const uint8_t* p) {
 }
 inline uint32_t readBE32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+// A two-digit binary-coded decimal byte (playing times).
+inline int fromBcd(uint8_t b) {
+    return (b >> 4) * 10 + (b & 0x0F);
 }
 
 // Writes into a zero-filled buffer of fixed capacity. Without a buffer it only measures: positions advance

@@ -8,10 +8,6 @@ namespace mpdx {
 
 namespace {
 
-int fromBcd(uint8_t b) {
-    return (b >> 4) * 10 + (b & 0x0F);
-}
-
 LanguageCode languageAt(const uint8_t* p) {
     return {char(p[0]), char(p[1])};
 }
@@ -130,8 +126,7 @@ int framesOfPlaybackTime(const uint8_t* p, int* rate) {
     int r = (p[3] & 0xC0) == 0xC0 ? 30 : 25;
     if (rate)
         *rate = r;
-    int frames = ((p[3] & 0x30) >> 4) * 10 + (p[3] & 0x0F);
-    return r * (fromBcd(p[0]) * 3600 + fromBcd(p[1]) * 60 + fromBcd(p[2])) + frames;
+    return r * (fromBcd(p[0]) * 3600 + fromBcd(p[1]) * 60 + fromBcd(p[2])) + fromBcd(p[3] & 0x3F);
 }
 
 void readCommand(const uint8_t* p, VmCommand& m) {

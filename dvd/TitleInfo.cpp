@@ -12,10 +12,6 @@ namespace {
 
 constexpr int64_t kMaxTitleSetInfoSize = 1000000;
 
-int fromBcd(uint8_t b) {
-    return (b >> 4) * 10 + (b & 0x0F);
-}
-
 template <typename T> void decodeTime(const uint8_t* p, T& out) {
     out.hours = fromBcd(p[0]);
     out.minutes = fromBcd(p[1]);
