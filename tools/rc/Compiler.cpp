@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 namespace tlxrc {
 
@@ -220,6 +221,22 @@ struct Compiler::Impl {
                 return false;
         }
         return true;
+    }
+    // Option words, each after an optional comma, up to the first word that is not one: their flags or'd.
+    unsigned OptionFlags(std::initializer_list<std::pair<const char*, unsigned>> words) {
+        unsigned flags = 0;
+        while (IsPunct(",") || Peek().kind == TokenKind::Identifier) {
+            if (IsPunct(",")) {
+                ++pos;
+                continue;
+            }
+            auto w = std::find_if(words.begin(), words.end(), [&](const auto& o) { return IsWord(o.first); });
+            if (w == words.end())
+                break;
+            flags |= w->second;
+            ++pos;
+        }
+        return flags;
     }
     bool IsBegin() const { return IsWord("BEGIN") || IsPunct("{"); }
     bool IsEnd() const { return IsWord("END") || IsPunct("}"); }
@@ -714,25 +731,12 @@ struct Compiler::Impl {
                 if (!Number(id))
                     return false;
             }
-            unsigned flags = popup ? 0x10 : 0;
-            while (IsPunct(",") || Peek().kind == TokenKind::Identifier) {
-                if (IsPunct(",")) {
-                    ++pos;
-                    continue;
-                }
-                static const std::pair<const char*, unsigned> options[] = {{"CHECKED", 0x8},    {"GRAYED", 0x1},
-                                                                           {"INACTIVE", 0x2},   {"MENUBARBREAK", 0x20},
-                                                                           {"MENUBREAK", 0x40}, {"HELP", 0x4000}};
-                bool found = false;
-                for (const auto& o : options)
-                    if (IsWord(o.first)) {
-                        flags |= o.second;
-                        found = true;
-                    }
-                if (!found)
-                    break;
-                ++pos;
-            }
+            unsigned flags = (popup ? 0x10 : 0) | OptionFlags({{"CHECKED", 0x8},
+                                                               {"GRAYED", 0x1},
+                                                               {"INACTIVE", 0x2},
+                                                               {"MENUBARBREAK", 0x20},
+                                                               {"MENUBREAK", 0x40},
+                                                               {"HELP", 0x4000}});
             flagAt.push_back(b.b.size());
             b.U16(flags);
             if (!popup)
@@ -782,29 +786,12 @@ struct Compiler::Impl {
             SkipComma();
             if (!Number(id))
                 return false;
-            unsigned flags = 0;
-            while (IsPunct(",") || Peek().kind == TokenKind::Identifier) {
-                if (IsPunct(",")) {
-                    ++pos;
-                    continue;
-                }
-                std::string w = Upper(Peek().text);
-                if (w == "VIRTKEY")
-                    flags |= 0x01;
-                else if (w == "ASCII")
-                    ;
-                else if (w == "NOINVERT")
-                    flags |= 0x02;
-                else if (w == "SHIFT")
-                    flags |= 0x04;
-                else if (w == "CONTROL")
-                    flags |= 0x08;
-                else if (w == "ALT")
-                    flags |= 0x10;
-                else
-                    break;
-                ++pos;
-            }
+            unsigned flags = OptionFlags({{"VIRTKEY", 0x01},
+                                          {"ASCII", 0},
+                                          {"NOINVERT", 0x02},
+                                          {"SHIFT", 0x04},
+                                          {"CONTROL", 0x08},
+                                          {"ALT", 0x10}});
             if (control && (flags & 0x01))
                 return Fail("\"^\" keys cannot be VIRTKEY");
             if (fromString && (flags & 0x01))
