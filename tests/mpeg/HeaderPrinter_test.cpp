@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,12 +28,6 @@ Bytes packHeader(uint64_t base, unsigned ext, unsigned muxRate, unsigned stuffin
             uint8_t(0xF8 | stuffing)};
 }
 
-std::string print(std::function<std::ostream&(std::ostream&)> printer) {
-    std::ostringstream os;
-    printer(os);
-    return os.str();
-}
-
 TEST(HeaderPrinter, PrintsEachHeaderOrItsNoSyncText) {
     using namespace mpdx;
     const Bytes dvdFirstPack = {0, 0, 1, 0xBA, 0x44, 0, 0x04, 0, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
@@ -49,95 +42,54 @@ TEST(HeaderPrinter, PrintsEachHeaderOrItsNoSyncText) {
     const uint8_t scrambled[3] = {0xBF, 0x3E, 0};
 
     const struct {
-        std::function<std::ostream&(std::ostream&)> printer;
+        std::ostream& (*printer)(std::ostream&, const uint8_t*);
+        const uint8_t* record;
         std::string want;
-    } cases[] = {{[&](std::ostream & o) -> auto& {return printPackHeader(o, dvdFirstPack.data());
-}
-, "scr:0|0 ext:0 muxrate:25200 stLength 0"
-} // namespace
-, {[&](std::ostream & o) -> auto& {return printPackHeader(o, wide.data());
-}
-, "scr:1|2729690325 ext:299 muxrate:4194303 stLength 7"
-}
-, {[&](std::ostream & o) -> auto& {return printPackHeader(o, mpeg1.data());
-}
-, "nosync( prs::PackHeader )"
-}
-, {[&](std::ostream & o) -> auto& {return printPesHeader(o, pes.data());
-}
-, "0xe0 2028"
-}
-, {[&](std::ostream & o) -> auto& {return printPesHeader(o, pes.data() + 1);
-}
-, "nosync( pes::Header )"
-}
-, {[&](std::ostream & o) -> auto& {return printStreamHeader(o, streamFlags);
-}
-, " ORI PTS DTS EXT 13"
-}
-, {[&](std::ostream & o) -> auto& {return printStreamHeader(o, scrambled);
-}
-, "scr48 PRI ALI CPY ORI ESCR ESRT TM CINF CRC 0"
-}
-, {[&](std::ostream & o) -> auto& {return printStreamHeader(o, pes.data());
-}
-, "nosync( pes::StreamHeader )"
-}
-, {[&](std::ostream & o) -> auto& {return printSequenceHeader(o, seq.data());
-}
-, "hsize = 720, vsize = 576, aratio = 3, frate = 3, brate = 37500, mark = 1, vbv = 112, conpar = 0, "
-  "iqmat = 1, xbit = 1"
-}
-, {[&](std::ostream & o) -> auto& {return printSequenceHeader(o, pic.data());
-}
-, "nosync( ves::SequenceHeader )"
-}
-, {[&](std::ostream & o) -> auto& {return printPictureHeader(o, pic.data());
-}
-, "tempref = 1 ctype1 vbv65535"
-}
-, {[&](std::ostream & o) -> auto& {return printPictureHeader(o, seq.data());
-}
-, "nosync( ves::PictureHeader )"
-}
-, {[&](std::ostream & o) -> auto& {return printLpcmHeader(o, lpcm.data());
-}
-, "numFrameHeaders 1, fauPointer 4, emphasis 1, mute 1, frameNum 5, quantWordLength 2, frequency 1, "
-  "numChannels 1, dynamicRange 128"
-}
-, {[&](std::ostream & o) -> auto& {return printAc3Header(o, lpcm.data());
-}
-, "numFrameHeaders 1, fauPointer 4"
-}
-, {[](std::ostream & o) -> auto& {return printScrPair(o, 0, 200);
-}
-, "0|200"
-}
-, {[](std::ostream & o) -> auto& {return printScrPair(o, 1, 0xFFFFFFFFu);
-}
-, "1|4294967295"
-}
-, {[](std::ostream & o) -> auto& {return printStreamKind(o, 3);
-}
-, "SubPicture"
-}
-, {[](std::ostream & o) -> auto& {return printStreamKind(o, 9);
-}
-, "UNDEFINED"
-}
-, {[](std::ostream & o) -> auto& {return printStreamKind(o, 10);
-}
-, ""
-}
-, {[](std::ostream & o) -> auto& {return printStreamKind(o, -1);
-}
-, ""
-}
-,
-}
-;
-for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(print(cases[i].printer), cases[i].want) << "case " << i;
+    } records[] = {
+        {printPackHeader, dvdFirstPack.data(), "scr:0|0 ext:0 muxrate:25200 stLength 0"},
+        {printPackHeader, wide.data(), "scr:1|2729690325 ext:299 muxrate:4194303 stLength 7"},
+        {printPackHeader, mpeg1.data(), "nosync( prs::PackHeader )"},
+        {printPesHeader, pes.data(), "0xe0 2028"},
+        {printPesHeader, pes.data() + 1, "nosync( pes::Header )"},
+        {printStreamHeader, streamFlags, " ORI PTS DTS EXT 13"},
+        {printStreamHeader, scrambled, "scr48 PRI ALI CPY ORI ESCR ESRT TM CINF CRC 0"},
+        {printStreamHeader, pes.data(), "nosync( pes::StreamHeader )"},
+        {printSequenceHeader, seq.data(),
+         "hsize = 720, vsize = 576, aratio = 3, frate = 3, brate = 37500, mark = 1, vbv = 112, conpar = 0, "
+         "iqmat = 1, xbit = 1"},
+        {printSequenceHeader, pic.data(), "nosync( ves::SequenceHeader )"},
+        {printPictureHeader, pic.data(), "tempref = 1 ctype1 vbv65535"},
+        {printPictureHeader, seq.data(), "nosync( ves::PictureHeader )"},
+        {printLpcmHeader, lpcm.data(),
+         "numFrameHeaders 1, fauPointer 4, emphasis 1, mute 1, frameNum 5, quantWordLength 2, frequency 1, "
+         "numChannels 1, dynamicRange 128"},
+        {printAc3Header, lpcm.data(), "numFrameHeaders 1, fauPointer 4"},
+    };
+    for (size_t i = 0; i < std::size(records); ++i) {
+        std::ostringstream os;
+        records[i].printer(os, records[i].record);
+        EXPECT_EQ(os.str(), records[i].want) << "record " << i;
+    }
+
+    const struct {
+        uint32_t high, low;
+        std::string want;
+    } pairs[] = {{0, 200, "0|200"}, {1, 0xFFFFFFFFu, "1|4294967295"}};
+    for (const auto& c : pairs) {
+        std::ostringstream os;
+        printScrPair(os, c.high, c.low);
+        EXPECT_EQ(os.str(), c.want);
+    }
+
+    const struct {
+        int kind;
+        std::string want;
+    } kinds[] = {{3, "SubPicture"}, {9, "UNDEFINED"}, {10, ""}, {-1, ""}};
+    for (const auto& c : kinds) {
+        std::ostringstream os;
+        printStreamKind(os, c.kind);
+        EXPECT_EQ(os.str(), c.want) << "kind " << c.kind;
+    }
 }
 
 // The hexadecimal stream id must not leave the stream in hexadecimal mode.
