@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -374,46 +375,31 @@ struct Compiler::Impl {
         if (AtEnd())
             return Fail("resource type expected");
         std::string type = Peek().kind == TokenKind::Identifier ? Upper(Peek().text) : "";
-        if (type == "DIALOG" || type == "DIALOGEX") {
-            ++pos;
-            return Dialog(name, type == "DIALOGEX");
-        }
-        if (type == "MENU" || type == "MENUEX") {
-            ++pos;
-            return Menu(name, type == "MENUEX");
-        }
-        if (type == "ACCELERATORS") {
-            ++pos;
-            return Accelerators(name);
-        }
-        if (type == "ICON" || type == "CURSOR") {
-            ++pos;
-            return IconGroup(name, type == "ICON");
-        }
-        if (type == "BITMAP") {
-            ++pos;
-            return Bitmap(name);
-        }
-        if (type == "VERSIONINFO") {
-            ++pos;
-            return VersionInfo(name);
-        }
-        // Any other type: RCDATA, HTML or a type of the program's own (a name or a number).
+        auto raw = [&](unsigned ordinal) { return RawData(name, ResId{true, ordinal, ""}); };
+        // DLGINIT and TOOLBAR are the framework's own types: initial combo and list box contents, tool bars.
+        const std::pair<const char*, std::function<bool()>> kinds[] = {
+            {"DIALOG", [&] { return Dialog(name, false); }},
+            {"DIALOGEX", [&] { return Dialog(name, true); }},
+            {"MENU", [&] { return Menu(name, false); }},
+            {"MENUEX", [&] { return Menu(name, true); }},
+            {"ACCELERATORS", [&] { return Accelerators(name); }},
+            {"ICON", [&] { return IconGroup(name, true); }},
+            {"CURSOR", [&] { return IconGroup(name, false); }},
+            {"BITMAP", [&] { return Bitmap(name); }},
+            {"VERSIONINFO", [&] { return VersionInfo(name); }},
+            {"RCDATA", [&] { return raw(kRcData); }},
+            {"HTML", [&] { return raw(kHtml); }},
+            {"DLGINIT", [&] { return raw(240); }},
+            {"TOOLBAR", [&] { return raw(241); }},
+        };
+        for (const auto& [word, parse] : kinds)
+            if (type == word) {
+                ++pos;
+                return parse();
+            }
+        // A type of the program's own, a name or a number, holds raw data.
         ResId typeId;
-        if (type == "RCDATA") {
-            typeId = ResId{true, kRcData, ""};
-            ++pos;
-        } else if (type == "HTML") {
-            typeId = ResId{true, kHtml, ""};
-            ++pos;
-        } else if (type == "DLGINIT" || type == "TOOLBAR") {
-            // The framework's own types: initial combo and list box contents, tool bars.
-            typeId = ResId{true, type == "DLGINIT" ? 240u : 241u, ""};
-            ++pos;
-        } else if (!Name(typeId)) {
-            return false;
-        }
-        return RawData(name, typeId);
+        return Name(typeId) && RawData(name, typeId);
     }
 
     // ---- Dialogs ----
