@@ -153,9 +153,9 @@ int VesParser::parse(const uint8_t* data, int n, double& pts, double& dts, bool&
         pictureHeaderFill += missing;
         debug("***COPY REST***", dump(mpdx::printPictureHeader, pictureHeader));
     }
+    bytePosition += n;
     for (int i = 0; i < n; ++i) {
         const uint8_t b = data[i];
-        ++bytePosition;
         if (startCodeState == 0) {
             if (b == 0x00) {
                 ++zeroCount;
@@ -163,6 +163,9 @@ int VesParser::parse(const uint8_t* data, int n, double& pts, double& dts, bool&
                 startCodeState = 1;
             } else {
                 zeroCount = 0;
+                // No start code begins before the next zero byte: go on from there.
+                const void* zero = std::memchr(data + i + 1, 0, static_cast<size_t>(n - i - 1));
+                i = zero ? static_cast<int>(static_cast<const uint8_t*>(zero) - data) - 1 : n;
             }
             continue;
         }
