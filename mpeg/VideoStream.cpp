@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace mpdx::pes {
 
@@ -21,8 +22,13 @@ int findGroupStart(const uint8_t* data, int from, int end, int avail) {
     // A GOP header that follows the sequence header at the packet start belongs to its group.
     bool sequenceOpen =
         from > 0 && avail >= 4 && data[0] == 0x00 && data[1] == 0x00 && data[2] == 0x01 && data[3] == 0xB3;
-    for (int p = std::max(from, 0); p < end && p + 3 < avail; ++p) {
-        if (data[p] != 0x00 || data[p + 1] != 0x00 || data[p + 2] != 0x01)
+    const int limit = std::min(end, avail - 3); // a start code needs its four bytes
+    for (int p = std::max(from, 0); p < limit; ++p) {
+        const void* zero = std::memchr(data + p, 0, static_cast<size_t>(limit - p));
+        if (!zero)
+            break;
+        p = static_cast<int>(static_cast<const uint8_t*>(zero) - data);
+        if (data[p + 1] != 0x00 || data[p + 2] != 0x01)
             continue;
         if (data[p + 3] == 0xB8 && sequenceOpen) {
             sequenceOpen = false;
