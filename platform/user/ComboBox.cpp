@@ -260,12 +260,7 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::string t = SelectedText(s);
         if (msg == WM_GETTEXTLENGTH)
             return static_cast<LRESULT>(t.size());
-        if (!wParam)
-            return 0;
-        size_t n = std::min(t.size(), static_cast<size_t>(wParam) - 1);
-        memcpy(reinterpret_cast<char*>(lParam), t.data(), n);
-        reinterpret_cast<char*>(lParam)[n] = 0;
-        return static_cast<LRESULT>(n);
+        return static_cast<LRESULT>(CopyToBuffer(t, reinterpret_cast<char*>(lParam), wParam));
     }
     case CB_ADDSTRING:
         return ToList(s, LB_ADDSTRING, wParam, lParam);

@@ -49,12 +49,7 @@ UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size) {
     const std::string& f = d->files[index];
     if (!buffer)
         return static_cast<UINT>(f.size());
-    if (!size)
-        return 0;
-    size_t n = std::min<size_t>(f.size(), size - 1);
-    memcpy(buffer, f.data(), n);
-    buffer[n] = 0;
-    return static_cast<UINT>(n);
+    return static_cast<UINT>(CopyToBuffer(f, buffer, size));
 }
 
 BOOL DragQueryPoint(HDROP drop, LPPOINT pt) {

@@ -773,10 +773,7 @@ int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags) {
         return 0;
     if (!buffer || size <= 0)
         return static_cast<int>(it->text.size());
-    size_t n = std::min(it->text.size(), static_cast<size_t>(size - 1));
-    memcpy(buffer, it->text.data(), n);
-    buffer[n] = 0;
-    return static_cast<int>(n);
+    return static_cast<int>(CopyToBuffer(it->text, buffer, static_cast<size_t>(size)));
 }
 
 BOOL GetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFO info) {
@@ -796,11 +793,7 @@ BOOL GetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFO info
     if (info->fMask & MIIM_BITMAP)
         info->hbmpItem = it->bitmap;
     if (info->fMask & (MIIM_STRING | MIIM_TYPE)) {
-        if (info->dwTypeData && info->cch) {
-            size_t n = std::min(it->text.size(), static_cast<size_t>(info->cch - 1));
-            memcpy(info->dwTypeData, it->text.data(), n);
-            info->dwTypeData[n] = 0;
-        }
+        CopyToBuffer(it->text, info->dwTypeData, info->cch);
         info->cch = static_cast<UINT>(it->text.size());
     }
     return TRUE;

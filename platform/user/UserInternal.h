@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -181,6 +182,17 @@ void PaintStateChanged(Window* w); // wakes the owner thread
 bool NextPaintWindow(DWORD threadId, HWND filter, HWND* out);
 void DestroyBacking(Window* w);
 void ResizeBacking(Window* w);
+
+// Copies text into a caller's buffer of `size` characters, cut to leave room for the terminating zero;
+// returns how many characters were copied (none without a buffer).
+inline size_t CopyToBuffer(std::string_view text, char* buffer, size_t size) {
+    if (!buffer || !size)
+        return 0;
+    size_t n = std::min(text.size(), size - 1);
+    std::copy_n(text.data(), n, buffer);
+    buffer[n] = 0;
+    return n;
+}
 
 // Rectangle helpers used inside the manager
 inline bool RectEmpty(const RECT& r) {

@@ -157,12 +157,9 @@ int GetClassName(HWND hwnd, LPSTR buffer, int size) {
         SetError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    if (!buffer || size <= 0)
+    if (size <= 0)
         return 0;
-    size_t n = std::min(w->cls->name.size(), static_cast<size_t>(size - 1));
-    memcpy(buffer, w->cls->name.data(), n);
-    buffer[n] = 0;
-    return static_cast<int>(n);
+    return static_cast<int>(CopyToBuffer(w->cls->name, buffer, static_cast<size_t>(size)));
 }
 
 ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {
