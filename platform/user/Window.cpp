@@ -568,6 +568,13 @@ std::string PropName(LPCSTR name) {
         return "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name));
     return name;
 }
+
+// A window's property of that name or atom (names compare without case), or the end of its list.
+auto FindProp(Window* w, LPCSTR name) {
+    std::string key = PropName(name);
+    return std::find_if(w->props.begin(), w->props.end(),
+                        [&](const auto& p) { return strcasecmp(p.first.c_str(), key.c_str()) == 0; });
+}
 } // namespace
 
 BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data) {
@@ -576,13 +583,11 @@ BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data) {
         SetError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    std::string key = PropName(name);
-    for (auto& p : w->props)
-        if (strcasecmp(p.first.c_str(), key.c_str()) == 0) {
-            p.second = data;
-            return TRUE;
-        }
-    w->props.emplace_back(key, data);
+    auto it = FindProp(w, name);
+    if (it != w->props.end())
+        it->second = data;
+    else
+        w->props.emplace_back(PropName(name), data);
     return TRUE;
 }
 
@@ -590,25 +595,20 @@ HANDLE GetProp(HWND hwnd, LPCSTR name) {
     Window* w = Find(hwnd);
     if (!w || !name)
         return nullptr;
-    std::string key = PropName(name);
-    for (auto& p : w->props)
-        if (strcasecmp(p.first.c_str(), key.c_str()) == 0)
-            return p.second;
-    return nullptr;
+    auto it = FindProp(w, name);
+    return it != w->props.end() ? it->second : nullptr;
 }
 
 HANDLE RemoveProp(HWND hwnd, LPCSTR name) {
     Window* w = Find(hwnd);
     if (!w || !name)
         return nullptr;
-    std::string key = PropName(name);
-    for (auto it = w->props.begin(); it != w->props.end(); ++it)
-        if (strcasecmp(it->first.c_str(), key.c_str()) == 0) {
-            HANDLE h = it->second;
-            w->props.erase(it);
-            return h;
-        }
-    return nullptr;
+    auto it = FindProp(w, name);
+    if (it == w->props.end())
+        return nullptr;
+    HANDLE h = it->second;
+    w->props.erase(it);
+    return h;
 }
 
 // Ids and text -----------------------------------------------------------------------------------------------------
