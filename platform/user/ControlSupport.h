@@ -73,8 +73,7 @@ inline void NotifyParent(HWND hwnd, UINT code) {
 // The brush the parent chooses through WM_CTLCOLOR*, which also sets the DC's colours.
 inline HBRUSH ParentBrush(HWND hwnd, HDC hdc, UINT msg) {
     HWND parent = GetParent(hwnd);
-    LRESULT r = parent ? SendMessage(parent, msg, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd))
-                       : DefWindowProc(hwnd, msg, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd));
+    LRESULT r = parent ? SendMessage(parent, msg, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd)) : 0;
     if (!r)
         r = DefWindowProc(hwnd, msg, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd));
     return reinterpret_cast<HBRUSH>(r);
