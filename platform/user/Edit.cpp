@@ -85,25 +85,41 @@ std::vector<std::pair<size_t, size_t>> Lines(const std::string& t) {
     return out;
 }
 
+// Measures text as the control shows it, in its font, through one DC for a run of measurements.
+class Measure {
+public:
+    Measure(HWND h, EditState* s) : h_(h), s_(s), dc_(GetDC(h)), old_(SelectObject(dc_, FontOr(s->font))) {}
+    ~Measure() {
+        SelectObject(dc_, old_);
+        ReleaseDC(h_, dc_);
+    }
+    Measure(const Measure&) = delete;
+    Measure& operator=(const Measure&) = delete;
+    int Width(const std::string& text) const {
+        SIZE sz{};
+        std::string shown = Shown(s_, h_, text);
+        GetTextExtentPoint32(dc_, shown.c_str(), static_cast<int>(shown.size()), &sz);
+        return sz.cx;
+    }
+    int LineHeight() const {
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc_, &tm);
+        return std::max<LONG>(1, tm.tmHeight);
+    }
+
+private:
+    HWND h_;
+    EditState* s_;
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
 int TextWidth(HWND h, EditState* s, const std::string& text) {
-    HDC hdc = GetDC(h);
-    HGDIOBJ old = SelectObject(hdc, FontOr(s->font));
-    SIZE sz{};
-    std::string shown = Shown(s, h, text);
-    GetTextExtentPoint32(hdc, shown.c_str(), static_cast<int>(shown.size()), &sz);
-    SelectObject(hdc, old);
-    ReleaseDC(h, hdc);
-    return sz.cx;
+    return Measure(h, s).Width(text);
 }
 
 int LineHeight(HWND h, EditState* s) {
-    HDC hdc = GetDC(h);
-    HGDIOBJ old = SelectObject(hdc, FontOr(s->font));
-    TEXTMETRIC tm{};
-    GetTextMetrics(hdc, &tm);
-    SelectObject(hdc, old);
-    ReleaseDC(h, hdc);
-    return std::max<LONG>(1, tm.tmHeight);
+    return Measure(h, s).LineHeight();
 }
 
 RECT TextArea(HWND h) {
@@ -224,9 +240,10 @@ size_t PositionFromPoint(HWND h, EditState* s, POINT p) {
     std::string line = s->text.substr(lineStart, lineLen);
     int target = p.x - a.left + (Multi(h) ? 0 : s->scrollX);
     size_t best = 0;
-    int w = TextWidth(h, s, ""); // of the line up to i; each prefix is measured once
+    Measure m(h, s);
+    int w = m.Width(""); // of the line up to i; each prefix is measured once
     for (size_t i = 0; i <= line.size(); i = NextChar(line, i)) {
-        int nextW = i < line.size() ? TextWidth(h, s, line.substr(0, NextChar(line, i))) : w;
+        int nextW = i < line.size() ? m.Width(line.substr(0, NextChar(line, i))) : w;
         best = i;
         if (target < (w + nextW) / 2 || i == line.size())
             break;
@@ -248,7 +265,8 @@ void Paint(HWND h, EditState* s, HDC given) {
     SetBkMode(hdc, TRANSPARENT);
     RECT a = TextArea(h);
     IntersectClipRect(hdc, a.left, a.top, a.right, a.bottom);
-    int lh = LineHeight(h, s);
+    Measure m(h, s);
+    int lh = m.LineHeight();
     auto [selA, selB] = Sel(s);
     bool showSel = (s->focus || (style & ES_NOHIDESEL)) && selA != selB;
     auto lines = Multi(h) ? Lines(s->text) : std::vector<std::pair<size_t, size_t>>{{0, s->text.size()}};
@@ -258,7 +276,7 @@ void Paint(HWND h, EditState* s, HDC given) {
         std::string line = s->text.substr(start, len);
         int x0 = a.left - (Multi(h) ? 0 : s->scrollX);
         std::string shown = Shown(s, h, line);
-        int lineWidth = TextWidth(h, s, line);
+        int lineWidth = m.Width(line);
         if (style & (ES_CENTER | ES_RIGHT) && Multi(h)) {
             int room = a.right - a.left - lineWidth;
             x0 += (style & ES_RIGHT) ? room : room / 2;
@@ -266,8 +284,8 @@ void Paint(HWND h, EditState* s, HDC given) {
         TextOut(hdc, x0, y, shown.c_str(), static_cast<int>(shown.size()));
         if (showSel && selB > start && selA <= start + len) {
             size_t from = std::max(selA, start) - start, to = std::min(selB, start + len) - start;
-            int sx = x0 + TextWidth(h, s, line.substr(0, from));
-            int ex = x0 + TextWidth(h, s, line.substr(0, to));
+            int sx = x0 + m.Width(line.substr(0, from));
+            int ex = x0 + m.Width(line.substr(0, to));
             RECT hl{sx, y, ex, y + lh};
             FillRect(hdc, &hl, GetSysColorBrush(COLOR_HIGHLIGHT));
             SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
@@ -276,7 +294,7 @@ void Paint(HWND h, EditState* s, HDC given) {
             SetTextColor(hdc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
         }
         if (s->focus && !(style & ES_READONLY) && s->caret >= start && s->caret <= start + len) {
-            int cx = x0 + TextWidth(h, s, line.substr(0, s->caret - start));
+            int cx = x0 + m.Width(line.substr(0, s->caret - start));
             RECT caret{cx, y, cx + 1, y + lh};
             FillRect(hdc, &caret, GetSysColorBrush(COLOR_WINDOWTEXT));
         }
