@@ -2,6 +2,7 @@
 // arithmetic. Rectangles are half-open (right and bottom lie outside), as everywhere on the platform.
 #pragma once
 
+#include "platform/user/SysColors.h"
 #include "platform/win32/WinTypes.h"
 
 #include <algorithm>
@@ -92,30 +93,8 @@ public:
             std::swap(top, bottom);
     }
     // Both return FALSE and leave an empty rectangle when the result is empty, as the platform does.
-    BOOL IntersectRect(LPCRECT a, LPCRECT b) {
-        SetRect(std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
-                std::min(a->bottom, b->bottom));
-        if (IsRectEmpty()) {
-            SetRectEmpty();
-            return FALSE;
-        }
-        return TRUE;
-    }
-    BOOL UnionRect(LPCRECT a, LPCRECT b) {
-        const CRect ra(a), rb(b);
-        if (ra.IsRectEmpty())
-            *this = rb;
-        else if (rb.IsRectEmpty())
-            *this = ra;
-        else
-            SetRect(std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-                    std::max(a->bottom, b->bottom));
-        if (IsRectEmpty()) {
-            SetRectEmpty();
-            return FALSE;
-        }
-        return TRUE;
-    }
+    BOOL IntersectRect(LPCRECT a, LPCRECT b) { return ::IntersectRect(this, a, b); }
+    BOOL UnionRect(LPCRECT a, LPCRECT b) { return ::UnionRect(this, a, b); }
 
     bool operator==(const RECT& r) const { return EqualRect(&r) != 0; }
     bool operator!=(const RECT& r) const { return !EqualRect(&r); }
