@@ -1,5 +1,5 @@
 #include "platform/mfc/CArchive.h"
-#include "platform/mfc/Utf16.h"
+#include "platform/win32/Utf16.h"
 
 #include <algorithm>
 #include <cstring>

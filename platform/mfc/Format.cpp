@@ -2,7 +2,7 @@
 // its argument fetched with the platform's width (a `long` is 32-bit there, `I64` is 64-bit,
 // `I` pointer-sized, `%S` a wide text) and then formatted on its own by the C library.
 #include "platform/mfc/CString.h"
-#include "platform/mfc/Utf16.h"
+#include "platform/win32/Utf16.h"
 
 #include <cstdio>
 #include <cstring>

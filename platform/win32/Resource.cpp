@@ -2,10 +2,11 @@
 #include "platform/win32/Resource.h"
 
 #include "platform/win32/Locale.h"
+#include "platform/win32/Modules.h"
+#include "platform/win32/Utf16.h"
 #include "platform/win32/WinError.h"
 
 #include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,9 +17,6 @@
 #include <string>
 #include <tuple>
 #include <vector>
-
-// The kernel's module handle of the program, when it is linked in.
-HMODULE GetModuleHandle(LPCSTR name) __attribute__((weak));
 
 namespace {
 
@@ -44,7 +42,6 @@ struct Directory {
     std::mutex lock;
     std::map<Key, std::vector<std::unique_ptr<Entry>>> entries;
     std::map<HMODULE, int> modules;
-    TlxResourceModuleResolver resolver = nullptr;
 };
 
 Directory& Dir() {
@@ -52,39 +49,12 @@ Directory& Dir() {
     return *d;
 }
 
-int MainProgramPhdr(struct dl_phdr_info* info, size_t, void* data) {
-    ElfW(Addr) lowest = ~(ElfW(Addr))0;
-    for (int i = 0; i < info->dlpi_phnum; ++i)
-        if (info->dlpi_phdr[i].p_type == PT_LOAD)
-            lowest = std::min(lowest, info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
-    long page = 4096;
-    *static_cast<ElfW(Addr)*>(data) = lowest & ~(ElfW(Addr))(page - 1);
-    return 1; // the first object is the program itself
-}
-
-HMODULE MainProgram() {
-    static HMODULE main = [] {
-        ElfW(Addr) base = 0;
-        dl_iterate_phdr(MainProgramPhdr, &base);
-        return (HMODULE)base;
-    }();
-    return main;
-}
-
 // The directory's key for a module handle, or null when it names no module with resources.
 HMODULE ResolveModule(Directory& d, HMODULE h) {
-    if (!h)
-        return MainProgram();
-    if (d.modules.count(h))
-        return h;
-    if (GetModuleHandle && h == GetModuleHandle(nullptr))
-        return MainProgram();
-    if (d.resolver) {
-        HMODULE r = d.resolver(h);
-        if (r && d.modules.count(r))
-            return r;
-    }
-    return nullptr;
+    HMODULE program = GetModuleHandle(nullptr);
+    if (!h || h == program)
+        return program;
+    return d.modules.count(h) ? h : nullptr;
 }
 
 // The language choice: exact, same primary language, then (for the thread's language) German,
@@ -138,43 +108,8 @@ HRSRC Find(HMODULE module, LPCSTR type, LPCSTR name, WORD language, bool threadL
     return (HRSRC)e;
 }
 
-// UTF-16 code units to UTF-8 (unpaired surrogates become U+FFFD).
-std::string ToUtf8(const BYTE* p, size_t units) {
-    std::string out;
-    for (size_t i = 0; i < units; ++i) {
-        uint32_t c = p[2 * i] | (p[2 * i + 1] << 8);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
-            uint32_t c2 = p[2 * i + 2] | (p[2 * i + 3] << 8);
-            if (c2 >= 0xDC00 && c2 < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (c2 - 0xDC00);
-                ++i;
-            } else {
-                c = 0xFFFD;
-            }
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            out += (char)c;
-        } else if (c < 0x800) {
-            out += (char)(0xC0 | (c >> 6));
-            out += (char)(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += (char)(0xE0 | (c >> 12));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        } else {
-            out += (char)(0xF0 | (c >> 18));
-            out += (char)(0x80 | ((c >> 12) & 0x3F));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-// The counted UTF-16 string `id` in its string block: a pointer to its units and their number.
-bool FindString(HINSTANCE instance, UINT id, const BYTE*& units, size_t& count) {
+// The counted UTF-16 string `id` in its string block; false when it is missing or empty.
+bool FindString(HINSTANCE instance, UINT id, std::u16string& text) {
     HRSRC r = FindResource(instance, MAKEINTRESOURCE((id >> 4) + 1), RT_STRING);
     if (!r)
         return false;
@@ -189,8 +124,9 @@ bool FindString(HINSTANCE instance, UINT id, const BYTE*& units, size_t& count) 
         if ((size_t)(end - p) < len * 2)
             return false;
         if (i == (id & 15)) {
-            units = p;
-            count = len;
+            text.resize(len);
+            for (size_t k = 0; k < len; ++k)
+                text[k] = (char16_t)(p[2 * k] | (p[2 * k + 1] << 8));
             return len > 0;
         }
         p += len * 2;
@@ -203,7 +139,7 @@ bool FindString(HINSTANCE instance, UINT id, const BYTE*& units, size_t& count) 
 HMODULE TlxResourceModuleOf(const void* address) {
     Dl_info info{};
     if (!dladdr(address, &info) || !info.dli_fbase)
-        return MainProgram();
+        return GetModuleHandle(nullptr);
     return (HMODULE)info.dli_fbase;
 }
 
@@ -222,12 +158,6 @@ int TlxRegisterResources(const void* anchor, const TlxResourceRecord* records, s
             list.push_back(std::make_unique<Entry>(Entry{r.language, r.data, r.size}));
     }
     return (int)count;
-}
-
-void TlxSetResourceModuleResolver(TlxResourceModuleResolver resolver) {
-    Directory& d = Dir();
-    std::lock_guard<std::mutex> g(d.lock);
-    d.resolver = resolver;
 }
 
 HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type) {
@@ -264,14 +194,13 @@ BOOL FreeResource(HGLOBAL) {
 }
 
 int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
-    const BYTE* units;
-    size_t count;
+    std::u16string text;
     if (!buffer || bufferMax <= 0)
         return 0;
     buffer[0] = 0;
-    if (!FindString(instance, id, units, count))
+    if (!FindString(instance, id, text))
         return 0;
-    std::string s = ToUtf8(units, count);
+    std::string s = Utf16ToUtf8(text.data(), text.size());
     size_t n = std::min(s.size(), (size_t)bufferMax - 1);
     while (n > 0 && n < s.size() && ((unsigned char)s[n] & 0xC0) == 0x80)
         --n; // never cut inside a character
@@ -281,16 +210,14 @@ int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int bufferMax) {
 }
 
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
-    const BYTE* units;
-    size_t count;
+    std::u16string text;
     if (!buffer || bufferMax <= 0)
         return 0;
     buffer[0] = 0;
-    if (!FindString(instance, id, units, count))
+    if (!FindString(instance, id, text))
         return 0;
-    size_t n = std::min(count, (size_t)bufferMax - 1);
-    for (size_t i = 0; i < n; ++i)
-        buffer[i] = (WCHAR)(units[2 * i] | (units[2 * i + 1] << 8));
+    size_t n = std::min(text.size(), (size_t)bufferMax - 1);
+    std::copy_n(text.data(), n, buffer);
     buffer[n] = 0;
     return (int)n;
 }

@@ -59,11 +59,6 @@ int TlxRegisterResources(const void* anchor, const TlxResourceRecord* records, s
 // The module handle resources of the object containing `address` are keyed by.
 HMODULE TlxResourceModuleOf(const void* address);
 
-// Lets the kernel map module handles of its own form (e.g. those LoadLibrary hands out) to the
-// handles above; returns null for unknown handles. A null resolver removes it.
-typedef HMODULE (*TlxResourceModuleResolver)(HMODULE handle);
-void TlxSetResourceModuleResolver(TlxResourceModuleResolver resolver);
-
 HRSRC FindResource(HMODULE module, LPCSTR name, LPCSTR type);
 HRSRC FindResourceEx(HMODULE module, LPCSTR type, LPCSTR name, WORD language);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);

@@ -1,4 +1,4 @@
-// Conversion of UTF-16 text (the platform's wide characters) to the UTF-8 bytes the framework keeps.
+// Conversion of UTF-16 text (the platform's wide characters) to the UTF-8 bytes the "A" calls and the framework keep.
 #pragma once
 
 #include "platform/win32/WinTypes.h"

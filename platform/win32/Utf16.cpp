@@ -1,4 +1,4 @@
-#include "platform/mfc/Utf16.h"
+#include "platform/win32/Utf16.h"
 
 size_t Utf16Length(const WCHAR* text) {
     size_t n = 0;
