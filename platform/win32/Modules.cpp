@@ -21,7 +21,8 @@
 
 namespace tlx::win32 {
 
-std::string ProgramLinuxPath(); // ModuleFile.cpp
+std::string ProgramLinuxPath();              // ModuleFile.cpp
+std::string LibraryLinuxPath(void* library); // ModuleFile.cpp
 
 namespace {
 
@@ -244,13 +245,9 @@ HMODULE GetModuleHandle(LPCSTR lpModuleName) {
         if (entry.builtin && base == entry.builtin->name)
             return module;
         if (entry.library) {
-            link_map* map = nullptr;
-            if (dlinfo(entry.library, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) {
-                std::string file = map->l_name;
-                std::string name = Lower(file.substr(file.find_last_of('/') + 1));
-                if (name == "lib" + base + ".so")
-                    return module;
-            }
+            std::string file = LibraryLinuxPath(entry.library);
+            if (Lower(file.substr(file.find_last_of('/') + 1)) == "lib" + base + ".so")
+                return module;
         }
     }
     SetLastError(ERROR_MOD_NOT_FOUND);
