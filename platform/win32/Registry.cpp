@@ -160,6 +160,11 @@ std::vector<std::string> Join(const std::vector<std::string>& a, const std::vect
     return out;
 }
 
+// The path from the root of the hive that holds a key: classes live under Software\Classes.
+std::vector<std::string> FullPath(int hive, const std::vector<std::string>& path) {
+    return hive == kClasses ? Join(kClassesPath, path) : path;
+}
+
 // The places a key may live, in reading order (the user's before the machine's for classes).
 std::vector<Place> PlacesOf(int hive, const std::vector<std::string>& path) {
     if (hive != kClasses)
@@ -205,8 +210,7 @@ struct OpenKey {
     int hive = kUser;
     std::vector<std::string> path;
     std::vector<std::pair<int, RegNode*>> nodes; // where it exists, in reading order
-    // The path from the root of the hive that holds it.
-    std::vector<std::string> Full() const { return hive == kClasses ? Join(kClassesPath, path) : path; }
+    std::vector<std::string> Full() const { return FullPath(hive, path); }
 };
 
 // Looks up an open key as the handle names it: ERROR_KEY_DELETED when it went away meanwhile.
@@ -312,9 +316,8 @@ LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samD
         if (!(parentAccess & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
         int target = hive == kClasses ? kMachine : hive;
-        std::vector<std::string> full = hive == kClasses ? Join(kClassesPath, path) : path;
         LONG result = Modify(target, [&](RegNode& root) {
-            CreatePath(root, full);
+            CreatePath(root, FullPath(hive, path));
             return static_cast<LONG>(ERROR_SUCCESS);
         });
         if (result)
@@ -400,7 +403,7 @@ LONG RegDeleteKey(HKEY hKey, LPCSTR lpSubKey) {
     for (const auto& node : nodes)
         if (!node.second->children.empty())
             return ERROR_ACCESS_DENIED;
-    std::vector<std::string> full = hive == kClasses ? Join(kClassesPath, path) : path;
+    std::vector<std::string> full = FullPath(hive, path);
     for (const auto& node : nodes) {
         LONG result = Modify(node.first, [&](RegNode& root) {
             RegNode* parent = Find(root, std::vector<std::string>(full.begin(), full.end() - 1));
