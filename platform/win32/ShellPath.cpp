@@ -1,6 +1,7 @@
 #include "platform/win32/ShellPath.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Kernel.h"
+#include "platform/win32/PathParts.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -30,19 +31,6 @@ size_t RootLength(const std::string& p) {
     return !p.empty() && p[0] == '\\' ? 1 : 0;
 }
 
-std::vector<std::string> Split(const std::string& text) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\\', start);
-        if (end == std::string::npos)
-            end = text.size();
-        parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 std::string Canonical(const std::string& path) {
     size_t rootLength = RootLength(path);
     bool unc = rootLength >= 2 && path[0] == '\\' && path[1] == '\\';
@@ -50,11 +38,11 @@ std::string Canonical(const std::string& path) {
     std::string rest = path.substr(rootLength);
     bool trailing = !rest.empty() && rest.back() == '\\';
     std::vector<std::string> kept;
-    for (const std::string& part : Split(rest)) {
+    for (const std::string& part : NonEmptyParts(rest, '\\')) {
         if (part == "..") {
             if (!kept.empty())
                 kept.pop_back();
-        } else if (!part.empty() && part != ".") {
+        } else if (part != ".") {
             kept.push_back(part);
         }
     }
@@ -205,14 +193,8 @@ BOOL PathRelativePathTo(LPSTR pszPath, LPCSTR pszFrom, DWORD dwAttrFrom, LPCSTR 
     size_t fromRoot = RootLength(from), toRoot = RootLength(to);
     if (!EqualNoCase(from.substr(0, fromRoot), to.substr(0, toRoot)))
         return FALSE;
-    auto parts = [](const std::string& rest) {
-        std::vector<std::string> out;
-        for (const std::string& p : Split(rest))
-            if (!p.empty())
-                out.push_back(p);
-        return out;
-    };
-    std::vector<std::string> a = parts(from.substr(fromRoot)), b = parts(to.substr(toRoot));
+    std::vector<std::string> a = NonEmptyParts(from.substr(fromRoot), '\\');
+    std::vector<std::string> b = NonEmptyParts(to.substr(toRoot), '\\');
     size_t common = 0;
     while (common < a.size() && common < b.size() && EqualNoCase(a[common], b[common]))
         ++common;
