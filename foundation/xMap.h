@@ -223,6 +223,10 @@ protected:
                                  : m_pfnKeyCompare(&a->key, &b->key, m_lKeyUser);
     }
     void SortIndex(CAssoc** scratch, int first, int last);
+    // The stored form of the elements: their count, the current element's list position, then
+    // key, value and selection flag of each in list order. `value(ar, node->value)` stores or
+    // loads one value; loading replaces the whole content.
+    template <class ValueForm> void SerializeElements(CArchive& ar, ValueForm value);
     void ReleaseAll();
     void LinkAtTail(CAssoc* node) {
         node->pNext = nullptr;
@@ -373,20 +377,11 @@ template <class K, class AK, class V, class AV> void xMap<K, AK, V, AV>::FreeAss
 template <class K, class AK, class V, class AV> BOOL xMap<K, AK, V, AV>::RemoveKey(AK key) {
     if (m_nCount == 0)
         return FALSE;
-    EnsureHashTable();
-    UINT bucket = static_cast<UINT>(Traits::Hash(key) % m_nHashTableSize);
-    for (CAssoc** link = &m_pHashTable[bucket]; *link; link = &(*link)->pNextInBucket) {
-        CAssoc* node = *link;
-        if (Traits::Equal(node->key, key)) {
-            *link = node->pNextInBucket;
-            UpdateIndex(true);
-            if (node->selected)
-                --m_nSelected;
-            FreeAssoc(node);
-            return TRUE;
-        }
-    }
-    return FALSE;
+    CAssoc* node = GetAssocAt(key);
+    if (!node)
+        return FALSE;
+    RemoveAssoc(node);
+    return TRUE;
 }
 
 // Removes one element found by node (not by key), keeping the bucket chain and the
@@ -527,6 +522,12 @@ template <class K, class AK, class V, class AV> BOOL xMap<K, AK, V, AV>::MoveSel
 }
 
 template <class K, class AK, class V, class AV> void xMap<K, AK, V, AV>::Serialize(CArchive& ar) {
+    SerializeElements(ar, [](CArchive& archive, V& value) { xElementForm<V>::Serialize(archive, value); });
+}
+
+template <class K, class AK, class V, class AV>
+template <class ValueForm>
+void xMap<K, AK, V, AV>::SerializeElements(CArchive& ar, ValueForm value) {
     if (ar.IsStoring()) {
         ar.WriteCount(static_cast<DWORD_PTR>(m_nCount));
         if (m_nCount == 0)
@@ -534,7 +535,7 @@ template <class K, class AK, class V, class AV> void xMap<K, AK, V, AV>::Seriali
         ar << static_cast<LONG>(ListPosition(m_pCurrent));
         for (CAssoc* p = m_pHead; p; p = p->pNext) {
             xElementForm<K>::Serialize(ar, p->key);
-            xElementForm<V>::Serialize(ar, p->value);
+            value(ar, p->value);
             ar << static_cast<BYTE>(p->selected ? 1 : 0);
         }
         return;
@@ -548,7 +549,7 @@ template <class K, class AK, class V, class AV> void xMap<K, AK, V, AV>::Seriali
     for (DWORD_PTR r = 0; r < count; ++r) {
         CAssoc* node = AppendNode();
         xElementForm<K>::Serialize(ar, node->key);
-        xElementForm<V>::Serialize(ar, node->value);
+        value(ar, node->value);
         BYTE flag = 0;
         ar >> flag;
         if (flag) {

@@ -108,6 +108,8 @@ public:
     void Serialize(iArchive* archive) override;
 
 private:
+    // One element's display item as a nested archive in the list's stream.
+    static void SerializeItem(CArchive& ar, VALUE& item);
     static iDisplayItem* ItemOf(VALUE* value) { return static_cast<iDisplayItem*>(value); }
     static iDisplayItem* ItemOf(CAssoc* node) { return ItemOf(&node->value); }
     static iMapServer* ModelOf(CAssoc* node) {
@@ -134,19 +136,7 @@ template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::S
         CMemFile file(1024);
         {
             CArchive ar(&file, CArchive::store, 4096);
-            ar.WriteCount(static_cast<DWORD_PTR>(this->m_nCount));
-            if (this->m_nCount > 0) {
-                ar << static_cast<LONG>(this->ListPosition(this->m_pCurrent));
-                for (CAssoc* p = this->m_pHead; p; p = p->pNext) {
-                    xElementForm<K>::Serialize(ar, p->key);
-                    std::unique_ptr<xArchive> value(xArchive::Open(nullptr));
-                    value->SetStoring(1);
-                    ItemOf(p)->Serialize(value.get());
-                    value->Serialize(ar);
-                    value.release()->Close();
-                    ar << static_cast<BYTE>(p->selected ? 1 : 0);
-                }
-            }
+            this->SerializeElements(ar, &xNotifyMap::SerializeItem);
             ar.Close();
         }
         std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
@@ -164,27 +154,19 @@ template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::S
     archive->GetData("content", bytes.data(), size);
     CMemFile file(bytes.data(), static_cast<UINT>(size));
     CArchive ar(&file, CArchive::load, 4096);
-    DWORD_PTR count = ar.ReadCount();
-    LONG stored = -1;
-    if (count > 0)
-        ar >> stored;
-    CAssoc* remembered = nullptr;
-    for (DWORD_PTR r = 0; r < count; ++r) {
-        CAssoc* node = this->NewAssoc();
-        xElementForm<K>::Serialize(ar, node->key);
-        std::unique_ptr<xArchive> value(xArchive::Open(nullptr));
+    this->SerializeElements(ar, &xNotifyMap::SerializeItem);
+}
+
+template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::SerializeItem(CArchive& ar, V& item) {
+    std::unique_ptr<xArchive> value(xArchive::Open(nullptr));
+    if (ar.IsStoring()) {
+        value->SetStoring(1);
+        ItemOf(&item)->Serialize(value.get());
+        value->Serialize(ar);
+    } else {
         value->SetStoring(0);
         value->Serialize(ar);
-        ItemOf(node)->Serialize(value.get());
-        value.release()->Close();
-        BYTE flag = 0;
-        ar >> flag;
-        if (flag)
-            this->SetSelected(node, true);
-        if (static_cast<LONG>(r) == stored)
-            remembered = node;
+        ItemOf(&item)->Serialize(value.get());
     }
-    if (remembered)
-        this->m_pCurrent = remembered;
-    this->m_nCurPos = stored;
+    value.release()->Close();
 }
