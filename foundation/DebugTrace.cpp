@@ -5,11 +5,11 @@
 #include "platform/win32/Modules.h"
 #include "platform/win32/Profile.h"
 #include "platform/win32/Registry.h"
+#include "platform/win32/ShellPath.h"
 #include "platform/win32/SyncApi.h"
 #include "platform/win32/TimeApi.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -148,8 +148,7 @@ void DbgInitialize(HMODULE module) {
     g_trace.initialised = true;
     char path[MAX_PATH + 1] = "";
     GetModuleFileName(module, path, MAX_PATH);
-    const char* slash = std::strrchr(path, '\\');
-    std::snprintf(g_trace.module, sizeof(g_trace.module), "%s", slash ? slash + 1 : path);
+    std::snprintf(g_trace.module, sizeof(g_trace.module), "%s", PathFindFileName(path));
     // "BreakOnLoad" asks a developer's debugger to stop here; no debugger is attached on this
     // platform, so the request is read and left alone.
     (void)GetProfileInt(g_trace.module, "BreakOnLoad", 0);

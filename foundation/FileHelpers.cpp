@@ -5,6 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// An existing file opened for reading, shared with every other opener.
+HANDLE OpenForReading(LPCSTR path) {
+    return CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
 HANDLE FileCreateForWrite(LPCSTR path) {
     return CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -25,8 +35,7 @@ BOOL FileClose(HANDLE file) {
 }
 
 bool FileExists(LPCSTR path) {
-    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenForReading(path);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(file);
@@ -34,8 +43,7 @@ bool FileExists(LPCSTR path) {
 }
 
 LONGLONG FileSize64(LPCSTR path, ULONGLONG* size) {
-    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenForReading(path);
     if (file == INVALID_HANDLE_VALUE) {
         std::printf("Input file %s was not found.", path ? path : "");
         std::fflush(stdout);
