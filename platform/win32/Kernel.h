@@ -1,4 +1,4 @@
-// Internal to the kernel stand-in: the handle table, errno translation and time conversions.
+// Internal to the kernel stand-in: the handle table, errno translation, time conversions and module files.
 // The system's code never includes this header.
 #pragma once
 
@@ -46,6 +46,13 @@ ULONGLONG TicksFromFileTime(const FILETIME& ft);
 DWORD CopyOutNeeded(const std::string& text, LPSTR buffer, DWORD size);
 // Copies as much as fits (always zero-terminated when size > 0); true when all of it fitted.
 bool CopyOutTruncated(const std::string& text, LPSTR buffer, DWORD size);
+
+// The program's own file as a Linux path; empty when it cannot be read.
+std::string ProgramLinuxPath();
+// The file a dlopen handle came from; empty when unknown.
+std::string LibraryLinuxPath(void* library);
+// The dlopen handle behind a module handle; null when the handle names no library.
+void* LibraryFromModule(HMODULE module);
 
 } // namespace tlx::win32
 

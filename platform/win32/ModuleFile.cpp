@@ -27,10 +27,6 @@ std::string LibraryLinuxPath(void* library) {
 
 } // namespace tlx::win32
 
-namespace tlx::win32 {
-void* LibraryFromModule(HMODULE module); // Modules.cpp: null when the handle names no library
-}
-
 DWORD GetModuleFileName(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
     std::string linuxPath;
     if (!hModule) {

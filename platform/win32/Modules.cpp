@@ -20,10 +20,6 @@
 #include <vector>
 
 namespace tlx::win32 {
-
-std::string ProgramLinuxPath();              // ModuleFile.cpp
-std::string LibraryLinuxPath(void* library); // ModuleFile.cpp
-
 namespace {
 
 struct Export {

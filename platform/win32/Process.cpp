@@ -25,9 +25,6 @@
 extern char** environ;
 
 namespace tlx::win32 {
-
-std::string ProgramLinuxPath(); // ModuleFile.cpp
-
 namespace {
 
 class ProcessObject : public Waitable {
