@@ -32,6 +32,17 @@ bool SameDrive(LPCSTR a, LPCSTR b) {
     return true;
 }
 
+// The directory search's entry for the path; false when the path is empty or names nothing.
+bool FindEntry(LPCSTR path, WIN32_FIND_DATA& data) {
+    if (!*path)
+        return false;
+    HANDLE search = FindFirstFile(path, &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return true;
+}
+
 } // namespace
 
 xFilePath::xFilePath() : FileName(m_pszName), Extension(m_pszExtension) {
@@ -122,13 +133,9 @@ bool xFilePath::Exists() const {
 }
 
 bool xFilePath::IsFile() const {
-    if (m_path.IsEmpty())
-        return false;
     WIN32_FIND_DATA data;
-    HANDLE search = FindFirstFile(m_path, &data);
-    if (search == INVALID_HANDLE_VALUE)
+    if (!FindEntry(m_path, data))
         return false;
-    FindClose(search);
     return data.dwFileAttributes != INVALID_FILE_ATTRIBUTES && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -187,13 +194,9 @@ bool xFilePath::EnsureParentFolder() const {
 }
 
 ULONGLONG xFilePath::GetSize() const {
-    if (m_path.IsEmpty())
-        return 0;
     WIN32_FIND_DATA data;
-    HANDLE search = FindFirstFile(m_path, &data);
-    if (search == INVALID_HANDLE_VALUE)
+    if (!FindEntry(m_path, data))
         return 0;
-    FindClose(search);
     ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     DbgTrace(2, "xFilePath::GetSize %s, %I64d", GetPath(), static_cast<LONGLONG>(size));
     return size;
