@@ -1,5 +1,6 @@
 // UTF-16 and UTF-8 conversions; unpaired surrogates become U+FFFD.
 #include "platform/user/UserText.h"
+#include "platform/win32/Utf16.h"
 
 namespace tlx::user {
 
@@ -24,18 +25,7 @@ std::string CodePointToUtf8(char32_t c) {
 }
 
 std::string Utf16ToUtf8(const std::u16string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        out += CodePointToUtf8(c);
-    }
-    return out;
+    return ::Utf16ToUtf8(s.data(), s.size());
 }
 
 std::u16string Utf8ToUtf16(const std::string& s) {
