@@ -184,4 +184,18 @@ bool File::flush() {
     return FlushFileBuffers(asHandle(handle)) || failed();
 }
 
+int64_t readWholeFile(const char* path, int64_t maxBytes, std::vector<uint8_t>& image) {
+    image.clear();
+    File file;
+    if (!file.open(path, FileMode::Read, FileShare::Read))
+        return -1;
+    const int64_t size = file.size();
+    if (size < 1 || size > maxBytes || uint64_t(size) > image.max_size())
+        return size;
+    image.resize(size_t(size));
+    const int64_t got = std::max<int64_t>(file.read(image.data(), size), 0);
+    image.resize(size_t(got));
+    return got;
+}
+
 } // namespace mpdx

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mpdx {
 
@@ -75,5 +76,10 @@ private:
     uint32_t lastError = 0;
     std::string name;
 };
+
+// Reads a whole small file (shared for reading only). Returns the file's size, -1 when it cannot be
+// opened. The bytes are read into image only when the size is between 1 and maxBytes; a file that
+// delivers fewer bytes than its size keeps what it gave, and the count read is returned.
+int64_t readWholeFile(const char* path, int64_t maxBytes, std::vector<uint8_t>& image);
 
 } // namespace mpdx

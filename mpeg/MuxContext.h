@@ -42,6 +42,7 @@ typedef int (*MuxAbortFunction)();
 class MuxContext {
 public:
     static constexpr int kInputBufferSize = 1000000;
+    static constexpr int kPacksPerWrite = 512; // 1 MiB
 
     MuxContext() = default;
 
