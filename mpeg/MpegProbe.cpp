@@ -1,9 +1,10 @@
 #include "mpeg/MpegProbe.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
-#include "platform/win32/FileApi.h"
+#include "mpeg/File.h"
 
 namespace {
 
@@ -18,15 +19,10 @@ int readHead(const char* path, std::unique_ptr<uint8_t[]>& head) {
     head.reset(new (std::nothrow) uint8_t[HeadSize]);
     if (!head)
         return ProbeNoMemory;
-    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    mpdx::File file;
+    if (!file.open(path, mpdx::FileMode::Read, mpdx::FileShare::ReadWrite))
         return ProbeCannotOpen;
-    DWORD got = 0;
-    if (!ReadFile(file, head.get(), HeadSize, &got, nullptr))
-        got = 0;
-    CloseHandle(file);
-    return static_cast<int>(got);
+    return static_cast<int>(std::max<int64_t>(file.read(head.get(), HeadSize), 0));
 }
 
 } // namespace
