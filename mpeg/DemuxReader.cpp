@@ -4,11 +4,11 @@
 #include <cstring>
 #include <cstdio>
 
-namespace tlx::mpegdemux {
+namespace mpdx::demux {
 
 int DemuxReader::open(const char* path) {
     close();
-    if (!file.open(path, mpdx::FileMode::Read, mpdx::FileShare::All)) {
+    if (!file.open(path, FileMode::Read, FileShare::All)) {
         std::printf("Unable to open file %s for reading.\n", path ? path : "");
         return 1;
     }
@@ -132,4 +132,4 @@ bool DemuxReader::seekSync(uint32_t value, int width) {
     return true;
 }
 
-} // namespace tlx::mpegdemux
+} // namespace mpdx::demux

@@ -6,7 +6,7 @@
 
 #include "mpeg/File.h"
 
-namespace tlx::mpegdemux {
+namespace mpdx::demux {
 
 class DemuxReader {
 public:
@@ -43,7 +43,7 @@ public:
 private:
     bool have(int n); // makes n bytes from the cursor available when the file has them
 
-    mpdx::File file;
+    File file;
     int64_t fileLength = 0;
     int64_t bytesRead = 0;
     uint8_t buffer[BlockSize];
@@ -54,4 +54,4 @@ private:
     int64_t bits = 0;
 };
 
-} // namespace tlx::mpegdemux
+} // namespace mpdx::demux

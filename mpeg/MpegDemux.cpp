@@ -14,7 +14,7 @@
 #include "mpeg/File.h"
 #include "mpeg/PesPacket.h"
 
-namespace tlx::mpegdemux {
+namespace mpdx::demux {
 
 namespace {
 
@@ -35,7 +35,7 @@ bool hasVobExtension(const char* path) {
 
 struct Track {
     const DemuxTrack* request = nullptr;
-    mpdx::File file;
+    File file;
     std::string name;
     std::vector<uint8_t> buffer;
     int fill = 0;
@@ -102,7 +102,7 @@ int DemuxRun::setUp(DemuxTrack* list) {
             std::printf("An output filename must be specified\n");
             return 1;
         }
-        if (!track.file.open(t->outputFile, mpdx::FileMode::Create, mpdx::FileShare::All)) {
+        if (!track.file.open(t->outputFile, FileMode::Create, FileShare::All)) {
             std::printf("Unable to open %s for output\n", t->outputFile);
             return 1;
         }
@@ -250,7 +250,7 @@ Step DemuxRun::packet(int id) {
         in.skipBytes(length);
         return Step::Go;
     }
-    if (mpdx::pes::isHeaderlessStream(id)) {
+    if (pes::isHeaderlessStream(id)) {
         bytes[id] += length;
         return copy(findTrack(id), length) ? Step::Go : Step::Fail;
     }
@@ -508,11 +508,11 @@ void DemuxRun::summary() const {
 }
 
 } // namespace
-} // namespace tlx::mpegdemux
+} // namespace mpdx::demux
 
 extern "C" MPEGDEMUX_API int mpegdemuxtracks(const char* input, DemuxTrack* tracks, DemuxProgress progress) {
     try {
-        auto run = std::make_unique<tlx::mpegdemux::DemuxRun>(input, progress);
+        auto run = std::make_unique<mpdx::demux::DemuxRun>(input, progress);
         return run->run(tracks);
     } catch (const std::bad_alloc&) {
         std::printf("Unexpected dmux error\n");

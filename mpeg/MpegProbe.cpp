@@ -6,6 +6,8 @@
 
 #include "mpeg/File.h"
 
+namespace mpdx {
+
 namespace {
 
 constexpr int HeadSize = 0x20000;
@@ -19,8 +21,8 @@ int readHead(const char* path, std::unique_ptr<uint8_t[]>& head) {
     head.reset(new (std::nothrow) uint8_t[HeadSize]);
     if (!head)
         return ProbeNoMemory;
-    mpdx::File file;
-    if (!file.open(path, mpdx::FileMode::Read, mpdx::FileShare::ReadWrite))
+    File file;
+    if (!file.open(path, FileMode::Read, FileShare::ReadWrite))
         return ProbeCannotOpen;
     return static_cast<int>(std::max<int64_t>(file.read(head.get(), HeadSize), 0));
 }
@@ -77,3 +79,5 @@ int isMpeg16by9(const char* path) {
     SequenceHeaderInfo summary{};
     return readSequenceHeader(path, summary) > 0 && summary.aspectRatio == 3 ? 3 : 0;
 }
+
+} // namespace mpdx

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <vector>
 
-using namespace mpdx;
+namespace mpdx {
 
 pes::PacketStream* MuxContext::createStream(int kind, InputBuffer* input, int32_t start, const char* timingFileName) {
     if (kind < StreamKindVideo || kind > StreamKindProgramStream)
@@ -122,3 +122,5 @@ int MuxContext::multiplex() {
     }
     return packs;
 }
+
+} // namespace mpdx

@@ -11,6 +11,8 @@
 #include "mpeg/PacketStream.h"
 #include "mpeg/ProgramStreamMuxer.h"
 
+namespace mpdx {
+
 // Kinds of input.
 enum StreamKind {
     StreamKindVideo = 1,
@@ -50,18 +52,19 @@ public:
     int openStreams(const MuxInput& input);
     // The packet stream of a kind over input (which it owns from then on), appended to the
     // muxer's streams; null for an unknown kind.
-    mpdx::pes::PacketStream* createStream(int kind, mpdx::InputBuffer* input, int32_t start,
-                                          const char* timingFileName);
+    pes::PacketStream* createStream(int kind, InputBuffer* input, int32_t start, const char* timingFileName);
     // Writes the program stream; returns the number of packs written, or -1 when the output
     // cannot be created or a pack cannot be written whole.
     int multiplex();
 
     MuxProgressFunction progress = nullptr;
     MuxAbortFunction abortQuery = nullptr; // kept for the caller, never asked
-    mpdx::LogCallback log;
+    LogCallback log;
     ProgramStreamMuxer muxer;
     int32_t running[5] = {0, 0, 0, 0, 0};
     int64_t estimatedSize = 0;
     std::vector<StreamDescription> descriptions;
     std::string output;
 };
+
+} // namespace mpdx

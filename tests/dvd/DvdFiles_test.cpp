@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace dvdtest;
+using namespace mpdx;
 
 namespace {
 
