@@ -5,7 +5,6 @@
 #include "platform/user/Menus.h"
 #include "platform/user/TemplateReader.h"
 #include "platform/user/UserInternal.h"
-#include "platform/user/UserText.h"
 #include "platform/win32/Resource.h"
 
 #include <cctype>

@@ -2,7 +2,7 @@
 // password, number-only and case styles, EN_ notifications.  Positions are byte offsets into the UTF-8
 // text; the caret always moves by whole characters.
 #include "platform/user/ControlSupport.h"
-#include "platform/user/UserText.h"
+#include "platform/win32/Utf8.h"
 
 #include <cstring>
 

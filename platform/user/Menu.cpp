@@ -2,7 +2,6 @@
 #include "platform/user/ControlSupport.h"
 #include "platform/user/Menus.h"
 #include "platform/user/TemplateReader.h"
-#include "platform/user/UserText.h"
 #include "platform/win32/Resource.h"
 
 #include <cstring>

@@ -3,6 +3,7 @@
 #include "tools/rc/Constants.h"
 #include "tools/rc/Expr.h"
 #include "tools/rc/Preprocessor.h"
+#include "platform/win32/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,31 +42,6 @@ constexpr uint32_t WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_POPUP = 0x
                    WS_SYSMENU = 0x00080000, WS_CAPTION = 0x00C00000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000,
                    DS_SETFONT = 0x40;
 
-std::u16string ToUtf16(const std::string& s) {
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = (unsigned char)s[i];
-        uint32_t cp = c;
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        if (len > 1 && i + len <= s.size()) {
-            cp = c & (0x7F >> len);
-            for (int k = 1; k < len; ++k)
-                cp = (cp << 6) | ((unsigned char)s[i + k] & 0x3F);
-        } else {
-            len = 1; // a stray byte is taken as Latin-1
-        }
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += (char16_t)(0xD800 + (cp >> 10));
-            out += (char16_t)(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += (char16_t)cp;
-        }
-    }
-    return out;
-}
-
 // Little-endian byte building.
 struct Bytes {
     std::vector<uint8_t> b;
@@ -79,7 +55,7 @@ struct Bytes {
         U16(v >> 16);
     }
     void Utf16(const std::string& s, bool terminate = true) {
-        for (char16_t c : ToUtf16(s))
+        for (char16_t c : Utf8ToUtf16(s))
             U16(c);
         if (terminate)
             U16(0);
@@ -827,7 +803,7 @@ struct Compiler::Impl {
         for (const auto& [key, slots] : strings) {
             Bytes b;
             for (const auto& s : slots) {
-                std::u16string u = s ? ToUtf16(*s) : std::u16string();
+                std::u16string u = s ? Utf8ToUtf16(*s) : std::u16string();
                 b.U16((unsigned)u.size());
                 for (char16_t ch : u)
                     b.U16(ch);
@@ -993,7 +969,7 @@ struct Compiler::Impl {
                             return false;
                         v.Utf16(s);
                         text = true;
-                        length += (unsigned)ToUtf16(s).size() + 1;
+                        length += (unsigned)Utf8ToUtf16(s).size() + 1;
                     } else {
                         bool isLong = Peek().longSuffix;
                         long long n;
