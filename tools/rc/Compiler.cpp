@@ -41,6 +41,8 @@ enum : unsigned {
 constexpr uint32_t WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_POPUP = 0x80000000, WS_BORDER = 0x00800000,
                    WS_SYSMENU = 0x00080000, WS_CAPTION = 0x00C00000, WS_GROUP = 0x00020000, WS_TABSTOP = 0x00010000,
                    DS_SETFONT = 0x40;
+// The largest dialog font the window manager takes at its size; a script asking for more is in error.
+constexpr long long kLargestPointSize = 72;
 
 // Little-endian byte building.
 struct Bytes {
@@ -428,6 +430,9 @@ struct Compiler::Impl {
                 ++pos;
                 if (!Number(pointSize))
                     return false;
+                if (pointSize < 0 || pointSize > kLargestPointSize)
+                    return Fail("font size " + std::to_string(pointSize) + " out of range (0.." +
+                                std::to_string(kLargestPointSize) + ")");
                 SkipComma();
                 if (!String(face))
                     return false;
