@@ -4,7 +4,6 @@
 #include "platform/user/Controls.h"
 #include "platform/user/UserInternal.h"
 
-#include <optional>
 #include <string>
 
 namespace tlx::user {
@@ -17,10 +16,6 @@ LRESULT CALLBACK ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK MenuWindowProc(HWND, UINT, WPARAM, LPARAM);
-
-// What a procedure's handler for one group of messages returns: the message's result, or nothing when
-// the message is not of its group (or the group leaves it to the default handling).
-using Handled = std::optional<LRESULT>;
 
 template <class T> T* StateOf(HWND hwnd) {
     return reinterpret_cast<T*>(GetWindowLongPtr(hwnd, 0));
