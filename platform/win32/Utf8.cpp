@@ -1,29 +1,34 @@
 #include "platform/win32/Utf8.h"
 
-char32_t NextUtf8(std::string_view text, size_t& pos) {
+bool ReadUtf8(std::string_view text, size_t pos, char32_t& cp, size_t& length) {
     const unsigned char lead = (unsigned char)text[pos];
-    int length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-    if (length == 1 || length == 0 || pos + length > text.size()) {
-        ++pos;
-        return lead;
+    length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0 || pos + length > text.size())
+        return false;
+    if (length == 1) {
+        cp = lead;
+        return true;
     }
-    char32_t cp = lead & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
+    cp = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
         unsigned char next = (unsigned char)text[pos + k];
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return lead;
-        }
+        if ((next & 0xC0) != 0x80)
+            return false;
         cp = (cp << 6) | (next & 0x3F);
     }
     // C0 and C1 leads are refused above; E0/F0 overlongs, surrogates and F4 beyond U+10FFFF here.
     static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-        ++pos;
-        return lead;
+    return cp >= kSmallest[length] && (cp < 0xD800 || cp > 0xDFFF) && cp <= 0x10FFFF;
+}
+
+char32_t NextUtf8(std::string_view text, size_t& pos) {
+    char32_t cp;
+    size_t length;
+    if (ReadUtf8(text, pos, cp, length)) {
+        pos += length;
+        return cp;
     }
-    pos += length;
-    return cp;
+    return (unsigned char)text[pos++]; // a byte that starts no character stands for itself
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

@@ -10,7 +10,11 @@
 #include <string>
 #include <string_view>
 
-// The character starting at text[pos]; advances pos past it (pos must be < text.size()).
+// The well-formed character starting at text[pos] (pos < text.size()): its code point and its length in
+// bytes. False when the byte there starts no well-formed sequence.
+bool ReadUtf8(std::string_view text, size_t pos, char32_t& cp, size_t& length);
+
+// The character starting at text[pos] by the rule above; advances pos past it (pos must be < text.size()).
 char32_t NextUtf8(std::string_view text, size_t& pos);
 
 // Appends the UTF-8 form of a code point; surrogates and values above U+10FFFF append U+FFFD.

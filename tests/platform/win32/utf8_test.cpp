@@ -1,5 +1,6 @@
 // The one UTF-8 codec: well-formed text round-trips, and every kind of malformed byte sequence is read
 // by the same rule (each byte that starts no well-formed sequence stands for itself as Latin-1).
+#include "platform/win32/Kernel.h"
 #include "platform/win32/Utf16.h"
 #include "platform/win32/Utf8.h"
 
@@ -69,6 +70,19 @@ TEST(Utf8, EncodesOnlyScalarValuesAndRoundTripsThroughUtf16) {
     const std::string text = "Gr\xC3\xB6\xC3\x9F"
                              "e \xE2\x82\xAC \xF0\x9F\x98\x80";
     EXPECT_EQ(text, Utf16ToUtf8(Utf8ToUtf16(text)));
+}
+
+// Case-insensitive names compare by the same reading: a malformed sequence is never taken for the
+// character it would spell, nor a Latin-1 byte for the same letter in UTF-8.
+TEST(Utf8, CaseFoldingKeepsMalformedBytesApart) {
+    using tlx::win32::EqualNoCase;
+    EXPECT_TRUE(EqualNoCase("\xC3\x84rger.MPG", "\xC3\xA4rger.mpg"));
+    EXPECT_FALSE(EqualNoCase("a\xC0\xAF"
+                             "b",
+                             "a/b")); // an overlong slash
+    EXPECT_FALSE(EqualNoCase("\x80", "\xED\xB2\x80")); // a lone byte against an encoded surrogate
+    EXPECT_FALSE(EqualNoCase("\xE4", "\xC3\xA4"));
+    EXPECT_TRUE(EqualNoCase("\xE4", "\xE4"));
 }
 
 } // namespace
