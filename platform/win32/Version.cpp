@@ -29,8 +29,8 @@ size_t Align4(size_t n) {
 class ElfFile {
 public:
     explicit ElfFile(const std::string& linuxPath) : in_(linuxPath, std::ios::binary | std::ios::ate) {
-        if (in_)
-            size_ = static_cast<uint64_t>(in_.tellg());
+        std::streamoff end = in_ ? static_cast<std::streamoff>(in_.tellg()) : -1;
+        size_ = end > 0 ? static_cast<uint64_t>(end) : 0; // a folder or a pipe holds no sections
     }
     bool IsOpen() const { return static_cast<bool>(in_); }
 
