@@ -109,6 +109,8 @@ void handleLine(const std::string& line, uint64_t& bytesWritten, std::vector<std
 
 int runLocked(const char* output, const char* video, const char* audio, const MplexJobParams& job,
               MplexProgress progress) {
+    if (audio && !*audio)
+        audio = nullptr; // an empty name means no audio, as a null one
     if (int failed = checkInput(video, "video", MuxVideoError))
         return failed;
     if (audio)

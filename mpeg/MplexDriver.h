@@ -61,7 +61,9 @@ int mplexFilesEx(const char* output, const char* video, const char* audio, int m
                  int syncOffsetMs, MplexProgress progress, std::vector<uint64_t> splitSizes,
                  std::vector<std::string>& producedFiles);
 
-// Checks the inputs, runs the helper with the job and reports its progress in percent.
+// Checks the inputs, runs the helper with the job and reports its progress in percent: at the
+// start, as the output grows (at least every 100 ms) and 100 at completion. The audio may be null
+// or empty (none).
 int runMux(const char* output, const char* video, const char* audio, const MplexJobParams& job, MplexProgress progress);
 
 } // namespace mpdx

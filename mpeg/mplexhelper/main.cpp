@@ -168,28 +168,28 @@ int main(int argc, char** argv) {
     signal(SIGTERM, onTerminate);
     setMuxLogSink(logToDriver, a.debug);
 
-    auto* job = new MplexJob; // freed at exit: the library keeps pointers into it until the end
-    job->mux_format = a.format;
-    job->data_rate = a.rate;
-    job->VBR = true;
-    job->outfile_pattern = a.output.c_str();
+    MplexJob job;
+    job.mux_format = a.format;
+    job.data_rate = a.rate;
+    job.VBR = true;
+    job.outfile_pattern = a.output.c_str();
     // Each file's limit is the output's own business; any non-zero job limit lets it cut.
-    job->max_segment_size = (a.limit || !a.splits.empty()) ? 1 : 0;
+    job.max_segment_size = (a.limit || !a.splits.empty()) ? 1 : 0;
     // Milliseconds in 27 MHz ticks; a negative offset delays the video instead of the audio.
     const long long ticks = static_cast<long long>(a.syncMs) * 27000;
-    job->audio_offset = ticks > 0 ? static_cast<int>(ticks) : 0;
-    job->video_offset = ticks < 0 ? static_cast<int>(-ticks) : 0;
+    job.audio_offset = ticks > 0 ? static_cast<int>(ticks) : 0;
+    job.video_offset = ticks < 0 ? static_cast<int>(-ticks) : 0;
 
     FileBitStream video, audio;
-    openInput(*job, video, a.video, ExitVideoUnknown);
+    openInput(job, video, a.video, ExitVideoUnknown);
     if (!a.audio.empty())
-        openInput(*job, audio, a.audio, ExitAudioUnknown);
-    job->completeParams();
+        openInput(job, audio, a.audio, ExitAudioUnknown);
+    job.completeParams();
 
     DriverListener listener;
     SplitFileOutput output(a.output, a.limit, a.splits, listener);
     g_output = &output;
-    Multiplexor mux(*job, output, nullptr);
+    Multiplexor mux(job, output, nullptr);
     mux.Multiplex();
     _exit(output.completed() ? ExitCompleted : ExitFatal);
 }

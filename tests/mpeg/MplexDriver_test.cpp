@@ -197,6 +197,23 @@ TEST_F(MplexDriver, VideoAloneIsMultiplexed) {
     EXPECT_EQ(p.codecs, std::vector<std::string>{"mpeg2video"});
 }
 
+// The sync offset delays the audio (a negative one the video), in milliseconds.
+TEST_F(MplexDriver, SyncOffsetShiftsAudioAgainstVideo) {
+    for (int offset : {0, 500, -500}) {
+        const fs::path out = scratch("sync" + std::to_string(offset) + ".mpg");
+        ASSERT_EQ(mpdx::muxFiles(out.c_str(), media("dvd").c_str(), media("ac3").c_str(), mpdx::MuxFormatDvd, 0, 0,
+                                 offset, nullptr),
+                  mpdx::MuxCompleted);
+        std::map<std::string, double> start;
+        std::istringstream lines(
+            capture("ffprobe -v error -show_entries stream=codec_name,start_time -of csv=p=0 " + quoted(out)));
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t comma = line.find(','); comma != std::string::npos)
+                start[line.substr(0, comma)] = std::stod(line.substr(comma + 1));
+        EXPECT_NEAR(start["ac3"] - start["mpeg2video"], offset / 1000.0, 0.02) << offset;
+    }
+}
+
 // Sizes A, B, then A again: each file is cut at the first sector past its own limit, every part
 // plays, and the produced-file list keeps the caller's entries in front.
 TEST_F(MplexDriver, SplitListCutsFilesInOrder) {
@@ -263,16 +280,16 @@ TEST_F(MplexDriver, MuxFilesClearsTheListsOfAnEarlierRun) {
 
 // A stop half-way leaves whole packs that play; a stop at the first call ends before any output.
 TEST_F(MplexDriver, StopByTheCallerEndsCleanly) {
-    const fs::path video = repeated("dvd", 30), audio = repeated("ac3", 30);
+    const fs::path video = repeated("dvd", 50), audio = repeated("ac3", 50);
     const fs::path half = scratch("stopped.mpg");
-    g_stopAt = 30;
+    g_stopAt = 25;
     ASSERT_EQ(mpdx::muxFiles(half.c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, record),
               mpdx::MuxStopped);
-    EXPECT_GE(g_progress.back(), 30);
+    EXPECT_GE(g_progress.back(), 25);
     const uint64_t size = fs::file_size(half);
     const uint64_t inputs = fs::file_size(video) + fs::file_size(audio);
     EXPECT_EQ(size % 2048, 0u);
-    EXPECT_GT(size, inputs / 5);
+    EXPECT_GT(size, inputs / 6);
     EXPECT_LT(size, inputs * 9 / 10);
     const Probe p = probe(half);
     EXPECT_EQ(p.errors, "");
