@@ -6,6 +6,7 @@
 #include "dvd/IsoDescriptors.h"
 #include "dvd/OutputFile.h"
 #include "dvd/UdfDescriptors.h"
+#include "dvd/UdfDump.h"
 #include "mpeg/IFileStream.h"
 #include "platform/win32/FileApi.h"
 
@@ -111,6 +112,8 @@ void buildHeader(LogCallback& log, std::vector<uint8_t>& header, const Layout& l
     log << "dirsize = " << at << logDebug;
     putFolderEntry(blockOf(header, kVideoTsEntryBlock), kVideoTsEntryBlock, kPartitionStart + kVideoTsEntryBlock, 1,
                    at, kVideoTsDataBlock, now);
+    log << "vtsnd.entry =\n";
+    dumpFileEntry(log, blockOf(header, kVideoTsEntryBlock)) << logDebug;
 
     // ISO 9660: volume descriptors, path tables, root and VIDEO_TS directories.
     putIsoVolumeDescriptors(header.data(), l.pathTable, l.isoRoot, now);
@@ -121,6 +124,10 @@ void buildHeader(LogCallback& log, std::vector<uint8_t>& header, const Layout& l
     uint8_t* videoTsRecord = root + r;
     setisoId(log, videoTsRecord, l.isoVideoTs, kUdfSector, "VIDEO_TS", true, false, false, now);
     setIsoDataLength(videoTsRecord, l.isoVideoTsSectors * kUdfSector);
+    log << "isoroot\n";
+    dumpIsoRecord(log, sectorOf(header, 16) + 156) << logDebug;
+    log << "node->id.extLocation() = ";
+    dumpBothEndian32(log, videoTsRecord + 2) << logDebug;
     uint8_t* dir = sectorOf(header, l.isoVideoTs);
     uint32_t self = setisoId(log, dir, l.isoVideoTs, kUdfSector, "", true, false, true, now);
     setIsoDataLength(dir, l.isoVideoTsSectors * kUdfSector);
@@ -289,6 +296,12 @@ int masterImage(const std::string& volumeFolder, const std::string& imageFile, c
     totals.volumeSet = volumeSetText();
     log << "volume set = " << totals.volumeSet << logDebug;
     finishVolumeDescriptors(header.data(), totals);
+    for (uint32_t base : {kMainSequenceSector, kReserveSequenceSector}) {
+        log << "Primary Volume Descriptor at sector " << base << "\n";
+        dumpPrimaryVolume(log, sectorOf(header, base)) << logDebug;
+        log << "Partition Descriptor at sector " << base + 2 << "\n";
+        dumpPartition(log, sectorOf(header, base + 2)) << logDebug;
+    }
     if (!image.rewriteStart(header))
         return kMasterFailed;
     report(100, 100);
