@@ -142,12 +142,14 @@ void buildHeader(LogCallback& log, std::vector<uint8_t>& header, const Layout& l
 class ImageWriter {
 public:
     ImageWriter(LogCallback& log, const std::string& name) : log_(log), name_(name) {
+        const bool existed = GetFileAttributes(name.c_str()) != INVALID_FILE_ATTRIBUTES;
         file_.open(name.c_str(), true);
-        created_ = file_.isOpen();
-        if (!created_)
+        created_ = file_.isOpen() && !existed;
+        if (!file_.isOpen())
             fail("cannot create the image file \"" + name + "\"");
     }
-    // An image left unfinished is removed: it was emptied when the run began.
+    // An unfinished image that this run created is removed; a path that existed before (a device, say)
+    // is left alone.
     ~ImageWriter() {
         file_.close();
         if (failed_ && created_)

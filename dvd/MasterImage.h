@@ -18,7 +18,7 @@ enum MasterResult { kMasterDone = 0, kMasterFailed = 1, kMasterStopped = 2 };
 // Writes the image of volumeFolder/VIDEO_TS into imageFile. Returns kMasterDone, or kMasterFailed after an
 // error line in the log (no VIDEO_TS folder, an image that cannot be created or written whole, a file that
 // cannot be read or is too large for the image), or kMasterStopped when progress answered 1. A failed or
-// stopped run leaves no image file behind.
+// stopped run removes the image file it created.
 int masterImage(const std::string& volumeFolder, const std::string& imageFile, const ImageProgress& progress,
                 LogFunction log);
 
