@@ -1,17 +1,17 @@
 #include "dvd/DvdTitleReader.h"
 
-#include "dvd/DvdFiles.h"
 #include "dvd/DvdLimits.h"
 #include "dvd/IfoCursor.h"
 #include "dvd/IfoDump.h"
 #include "dvd/IfoParser.h"
+#include "mpeg/File.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <iostream>
 
-using namespace mpdx;
+namespace mpdx {
 
 namespace {
 
@@ -147,7 +147,7 @@ int DvdTitleReader::setRange(int32_t start, int32_t end) {
         ranges_.clear();
         range_ = 0;
         if (joined_)
-            joined_->seek(int64_t(std::max(start, 0)) * kSectorSize);
+            joined_->seek(int64_t(std::max(start, 0)) * int64_t(kSectorSize));
     }
     return 0;
 }
@@ -176,7 +176,7 @@ int32_t DvdTitleReader::read(void* buffer, int32_t count) {
         int32_t want = count - done;
         if (!ranges_.empty())
             want = int32_t(std::min<int64_t>(want, ranges_[range_].end * int64_t(kSectorSize) - joined_->position()));
-        int32_t n = joined_->read(out + done, want);
+        const int32_t n = int32_t(joined_->read(out + done, want));
         if (n <= 0)
             break;
         done += n;
@@ -214,3 +214,5 @@ bool DvdTitleReader::startsWithNavPack(const uint8_t* b) {
     const size_t length = readBE16(b + 42 + s);
     return startCode(44 + s + length, 0xBF);
 }
+
+} // namespace mpdx

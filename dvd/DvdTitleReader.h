@@ -5,8 +5,8 @@
 #pragma once
 
 #include "dvd/IfoModel.h"
-#include "dvd/MultiFileReader.h"
 #include "mpeg/LogCallback.h"
+#include "mpeg/MultiFileReader.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+namespace mpdx {
+
 class DvdTitleReader {
 public:
-    explicit DvdTitleReader(mpdx::LogFunction log = nullptr);
+    explicit DvdTitleReader(LogFunction log = nullptr);
 
     // Reads VIDEO_TS.IFO and every title set's information file of folder (names in either letter case).
     // 0; 1 when VIDEO_TS.IFO cannot be read, is too large or malformed (the earlier models are kept).
@@ -41,9 +43,9 @@ public:
     // header and two private-stream-2 packets (PCI and DSI).
     static bool startsWithNavPack(const uint8_t* block);
 
-    const mpdx::VmgInfo* videoManager() const { return vmg_.get(); }
+    const VmgInfo* videoManager() const { return vmg_.get(); }
     // The model of title set n (1-99), none when its file could not be read.
-    const mpdx::VtsInfo* titleSet(int n) const;
+    const VtsInfo* titleSet(int n) const;
 
 private:
     struct Range {
@@ -53,14 +55,16 @@ private:
     // Moves the joined stream to the current range's start.
     void enterRange();
 
-    mpdx::LogFunction log_;
+    LogFunction log_;
     std::string folder_;
     bool upperCaseNames_ = true;
     int titleSet_ = 0;
     int pgcRow_ = -1;
-    std::unique_ptr<mpdx::VmgInfo> vmg_;
-    std::vector<std::optional<mpdx::VtsInfo>> vts_; // slot n - 1 for title set n
+    std::unique_ptr<VmgInfo> vmg_;
+    std::vector<std::optional<VtsInfo>> vts_; // slot n - 1 for title set n
     std::unique_ptr<MultiFileReader> joined_;
     std::vector<Range> ranges_; // empty: the whole joined stream
     size_t range_ = 0;          // the range now read
 };
+
+} // namespace mpdx

@@ -1,8 +1,8 @@
 #include "dvd/ImagePlacement.h"
 
-#include "dvd/DvdFiles.h"
 #include "dvd/IfoCursor.h"
 #include "dvd/IfoParser.h"
+#include "mpeg/File.h"
 #include "mpeg/LogCallback.h"
 
 #include <cstring>

@@ -4,10 +4,9 @@
 #include "dvd/ImageNode.h"
 #include "dvd/ImagePlacement.h"
 #include "dvd/IsoDescriptors.h"
-#include "dvd/OutputFile.h"
 #include "dvd/UdfDescriptors.h"
 #include "dvd/UdfDump.h"
-#include "mpeg/IFileStream.h"
+#include "mpeg/File.h"
 #include "platform/win32/FileApi.h"
 
 #include <algorithm>
@@ -143,7 +142,7 @@ class ImageWriter {
 public:
     ImageWriter(LogCallback& log, const std::string& name) : log_(log), name_(name) {
         const bool existed = GetFileAttributes(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-        file_.open(name.c_str(), true);
+        file_.open(name.c_str(), FileMode::Create, FileShare::Read);
         created_ = file_.isOpen() && !existed;
         if (!file_.isOpen())
             fail("cannot create the image file \"" + name + "\"");
@@ -156,23 +155,16 @@ public:
             DeleteFile(name_.c_str());
     }
     bool write(const void* bytes, int64_t count) {
-        const uint8_t* p = static_cast<const uint8_t*>(bytes);
-        while (!failed_ && count > 0) {
-            int32_t n = int32_t(std::min<int64_t>(count, 1 << 30));
-            if (file_.write(p, n) != n)
-                fail("writing the image file \"" + name_ + "\" failed (disk full?)");
-            p += n, count -= n, position_ += n;
-        }
+        if (!failed_ && count > 0 && file_.write(bytes, count) != count)
+            fail("writing the image file \"" + name_ + "\" failed (disk full?)");
         return !failed_;
     }
     bool rewriteStart(const std::vector<uint8_t>& header) {
-        if (!failed_ && file_.seek(0) != 0)
-            fail("cannot seek in the image file \"" + name_ + "\"");
-        int64_t keep = position_;
-        bool ok = write(header.data(), int64_t(header.size()));
-        position_ = keep;
-        if (ok && !file_.flush())
-            fail("cannot flush the image file \"" + name_ + "\"");
+        const int64_t n = int64_t(header.size());
+        if (!failed_ && file_.writeAt(0, header.data(), n) != n)
+            fail("rewriting the start of the image file \"" + name_ + "\" failed");
+        if (!failed_ && !file_.close())
+            fail("closing the image file \"" + name_ + "\" failed");
         return !failed_;
     }
     void fail(const std::string& why) {
@@ -182,13 +174,12 @@ public:
     }
     void abandon() { failed_ = true; }
     bool failed() const { return failed_; }
-    int64_t position() const { return position_; }
+    int64_t position() const { return file_.position(); }
 
 private:
     LogCallback& log_;
     std::string name_;
-    OutputFile file_;
-    int64_t position_ = 0;
+    File file_;
     bool created_ = false;
     bool failed_ = false;
 };
@@ -245,14 +236,14 @@ int masterImage(const std::string& volumeFolder, const std::string& imageFile, c
                 return kMasterFailed;
         const uint32_t block = uint32_t(image.position() / kUdfSector) - kPartitionStart;
         log << "File \"" << file.name << "\", size = " << file.size << ", pos = " << block << logDebug;
-        IFileStream in((folder + file.name).c_str());
+        File in((folder + file.name).c_str(), FileMode::Read, FileShare::Read);
         if (!in.isOpen()) {
             image.fail("cannot open \"" + folder + file.name + "\"");
             return kMasterFailed;
         }
         const int64_t start = image.position();
         while (!in.atEnd()) {
-            int n = in.read(chunk.data(), kCopyChunk);
+            const int64_t n = in.read(chunk.data(), kCopyChunk);
             if (n <= 0) {
                 image.fail("reading \"" + folder + file.name + "\" failed");
                 return kMasterFailed;

@@ -58,7 +58,7 @@ std::vector<uint8_t> expectedBytes(const std::vector<uint8_t>& vobs, const std::
     return bytes;
 }
 
-std::vector<uint8_t> readAll(DvdTitleReader& reader, std::vector<int32_t>* counts = nullptr) {
+std::vector<uint8_t> readAll(mpdx::DvdTitleReader& reader, std::vector<int32_t>* counts = nullptr) {
     std::vector<uint8_t> all, chunk(65536);
     for (int32_t n; (n = reader.read(chunk.data(), int32_t(chunk.size()))) > 0;) {
         all.insert(all.end(), chunk.begin(), chunk.begin() + n);
@@ -70,7 +70,7 @@ std::vector<uint8_t> readAll(DvdTitleReader& reader, std::vector<int32_t>* count
 
 // Every chain of every title set delivers exactly its cells' sectors.
 void expectEveryChain(const fs::path& volume, int titleSets) {
-    DvdTitleReader reader;
+    mpdx::DvdTitleReader reader;
     ASSERT_EQ(reader.readIfos((volume / "VIDEO_TS").string()), 0);
     for (int n = 1; n <= titleSets; ++n) {
         std::vector<std::vector<Cell>> chains = chainsOf(volume, n);
@@ -93,7 +93,7 @@ TEST(DvdTitleReaderTest, EveryChainDeliversItsCells) {
 }
 
 TEST(DvdTitleReaderTest, RangesReadInWholeChunksAndStopAtTheirEnd) {
-    DvdTitleReader reader;
+    mpdx::DvdTitleReader reader;
     EXPECT_EQ(reader.size(), -1);
     EXPECT_TRUE(reader.atEnd());
     const fs::path videoTs = referenceSet(Reference::Pal) / "VIDEO_TS";
@@ -143,7 +143,7 @@ TEST(DvdTitleReaderTest, ChainWithCellsOutOfOrderIsReadCellByCell) {
 
     std::vector<Cell> chain = chainsOf(volume, 1).at(0);
     ASSERT_GT(chain[0].first, chain[1].first);
-    DvdTitleReader reader;
+    mpdx::DvdTitleReader reader;
     ASSERT_EQ(reader.readIfos((volume / "VIDEO_TS").string()), 0);
     reader.openTitleSet(1, true);
     reader.selectPgc(0);
@@ -156,7 +156,7 @@ TEST(DvdTitleReaderTest, UnreadableTitleSetKeepsTheOthersInTheirSlots) {
     ScratchFolder work;
     const fs::path volume = copyOf(referenceSet(Reference::Ntsc), work);
     writeBytes(volume / "VIDEO_TS" / "VTS_01_0.IFO", std::vector<uint8_t>(100, 0));
-    DvdTitleReader reader;
+    mpdx::DvdTitleReader reader;
     ASSERT_EQ(reader.readIfos((volume / "VIDEO_TS").string()), 0);
     EXPECT_EQ(reader.titleSet(1), nullptr);
     ASSERT_NE(reader.titleSet(2), nullptr);
@@ -169,7 +169,7 @@ TEST(DvdTitleReaderTest, UnreadableTitleSetKeepsTheOthersInTheirSlots) {
     ScratchFolder empty;
     std::vector<std::string> logged;
     static std::vector<std::string>* sink = &logged;
-    DvdTitleReader logging([](int level, const char* text) { return level == 0 ? sink->push_back(text), 0 : 0; });
+    mpdx::DvdTitleReader logging([](int level, const char* text) { return level == 0 ? sink->push_back(text), 0 : 0; });
     ASSERT_EQ(logging.readIfos((volume / "VIDEO_TS").string()), 0);
     EXPECT_EQ(logging.readIfos(empty.path().string()), 1);
     EXPECT_EQ(logged, std::vector<std::string>{"no vmgi found"});
@@ -187,7 +187,7 @@ TEST(DvdTitleReaderTest, LowerCaseFolderIsRead) {
             c = char(std::tolower(static_cast<unsigned char>(c)));
         fs::copy_file(entry.path(), lower / name);
     }
-    DvdTitleReader reader;
+    mpdx::DvdTitleReader reader;
     ASSERT_EQ(reader.readIfos(lower.string()), 0);
     reader.openTitleSet(2, true);
     reader.selectPgc(0);
@@ -204,7 +204,7 @@ TEST(NavPackTest, OnlyADvdNavigationPackIsRecognised) {
     for (size_t at : {40u, 1026u})
         nav[at + 2] = 1, nav[at + 3] = 0xBF;
     nav[44] = 980 >> 8, nav[45] = 980 & 0xFF;
-    EXPECT_TRUE(DvdTitleReader::startsWithNavPack(nav.data()));
+    EXPECT_TRUE(mpdx::DvdTitleReader::startsWithNavPack(nav.data()));
 
     struct Case {
         const char* name;
@@ -220,13 +220,13 @@ TEST(NavPackTest, OnlyADvdNavigationPackIsRecognised) {
     for (const Case& c : damaged) {
         std::vector<uint8_t> block = nav;
         block[c.at] = c.value;
-        EXPECT_FALSE(DvdTitleReader::startsWithNavPack(block.data())) << c.name;
+        EXPECT_FALSE(mpdx::DvdTitleReader::startsWithNavPack(block.data())) << c.name;
     }
 
     // The first sector of a real title VOB, and of a plain program stream FFmpeg writes.
     std::vector<uint8_t> vob = readBytes(referenceSet(Reference::Pal) / "VIDEO_TS" / "VTS_01_1.VOB");
     ASSERT_GE(vob.size(), 2048u);
-    EXPECT_TRUE(DvdTitleReader::startsWithNavPack(vob.data()));
+    EXPECT_TRUE(mpdx::DvdTitleReader::startsWithNavPack(vob.data()));
     ScratchFolder work;
     const std::string plain = work / "plain.mpg";
     const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=352x288:rate=25 -t 0.5 -c:v mpeg2video "
@@ -234,7 +234,7 @@ TEST(NavPackTest, OnlyADvdNavigationPackIsRecognised) {
     ASSERT_EQ(std::system(command.c_str()), 0) << "ffmpeg is needed";
     std::vector<uint8_t> stream = readBytes(plain);
     ASSERT_GE(stream.size(), 2048u);
-    EXPECT_FALSE(DvdTitleReader::startsWithNavPack(stream.data()));
+    EXPECT_FALSE(mpdx::DvdTitleReader::startsWithNavPack(stream.data()));
 }
 
 } // namespace
