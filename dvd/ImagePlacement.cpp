@@ -93,6 +93,9 @@ std::vector<uint32_t> planDataPlacement(std::ostream& log, const std::string& vi
             if (wanted > block && wanted - block <= kMaxGap) {
                 log << "padding " << wanted - block << " sectors before " << name << logDebug;
                 block = wanted;
+            } else if (wanted != block) {
+                log << "the information files place " << name << " at block " << wanted << ", it follows at block "
+                    << block << logWarning;
             }
         }
         placed[name] = block;
