@@ -1,6 +1,6 @@
 // Mastering a 4 GB VIDEO_TS folder into a UDF/ISO image, beside genisoimage's DVD-Video mode and a plain
-// copy of the folder. The folder is made once by FFmpeg and dvdauthor into the temporary folder: four
-// titles of one 1 GB constant-rate program stream.
+// copy of the folder. The folder is made once by FFmpeg and dvdauthor into the temporary folder: sixteen
+// chains of one 260 MB program stream.
 #include "dvd/MasterImage.h"
 
 #include <benchmark/benchmark.h>
@@ -31,22 +31,31 @@ bool makeVolume() {
         return true;
     fs::create_directories(Folder);
     fs::remove_all(Volume);
-    // A constant 8.5 Mbit/s keeps the encoder fast and the stream at its size: 930 seconds make about 1 GB.
-    std::ofstream(Folder / "dvd.xml") << "<dvdauthor><vmgm/><titleset><titles>"
-                                         "<pgc><vob file=\"title.mpg\"/></pgc><pgc><vob file=\"title.mpg\"/></pgc>"
-                                         "<pgc><vob file=\"title.mpg\"/></pgc><pgc><vob file=\"title.mpg\"/></pgc>"
-                                         "</titles></titleset></dvdauthor>\n";
+    // Noise keeps the video near its 8 Mbit/s: 250 seconds make about 260 MB. dvdauthor reads a file named
+    // twice only once, so each chain gets its own name (a hard link).
+    std::string chains, links;
+    for (int i = 0; i < 16; ++i) {
+        const std::string name = "title" + std::to_string(i) + ".mpg";
+        chains += "<pgc><vob file=\"" + name + "\"/></pgc>";
+        links += " && ln -f title.mpg " + name;
+    }
+    std::ofstream(Folder / "dvd.xml") << "<dvdauthor><vmgm/><titleset><titles>" << chains
+                                      << "</titles></titleset></dvdauthor>\n";
     const std::string command =
         "cd " + Folder.string() +
-        " && ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi "
-        "-i sine=frequency=440:sample_rate=48000 -t 930 -target pal-dvd -b:v 8500k -minrate 8500k -maxrate 8500k "
-        "-bufsize 1835k -b:a 192k title.mpg && VIDEO_FORMAT=PAL dvdauthor -o volume -x dvd.xml >dvdauthor.log 2>&1 "
-        "&& rm -f title.mpg";
+        " && ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=720x576:rate=25,noise=alls=20:allf=t -f lavfi "
+        "-i sine=frequency=440:sample_rate=48000 -t 250 -target pal-dvd -b:v 8000k -b:a 192k title.mpg" +
+        links + " && VIDEO_FORMAT=PAL dvdauthor -o volume -x dvd.xml >dvdauthor.log 2>&1 && rm -f title*.mpg";
     return std::system(command.c_str()) == 0 && folderBytes() >= 4000000000ull;
 }
 
+bool volumeMade() {
+    static const bool made = makeVolume(); // tried once per run
+    return made;
+}
+
 template <typename Run> void measure(benchmark::State& state, Run run) {
-    if (!makeVolume()) {
+    if (!volumeMade()) {
         state.SkipWithError("FFmpeg and dvdauthor could not make the 4 GB folder");
         return;
     }
