@@ -56,7 +56,7 @@ void putIsoRecordDate(uint8_t* p, const ImageTime& t) {
     p[6] = uint8_t(int8_t(t.offsetMinutes / 15));
 }
 
-void putIsoVolumeDate(uint8_t* p, const ImageTime& t) {
+void isoDateTime(uint8_t* p, const ImageTime& t) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d00", t.year % 10000, t.month % 100, t.day % 100,
                   t.hour % 100, t.minute % 100, t.second % 100);

@@ -24,6 +24,6 @@ void putUdfTimestamp(uint8_t* p, const ImageTime& t);
 // offset in 15-minute units.
 void putIsoRecordDate(uint8_t* p, const ImageTime& t);
 // ECMA-119 volume descriptor date (17 bytes): 16 digits (hundredths 00) and the offset byte.
-void putIsoVolumeDate(uint8_t* p, const ImageTime& t);
+void isoDateTime(uint8_t* p, const ImageTime& t);
 
 } // namespace mpdx

@@ -45,10 +45,10 @@ void putIsoVolumeDescriptors(uint8_t* header, uint32_t pathTable, uint32_t rootS
         copyPadded(d + at, "", 128, ' ');
     for (size_t at : {702, 739, 776})
         copyPadded(d + at, "", 37, ' ');
-    putIsoVolumeDate(d + 813, now);
-    putIsoVolumeDate(d + 830, now);
+    isoDateTime(d + 813, now);
+    isoDateTime(d + 830, now);
     copyPadded(d + 847, "0000000000000000", 17, 0);
-    putIsoVolumeDate(d + 864, now);
+    isoDateTime(d + 864, now);
     d[881] = 1;
     copyPadded(d + 883, "", 512, ' ');
     putStructureDescriptor(sector(header, 17), 255, "CD001");

@@ -86,20 +86,15 @@ void setIsoDataLength(uint8_t* record, uint32_t length) {
     putBothEndian32(record + 10, length);
 }
 
-// Descriptors and directories of both file systems, with every file still unplaced.
-void buildHeader(LogCallback& log, std::vector<uint8_t>& header, const Layout& l, const ImageNode& videoTs,
-                 const ImageTime& now) {
-    buildVolumeDescriptors(header.data(), now);
-    buildFileSet(header.data(), now);
-    log << "partition start = " << kPartitionStart << ", files = " << l.files << logDebug;
-
-    // Root folder: its entry at block 2, its identifiers at block 3.
+// The two UDF folders: the root (entry at block 2, identifiers at block 3) and VIDEO_TS (entry at block 4,
+// identifiers from block 5), then one File Entry per file. Returns the block after the last entry.
+uint32_t buildUdfDirectory(LogCallback& log, std::vector<uint8_t>& header, const Layout& l, const ImageNode& videoTs,
+                           const ImageTime& now) {
     uint8_t* rootData = blockOf(header, kRootEntryBlock + 1);
     uint32_t rootLength = setId(log, rootData, kRootEntryBlock + 1, kRootEntryBlock, "", true, true);
     rootLength += setId(log, rootData + rootLength, kRootEntryBlock + 1, kVideoTsEntryBlock, "VIDEO_TS", true, false);
     putFolderEntry(blockOf(header, kRootEntryBlock), kRootEntryBlock, 0, 2, rootLength, kRootEntryBlock + 1, now);
 
-    // VIDEO_TS folder: its entry at block 4, its identifiers from block 5, then one File Entry per file.
     uint8_t* folder = blockOf(header, kVideoTsDataBlock);
     uint32_t at = setId(log, folder, kVideoTsDataBlock, kRootEntryBlock, "", true, true);
     for (size_t i = 0; i < videoTs.children.size(); ++i) {
@@ -113,28 +108,48 @@ void buildHeader(LogCallback& log, std::vector<uint8_t>& header, const Layout& l
                    at, kVideoTsDataBlock, now);
     log << "vtsnd.entry =\n";
     dumpFileEntry(log, blockOf(header, kVideoTsEntryBlock)) << logDebug;
+    return l.udfBlocks;
+}
 
-    // ISO 9660: volume descriptors, path tables, root and VIDEO_TS directories.
-    putIsoVolumeDescriptors(header.data(), l.pathTable, l.isoRoot, now);
-    buildIsoPathTables(log, header.data(), l.pathTable, l.isoRoot, "VIDEO_TS", l.isoVideoTs);
+// The ISO 9660 root directory and the VIDEO_TS directory (its records sorted by name, files unplaced).
+// Returns the sectors they use.
+uint32_t setisoDirectory(LogCallback& log, std::vector<uint8_t>& header, const Layout& l, const ImageNode& videoTs,
+                         const ImageTime& now) {
     uint8_t* root = sectorOf(header, l.isoRoot);
     uint32_t r = setisoId(log, root, l.isoRoot, kUdfSector, "", true, false, true, now);
     r += setisoId(log, root + r, l.isoRoot, kUdfSector, "", true, true, false, now);
     uint8_t* videoTsRecord = root + r;
     setisoId(log, videoTsRecord, l.isoVideoTs, kUdfSector, "VIDEO_TS", true, false, false, now);
     setIsoDataLength(videoTsRecord, l.isoVideoTsSectors * kUdfSector);
-    log << "isoroot\n";
-    dumpIsoRecord(log, sectorOf(header, 16) + 156) << logDebug;
     log << "node->id.extLocation() = ";
     dumpBothEndian32(log, videoTsRecord + 2) << logDebug;
+
     uint8_t* dir = sectorOf(header, l.isoVideoTs);
     uint32_t self = setisoId(log, dir, l.isoVideoTs, kUdfSector, "", true, false, true, now);
     setIsoDataLength(dir, l.isoVideoTsSectors * kUdfSector);
     setisoId(log, dir + self, l.isoRoot, kUdfSector, "", true, true, false, now);
-    for (size_t i : l.isoOrder)
-        setisoId(log, dir + l.isoRecordAt[i], 0, uint32_t(videoTs.children[i].size), videoTs.children[i].name, false,
-                 false, false, videoTs.children[i].modified);
-    log << "isorelen = 4, isodirsize = " << 1 + l.isoVideoTsSectors << ", fileoffset = " << l.dataBlock << logDebug;
+    for (size_t i : l.isoOrder) {
+        const ImageNode& file = videoTs.children[i];
+        setisoId(log, dir + l.isoRecordAt[i], 0, uint32_t(file.size), file.name, false, false, false, file.modified);
+    }
+    log << "dirsize = " << l.isoVideoTsSectors * kUdfSector << ", nblocks = " << l.isoVideoTsSectors << logDebug;
+    return 1 + l.isoVideoTsSectors;
+}
+
+// Descriptors and directories of both file systems, with every file still unplaced.
+void buildHeader(LogCallback& log, std::vector<uint8_t>& header, const Layout& l, const ImageNode& videoTs,
+                 const ImageTime& now) {
+    buildVolumeDescriptors(header.data(), now);
+    buildFileSet(header.data(), now);
+    log << "partition start = " << kPartitionStart << ", files = " << l.files << logDebug;
+    buildUdfDirectory(log, header, l, videoTs, now);
+    putIsoVolumeDescriptors(header.data(), l.pathTable, l.isoRoot, now);
+    log << "isoroot\n";
+    dumpIsoRecord(log, sectorOf(header, 16) + 156) << logDebug;
+    const uint32_t pathTables = buildIsoPathTables(log, header.data(), l.pathTable, l.isoRoot, "VIDEO_TS", l.isoVideoTs);
+    const uint32_t directories = setisoDirectory(log, header, l, videoTs, now);
+    log << "isorelen = " << pathTables << ", isodirsize = " << directories << ", fileoffset = " << l.dataBlock
+        << logDebug;
 }
 
 // The image file under construction: every failure is logged once and ends the run.
