@@ -286,7 +286,9 @@ TEST(MasterImageTest, ManyFilesGetMultiBlockDirectories) {
     ScratchFolder work;
     const fs::path videoTs = work.path() / "volume" / "VIDEO_TS";
     writeBytes(videoTs / "VIDEO_TS.IFO", std::vector<uint8_t>(2048, 1));
-    for (int set = 1; set <= 60; ++set) {
+    for (int set = 1; set <= 61; ++set) {
+        if (set == 2)
+            continue; // a missing title set leaves no hole
         char stem[32];
         std::snprintf(stem, sizeof stem, "VTS_%02d_", set);
         // 1 byte, a whole sector and a size that is neither
@@ -313,7 +315,7 @@ TEST(MasterImageTest, ManyFilesGetMultiBlockDirectories) {
     std::map<std::string, uint32_t> lba = dataSectors(image);
     EXPECT_EQ(lba["VTS_01_1.VOB"], lba["VTS_01_0.IFO"] + 1);
     EXPECT_EQ(lba["VTS_01_0.BUP"], lba["VTS_01_1.VOB"] + 1);
-    EXPECT_EQ(lba["VTS_02_0.IFO"], lba["VTS_01_0.BUP"] + 2);
+    EXPECT_EQ(lba["VTS_03_0.IFO"], lba["VTS_01_0.BUP"] + 2);
 }
 
 struct FileSizeLimit {
