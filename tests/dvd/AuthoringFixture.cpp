@@ -110,3 +110,13 @@ std::vector<DecodedNav> decodeNavPacks(const std::vector<fs::path>& vobs, uint32
 }
 
 } // namespace dvdtest
+
+namespace dvdtest {
+fs::path muxedTitle(const TitleSpec& title, const fs::path& folder) {
+    std::vector<LogLine> lines;
+    mpdx::DvdAuthoringJob job = makeJob({{title}, 0}, folder, lines);
+    mpdx::DvdMuxResult result;
+    EXPECT_EQ(mpdx::multiplexDvd(job, result), 0) << errors(lines);
+    return result.title.at(0);
+}
+} // namespace dvdtest

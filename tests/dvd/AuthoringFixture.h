@@ -45,3 +45,8 @@ std::vector<DecodedNav> decodeNavPacks(const std::vector<fs::path>& vobs, uint32
 std::vector<fs::path> titleVobs(const fs::path& videoTs);
 
 } // namespace dvdtest
+
+namespace dvdtest {
+// A title multiplexed by the mux stage alone (into folder/work/track0.vob).
+fs::path muxedTitle(const TitleSpec& title, const fs::path& folder);
+} // namespace dvdtest
