@@ -87,6 +87,11 @@ int32_t multiplexDvd(DvdAuthoringJob& job, DvdMuxResult& result) {
         log << "the job has no title" << logError;
         return DvdFailed;
     }
+    // Button j plays title j: a button without its title would lead nowhere.
+    if (!job.menus.empty() && job.buttons.size() > job.titles.size()) {
+        log << "the menu has " << job.buttons.size() << " buttons for " << job.titles.size() << " titles" << logError;
+        return DvdFailed;
+    }
     std::error_code error;
     std::filesystem::create_directories(job.workDir, error);
     if (!std::filesystem::is_directory(job.workDir, error)) {

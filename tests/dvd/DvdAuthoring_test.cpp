@@ -2,10 +2,14 @@
 // libdvdread opens without complaint and whose navigation packs decode to the right addresses and times.
 #include "AuthoringFixture.h"
 
+#include <dvdnav/dvdnav.h>
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <memory>
 
 using namespace dvdtest;
@@ -163,13 +167,145 @@ TEST_P(AuthoredFolder, IsListedOpenedAndItsNavigationPacksDecode) {
 }
 
 const AuthoringCase kCases[] = {
-    {"PalOneTitleMpegAudioThreeButtons", {{{"pal43", {"mp2"}}}, 3}},
+    {"PalOneTitleMpegAudioOneButton", {{{"pal43", {"mp2"}}}, 1}},
     {"NtscWideThreeTitlesAc3NoMenu", {{{"ntsc169", {"ac3"}}, {"ntsc169", {"ac3"}, 1.0}, {"ntsc169", {"ac3"}, 3.0}}, 0}},
-    {"PalWideTwoTitlesMpegAndAc3TenButtons", {{{"pal169", {"mp2", "ac3"}, 3.0}, {"pal169", {"mp2", "ac3"}}}, 10}},
-    {"NtscOneTitleLpcmOneButton", {{{"ntsc43", {"lpcm"}}}, 1}},
+    {"PalWideTwoTitlesMpegAndAc3TwoButtons", {{{"pal169", {"mp2", "ac3"}, 3.0}, {"pal169", {"mp2", "ac3"}}}, 2}},
+    {"NtscTenTitlesLpcmTenButtons", {std::vector<TitleSpec>(10, TitleSpec{"ntsc43", {"lpcm"}, 1.0}), 10}},
 };
 
+
+// A player's walk: first play, the menu (each button in turn) or straight into the titles, each title
+// played to its end, block for block, its chapter number shown while its cell plays.
+class PlayedFolder : public ::testing::TestWithParam<AuthoringCase> {};
+
+void collectNavLog(void* messages, dvdnav_logger_level_t level, const char* format, va_list args) {
+    char line[1024];
+    vsnprintf(line, sizeof line, format, args);
+    if (level != DVDNAV_LOGGER_LEVEL_ERROR && level != DVDNAV_LOGGER_LEVEL_WARN)
+        return;
+    // A folder is no drive: what the libraries say about its device, name block and encryption is expected.
+    const std::string text = line;
+    for (const char* expected : {"device", "name block", "dvd_read_name", "Encrypted", "css", "**"})
+        if (text.find(expected) != std::string::npos)
+            return;
+    static_cast<std::vector<std::string>*>(messages)->push_back(text + "\n");
+}
+
+TEST_P(PlayedFolder, PlaysFromFirstPlayThroughTheMenuAndEveryTitle) {
+    const JobSpec& spec = GetParam().spec;
+    ScratchFolder folder;
+    std::vector<LogLine> lines;
+    mpdx::DvdAuthoringJob job = makeJob(spec, folder.path(), lines);
+    ASSERT_EQ(runJob(job), 0) << errors(lines);
+    const fs::path volume = job.volumeDir;
+    const TitleSet set = readTitleSet(volume);
+    ASSERT_EQ(set.cells.size(), spec.titles.size());
+    std::vector<uint8_t> titleBytes;
+    for (const fs::path& vob : titleVobs(volume / "VIDEO_TS")) {
+        const auto bytes = readBytes(vob);
+        titleBytes.insert(titleBytes.end(), bytes.begin(), bytes.end());
+    }
+
+    std::vector<std::string> messages;
+    dvdnav_logger_cb logger = {collectNavLog};
+    dvdnav_t* nav = nullptr;
+    ASSERT_EQ(dvdnav_open2(&nav, &messages, &logger, volume.string().c_str()), DVDNAV_STATUS_OK);
+    std::unique_ptr<dvdnav_t, dvdnav_status_t (*)(dvdnav_t*)> guard(nav, dvdnav_close);
+    dvdnav_set_readahead_flag(nav, 0);
+    dvdnav_set_PGC_positioning_flag(nav, 1);
+
+    std::vector<int> played;     // chapters in the order they played
+    std::vector<bool> whole;     // each played from its cell's first sector to its last
+    int part = 0;                // the chapter playing, 0 for none
+    uint32_t sector = 0;         // the title-set sector expected next
+    int mismatches = 0, menuStills = 0, nextButton = 1;
+    bool stopped = false, done = false;
+    auto finishPart = [&] {
+        if (part)
+            whole.push_back(sector == set.cells[size_t(part - 1)].last + 1);
+        part = 0;
+    };
+    std::vector<uint8_t> block(2048);
+    for (int step = 0; step < 200000 && !done; ++step) {
+        int32_t event = 0, length = 0;
+        ASSERT_EQ(dvdnav_get_next_block(nav, block.data(), &event, &length), DVDNAV_STATUS_OK)
+            << dvdnav_err_to_string(nav);
+        switch (event) {
+        case DVDNAV_BLOCK_OK:
+        case DVDNAV_NAV_PACKET:
+            if (dvdnav_is_domain_vts(nav)) {
+                int32_t title = 0, chapter = 0;
+                dvdnav_current_title_info(nav, &title, &chapter);
+                ASSERT_EQ(title, 1);
+                ASSERT_GE(chapter, 1);
+                ASSERT_LE(chapter, int(set.cells.size()));
+                if (chapter != part) {
+                    finishPart();
+                    part = chapter;
+                    played.push_back(chapter);
+                    sector = set.cells[size_t(chapter - 1)].first;
+                }
+                if (size_t(sector + 1) * 2048 > titleBytes.size() ||
+                    !std::equal(block.begin(), block.end(), titleBytes.begin() + ptrdiff_t(sector) * 2048))
+                    ++mismatches;
+                ++sector;
+            } else {
+                finishPart();
+            }
+            break;
+        case DVDNAV_STILL_FRAME:
+            finishPart();
+            if (!dvdnav_is_domain_vtsm(nav)) {
+                dvdnav_still_skip(nav);
+                break;
+            }
+            ++menuStills;
+            if (nextButton > spec.buttons) {
+                done = true;
+                break;
+            }
+            {
+                pci_t* pci = dvdnav_get_current_nav_pci(nav);
+                ASSERT_NE(pci, nullptr);
+                EXPECT_EQ(pci->hli.hl_gi.btn_ns, spec.buttons);
+                ASSERT_EQ(dvdnav_button_select_and_activate(nav, pci, nextButton++), DVDNAV_STATUS_OK);
+            }
+            break;
+        case DVDNAV_WAIT:
+            dvdnav_wait_skip(nav);
+            break;
+        case DVDNAV_STOP:
+            finishPart();
+            stopped = true;
+            done = true;
+            break;
+        default:
+            break;
+        }
+    }
+    ASSERT_TRUE(done) << "the walk did not end";
+    std::vector<int> expected;
+    for (size_t k = 1; k <= spec.titles.size(); ++k)
+        expected.push_back(int(k));
+    EXPECT_EQ(played, expected);
+    EXPECT_EQ(whole, std::vector<bool>(expected.size(), true));
+    EXPECT_EQ(mismatches, 0);
+    if (spec.buttons > 0) {
+        EXPECT_EQ(menuStills, spec.buttons + 1); // the menu before every title and after the last
+        EXPECT_FALSE(stopped);
+    } else {
+        EXPECT_EQ(menuStills, 0);
+        EXPECT_TRUE(stopped); // the last title ends playback
+    }
+    std::string all;
+    for (const std::string& m : messages)
+        all += m;
+    EXPECT_EQ(all, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Jobs, AuthoredFolder, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Jobs, PlayedFolder, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
