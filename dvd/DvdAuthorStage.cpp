@@ -8,10 +8,9 @@
 #include "dvd/JobReporter.h"
 #include "dvd/MenuHighlight.h"
 #include "dvd/NavPackPatcher.h"
-#include "dvd/OutputFile.h"
-#include "dvd/SplitFileWriter.h"
 #include "dvd/VobScanner.h"
-#include "mpeg/IFileStream.h"
+#include "mpeg/File.h"
+#include "mpeg/SplitFileWriter.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -75,7 +74,7 @@ bool Author::scanSet(VobScanner& scanner, const std::vector<std::string>& paths,
         f.path = paths[i];
         f.firstSector = scanner.pcnt;
         f.firstNav = scanner.npacklist.size();
-        IFileStream in(f.path.c_str());
+        File in(f.path.c_str(), FileMode::Read, FileShare::Read);
         if (!in.isOpen()) {
             log_ << "cannot open the " << what << " \"" << f.path << "\"" << logError;
             return false;
@@ -105,7 +104,7 @@ bool Author::scanSet(VobScanner& scanner, const std::vector<std::string>& paths,
 
 bool Author::copyPatched(const ScannedFile& file, const VobScanner& scanner, const HighlightInfo& highlight,
                          const Sink& sink, bool reportPercent) {
-    IFileStream in(file.path.c_str());
+    File in(file.path.c_str(), FileMode::Read, FileShare::Read);
     if (!in.isOpen()) {
         log_ << "cannot open \"" << file.path << "\"" << logError;
         return false;
@@ -147,8 +146,7 @@ bool Author::copyPatched(const ScannedFile& file, const VobScanner& scanner, con
 
 bool Author::writeFile(const std::string& path, const std::vector<ScannedFile>& files, const VobScanner& scanner,
                        const HighlightInfo& highlight) {
-    OutputFile out;
-    out.open(path.c_str(), true);
+    File out(path.c_str(), FileMode::Create, FileShare::Read);
     if (!out.isOpen()) {
         log_ << "cannot create \"" << path << "\"" << logError;
         return false;
@@ -157,7 +155,7 @@ bool Author::writeFile(const std::string& path, const std::vector<ScannedFile>& 
     for (const ScannedFile& f : files)
         if (!copyPatched(f, scanner, highlight, sink, false))
             return false;
-    if (!out.flush()) {
+    if (!out.close()) {
         log_ << "writing \"" << path << "\" failed" << logError;
         return false;
     }

@@ -2,7 +2,7 @@
 
 #include "dvd/MenuHighlight.h"
 #include "dvd/VmgStill.h"
-#include "mpeg/IFileStream.h"
+#include "mpeg/File.h"
 #include "mpeg/MuxContext.h"
 
 #include <filesystem>
@@ -46,9 +46,9 @@ int32_t engineVersion() {
 }
 
 int probeTvSystem(const std::string& file) {
-    IFileStream in(file.c_str());
+    File in(file.c_str(), FileMode::Read, FileShare::Read);
     std::vector<uint8_t> head(1 << 20);
-    const int n = in.isOpen() ? in.read(head.data(), int(head.size())) : 0;
+    const int n = in.isOpen() ? int(in.read(head.data(), int64_t(head.size()))) : 0;
     for (int i = 0; i + 8 <= n; ++i)
         if (head[size_t(i)] == 0 && head[size_t(i) + 1] == 0 && head[size_t(i) + 2] == 1 && head[size_t(i) + 3] == 0xB3) {
             const int code = head[size_t(i) + 7] & 0x0F;

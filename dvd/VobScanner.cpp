@@ -2,7 +2,7 @@
 
 #include "dvd/NavPackDetect.h"
 #include "mpeg/HeaderPrinter.h"
-#include "mpeg/IFileStream.h"
+#include "mpeg/ByteSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,10 +65,10 @@ void VobScanner::beginFile() {
     refs_[0] = refs_[1] = refs_[2] = 0;
 }
 
-int VobScanner::scan(IFileStream& file, bool isLastFile) {
+int VobScanner::scan(ByteSource& file, bool isLastFile) {
     if (isLastFile)
         log_ << "LASTFILE" << logDebug;
-    if (file.seek(0) != 0 || file.atEnd())
+    if (!file.seek(0) || file.atEnd())
         return kEmpty;
     const int64_t size = file.size();
     if (size <= 0)
@@ -88,7 +88,7 @@ int VobScanner::scan(IFileStream& file, bool isLastFile) {
     int result = 0;
     while (done < total) {
         const int want = int(std::min<int64_t>(total - done, 512)) * kSector;
-        const int got = file.read(chunk.data(), want);
+        const int got = int(file.read(chunk.data(), want));
         if (got != want) {
             log_ << "reading sector " << done << " of the VOB failed" << logError;
             result = kBadFile;

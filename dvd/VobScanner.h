@@ -15,7 +15,7 @@
 
 namespace mpdx {
 
-class IFileStream;
+class ByteSource;
 
 struct NavPack {
     int32_t lbn = 0;   // sector of the navigation pack in the VOB set
@@ -77,7 +77,7 @@ public:
 
     // Scans one whole file of the set. Returns the sectors of the set so far, or one of the codes above
     // (an empty or refused file records nothing).
-    int scan(IFileStream& file, bool isLastFile);
+    int scan(ByteSource& file, bool isLastFile);
 
     // The same over sectors held in memory: beginFile, sector for each 2048 bytes, endFile.
     void beginFile();

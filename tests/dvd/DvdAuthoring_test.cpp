@@ -146,10 +146,12 @@ TEST_P(AuthoredFolder, IsListedOpenedAndItsNavigationPacksDecode) {
         EXPECT_EQ(nav.dsi.vobu_sri.prev_vobu,
                   first ? 0x3FFFFFFFu : 0x80000000u | (nav.sector - navs[i - 1].sector));
         EXPECT_LT(nav.pci.pci_gi.vobu_s_ptm, nav.pci.pci_gi.vobu_e_ptm);
-        if (hasNext)
+        if (hasNext) {
             EXPECT_EQ(nav.pci.pci_gi.vobu_e_ptm, navs[i + 1].pci.pci_gi.vobu_s_ptm);
-        if (first)
+        }
+        if (first) {
             EXPECT_EQ(nav.dsi.dsi_gi.c_eltm.second, 0);
+        }
         EXPECT_EQ(nav.dsi.dsi_gi.c_eltm.frame_u >> 6, pal ? 1 : 3);
         EXPECT_EQ(nav.pci.hli.hl_gi.btn_ns, 0);
     }

@@ -153,12 +153,16 @@ TEST(NavPackPatcher, SearchTableStaysInsideTheCell) {
         EXPECT_EQ(d.dsi.vobu_sri.prev_video, c.prevVideo) << c.idx;
         const uint32_t first = c.idx < 4 ? 0 : 40, last = c.idx < 4 ? 30 : 60;
         const uint32_t here = uint32_t(10 * c.idx);
-        for (uint32_t e : d.dsi.vobu_sri.fwda)
-            if ((e & kNone) != kNone)
+        for (uint32_t e : d.dsi.vobu_sri.fwda) {
+            if ((e & kNone) != kNone) {
                 EXPECT_LE(here + (e & kNone), last) << c.idx;
-        for (uint32_t e : d.dsi.vobu_sri.bwda)
-            if ((e & kNone) != kNone)
+            }
+        }
+        for (uint32_t e : d.dsi.vobu_sri.bwda) {
+            if ((e & kNone) != kNone) {
                 EXPECT_GE(int64_t(here) - (e & kNone), int64_t(first)) << c.idx;
+            }
+        }
     }
     // Half a second ahead is still this VOBU; two VOBUs ahead lies 20 sectors on.
     const Decoded d = patchAndDecode(scan, 0);

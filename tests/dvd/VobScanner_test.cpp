@@ -2,7 +2,7 @@
 // titles, VOBU times that never link two files, frame-rate kinds, stream records and refused input.
 #include "AuthoringFixture.h"
 #include "dvd/VobScanner.h"
-#include "mpeg/IFileStream.h"
+#include "mpeg/File.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using mpdx::VobScanner;
 namespace {
 
 int scanFile(VobScanner& scanner, const fs::path& path, bool last) {
-    mpdx::IFileStream in(path.c_str());
+    mpdx::File in(path.c_str(), mpdx::FileMode::Read, mpdx::FileShare::Read);
     return scanner.scan(in, last);
 }
 
