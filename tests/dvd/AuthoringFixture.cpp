@@ -1,6 +1,7 @@
 #include "AuthoringFixture.h"
 
 #include "dvd/NavPackDetect.h"
+#include "mpeg/SubpictureEncoder.h"
 
 #include <dvdread/nav_read.h>
 
@@ -20,6 +21,21 @@ std::string menuVideo(const std::string& video) {
                       " -t 1 -c:v mpeg2video -b:v 4M -maxrate 8M -bufsize 1835k -g 12 -pix_fmt yuv420p -aspect " +
                       (video.find("169") != std::string::npos ? "16:9" : "4:3") + " -f mpeg2video '" + path + "'");
     return path;
+}
+
+// A subpicture stream of one unit: a box in the lower part of a 720 x 576 picture.
+std::string subpictureStream() {
+    const fs::path path = mpegtest::scratchFolder() / "box.spu";
+    if (!fs::exists(path)) {
+        std::vector<uint8_t> bitmap(720 * 576, 0), unit(65536);
+        for (int y = 400; y < 460; ++y)
+            std::fill_n(bitmap.begin() + y * 720 + 100, 300, uint8_t(0xC0));
+        std::ostringstream log;
+        const int size = mpdx::buildSubpictureUnit(unit.data(), int(unit.size()), bitmap.data(), 720, 576, 0, 0, log);
+        unit.resize(size_t(size));
+        writeBytes(path, unit);
+    }
+    return path.string();
 }
 
 int collectLine(void* user, int32_t level, const char* text) {
@@ -42,6 +58,8 @@ mpdx::DvdAuthoringJob makeJob(const JobSpec& spec, const fs::path& folder, std::
             const int kind = a == "mp2" ? 1 : a == "lpcm" ? 2 : 3;
             entry.audio.push_back({kind, muxtest::elementary(a, t.seconds), ""});
         }
+        if (t.subpicture)
+            entry.subpictures.push_back({subpictureStream(), ""});
         job.titles.push_back(entry);
     }
     if (spec.buttons > 0) {

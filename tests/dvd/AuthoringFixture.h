@@ -17,6 +17,7 @@ struct TitleSpec {
     std::string video;              // "pal43", "pal169", "ntsc43", "ntsc169"
     std::vector<std::string> audio; // "mp2", "ac3", "lpcm"
     double seconds = 2.0;
+    bool subpicture = false; // one subpicture stream showing a box
 };
 
 struct JobSpec {

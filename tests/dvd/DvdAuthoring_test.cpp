@@ -31,6 +31,7 @@ struct TitleSet {
     std::vector<Cell> cells;
     std::vector<std::array<int, 4>> pgcTimes; // hours, minutes, seconds, frames
     std::vector<std::vector<uint16_t>> audioControl;
+    std::vector<uint32_t> subpictureControl; // of stream 0
     int parts = 0;
 };
 
@@ -63,6 +64,7 @@ TitleSet readTitleSet(const fs::path& volume) {
         for (int a = 0; a < 8; ++a)
             control.push_back(pgc->audio_control[a]);
         set.audioControl.push_back(control);
+        set.subpictureControl.push_back(pgc->subp_control[0]);
     }
     ifoClose(vts);
     return set;
@@ -99,6 +101,7 @@ TEST_P(AuthoredFolder, IsListedOpenedAndItsNavigationPacksDecode) {
     EXPECT_EQ(t.aspect, wide ? "16/9" : "4/3");
     EXPECT_EQ(t.length.substr(0, 8), "00:00:0" + std::to_string(int(spec.titles[0].seconds)));
     ASSERT_EQ(t.audio.size(), spec.titles[0].audio.size());
+    EXPECT_EQ(t.subtitles.size(), spec.titles[0].subpicture ? 1u : 0u);
     for (size_t i = 0; i < t.audio.size(); ++i) {
         const std::string& kind = spec.titles[0].audio[i];
         EXPECT_EQ(t.audio[i].format, kind == "mp2" ? "mpeg1" : kind);
@@ -119,6 +122,7 @@ TEST_P(AuthoredFolder, IsListedOpenedAndItsNavigationPacksDecode) {
         const auto& control = set.audioControl[k];
         for (size_t i = 0; i < spec.titles[k].audio.size(); ++i)
             EXPECT_EQ(control[i], 0x8000) << "chapter " << k + 1 << " audio " << i;
+        EXPECT_EQ(set.subpictureControl[k], spec.titles[k].subpicture ? 0x80000000u : 0u) << "chapter " << k + 1;
     }
 
     // The navigation packs: addresses, the VOBU search table within the cell, continuous times.
@@ -171,7 +175,8 @@ TEST_P(AuthoredFolder, IsListedOpenedAndItsNavigationPacksDecode) {
 const AuthoringCase kCases[] = {
     {"PalOneTitleMpegAudioOneButton", {{{"pal43", {"mp2"}}}, 1}},
     {"NtscWideThreeTitlesAc3NoMenu", {{{"ntsc169", {"ac3"}}, {"ntsc169", {"ac3"}, 1.0}, {"ntsc169", {"ac3"}, 3.0}}, 0}},
-    {"PalWideTwoTitlesMpegAndAc3TwoButtons", {{{"pal169", {"mp2", "ac3"}, 3.0}, {"pal169", {"mp2", "ac3"}}}, 2}},
+    {"PalWideTwoTitlesMpegAndAc3SubpictureTwoButtons",
+     {{{"pal169", {"mp2", "ac3"}, 3.0, true}, {"pal169", {"mp2", "ac3"}, 2.0, true}}, 2}},
     {"NtscTenTitlesLpcmTenButtons", {std::vector<TitleSpec>(10, TitleSpec{"ntsc43", {"lpcm"}, 1.0}), 10}},
 };
 
