@@ -208,6 +208,7 @@ int32_t Author::run() {
         job_.log(job_.user, LogLevelInfo, "creating movie");
     if (!scanSet(titleScan, result_.title, titleFiles, "title"))
         return fail();
+    dumpPackList(log_, titleScan.npacklist);
 
     std::vector<uint8_t> vmgIfo, vtsIfo;
     std::string why;
@@ -230,6 +231,7 @@ int32_t Author::run() {
     log_ << "wrote " << vtsdir << "/VIDEO_TS.IFO." << logInfo;
     if (!writeFile(vtsdir + "/VIDEO_TS.VOB", vmgFiles, vmgScan, none))
         return fail();
+    log_ << "wrote " << vtsdir << "/VIDEO_TS.BUP." << logInfo;
     if (writeInformationFiles(vtsdir, "VTS_01_0", vtsIfo) != 0) {
         log_ << "could not write " << vtsdir << "/VTS_01_0.IFO" << logError;
         return DvdFailed;
@@ -237,6 +239,8 @@ int32_t Author::run() {
     log_ << vtsdir << "/VTS_01_0.IFO copied." << logInfo;
     if (hasMenus && !writeFile(vtsdir + "/VTS_01_0.VOB", menuFiles, menuScan, menus))
         return fail();
+    if (!hasMenus)
+        log_ << vtsdir << "/VTS_01_0.VOB copied." << logInfo;
 
     std::vector<std::string> parts;
     for (int n = 1; n <= kMaxVobParts; ++n)
@@ -264,6 +268,7 @@ int32_t Author::run() {
         return DvdFailed;
     }
     log_ << vtsdir << "/VTS_01_1.VOB copied." << logInfo;
+    log_ << vtsdir << "/VTS_01_0.BUP copied." << logInfo;
     log_ << "finished." << logInfo;
     reporter_.progress(100, 100);
     return reporter_.stopped() ? DvdStopped : DvdOk;

@@ -25,6 +25,7 @@ int runMux(const MuxInput& input, JobReporter& reporter) {
     MuxContext context;
     context.progress = reporter.progressFunction();
     context.log.callback = reporter.logFunction();
+    context.stopRequested = &JobReporter::stopRequested;
     context.openStreams(input);
     return context.multiplex();
 }
@@ -112,7 +113,12 @@ int32_t multiplexDvd(DvdAuthoringJob& job, DvdMuxResult& result) {
     stillStream.size = int32_t(still.size());
     stillStream.start = kStreamStart;
     vmg.streams.push_back(stillStream);
-    if (runMux(vmg, reporter) <= 0) {
+    if (reporter.stopped())
+        return DvdStopped;
+    const int vmgPacks = runMux(vmg, reporter);
+    if (vmgPacks == MuxContext::kStopped)
+        return DvdStopped;
+    if (vmgPacks <= 0) {
         log << "could not write the VMG menu \"" << result.vmgvob << "\"" << logError;
         return DvdFailed;
     }
@@ -135,7 +141,10 @@ int32_t multiplexDvd(DvdAuthoringJob& job, DvdMuxResult& result) {
         menu.streams.push_back(sub);
         result.menu.push_back(menu.output);
         log << "menu: " << menu.output << logDebug;
-        if (runMux(menu, reporter) <= 0) {
+        const int packs = runMux(menu, reporter);
+        if (packs == MuxContext::kStopped)
+            return DvdStopped;
+        if (packs <= 0) {
             log << "could not multiplex the menu \"" << job.menus[i].file << "\"" << logError;
             return DvdFailed;
         }
@@ -155,7 +164,10 @@ int32_t multiplexDvd(DvdAuthoringJob& job, DvdMuxResult& result) {
         const std::string path = job.workDir + "/track" + std::to_string(i) + ".vob";
         result.title.push_back(path);
         log << "title: " << path << logDebug;
-        if (multiplexTitle(entry, path, reporter) <= 0) {
+        const int packs = multiplexTitle(entry, path, reporter);
+        if (packs == MuxContext::kStopped)
+            return DvdStopped;
+        if (packs <= 0) {
             log << "could not multiplex the title \"" << entry.file << "\"" << logError;
             return DvdFailed;
         }

@@ -11,7 +11,8 @@ namespace mpdx {
 // for 25 or 50 frames per second, 0 (525/60) for other rates; -1 when the file has none in its first MiB.
 int probeTvSystem(const std::string& file);
 
-// Multiplexes one title entry (not a ready program stream) into path; the number of packs, -1 on failure.
+// Multiplexes one title entry (not a ready program stream) into path; the number of packs, -1 on failure,
+// MuxContext::kStopped when the job's progress callback asked to stop.
 int multiplexTitle(const DvdJobEntry& entry, const std::string& path, JobReporter& reporter);
 
 } // namespace mpdx

@@ -38,6 +38,10 @@ bool JobReporter::progress(int64_t done, int64_t total) {
     return stopped_;
 }
 
+bool JobReporter::stopRequested() {
+    return active && active->stopped_;
+}
+
 int JobReporter::forwardLog(int level, const char* text) {
     if (active && active->job_.log)
         return active->job_.log(active->job_.user, level, text);

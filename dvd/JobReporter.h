@@ -17,6 +17,8 @@ public:
     // Plain functions that reach the active reporter's job; null when the job has no such callback.
     LogFunction logFunction() const;
     int (*progressFunction() const)(int, int);
+    // True once the job's progress callback asked to stop.
+    static bool stopRequested();
 
     // Calls the job's progress callback; true when it asked to stop (also remembered in stopped()).
     bool progress(int64_t done, int64_t total);

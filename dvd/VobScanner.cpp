@@ -340,4 +340,10 @@ void VobScanner::endFile() {
     log_ << "titlenum = " << titlenum - 1 << logDebug;
 }
 
+void dumpPackList(LogCallback& log, const std::vector<NavPack>& list) {
+    log << "size = " << list.size() << logDebug;
+    for (const NavPack& nav : list)
+        log << "0x" << std::hex << nav.lbn << std::dec << " (" << nav.lbn << " )" << logDebug;
+}
+
 } // namespace mpdx

@@ -118,4 +118,7 @@ private:
     int32_t lastVideoPts_ = 0;
 };
 
+// The sectors of the navigation packs, one debug line each.
+void dumpPackList(LogCallback& log, const std::vector<NavPack>& list);
+
 } // namespace mpdx

@@ -138,14 +138,27 @@ int stopAtOnce(void*, int32_t, int32_t) {
     return 1;
 }
 
+// Counts its calls in the job's user value and asks to stop at the tenth.
+int stopAtTenth(void* user, int32_t, int32_t) {
+    return ++*static_cast<int*>(user) >= 10 ? 1 : 0;
+}
+
 TEST(DvdAuthoringFaults, StopRequestIsReportedAsAStop) {
     ScratchFolder folder;
     std::vector<LogLine> lines;
     mpdx::DvdAuthoringJob job = makeJob({{{"pal43", {"mp2"}}, {"pal43", {"mp2"}}}, 0}, folder.path(), lines);
     mpdx::DvdMuxResult result;
+    // The mux stage stops inside the VOB it is writing.
+    int calls = 0;
+    mpdx::DvdAuthoringJob counted = job;
+    counted.progress = stopAtTenth;
+    counted.log = nullptr;
+    counted.user = &calls;
+    EXPECT_EQ(mpdx::multiplexDvd(counted, result), mpdx::DvdStopped);
+    EXPECT_EQ(calls, 10);
+    EXPECT_FALSE(fs::exists(folder.path() / "work" / "track1.vob"));
     job.progress = stopAtOnce;
     EXPECT_EQ(mpdx::multiplexDvd(job, result), mpdx::DvdStopped);
-    EXPECT_FALSE(fs::exists(folder.path() / "work" / "track1.vob")); // stopped before the next VOB
     job.progress = nullptr;
     ASSERT_EQ(mpdx::multiplexDvd(job, result), mpdx::DvdOk);
     job.progress = stopAtOnce;
