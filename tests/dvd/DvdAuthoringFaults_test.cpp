@@ -215,3 +215,32 @@ TEST(MenuHighlight, ButtonsAreClippedToThePictureAndNothingIsWrittenBeside) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DvdAuthoringJobs, TwoMenusWithoutCallbacksAreAppendedInOrder) {
+    ScratchFolder folder;
+    std::vector<LogLine> lines;
+    mpdx::DvdAuthoringJob job = makeJob({{{"pal43", {"mp2"}}, {"pal43", {"mp2"}}}, 2}, folder.path(), lines);
+    job.menus.push_back(job.menus[0]);
+    job.log = nullptr;
+    job.user = nullptr;
+    mpdx::DvdMuxResult result;
+    ASSERT_EQ(mpdx::multiplexDvd(job, result), 0);
+    ASSERT_EQ(result.menu.size(), 2u);
+    ASSERT_EQ(mpdx::authorDvd(job, result), 0);
+    const fs::path menuVob = fs::path(job.volumeDir) / "VIDEO_TS" / "VTS_01_0.VOB";
+    const uintmax_t first = fs::file_size(result.menu[0]);
+    EXPECT_EQ(fs::file_size(menuVob), first + fs::file_size(result.menu[1]));
+    uint32_t sectors = 0;
+    const auto navs = decodeNavPacks({menuVob}, sectors);
+    ASSERT_FALSE(navs.empty());
+    for (const DecodedNav& nav : navs) {
+        EXPECT_EQ(nav.dsi.dsi_gi.nv_pck_lbn, nav.sector);
+        EXPECT_EQ(nav.dsi.dsi_gi.vobu_vob_idn, nav.sector < first / 2048 ? 1 : 2);
+        EXPECT_EQ(nav.pci.hli.hl_gi.btn_ns, 2);
+    }
+    EXPECT_TRUE(openWithDvdRead(job.volumeDir, 1).complaints().empty());
+}
+
+} // namespace
