@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace dvdtest;
 using mpdx::VobScanner;
 
@@ -83,20 +85,43 @@ TEST(VobScanner, CountsSectorsAcrossTheFilesOfASetAndNeverLinksTheirVobus) {
     EXPECT_EQ(scanner.audioStreams[0].channels, 2);
 }
 
+std::vector<std::string> warnings;
+int collectWarning(int level, const char* text) {
+    if (level == mpdx::LogLevelWarning)
+        warnings.push_back(text);
+    return 0;
+}
+
 TEST(VobScanner, FrameRateKindFollowsTheVideo) {
     struct Case {
         const char* video;
+        bool hideRate; // frame_rate_code 0 in every sequence header
         int elmtype;
         double fps;
     };
-    for (const Case c : {Case{"pal169", 1, 25.0}, Case{"ntsc43", 3, 30000.0 / 1001}}) {
+    const Case cases[] = {{"pal169", false, 1, 25.0}, {"ntsc43", false, 3, 30000.0 / 1001}, {"ntsc43", true, 1, 25.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.video) + (c.hideRate ? " without a frame rate" : ""));
         ScratchFolder folder;
-        VobScanner scanner;
-        ASSERT_GT(scanFile(scanner, muxedTitle({c.video, {"mp2"}}, folder.path()), true), 0);
+        fs::path vob = muxedTitle({c.video, {"mp2"}}, folder.path());
+        if (c.hideRate) {
+            std::vector<uint8_t> bytes = readBytes(vob);
+            for (size_t i = 0; i + 8 < bytes.size(); ++i)
+                if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == 0xB3)
+                    bytes[i + 7] &= 0xF0;
+            vob = folder.path() / "norate.vob";
+            writeBytes(vob, bytes);
+        }
+        warnings.clear();
+        VobScanner scanner(collectWarning);
+        ASSERT_GT(scanFile(scanner, vob, true), 0);
         EXPECT_DOUBLE_EQ(scanner.fps, c.fps);
         ASSERT_FALSE(scanner.npacklist.empty());
         for (const mpdx::NavPack& nav : scanner.npacklist)
-            EXPECT_EQ(nav.elmtype, c.elmtype) << c.video;
+            EXPECT_EQ(nav.elmtype, c.elmtype);
+        const bool warned = std::find(warnings.begin(), warnings.end(),
+                                      "Couldn't detect framerate, using default of 25 fps.") != warnings.end();
+        EXPECT_EQ(warned, c.hideRate);
         ASSERT_EQ(scanner.videoStreams.size(), 1u);
         EXPECT_EQ(scanner.videoStreams[0].aspectRatio, std::string(c.video).find("169") != std::string::npos ? 3 : 2);
         EXPECT_EQ(scanner.audioStreams.at(0).coding, 2);
