@@ -1,6 +1,6 @@
-// The second stage of the authoring job: scans the VOBs of the mux stage, builds the information files
-// and writes the VIDEO_TS file set, patching every navigation pack in the copy it writes (the VOBs it
-// reads, the user's ready program streams among them, are never written).
+// The second stage of the authoring job: scans the VOBs of the mux stage while copying them into the
+// VIDEO_TS file set, builds the information files, then patches every navigation pack in the copies (the
+// VOBs it reads, the user's ready program streams among them, are never written).
 #include "dvd/DvdAuthoringJob.h"
 #include "dvd/DvdFiles.h"
 #include "dvd/DvdLimits.h"
@@ -13,6 +13,8 @@
 #include "mpeg/SplitFileWriter.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -22,7 +24,6 @@ namespace mpdx {
 namespace {
 
 constexpr size_t kMaxInformationFile = 300000;
-constexpr int kCopyBlock = 0x32000; // 100 sectors
 
 // One scanned file of a VOB set: where its sectors and navigation records begin in the set.
 struct ScannedFile {
@@ -42,18 +43,16 @@ bool exists(const std::string& path) {
 
 class Author {
 public:
-    Author(DvdAuthoringJob& job, const DvdMuxResult& result) : job_(job), result_(result), reporter_(job), log_(reporter_.log) {}
+    Author(DvdAuthoringJob& job, const DvdMuxResult& result)
+        : job_(job), result_(result), reporter_(job), log_(reporter_.log) {}
 
     int32_t run();
 
 private:
     bool scanSet(VobScanner& scanner, const std::vector<std::string>& paths, std::vector<ScannedFile>& files,
-                 const char* what);
-    using Sink = std::function<bool(const uint8_t*, int)>;
-    bool copyPatched(const ScannedFile& file, const VobScanner& scanner, const HighlightInfo& highlight,
-                     const Sink& sink, bool reportPercent);
-    bool writeFile(const std::string& path, const std::vector<ScannedFile>& files, const VobScanner& scanner,
-                   const HighlightInfo& highlight);
+                 const char* what, const VobScanner::Copy& copy);
+    bool patchInPlace(const std::vector<std::string>& parts, int64_t limit, const VobScanner& scanner,
+                      const HighlightInfo& highlight);
     int32_t fail() { return reporter_.stopped() ? DvdStopped : DvdFailed; }
     VobScanner::Progress scanProgress() {
         if (!job_.progress)
@@ -67,8 +66,9 @@ private:
     LogCallback& log_;
 };
 
+// Scans the files of one VOB set in order and copies each, as it is scanned, to the set's VOB file(s).
 bool Author::scanSet(VobScanner& scanner, const std::vector<std::string>& paths, std::vector<ScannedFile>& files,
-                     const char* what) {
+                     const char* what, const VobScanner::Copy& copy) {
     for (size_t i = 0; i < paths.size(); ++i) {
         ScannedFile f;
         f.path = paths[i];
@@ -79,11 +79,15 @@ bool Author::scanSet(VobScanner& scanner, const std::vector<std::string>& paths,
             log_ << "cannot open the " << what << " \"" << f.path << "\"" << logError;
             return false;
         }
-        const int got = scanner.scan(in, i + 1 == paths.size());
+        const int got = scanner.scan(in, i + 1 == paths.size(), copy);
         if (got == VobScanner::kStopped)
             return false;
         if (got == VobScanner::kEmpty) {
             log_ << "the " << what << " \"" << f.path << "\" is empty" << logError;
+            return false;
+        }
+        if (got == VobScanner::kCopyFailed) {
+            log_ << "writing the copy of \"" << f.path << "\" failed" << logError;
             return false;
         }
         if (got < 0) {
@@ -96,70 +100,37 @@ bool Author::scanSet(VobScanner& scanner, const std::vector<std::string>& paths,
             log_ << "the " << what << " \"" << f.path << "\" does not start with a navigation pack" << logError;
             return false;
         }
-        log_ << "nvtstart = " << f.firstNav << ", nvtn = " << f.navs << logDebug;
+        log_ << "scan file \"" << f.path << "\", title " << i << " from " << f.firstNav << ", size = " << f.navs
+             << logDebug;
         files.push_back(f);
     }
     return true;
 }
 
-bool Author::copyPatched(const ScannedFile& file, const VobScanner& scanner, const HighlightInfo& highlight,
-                         const Sink& sink, bool reportPercent) {
-    File in(file.path.c_str(), FileMode::Read, FileShare::Read);
-    if (!in.isOpen()) {
-        log_ << "cannot open \"" << file.path << "\"" << logError;
-        return false;
-    }
-    std::vector<uint8_t> block(kCopyBlock);
-    size_t nav = file.firstNav;
-    const size_t navEnd = file.firstNav + file.navs;
-    int32_t sector = file.firstSector;
-    const int32_t end = file.firstSector + file.sectors;
-    while (sector < end) {
-        const int want = std::min(kCopyBlock / 2048, end - sector) * 2048;
-        if (in.read(block.data(), want) != want) {
-            log_ << "reading \"" << file.path << "\" failed" << logError;
+// Rewrites every navigation pack of a VOB set in its copy: parts of at most limit bytes (<= 0: one file).
+bool Author::patchInPlace(const std::vector<std::string>& parts, int64_t limit, const VobScanner& scanner,
+                          const HighlightInfo& highlight) {
+    std::vector<File> files(parts.size());
+    std::array<uint8_t, 2048> block;
+    for (size_t idx = 0; idx < scanner.npacklist.size(); ++idx) {
+        int64_t offset = int64_t(scanner.npacklist[idx].lbn) * 2048;
+        const size_t part = limit > 0 ? size_t(offset / limit) : 0;
+        offset -= int64_t(part) * std::max<int64_t>(limit, 0);
+        File* file = part < files.size() ? &files[part] : nullptr;
+        if (file && !file->isOpen())
+            file->open(parts[part].c_str(), FileMode::ReadWrite, FileShare::Read);
+        if (!file || file->readAt(offset, block.data(), 2048) != 2048 ||
+            !patchNavPack(block.data(), scanner, idx, highlight) || file->writeAt(offset, block.data(), 2048) != 2048) {
+            log_ << "patching the navigation pack at sector " << scanner.npacklist[idx].lbn << " of \""
+                 << (file ? parts[part] : parts.back()) << "\" failed" << logError;
             return false;
         }
-        for (int at = 0; at < want; at += 2048, ++sector) {
-            if (nav < navEnd && scanner.npacklist[nav].lbn == sector) {
-                if (!patchNavPack(block.data() + at, scanner, nav, highlight)) {
-                    log_ << "sector " << sector - file.firstSector << " of \"" << file.path
-                         << "\" is no longer a navigation pack" << logError;
-                    return false;
-                }
-                ++nav;
-            }
-        }
-        if (!sink(block.data(), want)) {
-            log_ << "writing the copy of \"" << file.path << "\" failed" << logError;
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        if (files[i].isOpen() && !files[i].close()) {
+            log_ << "writing \"" << parts[i] << "\" failed" << logError;
             return false;
         }
-        if (reportPercent && reporter_.progress((sector - file.firstSector) * int64_t(100) / file.sectors, 100))
-            return false;
-    }
-    if (!in.atEnd()) {
-        log_ << "\"" << file.path << "\" changed while it was authored" << logError;
-        return false;
-    }
-    return true;
-}
-
-bool Author::writeFile(const std::string& path, const std::vector<ScannedFile>& files, const VobScanner& scanner,
-                       const HighlightInfo& highlight) {
-    File out(path.c_str(), FileMode::Create, FileShare::Read);
-    if (!out.isOpen()) {
-        log_ << "cannot create \"" << path << "\"" << logError;
-        return false;
-    }
-    const Sink sink = [&out](const uint8_t* bytes, int n) { return out.write(bytes, n) == n; };
-    for (const ScannedFile& f : files)
-        if (!copyPatched(f, scanner, highlight, sink, false))
-            return false;
-    if (!out.close()) {
-        log_ << "writing \"" << path << "\" failed" << logError;
-        return false;
-    }
-    log_ << path << " copied." << logInfo;
     return true;
 }
 
@@ -176,6 +147,16 @@ int32_t Author::run() {
         log_ << "there is no title to author" << logError;
         return DvdFailed;
     }
+    // The title VOBs must fit the nine parts of a title set before anything is written.
+    std::error_code error;
+    int64_t titleBytes = 0;
+    for (const std::string& title : result_.title)
+        titleBytes += int64_t(fs::file_size(title, error)) * !error;
+    if (titleBytes > kVobPartLimit * kMaxVobParts) {
+        log_ << "the titles take " << titleBytes << " bytes, more than a title set holds ("
+             << kVobPartLimit * kMaxVobParts << ")" << logError;
+        return DvdFailed;
+    }
     if (exists(vtsdir)) {
         std::string volume;
         for (int n = 1;; ++n) {
@@ -187,88 +168,84 @@ int32_t Author::run() {
         job_.volumeDir = volume;
         vtsdir = volume + "/VIDEO_TS";
     }
-    std::error_code error;
     fs::create_directories(vtsdir, error);
     if (error || !fs::is_directory(vtsdir, error)) {
         log_ << "could not create video_ts directory \"" << vtsdir << "\"." << logError;
         return DvdFailed;
     }
 
+    // One pass over every input: scan it and copy it into the file set.
     VobScanner vmgScan(reporter_.logFunction(), scanProgress());
     VobScanner menuScan(reporter_.logFunction(), scanProgress());
     VobScanner titleScan(reporter_.logFunction(), scanProgress());
     std::vector<ScannedFile> vmgFiles, menuFiles, titleFiles;
-    if (!scanSet(vmgScan, {result_.vmgvob}, vmgFiles, "VMG menu"))
-        return fail();
-    if (!result_.menu.empty())
-        log_ << "creating menu" << logInfo;
-    if (!scanSet(menuScan, result_.menu, menuFiles, "menu"))
-        return fail();
+    const std::string vmgVob = vtsdir + "/VIDEO_TS.VOB", menuVob = vtsdir + "/VTS_01_0.VOB";
+    const bool hasMenus = !result_.menu.empty();
+    for (const bool menus : {false, true}) {
+        if (menus && !hasMenus)
+            continue;
+        const std::string& path = menus ? menuVob : vmgVob;
+        File out(path.c_str(), FileMode::Create, FileShare::Read);
+        if (!out.isOpen()) {
+            log_ << "cannot create \"" << path << "\"" << logError;
+            return DvdFailed;
+        }
+        if (menus)
+            log_ << "creating menu" << logInfo;
+        const VobScanner::Copy copy = [&out](const uint8_t* bytes, int n) { return out.write(bytes, n) == n; };
+        const bool scanned = menus ? scanSet(menuScan, result_.menu, menuFiles, "menu", copy)
+                                   : scanSet(vmgScan, {result_.vmgvob}, vmgFiles, "VMG menu", copy);
+        if (!scanned)
+            return fail();
+        if (!out.close()) {
+            log_ << "writing \"" << path << "\" failed" << logError;
+            return DvdFailed;
+        }
+    }
     if (job_.log)
         job_.log(job_.user, LogLevelInfo, "creating movie");
-    if (!scanSet(titleScan, result_.title, titleFiles, "title"))
-        return fail();
+    std::vector<std::string> parts;
+    for (int n = 1; n <= kMaxVobParts; ++n)
+        parts.push_back(vtsdir + "/VTS_01_" + std::to_string(n) + ".VOB");
+    {
+        SplitFileWriter writer(parts, kVobPartLimit);
+        const VobScanner::Copy copy = [&writer](const uint8_t* bytes, int n) { return writer.write(bytes, n) == n; };
+        if (!scanSet(titleScan, result_.title, titleFiles, "title", copy))
+            return fail();
+        if (!writer.close() || writer.totalWritten() != int64_t(titleScan.pcnt) * 2048) {
+            log_ << "writing the title VOBs failed" << logError;
+            return DvdFailed;
+        }
+    }
     dumpPackList(log_, titleScan.npacklist);
 
     std::vector<uint8_t> vmgIfo, vtsIfo;
     std::string why;
-    const bool hasMenus = !menuFiles.empty();
     if (!buildVmgIfo(vmgIfo, kMaxInformationFile, vmgScan, titleScan, hasMenus, why) ||
         !buildVtsIfo(vtsIfo, kMaxInformationFile, menuScan, titleScan, why)) {
         log_ << "the information files cannot be written: " << why << logError;
         return DvdFailed;
     }
+    for (const auto& [stem, bytes] : {std::pair{"VIDEO_TS", &vmgIfo}, std::pair{"VTS_01_0", &vtsIfo}}) {
+        if (writeInformationFiles(vtsdir, stem, *bytes) != 0) {
+            log_ << "could not write " << vtsdir << "/" << stem << ".IFO and .BUP" << logError;
+            return DvdFailed;
+        }
+        log_ << "wrote " << vtsdir << "/" << stem << ".IFO." << logInfo;
+        log_ << "wrote " << vtsdir << "/" << stem << ".BUP." << logInfo;
+    }
 
+    // The navigation packs, now that every VOBU of every set is known.
     const HighlightInfo none;
     HighlightInfo menus;
     if (!job_.buttons.empty() && job_.buttons.size() <= kMaxMenuButtons)
         menus = menuHighlight(job_.buttons);
-
-    if (writeInformationFiles(vtsdir, "VIDEO_TS", vmgIfo) != 0) {
-        log_ << "could not write " << vtsdir << "/VIDEO_TS.IFO" << logError;
+    if (!patchInPlace({vmgVob}, 0, vmgScan, none) || (hasMenus && !patchInPlace({menuVob}, 0, menuScan, menus)) ||
+        !patchInPlace(parts, kVobPartLimit, titleScan, none))
         return DvdFailed;
-    }
-    log_ << "wrote " << vtsdir << "/VIDEO_TS.IFO." << logInfo;
-    if (!writeFile(vtsdir + "/VIDEO_TS.VOB", vmgFiles, vmgScan, none))
-        return fail();
-    log_ << "wrote " << vtsdir << "/VIDEO_TS.BUP." << logInfo;
-    if (writeInformationFiles(vtsdir, "VTS_01_0", vtsIfo) != 0) {
-        log_ << "could not write " << vtsdir << "/VTS_01_0.IFO" << logError;
-        return DvdFailed;
-    }
-    log_ << vtsdir << "/VTS_01_0.IFO copied." << logInfo;
-    if (hasMenus && !writeFile(vtsdir + "/VTS_01_0.VOB", menuFiles, menuScan, menus))
-        return fail();
-    if (!hasMenus)
-        log_ << vtsdir << "/VTS_01_0.VOB copied." << logInfo;
-
-    std::vector<std::string> parts;
-    for (int n = 1; n <= kMaxVobParts; ++n)
-        parts.push_back(vtsdir + "/VTS_01_" + std::to_string(n) + ".VOB");
-    SplitFileWriter writer(parts, kVobPartLimit);
-    if (int64_t(titleScan.pcnt) * 2048 > writer.capacity()) {
-        log_ << "the titles take " << int64_t(titleScan.pcnt) * 2048 << " bytes, more than a title set holds ("
-             << writer.capacity() << ")" << logError;
-        writer.close();
-        std::error_code ignored;
-        fs::remove(parts[0], ignored);
-        return DvdFailed;
-    }
-    const Sink sink = [&writer](const uint8_t* bytes, int n) { return writer.write(bytes, n) == n; };
-    for (const ScannedFile& f : titleFiles) {
-        log_ << "scan file \"" << f.path << "\" from " << f.firstNav << ", size = " << f.navs << logDebug;
-        if (!copyPatched(f, titleScan, none, sink, true)) {
-            writer.close();
-            return fail();
-        }
-    }
-    writer.close();
-    if (writer.totalWritten() != int64_t(titleScan.pcnt) * 2048) {
-        log_ << "writing the title VOBs failed" << logError;
-        return DvdFailed;
-    }
+    log_ << vmgVob << " copied." << logInfo;
+    log_ << menuVob << " copied." << logInfo;
     log_ << vtsdir << "/VTS_01_1.VOB copied." << logInfo;
-    log_ << vtsdir << "/VTS_01_0.BUP copied." << logInfo;
     log_ << "finished." << logInfo;
     reporter_.progress(100, 100);
     return reporter_.stopped() ? DvdStopped : DvdOk;

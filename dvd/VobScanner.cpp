@@ -65,7 +65,7 @@ void VobScanner::beginFile() {
     refs_[0] = refs_[1] = refs_[2] = 0;
 }
 
-int VobScanner::scan(ByteSource& file, bool isLastFile) {
+int VobScanner::scan(ByteSource& file, bool isLastFile, const Copy& copy) {
     if (isLastFile)
         log_ << "LASTFILE" << logDebug;
     if (!file.seek(0) || file.atEnd())
@@ -103,6 +103,10 @@ int VobScanner::scan(ByteSource& file, bool isLastFile) {
         }
         if (result)
             break;
+        if (copy && !copy(chunk.data(), got)) {
+            result = kCopyFailed;
+            break;
+        }
         if (progress_ && progress_(done, total) == 1) {
             result = kStopped;
             break;

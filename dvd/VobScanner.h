@@ -70,14 +70,18 @@ public:
     static constexpr int kEmpty = -1;   // the file holds no sector
     static constexpr int kBadFile = -2; // not a DVD program stream of whole packs
     static constexpr int kStopped = -3; // the progress callback asked to stop
+    static constexpr int kCopyFailed = -4; // the copy callback refused bytes
+
+    // Takes each stretch of the file once it is scanned (a copy made in the same pass); false stops.
+    using Copy = std::function<bool(const uint8_t* bytes, int count)>;
 
     explicit VobScanner(LogFunction log = nullptr, Progress progress = {});
     VobScanner(const VobScanner&) = delete;
     VobScanner& operator=(const VobScanner&) = delete;
 
-    // Scans one whole file of the set. Returns the sectors of the set so far, or one of the codes above
-    // (an empty or refused file records nothing).
-    int scan(ByteSource& file, bool isLastFile);
+    // Scans one whole file of the set, handing its bytes to copy when one is given. Returns the sectors
+    // of the set so far, or one of the codes above (an empty or refused file records nothing).
+    int scan(ByteSource& file, bool isLastFile, const Copy& copy = {});
 
     // The same over sectors held in memory: beginFile, sector for each 2048 bytes, endFile.
     void beginFile();
