@@ -14,9 +14,8 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <filesystem>
-#include <functional>
+#include <utility>
 #include <system_error>
 
 namespace mpdx {
@@ -24,15 +23,6 @@ namespace mpdx {
 namespace {
 
 constexpr size_t kMaxInformationFile = 300000;
-
-// One scanned file of a VOB set: where its sectors and navigation records begin in the set.
-struct ScannedFile {
-    std::string path;
-    int32_t firstSector = 0;
-    int32_t sectors = 0;
-    size_t firstNav = 0;
-    size_t navs = 0;
-};
 
 namespace fs = std::filesystem;
 
@@ -49,8 +39,8 @@ public:
     int32_t run();
 
 private:
-    bool scanSet(VobScanner& scanner, const std::vector<std::string>& paths, std::vector<ScannedFile>& files,
-                 const char* what, const VobScanner::Copy& copy);
+    bool scanSet(VobScanner& scanner, const std::vector<std::string>& paths, const char* what,
+                 const VobScanner::Copy& copy);
     bool patchInPlace(const std::vector<std::string>& parts, int64_t limit, const VobScanner& scanner,
                       const HighlightInfo& highlight);
     int32_t fail() { return reporter_.stopped() ? DvdStopped : DvdFailed; }
@@ -67,42 +57,39 @@ private:
 };
 
 // Scans the files of one VOB set in order and copies each, as it is scanned, to the set's VOB file(s).
-bool Author::scanSet(VobScanner& scanner, const std::vector<std::string>& paths, std::vector<ScannedFile>& files,
-                     const char* what, const VobScanner::Copy& copy) {
+bool Author::scanSet(VobScanner& scanner, const std::vector<std::string>& paths, const char* what,
+                     const VobScanner::Copy& copy) {
     for (size_t i = 0; i < paths.size(); ++i) {
-        ScannedFile f;
-        f.path = paths[i];
-        f.firstSector = scanner.pcnt;
-        f.firstNav = scanner.npacklist.size();
-        File in(f.path.c_str(), FileMode::Read, FileShare::Read);
+        const std::string& path = paths[i];
+        const int32_t firstSector = scanner.pcnt;
+        const size_t firstNav = scanner.npacklist.size();
+        File in(path.c_str(), FileMode::Read, FileShare::Read);
         if (!in.isOpen()) {
-            log_ << "cannot open the " << what << " \"" << f.path << "\"" << logError;
+            log_ << "cannot open the " << what << " \"" << path << "\"" << logError;
             return false;
         }
         const int got = scanner.scan(in, i + 1 == paths.size(), copy);
         if (got == VobScanner::kStopped)
             return false;
         if (got == VobScanner::kEmpty) {
-            log_ << "the " << what << " \"" << f.path << "\" is empty" << logError;
+            log_ << "the " << what << " \"" << path << "\" is empty" << logError;
             return false;
         }
         if (got == VobScanner::kCopyFailed) {
-            log_ << "writing the copy of \"" << f.path << "\" failed" << logError;
+            log_ << "writing the copy of \"" << path << "\" failed" << logError;
             return false;
         }
         if (got < 0) {
-            log_ << "the " << what << " \"" << f.path << "\" is no DVD program stream" << logError;
+            log_ << "the " << what << " \"" << path << "\" is no DVD program stream" << logError;
             return false;
         }
-        f.sectors = scanner.pcnt - f.firstSector;
-        f.navs = scanner.npacklist.size() - f.firstNav;
-        if (f.navs == 0 || scanner.npacklist[f.firstNav].lbn != f.firstSector) {
-            log_ << "the " << what << " \"" << f.path << "\" does not start with a navigation pack" << logError;
+        const size_t navs = scanner.npacklist.size() - firstNav;
+        if (navs == 0 || scanner.npacklist[firstNav].lbn != firstSector) {
+            log_ << "the " << what << " \"" << path << "\" does not start with a navigation pack" << logError;
             return false;
         }
-        log_ << "scan file \"" << f.path << "\", title " << i << " from " << f.firstNav << ", size = " << f.navs
+        log_ << "scan file \"" << path << "\", title " << i << " from " << firstNav << ", size = " << navs
              << logDebug;
-        files.push_back(f);
     }
     return true;
 }
@@ -178,7 +165,6 @@ int32_t Author::run() {
     VobScanner vmgScan(reporter_.logFunction(), scanProgress());
     VobScanner menuScan(reporter_.logFunction(), scanProgress());
     VobScanner titleScan(reporter_.logFunction(), scanProgress());
-    std::vector<ScannedFile> vmgFiles, menuFiles, titleFiles;
     const std::string vmgVob = vtsdir + "/VIDEO_TS.VOB", menuVob = vtsdir + "/VTS_01_0.VOB";
     const bool hasMenus = !result_.menu.empty();
     for (const bool menus : {false, true}) {
@@ -193,8 +179,8 @@ int32_t Author::run() {
         if (menus)
             log_ << "creating menu" << logInfo;
         const VobScanner::Copy copy = [&out](const uint8_t* bytes, int n) { return out.write(bytes, n) == n; };
-        const bool scanned = menus ? scanSet(menuScan, result_.menu, menuFiles, "menu", copy)
-                                   : scanSet(vmgScan, {result_.vmgvob}, vmgFiles, "VMG menu", copy);
+        const bool scanned = menus ? scanSet(menuScan, result_.menu, "menu", copy)
+                                   : scanSet(vmgScan, {result_.vmgvob}, "VMG menu", copy);
         if (!scanned)
             return fail();
         if (!out.close()) {
@@ -210,7 +196,7 @@ int32_t Author::run() {
     {
         SplitFileWriter writer(parts, kVobPartLimit);
         const VobScanner::Copy copy = [&writer](const uint8_t* bytes, int n) { return writer.write(bytes, n) == n; };
-        if (!scanSet(titleScan, result_.title, titleFiles, "title", copy))
+        if (!scanSet(titleScan, result_.title, "title", copy))
             return fail();
         if (!writer.close() || writer.totalWritten() != int64_t(titleScan.pcnt) * 2048) {
             log_ << "writing the title VOBs failed" << logError;

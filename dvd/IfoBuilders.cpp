@@ -63,7 +63,7 @@ std::vector<AudioAttributes> audioOf(const VobScanner& s) {
     return out;
 }
 
-// A program chain of one program and one cell over sectors [start, end] of its VOB set.
+// A program chain of one program and one cell, with all its tables.
 Pgc oneCellPgc(int framerate, const Palette& palette) {
     Pgc pgc;
     pgc.numprograms = 1;

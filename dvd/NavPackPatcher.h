@@ -19,7 +19,6 @@ struct HighlightButton {
 struct HighlightInfo {
     static constexpr int kMaxButtons = 36;
     bool hasHighlight = false;
-    uint32_t startPtm = 0, endPtm = 0;
     int buttons = 0;
     int groups = 0;
     // [group][0 selection, 1 action][emphasis 2, emphasis 1, pattern, background] = (colour, contrast)

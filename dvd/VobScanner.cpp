@@ -213,7 +213,6 @@ void VobScanner::videoPacket(const uint8_t* pes, int length) {
         fps = parser_.frameRate;
     } else {
         fps = 25.0;
-        ++frameRateWarnings;
         log_ << "Couldn't detect framerate, using default of " << 25 << " fps." << logWarning;
         if (newType != 1)
             log_ << "Frame " << parser_.pictureCount << " is not an I-Frame." << logWarning;

@@ -10,7 +10,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace mpdx {
@@ -97,7 +96,6 @@ public:
     std::vector<ScanVideoStream> videoStreams;
     std::vector<ScanAudioStream> audioStreams;
     std::vector<ScanSubpictureStream> subpictureStreams;
-    int64_t frameRateWarnings = 0;
 
 private:
     void openVobu(const uint8_t* block);
