@@ -75,5 +75,7 @@ enum DvdStageResult : int32_t {
 int32_t engineVersion();
 int32_t multiplexDvd(DvdAuthoringJob& job, DvdMuxResult& result);
 int32_t authorDvd(DvdAuthoringJob& job, const DvdMuxResult& result);
+// Writes the UDF/ISO image of the job's volume folder into its image file (nothing without one).
+int32_t masterImage(DvdAuthoringJob& job);
 
 } // namespace mpdx

@@ -166,7 +166,7 @@ TEST(DvdAuthoringFaults, StopRequestIsReportedAsAStop) {
     EXPECT_EQ(errors(lines), "");
 }
 
-TEST(DvdAuthoringFaults, ExistingVideoTsMovesTheFileSetToAFreshVolumeFolder) {
+TEST(DvdAuthoringFaults, ExistingVideoTsMovesTheFileSetAndItsImageToAFreshVolumeFolder) {
     ScratchFolder folder;
     std::vector<LogLine> lines;
     mpdx::DvdAuthoringJob job = makeJob({{{"pal43", {"mp2"}}}, 0}, folder.path(), lines);
@@ -178,6 +178,10 @@ TEST(DvdAuthoringFaults, ExistingVideoTsMovesTheFileSetToAFreshVolumeFolder) {
     EXPECT_TRUE(fs::exists(original + "2/VIDEO_TS/VIDEO_TS.IFO"));
     EXPECT_TRUE(fs::is_empty(original + "/VIDEO_TS"));
     EXPECT_TRUE(hasLine(lines, 2, "exists, using \"" + original + "2/VIDEO_TS\" instead."));
+    // The image is mastered from the folder the file set went to.
+    job.imageFile = (folder.path() / "disc.iso").string();
+    EXPECT_EQ(mpdx::masterImage(job), mpdx::DvdOk) << errors(lines);
+    EXPECT_GT(fs::file_size(job.imageFile), fs::file_size(original + "2/VIDEO_TS/VTS_01_1.VOB"));
 }
 
 TEST(MenuHighlight, ButtonsAreClippedToThePictureAndNothingIsWrittenBeside) {
