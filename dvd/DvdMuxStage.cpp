@@ -93,16 +93,25 @@ int32_t multiplexDvd(DvdAuthoringJob& job, DvdMuxResult& result) {
         log << "the menu has " << job.buttons.size() << " buttons for " << job.titles.size() << " titles" << logError;
         return DvdFailed;
     }
+    result = {};
+
+    // A disc never mixes TV systems: the first title's video decides, and every other video must agree.
+    const int tv = probeTvSystem(job.titles[0].file);
+    for (const auto* list : {&job.menus, &job.titles})
+        for (const DvdJobEntry& entry : *list) {
+            const int other = probeTvSystem(entry.file);
+            if (tv >= 0 && other >= 0 && other != tv) {
+                log << "\"" << entry.file << "\" is " << (other ? "PAL" : "NTSC") << " video, the disc's first title "
+                    << (tv ? "PAL" : "NTSC") << logError;
+                return DvdFailed;
+            }
+        }
     std::error_code error;
     std::filesystem::create_directories(job.workDir, error);
     if (!std::filesystem::is_directory(job.workDir, error)) {
         log << "could not create the work folder \"" << job.workDir << "\"" << logError;
         return DvdFailed;
     }
-    result = {};
-
-    // A disc never mixes TV systems: the first title's video decides.
-    const int tv = probeTvSystem(job.titles[0].file);
     const std::span<const uint8_t> still = vmgStill(tv == 0 ? 0 : 1);
     result.vmgvob = job.workDir + "/video_ts.vob";
     MuxInput vmg;

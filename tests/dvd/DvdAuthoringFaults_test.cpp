@@ -34,6 +34,16 @@ TEST(DvdAuthoringFaults, MissingTitleFileWritesNothing) {
     EXPECT_FALSE(fs::exists(folder.path() / "work"));
 }
 
+TEST(DvdAuthoringFaults, JobMixingTvSystemsIsRefused) {
+    ScratchFolder folder;
+    std::vector<LogLine> lines;
+    mpdx::DvdAuthoringJob job = makeJob({{{"pal43", {"mp2"}}, {"ntsc43", {"mp2"}}}, 0}, folder.path(), lines);
+    mpdx::DvdMuxResult result;
+    EXPECT_EQ(mpdx::multiplexDvd(job, result), mpdx::DvdFailed);
+    EXPECT_TRUE(hasLine(lines, 0, "\"" + job.titles[1].file + "\" is NTSC video, the disc's first title PAL"));
+    EXPECT_FALSE(fs::exists(folder.path() / "work"));
+}
+
 TEST(DvdAuthoringFaults, ReadyProgramStreamIsAuthoredWithoutBeingWritten) {
     ScratchFolder source, folder;
     const fs::path ready = muxedTitle({"pal43", {"ac3"}}, source.path());
