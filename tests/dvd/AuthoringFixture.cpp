@@ -44,13 +44,13 @@ int collectLine(void* user, int32_t level, const char* text) {
 }
 } // namespace
 
-mpdx::DvdAuthoringJob makeJob(const JobSpec& spec, const fs::path& folder, std::vector<LogLine>& lines) {
+mpdx::DvdAuthoringJob makeJob(const JobPlan& plan, const fs::path& folder, std::vector<LogLine>& lines) {
     mpdx::DvdAuthoringJob job;
     job.volumeDir = (folder / "volume").string();
     job.workDir = (folder / "work").string();
     job.log = collectLine;
     job.user = &lines;
-    for (const TitleSpec& t : spec.titles) {
+    for (const TitlePlan& t : plan.titles) {
         mpdx::DvdJobEntry entry;
         entry.kind = 1;
         entry.file = muxtest::elementary(t.video, t.seconds);
@@ -62,19 +62,19 @@ mpdx::DvdAuthoringJob makeJob(const JobSpec& spec, const fs::path& folder, std::
             entry.subpictures.push_back({subpictureStream(), ""});
         job.titles.push_back(entry);
     }
-    if (spec.buttons > 0) {
+    if (plan.buttons > 0) {
         mpdx::DvdJobEntry menu;
         menu.kind = 2;
-        menu.file = menuVideo(spec.titles[0].video);
+        menu.file = menuVideo(plan.titles[0].video);
         job.menus.push_back(menu);
-        for (int i = 0; i < spec.buttons; ++i) {
+        for (int i = 0; i < plan.buttons; ++i) {
             mpdx::MenuButton b;
             b.x0 = 40 + (i % 5) * 130;
             b.x1 = b.x0 + 100;
             b.y0 = 100 + (i / 5) * 150;
             b.y1 = b.y0 + 80;
-            b.left = i == 0 ? spec.buttons : i;
-            b.right = i + 1 == spec.buttons ? 1 : i + 2;
+            b.left = i == 0 ? plan.buttons : i;
+            b.right = i + 1 == plan.buttons ? 1 : i + 2;
             b.up = b.down = i + 1;
             b.colour = 128;
             job.buttons.push_back(b);
@@ -130,7 +130,7 @@ std::vector<DecodedNav> decodeNavPacks(const std::vector<fs::path>& vobs, uint32
 } // namespace dvdtest
 
 namespace dvdtest {
-fs::path muxedTitle(const TitleSpec& title, const fs::path& folder) {
+fs::path muxedTitle(const TitlePlan& title, const fs::path& folder) {
     std::vector<LogLine> lines;
     mpdx::DvdAuthoringJob job = makeJob({{title}, 0}, folder, lines);
     mpdx::DvdMuxResult result;

@@ -13,15 +13,15 @@
 
 namespace dvdtest {
 
-struct TitleSpec {
+struct TitlePlan {
     std::string video;              // "pal43", "pal169", "ntsc43", "ntsc169"
     std::vector<std::string> audio; // "mp2", "ac3", "lpcm"
     double seconds = 2.0;
     bool subpicture = false; // one subpicture stream showing a box
 };
 
-struct JobSpec {
-    std::vector<TitleSpec> titles;
+struct JobPlan {
+    std::vector<TitlePlan> titles;
     int buttons = 0; // a title-set menu with this many buttons; 0: no menu
 };
 
@@ -30,8 +30,8 @@ struct LogLine {
     std::string text;
 };
 
-// The job (callbacks collect into lines) for a spec; streams are made in the mux tests' scratch folder.
-mpdx::DvdAuthoringJob makeJob(const JobSpec& spec, const fs::path& folder, std::vector<LogLine>& lines);
+// The job (callbacks collect into lines) for a plan; streams are made in the mux tests' scratch folder.
+mpdx::DvdAuthoringJob makeJob(const JobPlan& plan, const fs::path& folder, std::vector<LogLine>& lines);
 // Runs both stages; the first non-zero result, or 0.
 int runJob(mpdx::DvdAuthoringJob& job);
 std::string errors(const std::vector<LogLine>& lines);
@@ -49,5 +49,5 @@ std::vector<fs::path> titleVobs(const fs::path& videoTs);
 
 namespace dvdtest {
 // A title multiplexed by the mux stage alone (into folder/work/track0.vob).
-fs::path muxedTitle(const TitleSpec& title, const fs::path& folder);
+fs::path muxedTitle(const TitlePlan& title, const fs::path& folder);
 } // namespace dvdtest

@@ -18,7 +18,7 @@ namespace {
 
 struct AuthoringCase {
     const char* name;
-    JobSpec spec;
+    JobPlan plan;
 };
 
 struct Cell {
@@ -73,17 +73,17 @@ TitleSet readTitleSet(const fs::path& volume) {
 class AuthoredFolder : public ::testing::TestWithParam<AuthoringCase> {};
 
 TEST_P(AuthoredFolder, IsListedOpenedAndItsNavigationPacksDecode) {
-    const JobSpec& spec = GetParam().spec;
-    const bool pal = spec.titles[0].video.rfind("pal", 0) == 0;
-    const bool wide = spec.titles[0].video.find("169") != std::string::npos;
+    const JobPlan& plan = GetParam().plan;
+    const bool pal = plan.titles[0].video.rfind("pal", 0) == 0;
+    const bool wide = plan.titles[0].video.find("169") != std::string::npos;
     ScratchFolder folder;
     std::vector<LogLine> lines;
-    mpdx::DvdAuthoringJob job = makeJob(spec, folder.path(), lines);
+    mpdx::DvdAuthoringJob job = makeJob(plan, folder.path(), lines);
     ASSERT_EQ(runJob(job), 0) << errors(lines);
     EXPECT_EQ(errors(lines), "");
     const fs::path volume = job.volumeDir;
     const fs::path videoTs = volume / "VIDEO_TS";
-    EXPECT_EQ(fs::exists(videoTs / "VTS_01_0.VOB"), spec.buttons > 0);
+    EXPECT_EQ(fs::exists(videoTs / "VTS_01_0.VOB"), plan.buttons > 0);
 
     // libdvdread: no format complaint.
     const DvdReadReport report = openWithDvdRead(volume, 1);
@@ -99,11 +99,11 @@ TEST_P(AuthoredFolder, IsListedOpenedAndItsNavigationPacksDecode) {
     EXPECT_EQ(t.format, pal ? "PAL" : "NTSC");
     EXPECT_EQ(t.fps, pal ? "25.00" : "29.97");
     EXPECT_EQ(t.aspect, wide ? "16/9" : "4/3");
-    EXPECT_EQ(t.length.substr(0, 8), "00:00:0" + std::to_string(int(spec.titles[0].seconds)));
-    ASSERT_EQ(t.audio.size(), spec.titles[0].audio.size());
-    EXPECT_EQ(t.subtitles.size(), spec.titles[0].subpicture ? 1u : 0u);
+    EXPECT_EQ(t.length.substr(0, 8), "00:00:0" + std::to_string(int(plan.titles[0].seconds)));
+    ASSERT_EQ(t.audio.size(), plan.titles[0].audio.size());
+    EXPECT_EQ(t.subtitles.size(), plan.titles[0].subpicture ? 1u : 0u);
     for (size_t i = 0; i < t.audio.size(); ++i) {
-        const std::string& kind = spec.titles[0].audio[i];
+        const std::string& kind = plan.titles[0].audio[i];
         EXPECT_EQ(t.audio[i].format, kind == "mp2" ? "mpeg1" : kind);
         EXPECT_EQ(t.audio[i].channels, 2);
         EXPECT_EQ(t.audio[i].frequency, 48000);
@@ -111,18 +111,18 @@ TEST_P(AuthoredFolder, IsListedOpenedAndItsNavigationPacksDecode) {
 
     // One chapter (program chain of one cell) per job title, timed by its pictures.
     const TitleSet set = readTitleSet(volume);
-    EXPECT_EQ(set.parts, int(spec.titles.size()));
-    ASSERT_EQ(set.cells.size(), spec.titles.size());
-    ASSERT_EQ(set.pgcTimes.size(), spec.titles.size());
-    for (size_t k = 0; k < spec.titles.size(); ++k) {
+    EXPECT_EQ(set.parts, int(plan.titles.size()));
+    ASSERT_EQ(set.cells.size(), plan.titles.size());
+    ASSERT_EQ(set.pgcTimes.size(), plan.titles.size());
+    for (size_t k = 0; k < plan.titles.size(); ++k) {
         EXPECT_EQ(set.cells[k].vobId, int(k + 1));
-        const int seconds = int(spec.titles[k].seconds);
+        const int seconds = int(plan.titles[k].seconds);
         EXPECT_EQ(set.pgcTimes[k][2], seconds) << "chapter " << k + 1;
         // Each audio stream is selected by its own number within its kind.
         const auto& control = set.audioControl[k];
-        for (size_t i = 0; i < spec.titles[k].audio.size(); ++i)
+        for (size_t i = 0; i < plan.titles[k].audio.size(); ++i)
             EXPECT_EQ(control[i], 0x8000) << "chapter " << k + 1 << " audio " << i;
-        EXPECT_EQ(set.subpictureControl[k], spec.titles[k].subpicture ? 0x80000000u : 0u) << "chapter " << k + 1;
+        EXPECT_EQ(set.subpictureControl[k], plan.titles[k].subpicture ? 0x80000000u : 0u) << "chapter " << k + 1;
     }
 
     // The navigation packs: addresses, the VOBU search table within the cell, continuous times.
@@ -161,13 +161,13 @@ TEST_P(AuthoredFolder, IsListedOpenedAndItsNavigationPacksDecode) {
     }
 
     // The menu's packs carry the buttons.
-    if (spec.buttons > 0) {
+    if (plan.buttons > 0) {
         uint32_t menuSectors = 0;
         const auto menu = decodeNavPacks({videoTs / "VTS_01_0.VOB"}, menuSectors);
         ASSERT_FALSE(menu.empty());
         for (const DecodedNav& nav : menu) {
             EXPECT_EQ(nav.pci.pci_gi.nv_pck_lbn, nav.sector);
-            EXPECT_EQ(nav.pci.hli.hl_gi.btn_ns, spec.buttons);
+            EXPECT_EQ(nav.pci.hli.hl_gi.btn_ns, plan.buttons);
         }
     }
 }
@@ -177,7 +177,7 @@ const AuthoringCase kCases[] = {
     {"NtscWideThreeTitlesAc3NoMenu", {{{"ntsc169", {"ac3"}}, {"ntsc169", {"ac3"}, 1.0}, {"ntsc169", {"ac3"}, 3.0}}, 0}},
     {"PalWideTwoTitlesMpegAndAc3SubpictureTwoButtons",
      {{{"pal169", {"mp2", "ac3"}, 3.0, true}, {"pal169", {"mp2", "ac3"}, 2.0, true}}, 2}},
-    {"NtscTenTitlesLpcmTenButtons", {std::vector<TitleSpec>(10, TitleSpec{"ntsc43", {"lpcm"}, 1.0}), 10}},
+    {"NtscTenTitlesLpcmTenButtons", {std::vector<TitlePlan>(10, TitlePlan{"ntsc43", {"lpcm"}, 1.0}), 10}},
 };
 
 
@@ -199,14 +199,14 @@ void collectNavLog(void* messages, dvdnav_logger_level_t level, const char* form
 }
 
 TEST_P(PlayedFolder, PlaysFromFirstPlayThroughTheMenuAndEveryTitle) {
-    const JobSpec& spec = GetParam().spec;
+    const JobPlan& plan = GetParam().plan;
     ScratchFolder folder;
     std::vector<LogLine> lines;
-    mpdx::DvdAuthoringJob job = makeJob(spec, folder.path(), lines);
+    mpdx::DvdAuthoringJob job = makeJob(plan, folder.path(), lines);
     ASSERT_EQ(runJob(job), 0) << errors(lines);
     const fs::path volume = job.volumeDir;
     const TitleSet set = readTitleSet(volume);
-    ASSERT_EQ(set.cells.size(), spec.titles.size());
+    ASSERT_EQ(set.cells.size(), plan.titles.size());
     std::vector<uint8_t> titleBytes;
     for (const fs::path& vob : titleVobs(volume / "VIDEO_TS")) {
         const auto bytes = readBytes(vob);
@@ -267,14 +267,14 @@ TEST_P(PlayedFolder, PlaysFromFirstPlayThroughTheMenuAndEveryTitle) {
                 break;
             }
             ++menuStills;
-            if (nextButton > spec.buttons) {
+            if (nextButton > plan.buttons) {
                 done = true;
                 break;
             }
             {
                 pci_t* pci = dvdnav_get_current_nav_pci(nav);
                 ASSERT_NE(pci, nullptr);
-                EXPECT_EQ(pci->hli.hl_gi.btn_ns, spec.buttons);
+                EXPECT_EQ(pci->hli.hl_gi.btn_ns, plan.buttons);
                 ASSERT_EQ(dvdnav_button_select_and_activate(nav, pci, nextButton++), DVDNAV_STATUS_OK);
             }
             break;
@@ -292,13 +292,13 @@ TEST_P(PlayedFolder, PlaysFromFirstPlayThroughTheMenuAndEveryTitle) {
     }
     ASSERT_TRUE(done) << "the walk did not end";
     std::vector<int> expected;
-    for (size_t k = 1; k <= spec.titles.size(); ++k)
+    for (size_t k = 1; k <= plan.titles.size(); ++k)
         expected.push_back(int(k));
     EXPECT_EQ(played, expected);
     EXPECT_EQ(whole, std::vector<bool>(expected.size(), true));
     EXPECT_EQ(mismatches, 0);
-    if (spec.buttons > 0) {
-        EXPECT_EQ(menuStills, spec.buttons + 1); // the menu before every title and after the last
+    if (plan.buttons > 0) {
+        EXPECT_EQ(menuStills, plan.buttons + 1); // the menu before every title and after the last
         EXPECT_FALSE(stopped);
     } else {
         EXPECT_EQ(menuStills, 0);
