@@ -1,0 +1,6 @@
+#include "platform/comctl/ComctlInternal.h"
+namespace tlx::comctl {
+LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(h, msg, wParam, lParam);
+}
+}
