@@ -17,8 +17,10 @@ struct Note {
     int sub = 0;    // iSubItem, iTo, or the scroll position
     UINT news = 0;  // uNewState
     UINT olds = 0;  // uOldState
-    HWND from = nullptr;
-    bool operator==(const Note&) const = default;
+    HWND from = nullptr; // not compared
+    bool operator==(const Note& o) const {
+        return code == o.code && item == o.item && sub == o.sub && news == o.news && olds == o.olds;
+    }
 };
 
 inline std::string ToString(const Note& n) {
@@ -103,6 +105,21 @@ private:
                     n = Note{nm->code, lv->iItem, lv->iSubItem, lv->uNewState, lv->uOldState, nm->hwndFrom};
                 }
             }
+            if (std::string(cls) == WC_TREEVIEW && nm->code != NM_CUSTOMDRAW) {
+                // Tree notifications: the action, and the parameters of the new and old items.
+                if (nm->code == TVN_GETINFOTIP) {
+                    n.news = static_cast<UINT>(reinterpret_cast<NMTVGETINFOTIP*>(l)->lParam);
+                } else if (nm->code != NM_CLICK && nm->code != NM_DBLCLK && nm->code != NM_RCLICK &&
+                           nm->code != NM_SETFOCUS && nm->code != NM_KILLFOCUS && nm->code != NM_RETURN &&
+                           nm->code != TVN_KEYDOWN && nm->code != TVN_GETDISPINFO) {
+                    auto* tv = reinterpret_cast<NMTREEVIEW*>(l);
+                    n.item = static_cast<int>(tv->action);
+                    n.news = static_cast<UINT>(tv->itemNew.lParam);
+                    n.olds = static_cast<UINT>(tv->itemOld.lParam);
+                }
+            }
+            if (std::string(cls) == TOOLTIPS_CLASS)
+                n.item = static_cast<int>(nm->idFrom);
             if (std::string(cls) == WC_HEADER) {
                 auto* hn = reinterpret_cast<NMHEADER*>(l);
                 n.item = hn->iItem;

@@ -107,6 +107,44 @@ TEST_P(RenderTest, EveryControlInOneWindow) {
     SendMessage(smooth, PBM_SETBARCOLOR, 0, RGB(40, 160, 60));
     SendMessage(smooth, PBM_SETPOS, 35, 0);
 
+    HWND tree = parent.Child(WC_TREEVIEW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS |
+                                              WS_BORDER,
+                             RECT{390, 10, 550, 175}, 6);
+    HIMAGELIST treeIcons = MakeIcons();
+    SendMessage(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(treeIcons));
+    auto add = [&](HTREEITEM under, const char* text, int image, UINT state) {
+        TVINSERTSTRUCT ins{};
+        ins.hParent = under;
+        ins.hInsertAfter = TVI_LAST;
+        ins.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
+        ins.item.pszText = const_cast<LPSTR>(text);
+        ins.item.iImage = ins.item.iSelectedImage = image;
+        ins.item.state = state;
+        ins.item.stateMask = TVIS_EXPANDED;
+        return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&ins)));
+    };
+    HTREEITEM disc = add(TVI_ROOT, w.tree[0], 0, TVIS_EXPANDED);
+    HTREEITEM title = add(disc, w.tree[1], 1, TVIS_EXPANDED);
+    HTREEITEM chapter = add(title, w.tree[2], 2, 0);
+    add(disc, w.tree[3], 1, 0);
+    add(add(TVI_ROOT, w.tree[3], 1, 0), w.tree[2], 2, 0);
+    SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(chapter));
+
+    HWND tips = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP, 0, 0, 0, 0, parent.hwnd, nullptr,
+                               nullptr, nullptr);
+    TOOLINFO ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_TRACK;
+    ti.hwnd = parent.hwnd;
+    ti.uId = 1;
+    ti.lpszText = const_cast<LPSTR>(w.rows[0][2]);
+    SendMessage(tips, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+    SendMessage(tips, TTM_TRACKPOSITION, 0, MAKELPARAM(100, 400));
+    SendMessage(tips, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+    ASSERT_TRUE(IsWindowVisible(tips));
+    std::string tipPath = std::string(TLX_TEST_BINARY_DIR) + "/tooltip_" + w.lang + ".png";
+    ASSERT_TRUE(tlx::user::RenderWindowToPng(tips, tipPath.c_str()));
+
     std::string path = std::string(TLX_TEST_BINARY_DIR) + "/controls_" + w.lang + ".png";
     ASSERT_TRUE(tlx::user::RenderWindowToPng(parent.hwnd, path.c_str()));
     std::vector<DWORD> px;
@@ -124,7 +162,10 @@ TEST_P(RenderTest, EveryControlInOneWindow) {
     // The smooth bar is filled to 35 percent.
     EXPECT_EQ(pixel(10 + 320 * 30 / 100, 210 + 9), 0x28A03Cu);
     EXPECT_NE(pixel(10 + 320 * 70 / 100, 210 + 9), 0x28A03Cu);
-    // The list destroys its image list with itself (no LVS_SHAREIMAGELISTS).
+    // The list destroys its image list with itself (no LVS_SHAREIMAGELISTS); the tree leaves its own.
+    DestroyWindow(tips);
+    DestroyWindow(tree);
+    ImageList_Destroy(treeIcons);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, RenderTest, ::testing::Values(&kEnglish, &kGerman),
