@@ -27,6 +27,14 @@ inline LRESULT SendNotify(HWND from, NMHDR* hdr, UINT code) {
     return parent ? SendMessage(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr)) : 0;
 }
 
+// WM_SETFOCUS/WM_KILLFOCUS of a list or tree: remembered, redrawn, told to the parent.
+inline void FocusChanged(HWND from, UINT msg, bool* focus) {
+    *focus = msg == WM_SETFOCUS;
+    InvalidateRect(from, nullptr, TRUE);
+    NMHDR nm{};
+    SendNotify(from, &nm, *focus ? NM_SETFOCUS : NM_KILLFOCUS);
+}
+
 inline LRESULT SendCustomDraw(HWND from, NMCUSTOMDRAW* cd, DWORD stage) {
     cd->dwDrawStage = stage;
     return SendNotify(from, &cd->hdr, NM_CUSTOMDRAW);

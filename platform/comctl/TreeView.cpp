@@ -641,13 +641,9 @@ LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
-        s.focus = msg == WM_SETFOCUS;
-        InvalidateRect(h, nullptr, TRUE);
-        NMHDR nm{};
-        SendNotify(h, &nm, s.focus ? NM_SETFOCUS : NM_KILLFOCUS);
+    case WM_KILLFOCUS:
+        FocusChanged(h, msg, &s.focus);
         return 0;
-    }
     case WM_NOTIFY: {
         auto* nm = reinterpret_cast<NMHDR*>(lParam);
         if (nm && nm->hwndFrom == s.tips && nm->code == TTN_GETDISPINFO)
