@@ -476,11 +476,8 @@ INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 BOOL ChooseColor(LPCHOOSECOLOR cc) {
     using namespace tlx::comctl::dialogs;
-    SetExtendedError(0);
-    if (!cc || cc->lStructSize != sizeof(CHOOSECOLOR)) {
-        SetExtendedError(CDERR_STRUCTSIZE);
+    if (!RecordFits(cc, cc ? cc->lStructSize : 0, sizeof(CHOOSECOLOR)))
         return FALSE;
-    }
     RegisterClasses();
     ColourDialog d;
     d.cc = cc;

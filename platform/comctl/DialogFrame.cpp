@@ -2,6 +2,7 @@
 // folder listings.
 #include "platform/comctl/DialogFrame.h"
 
+#include "platform/comctl/CommDlg.h"
 #include "platform/comctl/ShellFileInfo.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/FileApi.h"
@@ -26,6 +27,11 @@ bool German() {
 
 void SetExtendedError(DWORD code) {
     t_error = code;
+}
+
+bool RecordFits(const void* record, DWORD size, DWORD expected) {
+    t_error = record && size == expected ? 0 : CDERR_STRUCTSIZE;
+    return t_error == 0;
 }
 
 INT_PTR RunDialog(HWND owner, int cx, int cy, DLGPROC proc, LPARAM param) {

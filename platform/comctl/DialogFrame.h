@@ -22,6 +22,8 @@ HWND AddControl(HWND dlg, const char* cls, const std::string& text, int id, DWOR
                 DWORD exStyle = 0);
 
 void SetExtendedError(DWORD code);
+// Clears the extended error; false (with CDERR_STRUCTSIZE) for a missing record or one of another size.
+bool RecordFits(const void* record, DWORD size, DWORD expected);
 
 // A folder the user reaches from the top of the dialogs: the home folder, the file system, mounted media.
 struct Place {

@@ -325,11 +325,8 @@ INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 BOOL ChooseFont(LPCHOOSEFONT cf) {
     using namespace tlx::comctl::dialogs;
-    SetExtendedError(0);
-    if (!cf || cf->lStructSize != sizeof(CHOOSEFONT)) {
-        SetExtendedError(CDERR_STRUCTSIZE);
+    if (!RecordFits(cf, cf ? cf->lStructSize : 0, sizeof(CHOOSEFONT)))
         return FALSE;
-    }
     if (!cf->lpLogFont) {
         SetExtendedError(CDERR_INITIALIZATION);
         return FALSE;
