@@ -102,6 +102,13 @@ void Paint(HWND h, State& s, HDC given) {
     int first = s.top + std::max(0, static_cast<int>(clip.top) - top) / rh;
     int last = s.top + (static_cast<int>(clip.bottom) - top - 1) / rh;
     last = std::min(last, Count(h, s) - 1);
+    if (OwnerData(h) && first <= last) {
+        // The owner may fetch the rows about to be asked for in one go.
+        NMLVCACHEHINT hint{};
+        hint.iFrom = first;
+        hint.iTo = last;
+        SendNotify(h, &hint.hdr, LVN_ODCACHEHINT);
+    }
     std::vector<int> order = DisplayOrder(s);
     for (int item = first; item <= last && item < Count(h, s); ++item) {
         RECT row = RowRect(h, s, item);

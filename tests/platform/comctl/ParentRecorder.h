@@ -89,7 +89,11 @@ private:
                 n.news = cd->dwDrawStage;
             }
             if (std::string(cls) == WC_LISTVIEW) {
-                if (nm->code == LVN_ODSTATECHANGED) {
+                if (nm->code == LVN_ODCACHEHINT) {
+                    auto* hint = reinterpret_cast<NMLVCACHEHINT*>(l);
+                    n.item = hint->iFrom;
+                    n.sub = hint->iTo;
+                } else if (nm->code == LVN_ODSTATECHANGED) {
                     auto* od = reinterpret_cast<NMLVODSTATECHANGE*>(l);
                     n = Note{nm->code, od->iFrom, od->iTo, od->uNewState, od->uOldState, nm->hwndFrom};
                 } else if (nm->code == LVN_GETDISPINFO) {

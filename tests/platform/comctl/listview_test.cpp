@@ -85,11 +85,15 @@ TEST_F(ListViewTest, TenThousandOwnerDataRowsPaintOnlyTheVisibleRows) {
     Make(LVS_OWNERDATA, 10000);
     int page = static_cast<int>(SendMessage(list, LVM_GETCOUNTPERPAGE, 0, 0));
     ASSERT_GT(page, 3);
+    std::vector<Note> hints;
     auto repaint = [&] {
         requests = 0;
         rowsAsked.clear();
+        parent.Take();
         InvalidateRect(list, nullptr, TRUE);
         UpdateWindow(list);
+        hints = parent.Take({LVN_ODCACHEHINT});
+        ASSERT_EQ(hints.size(), 1u); // one hint for the rows of one paint
     };
     repaint();
     EXPECT_EQ(*rowsAsked.begin(), 0);
@@ -118,6 +122,7 @@ TEST_F(ListViewTest, TenThousandOwnerDataRowsPaintOnlyTheVisibleRows) {
         EXPECT_EQ(*rowsAsked.begin(), c.top) << c.what;
         EXPECT_LE(*rowsAsked.rbegin(), c.top + page) << c.what;
         EXPECT_LE(requests, (page + 1) * 3) << c.what;
+        EXPECT_EQ(hints.front(), (Note{LVN_ODCACHEHINT, c.top, *rowsAsked.rbegin()})) << c.what;
     }
     // What the owner wrote is what the list shows and answers.
     char text[32] = "";
