@@ -225,6 +225,55 @@ void Relay(HWND h, TipState& s, const MSG* m) {
     }
 }
 
+// TTF_SUBCLASS: the tool's window passes its mouse messages to the tooltip by itself.
+constexpr char kPrevProc[] = "TlxTipPrevProc";
+constexpr char kTip[] = "TlxTipWindow";
+
+HWND SubclassTarget(const Tool& t) {
+    return (t.flags & TTF_IDISHWND) ? reinterpret_cast<HWND>(t.id) : t.hwnd;
+}
+
+LRESULT CALLBACK RelayingProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto prev = reinterpret_cast<WNDPROC>(GetProp(w, kPrevProc));
+    HWND tip = static_cast<HWND>(GetProp(w, kTip));
+    if (((msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONUP) || msg == WM_MOUSELEAVE) && IsWindow(tip)) {
+        MSG m{w, msg, wParam, lParam, 0, {0, 0}};
+        SendMessage(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+    }
+    if (msg == WM_NCDESTROY) {
+        SetWindowLongPtr(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(prev));
+        RemoveProp(w, kPrevProc);
+        RemoveProp(w, kTip);
+    }
+    return prev ? CallWindowProc(prev, w, msg, wParam, lParam) : DefWindowProc(w, msg, wParam, lParam);
+}
+
+void Subclass(HWND tip, const Tool& t) {
+    HWND w = SubclassTarget(t);
+    if (!(t.flags & TTF_SUBCLASS) || !IsWindow(w) || GetProp(w, kPrevProc))
+        return;
+    SetProp(w, kTip, tip);
+    SetProp(w, kPrevProc, reinterpret_cast<HANDLE>(
+                              SetWindowLongPtr(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RelayingProc))));
+}
+
+// Gives a window back its own procedure when no tool of this tooltip needs it any more.
+void Unsubclass(HWND tip, const TipState& s, HWND w) {
+    if (!IsWindow(w) || GetProp(w, kTip) != tip)
+        return;
+    for (const Tool& t : s.tools)
+        if ((t.flags & TTF_SUBCLASS) && SubclassTarget(t) == w)
+            return;
+    if (GetWindowLongPtr(w, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(RelayingProc))
+        SetWindowLongPtr(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GetProp(w, kPrevProc)));
+    else
+        SetProp(w, kTip, nullptr); // another procedure sits above ours: ours stays and relays nowhere
+    if (GetWindowLongPtr(w, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(RelayingProc)) {
+        RemoveProp(w, kPrevProc);
+        RemoveProp(w, kTip);
+    }
+}
+
 void Paint(HWND h, TipState& s, HDC given) {
     tlx::user::PaintScope p(h, s.font, given);
     HDC hdc = p.dc();
@@ -269,6 +318,7 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         t.lParam = ti->lParam;
         SetText(t, ti->lpszText, ti->hinst);
         s.tools.push_back(t);
+        Subclass(h, t);
         return TRUE;
     }
     case TTM_DELTOOL:
@@ -279,7 +329,9 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             } else if (found < s.current) {
                 --s.current;
             }
+            HWND w = SubclassTarget(s.tools[static_cast<size_t>(found)]);
             s.tools.erase(s.tools.begin() + found);
+            Unsubclass(h, s, w);
         }
         return 0;
     case TTM_NEWTOOLRECT:
@@ -428,6 +480,13 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
         Hide(h, s); // the pointer went onto the tip itself
         return 0;
+    case WM_DESTROY: {
+        std::vector<Tool> tools;
+        tools.swap(s.tools);
+        for (const Tool& t : tools)
+            Unsubclass(h, s, SubclassTarget(t));
+        break;
+    }
     case WM_SETFONT:
         s.font = reinterpret_cast<HFONT>(wParam);
         return 0;

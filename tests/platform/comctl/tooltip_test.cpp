@@ -153,4 +153,23 @@ TEST_F(TooltipTest, TransparentToolsLetThePointerThrough) {
     EXPECT_EQ(SendMessage(tips, WM_NCHITTEST, 0, MAKELPARAM(r.left + 2, r.top + 2)), HTTRANSPARENT);
 }
 
+TEST_F(TooltipTest, SubclassedToolsRelayTheirOwnMouseMessages) {
+    HWND button = parent.Child("Button", BS_PUSHBUTTON, RECT{150, 150, 250, 180}, 7);
+    TOOLINFO ti = Info(reinterpret_cast<UINT_PTR>(button), const_cast<LPSTR>("Burn the disc"));
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ASSERT_TRUE(SendMessage(tips, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&ti)));
+    SendMessage(tips, TTM_SETDELAYTIME, TTDT_INITIAL, 0);
+    tlx::user::InputMouseMove(ScreenOf(button, POINT{10, 10}));
+    Pump();
+    EXPECT_EQ(Shown(), "Burn the disc");
+    // Without the tool the button has its own procedure back and relays nothing.
+    SendMessage(tips, TTM_POP, 0, 0);
+    SendMessage(tips, TTM_DELTOOL, 0, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_EQ(GetProp(button, "TlxTipWindow"), nullptr);
+    tlx::user::InputMouseMove(ScreenOf(button, POINT{20, 12}));
+    Pump();
+    EXPECT_EQ(Shown(), "(hidden)");
+    DestroyWindow(button);
+}
+
 } // namespace
