@@ -418,6 +418,7 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SETFONT:
         s.font = reinterpret_cast<HFONT>(wParam);
+        s.rowHeight = 0;
         SendMessage(s.header, WM_SETFONT, wParam, lParam);
         Layout(h, s);
         if (LOWORD(lParam))
@@ -612,6 +613,7 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         HIMAGELIST old = s.images[item];
         s.images[item] = reinterpret_cast<HIMAGELIST>(lParam);
+        s.rowHeight = 0;
         UpdateScrollBars(h, s);
         InvalidateRect(h, nullptr, TRUE);
         return reinterpret_cast<LRESULT>(old);

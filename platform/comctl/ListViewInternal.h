@@ -43,6 +43,7 @@ struct State {
     int mark = -1;   // selection mark: where a shift-extended range starts
     bool focus = false;
     bool layingOut = false;
+    mutable int rowHeight = 0; // 0: measure again (after a new font or small image list)
     // A left or right press on a row, until it turns into a click or a drag.
     bool pressing = false;
     bool rightPress = false;

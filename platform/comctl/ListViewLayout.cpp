@@ -4,11 +4,14 @@
 namespace tlx::comctl::listview {
 
 int RowHeight(HWND h, const State& s) {
+    if (s.rowHeight > 0)
+        return s.rowHeight;
     int text = FontHeight(h, s.font) + 3;
     int cx = 0, cy = 0;
     if (s.images[LVSIL_SMALL])
         ImageList_GetIconSize(s.images[LVSIL_SMALL], &cx, &cy);
-    return std::max(text, cy + 1);
+    s.rowHeight = std::max(text, cy + 1);
+    return s.rowHeight;
 }
 
 int HeaderHeight(const State& s) {
