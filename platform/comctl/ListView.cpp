@@ -449,6 +449,10 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return OnMouse(h, s, msg, wParam, lParam);
     case WM_KEYDOWN:
         return OnKey(h, s, wParam);
+    case WM_CHAR:
+        return OnChar(h, s, wParam);
+    case LVM_FINDITEM:
+        return FindItem(h, s, item, reinterpret_cast<const LVFINDINFO*>(lParam));
     case WM_VSCROLL:
     case WM_HSCROLL:
         OnScroll(h, s, msg, wParam);

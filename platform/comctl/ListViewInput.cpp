@@ -2,6 +2,10 @@
 // (LVN_BEGINDRAG), double clicks and Enter activate, arrow and page keys move the focus.
 #include "platform/comctl/ListViewInternal.h"
 
+#include "platform/win32/Utf8.h"
+
+#include <strings.h>
+
 namespace tlx::comctl::listview {
 
 namespace {
@@ -177,6 +181,65 @@ LRESULT OnKey(HWND h, State& s, WPARAM vk) {
     else
         SelectFor(h, s, target, Shift(), false, false);
     EnsureVisible(h, s, target, false);
+    return 0;
+}
+
+int FindItem(HWND h, State& s, int start, const LVFINDINFO* find) {
+    if (!find)
+        return -1;
+    int n = Count(h, s);
+    if (OwnerData(h)) {
+        // The owner knows its rows.
+        NMLVFINDITEM nm{};
+        nm.iStart = start + 1;
+        nm.lvfi = *find;
+        LRESULT r = SendNotify(h, &nm.hdr, LVN_ODFINDITEM);
+        return r >= 0 && r < n ? static_cast<int>(r) : -1;
+    }
+    bool partial = find->flags & (LVFI_PARTIAL | LVFI_SUBSTRING);
+    std::string wanted = CopyText(find->psz);
+    for (int k = 1; k <= n; ++k) {
+        int i = start + k;
+        if (i >= n) {
+            if (!(find->flags & LVFI_WRAP))
+                break;
+            i -= n;
+        }
+        if (find->flags & LVFI_PARAM) {
+            if (s.items[static_cast<size_t>(i)].param == find->lParam)
+                return i;
+            continue;
+        }
+        std::string text = GetCell(h, s, i, 0, LVIF_TEXT).text;
+        bool match = partial ? strncasecmp(text.c_str(), wanted.c_str(), wanted.size()) == 0
+                             : strcasecmp(text.c_str(), wanted.c_str()) == 0;
+        if (match)
+            return i;
+    }
+    return -1;
+}
+
+LRESULT OnChar(HWND h, State& s, WPARAM ch) {
+    if (ch < 0x20 || Count(h, s) == 0)
+        return 0;
+    DWORD now = GetMessageTime();
+    bool fresh = s.typed.empty() || now - s.typedAt > 1000;
+    s.typedAt = now;
+    if (fresh)
+        s.typed.clear();
+    AppendUtf8(s.typed, static_cast<char32_t>(ch));
+    // A new search starts after the focused item; a longer one may stay on it.
+    int focus = FocusedItem(h, s);
+    int start = s.typed.size() == 1 || focus < 0 ? focus : focus - 1;
+    LVFINDINFO find{};
+    find.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
+    find.psz = s.typed.c_str();
+    int found = FindItem(h, s, start, &find);
+    if (found >= 0) {
+        SelectOnly(h, s, found);
+        s.mark = found;
+        EnsureVisible(h, s, found, false);
+    }
     return 0;
 }
 

@@ -50,6 +50,9 @@ struct State {
     int pressItem = -1;
     int pressSub = 0;
     POINT pressPoint{};
+    // Typing selects the next item whose text starts with the letters typed in quick succession.
+    std::string typed;
+    DWORD typedAt = 0;
 };
 
 inline bool OwnerData(HWND h) {
@@ -103,6 +106,9 @@ LRESULT NotifyActivate(HWND h, State& s, UINT code, int item, int subItem, POINT
 // Input and painting
 LRESULT OnMouse(HWND h, State& s, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT OnKey(HWND h, State& s, WPARAM vk);
+LRESULT OnChar(HWND h, State& s, WPARAM ch);
+// LVM_FINDITEM: the first item after `start` (wrapping with LVFI_WRAP) that matches, or -1.
+int FindItem(HWND h, State& s, int start, const LVFINDINFO* find);
 void Paint(HWND h, State& s, HDC given);
 
 } // namespace tlx::comctl::listview

@@ -435,6 +435,15 @@ LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         UserMove(h, s, code, pos);
         return 0;
     }
+    case WM_MOUSEWHEEL: {
+        // Each notch moves a line: towards the minimum when the wheel turns away from the user.
+        int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+        if (notches) {
+            UserMove(h, s, notches > 0 ? TB_LINEUP : TB_LINEDOWN, s.pos - notches * s.line);
+            Notify(h, TB_ENDTRACK, 0);
+        }
+        return 0;
+    }
     case WM_KEYUP:
         switch (wParam) {
         case VK_LEFT:

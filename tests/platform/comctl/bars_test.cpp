@@ -86,6 +86,15 @@ TEST(TrackbarTest, KeysClicksAndDragsScrollTheParent) {
         EXPECT_EQ(n[0].from, t);
         EXPECT_EQ(SendMessage(t, TBM_GETPOS, 0, 0), c.pos) << c.vk;
     }
+    // The wheel moves a line for each notch, towards the minimum when turned away from the user.
+    SendMessage(t, TBM_SETPOS, TRUE, 5);
+    SendMessage(t, WM_MOUSEWHEEL, MAKEWPARAM(0, 2 * WHEEL_DELTA), 0);
+    std::vector<Note> wheel = parent.Take({WM_HSCROLL});
+    ASSERT_EQ(wheel.size(), 2u);
+    EXPECT_EQ(wheel[0].item, TB_LINEUP);
+    EXPECT_EQ(wheel[1].item, TB_ENDTRACK);
+    EXPECT_EQ(SendMessage(t, TBM_GETPOS, 0, 0), 3);
+    SendMessage(t, TBM_SETPOS, TRUE, 0);
     // A click beside the thumb moves a page towards the click.
     RECT thumb{}, channel{};
     SendMessage(t, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));

@@ -493,4 +493,58 @@ TEST_F(ListViewTest, HeaderDividerDragResizesAndTitleDragReorders) {
     EXPECT_FALSE(SendMessage(list, LVM_SETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(bad)));
 }
 
+TEST_F(ListViewTest, TypingAndFindItemLocateRows) {
+    Make(0, 12); // "item 0" ... "item 11", parameters 100 ...
+    struct Case {
+        int start;
+        UINT flags;
+        const char* text;
+        LPARAM param;
+        int found;
+    };
+    const Case cases[] = {
+        {-1, LVFI_STRING, "ITEM 3", 0, 3},                    // whole text, any case
+        {-1, LVFI_STRING | LVFI_PARTIAL, "item 1", 0, 1},
+        {1, LVFI_STRING | LVFI_PARTIAL, "item 1", 0, 10},     // after the start
+        {11, LVFI_STRING | LVFI_PARTIAL, "item 1", 0, -1},
+        {11, LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP, "item 1", 0, 1},
+        {-1, LVFI_PARAM, nullptr, 105, 5},
+        {-1, LVFI_STRING, "item", 0, -1},
+    };
+    for (const Case& c : cases) {
+        LVFINDINFO find{};
+        find.flags = c.flags;
+        find.psz = c.text;
+        find.lParam = c.param;
+        EXPECT_EQ(SendMessage(list, LVM_FINDITEM, static_cast<WPARAM>(c.start), reinterpret_cast<LPARAM>(&find)),
+                  c.found)
+            << c.start << " " << (c.text ? c.text : "");
+    }
+    // Letters typed in quick succession select the row they begin.
+    for (char ch : std::string("item 1"))
+        SendMessage(list, WM_CHAR, static_cast<WPARAM>(ch), 0);
+    EXPECT_EQ(SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 1);
+    SendMessage(list, WM_CHAR, '1', 0);
+    EXPECT_EQ(SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 11);
+
+    // An owner-data list asks its owner.
+    HWND od = parent.Child(WC_LISTVIEW, LVS_REPORT | LVS_OWNERDATA, RECT{0, 0, 200, 100}, 2);
+    SendMessage(od, LVM_SETITEMCOUNT, 100, 0);
+    std::string asked;
+    int from = -2;
+    parent.answer = [&](NMHDR* nm, LRESULT* r) {
+        if (nm->code != LVN_ODFINDITEM)
+            return false;
+        auto* f = reinterpret_cast<NMLVFINDITEM*>(nm);
+        asked = f->lvfi.psz;
+        from = f->iStart;
+        *r = 42;
+        return true;
+    };
+    SendMessage(od, WM_CHAR, 'K', 0);
+    EXPECT_EQ(asked, "K");
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(SendMessage(od, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 42);
+}
+
 } // namespace
