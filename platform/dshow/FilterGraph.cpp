@@ -1001,7 +1001,14 @@ HRESULT FilterGraph::GetStopPosition(LONGLONG* pStop) {
     auto seekers = Seekers();
     if (seekers.empty())
         return E_NOTIMPL;
-    return seekers.front()->GetStopPosition(pStop);
+    LONGLONG latest = 0;
+    for (auto& s : seekers) {
+        LONGLONG stop = 0;
+        if (SUCCEEDED(s->GetStopPosition(&stop)))
+            latest = std::max(latest, stop);
+    }
+    *pStop = latest;
+    return S_OK;
 }
 
 HRESULT FilterGraph::GetCurrentPosition(LONGLONG* pCurrent) {

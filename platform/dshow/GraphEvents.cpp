@@ -17,13 +17,15 @@ GraphEvents::~GraphEvents() {
 
 void GraphEvents::QueueLocked(long code, LONG_PTR p1, LONG_PTR p2) {
     m_queue.push_back({code, p1, p2});
-    if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT)
+    // WaitForCompletion reports the first of these (an error abort is followed by the end of stream).
+    if ((code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) && m_completionCode == 0)
         m_completionCode = code;
-    SetEvent(m_handle);
-    m_arrived.notify_all();
-    // The program hears of it through its own message queue, never by a call on this thread.
+    // The program hears of it through its own message queue, never by a call on this thread;
+    // the message is posted before the event handle is set, so a waiter finds it there.
     if (m_window && !m_noNotify)
         PostMessage(reinterpret_cast<HWND>(m_window), UINT(m_message), 0, m_instance);
+    SetEvent(m_handle);
+    m_arrived.notify_all();
 }
 
 HRESULT GraphEvents::Notify(long code, LONG_PTR p1, LONG_PTR p2) {

@@ -113,11 +113,12 @@ HRESULT CBaseRenderer::ReceiveSample(IMediaSample* sample) {
     sample->AddRef();
     m_held = sample;
     if (m_state == State_Paused && !m_prerolled) {
-        m_prerolled = true;
-        m_wake.notify_all();
+        // The derived class sees the sample before a waiting GetState learns of it.
         lock.unlock();
         OnPrerolled(sample);
         lock.lock();
+        m_prerolled = true;
+        m_wake.notify_all();
     }
     for (;;) {
         if (m_state == State_Stopped || m_flushing || m_held != sample)

@@ -28,6 +28,9 @@ public:
     virtual void OnSegmentStart(REFERENCE_TIME /*start*/) {}
 
     REFERENCE_TIME SeekStart() const { return m_seekStart; }
+    // True once Stop or a seek asked the streaming thread to end; a FillBuffer that waits checks it.
+    bool StopRequested() const { return m_stopRequested; }
+    bool IsStreaming() const { return m_thread.joinable(); }
     REFERENCE_TIME SeekStop() const { return m_seekStop; }
 
     // IMediaSeeking, in 100-ns media time only.

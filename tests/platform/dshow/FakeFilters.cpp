@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace fake {
 
@@ -51,7 +53,11 @@ void FakeStream::OnSegmentStart(REFERENCE_TIME start) {
 HRESULT FakeStream::FillBuffer(IMediaSample* sample) {
     ++threadsInFill;
     HRESULT hr = S_OK;
-    if (m_spec.failAfter >= 0 && m_delivered >= m_spec.failAfter)
+    while (m_spec.stall && !StopRequested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (m_spec.stall)
+        hr = S_FALSE;
+    else if (m_spec.failAfter >= 0 && m_delivered >= m_spec.failAfter)
         hr = E_FAIL;
     else if (m_next >= SeekStop())
         hr = S_FALSE;

@@ -37,6 +37,7 @@ struct StreamSpec {
     REFERENCE_TIME duration = kSecond;
     int failAfter = -1;        // FillBuffer fails once this many samples were delivered
     REFERENCE_TIME keyEvery = 0; // a seek starts at the key frame at or before the position
+    bool stall = false;          // never delivers: FillBuffer waits until the thread is stopped
 };
 
 class FakeStream final : public CSourceStream {
