@@ -3,6 +3,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Enumerators.h"
 #include "platform/dshow/GraphEvents.h"
+#include "platform/dshow/GraphFile.h"
 #include "platform/dshow/GraphSources.h"
 #include "platform/dshow/MediaType.h"
 
@@ -66,7 +67,8 @@ class FilterGraph final : public IGraphBuilder,
                           public IVideoWindow,
                           public IBasicVideo2,
                           public IBasicAudio,
-                          public IMediaEventSink {
+                          public IMediaEventSink,
+                          public IPersistStream {
 public:
     FilterGraph() = default;
 
@@ -206,6 +208,24 @@ public:
     HRESULT SetNotifyFlags(long flags) override { return m_events.SetNotifyFlags(flags); }
     HRESULT GetNotifyFlags(long* flags) override { return m_events.GetNotifyFlags(flags); }
     HRESULT Notify(long code, LONG_PTR p1, LONG_PTR p2) override { return m_events.Notify(code, p1, p2); }
+
+    // ---- IPersistStream: the graph file's stream
+    HRESULT IsDirty() override { return S_OK; }
+    HRESULT Load(IStream* pStm) override {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_state != State_Stopped)
+            return VFW_E_NOT_STOPPED;
+        return LoadGraph(static_cast<IGraphBuilder*>(this), pStm);
+    }
+    HRESULT Save(IStream* pStm, BOOL) override {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        return SaveGraph(static_cast<IGraphBuilder*>(this), pStm);
+    }
+    HRESULT GetSizeMax(ULARGE_INTEGER* pcbSize) override {
+        if (pcbSize)
+            pcbSize->QuadPart = 0;
+        return E_NOTIMPL;
+    }
 
     // ---- IVideoWindow, IBasicVideo2, IBasicAudio: answered by the first filter that has them.
 #define TLX_FORWARD(I, M, P, A)                                                                                        \
@@ -372,6 +392,8 @@ HRESULT FilterGraph::QueryInterface(REFIID riid, void** ppv) {
         return GiveInterface(static_cast<IBasicAudio*>(this), ppv);
     if (riid == IID_IMediaEventSink)
         return GiveInterface(static_cast<IMediaEventSink*>(this), ppv);
+    if (riid == IID_IPersistStream)
+        return GiveInterface(static_cast<IPersistStream*>(this), ppv);
     *ppv = nullptr;
     return E_NOINTERFACE;
 }
