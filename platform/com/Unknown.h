@@ -47,6 +47,25 @@ template <class T> HRESULT GiveInterface(T* object, void** ppv) {
     return S_OK;
 }
 
+// Stores `value` in `*slot`, taking a reference on it and dropping the one held before.
+template <class T> void ReplaceInterface(T** slot, T* value) {
+    if (value)
+        value->AddRef();
+    if (*slot)
+        (*slot)->Release();
+    *slot = value;
+}
+
+// The out-parameter form: `*out` gets `value` (null allowed) with a reference for the caller.
+template <class T> HRESULT HandOut(T* value, T** out) {
+    if (!out)
+        return E_POINTER;
+    *out = value;
+    if (value)
+        value->AddRef();
+    return S_OK;
+}
+
 // Owning interface pointer: one reference while set.
 template <class T> class ComPtr {
 public:

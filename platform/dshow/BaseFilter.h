@@ -13,6 +13,9 @@ namespace tlx::dshow {
 
 class CBasePin;
 
+// Copies a name into a fixed array of `cap` units, cut to fit and terminated.
+void CopyName(WCHAR* dest, size_t cap, const std::u16string& name);
+
 class CBaseFilter : public IBaseFilter {
 public:
     CBaseFilter(const CLSID& clsid, const std::u16string& vendorName = u"");
@@ -103,6 +106,8 @@ public:
 
 protected:
     HRESULT TryMediaType(IPin* receivePin, const AM_MEDIA_TYPE& mt);
+    // VFW_E_ALREADY_CONNECTED or VFW_E_NOT_STOPPED when a connection cannot be made now.
+    HRESULT CanConnect() const;
     // Drops the peer and the agreed type after BreakConnect.
     void ClearConnection();
     HRESULT TryTypesOf(IPin* source, IPin* receivePin, const AM_MEDIA_TYPE* partial);
