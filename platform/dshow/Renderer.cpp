@@ -88,7 +88,8 @@ HRESULT CBaseRenderer::Run(REFERENCE_TIME tStart) {
     std::lock_guard<std::recursive_mutex> filterLock(m_lock);
     HRESULT hr = CBaseFilter::Run(tStart);
     std::lock_guard<std::mutex> lock(m_streamLock);
-    if (m_eos && !m_held)
+    // A renderer with nothing connected has nothing to wait for.
+    if ((m_eos && !m_held) || !m_pin.IsConnected())
         SendCompleteLocked();
     m_wake.notify_all();
     return hr;

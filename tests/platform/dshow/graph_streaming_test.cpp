@@ -146,13 +146,32 @@ TEST_F(Streaming, CompleteIsReportedOnceWhenEveryRendererHasEnded) {
     EXPECT_EQ(position, kSecond);
     EXPECT_EQ(c.control->Stop(), S_OK);
 
-    // A second run from the start completes once more.
+    // A second run from the start completes once more; an idle renderer added meanwhile (nothing
+    // connected to it) does not hold the completion back.
+    FakeRenderer* idle = NewRenderer();
+    c.graph->AddFilter(idle, u"Idle");
     LONGLONG zero = 0;
     ASSERT_EQ(c.seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
     ASSERT_TRUE(SUCCEEDED(c.control->Run()));
     ASSERT_EQ(c.events->WaitForCompletion(kWait, &code), S_OK);
+    EXPECT_EQ(c.renderers[0]->Rendered().size(), 2 * size_t(kSecond / kFrame));
     codes = DrainEvents(c.events.Get());
     EXPECT_EQ(std::count(codes.begin(), codes.end(), EC_COMPLETE), 1);
+    c.control->Stop();
+    c.graph->RemoveFilter(idle);
+    idle->Release();
+
+    // Without the default handling every renderer's own EC_COMPLETE reaches the program.
+    ASSERT_EQ(c.events->CancelDefaultHandling(EC_COMPLETE), S_OK);
+    ASSERT_EQ(c.seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_TRUE(SUCCEEDED(c.control->Run()));
+    long first = 0, second = 0;
+    LONG_PTR p1, p2a, p2b;
+    ASSERT_EQ(c.events->GetEvent(&first, &p1, &p2a, kWait), S_OK);
+    ASSERT_EQ(c.events->GetEvent(&second, &p1, &p2b, kWait), S_OK);
+    EXPECT_EQ(first, EC_COMPLETE);
+    EXPECT_EQ(second, EC_COMPLETE);
+    EXPECT_NE(p2a, p2b); // each names its renderer
 }
 
 TEST_F(Streaming, StreamingFailureReportsErrorAbort) {
