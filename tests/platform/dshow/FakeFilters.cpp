@@ -199,6 +199,9 @@ void GraphTest::SetUp() {
     RegisterClassObject(CLSID_ConvDeadEnd, []() -> IUnknown* {
         return static_cast<IBaseFilter*>(new FakeConverter(CLSID_ConvDeadEnd, kYv12, kI420));
     });
+    RegisterClassObject(CLSID_ConvBack, []() -> IUnknown* {
+        return static_cast<IBaseFilter*>(new FakeConverter(CLSID_ConvBack, kI420, kYv12));
+    });
     m_live = tlx::com::LiveObjects();
 }
 

@@ -28,6 +28,7 @@ DEFINE_GUID(CLSID_FakeAudioRenderer, 0xA0000004, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8);
 DEFINE_GUID(CLSID_ConvLow, 0xA0000005, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8);
 DEFINE_GUID(CLSID_ConvHigh, 0xA0000006, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8);
 DEFINE_GUID(CLSID_ConvDeadEnd, 0xA0000007, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8);
+DEFINE_GUID(CLSID_ConvBack, 0xA0000008, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8);
 
 constexpr REFERENCE_TIME kFrame = 400000; // 40 ms
 constexpr REFERENCE_TIME kSecond = 10000000;

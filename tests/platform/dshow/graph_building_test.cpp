@@ -143,18 +143,21 @@ TEST_F(Building, PinsOutsideTheGraphAreRefused) {
 // Intelligent connection: source YV12 -> renderer RGB24 through a converter.
 struct ConnectCase {
     const char* what;
-    DWORD lowMerit, highMerit, deadEndMerit;
+    DWORD lowMerit, highMerit, deadEndMerit, backMerit;
     bool converterInGraph; // a ConvLow added before connecting
     std::vector<std::string> names; // what the graph holds afterwards
 };
 
 TEST_F(Building, IntelligentConnectChoosesByMeritAndBacksOut) {
     ConnectCase cases[] = {
-        {"higher merit wins", MERIT_NORMAL, MERIT_PREFERRED, 0, false, {"High", "Ren", "Src"}},
-        {"a changed merit changes the choice", MERIT_PREFERRED + 1, MERIT_PREFERRED, 0, false, {"Low", "Ren", "Src"}},
-        {"a failing candidate is removed", MERIT_NORMAL, MERIT_UNLIKELY, MERIT_PREFERRED, false, {"Low", "Ren", "Src"}},
-        {"a filter in the graph comes first", MERIT_NORMAL, MERIT_PREFERRED, 0, true, {"Mine", "Ren", "Src"}},
-        {"do-not-use merits are never tried", MERIT_DO_NOT_USE, MERIT_DO_NOT_USE, 0, false, {"Ren", "Src"}},
+        {"higher merit wins", MERIT_NORMAL, MERIT_PREFERRED, 0, 0, false, {"High", "Ren", "Src"}},
+        {"a changed merit changes the choice", MERIT_PREFERRED + 1, MERIT_PREFERRED, 0, 0, false, {"Low", "Ren", "Src"}},
+        {"a failing candidate is removed", MERIT_NORMAL, MERIT_UNLIKELY, MERIT_PREFERRED, 0, false, {"Low", "Ren", "Src"}},
+        {"a filter in the graph comes first", MERIT_NORMAL, MERIT_PREFERRED, 0, 0, true, {"Mine", "Ren", "Src"}},
+        {"do-not-use merits are never tried", MERIT_DO_NOT_USE, MERIT_DO_NOT_USE, 0, 0, false, {"Ren", "Src"}},
+        // YV12 -> I420 -> YV12 -> ... never reaches RGB24: every level's filters are taken out again.
+        {"a loop of converters ends at the depth limit", MERIT_DO_NOT_USE, MERIT_DO_NOT_USE, MERIT_PREFERRED,
+         MERIT_PREFERRED, false, {"Ren", "Src"}},
     };
     for (const ConnectCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,6 +165,8 @@ TEST_F(Building, IntelligentConnectChoosesByMeritAndBacksOut) {
         RegisterFilter(CLSID_ConvHigh, "High", c.highMerit, kYv12, &kRgb24);
         if (c.deadEndMerit)
             RegisterFilter(CLSID_ConvDeadEnd, "Dead End", c.deadEndMerit, kYv12, &kI420);
+        if (c.backMerit)
+            RegisterFilter(CLSID_ConvBack, "Back", c.backMerit, kI420, &kYv12);
         IGraphBuilder* graph = NewGraph();
         FakeSource* src = NewSource({{kYv12}});
         FakeRenderer* ren = NewRenderer();
@@ -194,7 +199,7 @@ TEST_F(Building, IntelligentConnectChoosesByMeritAndBacksOut) {
         HKEY key;
         if (RegOpenKeyEx(HKEY_CLASSES_ROOT, CategoryInstancePath(CLSID_LegacyAmFilterCategory).c_str(), 0, KEY_ALL_ACCESS,
                          &key) == ERROR_SUCCESS) {
-            for (const GUID* g : {&CLSID_ConvLow, &CLSID_ConvHigh, &CLSID_ConvDeadEnd})
+            for (const GUID* g : {&CLSID_ConvLow, &CLSID_ConvHigh, &CLSID_ConvDeadEnd, &CLSID_ConvBack})
                 RegDeleteKey(key, tlx::com::GuidToString(*g).c_str());
             RegCloseKey(key);
         }
