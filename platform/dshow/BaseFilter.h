@@ -88,7 +88,8 @@ public:
 
     // S_OK when the pin can take the type.
     virtual HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) = 0;
-    // The pin's preferred types by position: S_OK, or S_FALSE past the last one.
+    // The pin's preferred types by position: S_OK, or VFW_S_NO_MORE_ITEMS (any code but S_OK)
+    // past the last one.
     virtual HRESULT GetMediaType(int position, AM_MEDIA_TYPE* pmt);
     virtual HRESULT CompleteConnect(IPin* pReceivePin);
     virtual void BreakConnect() {}

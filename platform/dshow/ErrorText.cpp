@@ -42,6 +42,7 @@ const ErrorText kErrors[] = {
     TLX_ERROR(STG_E_READFAULT, "A disk error occurred during a read operation."),
     TLX_ERROR(STG_E_FILEALREADYEXISTS, "The file already exists or is not a storage file."),
     TLX_ERROR(STG_E_INVALIDNAME, "Invalid name."),
+    TLX_ERROR(VFW_S_NO_MORE_ITEMS, "Reached the end of the list."),
     TLX_ERROR(VFW_E_INVALIDMEDIATYPE, "An invalid media type was specified."),
     TLX_ERROR(VFW_E_INVALIDSUBTYPE, "An invalid media subtype was specified."),
     TLX_ERROR(VFW_E_NEED_OWNER, "This object can only be created as an aggregated object."),

@@ -28,7 +28,7 @@ HRESULT CBasePin::QueryInterface(REFIID riid, void** ppv) {
 }
 
 HRESULT CBasePin::GetMediaType(int, AM_MEDIA_TYPE*) {
-    return S_FALSE;
+    return VFW_S_NO_MORE_ITEMS;
 }
 
 HRESULT CBasePin::CompleteConnect(IPin*) {
