@@ -52,7 +52,7 @@ protected:
 
     RefCount m_refs;
     std::recursive_mutex m_lock;
-    FILTER_STATE m_state = State_Stopped;
+    std::atomic<FILTER_STATE> m_state{State_Stopped}; // read by streaming threads without the lock
     REFERENCE_TIME m_start = 0;
     IReferenceClock* m_clock = nullptr; // one reference
     IFilterGraph* m_graph = nullptr;    // not counted: the graph owns the filter
