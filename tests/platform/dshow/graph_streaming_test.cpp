@@ -265,6 +265,72 @@ TEST_F(Streaming, SeekingInEveryState) {
     }
 }
 
+// Marks each sample where it is and passes it on.
+class Marker final : public CTransInPlaceFilter {
+public:
+    Marker() : CTransInPlaceFilter(CLSID_ConvHigh) {}
+    HRESULT CheckInputType(const AM_MEDIA_TYPE* mt) override {
+        return mt->subtype == MEDIASUBTYPE_RGB24 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT Transform(IMediaSample* sample) override {
+        BYTE* p = nullptr;
+        sample->GetPointer(&p);
+        p[7] = 0x5A;
+        ++marked;
+        return S_OK;
+    }
+    std::atomic<int> marked{0};
+};
+
+class MarkCheckingRenderer final : public FakeRenderer {
+public:
+    MarkCheckingRenderer() : FakeRenderer(CLSID_FakeRenderer, MEDIASUBTYPE_RGB24) {}
+    HRESULT DoRenderSample(IMediaSample* sample) override {
+        BYTE* p = nullptr;
+        sample->GetPointer(&p);
+        if (p[7] == 0x5A)
+            ++seenMarked;
+        return FakeRenderer::DoRenderSample(sample);
+    }
+    std::atomic<int> seenMarked{0};
+};
+
+TEST_F(Streaming, InPlaceFilterChangesSamplesOnTheirWay) {
+    IGraphBuilder* graph = NewGraph();
+    FakeSource* src = NewSource({{kRgb24}});
+    auto* marker = new Marker;
+    auto* ren = new MarkCheckingRenderer;
+    graph->AddFilter(src, u"Source");
+    graph->AddFilter(marker, u"Marker");
+    graph->AddFilter(ren, u"Renderer");
+    IPin *a = PinOf(src, PINDIR_OUTPUT), *b = PinOf(marker, PINDIR_INPUT), *c = PinOf(marker, PINDIR_OUTPUT),
+         *d = PinOf(ren, PINDIR_INPUT);
+    ASSERT_EQ(graph->ConnectDirect(a, b, nullptr), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(c, d, nullptr), S_OK);
+    AM_MEDIA_TYPE mt{};
+    d->ConnectionMediaType(&mt);
+    EXPECT_EQ(mt.subtype, MEDIASUBTYPE_RGB24); // the same type on both sides
+    FreeMediaType(mt);
+    for (IPin* p : {a, b, c, d})
+        p->Release();
+    ComPtr<IGraphBuilder>(graph).As<IMediaFilter>(IID_IMediaFilter)->SetSyncSource(nullptr);
+    auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
+    auto events = ComPtr<IGraphBuilder>(graph).As<IMediaEventEx>(IID_IMediaEventEx);
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    long code = 0;
+    ASSERT_EQ(events->WaitForCompletion(kWait, &code), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_EQ(marker->marked.load(), int(kSecond / kFrame));
+    EXPECT_EQ(ren->seenMarked.load(), int(kSecond / kFrame));
+    control->Stop();
+    control.Reset();
+    events.Reset();
+    graph->Release();
+    src->Release();
+    marker->Release();
+    ren->Release();
+}
+
 TEST_F(Streaming, ClockChoiceAndForwardedInterfaces) {
     Chain c;
     Build(c, NewGraph(), {{kRgb24}, {kPcm}}, false, true);

@@ -147,6 +147,37 @@ TEST_F(Mapper, FirstStartRegistrationKeepsAChangedMerit) {
     EXPECT_EQ(read[0].merit, DWORD(MERIT_DO_NOT_USE));
 }
 
+TEST_F(Mapper, RegisterFilterWritesWhatEnumerationFinds) {
+    IFilterMapper2* mapper = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                               reinterpret_cast<void**>(&mapper)),
+              S_OK);
+    REGPINTYPES types[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
+    REGFILTERPINS2 pins[] = {{0, 1, 1, types, 0, nullptr, nullptr}, {REG_PINFLAG_B_OUTPUT, 1, 1, types, 0, nullptr, nullptr}};
+    REGFILTER2 reg{2, MERIT_DO_NOT_USE, 2, pins};
+    IMoniker* made = nullptr;
+    ASSERT_EQ(mapper->RegisterFilter(CLSID_ConvLow, u"Audio Squeezer", &made, &CLSID_AudioCompressorCategory, nullptr,
+                                     &reg),
+              S_OK);
+    ASSERT_NE(made, nullptr);
+    made->Release();
+    REGFILTER2 wrongVersion{1, MERIT_NORMAL, 0, nullptr};
+    EXPECT_EQ(mapper->RegisterFilter(CLSID_ConvHigh, u"Old", nullptr, nullptr, nullptr, &wrongVersion), E_INVALIDARG);
+    mapper->Release();
+
+    ICreateDevEnum* devices = nullptr;
+    CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                     reinterpret_cast<void**>(&devices));
+    IEnumMoniker* e = nullptr;
+    ASSERT_EQ(devices->CreateClassEnumerator(CLSID_AudioCompressorCategory, &e, 0), S_OK);
+    EXPECT_EQ(DisplayNames(e), std::vector<std::string>{Display(CLSID_AudioCompressorCategory, CLSID_ConvLow)});
+    e->Release();
+    // Not in the legacy category, and do-not-use besides: the mapper offers it to no one.
+    EXPECT_EQ(devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &e, 0), S_FALSE);
+    devices->Release();
+    EXPECT_EQ(Matching(kPcm), std::vector<std::string>{});
+}
+
 TEST(FilterData, DamagedRecordsAreRefused) {
     std::vector<BYTE> good = EncodeFilterData(MERIT_NORMAL, {{0, {{MEDIATYPE_Video, MEDIASUBTYPE_YV12}}}});
     DWORD merit;
