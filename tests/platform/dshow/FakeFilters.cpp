@@ -276,4 +276,22 @@ IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION dir, int n) {
     return found;
 }
 
+HRESULT AddChain(IGraphBuilder* graph, const std::vector<std::pair<IBaseFilter*, const char16_t*>>& chain) {
+    for (auto& [filter, name] : chain)
+        if (HRESULT hr = graph->AddFilter(filter, name); FAILED(hr))
+            return hr;
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        IPin* out = PinOf(chain[i].first, PINDIR_OUTPUT);
+        IPin* in = PinOf(chain[i + 1].first, PINDIR_INPUT);
+        HRESULT hr = out && in ? graph->ConnectDirect(out, in, nullptr) : E_FAIL;
+        if (out)
+            out->Release();
+        if (in)
+            in->Release();
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
 } // namespace fake

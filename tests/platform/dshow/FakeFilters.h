@@ -155,5 +155,8 @@ protected:
 
 std::vector<std::string> FilterNames(IGraphBuilder* graph);
 IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION dir, int n = 0);
+// Adds the filters under their names and connects each one's first output to the next one's
+// first input directly; the first failure is returned.
+HRESULT AddChain(IGraphBuilder* graph, const std::vector<std::pair<IBaseFilter*, const char16_t*>>& chain);
 
 } // namespace fake

@@ -65,15 +65,7 @@ TEST_F(GraphFile, SavedGraphIsACompoundFileThatLoadsBack) {
     IBaseFilter* src = NewSource({{kYv12}});
     IBaseFilter* conv = new FakeConverter(CLSID_ConvLow, kYv12, kRgb24);
     IBaseFilter* ren = NewRenderer();
-    graph->AddFilter(src, u"Source");
-    graph->AddFilter(conv, u"Converter");
-    graph->AddFilter(ren, u"Renderer");
-    IPin *a = PinOf(src, PINDIR_OUTPUT), *b = PinOf(conv, PINDIR_INPUT), *c = PinOf(conv, PINDIR_OUTPUT),
-         *d = PinOf(ren, PINDIR_INPUT);
-    ASSERT_EQ(graph->ConnectDirect(a, b, nullptr), S_OK);
-    ASSERT_EQ(graph->ConnectDirect(c, d, nullptr), S_OK);
-    for (IPin* p : {a, b, c, d})
-        p->Release();
+    ASSERT_EQ(AddChain(graph, {{src, u"Source"}, {conv, u"Converter"}, {ren, u"Renderer"}}), S_OK);
     for (IBaseFilter* f : {src, conv, ren})
         f->Release();
     ASSERT_EQ(SaveTo(graph, path), S_OK);

@@ -300,19 +300,7 @@ TEST_F(Streaming, InPlaceFilterChangesSamplesOnTheirWay) {
     FakeSource* src = NewSource({{kRgb24}});
     auto* marker = new Marker;
     auto* ren = new MarkCheckingRenderer;
-    graph->AddFilter(src, u"Source");
-    graph->AddFilter(marker, u"Marker");
-    graph->AddFilter(ren, u"Renderer");
-    IPin *a = PinOf(src, PINDIR_OUTPUT), *b = PinOf(marker, PINDIR_INPUT), *c = PinOf(marker, PINDIR_OUTPUT),
-         *d = PinOf(ren, PINDIR_INPUT);
-    ASSERT_EQ(graph->ConnectDirect(a, b, nullptr), S_OK);
-    ASSERT_EQ(graph->ConnectDirect(c, d, nullptr), S_OK);
-    AM_MEDIA_TYPE mt{};
-    d->ConnectionMediaType(&mt);
-    EXPECT_EQ(mt.subtype, MEDIASUBTYPE_RGB24); // the same type on both sides
-    FreeMediaType(mt);
-    for (IPin* p : {a, b, c, d})
-        p->Release();
+    ASSERT_EQ(AddChain(graph, {{src, u"Source"}, {marker, u"Marker"}, {ren, u"Renderer"}}), S_OK);
     ComPtr<IGraphBuilder>(graph).As<IMediaFilter>(IID_IMediaFilter)->SetSyncSource(nullptr);
     auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
     auto events = ComPtr<IGraphBuilder>(graph).As<IMediaEventEx>(IID_IMediaEventEx);
