@@ -1,7 +1,7 @@
 // The task allocator and the UTF-16 text helpers of the COM layer.
 #include "platform/com/ComApi.h"
-#include "platform/user/UserText.h"
 #include "platform/win32/Utf16.h"
+#include "platform/win32/Utf8.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +20,7 @@ void CoTaskMemFree(LPVOID pv) {
 
 namespace tlx::com {
 std::u16string ToOle(const std::string& utf8) {
-    return tlx::user::Utf8ToUtf16(utf8);
+    return Utf8ToUtf16(utf8);
 }
 
 std::string FromOle(LPCOLESTR text) {
