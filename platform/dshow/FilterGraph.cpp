@@ -103,8 +103,9 @@ HRESULT FilterGraph::RemoveFilter(IBaseFilter* pFilter) {
     auto it = std::find_if(m_filters.begin(), m_filters.end(), [&](const Entry& e) { return e.filter == pFilter; });
     if (it == m_filters.end())
         return VFW_E_NOT_FOUND;
+    // Connections can only be broken while stopped; a running graph is left whole.
     if (m_state != State_Stopped)
-        pFilter->Stop();
+        return VFW_E_NOT_STOPPED;
     for (auto& pin : PinsOf(pFilter, PINDIR_INPUT, false))
         DisconnectBoth(pin.Get());
     for (auto& pin : PinsOf(pFilter, PINDIR_OUTPUT, false))

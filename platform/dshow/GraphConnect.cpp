@@ -113,6 +113,8 @@ HRESULT FilterGraph::Connect(IPin* out, IPin* in) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (!Contains(FilterOf(out).Get()) || !Contains(FilterOf(in).Get()))
         return VFW_E_NOT_IN_GRAPH;
+    if (m_state != State_Stopped) // candidates that fail could not be taken out again
+        return VFW_E_NOT_STOPPED;
     PIN_DIRECTION dOut, dIn;
     out->QueryDirection(&dOut);
     in->QueryDirection(&dIn);
@@ -186,6 +188,8 @@ HRESULT FilterGraph::Render(IPin* ppinOut) {
     if (!ppinOut)
         return E_POINTER;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_state != State_Stopped)
+        return VFW_E_NOT_STOPPED;
     IPin* peer = nullptr;
     if (ppinOut->ConnectedTo(&peer) == S_OK) {
         peer->Release();
@@ -239,6 +243,8 @@ HRESULT FilterGraph::RenderFile(LPCWSTR lpcwstrFile, LPCWSTR) {
     if (!lpcwstrFile)
         return E_POINTER;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_state != State_Stopped)
+        return VFW_E_NOT_STOPPED;
     IBaseFilter* source = nullptr;
     HRESULT hr = AddSourceFilter(lpcwstrFile, lpcwstrFile, &source);
     if (FAILED(hr))

@@ -68,6 +68,11 @@ TEST_F(Building, EnumFiltersListsTheLastAddedFirstAndRemoveDisconnects) {
     found->Release();
     EXPECT_EQ(graph->FindFilterByName(u"src", &found), VFW_E_NOT_FOUND);
 
+    auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
+    control->Pause();
+    EXPECT_EQ(graph->RemoveFilter(ren), VFW_E_NOT_STOPPED);
+    control->Stop();
+    control.Reset();
     ASSERT_EQ(graph->RemoveFilter(ren), S_OK);
     IPin* peer = nullptr;
     EXPECT_EQ(out->ConnectedTo(&peer), VFW_E_NOT_CONNECTED); // the remaining side was disconnected too
