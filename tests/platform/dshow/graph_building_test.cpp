@@ -71,6 +71,8 @@ TEST_F(Building, EnumFiltersListsTheLastAddedFirstAndRemoveDisconnects) {
     auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
     control->Pause();
     EXPECT_EQ(graph->RemoveFilter(ren), VFW_E_NOT_STOPPED);
+    EXPECT_EQ(graph->Connect(out.Get(), in.Get()), VFW_E_NOT_STOPPED);
+    EXPECT_EQ(graph->Render(out.Get()), VFW_E_NOT_STOPPED);
     control->Stop();
     control.Reset();
     ASSERT_EQ(graph->RemoveFilter(ren), S_OK);
