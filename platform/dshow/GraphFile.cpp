@@ -43,16 +43,61 @@ std::string PinId(IPin* pin) {
     return text;
 }
 
+// A text in quotes, with quotes and backslashes inside escaped by a backslash.
 std::string Quoted(const std::string& s) {
-    return "\"" + s + "\"";
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
 }
 
-// Reads a quoted text (no quotes inside: names and pin ids never hold one here).
 bool ReadQuoted(std::istringstream& in, std::string* out) {
     char c;
     if (!(in >> c) || c != '"')
         return false;
-    return static_cast<bool>(std::getline(in, *out, '"'));
+    out->clear();
+    while (in.get(c)) {
+        if (c == '"')
+            return true;
+        if (c == '\\' && !in.get(c))
+            return false;
+        *out += c;
+    }
+    return false; // no closing quote
+}
+
+// The file a source reads or a sink writes, as a line after its filter's line.
+std::string FileLines(IBaseFilter* filter) {
+    std::string lines;
+    LPOLESTR name = nullptr;
+    if (auto source = ComPtr<IBaseFilter>(filter).As<IFileSourceFilter>(IID_IFileSourceFilter);
+        source && SUCCEEDED(source->GetCurFile(&name, nullptr)) && name)
+        lines += "SOURCE " + Quoted(tlx::com::FromOle(name)) + "\r\n";
+    CoTaskMemFree(name);
+    name = nullptr;
+    if (auto sink = ComPtr<IBaseFilter>(filter).As<IFileSinkFilter>(IID_IFileSinkFilter);
+        sink && SUCCEEDED(sink->GetCurFile(&name, nullptr)) && name)
+        lines += "SINK " + Quoted(tlx::com::FromOle(name)) + "\r\n";
+    CoTaskMemFree(name);
+    return lines;
+}
+
+// Gives the filter added last the file a SOURCE or SINK line names.
+HRESULT LoadFileLine(const std::string& line, IBaseFilter* filter) {
+    std::istringstream in(line);
+    std::string word, path;
+    if (!(in >> word) || !ReadQuoted(in, &path) || !filter)
+        return VFW_E_INVALID_FILE_FORMAT;
+    std::u16string wide = tlx::com::ToOle(path);
+    if (word == "SOURCE") {
+        auto source = ComPtr<IBaseFilter>(filter).As<IFileSourceFilter>(IID_IFileSourceFilter);
+        return source ? source->Load(wide.c_str(), nullptr) : VFW_E_INVALID_FILE_FORMAT;
+    }
+    auto sink = ComPtr<IBaseFilter>(filter).As<IFileSinkFilter>(IID_IFileSinkFilter);
+    return sink ? sink->SetFileName(wide.c_str(), nullptr) : VFW_E_INVALID_FILE_FORMAT;
 }
 
 HRESULT WriteText(IStream* stream, const std::string& text) {
@@ -76,6 +121,7 @@ HRESULT SaveGraph(IFilterGraph* graph, IStream* stream) {
             return VFW_E_NOT_ALLOWED_TO_SAVE;
         std::snprintf(number, sizeof number, "%04zu ", i + 1);
         text += number + Quoted(filters[i].name) + " " + tlx::com::GuidToString(clsid) + "\r\n";
+        text += FileLines(filters[i].filter.Get());
     }
     text += "CONNECTIONS\r\n";
     for (size_t i = 0; i < filters.size(); ++i) {
@@ -136,6 +182,12 @@ HRESULT LoadGraph(IFilterGraph* graph, IStream* stream) {
         line.rfind("FILTERS", 0) != 0)
         return VFW_E_INVALID_FILE_FORMAT;
     while (std::getline(lines, line) && line.rfind("CONNECTIONS", 0) != 0) {
+        if (line.rfind("SOURCE ", 0) == 0 || line.rfind("SINK ", 0) == 0) {
+            HRESULT hr = LoadFileLine(line, added.empty() ? nullptr : added.back().Get());
+            if (FAILED(hr))
+                return fail(hr);
+            continue;
+        }
         std::istringstream in(line);
         int number = 0;
         std::string name, clsidText;

@@ -1,7 +1,7 @@
 // The graph's persistent form, the "ActiveMovieGraph" stream of a saved graph file: UTF-16
-// text lines naming each filter (number, quoted name, CLSID) and each connection (output
-// filter and pin, input filter and pin, major type and subtype), between "FILTERS",
-// "CONNECTIONS" and "END".
+// text lines naming each filter (number, quoted name, CLSID; then "SOURCE" or "SINK" and the
+// quoted file of a file source or sink) and each connection (output filter and pin, input
+// filter and pin, major type and subtype), between "FILTERS", "CONNECTIONS" and "END".
 #pragma once
 
 #include "platform/dshow/Interfaces.h"

@@ -62,11 +62,13 @@ protected:
 TEST_F(GraphFile, SavedGraphIsACompoundFileThatLoadsBack) {
     std::string path = TempPath("saved graph.grf");
     IGraphBuilder* graph = NewGraph();
-    IBaseFilter* src = NewSource({{kYv12}});
+    FakeSource* src = NewSource({{kYv12}});
+    src->Load(u"C:\\clips\\holiday \"cut\".mpg", nullptr); // a quote in the name is not a delimiter
+
     IBaseFilter* conv = new FakeConverter(CLSID_ConvLow, kYv12, kRgb24);
     IBaseFilter* ren = NewRenderer();
     ASSERT_EQ(AddChain(graph, {{src, u"Source"}, {conv, u"Converter"}, {ren, u"Renderer"}}), S_OK);
-    for (IBaseFilter* f : {src, conv, ren})
+    for (IBaseFilter* f : {static_cast<IBaseFilter*>(src), conv, ren})
         f->Release();
     ASSERT_EQ(SaveTo(graph, path), S_OK);
     auto names = FilterNames(graph);
@@ -95,6 +97,9 @@ TEST_F(GraphFile, SavedGraphIsACompoundFileThatLoadsBack) {
     ASSERT_EQ(LoadFrom(again, path), S_OK);
     EXPECT_EQ(FilterNames(again), names);
     IBaseFilter* loaded = nullptr;
+    ASSERT_EQ(again->FindFilterByName(u"Source", &loaded), S_OK);
+    EXPECT_EQ(static_cast<FakeSource*>(loaded)->file, "C:\\clips\\holiday \"cut\".mpg");
+    loaded->Release();
     ASSERT_EQ(again->FindFilterByName(u"Renderer", &loaded), S_OK);
     IPin* in = PinOf(loaded, PINDIR_INPUT);
     IPin* peer = nullptr;
@@ -124,6 +129,10 @@ TEST_F(GraphFile, BadGraphFilesLeaveTheGraphAsItWas) {
              u"{00000000-0000-0000-0000-000000000000}\r\nEND\r\n",
          VFW_E_INVALID_FILE_FORMAT},
         {"no end", u"0003\r\nFILTERS\r\nCONNECTIONS\r\n", VFW_E_INVALID_FILE_FORMAT},
+        {"unterminated name", u"0003\r\nFILTERS\r\n0001 \"A {00000000-0000-0000-0000-000000000000}\r\nEND\r\n",
+         VFW_E_INVALID_FILE_FORMAT},
+        {"file line before any filter", u"0003\r\nFILTERS\r\nSOURCE \"x\"\r\nCONNECTIONS\r\nEND\r\n",
+         VFW_E_INVALID_FILE_FORMAT},
     };
     for (const Case& c : cases) {
         std::string path = TempPath("bad.grf");
