@@ -40,7 +40,7 @@ private:
     std::atomic<ULONG> m_count{1};
 };
 
-// Hands out `object` as `riid` when one of the listed identifiers matches; used by QueryInterface.
+// QueryInterface's answer for a matched identifier: `*ppv` gets `object` with one more reference.
 template <class T> HRESULT GiveInterface(T* object, void** ppv) {
     *ppv = object;
     object->AddRef();
