@@ -142,7 +142,9 @@ HRESULT FilterGraph::GetState(LONG msTimeout, OAFilterState* pfs) {
         return E_POINTER;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     *pfs = m_state;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<LONG>(msTimeout, 0));
+    // INFINITE (-1) still ends: a day is longer than any preroll.
+    long long wait = msTimeout < 0 ? 24LL * 3600 * 1000 : msTimeout;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait);
     HRESULT result = S_OK;
     for (const Entry& e : m_filters) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
