@@ -41,6 +41,14 @@ struct Track {
     int fill = 0;
 };
 
+// A track's share of one payload: its first byte (the substream id already read; -1: none) and the
+// count of the following bytes it leaves out at their start.
+struct Target {
+    Track* track;
+    int first;
+    int64_t from;
+};
+
 enum class Step { Go, End, Fail };
 
 class DemuxRun {
@@ -59,9 +67,13 @@ private:
     Step packet(int id);
     Step mpeg2Packet(int id, int64_t length);
     Step mpeg1Packet(int id, int64_t length);
-    int findTrack(int id) const;
+    // The tracks with an output file that take a payload of stream id whose first byte is first
+    // (-1: stream without a payload byte read yet); returns their count.
+    int targetsOf(int id, int first, Target* out);
     bool put(Track& t, const uint8_t* bytes, int n);
-    bool copy(int track, int64_t n);
+    // Moves the next n payload bytes of the input into each target (or past them when none takes them).
+    bool deliver(const Target* targets, int count, int64_t n);
+    bool deliverAll(int id, int64_t n);
     bool flushTrack(Track& t);
     bool closeOutputs();
     void summary() const;
@@ -74,8 +86,8 @@ private:
     bool substreams = false;
     bool mpeg2 = false;
     bool versionKnown = false;
-    int64_t packs = 0, systemHeaders = 0, ac3Bytes = 0;
-    int64_t packets[256] = {}, bytes[256] = {}, subPackets[256] = {}, subBytes[256] = {};
+    int64_t packs = 0, systemHeaders = 0;
+    int64_t packets[256] = {}, bytes[256] = {}, subPackets[256] = {}, subBytes[256] = {}, ac3Bytes[256] = {};
     int lastId = 0;
     int64_t lastLength = 0;
 };
@@ -252,7 +264,7 @@ Step DemuxRun::packet(int id) {
     }
     if (pes::isHeaderlessStream(id)) {
         bytes[id] += length;
-        return copy(findTrack(id), length) ? Step::Go : Step::Fail;
+        return deliverAll(id, length) ? Step::Go : Step::Fail;
     }
     return mpeg2 ? mpeg2Packet(id, length) : mpeg1Packet(id, length);
 }
@@ -327,30 +339,12 @@ Step DemuxRun::mpeg2Packet(int id, int64_t length) {
     if (id == 0xBD && substreams) {
         ++subPackets[s];
         subBytes[s] += payload;
-        if (s == 0x80)
-            ac3Bytes += std::max<int64_t>(0, payload - 4);
+        if (s >= 0x80 && s <= 0x87) // AC-3: without its 4-byte substream header, as the track receives it
+            ac3Bytes[s] += std::max<int64_t>(0, payload - 4);
     }
-    const int64_t remaining = payload - 1;
-    const int t = findTrack(id);
-    if (t < 0 || !tracks[t].file.isOpen()) { // no track, or one that only counts
-        in.skipBytes(remaining);
-        return Step::Go;
-    }
-    const DemuxTrack* request = tracks[t].request;
-    const uint8_t first = static_cast<uint8_t>(s);
-    bool ok = true;
-    if (id != 0xBD || !substreams || request->substream < 0) {
-        ok = put(tracks[t], &first, 1) && copy(t, remaining);
-    } else if (s == request->substream) {
-        if (s >= 0x80 && s <= 0x8F) { // AC-3: drop the substream header (frame count, first access unit)
-            in.skipBytes(std::min<int64_t>(3, remaining));
-            ok = copy(t, remaining - 3);
-        } else
-            ok = put(tracks[t], &first, 1) && copy(t, remaining);
-    } else {
-        in.skipBytes(remaining);
-    }
-    return ok ? Step::Go : Step::Fail;
+    Target targets[MaxTracks];
+    const int count = targetsOf(id, s, targets);
+    return deliver(targets, count, payload - 1) ? Step::Go : Step::Fail;
 }
 
 Step DemuxRun::mpeg1Packet(int id, int64_t length) {
@@ -378,14 +372,23 @@ Step DemuxRun::mpeg1Packet(int id, int64_t length) {
     }
     const int64_t payload = length - header;
     bytes[id] += payload;
-    return copy(findTrack(id), payload) ? Step::Go : Step::Fail;
+    return deliverAll(id, payload) ? Step::Go : Step::Fail;
 }
 
-int DemuxRun::findTrack(int id) const {
-    for (size_t i = 0; i < tracks.size(); ++i)
-        if (tracks[i].request->streamId == id)
-            return static_cast<int>(i);
-    return -1;
+int DemuxRun::targetsOf(int id, int first, Target* out) {
+    int count = 0;
+    for (Track& t : tracks) {
+        const DemuxTrack* request = t.request;
+        if (request->streamId != id || !t.file.isOpen())
+            continue;
+        if (first < 0 || id != 0xBD || !substreams || request->substream < 0)
+            out[count++] = {&t, first, 0}; // the whole payload
+        else if (first == request->substream && first >= 0x80 && first <= 0x8F)
+            out[count++] = {&t, -1, 3}; // AC-3: without the substream header (frame count, first access unit)
+        else if (first == request->substream)
+            out[count++] = {&t, first, 0};
+    }
+    return count;
 }
 
 bool DemuxRun::flushTrack(Track& t) {
@@ -413,24 +416,37 @@ bool DemuxRun::put(Track& t, const uint8_t* data, int n) {
     return true;
 }
 
-// Moves n payload bytes of the input into a track (or past them when the track has no file).
-bool DemuxRun::copy(int track, int64_t n) {
-    Track* t = track >= 0 && tracks[track].file.isOpen() ? &tracks[track] : nullptr;
-    if (!t) {
+bool DemuxRun::deliver(const Target* targets, int count, int64_t n) {
+    if (count == 0) {
         in.skipBytes(n);
         return true;
     }
-    while (n > 0) {
+    for (int i = 0; i < count; ++i) {
+        if (targets[i].first >= 0) {
+            const uint8_t first = static_cast<uint8_t>(targets[i].first);
+            if (!put(*targets[i].track, &first, 1))
+                return false;
+        }
+    }
+    for (int64_t done = 0; done < n;) {
         const uint8_t* at;
-        const int m = static_cast<int>(std::min<int64_t>(in.span(at), n));
+        const int m = static_cast<int>(std::min<int64_t>(in.span(at), n - done));
         if (m <= 0)
             break;
-        if (!put(*t, at, m))
-            return false;
+        for (int i = 0; i < count; ++i) {
+            const int64_t skip = std::clamp<int64_t>(targets[i].from - done, 0, m);
+            if (skip < m && !put(*targets[i].track, at + skip, static_cast<int>(m - skip)))
+                return false;
+        }
         in.consume(m);
-        n -= m;
+        done += m;
     }
     return true;
+}
+
+bool DemuxRun::deliverAll(int id, int64_t n) {
+    Target targets[MaxTracks];
+    return deliver(targets, targetsOf(id, -1, targets), n);
 }
 
 bool DemuxRun::closeOutputs() {
@@ -500,9 +516,9 @@ void DemuxRun::summary() const {
             char name[32];
             std::snprintf(name, sizeof name, "    Substream 0x%02X", s);
             if (s == 0x80)
-                printCounts("    AC3 Audio substream", subPackets[s], ac3Bytes);
+                printCounts("    AC3 Audio substream", subPackets[s], ac3Bytes[s]);
             else
-                printCounts(name, subPackets[s], subBytes[s]);
+                printCounts(name, subPackets[s], s >= 0x80 && s <= 0x87 ? ac3Bytes[s] : subBytes[s]);
         }
     }
 }
