@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace mpdx::pes {
+
 namespace {
 
 constexpr int kHeaderBufferSize = 2000;
@@ -56,8 +58,6 @@ int Ac3FrameCounter::count(const uint8_t* data, int n, int avail, int& firstAcce
     nextFrameOffset = pos - n;
     return 0;
 }
-
-namespace mpdx::pes {
 
 Ac3Stream::Ac3Stream(InputBuffer* input, int streamNumber, int32_t startTime, LogFunction log,
                      const char* timingFileName)

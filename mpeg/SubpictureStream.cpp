@@ -6,6 +6,8 @@
 #include <iostream>
 #include <sstream>
 
+namespace mpdx::pes {
+
 namespace {
 constexpr int kHeaderBufferSize = 1000;
 constexpr int kPacketOverhead = 13; // start code and length, flags, extension, substream id
@@ -28,8 +30,6 @@ bool SpuUnitTracker::next(const uint8_t* data, int n, int& position, int& size, 
     unitPosition += std::min(n, unitSize - unitPosition);
     return true;
 }
-
-namespace mpdx::pes {
 
 SubpictureStream::SubpictureStream(InputBuffer* input, int streamNumber, int32_t startTime, LogFunction log,
                                    const char* timingFileName)

@@ -6,6 +6,8 @@
 
 #include "mpeg/PacketStream.h"
 
+namespace mpdx::pes {
+
 // Follows the units across packets.
 struct SpuUnitTracker {
     int32_t unitSize = 0;
@@ -16,8 +18,6 @@ struct SpuUnitTracker {
     void unget(int k) { unitPosition -= k; }
     void reset() { unitSize = unitPosition = 0; }
 };
-
-namespace mpdx::pes {
 
 class SubpictureStream : public PacketStream {
 public:
