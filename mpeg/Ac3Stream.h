@@ -19,7 +19,7 @@ int ac3FrameBytes(const uint8_t* header);
 
 class Ac3Stream : public PacketStream {
 public:
-    Ac3Stream(InputBuffer* input, int streamNumber, int32_t startTime, LogFunction log,
+    Ac3Stream(InputBuffer* input, int streamNumber, int32_t startTime, LogSink log,
               const char* timingFileName = nullptr);
     ~Ac3Stream() override;
 

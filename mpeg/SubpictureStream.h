@@ -21,8 +21,7 @@ struct SpuUnitTracker {
 
 class SubpictureStream : public PacketStream {
 public:
-    SubpictureStream(InputBuffer* input, int streamNumber, int32_t startTime, LogFunction log,
-                     const char* timingFileName);
+    SubpictureStream(InputBuffer* input, int streamNumber, int32_t startTime, LogSink log, const char* timingFileName);
     ~SubpictureStream() override;
 
     int nextPacket(Packet& packet, int room, bool& groupStart) override;

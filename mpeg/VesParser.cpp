@@ -32,7 +32,7 @@ double frameRateOfCode(int code) {
     }
 }
 
-void VesParser::init(LogFunction logFunction) {
+void VesParser::init(LogSink logSink) {
     std::memset(pictureHeader, 0, sizeof pictureHeader);
     std::memset(sequenceHeader, 0, sizeof sequenceHeader);
     pictureHeader[2] = 0x01;
@@ -48,7 +48,7 @@ void VesParser::init(LogFunction logFunction) {
     aspectRatio = 0;
     timeOffset = 0;
     bytePosition = savedBytePosition = 0;
-    log = logFunction;
+    log = logSink;
     bitRateValue = 0;
     pictureCount = 0;
 }
@@ -123,10 +123,8 @@ void VesParser::pictureStart(const uint8_t* data, int at, int n, double& pts, do
 void VesParser::sequenceStart(const uint8_t* data, int at, int n) {
     const int have = std::clamp(n - at, 0, 8);
     std::memcpy(sequenceHeader + 4, data + at, static_cast<size_t>(have));
-    if (have < 8 && log) {
-        LogCallback line(log);
-        line << "sequence header incomplete" << logWarning;
-    }
+    if (have < 8)
+        log.line(LogLevelWarning, "sequence header incomplete");
     debug("*********SSSSSSSSSSSHHHHHHHHHHHHHHH************");
     aspectRatio = sequenceHeader[7] >> 4;
     bitRateValue = (sequenceHeader[8] << 10) | (sequenceHeader[9] << 2) | (sequenceHeader[10] >> 6);

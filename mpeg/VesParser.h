@@ -14,7 +14,7 @@ class VesParser {
 public:
     VesParser() { init(nullptr); }
 
-    void init(LogFunction log);
+    void init(LogSink log);
     void setTimeOffset(int32_t ticks) { timeOffset = ticks; }
 
     // Parses n bytes that continue the stream. ptsSeconds and dtsSeconds must come in negative;
@@ -51,7 +51,7 @@ public:
     int32_t timeOffset;
     int64_t bytePosition;
     int64_t savedBytePosition;
-    LogFunction log;
+    LogSink log;
     int32_t bitRateValue; // units of 400 bit/s
     int32_t pictureCount;
 
@@ -59,12 +59,7 @@ private:
     void pictureStart(const uint8_t* data, int at, int n, double& ptsSeconds, double& dtsSeconds, bool& hasDts,
                       int64_t& ptsTicks, int64_t& dtsTicks);
     void sequenceStart(const uint8_t* data, int at, int n);
-    template <class... T> void debug(const T&... parts) const {
-        if (!log)
-            return;
-        LogCallback line(log);
-        (line << ... << parts) << logDebug;
-    }
+    template <class... T> void debug(const T&... parts) const { log.line(LogLevelDebug, parts...); }
 };
 
 // The frame rate of an MPEG-2 frame_rate_code, 0 for none.

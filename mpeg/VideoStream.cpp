@@ -42,7 +42,7 @@ int findGroupStart(const uint8_t* data, int from, int end, int avail) {
     return -1;
 }
 
-VideoStream::VideoStream(InputBuffer* input, int streamNumber, int32_t startTime, LogFunction log,
+VideoStream::VideoStream(InputBuffer* input, int streamNumber, int32_t startTime, LogSink log,
                          const char* timingFileName)
     : PacketStream(input, startTime, log, timingFileName), streamNumber(streamNumber),
       header(new uint8_t[kHeaderBufferSize]) {

@@ -8,7 +8,7 @@ namespace mpdx::pes {
 
 class VideoStream : public PacketStream {
 public:
-    VideoStream(InputBuffer* input, int streamNumber, int32_t startTime, LogFunction log,
+    VideoStream(InputBuffer* input, int streamNumber, int32_t startTime, LogSink log,
                 const char* timingFileName = nullptr);
     ~VideoStream() override;
 
