@@ -1,4 +1,4 @@
-// The demultiplexer's bit reader: a file read in 32768-byte blocks, handed out bit by
+// The demultiplexer's bit reader: a file read in 128 KiB blocks, handed out bit by
 // bit (most significant first) or, on byte boundaries, as spans of the block.
 #pragma once
 
@@ -10,7 +10,7 @@ namespace mpdx::demux {
 
 class DemuxReader {
 public:
-    static constexpr int BlockSize = 32768;
+    static constexpr int BlockSize = 128 * 1024; // as large as a file copy reads
 
     DemuxReader() = default;
     ~DemuxReader() { close(); }

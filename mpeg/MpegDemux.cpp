@@ -19,7 +19,7 @@ namespace mpdx::demux {
 namespace {
 
 constexpr int MaxTracks = 10;
-constexpr int OutputBlock = 32768;
+constexpr int OutputBlock = 128 * 1024; // each track's output goes out in blocks of this size
 
 // Private stream 1 is split into substreams for DVD files: extension ".vob" in any case.
 bool hasVobExtension(const char* path) {

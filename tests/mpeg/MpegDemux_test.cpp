@@ -373,12 +373,19 @@ TEST(MpegDemux, ElevenTracksAreRefusedBeforeAnyFileIsOpened) {
     EXPECT_EQ(mpegtest::readFile(name), text("abc"));
 }
 
-// An input that ends exactly where a 32768-byte read block ends is complete, not cut off;
-// output names are not limited in length.
+// The demultiplexer reads its input, and writes each track, in blocks of this size.
+constexpr size_t kBlock = 128 * 1024;
+
+// An input that ends exactly where a read block ends is complete, not cut off; output names are
+// not limited in length.
 TEST(MpegDemux, InputEndingOnABlockBoundaryAndLongOutputNames) {
-    const Bytes payload(32768 - Pack2.size() - 14, 'x');
-    const Bytes stream = Pack2 + pes2(0xE0, payload);
-    ASSERT_EQ(stream.size(), 32768u);
+    Bytes stream = Pack2, payload;
+    for (int i = 0; i < 3; ++i) { // PES packets hold at most 65535 bytes
+        const Bytes chunk(i < 2 ? 40000 : kBlock - stream.size() - 14, uint8_t('x' + i));
+        payload = payload + chunk;
+        stream = stream + pes2(0xE0, chunk);
+    }
+    ASSERT_EQ(stream.size(), kBlock);
     std::string folder = "long";
     for (int i = 0; i < 6; ++i)
         folder += "/" + std::string(60, char('a' + i));
@@ -400,11 +407,12 @@ int recordOutputSize(int percent, int total) {
     return 0;
 }
 
-// Output goes to the file in whole 32768-byte blocks while the run goes on.
+// Output goes to the file in whole blocks while the run goes on.
 TEST(MpegDemux, FullOutputBlockIsWrittenDuringTheRun) {
     Bytes stream = Pack2;
     Bytes payload;
-    for (int i = 0; i < 16; ++i) { // 16 packets of 2048 payload bytes: exactly one block
+    const int packets = int(kBlock / 2048);
+    for (int i = 0; i < packets; ++i) { // packets of 2048 payload bytes: exactly one block
         Bytes chunk(2048, uint8_t(i));
         payload = payload + chunk;
         stream = stream + pes2(0xE0, chunk);
@@ -415,15 +423,16 @@ TEST(MpegDemux, FullOutputBlockIsWrittenDuringTheRun) {
     const Outcome o = demux(scratch("block.mpg"), {{4, 0xE0, -1, "block.es"}}, recordOutputSize);
     ASSERT_EQ(o.result, 0);
     EXPECT_EQ(o.outputs[0], payload);
-    ASSERT_EQ(g_sizesAtProgress.size(), 18u); // a pack, 16 packets, a pack
-    EXPECT_EQ(g_sizesAtProgress[15], 0);      // fifteen packets are still in the buffer
-    EXPECT_EQ(g_sizesAtProgress[16], 32768);  // the sixteenth fills the block, which is written at once
+    ASSERT_EQ(g_sizesAtProgress.size(), size_t(packets) + 2); // a pack, the packets, a pack
+    EXPECT_EQ(g_sizesAtProgress[packets - 1], 0);             // all but the last are still in the buffer
+    EXPECT_EQ(g_sizesAtProgress[packets], (long long)kBlock); // the last fills the block: written at once
 }
 
 TEST(MpegDemux, FailedWriteEndsTheRunWithTheSummary) {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    mpegtest::writeFile(scratch("big.mpg"), Pack2 + pes2(0xE0, Bytes(40000, 1)));
+    const Bytes packet = pes2(0xE0, Bytes(60000, 1));
+    mpegtest::writeFile(scratch("big.mpg"), Pack2 + packet + packet + packet); // more than a block
     DemuxTrack t{4, 0xE0, -1, "/dev/full", nullptr};
     testing::internal::CaptureStdout();
     EXPECT_EQ(mpegdemuxtracks(scratch("big.mpg").c_str(), &t, nullptr), 1);
