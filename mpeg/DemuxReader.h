@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "mpeg/DemuxReport.h"
 #include "mpeg/File.h"
 
 namespace mpdx::demux {
@@ -12,7 +13,8 @@ class DemuxReader {
 public:
     static constexpr int BlockSize = 128 * 1024; // as large as a file copy reads
 
-    DemuxReader() = default;
+    // Messages go to the run's report.
+    explicit DemuxReader(DemuxReport& report) : report(report) {}
     ~DemuxReader() { close(); }
     DemuxReader(const DemuxReader&) = delete;
     DemuxReader& operator=(const DemuxReader&) = delete;
@@ -43,6 +45,7 @@ public:
 private:
     bool have(int n); // makes n bytes from the cursor available when the file has them
 
+    DemuxReport& report;
     File file;
     int64_t fileLength = 0;
     int64_t bytesRead = 0;

@@ -2,6 +2,7 @@
 #include "mpeg/mpegdemux.h"
 
 #include "MediaFixture.h"
+#include "mpeg/DemuxRun.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,58 @@ TEST(MpegDemuxExports, LibraryExportsTheFiveFunctionsThatDemultiplex) {
     EXPECT_TRUE(std::is_sorted(g_percents.begin(), g_percents.end()));
     EXPECT_GE(g_percents.front(), 0);
     EXPECT_EQ(g_percents.back(), 100);
+}
+
+// mpegdemux and mpegdemux2 read their input once for both streams, yet print, write and return
+// exactly what their two one-stream runs would, failures included.
+TEST(MpegDemuxExports, BothStreamsInOnePassAsTwoRuns) {
+    const auto& vcd = mpegtest::sample("pal-vcd");
+    const auto& dvd = mpegtest::sample("pal-dvd");
+    Bytes damaged = mpegtest::readFile(vcd.program);
+    std::fill(damaged.begin() + 20000, damaged.begin() + 20100, 0x55); // resynchronised, and said so
+    mpegtest::writeFile(out("damaged.mpg"), damaged);
+    const std::string missingFolder = out("no/such/folder/a.mp2");
+    const struct {
+        std::string input, video, audio;
+        const char* substream; // mpegdemux2's number as text; null: mpegdemux
+        bool onePass;          // false: made as two runs
+    } cases[] = {
+        {vcd.program.string(), out("p.m1v"), out("p.mp2"), nullptr, true},
+        {dvd.program.string(), out("p.m2v"), out("p.none"), "128", true},
+        {out("damaged.mpg"), out("p.m1v"), out("p.mp2"), "-1", true},
+        {vcd.program.string(), out("p.m1v"), missingFolder, nullptr, false},
+        {vcd.program.string(), out("same"), out("same"), nullptr, false},
+        {out("missing.mpg"), out("p.m1v"), out("p.mp2"), nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input + " -> " + c.video + ", " + c.audio);
+        std::filesystem::remove(c.video);
+        std::filesystem::remove(c.audio);
+        testing::internal::CaptureStdout();
+        const int twice = mpegdemux1(4, c.input.c_str(), "0xE0", c.video.c_str(), nullptr, nullptr) |
+                          mpegdemux1(4, c.input.c_str(), "0xC0", c.audio.c_str(), c.substream, nullptr);
+        const std::string twoRuns = testing::internal::GetCapturedStdout();
+        const Bytes video = mpegtest::readFile(c.video), audio = mpegtest::readFile(c.audio);
+        std::filesystem::remove(c.video);
+        std::filesystem::remove(c.audio);
+
+        testing::internal::CaptureStdout();
+        const int once = c.substream
+                             ? mpegdemux2(c.input.c_str(), c.video.c_str(), c.audio.c_str(), std::stoi(c.substream))
+                             : mpegdemux(c.input.c_str(), c.video.c_str(), c.audio.c_str());
+        const std::string onePass = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(once, twice);
+        EXPECT_EQ(onePass, twoRuns);
+        EXPECT_TRUE(mpegtest::readFile(c.video) == video);
+        EXPECT_TRUE(mpegtest::readFile(c.audio) == audio);
+
+        const DemuxTrack first{4, 0xE0, -1, c.video.c_str(), nullptr};
+        const DemuxTrack second{4, 0xC0, c.substream ? std::stoi(c.substream) : -1, c.audio.c_str(), nullptr};
+        int results[2];
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mpdx::demux::runTwoInOnePass(c.input.c_str(), first, second, results), c.onePass);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.onePass ? twoRuns : "");
+    }
 }
 
 // The program itself passes Windows-form paths; Z: is the root of the Linux file system.
