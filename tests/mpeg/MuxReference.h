@@ -27,6 +27,25 @@ public:
         }
     }
 
+    // As fill(), with a stretch of zeros or a start code now and then where a scanner may slip:
+    // zero runs, a code right after a code, a code whose zeros begin with the code byte before.
+    void fillWithCodes(Bytes& out, size_t n) {
+        static const Bytes traps[] = {{0, 0},
+                                      {0, 0, 0, 0, 0x07},
+                                      {0, 0, 0, 1, 0xB5, 0x80},
+                                      {0, 0, 1, 0xB2, 0x10},
+                                      {0, 0, 1, 0x00, 0x00, 0x01, 0x00, 0x44},
+                                      {0, 1, 0, 1},
+                                      {0, 0, 0}};
+        const size_t start = out.size();
+        while (out.size() - start < n) {
+            fill(out, 1 + next() * 12);
+            const Bytes& trap = traps[next() % 7];
+            out.insert(out.end(), trap.begin(), trap.end());
+        }
+        out.resize(start + n);
+    }
+
 private:
     uint32_t state;
 };
@@ -36,7 +55,8 @@ inline void append(Bytes& out, std::initializer_list<uint8_t> bytes) {
 }
 
 // MPEG-2 video, 720x576 at 25 frames per second: `groups` groups of 12 pictures (I P B B ...) of
-// varying sizes, each group opened by a sequence header; a sequence end at the close.
+// varying sizes, each group opened by a sequence header; a sequence end at the close. The slices
+// hold zero runs and stray start codes.
 inline Bytes video(int groups) {
     Noise noise(1);
     Bytes out;
@@ -53,7 +73,7 @@ inline Bytes video(int groups) {
             append(out, {0, 0, 1, 0xB5, 0x8F, 0xFF, 0xF3, 0x41, 0x80});
             for (int slice = 1; slice <= 3; ++slice) {
                 append(out, {0, 0, 1, uint8_t(slice)});
-                noise.fill(out, (type == 1 ? 9000 : type == 2 ? 4000 : 1500) + 37 * ((g * 12 + p) % 29));
+                noise.fillWithCodes(out, (type == 1 ? 9000 : type == 2 ? 4000 : 1500) + 37 * ((g * 12 + p) % 29));
             }
         }
     }
