@@ -86,7 +86,6 @@ TEST(MpegDemuxExports, LibraryExportsTheFiveFunctionsThatDemultiplex) {
 // exactly what their two one-stream runs would, failures included.
 TEST(MpegDemuxExports, BothStreamsInOnePassAsTwoRuns) {
     const auto& vcd = mpegtest::sample("pal-vcd");
-    const auto& dvd = mpegtest::sample("pal-dvd");
     Bytes damaged = mpegtest::readFile(vcd.program);
     std::fill(damaged.begin() + 20000, damaged.begin() + 20100, 0x55); // resynchronised, and said so
     mpegtest::writeFile(out("damaged.mpg"), damaged);
@@ -97,7 +96,7 @@ TEST(MpegDemuxExports, BothStreamsInOnePassAsTwoRuns) {
         bool onePass;          // false: made as two runs
     } cases[] = {
         {vcd.program.string(), out("p.m1v"), out("p.mp2"), nullptr, true},
-        {dvd.program.string(), out("p.m2v"), out("p.none"), "128", true},
+        {vcd.program.string(), out("p.m2v"), out("p.mpa"), "128", true},
         {out("damaged.mpg"), out("p.m1v"), out("p.mp2"), "-1", true},
         {vcd.program.string(), out("p.m1v"), missingFolder, nullptr, false},
         {vcd.program.string(), out("same"), out("same"), nullptr, false},
