@@ -3,6 +3,8 @@
 
 #include "MediaFixture.h"
 #include "mpeg/DemuxRun.h"
+#include "mpeg/MuxContext.h"
+#include "tests/mpeg/MuxReference.h"
 
 #include <gtest/gtest.h>
 
@@ -85,9 +87,25 @@ TEST(MpegDemuxExports, LibraryExportsTheFiveFunctionsThatDemultiplex) {
 // mpegdemux and mpegdemux2 read their input once for both streams, yet print, write and return
 // exactly what their two one-stream runs would, failures included.
 TEST(MpegDemuxExports, BothStreamsInOnePassAsTwoRuns) {
-    const auto& vcd = mpegtest::sample("pal-vcd");
-    Bytes damaged = mpegtest::readFile(vcd.program);
-    std::fill(damaged.begin() + 20000, damaged.begin() + 20100, 0x55); // resynchronised, and said so
+    // A program stream with MPEG video and MPEG audio, multiplexed from fixed elementary streams.
+    const std::string program = out("both.mpg");
+    {
+        const Bytes video = muxreference::video(2), audio = muxreference::mp2(40);
+        mpdx::MuxInput input;
+        input.streams.resize(2);
+        input.streams[0].kind = mpdx::StreamKindVideo;
+        input.streams[0].data = video.data();
+        input.streams[0].size = int32_t(video.size());
+        input.streams[1].kind = mpdx::StreamKindMpegAudio;
+        input.streams[1].data = audio.data();
+        input.streams[1].size = int32_t(audio.size());
+        input.output = program;
+        mpdx::MuxContext context;
+        context.openStreams(input);
+        ASSERT_GT(context.multiplex(), 0);
+    }
+    Bytes damaged = mpegtest::readFile(program);
+    std::fill(damaged.begin() + 10 * 2048, damaged.begin() + 10 * 2048 + 100, 0x55); // a pack header: resynchronised
     mpegtest::writeFile(out("damaged.mpg"), damaged);
     const std::string missingFolder = out("no/such/folder/a.mp2");
     const struct {
@@ -95,11 +113,11 @@ TEST(MpegDemuxExports, BothStreamsInOnePassAsTwoRuns) {
         const char* substream; // mpegdemux2's number as text; null: mpegdemux
         bool onePass;          // false: made as two runs
     } cases[] = {
-        {vcd.program.string(), out("p.m1v"), out("p.mp2"), nullptr, true},
-        {vcd.program.string(), out("p.m2v"), out("p.mpa"), "128", true},
+        {program, out("p.m2v"), out("p.mp2"), nullptr, true},
+        {program, out("p.m2v"), out("p.mpa"), "128", true},
         {out("damaged.mpg"), out("p.m1v"), out("p.mp2"), "-1", true},
-        {vcd.program.string(), out("p.m1v"), missingFolder, nullptr, false},
-        {vcd.program.string(), out("same"), out("same"), nullptr, false},
+        {program, out("p.m2v"), missingFolder, nullptr, false},
+        {program, out("same"), out("same"), nullptr, false},
         {out("missing.mpg"), out("p.m1v"), out("p.mp2"), nullptr, false},
     };
     for (const auto& c : cases) {
@@ -110,6 +128,8 @@ TEST(MpegDemuxExports, BothStreamsInOnePassAsTwoRuns) {
         const int twice = mpegdemux1(4, c.input.c_str(), "0xE0", c.video.c_str(), nullptr, nullptr) |
                           mpegdemux1(4, c.input.c_str(), "0xC0", c.audio.c_str(), c.substream, nullptr);
         const std::string twoRuns = testing::internal::GetCapturedStdout();
+        if (c.input == out("damaged.mpg"))
+            EXPECT_NE(twoRuns.find("succesfully resynched"), std::string::npos) << twoRuns;
         const Bytes video = mpegtest::readFile(c.video), audio = mpegtest::readFile(c.audio);
         std::filesystem::remove(c.video);
         std::filesystem::remove(c.audio);
