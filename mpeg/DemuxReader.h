@@ -41,6 +41,7 @@ public:
     double bitsConsumed() const { return static_cast<double>(bits); }
     int64_t filePosition() const { return bytesRead; } // of the file: up to a block ahead
     int64_t length() const { return fileLength; }
+    const File& source() const { return file; }
 
 private:
     bool have(int n); // makes n bytes from the cursor available when the file has them

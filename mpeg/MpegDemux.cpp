@@ -62,7 +62,7 @@ public:
     ~DemuxRun() { closeOutputs(); }
 
     // 0 or 1 as mpegdemuxtracks; -1 (nothing read) when distinct outputs are required and two
-    // tracks write the same file.
+    // tracks write the same file, or one would write the input.
     int run(DemuxTrack* list);
 
     DemuxReport report;
@@ -92,6 +92,7 @@ private:
     void summary();
     void printCounts(const std::string& name, int64_t packets, int64_t bytes);
     bool outputsDistinct() const;
+    bool outputIsInput(const DemuxTrack* list) const;
     int fail();
 
     std::string inputPath;
@@ -162,6 +163,8 @@ int DemuxRun::run(DemuxTrack* list) {
     report.print("\nmpegdemux\n");
     if (in.open(inputPath.c_str()) != 0)
         return 1;
+    if (requireDistinctOutputs && outputIsInput(list))
+        return -1; // checked before set-up would cut the input
     if (setUp(list) != 0) {
         in.close();
         closeOutputs();
@@ -539,6 +542,16 @@ void DemuxRun::summary() {
                 printCounts(name, subPackets[s], s >= 0x80 && s <= 0x87 ? ac3Bytes[s] : subBytes[s]);
         }
     }
+}
+
+bool DemuxRun::outputIsInput(const DemuxTrack* list) const {
+    for (const DemuxTrack* t = list; t; t = t->next) {
+        File existing;
+        if (t->outputFile && existing.open(t->outputFile, FileMode::Read, FileShare::All) &&
+            existing.sameFileAs(in.source()))
+            return true;
+    }
+    return false;
 }
 
 bool DemuxRun::outputsDistinct() const {

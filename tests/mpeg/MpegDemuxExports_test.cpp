@@ -118,12 +118,14 @@ TEST(MpegDemuxExports, BothStreamsInOnePassAsTwoRuns) {
         {out("damaged.mpg"), out("p.m1v"), out("p.mp2"), "-1", true},
         {program, out("p.m2v"), missingFolder, nullptr, false},
         {program, out("same"), out("same"), nullptr, false},
+        {out("input.mpg"), out("p.m2v"), out("input.mpg"), nullptr, false}, // the second run cuts the input
         {out("missing.mpg"), out("p.m1v"), out("p.mp2"), nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input + " -> " + c.video + ", " + c.audio);
         std::filesystem::remove(c.video);
         std::filesystem::remove(c.audio);
+        std::filesystem::copy_file(program, out("input.mpg"), std::filesystem::copy_options::overwrite_existing);
         testing::internal::CaptureStdout();
         const int twice = mpegdemux1(4, c.input.c_str(), "0xE0", c.video.c_str(), nullptr, nullptr) |
                           mpegdemux1(4, c.input.c_str(), "0xC0", c.audio.c_str(), c.substream, nullptr);
@@ -134,6 +136,7 @@ TEST(MpegDemuxExports, BothStreamsInOnePassAsTwoRuns) {
         std::filesystem::remove(c.video);
         std::filesystem::remove(c.audio);
 
+        std::filesystem::copy_file(program, out("input.mpg"), std::filesystem::copy_options::overwrite_existing);
         testing::internal::CaptureStdout();
         const int once = c.substream
                              ? mpegdemux2(c.input.c_str(), c.video.c_str(), c.audio.c_str(), std::stoi(c.substream))
@@ -147,6 +150,7 @@ TEST(MpegDemuxExports, BothStreamsInOnePassAsTwoRuns) {
         const DemuxTrack first{4, 0xE0, -1, c.video.c_str(), nullptr};
         const DemuxTrack second{4, 0xC0, c.substream ? std::stoi(c.substream) : -1, c.audio.c_str(), nullptr};
         int results[2];
+        std::filesystem::copy_file(program, out("input.mpg"), std::filesystem::copy_options::overwrite_existing);
         testing::internal::CaptureStdout();
         EXPECT_EQ(mpdx::demux::runTwoInOnePass(c.input.c_str(), first, second, results), c.onePass);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.onePass ? twoRuns : "");
