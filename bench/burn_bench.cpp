@@ -49,6 +49,6 @@ void BM_DataDiscOver4GiB(benchmark::State& state) {
     }
     fs::remove_all(folder);
 }
-BENCHMARK(BM_DataDiscOver4GiB)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DataDiscOver4GiB)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace
