@@ -1,5 +1,7 @@
 #include "platform/maker/BurnWindow.h"
 
+#include "platform/win32/Modules.h"
+
 #include <mutex>
 
 namespace maker {
@@ -19,8 +21,13 @@ void SetBurnObserverFactory(BurnObserverFactory factory) {
 }
 
 std::unique_ptr<iBurnObserver> MakeBurnObserver(const std::string& device) {
-    std::lock_guard<std::mutex> hold(factoryLock);
-    return Factory() ? Factory()(device) : nullptr;
+    {
+        std::lock_guard<std::mutex> hold(factoryLock);
+        if (Factory())
+            return Factory()(device);
+    }
+    const auto create = reinterpret_cast<BurnWindowCreator>(GetProcAddress(GetModuleHandle(nullptr), BurnWindowExport));
+    return std::unique_ptr<iBurnObserver>(create ? create(device.c_str()) : nullptr);
 }
 
 } // namespace maker

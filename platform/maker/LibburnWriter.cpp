@@ -2,7 +2,9 @@
 
 #include <libburn/libburn.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -24,6 +26,44 @@ std::string LibburnComplaints() {
     return text;
 }
 
+// Cancelling: the source the track reads from starts failing, so the write ends as failed.
+// (libburn's own drive cancel leaves later burns in the process writing nothing.)
+struct CancellableSource {
+    burn_source* inner;
+    std::atomic<bool> cancelled{false};
+};
+
+int CancellableRead(burn_source* source, unsigned char* buffer, int size) {
+    auto* c = static_cast<CancellableSource*>(source->data);
+    if (c->cancelled.load())
+        return -1;
+    burn_source* inner = c->inner;
+    return inner->read ? inner->read(inner, buffer, size) : inner->read_xt(inner, buffer, size);
+}
+off_t CancellableSize(burn_source* source) {
+    burn_source* inner = static_cast<CancellableSource*>(source->data)->inner;
+    return inner->get_size(inner);
+}
+int CancellableSetSize(burn_source* source, off_t size) {
+    burn_source* inner = static_cast<CancellableSource*>(source->data)->inner;
+    return inner->set_size(inner, size);
+}
+void CancellableFree(burn_source* source) { delete static_cast<CancellableSource*>(source->data); }
+
+// A source (freed by libburn with free(), so made with calloc) over the inner one.
+burn_source* MakeCancellable(burn_source* inner, CancellableSource*& control) {
+    auto* source = static_cast<burn_source*>(std::calloc(1, sizeof(burn_source)));
+    control = new CancellableSource{inner};
+    source->refcount = 1;
+    source->version = 1;
+    source->read_xt = CancellableRead;
+    source->get_size = CancellableSize;
+    source->set_size = CancellableSetSize;
+    source->free_data = CancellableFree;
+    source->data = control;
+    return source;
+}
+
 } // namespace
 
 bool StartLibburn() {
@@ -32,10 +72,9 @@ bool StartLibburn() {
     std::call_once(once, [] {
         started = burn_initialize() == 1;
         if (started) {
-            // Messages are queued for us, never printed.
+            // Messages are queued for us, never printed. The program's signal handling stays its own.
             burn_msgs_set_severities(const_cast<char*>("ALL"), const_cast<char*>("NEVER"),
                                      const_cast<char*>("libburn: "));
-            burn_set_signal_handling(const_cast<char*>("libburn: "), nullptr, 2);
         }
     });
     return started;
@@ -50,7 +89,9 @@ BurnResult WriteDataTrack(const std::string& device, void* untypedSource, iBurnO
         return BurnFailed;
     }
     burn_drive* drive = info[0].drive;
-    burn_source* fifo = burn_fifo_source_new(source, 2048, 2048, 0);
+    CancellableSource* control = nullptr;
+    burn_source* cancellable = MakeCancellable(source, control);
+    burn_source* fifo = burn_fifo_source_new(cancellable, 2048, 2048, 0);
     burn_disc* disc = burn_disc_create();
     burn_session* session = burn_session_create();
     burn_disc_add_session(disc, session, BURN_POS_END);
@@ -87,7 +128,7 @@ BurnResult WriteDataTrack(const std::string& device, void* untypedSource, iBurnO
             if (!cancelled && observer.CancelRequested()) {
                 cancelled = true;
                 observer.Status("Cancelling...");
-                burn_drive_cancel(drive);
+                control->cancelled = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -100,6 +141,7 @@ BurnResult WriteDataTrack(const std::string& device, void* untypedSource, iBurnO
     }
     burn_write_opts_free(options);
     burn_source_free(fifo);
+    burn_source_free(cancellable);
     burn_source_free(source);
     burn_track_free(track);
     burn_session_free(session);

@@ -91,6 +91,13 @@ TEST(BurnJob, CancelStopsTheBurnWithoutClaimingSuccess) {
     EXPECT_THAT(recorder.statuses, testing::Not(testing::Contains("Burn finished")));
     EXPECT_EQ(recorder.statuses.back(), "Burn cancelled");
     fs::remove(image);
+
+    // The next burn in the process is not affected.
+    const std::string next = randomFile("after cancel.iso", 2048 * 64);
+    const std::string disc = (scratch() / "after cancel.img").string();
+    Recorder after;
+    EXPECT_EQ(maker::RunBurnJob({maker::BurnIsoImage, next, {}, "stdio:" + disc}, after), maker::BurnSucceeded);
+    EXPECT_TRUE(readAll(disc) == readAll(next)) << testing::PrintToString(after.statuses);
 }
 
 struct FailureCase {
