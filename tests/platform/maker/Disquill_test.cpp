@@ -1,5 +1,6 @@
 #include "platform/maker/Disquill.h"
 #include "platform/maker/NeroEngine.h"
+#include "tests/platform/maker/FakeNeroEngine.h"
 #include "platform/win32/Modules.h"
 #include "tests/platform/maker/MakerMedia.h"
 
@@ -97,6 +98,11 @@ TEST(Disquill, InformationAndVersionsFitTheCallersBuffers) {
 TEST(NeroEngine, IsNotInstalledUnlessAStandInIsSet) {
     EXPECT_EQ(maker::LoadNeroEngine(), nullptr);
     EXPECT_STREQ(maker::NeroNotInstalledText(), "Cannot open NeroAPI.DLL");
+    FakeNeroEngine fake;
+    maker::SetNeroEngine(&fake);
+    EXPECT_EQ(maker::LoadNeroEngine(), &fake);
+    maker::SetNeroEngine(nullptr);
+    EXPECT_EQ(maker::LoadNeroEngine(), nullptr);
 }
 
 } // namespace

@@ -18,15 +18,16 @@ namespace makertest {
 
 namespace fs = std::filesystem;
 
-// One folder per test process, its name with blanks and dots, removed at exit.
+// One folder per test process, its name with blanks and dots, removed at exit. The path is never
+// destroyed, so that it is still there when the exit handler runs.
 inline const fs::path& scratch() {
-    static const fs::path folder = [] {
-        auto p = fs::temp_directory_path() / ("tlx maker.test " + std::to_string(getpid()));
-        fs::create_directories(p);
+    static const fs::path* folder = [] {
+        auto* p = new fs::path(fs::temp_directory_path() / ("tlx maker.test " + std::to_string(getpid())));
+        fs::create_directories(*p);
         std::atexit([] { fs::remove_all(scratch()); });
         return p;
     }();
-    return folder;
+    return *folder;
 }
 
 // The merged output of a tool; the status goes to *status when asked for.
