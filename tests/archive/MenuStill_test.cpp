@@ -4,6 +4,7 @@
 #include "foundation/xLogger.h"
 #include "platform/gdi/Surface.h"
 #include "platform/maker/StillEncoderBlock.h"
+#include "platform/maker/VcdImageBuilder.h"
 #include "tests/platform/maker/MakerMedia.h"
 
 #include <gmock/gmock.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 using namespace makertest;
 using testing::HasSubstr;
@@ -232,6 +234,35 @@ TEST(MenuStill, StillThatNeverFitsKeepsTheSmallestAttempt) {
     EXPECT_GT(kept, 40960u);
     EXPECT_LE(kept, encodeStep(menu, 1, 31, (scratch() / "coarsest.m1v").string()));
     EXPECT_FALSE(fs::exists(video + ".mpg"));
+}
+
+} // namespace
+
+namespace {
+
+// The stills are what a disc image takes as its menu: a VCD and an SVCD image made with them show
+// the still as their segment.
+TEST(MenuStill, StillsBecomeTheMenuSegmentOfADiscImage) {
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    for (const auto& [type, kind, expected] : {std::tuple{1, "vcd", "VCD 2.0"}, std::tuple{3, "svcd", "SVCD"}}) {
+        MenuStillPicture menu(type);
+        compose(menu);
+        const std::string video = (scratch() / ("segment " + std::string(kind) + ".mpv")).string();
+        const std::string muxed = video + ".mpg";
+        ASSERT_EQ(menu.EncodeMenuStill(video.c_str(), nullptr), 0);
+        maker::VcdImageBuilder builder;
+        builder.SetType(type == 1 ? 1 : 2);
+        builder.SetMenuFile(muxed);
+        builder.AddTrack(track(kind));
+        const std::string cue = (scratch() / ("segment " + std::string(kind) + ".cue")).string();
+        builder.SetCueFile(cue);
+        builder.SetBinFile((scratch() / ("segment " + std::string(kind) + ".bin")).string());
+        ASSERT_EQ(builder.Create(nullptr), 0) << kind;
+        const std::string info = tool({"vcd-info", "--no-banner", "-c", cue});
+        EXPECT_THAT(info, HasSubstr(expected));
+        EXPECT_THAT(info, HasSubstr("number of segments: 1"));
+        EXPECT_THAT(info, HasSubstr("play-item: SEGMENT[0]"));
+    }
 }
 
 } // namespace
