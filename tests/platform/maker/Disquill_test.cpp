@@ -1,6 +1,7 @@
 #include "platform/maker/Disquill.h"
 #include "platform/maker/NeroEngine.h"
 #include "tests/platform/maker/FakeNeroEngine.h"
+#include "platform/win32/DrivePaths.h"
 #include "platform/win32/Modules.h"
 #include "tests/platform/maker/MakerMedia.h"
 
@@ -49,8 +50,11 @@ TEST(Disquill, ShowBurnsTheJobTheOptionsDescribeAndReportsTheOutcome) {
     DisquillOptions* options = nullptr;
     lib.init(&options);
     ASSERT_NE(options, nullptr);
+    // The program hands over paths in its Windows form.
+    const std::string windowsImage = WindowsPathFromLinux(image);
+    ASSERT_EQ(windowsImage.rfind("Z:\\", 0), 0u) << windowsImage;
     options->mode = 0;
-    options->file = const_cast<char*>(image.c_str());
+    options->file = const_cast<char*>(windowsImage.c_str());
     options->device = const_cast<char*>(disc.c_str());
     options->log = CountLog;
     logCalls = 0;
@@ -76,6 +80,16 @@ TEST(Disquill, ShowBurnsTheJobTheOptionsDescribeAndReportsTheOutcome) {
     options->device = const_cast<char*>(disc.c_str());
     EXPECT_EQ(lib.show(options), -1);
     EXPECT_EQ(lib.show(nullptr), -1);
+    // No burner named and none found: a clear failure (only where no real burner exists, which
+    // would otherwise be written to).
+    DisquillInformation* information = nullptr;
+    lib.informations(&information);
+    if (information->count == 0) {
+        lib.init(&options);
+        options->file = const_cast<char*>(image.c_str());
+        EXPECT_EQ(lib.show(options), -1);
+        EXPECT_THAT(readAll(logFile), HasSubstr("No burner chosen"));
+    }
     lib.setLog(0, nullptr);
 }
 
