@@ -4,6 +4,8 @@
 #include "foundation/xLogger.h"
 #include "platform/win32/Modules.h"
 
+#include <string>
+
 namespace {
 
 const char* const LibraryName = "z2o_vur.dll";

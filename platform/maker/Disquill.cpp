@@ -4,6 +4,7 @@
 #include "platform/maker/BurnWindow.h"
 #include "platform/maker/LibraryPath.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
