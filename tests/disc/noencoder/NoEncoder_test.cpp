@@ -1,6 +1,6 @@
 // Runs where no still encoder library stands beside the program.
-#include "archive/MenuStillPicture.h"
-#include "archive/StillEncoderLibrary.h"
+#include "disc/MenuStillPicture.h"
+#include "disc/StillEncoderLibrary.h"
 #include "foundation/xLogger.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "archive/StillEncoderLibrary.h"
+#include "disc/StillEncoderLibrary.h"
 
 #include "foundation/DebugTrace.h"
 #include "foundation/xLogger.h"

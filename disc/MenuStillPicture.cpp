@@ -1,7 +1,7 @@
-#include "archive/MenuStillPicture.h"
+#include "disc/MenuStillPicture.h"
 
-#include "archive/MenuButtonLayout.h"
-#include "archive/StillEncoderLibrary.h"
+#include "disc/MenuButtonLayout.h"
+#include "disc/StillEncoderLibrary.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileHelpers.h"
 #include "mpeg/MplexDriver.h"

@@ -1,4 +1,4 @@
-#include "archive/StillPicture.h"
+#include "disc/StillPicture.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -1,4 +1,4 @@
-#include "archive/StillPicture.h"
+#include "disc/StillPicture.h"
 #include "platform/gdi/Surface.h"
 #include "tests/platform/maker/MakerMedia.h"
 

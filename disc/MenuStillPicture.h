@@ -3,7 +3,7 @@
 // encoder library; VCD and SVCD stills are then multiplexed into a system stream.
 #pragma once
 
-#include "archive/StillPicture.h"
+#include "disc/StillPicture.h"
 
 #include <memory>
 #include <string>

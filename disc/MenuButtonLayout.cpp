@@ -1,4 +1,4 @@
-#include "archive/MenuButtonLayout.h"
+#include "disc/MenuButtonLayout.h"
 
 namespace {
 
