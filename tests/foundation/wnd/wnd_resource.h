@@ -1,0 +1,4 @@
+// Resource numbers of the window-half tests.
+#define IDS_GUARD_NAME 128
+#define IDS_GUARD_RUNNING 92
+#define IDS_NO_SUCH_TEXT 7999
