@@ -109,6 +109,11 @@ int MuxContext::multiplex() {
         ++packs;
         if (progress)
             progress(packs, static_cast<int>(estimatedPacks));
+        if (stopRequested && stopRequested()) {
+            log << "stopped after pack " << packs << " of \"" << output << "\"" << logInfo;
+            out.close();
+            return kStopped;
+        }
     }
     if (!out.flush()) {
         log << "writing pack " << out.delivered() / ProgramStreamMuxer::kPackSize << " of \"" << output << "\" failed"
