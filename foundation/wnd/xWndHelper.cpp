@@ -1,5 +1,6 @@
 #include "foundation/wnd/xWndHelper.h"
 
+#include "platform/comctl/CommCtrl.h"
 #include "platform/user/Controls.h"
 
 #include <cstring>
@@ -23,7 +24,15 @@ bool xWndHelper::FillFromList(iMapServer* model, UINT controlId) {
     return true;
 }
 
-// The list view form joins with the common controls; until then a list view is left as it is.
-bool xWndHelper::FillListView(HWND, iMapServer*) {
-    return false;
+bool xWndHelper::FillListView(HWND listView, iMapServer* model) {
+    SendMessage(listView, LVM_DELETEALLITEMS, 0, 0);
+    for (int i = 0; model && i < model->GetCount(); ++i) {
+        CString text = model->GetItemText(i, 0);
+        LVITEM item = {};
+        item.mask = LVIF_TEXT;
+        item.iItem = int(SendMessage(listView, LVM_GETITEMCOUNT, 0, 0));
+        item.pszText = const_cast<LPSTR>(LPCSTR(text));
+        SendMessage(listView, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    return true;
 }

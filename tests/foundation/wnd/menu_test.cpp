@@ -6,6 +6,7 @@
 #include "tests/foundation/wnd/wnd_resource.h"
 #include "tests/platform/mfc/wnd/WndTest.h"
 
+#include "platform/comctl/CommCtrl.h"
 #include "platform/user/Controls.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,26 @@ TEST(xWndHelper, FillsComboAndListBoxFromTheModel) {
               (std::vector<std::string>{"Cinepak", "Layer II", "Mpeg-2"})); // the combo's own order
     EXPECT_TRUE(xWndHelper(list).FillFromList(&names, 0));
     EXPECT_EQ(Entries(list, LB_GETCOUNT, LB_GETTEXT), (std::vector<std::string>{"Mpeg-2", "Cinepak", "Layer II"}));
+
+    InitCommonControls();
+    HWND view = CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | LVS_REPORT, 0, 0, 100, 80, top.m_hWnd, nullptr,
+                               nullptr, nullptr);
+    LVCOLUMN column = {};
+    column.mask = LVCF_WIDTH;
+    column.cx = 80;
+    SendMessage(view, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+    EXPECT_TRUE(xWndHelper(view).FillFromList(&names, 0));
+    EXPECT_TRUE(xWndHelper(view).FillFromList(&names, 0)); // emptied first, not appended to
+    std::vector<std::string> rows;
+    for (int i = 0; i < int(SendMessage(view, LVM_GETITEMCOUNT, 0, 0)); ++i) {
+        char text[64] = "";
+        LVITEM item = {};
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessage(view, LVM_GETITEMTEXT, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+        rows.push_back(text);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"Mpeg-2", "Cinepak", "Layer II"}));
 
     Names empty;
     EXPECT_TRUE(helper.FillFromList(&empty, 11));
