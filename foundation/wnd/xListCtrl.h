@@ -37,15 +37,18 @@ public:
     // The auto-scroll period in milliseconds for a distance in pixels.
     static UINT ScrollPeriod(int distance);
 
-    virtual BOOL OnCustomDrawItem(int item, int subItem, HDC hdc, RECT* cell, int, int) { return FALSE; }
-    virtual void ItemCall(int item, int a, int b, int c, int d) {}
-    virtual BOOL OnItemMouse(int item, int subItem, UINT message, WPARAM wParam, int x, int y) { return FALSE; }
-    virtual void OnItemSelected(int item, bool selected) {}
-    virtual void OnSelectRange(int first, int last, bool selected) {}
-    virtual void OnGetDispInfo(LVITEM* request) {}
-    virtual void OnItemActivate(int item, int subItem) {}
-    virtual void OnDropItems(int index) {}
-    virtual void OnFocusItem(int item) {}
+    // The cell operations; the base draws the default way and ignores the rest.
+    virtual BOOL OnCustomDrawItem(int /*item*/, int /*subItem*/, HDC, RECT* /*cell*/, int, int) { return FALSE; }
+    virtual void ItemCall(int /*item*/, int, int, int, int) {}
+    virtual BOOL OnItemMouse(int /*item*/, int /*subItem*/, UINT /*message*/, WPARAM, int /*x*/, int /*y*/) {
+        return FALSE;
+    }
+    virtual void OnItemSelected(int /*item*/, bool /*selected*/) {}
+    virtual void OnSelectRange(int /*first*/, int /*last*/, bool /*selected*/) {}
+    virtual void OnGetDispInfo(LVITEM* /*request*/) {}
+    virtual void OnItemActivate(int /*item*/, int /*subItem*/) {}
+    virtual void OnDropItems(int /*index*/) {}
+    virtual void OnFocusItem(int /*item*/) {}
 
     bool IsDragging() const { return m_bDragging; }
     int GetDropTarget() const { return m_nDropTarget; }
