@@ -20,3 +20,8 @@ bool RegisterDropTarget(HWND window, xFilePath::DropNotify* listener, LPCSTR fil
 BOOL CollectDroppedFiles(HDROP drop, xArray<xFilePath, LPCSTR>& out, LPCSTR filter);
 // Whether the window is in the drop-target registry.
 bool IsDropTarget(HWND window);
+
+// Asks for a file with the Save or Open dialog and saves the item there or loads it from there (with the
+// header word as the file's first line when not empty); false on Cancel or failure.
+bool SaveOrOpenItemFile(iArchiveItem* item, bool open, const CString& filter, const CString& header,
+                        const CString& defaultExtension);

@@ -133,3 +133,39 @@ TEST_F(FileDialogTest, TheFolderBrowserStartsAtThePathAndCancelKeepsIt) {
 }
 
 } // namespace
+
+#include "foundation/wnd/xDib.h"
+
+namespace {
+
+TEST_F(FileDialogTest, ItemFilesThroughTheDialogs) {
+    xDib picture;
+    picture.Create(2, 1, 24, nullptr);
+    std::string file = folder + "\\snap.txpc";
+    {
+        DialogScript script({tlx::test::Press(IDCANCEL)});
+        EXPECT_FALSE(SaveOrOpenItemFile(&picture, false, "Pictures|*.txpc||", "TXPC", "txpc"));
+    }
+    EXPECT_TRUE(FileBytes(file).empty()); // nothing written
+    {
+        DialogScript script({tlx::test::Type(0x480, file), tlx::test::Press(IDOK)});
+        EXPECT_TRUE(SaveOrOpenItemFile(&picture, false, "Pictures|*.txpc||", "TXPC", "txpc"));
+    }
+    Bytes written = FileBytes(file);
+    ASSERT_GE(written.size(), 5u);
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + 5), (Bytes{'T', 'X', 'P', 'C', 0x0A}));
+    xDib loaded;
+    {
+        DialogScript script({tlx::test::Type(0x480, file), tlx::test::Press(IDOK)});
+        EXPECT_TRUE(SaveOrOpenItemFile(&loaded, true, "Pictures|*.txpc||", "TXPC", "txpc"));
+    }
+    EXPECT_EQ(loaded.Header().biWidth, 2);
+    xDib refused;
+    {
+        DialogScript script({tlx::test::Type(0x480, file), tlx::test::Press(IDOK)});
+        EXPECT_FALSE(SaveOrOpenItemFile(&refused, true, "Pictures|*.txpc||", "TXPL", "txpl")); // another kind
+    }
+    EXPECT_EQ(refused.Header().biWidth, 0);
+}
+
+} // namespace
