@@ -1,6 +1,7 @@
 // The command protocol: pages whose every command and state request goes to a recording owner, driven by
 // synthesised clicks, keys, trackbar moves and combo choices; the page manager; control groups.
 #include "foundation/wnd/xCmdDialogManager.h"
+#include "foundation/wnd/xCmdTreeCtrl.h"
 
 #include "foundation/wnd/WindowHelpers.h"
 #include "tests/foundation/wnd/wnd_resource.h"
@@ -189,6 +190,36 @@ TEST_F(CmdPageTest, AGroupRefreshesOnlyItsControls) {
     owner.calls.clear();
     page->UpdateGroup("never added", nullptr, FALSE);
     EXPECT_TRUE(owner.calls.empty());
+}
+
+TEST_F(CmdPageTest, TreeItemsAreCommandsSentToTheOwner) {
+    HWND handle = ::CreateWindowEx(0, WC_TREEVIEW, "", WS_CHILD | WS_VISIBLE, 0, 0, 150, 100, page->m_hWnd,
+                                   HMENU(ULONG_PTR(4100)), nullptr, nullptr);
+    xCmdTreeCtrl tree;
+    tree.SubclassWindow(handle);
+    tree.AddCommand(ID_PAGE_ONE, 0, -1, "Pages");
+    tree.SetDefaultParent(ID_PAGE_ONE);
+    tree.AddCommand(ID_FORMAT_VCD, 0, -1, nullptr);       // under the default parent, string-table text
+    tree.AddCommand(ID_FORMAT_SVCD, 4711, -1, nullptr);   // a parent without item: the root; no text
+    EXPECT_EQ(tree.GetParentItem(tree.FindItem(ID_FORMAT_VCD)), tree.FindItem(ID_PAGE_ONE));
+    EXPECT_EQ(tree.GetParentItem(tree.FindItem(ID_FORMAT_SVCD)), nullptr);
+    EXPECT_STREQ(tree.GetItemText(tree.FindItem(ID_FORMAT_VCD)), "Video CD");
+    EXPECT_STREQ(tree.GetItemText(tree.FindItem(ID_FORMAT_SVCD)), "");
+
+    owner.calls.clear();
+    EXPECT_TRUE(tree.SelectCommand(ID_FORMAT_VCD));
+    EXPECT_EQ(owner.Codes(0), (std::vector<Call>{{ID_FORMAT_VCD, 0, nullptr}}));
+    EXPECT_TRUE(tree.SelectCommand(4711)); // no item: the selection is cleared
+    EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+
+    char tip[6] = "";
+    NMTVGETINFOTIP ask = {};
+    ask.hdr = NMHDR{handle, 4100, UINT(TVN_GETINFOTIP)};
+    ask.pszText = tip;
+    ask.cchTextMax = sizeof tip;
+    ask.hItem = tree.FindItem(ID_FORMAT_VCD);
+    page->SendMessage(WM_NOTIFY, 4100, reinterpret_cast<LPARAM>(&ask));
+    EXPECT_STREQ(tip, "Video"); // as much as the buffer holds
 }
 
 TEST(xCmdDialog, WithoutAnOwnerNothingIsSentAndAModalDialogClosesAfterTheOwnerSawTheCommand) {
