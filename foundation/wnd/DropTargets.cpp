@@ -40,7 +40,7 @@ LRESULT CALLBACK DropTargetWndProc(HWND window, UINT message, WPARAM wParam, LPA
 
 } // namespace
 
-bool RegisterDropTarget(HWND window, xFilePath::DropNotify* listener, LPCSTR filter) {
+bool RegisterDropTarget(HWND window, xFilePath::DropNotify* listener, LPCSTR filter, int) {
     bool created = false;
     DropTarget& entry = Registry().GetOrAddAssoc(window, &created)->value;
     entry.filter = filter ? filter : "";

@@ -14,8 +14,8 @@ const char* BrowseForFileById(UINT filterId, bool open, LPCSTR defaultExtension)
 
 // Makes the window accept dropped files that pass the filter (null or empty: every file) and tell the
 // listener; registering again changes only filter and listener. The window leaves the registry when it
-// is destroyed. Always true.
-bool RegisterDropTarget(HWND window, xFilePath::DropNotify* listener, LPCSTR filter);
+// is destroyed. Callers pass -1 as the last argument, which changes nothing. Always true.
+bool RegisterDropTarget(HWND window, xFilePath::DropNotify* listener, LPCSTR filter, int reserved = -1);
 // Appends the dropped files that pass the filter to out, in drop order. Always true.
 BOOL CollectDroppedFiles(HDROP drop, xArray<xFilePath, LPCSTR>& out, LPCSTR filter);
 // Whether the window is in the drop-target registry.

@@ -79,7 +79,8 @@ class FileDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitCommonControls();
-        folder = ScratchFolder("dialogs in.d");
+        // A folder of each test's own: the tests of this fixture run side by side.
+        folder = ScratchFolder(std::string("dialogs in.d ") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::ofstream(LinuxPath(folder + "\\clip one.mpg")) << "data";
     }
     std::string folder;

@@ -49,6 +49,11 @@ private:
 class DropList : public xDataList {
 public:
     std::vector<int> drops;
+    std::vector<std::vector<int>> mice; // item, sub-item, message, x, y
+    BOOL OnItemMouse(int item, int sub, UINT message, WPARAM wParam, int x, int y) override {
+        mice.push_back({item, sub, int(message), x, y});
+        return xDataList::OnItemMouse(item, sub, message, wParam, x, y);
+    }
     void OnDropItems(int index) override {
         drops.push_back(index);
         xDataList::OnDropItems(index);
@@ -120,6 +125,29 @@ TEST_F(ListTest, RowsComeFromTheModelIntoEachRequestsOwnBuffer) {
     asked.cchTextMax = sizeof text;
     list.SendMessage(LVM_GETITEMTEXT, 7, reinterpret_cast<LPARAM>(&asked));
     EXPECT_STREQ(text, "row 7");
+}
+
+TEST_F(ListTest, CellMouseEventsIncludeTheReleasesTheListSwallows) {
+    POINT at = RowPoint(2);
+    RECT row = {};
+    list.GetItemRect(2, &row, LVIR_BOUNDS);
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ReleaseCapture();
+    list.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x + 1, at.y)); // no button held: the release
+    list.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x + 2, at.y));
+    ASSERT_GE(list.mice.size(), 3u);
+    EXPECT_EQ(list.mice[0], (std::vector<int>{2, 0, WM_LBUTTONDOWN, at.x - row.left, at.y - row.top}));
+    EXPECT_EQ(list.mice[1][2], WM_LBUTTONUP);
+    EXPECT_EQ(list.mice[2][2], WM_MOUSEMOVE);
+
+    EXPECT_EQ(list.AddColumn(7999, 80, LVCFMT_LEFT, 1), 1);
+    char title[32] = "";
+    LVCOLUMN column = {};
+    column.mask = LVCF_TEXT;
+    column.pszText = title;
+    column.cchTextMax = sizeof title;
+    list.SendMessage(LVM_GETCOLUMN, 1, reinterpret_cast<LPARAM>(&column));
+    EXPECT_STREQ(title, "Column"); // no string-table text
 }
 
 TEST_F(ListTest, AllRowsNotificationsActOnlyOnARealSelectionChange) {
