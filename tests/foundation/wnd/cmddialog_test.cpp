@@ -222,6 +222,28 @@ TEST_F(CmdPageTest, TreeItemsAreCommandsSentToTheOwner) {
     EXPECT_STREQ(tip, "Video"); // as much as the buffer holds
 }
 
+struct CountingTip : iToolTipRelay {
+    int* relayed;
+    explicit CountingTip(int* counter) : relayed(counter) {}
+    ~CountingTip() override { *relayed = -1; }
+    void RelayEvent(MSG*) override { ++*relayed; }
+};
+
+TEST_F(CmdPageTest, AnAttachedTooltipSeesMessagesFirstAndDiesWithTheDialog) {
+    int relayed = 0;
+    {
+        xCmdDialog dialog;
+        dialog.SetToolTip(std::make_unique<CountingTip>(&relayed));
+        MSG m = {};
+        m.hwnd = page->m_hWnd;
+        m.message = WM_MOUSEMOVE;
+        dialog.PreTranslateMessage(&m);
+        dialog.PreTranslateMessage(&m);
+        EXPECT_EQ(relayed, 2);
+    }
+    EXPECT_EQ(relayed, -1);
+}
+
 TEST(xCmdDialog, WithoutAnOwnerNothingIsSentAndAModalDialogClosesAfterTheOwnerSawTheCommand) {
     tlx::test::QuietApp app;
     xCmdDialog lone;
