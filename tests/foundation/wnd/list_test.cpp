@@ -266,14 +266,16 @@ TEST_F(ListTest, AutoScrollFollowsTheDistanceOutsideTheList) {
     Mouse(WM_LBUTTONUP, RowPoint(1));
 }
 
+COLORREF Pixel(HWND window, int x, int y) {
+    std::vector<DWORD> px;
+    int w = 0, h = 0;
+    tlx::user::GetWindowPixels(window, &px, &w, &h);
+    DWORD p = px[size_t(y * w + x)];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
 TEST_F(ListTest, CustomColoursPaintRowsAndBackground) {
-    auto pixel = [&](int x, int y) {
-        std::vector<DWORD> px;
-        int w = 0, h = 0;
-        tlx::user::GetWindowPixels(list.m_hWnd, &px, &w, &h);
-        DWORD p = px[size_t(y * w + x)];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    };
+    auto pixel = [&](int x, int y) { return Pixel(list.m_hWnd, x, y); };
     Rows few;
     few[0].text = "a";
     few[1].text = "b";
@@ -291,6 +293,41 @@ TEST_F(ListTest, CustomColoursPaintRowsAndBackground) {
     EXPECT_NE(plainBackground, RGB(10, 20, 30));
     EXPECT_EQ(pixel(100, row1.y), RGB(0, 0, 160)); // the selected row
     EXPECT_EQ(pixel(100, RowPoint(0).y), RGB(40, 40, 40)); // a plain row in the list's background
+}
+
+TEST_F(ListTest, WithSmallImagesTheTextStartsBesideTheImage) {
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    HDC screen = GetDC(nullptr);
+    HBITMAP blue = CreateCompatibleBitmap(screen, 16, 16);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, blue);
+    RECT all = {0, 0, 16, 16};
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &all, brush);
+    SelectObject(dc, old);
+    DeleteObject(brush);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    ImageList_Add(images, blue, nullptr);
+    DeleteObject(blue);
+    list.SetImageList(images, LVSIL_SMALL);
+    const COLORREF colors[7] = {RGB(40, 40, 40), RGB(255, 255, 255), RGB(255, 255, 0), RGB(0, 0, 160),
+                                RGB(255, 255, 255), RGB(255, 0, 0), 0};
+    list.SetColors(colors);
+    list.SendMessage(LVM_SETBKCOLOR, 0, RGB(40, 40, 40));
+    list.Invalidate(TRUE);
+    RECT row = {};
+    list.GetItemRect(3, &row, LVIR_BOUNDS);
+    EXPECT_EQ(Pixel(list.m_hWnd, 8, row.top + 8), RGB(0, 0, 255)); // the image at x = 1
+    int firstInk = -1;
+    for (int x = 17; x < 60 && firstInk < 0; ++x)
+        for (int y = row.top; y < row.bottom && firstInk < 0; ++y)
+            if (Pixel(list.m_hWnd, x, y) != RGB(40, 40, 40))
+                firstInk = x;
+    EXPECT_GE(firstInk, 16 + 3);
+    EXPECT_LT(firstInk, 16 + 3 + 4);
+    list.SetImageList(nullptr, LVSIL_SMALL);
+    ImageList_Destroy(images);
 }
 
 } // namespace
