@@ -243,7 +243,7 @@ LRESULT xListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_LBUTTONDOWN)
             m_bLeftPending = true;
         LRESULT result = 0;
-        if (!m_bDragging && CellMouse(message, wParam, lParam, &result))
+        if (CellMouse(message, wParam, lParam, &result))
             return result;
     }
     switch (message) {

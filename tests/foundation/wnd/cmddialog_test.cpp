@@ -3,11 +3,14 @@
 #include "foundation/wnd/xCmdDialogManager.h"
 #include "foundation/wnd/xCmdTreeCtrl.h"
 
+#include "foundation/DebugTrace.h"
 #include "foundation/wnd/WindowHelpers.h"
+#include "tests/foundation/DiagSupport.h"
 #include "tests/foundation/wnd/wnd_resource.h"
 #include "tests/platform/mfc/wnd/WndTest.h"
 
 #include "platform/comctl/CommCtrl.h"
+#include "platform/win32/FileApi.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +223,22 @@ TEST_F(CmdPageTest, TreeItemsAreCommandsSentToTheOwner) {
     ask.hItem = tree.FindItem(ID_FORMAT_VCD);
     page->SendMessage(WM_NOTIFY, 4100, reinterpret_cast<LPARAM>(&ask));
     EXPECT_STREQ(tip, "Video"); // as much as the buffer holds
+}
+
+TEST_F(CmdPageTest, AMissingTemplateIsTracedAtLevel16) {
+    ScratchRegistry registry("missing page");
+    tlx::trace::ResetForTesting();
+    char module[MAX_PATH + 1] = "";
+    GetModuleFileName(nullptr, module, MAX_PATH);
+    std::string name = std::strrchr(module, '\\') ? std::strrchr(module, '\\') + 1 : module;
+    std::string key = "SOFTWARE\\DebugOvra\\" + name;
+    std::string log = ScratchFolder("missing page trace") + "\\trace.log";
+    SetRegText(HKEY_LOCAL_MACHINE, key.c_str(), "LogToFile", log.c_str());
+    SetRegDword(HKEY_LOCAL_MACHINE, key.c_str(), "TRACE", 16);
+    DbgInitialize(nullptr);
+    EXPECT_EQ(manager.CreatePage(IDD_MISSING_PAGE, 2599)->m_hWnd, nullptr);
+    tlx::trace::ResetForTesting();
+    EXPECT_NE(ReadText(log).find("Error creating dialog 7399"), std::string::npos);
 }
 
 struct CountingTip : iToolTipRelay {
