@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-std::vector<uint64_t> PlanSplitSizes(int64_t estimate, int64_t mediaSize, int64_t bytesOnDisc) {
+std::vector<uint64_t> PlanSplitSizes(int64_t estimate, int64_t mediaSize, int64_t bytesOnDisc, int64_t sectorBytes) {
     std::vector<uint64_t> sizes;
     if (mediaSize <= 0)
         return sizes;
@@ -15,7 +15,7 @@ std::vector<uint64_t> PlanSplitSizes(int64_t estimate, int64_t mediaSize, int64_
     }
     while (estimate > 0) {
         const int64_t piece = std::min(estimate, mediaSize - placed);
-        sizes.push_back(static_cast<uint64_t>(piece));
+        sizes.push_back(static_cast<uint64_t>(piece > sectorBytes ? piece - sectorBytes : piece));
         DbgTrace(1, "Split Size %lld CD %lld total %lld avsize %lld", static_cast<long long>(piece),
                  static_cast<long long>(mediaSize), static_cast<long long>(placed), static_cast<long long>(estimate));
         estimate -= piece;

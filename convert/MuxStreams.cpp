@@ -15,6 +15,9 @@
 
 namespace {
 
+// The sector of a VCD or SVCD program stream.
+constexpr int64_t kSectorBytes = 2324;
+
 struct MuxTarget {
     const char* logText;
     int format;
@@ -108,7 +111,7 @@ int32_t tlxCompressProfile::MuxStreams() {
     const int64_t estimate = static_cast<int64_t>(static_cast<double>(inputBytes) * 1.1);
     std::vector<uint64_t> splits;
     if (VideoFormat != FormatDVD)
-        splits = PlanSplitSizes(estimate, mediaSize, bytesOnDisc);
+        splits = PlanSplitSizes(estimate, mediaSize, bytesOnDisc, kSectorBytes);
 
     std::vector<std::string> produced;
     const std::string output = NativePath(destination);
