@@ -8,6 +8,7 @@
 #pragma once
 
 #include "convert/ConvertJob.h"
+#include "convert/StreamCopyInfo.h"
 #include "convert/dsuCompressProfiles.h"
 
 #include "foundation/TracedEvent.h"
@@ -82,6 +83,10 @@ public:
     int64_t GetMediaSize() const { return mediaSize; }
     bool CalcMedia(int ignored = 0);
     static uint32_t EncoderSpeedFlags(int32_t quality);
+    // Decides, from the source's types, which streams are copied (or requantised) instead of
+    // encoded, and names the job's elementary streams after its destination. True (the DVD-title
+    // case that answers false joins with the DVD source records).
+    bool CheckStreamCopy(StreamCopyInfo& info) const;
 
     // ---- the running job ----
     int32_t GetState() const { return m_state; }
@@ -167,6 +172,8 @@ public:
 
 private:
     void EndGraph();
+    bool CheckVideoCopy(StreamCopyInfo& info) const;
+    bool CheckAudioCopy(StreamCopyInfo& info) const;
 
     TracedEvent m_stopRequest{true};
     TracedEvent m_workerDone{true};
