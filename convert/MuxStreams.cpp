@@ -21,7 +21,6 @@ constexpr int64_t kSectorBytes = 2324;
 struct MuxTarget {
     const char* logText;
     int format;
-    unsigned defaultRate; // bytes per second
 };
 
 // The multiplexer runs on Linux paths; the system's paths are in Windows form.
@@ -74,17 +73,33 @@ struct ProgressWindow {
 
 } // namespace
 
+unsigned tlxCompressProfile::MuxDataRate() const {
+    switch (VideoFormat) {
+    case FormatVCD:
+    case FormatSVCD: {
+        const MPEGProfile* mpeg = CurrentMPEGProfile();
+        if (mpeg->bitrate == mpeg->defaultBitrate)
+            return VideoFormat == FormatVCD ? 176400 : 348600;
+        return static_cast<unsigned>((static_cast<int64_t>(GetBitrate(false)) + GetBitrate(true)) * 1.1 / 8);
+    }
+    case FormatDVD:
+        return 1260000;
+    default:
+        return 0;
+    }
+}
+
 int32_t tlxCompressProfile::MuxStreams() {
     MuxTarget target;
     switch (VideoFormat) {
     case FormatVCD:
-        target = {"multiplexing VCD", mpdx::MuxFormatVcd, 176400};
+        target = {"multiplexing VCD", mpdx::MuxFormatVcd};
         break;
     case FormatSVCD:
-        target = {"multiplexing SVCD", mpdx::MuxFormatSvcd, 348600};
+        target = {"multiplexing SVCD", mpdx::MuxFormatSvcd};
         break;
     case FormatDVD:
-        target = {"multiplexing DVD", mpdx::MuxFormatDvd, 1260000};
+        target = {"multiplexing DVD", mpdx::MuxFormatDvd};
         break;
     default:
         return 0;
@@ -100,10 +115,7 @@ int32_t tlxCompressProfile::MuxStreams() {
 
     m_state = StateMuxing;
     convertlog::Info(target.logText);
-    unsigned rate = target.defaultRate;
-    const MPEGProfile* mpeg = CurrentMPEGProfile();
-    if (VideoFormat != FormatDVD && mpeg->bitrate != mpeg->defaultBitrate)
-        rate = static_cast<unsigned>((static_cast<int64_t>(GetBitrate(false)) + GetBitrate(true)) * 1.1 / 8);
+    const unsigned rate = MuxDataRate();
     avOffset = ReadSettingInt(ProductKey, "AudioVideoOffset", 0);
     convertlog::Info("AV Offset%d", avOffset);
 

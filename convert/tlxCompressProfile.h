@@ -111,6 +111,9 @@ public:
     // and lists them with their discs in the results: 0, -1 no video stream, or the
     // multiplexer's failure. 0 without doing anything for other than VCD, SVCD and DVD.
     int32_t MuxStreams();
+    // The multiplexer's data rate in bytes per second: the format's own, or for VCD and SVCD at a
+    // bit rate other than the default the streams' rates with 10 % overhead.
+    unsigned MuxDataRate() const;
 
     // Starting a job (the rest of Convert joins with the media layer): takes the job's flags,
     // listener and destination, starts a new batch when asked, clears this profile's stop

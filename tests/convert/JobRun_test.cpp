@@ -200,6 +200,23 @@ TEST(EncoderRecord, TargetsAndTheWidePictureFlag) {
     }
 }
 
+TEST(JobRun, MuxDataRateByTarget) {
+    struct Case {
+        int32_t format, bitrate;
+        unsigned rate;
+    } cases[] = {
+        {P::FormatVCD, 1150000, 176400},  {P::FormatVCD, 2000000, 327800}, {P::FormatSVCD, 2500000, 348600},
+        {P::FormatSVCD, 2000000, 327800}, {P::FormatDVD, 8000000, 1260000}, {P::FormatAVI, 0, 0},
+    };
+    for (const Case& c : cases) {
+        P p;
+        p.VideoFormat = c.format;
+        if (P::MPEGProfile* m = p.CurrentMPEGProfile())
+            m->bitrate = c.bitrate;
+        EXPECT_EQ(p.MuxDataRate(), c.rate) << c.format << " at " << c.bitrate;
+    }
+}
+
 TEST(DiscPlan, SplitSizesAreBytesPlannedOnACopy) {
     constexpr int64_t M = 831992000LL; // a 700 MB VCD
     struct Case {

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -262,6 +263,33 @@ TEST_F(MuxStreams, StopFromTheProgressWindowFailsTheJob) {
     EXPECT_TRUE(fs::exists(video)) << "the streams of a stopped multiplex are kept";
     EXPECT_EQ(ui.ends, 1);
     EXPECT_EQ(p.GetState(), P::StateIdle);
+}
+
+// A disk that fills while the multiplexer writes (a file-size limit the helper inherits): the
+// job fails, nothing is claimed and the elementary streams are kept.
+TEST_F(MuxStreams, ADiskThatFillsFailsTheJob) {
+    P p;
+    p.VideoFormat = P::FormatDVD;
+    const mpegtest::Sample& s = mpegtest::sample("pal-dvd");
+    video = folder / "full.mpv";
+    audio = folder / "full.mpa";
+    fs::copy_file(s.video, video);
+    fs::copy_file(s.audio, audio);
+    p.BeginJob(JobTo(folder / "full.mpg"));
+    p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
+    p.audioFile = xFilePath(WindowsPathFromLinux(audio.string()).c_str());
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    p.OnGraphEvent(kGraphComplete, 0, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(listener.completions, 1);
+    EXPECT_TRUE(listener.failed);
+    EXPECT_TRUE(listener.files.empty());
+    EXPECT_EQ(fs::file_size(video), fs::file_size(s.video));
+    EXPECT_EQ(fs::file_size(audio), fs::file_size(s.audio));
 }
 
 } // namespace
