@@ -78,6 +78,11 @@ double tlxCompressProfile::GetProgress() {
     return share < 0 ? 0 : share > 1 ? 1 : share;
 }
 
+void tlxCompressProfile::GetState(CString& name, double& progress) {
+    name = GetStateName();
+    progress = GetProgress();
+}
+
 void tlxCompressProfile::EndGraph() {
     if (!graph)
         return;

@@ -91,6 +91,8 @@ public:
     // ---- the running job ----
     int32_t GetState() const { return m_state; }
     const char* GetStateName() const;
+    // The state's name and the progress of the running job.
+    void GetState(CString& name, double& progress);
     // The share of the job done, 0..1 (0 while the total is unknown).
     double GetProgress();
     void SetTotal(int64_t total);

@@ -3,10 +3,13 @@
 // output is planned and placed on discs.
 #include "convert/ConversionGraph.h"
 #include "convert/DiscPlan.h"
+#include "convert/ConvertLog.h"
 #include "convert/EncoderParams.h"
+#include "convert/LogLoadedModules.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "platform/win32/SyncApi.h"
+#include "tests/foundation/DiagSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +201,21 @@ TEST(EncoderRecord, TargetsAndTheWidePictureFlag) {
         EXPECT_EQ(bytes[12], static_cast<uint8_t>(c.expected[2] & 0xFF)); // little-endian
         EXPECT_EQ(bytes[15], static_cast<uint8_t>(c.expected[2] >> 24));
     }
+}
+
+TEST(JobRun, LoadedModulesAreLogged) {
+    ScratchRegistry registry("convert_modules");
+    xLogger log;
+    log.SetErrorHook([](xLogger&, const CString&) {});
+    SetConvertLog(&log);
+    LogLoadedModules("Loaded modules after conversion start:");
+    SetConvertLog(nullptr);
+    ASSERT_GE(log.GetCount(), 3); // the log's own first line, the heading, the modules
+    EXPECT_STREQ(log.GetAt(1).text, "Loaded modules after conversion start:");
+    bool self = false;
+    for (int i = 2; i < log.GetCount(); ++i)
+        self = self || std::string(log.GetAt(i).text).find("TEST_CONVERT") != std::string::npos;
+    EXPECT_TRUE(self) << "the test program itself is among the modules";
 }
 
 TEST(JobRun, MuxDataRateByTarget) {

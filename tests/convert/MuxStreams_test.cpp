@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <sys/resource.h>
 
@@ -49,9 +50,12 @@ struct FakeGraph : iConversionGraph {
 // Counts the progress window's life; answers "stop" from `stopAt` percent on.
 struct ProgressUi : iMuxProgressUi {
     int begins = 0, ends = 0, last = -1, stopAt = 1000;
+    std::function<void()> onProgress; // what the user does while the window pumps messages
     void Begin() override { ++begins; }
     int Progress(int done, int) override {
         last = done;
+        if (onProgress)
+            onProgress();
         return done >= stopAt ? 1 : 0;
     }
     void End() override { ++ends; }
@@ -263,6 +267,27 @@ TEST_F(MuxStreams, StopFromTheProgressWindowFailsTheJob) {
     EXPECT_TRUE(fs::exists(video)) << "the streams of a stopped multiplex are kept";
     EXPECT_EQ(ui.ends, 1);
     EXPECT_EQ(p.GetState(), P::StateIdle);
+}
+
+// While the multiplexer runs inside the completion, the job cannot be stopped: it is reported as
+// MUXING, a stop is refused and the job completes with its files.
+TEST_F(MuxStreams, StopIsRefusedWhileMultiplexing) {
+    P p;
+    p.VideoFormat = P::FormatVCD;
+    int refused = 0;
+    ui.onProgress = [&] {
+        CString name;
+        double progress = -1;
+        p.GetState(name, progress);
+        EXPECT_STREQ(name, "MUXING");
+        refused += p.Stop() ? 0 : 1;
+    };
+    Run(p, "pal-vcd", "busy");
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(listener.completions, 1);
+    EXPECT_FALSE(listener.failed);
+    EXPECT_EQ(listener.files.size(), 1u);
+    EXPECT_STREQ(p.GetStateName(), "IDLE");
 }
 
 // A disk that fills while the multiplexer writes (a file-size limit the helper inherits): the
