@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST(EncoderRecord, TargetsAndTheWidePictureFlag) {
 }
 
 TEST(JobRun, LoadedModulesAreLogged) {
-    ScratchRegistry registry("convert_modules");
+    ScratchRegistry registry("convert_modules_" + std::to_string(getpid()));
     xLogger log;
     log.SetErrorHook([](xLogger&, const CString&) {});
     SetConvertLog(&log);

@@ -125,7 +125,8 @@ protected:
         return false;
     }
 
-    ScratchRegistry registry{"convert_mux"};
+    // A registry of this process alone: ctest runs the tests of the fixture side by side.
+    ScratchRegistry registry{"convert_mux_" + std::to_string(getpid())};
     xLogger log;
     ProgressUi ui;
     FakeGraph graph;

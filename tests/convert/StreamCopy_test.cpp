@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 using P = tlxCompressProfile;
@@ -64,7 +66,7 @@ TEST(StreamCopy, VideoByTargetSizeAndBitrate) {
 }
 
 TEST(StreamCopy, AudioByTargetRateAndLayer) {
-    ScratchRegistry registry("convert_copy");
+    ScratchRegistry registry("convert_copy_" + std::to_string(getpid()));
     struct Case {
         const char* what;
         int32_t format;
