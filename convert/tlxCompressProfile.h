@@ -117,9 +117,15 @@ public:
     // bit rate other than the default the streams' rates with 10 % overhead.
     unsigned MuxDataRate() const;
 
-    // Starting a job (the rest of Convert joins with the media layer): takes the job's flags,
-    // listener and destination, starts a new batch when asked, clears this profile's stop
-    // request. The graph is the job's.
+    // Starts a job: true when it runs, false when it did not start (the reason is logged; the
+    // profile is idle and its graph released). A target this version cannot write, a graph that
+    // cannot be made or built, a missing source file and a graph that does not run all refuse.
+    bool Convert(ConvertJob& job);
+    // Builds the job's graph sections: 0, a positive code already reported, or a negative one
+    // (reported by Convert). Without the media layer nothing can be built (-1).
+    virtual int BuildGraph(ConvertJob& job);
+    // The first step of a job: takes the job's flags, listener, graph and destination, starts a
+    // new batch when asked, clears this profile's stop request.
     void BeginJob(const ConvertJob& job);
 
     // This profile's own events for its worker: the stop request, and the worker's "done".

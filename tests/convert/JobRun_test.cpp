@@ -9,6 +9,7 @@
 #include "convert/tlxCompressProfile.h"
 
 #include "platform/win32/SyncApi.h"
+#include "tests/convert/ConvertTestSupport.h"
 #include "tests/foundation/DiagSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,6 @@
 namespace {
 
 using P = tlxCompressProfile;
-
-struct FakeGraph : iConversionGraph {
-    int stops = 0, releases = 0;
-    void Stop() override { ++stops; }
-    void Release() override { ++releases; }
-};
 
 struct Listener : tlxCompressNotify {
     int progress = 0, completions = 0;

@@ -7,6 +7,7 @@
 #include "convert/tlxCompressProfile.h"
 
 #include "mpeg/MplexDriver.h"
+#include "tests/convert/ConvertTestSupport.h"
 #include "tests/foundation/DiagSupport.h"
 #include "tests/mpeg/MediaFixture.h"
 #include "tests/mpeg/MuxTestSupport.h"
@@ -40,11 +41,6 @@ struct Listener : tlxCompressNotify {
             files.emplace_back(native, r.files[i].disc);
         }
     }
-};
-
-struct FakeGraph : iConversionGraph {
-    void Stop() override {}
-    void Release() override {}
 };
 
 // Counts the progress window's life; answers "stop" from `stopAt` percent on.
