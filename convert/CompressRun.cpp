@@ -11,7 +11,6 @@ void tlxCompressProfile::BeginJob(const ConvertJob& job) {
     deleteTempFiles = job.deleteTempFiles;
     extra = job.extra;
     listener = job.listener;
-    graph = job.graph;
     if (job.resetTotals) {
         discNumber = 0;
         bytesOnDisc = 0;

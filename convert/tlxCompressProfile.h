@@ -124,8 +124,8 @@ public:
     // Builds the job's graph sections: 0, a positive code already reported, or a negative one
     // (reported by Convert). Without the media layer nothing can be built (-1).
     virtual int BuildGraph(ConvertJob& job);
-    // The first step of a job: takes the job's flags, listener, graph and destination, starts a
-    // new batch when asked, clears this profile's stop request.
+    // The first step of a job: takes the job's flags, listener and destination, starts a new
+    // batch when asked, clears this profile's stop request. A caller's graph stays the caller's.
     void BeginJob(const ConvertJob& job);
 
     // This profile's own events for its worker: the stop request, and the worker's "done".

@@ -119,6 +119,21 @@ TEST_F(Convert, RefusalsLeaveTheProfileIdle) {
     }
 }
 
+// The cutter hands its own graph: a refused job leaves it alone.
+TEST_F(Convert, ARefusedJobLeavesTheCallersGraphAlone) {
+    Profile p;
+    p.VideoFormat = P::FormatWMV;
+    FakeGraph callers;
+    job.graph = &callers;
+    EXPECT_FALSE(p.Convert(job));
+    EXPECT_EQ(callers.stops + callers.releases, 0);
+    p.VideoFormat = P::FormatDVD;
+    p.buildResult = -1;
+    EXPECT_FALSE(p.Convert(job));
+    EXPECT_EQ(callers.stops + callers.releases, 0);
+    EXPECT_EQ(factory.graph.releases, 1); // the profile's own graph attached to it is released
+}
+
 TEST_F(Convert, AStartedJobRunsAndCompletes) {
     Profile p;
     p.VideoFormat = P::FormatDVD;

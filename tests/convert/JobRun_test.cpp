@@ -45,6 +45,7 @@ void Start(P& profile, FakeGraph& graph, Listener& listener) {
     job.destination = "Z:\\tmp\\never.mpg";
     profile.streamsOnly = true;
     profile.BeginJob(job);
+    profile.graph = &graph; // the graph the job runs on
 }
 
 // A quick copy worker of one profile: waits for its profile's stop request, then says it is done.

@@ -100,6 +100,7 @@ protected:
         ConvertJob job = JobTo(folder / (name + ".mpg"));
         job.resetTotals = resetTotals;
         p.BeginJob(job);
+        p.graph = &graph;
         p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
         p.audioFile = xFilePath(WindowsPathFromLinux(audio.string()).c_str());
         p.OnGraphEvent(kGraphComplete, 0, 0);
@@ -214,6 +215,7 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
         fs::remove(video);
         listener = Listener();
         p.BeginJob(JobTo(folder / "no video.mpg"));
+        p.graph = &graph;
         p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
         EXPECT_EQ(p.MuxStreams(), -1);
         EXPECT_TRUE(Logged("No Video File"));
@@ -227,6 +229,7 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
         video = folder / "garbage.mpv";
         mpegtest::writeFile(video, mpegtest::Bytes(100000, 0x55));
         p.BeginJob(JobTo(folder / "garbage.mpg"));
+        p.graph = &graph;
         p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
         p.audioFile = xFilePath(WindowsPathFromLinux(s.audio.string()).c_str());
         p.OnGraphEvent(kGraphComplete, 0, 0);
@@ -244,6 +247,7 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
         const mpegtest::Sample& s = mpegtest::sample("pal-vcd");
         listener = Listener();
         p.BeginJob(JobTo(folder / "missing" / "x.mpg"));
+        p.graph = &graph;
         p.videoFile = xFilePath(WindowsPathFromLinux(s.video.string()).c_str());
         p.audioFile = xFilePath(WindowsPathFromLinux(s.audio.string()).c_str());
         p.deleteTempFiles = false;
@@ -298,6 +302,7 @@ TEST_F(MuxStreams, ADiskThatFillsFailsTheJob) {
     fs::copy_file(s.video, video);
     fs::copy_file(s.audio, audio);
     p.BeginJob(JobTo(folder / "full.mpg"));
+    p.graph = &graph;
     p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
     p.audioFile = xFilePath(WindowsPathFromLinux(audio.string()).c_str());
     rlimit saved{};
