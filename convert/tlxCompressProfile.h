@@ -31,6 +31,7 @@ public:
     };
     enum TvStandard : int32_t { TvPal = 0, TvNtsc = 1, TvFromSource = 2 };
     enum State : int32_t { StateIdle = 0, StateEncoding = 1, StateMuxing = 2 };
+    using Notify = tlxCompressNotify; // the listener of one job
 
     // Bit rates and disc counts of one MPEG format.
     class MPEGProfile {
