@@ -134,15 +134,18 @@ int32_t tlxCompressProfile::MuxStreams() {
                                     withAudio ? NativePath(audioFile).c_str() : nullptr, target.format, rate,
                                     avOffset, MuxProgress, splits, produced);
     }
+    bool reported = false;
     if (VideoFormat == FormatDVD) {
-        if (result == mpdx::MuxVideoError)
-            convertlog::ErrorRes(5007, videoFile.GetPath());
-        else if (result == mpdx::MuxAudioError)
-            convertlog::ErrorRes(5007, audioFile.GetPath());
+        // A DVD names the stream that failed.
+        if (result == mpdx::MuxVideoError || result == mpdx::MuxAudioError) {
+            convertlog::ErrorRes(5007, result == mpdx::MuxVideoError ? videoFile.GetPath() : audioFile.GetPath());
+            reported = true;
+        }
         convertlog::Info(result == 0 ? "multiplexing dvd/vob OK" : "multiplexing dvd/vob ERROR");
     }
     if (result != 0) {
-        convertlog::ErrorRes(5007, FailureText(result));
+        if (!reported)
+            convertlog::ErrorRes(5007, FailureText(result));
         m_state = StateIdle;
         return result;
     }

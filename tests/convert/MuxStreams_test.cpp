@@ -240,6 +240,21 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
         EXPECT_TRUE(fs::exists(s.audio));
         EXPECT_TRUE(Logged("Incorrect Video File"));
     }
+    // A DVD whose video stream cannot be read names that stream.
+    {
+        P p;
+        p.VideoFormat = P::FormatDVD;
+        listener = Listener();
+        video = folder / "tiny.mpv";
+        mpegtest::writeFile(video, mpegtest::Bytes(50, 0));
+        p.BeginJob(JobTo(folder / "tiny.mpg"));
+        p.graph = &graph;
+        p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
+        EXPECT_EQ(p.MuxStreams(), mpdx::MuxVideoError);
+        EXPECT_TRUE(Logged("tiny.mpv"));
+        EXPECT_TRUE(Logged("multiplexing dvd/vob ERROR"));
+        EXPECT_FALSE(Logged("Video file conversion error"));
+    }
     // An output folder that does not exist.
     {
         P p;
