@@ -27,8 +27,8 @@ struct CompressorInfo {
     CString friendlyName;
     CString devicePath;
     CString description;
-    bool hasConfigDialog = false; // the dialog interface answers the configure query with success
-    bool hasAboutDialog = false;  // and the about query
+    bool hasConfigDialog = false;          // the dialog interface answers the configure query with success
+    bool hasAboutDialog = false;           // and the about query
     std::vector<CompressorFormat> formats; // stream capabilities of the first output pin, in order
 };
 

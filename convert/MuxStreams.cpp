@@ -131,8 +131,8 @@ int32_t tlxCompressProfile::MuxStreams() {
     {
         ProgressWindow window;
         result = mpdx::mplexFilesEx(output.c_str(), NativePath(videoFile).c_str(),
-                                    withAudio ? NativePath(audioFile).c_str() : nullptr, target.format, rate,
-                                    avOffset, MuxProgress, splits, produced);
+                                    withAudio ? NativePath(audioFile).c_str() : nullptr, target.format, rate, avOffset,
+                                    MuxProgress, splits, produced);
     }
     bool reported = false;
     if (VideoFormat == FormatDVD) {

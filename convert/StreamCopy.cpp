@@ -75,8 +75,8 @@ bool tlxCompressProfile::CheckAudioCopy(StreamCopyInfo& info) const {
         // VCD and SVCD players take layer II at 44.1 kHz (48 kHz when the user allows it); other
         // targets take MPEG-2 audio only.
         const bool vcdLike = VideoFormat == FormatVCD || VideoFormat == FormatSVCD;
-        const bool rateOk = a.sampleRate == 44100 ||
-                            (a.sampleRate == 48000 && ReadSettingInt(ProductKey, "Allow48kHzVCD", 0) != 0);
+        const bool rateOk =
+            a.sampleRate == 44100 || (a.sampleRate == 48000 && ReadSettingInt(ProductKey, "Allow48kHzVCD", 0) != 0);
         ok = vcdLike ? a.layer == 2 && rateOk : a.kind == StreamType::Mpeg2Audio;
     }
     if (!ok) {

@@ -10,9 +10,9 @@
 // What the decision needs of one media type.
 struct StreamType {
     enum Kind {
-        None,              // no type (a null major type)
-        Mpeg1Video,        // MPEG-1 video elementary stream
-        Mpeg1Payload,      // MPEG-1 video as the payload of a system stream
+        None,         // no type (a null major type)
+        Mpeg1Video,   // MPEG-1 video elementary stream
+        Mpeg1Payload, // MPEG-1 video as the payload of a system stream
         Mpeg2Video,
         Mpeg1AudioPayload, // MPEG-1 audio
         Mpeg2Audio,

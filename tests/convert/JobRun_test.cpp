@@ -174,13 +174,10 @@ TEST(EncoderRecord, TargetsAndTheWidePictureFlag) {
         // offsets 4, 8, 12, 40, 52, 60, 68, 72, 76, 80, 84, 88, 92, 96
         std::array<int32_t, 14> expected;
     } cases[] = {
-        {P::FormatVCD, P::TvPal, 1, -1, -1, 3,
-         {1, 1, 1150000, 0, 0, 0x15, 25000, 352, 288, 1, 0, 1, 0, 0}},
-        {P::FormatSVCD, P::TvNtsc, 4, 2, -1, 3,
-         {2, 2, 2500000, 16, 1, 0x32035, 29970, 480, 480, 0x1001, 1, 0, 1, 1}},
+        {P::FormatVCD, P::TvPal, 1, -1, -1, 3, {1, 1, 1150000, 0, 0, 0x15, 25000, 352, 288, 1, 0, 1, 0, 0}},
+        {P::FormatSVCD, P::TvNtsc, 4, 2, -1, 3, {2, 2, 2500000, 16, 1, 0x32035, 29970, 480, 480, 0x1001, 1, 0, 1, 1}},
         // A 16:9 source converted to DVD is flagged 16:9 as well.
-        {P::FormatDVD, P::TvPal, 8, 3, 1, 3,
-         {2, 0, 4500000, 16, 1, 0x321F5, 25000, 704, 576, 0x1001, 0, 1, 1, 0}},
+        {P::FormatDVD, P::TvPal, 8, 3, 1, 3, {2, 0, 4500000, 16, 1, 0x321F5, 25000, 704, 576, 0x1001, 0, 1, 1, 0}},
         {P::FormatDVD, P::TvPal, 0, 0, 0, 0, {2, 0, 4500000, 0, 1, 0x1, 25000, 704, 576, 1, 0, 0, 0, 0}},
     };
     const int offsets[] = {4, 8, 12, 40, 52, 60, 68, 72, 76, 80, 84, 88, 92, 96};
@@ -220,7 +217,7 @@ TEST(JobRun, MuxDataRateByTarget) {
         int32_t format, bitrate;
         unsigned rate;
     } cases[] = {
-        {P::FormatVCD, 1150000, 176400},  {P::FormatVCD, 2000000, 327800}, {P::FormatSVCD, 2500000, 348600},
+        {P::FormatVCD, 1150000, 176400},  {P::FormatVCD, 2000000, 327800},  {P::FormatSVCD, 2500000, 348600},
         {P::FormatSVCD, 2000000, 327800}, {P::FormatDVD, 8000000, 1260000}, {P::FormatAVI, 0, 0},
     };
     for (const Case& c : cases) {

@@ -15,10 +15,10 @@ TEST(MediaSizes, DiscSizeFollowsCDTypeAndFormat) {
         int32_t format, type;
         int64_t bytes;
     } cases[] = {
-        {P::FormatVCD, 6, 831992000LL},     {P::FormatSVCD, 6, 831992000LL},  {P::FormatDVD, 6, 733184000LL},
-        {P::FormatVCD, 1, 20552LL * 2324},  {P::FormatDVD, 14, 2350000LL * 2048}, {P::FormatDVD, 15, 3850000LL * 2048},
-        {P::FormatVCD, 17, 4500LL * 2324},  {P::FormatAVI, 5, 331000LL * 2048},
-        {P::FormatVCD, 16, 20971520LL},     {P::FormatDVD, 16, 20971520LL},
+        {P::FormatVCD, 6, 831992000LL},    {P::FormatSVCD, 6, 831992000LL},      {P::FormatDVD, 6, 733184000LL},
+        {P::FormatVCD, 1, 20552LL * 2324}, {P::FormatDVD, 14, 2350000LL * 2048}, {P::FormatDVD, 15, 3850000LL * 2048},
+        {P::FormatVCD, 17, 4500LL * 2324}, {P::FormatAVI, 5, 331000LL * 2048},   {P::FormatVCD, 16, 20971520LL},
+        {P::FormatDVD, 16, 20971520LL},
     };
     for (const Case& c : cases) {
         P p;
@@ -42,10 +42,14 @@ TEST(MediaSizes, FrameSizeAndRateByTargetAndStandard) {
         int32_t width, height;
         double rate;
     } cases[] = {
-        {P::FormatVCD, P::TvPal, 0, 704, 352, 288, 25.0},   {P::FormatVCD, P::TvNtsc, 0, 704, 352, 240, 29.97},
-        {P::FormatSVCD, P::TvPal, 0, 704, 480, 576, 25.0},  {P::FormatSVCD, P::TvNtsc, 0, 704, 480, 480, 29.97},
-        {P::FormatDVD, P::TvPal, 0, 720, 720, 576, 25.0},   {P::FormatDVD, P::TvNtsc, 0, 704, 704, 480, 29.97},
-        {P::FormatAVI, P::TvPal, 0, 704, 0, 0, 25.0},       {P::FormatWMV, P::TvNtsc, 0, 704, 0, 0, 29.97},
+        {P::FormatVCD, P::TvPal, 0, 704, 352, 288, 25.0},
+        {P::FormatVCD, P::TvNtsc, 0, 704, 352, 240, 29.97},
+        {P::FormatSVCD, P::TvPal, 0, 704, 480, 576, 25.0},
+        {P::FormatSVCD, P::TvNtsc, 0, 704, 480, 480, 29.97},
+        {P::FormatDVD, P::TvPal, 0, 720, 720, 576, 25.0},
+        {P::FormatDVD, P::TvNtsc, 0, 704, 704, 480, 29.97},
+        {P::FormatAVI, P::TvPal, 0, 704, 0, 0, 25.0},
+        {P::FormatWMV, P::TvNtsc, 0, 704, 0, 0, 29.97},
         // Following the source: an NTSC line count gives NTSC size and rate, anything else PAL.
         {P::FormatDVD, P::TvFromSource, 480, 720, 720, 480, 29.97},
         {P::FormatVCD, P::TvFromSource, 240, 704, 352, 240, 29.97},
@@ -69,8 +73,10 @@ TEST(MediaSizes, BitratesByFormat) {
     P p;
     struct Case {
         int32_t format, video, audio;
-    } cases[] = {{P::FormatVCD, 1150000, 384000}, {P::FormatSVCD, 2500000, 384000},
-                 {P::FormatDVD, 4500000, 384000}, {P::FormatAVI, 0, 0},
+    } cases[] = {{P::FormatVCD, 1150000, 384000},
+                 {P::FormatSVCD, 2500000, 384000},
+                 {P::FormatDVD, 4500000, 384000},
+                 {P::FormatAVI, 0, 0},
                  {P::FormatWMV, 0, 384000}};
     for (const Case& c : cases) {
         p.VideoFormat = c.format;
@@ -93,8 +99,8 @@ TEST(MediaSizes, DiscCountsAndRangesForFixedBitrates) {
     struct Case {
         int32_t format, cdType;
         int64_t time;
-        int32_t vcd, svcd, dvd;                      // discs at the default bit rates
-        int32_t vcdMin, vcdMax, dvdMin, dvdMax;      // ranges
+        int32_t vcd, svcd, dvd;                 // discs at the default bit rates
+        int32_t vcdMin, vcdMax, dvdMin, dvdMax; // ranges
     } cases[] = {
         // 60 min VCD on 700 MB: 742,050,000 bytes -> 1 disc; range 1..2.
         {P::FormatVCD, 6, 60 * kMinute, 1, 2, 3, 1, 2, 2, 5},

@@ -63,8 +63,8 @@ std::string quoted(const fs::path& p) {
 
 // Streams, codecs and picture sizes as ffprobe reads them: "codec WxH" per stream.
 std::vector<std::string> Streams(const fs::path& file) {
-    std::istringstream lines(muxtest::capture("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 " +
-                                              quoted(file)));
+    std::istringstream lines(
+        muxtest::capture("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 " + quoted(file)));
     std::vector<std::string> out;
     std::string line;
     while (std::getline(lines, line))
@@ -80,7 +80,8 @@ protected:
         log.SetErrorHook([](xLogger&, const CString&) {});
         SetConvertLog(&log);
         SetMuxProgressUi(&ui);
-        folder = mpegtest::scratchFolder() / ("convert out.d " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = mpegtest::scratchFolder() /
+                 ("convert out.d " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(folder);
     }
     void TearDown() override {
@@ -89,8 +90,7 @@ protected:
     }
 
     // A job of the sample's streams (copied, since a job deletes them) ending in its completion.
-    void Run(P& p, const std::string& target, const std::string& name, bool withAudio = true,
-             bool resetTotals = true) {
+    void Run(P& p, const std::string& target, const std::string& name, bool withAudio = true, bool resetTotals = true) {
         const mpegtest::Sample& s = mpegtest::sample(target);
         video = folder / (name + ".mpv");
         audio = folder / (name + ".mpa");

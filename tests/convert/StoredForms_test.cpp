@@ -184,9 +184,9 @@ TEST(ProfileStore, PlainFormRoundTripsWithMediaSizeAndLayout) {
     // Every prefix is refused with an archive exception instead of being read past its end.
     for (size_t n = 0; n < bytes.size(); n += 7) {
         P partial;
-        EXPECT_TRUE(LoadFails(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(n)),
-                              [&](CArchive& ar) { partial.Serialize(ar); }))
-            << n;
+        EXPECT_TRUE(LoadFails(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(n)), [&](CArchive& ar) {
+            partial.Serialize(ar);
+        })) << n;
     }
 }
 
