@@ -95,7 +95,8 @@ bool CxImage::Decode(const BYTE* data, size_t size) {
 bool CxImage::Load(LPCSTR path) {
     Destroy();
     HANDLE f = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) {
+    m_missing = f == INVALID_HANDLE_VALUE;
+    if (m_missing) {
         m_lastError = "cannot open the file";
         return false;
     }

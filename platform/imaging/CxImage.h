@@ -27,6 +27,8 @@ public:
     std::vector<BYTE> Encode() const;
     bool Save(LPCSTR path) const;
     const std::string& GetLastError() const { return m_lastError; }
+    // True after a Load whose file did not open (as opposed to a file that was refused).
+    bool WasMissing() const { return m_missing; }
 
     bool IsValid() const { return m_bitmap != nullptr; }
     int GetWidth() const { return m_width; }
@@ -81,4 +83,5 @@ private:
     HDC m_dc = nullptr;
     HGDIOBJ m_oldBitmap = nullptr;
     std::string m_lastError;
+    bool m_missing = false;
 };
