@@ -87,3 +87,80 @@ private:
 };
 
 } // namespace skintest
+
+#include "platform/user/Display.h"
+#include "platform/user/User.h"
+#include "platform/win32/DrivePaths.h"
+
+namespace skintest {
+
+// The generated skins folder in Windows form.
+inline std::string SkinsFolder() {
+    return WindowsPathFromLinux(TLX_SKIN_DIR);
+}
+
+// A top-level window that records the commands its children send it.
+class RecordingParent {
+public:
+    struct Command {
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    RecordingParent(int x, int y, int w, int h) {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = Proc;
+            wc.lpszClassName = "TlxSkinTestParent";
+            wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+            RegisterClass(&wc);
+            registered = true;
+        }
+        hwnd = CreateWindowEx(0, "TlxSkinTestParent", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, x, y, w, h, nullptr,
+                              nullptr, nullptr, nullptr);
+        SetWindowLongPtr(hwnd, GWLP_USERDATA, (LONG_PTR)this);
+    }
+    ~RecordingParent() { DestroyWindow(hwnd); }
+    HWND Child(const char* cls, int id, int x, int y, int w, int h, DWORD style = 0, const char* text = "") {
+        return CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, hwnd, (HMENU)(INT_PTR)id,
+                              nullptr, nullptr);
+    }
+    HWND hwnd = nullptr;
+    std::vector<Command> commands;
+    std::vector<UINT> scrolls; // WM_HSCROLL wParam values
+
+private:
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        auto* self = (RecordingParent*)GetWindowLongPtr(h, GWLP_USERDATA);
+        if (self && m == WM_COMMAND)
+            self->commands.push_back({w, l});
+        if (self && m == WM_HSCROLL)
+            self->scrolls.push_back((UINT)w);
+        return DefWindowProc(h, m, w, l);
+    }
+};
+
+inline void Pump() {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+// Synthesised pointer input at a client point of `hwnd`.
+inline POINT ScreenOf(HWND hwnd, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(hwnd, &p);
+    return p;
+}
+inline void MoveTo(HWND hwnd, int x, int y) {
+    tlx::user::InputMouseMove(ScreenOf(hwnd, x, y));
+    Pump();
+}
+inline void Button(HWND hwnd, int x, int y, bool down, tlx::user::MouseButton b = tlx::user::MouseButton::Left) {
+    tlx::user::InputMouseButton(b, down, ScreenOf(hwnd, x, y));
+    Pump();
+}
+
+} // namespace skintest
