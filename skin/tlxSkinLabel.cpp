@@ -60,9 +60,13 @@ LRESULT tlxSkinLabel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         Paint((HDC)wParam);
         return 1;
-    case WM_PAINT:
-        ::ValidateRect(m_hWnd, nullptr);
+    case WM_PAINT: {
+        // Everything is drawn by the erase; painting only validates.
+        PAINTSTRUCT ps;
+        ::BeginPaint(m_hWnd, &ps);
+        ::EndPaint(m_hWnd, &ps);
         return 0;
+    }
     case WM_SETTEXT: {
         const char* text = lParam ? (const char*)lParam : "";
         if (m_text != text) {

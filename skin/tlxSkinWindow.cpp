@@ -236,6 +236,8 @@ void SkinBindWindow(HWND window, int ownBackground) {
     if (created)
         r.oldProc = (WNDPROC)SetWindowLongPtr(window, GWLP_WNDPROC, (LONG_PTR)SkinWindowProc);
     VisitChildren(r, window);
+    // The frames of the children just remembered show at once, not at the next size change.
+    r.RebuildAndRedraw();
 }
 
 void SkinRebuildAllWindows() {

@@ -5,6 +5,8 @@
 #include "platform/imaging/BmpCodec.h"
 #include "platform/imaging/CxImage.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,7 +144,12 @@ private:
 
 inline void Pump() {
     MSG m;
+    int guard = 0;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (++guard > 100000) {
+            ADD_FAILURE() << "messages keep coming: " << m.message;
+            return;
+        }
         TranslateMessage(&m);
         DispatchMessage(&m);
     }

@@ -17,7 +17,7 @@ void Background(const std::function<void(const char*, CxImage&)>& save) {
     save("background.bmp", img);
     CxImage fore;
     fore.Create(64, 64);
-    Grain(fore, Rgb(0x2c, 0x30, 0x38), 2, 11);
+    Grain(fore, Rgb(0x8a, 0xa4, 0xc8), 2, 11);
     save("foreground.bmp", fore);
 }
 

@@ -32,9 +32,9 @@ TextColorOver=FFFFFF
 Font=Tahoma
 
 [GroupBox]
-CaptionBackgroundAlpha=210
-BorderAlpha=150
-BackgroundAlpha=80
+CaptionBackgroundAlpha=70
+BorderAlpha=110
+BackgroundAlpha=36
 
 [DefaultFont]
 Font=Tahoma
