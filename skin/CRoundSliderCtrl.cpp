@@ -288,6 +288,7 @@ LRESULT CRoundSliderCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         RecalcGeometry();
         break;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: // a quick second click is a press like any other
         OnLButtonDown(pt);
         return 0;
     case WM_MOUSEMOVE:
