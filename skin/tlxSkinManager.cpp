@@ -95,7 +95,11 @@ bool tlxSkinManager::LoadFolder(const char* name) {
     g_skinSettings.Read(folder + "\\skin.ini");
     SetSkinFont(CreateFont(-11, 0, 0, 0, 0, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            DEFAULT_QUALITY, DEFAULT_PITCH, g_skinSettings.fontFace));
+    // Sets bound by name come from the new folder too, so no window mixes two skins.
+    for (int i = 0; i < m_namedElements.GetCount(); ++i)
+        m_namedElements.GetAt(i).Load(folder, m_namedElements.GetKeyAt(i));
     m_currentSkin = name;
+    RefreshZoneWindows();
     return true;
 }
 

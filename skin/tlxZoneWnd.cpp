@@ -47,6 +47,15 @@ tlxZoneWnd* FindZoneWnd(HWND control) {
     return zone && zone->m_hWnd ? zone : nullptr;
 }
 
+void RefreshZoneWindows() {
+    auto& windows = ZoneWindows();
+    for (int i = 0; i < windows.GetCount(); ++i) {
+        tlxZoneWnd& zone = windows.GetAt(i);
+        if (zone.m_hWnd && zone.GetElement())
+            zone.SetElement(zone.GetElement());
+    }
+}
+
 tlxZoneWnd::tlxZoneWnd() {
     m_hand = LoadCursor(nullptr, IDC_HAND);
     m_arrow = LoadCursor(nullptr, IDC_ARROW);

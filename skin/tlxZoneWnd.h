@@ -34,6 +34,7 @@ public:
     void SetElement(tlxSkinElement* element);
     bool Bind(HWND control);
     iZoneWnd* Items() { return this; }
+    tlxSkinElement* GetElement() const { return m_element; }
     // Asks `target` for the state of every item and draws the items that changed; returns 1.
     int UpdateItems(CCmdTarget* target, BOOL disableIfNoHandler);
 
@@ -95,3 +96,5 @@ private:
 // The zone window of a control, created on first use; FindZoneWnd gives null when there is none.
 tlxZoneWnd& ZoneWndFor(HWND control);
 tlxZoneWnd* FindZoneWnd(HWND control);
+// Every zone window takes its element again (after the skin's pictures were reloaded).
+void RefreshZoneWindows();

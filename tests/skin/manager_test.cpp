@@ -3,6 +3,7 @@
 #include "SkinTestSupport.h"
 #include "skin/tlxSkinManager.h"
 #include "skin/tlxSkinSettings.h"
+#include "skin/tlxZoneWnd.h"
 
 #include <gtest/gtest.h>
 
@@ -191,4 +192,26 @@ TEST(SkinManager, TheProgramsSkinHoldsEveryZoneTheMainWindowBinds) {
                 EXPECT_GT(e.GetSize(state).cx, 0) << s.element << " state " << state;
         }
     }
+}
+
+TEST(SkinManager, ASkinChangeReloadsTheSetsBoundByName) {
+    tlxSkinManager& m = TheSkinManager();
+    ASSERT_TRUE(m.Init(SkinsFolder().c_str()));
+    ASSERT_TRUE(m.LoadSkin("english"));
+    RecordingParent parent(10, 10, 400, 60);
+    HWND tabs = parent.Child("Button", 1202, 4, 4, 10, 10);
+    m.BindElement(tabs, "tabs");
+    tlxSkinElement* bound = FindZoneWnd(tabs)->GetElement();
+    ASSERT_NE(bound, nullptr);
+    ASSERT_TRUE(m.LoadSkin("german"));
+    tlxSkinElement german;
+    ASSERT_TRUE(german.Load(m.GetSkinFolder(), "tabs"));
+    CxImage* now = bound->GetImage(tlxSkinElement::NORMAL, false);
+    CxImage* expected = german.GetImage(tlxSkinElement::NORMAL, false);
+    ASSERT_EQ(now->GetWidth(), expected->GetWidth());
+    int differing = 0;
+    for (int y = 0; y < now->GetHeight(); ++y)
+        for (int x = 0; x < now->GetWidth(); ++x)
+            differing += now->GetPixel(x, y) != expected->GetPixel(x, y);
+    EXPECT_EQ(differing, 0) << "the tab strip shows the German pictures";
 }

@@ -12,10 +12,10 @@ Box Cell(int x, int y, int w, int h) {
 
 std::vector<ElementSpec> Build() {
     std::vector<ElementSpec> all;
-    all.push_back({"tabs", 330, 32,
-                   {{255, Cell(4, 2, 104, 28), ZoneLook::Tab, "Convert", "Konvertieren", Icon::Film},
-                    {127, Cell(112, 2, 104, 28), ZoneLook::Tab, "Player", "Player", Icon::Play},
-                    {195, Cell(220, 2, 104, 28), ZoneLook::Tab, "Cutter", "Cutter", Icon::Scissors}},
+    all.push_back({"tabs", 390, 32,
+                   {{255, Cell(4, 2, 124, 28), ZoneLook::Tab, "Convert", "Konvertieren", Icon::Film},
+                    {127, Cell(132, 2, 124, 28), ZoneLook::Tab, "Player", "Player", Icon::Play},
+                    {195, Cell(260, 2, 124, 28), ZoneLook::Tab, "Cutter", "Cutter", Icon::Scissors}},
                    {}});
     // The bottom bar of the conversion page: module switches and the start button.
     all.push_back({"convert_control", 754, 36,
@@ -35,16 +35,16 @@ std::vector<ElementSpec> Build() {
                     {229, Cell(526, 6, 68, 34), ZoneLook::Button, "AVI", "AVI", Icon::None},
                     {156, Cell(598, 6, 68, 34), ZoneLook::Button, "WMV", "WMV", Icon::None},
                     {161, Cell(670, 6, 78, 34), ZoneLook::Button, "Real", "Real", Icon::None},
-                    {175, Cell(6, 52, 82, 34), ZoneLook::Button, "Movie", "Film", Icon::Film},
-                    {206, Cell(92, 52, 82, 34), ZoneLook::Button, "Image", "Image", Icon::Disc},
-                    {225, Cell(178, 52, 82, 34), ZoneLook::Button, "Burn", "Brennen", Icon::Disc},
-                    {50, Cell(264, 52, 82, 34), ZoneLook::Button, "Streams", "Streams", Icon::None},
-                    {160, Cell(360, 52, 40, 34), ZoneLook::Button, "", "", Icon::Gear},
-                    {91, Cell(404, 52, 40, 34), ZoneLook::Button, "", "", Icon::Folder},
-                    {92, Cell(448, 52, 40, 34), ZoneLook::Button, "", "", Icon::Menu},
+                    {175, Cell(6, 52, 88, 34), ZoneLook::Button, "Movie", "Film", Icon::Film},
+                    {206, Cell(98, 52, 88, 34), ZoneLook::Button, "Image", "Image", Icon::Disc},
+                    {225, Cell(190, 52, 88, 34), ZoneLook::Button, "Burn", "Brennen", Icon::Disc},
+                    {50, Cell(282, 52, 80, 34), ZoneLook::Button, "Streams", "Streams", Icon::None},
+                    {160, Cell(370, 52, 38, 34), ZoneLook::Button, "", "", Icon::Gear},
+                    {91, Cell(412, 52, 38, 34), ZoneLook::Button, "", "", Icon::Folder},
+                    {92, Cell(454, 52, 38, 34), ZoneLook::Button, "", "", Icon::Menu},
                     {165, Cell(540, 58, 164, 22), ZoneLook::Slider, "", "", Icon::None},
                     {86, Cell(710, 52, 38, 34), ZoneLook::Button, "", "", Icon::Reset}},
-                   {{Cell(494, 52, 44, 34), "Rate", "Rate"}},
+                   {{Cell(494, 52, 42, 34), "Rate", "Rate"}},
                    true});
     all.push_back({"convert_progress", 754, 46,
                    {{214, Cell(6, 3, 250, 19), ZoneLook::Display, "", "", Icon::None},
