@@ -1,5 +1,6 @@
 // The program's skin on a window laid out like the main window's conversion page: controls placed by
 // skinpos.ini, bound to the element sets with the main window's zones, and rendered in both languages.
+#include "ConversionPage.h"
 #include "SkinTestSupport.h"
 #include "platform/user/Render.h"
 #include "skin/SkinMessages.h"
@@ -79,26 +80,8 @@ void RenderConversionPage(const char* skin, const char* png) {
     iZoneWnd* c = m.BindElement(control, "convert_control");
     for (const auto& z : {std::pair{36, 32800}, {225, 32801}, {160, 32802}, {255, 2258}})
         c->AddItem(z.first, z.second, ZONE_BUTTON, 0, 0);
-    iZoneWnd* p = m.BindElement(panel, "convert_panel");
-    const int zones[][2] = {{95, 1216}, {116, 1223}, {100, 1504}, {124, 1900}, {162, 1901}, {208, 1902},
-                            {229, 1903}, {161, 1928}, {156, 1929}, {50, 1509}, {160, 2306}, {175, 1155},
-                            {206, 1149}, {225, 1150}, {91, 2318}, {92, 2321}, {86, 1506}};
-    for (const auto& z : zones)
-        p->AddItem(z[0], z[1], ZONE_BUTTON, 0, 0);
-    p->AddItem(165, 1510, ZONE_SLIDER, 0, 0);
-    iZoneWnd* g = m.BindElement(progress, "convert_progress");
-    for (const auto& t : {std::pair{214, 2300}, {196, 1277}, {164, 1278}, {236, 1279}, {212, 1280}}) {
-        tlxZoneItem item;
-        item.zone = t.first;
-        item.command = t.second;
-        item.kind = ZONE_TEXT;
-        item.textColor = RGB(204, 204, 204);
-        item.disabledTextColor = RGB(170, 170, 170);
-        item.textFormat = 0x8025;
-        g->AddItemEx(&item);
-    }
-    g->AddItem(247, 1172, ZONE_PROGRESS, 0, 0);
-    g->AddItem(124, 1173, ZONE_PROGRESS, 0, 0);
+    BindConversionPanel(panel);
+    BindConversionProgress(progress);
 
     const RECT panelRect = PlacedRect(panel);
     EXPECT_EQ(panelRect.left, 12);

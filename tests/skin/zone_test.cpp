@@ -1,5 +1,6 @@
 // Zone windows driven by synthesised pointer input, with a recording parent (the commands of each zone)
 // and a recording command owner (the state requests); renders of their states to PNG files.
+#include "ConversionPage.h"
 #include "SkinTestSupport.h"
 #include "platform/user/Render.h"
 #include "skin/SkinMessages.h"
@@ -57,27 +58,8 @@ struct ZoneFixture : ::testing::Test {
         SkinBindWindow(parent->hwnd, 0);
         panel = parent->Child("Button", 1286, 12, 8, 10, 10, BS_PUSHBUTTON);
         progress = parent->Child("Button", 1284, 12, 110, 10, 10, BS_PUSHBUTTON);
-        iZoneWnd* items = TheSkinManager().BindElement(panel, "convert_panel");
-        const int zones[][2] = {{95, 1216}, {116, 1223}, {100, 1504}, {124, 1900}, {162, 1901}, {208, 1902},
-                                {229, 1903}, {161, 1928}, {156, 1929}, {50, 1509}, {225, 1511}, {160, 2306},
-                                {175, 1155}, {206, 1149}, {225, 1150}, {91, 2318}, {92, 2321}, {86, 1506}};
-        for (const auto& z : zones)
-            items->AddItem(z[0], z[1], ZONE_BUTTON, 0, 0);
-        items->AddItem(165, 1510, ZONE_SLIDER, 0, 0);
-        iZoneWnd* bars = TheSkinManager().BindElement(progress, "convert_progress");
-        const int texts[][2] = {{214, 2300}, {196, 1277}, {164, 1278}, {236, 1279}, {212, 1280}};
-        for (const auto& t : texts) {
-            tlxZoneItem item;
-            item.zone = t[0];
-            item.command = t[1];
-            item.kind = ZONE_TEXT;
-            item.textColor = RGB(204, 204, 204);
-            item.disabledTextColor = RGB(170, 170, 170);
-            item.textFormat = 0x8025;
-            bars->AddItemEx(&item);
-        }
-        bars->AddItem(247, 1172, ZONE_PROGRESS, 0, 0);
-        bars->AddItem(124, 1173, ZONE_PROGRESS, 0, 0);
+        BindConversionPanel(panel);
+        BindConversionProgress(progress);
         Pump();
     }
     void TearDown() override { parent.reset(); }
