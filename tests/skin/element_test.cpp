@@ -1,9 +1,14 @@
 // Element sets: loading with fallbacks and masks, zones and hit tests, and drawing whole pictures,
 // tiles and single zones on memory DCs.
 #include "SkinTestSupport.h"
+#include "foundation/DebugTrace.h"
+#include "platform/win32/FileApi.h"
+#include "tests/foundation/DiagSupport.h"
 #include "skin/tlxSkinElement.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace skintest;
 
@@ -173,4 +178,24 @@ TEST(SkinElement, DrawZoneTouchesOnlyItsPixelsInsideThePicture) {
     e.DrawZone(p);
     EXPECT_EQ(c.At(3, 2), (DWORD)((255 * 128 + 255 * 127) / 256) << 16 | (255 * 127 / 256) << 8 | (255 * 127 / 256));
     EXPECT_EQ(c.At(4, 2), (DWORD)(255 * 128 / 256) << 16);
+}
+
+TEST(SkinElement, ARefusedPictureIsNamedInTheTrace) {
+    ScratchRegistry registry("skin_refused");
+    tlx::trace::ResetForTesting();
+    const std::string log = ScratchFolder("skin_refused_trace") + "\\trace.log";
+    char module[MAX_PATH + 1] = "";
+    GetModuleFileName(nullptr, module, MAX_PATH);
+    const std::string key = std::string("SOFTWARE\\DebugOvra\\") + (std::strrchr(module, '\\') + 1);
+    SetRegText(HKEY_LOCAL_MACHINE, key.c_str(), "LogToFile", log.c_str());
+    DbgInitialize(nullptr);
+    ElementFolder f;
+    std::vector<BYTE> bad = Solid(8, 4, kGreen);
+    bad[28] = 32; // 32 bits per pixel
+    f.dir.Write("e_DOWN.bmp", bad);
+    tlxSkinElement e;
+    EXPECT_FALSE(f.Load(e));
+    const std::string text = ReadText(log);
+    EXPECT_NE(text.find("e_DOWN.bmp refused: unsupported bits per pixel"), std::string::npos) << text;
+    tlx::trace::ResetForTesting();
 }

@@ -215,3 +215,17 @@ TEST_F(SkinnedDialog, RendersASkinnedDialog) {
     Render("skinned_dialog");
     EXPECT_TRUE(dynamic_cast<tlxSkinLabel*>(CWnd::FromHandlePermanent(notify))->IsHovering());
 }
+
+TEST_F(SkinnedDialog, MovingAWindowRebuildsItsBackgroundAnchoredAtTheMainWindow) {
+    SkinBindWindow(dlg->hwnd, 0);
+    RecordingParent other(60 + 100, 40 + 30, 120, 80);
+    SkinBindWindow(other.hwnd, 0);
+    const CxImage& bg = TheSkinManager().Background();
+    const tlxSkinWindow* r = FindSkinWindow(other.hwnd);
+    EXPECT_EQ(r->composite.GetPixel(0, 0), bg.GetPixel(100, 30)) << "one picture across windows";
+    SetWindowPos(other.hwnd, nullptr, 60 + 107, 40 + 33, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(r->origin.x, -107);
+    EXPECT_EQ(r->origin.y, -33);
+    EXPECT_EQ(r->composite.GetPixel(0, 0), bg.GetPixel(107, 33));
+    EXPECT_EQ(r->composite.GetPixel(10, 2), bg.GetPixel(117, 35));
+}
