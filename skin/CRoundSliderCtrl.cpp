@@ -330,6 +330,8 @@ LRESULT CRoundSliderCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
+    case WM_NCHITTEST: // the dial takes the pointer whatever control it was made from
+        return HTCLIENT;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {

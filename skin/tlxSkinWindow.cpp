@@ -157,12 +157,15 @@ void SkinSetMainWindow(HWND window) {
     g_mainWindow = window;
 }
 
+HWND SkinMainWindow(HWND window) {
+    if (g_mainWindow && IsWindow(g_mainWindow))
+        return g_mainWindow;
+    CWnd* app = AfxGetMainWnd();
+    return app && app->m_hWnd ? app->m_hWnd : GetAncestor(window, GA_ROOT);
+}
+
 POINT SkinOriginOffset(HWND window) {
-    HWND main = g_mainWindow && IsWindow(g_mainWindow) ? g_mainWindow : nullptr;
-    if (!main) {
-        CWnd* app = AfxGetMainWnd();
-        main = app && app->m_hWnd ? app->m_hWnd : GetAncestor(window, GA_ROOT);
-    }
+    HWND main = SkinMainWindow(window);
     POINT m{0, 0}, w{0, 0};
     ClientToScreen(main, &m);
     ClientToScreen(window, &w);
@@ -255,8 +258,7 @@ LRESULT CALLBACK SkinRepaintHook(int code, WPARAM wParam, LPARAM lParam) {
         for (int i = 0; i < records.GetCount(); ++i) {
             tlxSkinWindow& r = records.GetAt(i);
             const POINT now = SkinOriginOffset(r.window);
-            const bool isMain = r.window == g_mainWindow || (!g_mainWindow && !r.child);
-            if (isMain || now.x != r.origin.x || now.y != r.origin.y)
+            if (r.window == SkinMainWindow(r.window) || now.x != r.origin.x || now.y != r.origin.y)
                 r.RebuildAndRedraw();
         }
         busy = false;

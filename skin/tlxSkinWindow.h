@@ -39,8 +39,10 @@ tlxSkinWindow* FindSkinWindow(HWND window);
 void SkinRebuildAllWindows();
 // The main window's client origin minus the window's client origin, both on screen.
 POINT SkinOriginOffset(HWND window);
-// The window all backgrounds are anchored at; null: each window's top-level ancestor.
+// The window all backgrounds are anchored at: the one set here, else the application's main window, else
+// the window's top-level ancestor.
 void SkinSetMainWindow(HWND window);
+HWND SkinMainWindow(HWND window);
 // Rebuilds moved backgrounds when any window of the thread changed position.
 LRESULT CALLBACK SkinRepaintHook(int code, WPARAM wParam, LPARAM lParam);
 

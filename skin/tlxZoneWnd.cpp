@@ -318,6 +318,8 @@ LRESULT tlxZoneWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETCURSOR:
         ::SetCursor(m_cursor);
         return 1;
+    case WM_NCHITTEST: // a panel made from a static text still takes the pointer
+        return HTCLIENT;
     case WM_NOTIFY:
         if (lParam && reinterpret_cast<NMHDR*>(lParam)->code == TTN_NEEDTEXT)
             return 1;

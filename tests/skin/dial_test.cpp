@@ -16,7 +16,7 @@ namespace {
 struct DialFixture : ::testing::Test {
     void SetUp() override {
         parent = std::make_unique<RecordingParent>(80, 60, 300, 200);
-        control = parent->Child("Static", 77, 20, 20, 61, 61, SS_NOTIFY);
+        control = parent->Child("Static", 77, 20, 20, 61, 61); // a plain static: the dial takes the pointer itself
         ASSERT_TRUE(dial.TakeOver(control));
     }
     void TearDown() override {
