@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <map>
 
@@ -24,7 +25,8 @@ public:
     struct State {
         bool answer = true, enabled = true, checked = false;
         const char* text = nullptr;
-        int progress = -1, slider = -1;
+        static constexpr int kNone = INT_MIN;
+        int progress = kNone, slider = kNone;
     };
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO*) override {
         if (code != -1 || !extra)
@@ -39,9 +41,9 @@ public:
         ui->SetCheck(s.checked ? 1 : 0);
         if (s.text)
             ui->SetText(s.text);
-        if (s.progress >= 0)
+        if (s.progress != State::kNone)
             ::SendMessage(ui->m_pOther->m_hWnd, PBM_SETPOS, (WPARAM)s.progress, 0);
-        if (s.slider >= 0)
+        if (s.slider != State::kNone)
             ::SendMessage(ui->m_pOther->m_hWnd, TBM_SETPOS, TRUE, s.slider);
         return TRUE;
     }
@@ -190,7 +192,6 @@ TEST_F(ZoneFixture, SliderPagesJumpsAndDragsWithThePositionInTheCommand) {
 
     // Positions from outside are kept within 0..100.
     owner.states[1510].slider = 500;
-    owner.states[1172].progress = -1;
     Update(panel);
     EXPECT_EQ(Zone(panel).FindItem(165)->position, 100);
 }
@@ -253,4 +254,44 @@ TEST_F(ZoneFixture, RendersHoverPressedSliderAndProgressStates) {
     Button(panel, kFile.x, kFile.y, true);
     Render("zone_window_pressed");
     Button(panel, kFile.x, kFile.y, false);
+}
+
+TEST(ZoneWindow, AOnePixelSliderZoneAndPositionsFromOutsideStayInRange) {
+    TempFolder dir;
+    dir.WriteText("T/skin.ini", "[Module]\n");
+    dir.Write("T/one.bmp", Solid(20, 10, 0x303030));
+    dir.Write("T/one_POS.bmp", Solid(3, 4, 0xFFFFFF));
+    std::vector<BYTE> levels(20 * 10, 0);
+    for (int y = 0; y < 10; ++y) {
+        levels[y * 20 + 5] = 200; // a slider one pixel wide
+        for (int x = 10; x < 18; ++x)
+            levels[y * 20 + x] = 90; // a progress bar
+    }
+    dir.Write("T/one_ZONES.bmp", Grey(20, 10, levels));
+    ASSERT_TRUE(TheSkinManager().Init(dir.windows().c_str()));
+    ASSERT_TRUE(TheSkinManager().LoadSkin("T"));
+    RecordingParent parent(30, 30, 100, 50);
+    HWND control = parent.Child("Button", 5, 4, 4, 10, 10);
+    iZoneWnd* items = TheSkinManager().BindElement(control, "one");
+    items->AddItem(200, 900, ZONE_SLIDER, 0, 0);
+    items->AddItem(90, 901, ZONE_PROGRESS, 0, 0);
+    Pump();
+    MoveTo(control, 5, 5);
+    Button(control, 5, 5, true);
+    MoveTo(control, 6, 5);
+    Button(control, 6, 5, false);
+    ASSERT_FALSE(parent.commands.empty());
+    const int position = (int)(parent.commands[0].wParam >> 16);
+    EXPECT_GE(position, 0);
+    EXPECT_LE(position, 100);
+
+    Owner owner;
+    owner.states[901].progress = 250;
+    owner.states[900].slider = -40;
+    CCmdUI ui;
+    ui.m_nID = 5;
+    ui.m_pOther = CWnd::FromHandle(control);
+    TheSkinManager().OnCmdMsg(&owner, 5, -1, &ui, nullptr);
+    EXPECT_EQ(FindZoneWnd(control)->FindItem(90)->position, 100);
+    EXPECT_EQ(FindZoneWnd(control)->FindItem(200)->position, 0);
 }
