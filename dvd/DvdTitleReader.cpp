@@ -4,6 +4,7 @@
 #include "dvd/IfoCursor.h"
 #include "dvd/IfoDump.h"
 #include "dvd/IfoParser.h"
+#include "dvd/NavPackDetect.h"
 #include "mpeg/File.h"
 
 #include <algorithm>
@@ -203,16 +204,7 @@ int DvdTitleReader::closeFiles() {
 }
 
 bool DvdTitleReader::startsWithNavPack(const uint8_t* b) {
-    auto startCode = [&](size_t at, uint8_t id) {
-        return at + 4 <= kSectorSize && b[at] == 0 && b[at + 1] == 0 && b[at + 2] == 1 && b[at + 3] == id;
-    };
-    if (!startCode(0, 0xBA) || (b[4] & 0xC0) != 0x40)
-        return false;
-    const size_t s = b[13] & 0x07;
-    if (!startCode(38 + s, 0xBF))
-        return false;
-    const size_t length = readBE16(b + 42 + s);
-    return startCode(44 + s + length, 0xBF);
+    return mpdx::startsWithNavPack(b);
 }
 
 } // namespace mpdx

@@ -40,6 +40,8 @@ struct MuxInput {
 // (done, total); the result is not used.
 typedef int (*MuxProgressFunction)(int done, int total);
 typedef int (*MuxAbortFunction)();
+// Asked after every pack: true ends the run early.
+typedef bool (*MuxStopFunction)();
 
 class MuxContext {
 public:
@@ -53,12 +55,14 @@ public:
     // The packet stream of a kind over input (which it owns from then on), appended to the
     // muxer's streams; null for an unknown kind.
     pes::PacketStream* createStream(int kind, InputBuffer* input, int32_t start, const char* timingFileName);
-    // Writes the program stream; returns the number of packs written, or -1 when the output
-    // cannot be created or a pack cannot be written whole.
+    // Writes the program stream; returns the number of packs written, -1 when the output
+    // cannot be created or a pack cannot be written whole, kStopped when stopRequested said so.
     int multiplex();
 
     MuxProgressFunction progress = nullptr;
     MuxAbortFunction abortQuery = nullptr; // kept for the caller, never asked
+    MuxStopFunction stopRequested = nullptr;
+    static constexpr int kStopped = -2; // multiplex() ended by stopRequested
     LogCallback log;
     ProgramStreamMuxer muxer;
     int32_t running[5] = {0, 0, 0, 0, 0};

@@ -35,17 +35,19 @@ inline std::string elementary(const std::string& name, double seconds = 2.0) {
         return f->second;
     const std::string t = " -t " + std::to_string(seconds) + " ";
     const auto dir = mpegtest::scratchFolder();
+    // Streams of other lengths get names of their own, so that one never replaces another.
+    const std::string stem = seconds == 2.0 ? name : name + "-" + std::to_string(int(seconds * 1000)) + "ms";
     std::string path, args;
     if (name.rfind("pal", 0) == 0 || name.rfind("ntsc", 0) == 0) {
         const bool pal = name.rfind("pal", 0) == 0;
         const std::string aspect = name.find("169") != std::string::npos ? "16:9" : "4:3";
-        path = (dir / (name + ".m2v")).string();
+        path = (dir / (stem + ".m2v")).string();
         args = std::string("-f lavfi -i testsrc=size=") + (pal ? "720x576:rate=25" : "720x480:rate=30000/1001") + t +
                "-c:v mpeg2video -b:v 4M -maxrate 8M -bufsize 1835k -g " + (pal ? "12" : "15") +
                " -bf 2 -pix_fmt yuv420p -aspect " + aspect + " -f mpeg2video";
     } else {
         const std::string sine = "-f lavfi -i sine=frequency=440:sample_rate=48000" + t + "-ac 2 ";
-        path = (dir / (name + "." + (name == "lpcm" ? "pcm" : name))).string();
+        path = (dir / (stem + "." + (name == "lpcm" ? "pcm" : name))).string();
         if (name == "mp2")
             args = sine + "-c:a mp2 -b:a 192k -f mp2";
         else if (name == "ac3")
