@@ -2,6 +2,7 @@
 #include "foundation/xMap.h"
 #include "skin/tlxSkinControls.h"
 #include "skin/tlxSkinManager.h"
+#include "skin/tlxSkinSlider.h"
 #include "platform/win32/Resource.h"
 
 #include <algorithm>
@@ -58,8 +59,14 @@ void SkinEditFor(HWND child) {
         edit.TakeOver(child);
 }
 
-bool SkinSliderFor(HWND) {
-    return false;
+bool SkinSliderFor(HWND child) {
+    bool created = false;
+    tlxSkinSlider& slider = ObjectFor<tlxSkinSlider>(child, created);
+    if (!created)
+        return false;
+    if (!slider.SubclassWindow(child))
+        return false;
+    return slider.SetElement(&TheSkinManager().Slider());
 }
 
 int SkinSliderHeight() {

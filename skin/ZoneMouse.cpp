@@ -51,7 +51,7 @@ void tlxZoneWnd::HoverEnter(int zone, tlxZoneEntry& item) {
         return;
     m_cursor = m_hand;
     ::SetCursor(m_cursor);
-    m_tipText = item.tooltip;
+    ShowTip(item.tooltip);
     if (zone == m_pressedZone && item.repeat > 0) {
         SendCommand(item);
         ::SetTimer(m_hWnd, kRepeatTimer, (UINT)item.repeat, nullptr);
@@ -65,7 +65,7 @@ void tlxZoneWnd::HoverLeave(int, tlxZoneEntry& item) {
     m_hovering = 0;
     m_cursor = m_arrow;
     ::SetCursor(m_cursor);
-    m_tipText.Empty();
+    ShowTip("");
     if (item.repeat > 0)
         ::KillTimer(m_hWnd, kRepeatTimer);
 }
@@ -80,7 +80,7 @@ void tlxZoneWnd::OnMouseMove(POINT pt) {
             HoverEnter(z, *item);
             m_hoverZone = z;
         } else if (tlxZoneEntry* other = z ? m_items.Find(z) : nullptr) {
-            m_tipText = other->tooltip;
+            ShowTip(other->tooltip);
             m_hoverZone = z;
         }
     }

@@ -22,6 +22,12 @@ bool tlxSkinButton::TakeOver(HWND control) {
     return true;
 }
 
+void tlxSkinButton::SetTooltipText(const char* text) {
+    m_tooltipText = text ? text : "";
+    if (m_hWnd && m_tooltip.Create(m_hWnd, 2))
+        m_tooltip.SetText(m_tooltipText);
+}
+
 bool tlxSkinButton::PointerOver() const {
     POINT pt;
     ::GetCursorPos(&pt);
@@ -53,7 +59,7 @@ LRESULT tlxSkinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         return 1;
     case WM_SETTEXT:
-        m_tooltipText = lParam ? (const char*)lParam : "";
+        SetTooltipText(lParam ? (const char*)lParam : "");
         break;
     case WM_LBUTTONDBLCLK:
         message = WM_LBUTTONDOWN;
@@ -62,6 +68,7 @@ LRESULT tlxSkinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         m_mouseDown = true;
         break;
     case WM_MOUSEMOVE:
+        m_tooltip.Relay(m_hWnd, message, wParam, lParam);
         if (m_mouseDown && ::GetCapture() == m_hWnd) {
             const bool over = PointerOver(), pushed = (::SendMessage(m_hWnd, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
             if (over != pushed) {
@@ -81,6 +88,7 @@ LRESULT tlxSkinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
         break;
     case WM_LBUTTONUP:
+        m_tooltip.Relay(m_hWnd, message, wParam, lParam);
         if (PointerOver())
             ChangeCheckOnRelease();
         m_mouseDown = false;

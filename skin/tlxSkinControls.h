@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/mfc/wnd/AfxWin.h"
+#include "skin/SkinTooltip.h"
 #include "skin/tlxSkinElement.h"
 
 class tlxSkinButton : public CButton {
@@ -11,7 +12,8 @@ public:
     enum Kind { PUSH = 0, TOGGLE = 2, RADIO = 4 };
     void Bind(int cell, int cellWidth, int cellHeight, tlxSkinElement* element);
     bool TakeOver(HWND control);
-    void SetTooltipText(const char* text) { m_tooltipText = text ? text : ""; }
+    // Creates the tooltip on first use, else replaces its text.
+    void SetTooltipText(const char* text);
     const CString& GetTooltipText() const { return m_tooltipText; }
     void DrawItem(LPDRAWITEMSTRUCT dis) override;
     bool IsChecked() const { return m_checked; }
@@ -31,6 +33,7 @@ private:
     int m_cellWidth = 32, m_cellHeight = 32, m_cell = 0;
     RECT m_cellRect{};
     CString m_tooltipText;
+    SkinTooltip m_tooltip;
 };
 
 class tlxCheckBox : public CButton {
@@ -76,8 +79,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// The skinned object of a child, created and subclassed on first use (kept for the run, dropped with
-// its window). The slider reports false while the class library's slider is not part of the build.
+// The skinned object of a child, created and subclassed on first use (kept for the run; a handle whose
+// window went away is taken over again). The slider reports whether it took the child over now.
 void SkinButtonFor(HWND child);
 void SkinCheckBoxFor(HWND child);
 void SkinLabelFor(HWND child);

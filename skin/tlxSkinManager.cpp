@@ -1,6 +1,7 @@
 // Finding, loading and selecting skins; fonts, colours and control positions of the loaded skin.
 #include "skin/tlxSkinManager.h"
 
+#include "foundation/wnd/xListCtrl.h"
 #include "foundation/xIniFile.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/FileApi.h"
@@ -178,8 +179,19 @@ int tlxSkinManager::GetDefaultTextColors(COLORREF* normal, COLORREF* disabled) {
     return 0;
 }
 
-int tlxSkinManager::ApplyListColors(xListCtrl*) {
-    // The list control of the class library is not part of this build yet; lists keep their colours.
+int tlxSkinManager::ApplyListColors(xListCtrl* list) {
+    if (!list)
+        return 0;
+    const tlxSkinSettings& s = g_skinSettings;
+    // The skin has no grid-line key: the lists of this program draw no grid lines.
+    const COLORREF colours[xListCtrl::kColorCount] = {RGB(51, 51, 51),
+                                                      s.listTextColor,
+                                                      s.listSelectionTextColor,
+                                                      s.listSelectionBackgroundColor,
+                                                      s.listFocusTextColor,
+                                                      s.listFocusBackgroundColor,
+                                                      0};
+    list->SetColors(colours);
     return 0;
 }
 

@@ -71,6 +71,7 @@ bool tlxZoneWnd::Bind(HWND control) {
     if (!IsWindow(control) || !SubclassWindow(control))
         return false;
     ::SetWindowLong(control, GWL_STYLE, (::GetWindowLong(control, GWL_STYLE) & ~0xF) | 0x0B);
+    m_tooltip.Create(control, 5);
     return true;
 }
 
@@ -276,6 +277,11 @@ LRESULT tlxZoneWnd::OnPositionMessage(UINT message, WPARAM wParam, LPARAM lParam
         DrawItem(item, tlxSkinElement::NORMAL);
     }
     return 0;
+}
+
+void tlxZoneWnd::ShowTip(const CString& text) {
+    m_tipText = text;
+    m_tooltip.SetText(text);
 }
 
 void tlxZoneWnd::SendCommand(const tlxZoneEntry& item) {

@@ -5,6 +5,7 @@
 
 #include "foundation/xMap.h"
 #include "platform/mfc/wnd/AfxWin.h"
+#include "skin/SkinTooltip.h"
 #include "skin/iZoneWnd.h"
 #include "skin/tlxSkinElement.h"
 
@@ -61,6 +62,7 @@ private:
     void DrawZonePart(tlxZoneEntry& item, int state, RECT rect, CxImage* back, POINT offset);
     void DrawText(tlxZoneEntry& item);
     void SendCommand(const tlxZoneEntry& item);
+    void ShowTip(const CString& text);
     RECT ZoneRect(int zone);
     CxImage* ParentBackground(POINT& offset);
     LRESULT OnPositionMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -91,6 +93,7 @@ private:
     CxImage m_back;
     HFONT m_font = nullptr;
     CString m_tipText;
+    SkinTooltip m_tooltip;
 };
 
 // The zone window of a control, created on first use; FindZoneWnd gives null when there is none.

@@ -5,7 +5,9 @@
 #include "skin/SkinMessages.h"
 #include "skin/tlxSkinControls.h"
 #include "skin/tlxSkinManager.h"
+#include "skin/tlxSkinSlider.h"
 #include "skin/tlxSkinWindow.h"
+#include "foundation/wnd/xListCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@ namespace {
 
 struct SkinnedDialog : ::testing::Test {
     void SetUp() override {
+        InitCommonControls();
         ASSERT_TRUE(TheSkinManager().Init(SkinsFolder().c_str()));
         ASSERT_TRUE(TheSkinManager().LoadSkin("english"));
         dlg = std::make_unique<RecordingParent>(60, 40, 420, 260);
@@ -208,6 +211,10 @@ TEST_F(SkinnedDialog, RendersASkinnedDialog) {
     dlg->Child("Button", 806, 20, 84, 200, 21, BS_AUTOCHECKBOX, "Shut down afterwards");
     HWND notify = dlg->Child("Static", 807, 10, 130, 250, 22, SS_NOTIFY, "Reset all settings");
     HWND off = dlg->Child("Static", 808, 10, 160, 250, 22, 0, "Disabled text");
+    HWND slider = dlg->Child(TRACKBAR_CLASS, 809, 10, 196, 250, 30, TBS_ENABLESELRANGE);
+    SendMessage(slider, TBM_SETRANGE, FALSE, MAKELONG(0, 100));
+    SendMessage(slider, TBM_SETSEL, FALSE, MAKELONG(0, 60));
+    SendMessage(slider, TBM_SETPOS, TRUE, 60);
     SendMessage(burn, BM_SETCHECK, BST_CHECKED, 0);
     SkinBindWindow(dlg->hwnd, 0);
     EnableWindow(off, FALSE);
@@ -228,4 +235,54 @@ TEST_F(SkinnedDialog, MovingAWindowRebuildsItsBackgroundAnchoredAtTheMainWindow)
     EXPECT_EQ(r->origin.y, -33);
     EXPECT_EQ(r->composite.GetPixel(0, 0), bg.GetPixel(107, 33));
     EXPECT_EQ(r->composite.GetPixel(10, 2), bg.GetPixel(117, 35));
+}
+
+namespace {
+
+// Pixels of the thumb picture's light top (blue, not the darker bar colour) in the slider's buffer.
+int ThumbPixels(HWND slider) {
+    auto* s = dynamic_cast<xSliderCtrl*>(CWnd::FromHandlePermanent(slider));
+    RECT r;
+    GetClientRect(slider, &r);
+    int count = 0;
+    for (int y = 0; y < r.bottom; ++y)
+        for (int x = 0; x < r.right; ++x) {
+            const COLORREF c = GetPixel(s->GetBufferDC(), x, y);
+            count += GetRValue(c) >= 0x50 && GetBValue(c) >= 0xE0;
+        }
+    return count;
+}
+
+} // namespace
+
+TEST_F(SkinnedDialog, TrackbarsTakeTheSlidersHeightAndADisabledOneShowsNoThumb) {
+    HWND slider = dlg->Child(TRACKBAR_CLASS, 900, 10, 100, 300, 30, TBS_ENABLESELRANGE);
+    SendMessage(slider, TBM_SETRANGE, FALSE, MAKELONG(0, 100));
+    SendMessage(slider, TBM_SETPOS, TRUE, 50);
+    SkinBindWindow(dlg->hwnd, 0);
+    ASSERT_NE(dynamic_cast<tlxSkinSlider*>(CWnd::FromHandlePermanent(slider)), nullptr);
+    RECT r;
+    GetWindowRect(slider, &r);
+    EXPECT_EQ(r.bottom - r.top, 18) << "the height of the slider set's picture";
+    EXPECT_EQ(r.right - r.left, 300);
+    SendMessage(slider, TBM_SETPOS, TRUE, 40);
+    Pump();
+    EXPECT_GT(ThumbPixels(slider), 0);
+    EnableWindow(slider, FALSE);
+    SendMessage(slider, TBM_SETPOS, TRUE, 60);
+    Pump();
+    EXPECT_EQ(ThumbPixels(slider), 0);
+}
+
+TEST_F(SkinnedDialog, ListsTakeTheSkinsColours) {
+    HWND view = dlg->Child(WC_LISTVIEW, 901, 10, 10, 200, 100, LVS_REPORT);
+    struct Probe : xListCtrl {
+        const COLORREF* Colours() const { return m_colors; }
+    } list;
+    ASSERT_TRUE(list.SubclassWindow(view));
+    EXPECT_EQ(TheSkinManager().ApplyListColors(&list), 0);
+    const COLORREF expected[] = {RGB(51, 51, 51), 0xE6E6E6, 0xFFFFFF, 0xAB631D, 0xFFFFFF, 0xDC862C, 0};
+    for (int i = 0; i < xListCtrl::kColorCount; ++i)
+        EXPECT_EQ(list.Colours()[i], expected[i]) << i;
+    list.UnsubclassWindow();
 }
