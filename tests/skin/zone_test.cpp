@@ -3,6 +3,7 @@
 #include "ConversionPage.h"
 #include "SkinTestSupport.h"
 #include "platform/user/Render.h"
+#include "platform/win32/Locale.h"
 #include "skin/SkinMessages.h"
 #include "skin/tlxSkinManager.h"
 #include "skin/tlxSkinWindow.h"
@@ -294,4 +295,15 @@ TEST(ZoneWindow, AOnePixelSliderZoneAndPositionsFromOutsideStayInRange) {
     TheSkinManager().OnCmdMsg(&owner, 5, -1, &ui, nullptr);
     EXPECT_EQ(FindZoneWnd(control)->FindItem(90)->position, 100);
     EXPECT_EQ(FindZoneWnd(control)->FindItem(200)->position, 0);
+}
+
+TEST_F(ZoneFixture, HoveringAButtonShowsItsCommandsString) {
+    const LCID before = GetThreadLocale();
+    SetThreadLocale(0x0409);
+    TheSkinManager().BindElement(panel, "convert_panel")->AddItem(95, 1216, ZONE_BUTTON, 0, 0);
+    MoveTo(panel, kFile.x, kFile.y);
+    EXPECT_EQ(Zone(panel).GetTipText(), CString("Add Movie File"));
+    MoveTo(panel, 3, 3); // the panel's edge, outside every zone
+    EXPECT_EQ(Zone(panel).GetTipText(), CString(""));
+    SetThreadLocale(before);
 }
