@@ -170,22 +170,48 @@ void CRoundSliderCtrl::NotifyParent(UINT code) {
 bool CRoundSliderCtrl::OnTrackbarMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     result = 0;
     switch (message) {
-    case TBM_GETPOS: result = m_pos; return true;
-    case TBM_SETPOS: SetPos((int)lParam, true); return true;
-    case TBM_GETRANGEMIN: result = m_min; return true;
-    case TBM_GETRANGEMAX: result = m_max; return true;
+    case TBM_GETPOS:
+        result = m_pos;
+        return true;
+    case TBM_SETPOS:
+        SetPos((int)lParam, true);
+        return true;
+    case TBM_GETRANGEMIN:
+        result = m_min;
+        return true;
+    case TBM_GETRANGEMAX:
+        result = m_max;
+        return true;
     case TBM_SETRANGE:
         m_min = (short)LOWORD(lParam);
         m_max = (short)HIWORD(lParam);
         SetPos(m_pos, wParam != 0);
         return true;
-    case TBM_SETRANGEMIN: m_min = (int)lParam; SetPos(m_pos, wParam != 0); return true;
-    case TBM_SETRANGEMAX: m_max = (int)lParam; SetPos(m_pos, wParam != 0); return true;
-    case TBM_SETLINESIZE: result = m_line; m_line = (int)lParam; return true;
-    case TBM_GETLINESIZE: result = m_line; return true;
-    case TBM_SETPAGESIZE: result = m_page; m_page = (int)lParam; return true;
-    case TBM_GETPAGESIZE: result = m_page; return true;
-    case BM_GETCHECK: result = m_checked ? BST_CHECKED : BST_UNCHECKED; return true;
+    case TBM_SETRANGEMIN:
+        m_min = (int)lParam;
+        SetPos(m_pos, wParam != 0);
+        return true;
+    case TBM_SETRANGEMAX:
+        m_max = (int)lParam;
+        SetPos(m_pos, wParam != 0);
+        return true;
+    case TBM_SETLINESIZE:
+        result = m_line;
+        m_line = (int)lParam;
+        return true;
+    case TBM_GETLINESIZE:
+        result = m_line;
+        return true;
+    case TBM_SETPAGESIZE:
+        result = m_page;
+        m_page = (int)lParam;
+        return true;
+    case TBM_GETPAGESIZE:
+        result = m_page;
+        return true;
+    case BM_GETCHECK:
+        result = m_checked ? BST_CHECKED : BST_UNCHECKED;
+        return true;
     case BM_SETCHECK:
         m_checked = wParam == 1;
         ::InvalidateRect(m_hWnd, nullptr, FALSE);
@@ -255,12 +281,24 @@ void CRoundSliderCtrl::OnKey(UINT key, bool down) {
     int delta = 0;
     UINT code = 0;
     switch (key) {
-    case VK_PRIOR: delta = -m_page; code = TB_PAGEUP; break;
-    case VK_NEXT: delta = m_page; code = TB_PAGEDOWN; break;
+    case VK_PRIOR:
+        delta = -m_page;
+        code = TB_PAGEUP;
+        break;
+    case VK_NEXT:
+        delta = m_page;
+        code = TB_PAGEDOWN;
+        break;
     case VK_LEFT:
-    case VK_UP: delta = -m_line; code = TB_LINEUP; break;
+    case VK_UP:
+        delta = -m_line;
+        code = TB_LINEUP;
+        break;
     case VK_RIGHT:
-    case VK_DOWN: delta = m_line; code = TB_LINEDOWN; break;
+    case VK_DOWN:
+        delta = m_line;
+        code = TB_LINEDOWN;
+        break;
     }
     if (!down) {
         NotifyParent(TB_ENDTRACK);

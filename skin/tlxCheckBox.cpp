@@ -51,8 +51,8 @@ void tlxCheckBox::DrawItem(LPDRAWITEMSTRUCT dis) {
     // The picture is centred by its width, as the skins are drawn for square check pictures.
     const int top = (int)std::lround(off.client().bottom / 2.0 - size.cx / 2.0);
     const bool disabled = (dis->itemState & ODS_DISABLED) != 0;
-    m_element->Draw(dc, m_checked ? tlxSkinElement::DOWN : tlxSkinElement::NORMAL,
-                    RECT{0, top, size.cx, top + size.cy}, disabled);
+    m_element->Draw(dc, m_checked ? tlxSkinElement::DOWN : tlxSkinElement::NORMAL, RECT{0, top, size.cx, top + size.cy},
+                    disabled);
     char text[512] = {};
     ::GetWindowText(m_hWnd, text, sizeof text);
     HGDIOBJ old = SelectObject(dc, GetSkinFont() ? (HGDIOBJ)GetSkinFont() : GetStockObject(DEFAULT_GUI_FONT));

@@ -128,8 +128,8 @@ void tlxSkinButton::DrawItem(LPDRAWITEMSTRUCT dis) {
     SkinOffscreen off(m_hWnd, dis->hDC);
     SkinPaintParentBackground(m_hWnd, off.dc());
     const int state = (dis->itemState & ODS_SELECTED) || m_checked ? tlxSkinElement::DOWN
-                      : m_hovering                                  ? tlxSkinElement::OVER
-                                                                    : tlxSkinElement::NORMAL;
+                      : m_hovering                                 ? tlxSkinElement::OVER
+                                                                   : tlxSkinElement::NORMAL;
     CxImage* picture = m_element->GetImage(state, (dis->itemState & ODS_DISABLED) != 0);
     const RECT whole{-m_cellRect.left, -m_cellRect.top, picture->GetWidth() - m_cellRect.left,
                      picture->GetHeight() - m_cellRect.top};

@@ -31,7 +31,7 @@ void tlxSkinLabel::Paint(HDC dc) {
         SkinPaintParentBackground(m_hWnd, dc);
     HGDIOBJ old = SelectObject(dc, GetSkinFont() ? (HGDIOBJ)GetSkinFont() : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, !m_enabled    ? g_skinSettings.disabledTextColor
+    ::SetTextColor(dc, !m_enabled   ? g_skinSettings.disabledTextColor
                        : m_hovering ? g_skinSettings.textColorOver
                                     : g_skinSettings.textColor);
     const LONG style = ::GetWindowLong(m_hWnd, GWL_STYLE);

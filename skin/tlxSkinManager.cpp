@@ -61,7 +61,8 @@ bool tlxSkinManager::Init(const char* skinsFolder) {
     }
     if (m_skinNames.IsEmpty()) {
         CString text;
-        text.Format("The application cannot find any skins on path:\n%s.\nSkinning will be disabled.", (const char*)root);
+        text.Format("The application cannot find any skins on path:\n%s.\nSkinning will be disabled.",
+                    (const char*)root);
         MessageBox(nullptr, text, "", MB_OK);
         return false;
     }

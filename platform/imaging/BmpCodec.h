@@ -17,9 +17,9 @@ constexpr long long kMaxBmpPixels = 64LL * 1024 * 1024;
 struct BmpPixels {
     int width = 0;
     int height = 0;
-    int bitCount = 0;       // as stored: 1, 4, 8 or 24
+    int bitCount = 0;         // as stored: 1, 4, 8 or 24
     bool greyPalette = false; // 8 bits with a palette whose every entry is a grey
-    std::vector<DWORD> bgrx; // top-down, 0x00RRGGBB per pixel
+    std::vector<DWORD> bgrx;  // top-down, 0x00RRGGBB per pixel
 };
 
 // Decodes the bytes of a .bmp file. False with `why` set when the file is refused.

@@ -269,7 +269,8 @@ bool CxImage::TileInto(CxImage& target, const RECT& area, int dx, int dy, const 
 bool CxImage::MixInto(CxImage& target, int x, int y, int maxWidth, int maxHeight) const {
     if (!IsValid() || !target.IsValid())
         return false;
-    const int w = std::min({m_width, maxWidth, target.m_width - x}), h = std::min({m_height, maxHeight, target.m_height - y});
+    const int w = std::min({m_width, maxWidth, target.m_width - x}),
+              h = std::min({m_height, maxHeight, target.m_height - y});
     for (int j = std::max(0, -y); j < h; ++j)
         for (int i = std::max(0, -x); i < w; ++i) {
             DWORD& under = target.Row(y + j)[x + i];

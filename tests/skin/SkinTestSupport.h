@@ -35,7 +35,8 @@ public:
     }
     void Write(const std::string& name, const std::vector<BYTE>& bytes) const {
         std::filesystem::create_directories(std::filesystem::path(path_ + "/" + name).parent_path());
-        std::ofstream(path_ + "/" + name, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+        std::ofstream(path_ + "/" + name, std::ios::binary)
+            .write((const char*)bytes.data(), (std::streamsize)bytes.size());
     }
     void WriteText(const std::string& name, const std::string& text) const {
         Write(name, std::vector<BYTE>(text.begin(), text.end()));

@@ -71,8 +71,11 @@ TEST_F(DialFixture, KeysMoveByLineAndPageAndWrapAround) {
         UINT key;
         int expect;
         UINT code;
-    } keys[] = {{VK_PRIOR, 353, TB_PAGEUP}, {VK_NEXT, 3, TB_PAGEDOWN}, {VK_LEFT, 2, TB_LINEUP},
-                {VK_DOWN, 3, TB_LINEDOWN}, {VK_HOME, 3, 99}};
+    } keys[] = {{VK_PRIOR, 353, TB_PAGEUP},
+                {VK_NEXT, 3, TB_PAGEDOWN},
+                {VK_LEFT, 2, TB_LINEUP},
+                {VK_DOWN, 3, TB_LINEDOWN},
+                {VK_HOME, 3, 99}};
     for (const auto& k : keys) {
         SendMessage(control, WM_KEYDOWN, k.key, 0);
         SendMessage(control, WM_KEYUP, k.key, 0);

@@ -18,9 +18,9 @@ const DWORD kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFF
 
 // 8 x 4, top-down: a white surround, zones 100 and 150 inside, zone 192 in the top-left pixel and the
 // top-right corner.
-const std::vector<BYTE> kZoneLevels = {192, 255, 255, 255, 255, 255, 192, 192,  //
-                                       255, 100, 100, 255, 255, 255, 192, 192,  //
-                                       255, 100, 100, 150, 150, 255, 255, 255,  //
+const std::vector<BYTE> kZoneLevels = {192, 255, 255, 255, 255, 255, 192, 192, //
+                                       255, 100, 100, 255, 255, 255, 192, 192, //
+                                       255, 100, 100, 150, 150, 255, 255, 255, //
                                        255, 255, 255, 150, 150, 255, 255, 255};
 
 struct ElementFolder {
@@ -58,8 +58,8 @@ TEST(SkinElement, ZonesAreTheBoundingRectanglesOfEachLevelInFirstMetOrder) {
     const struct {
         POINT pt;
         int level;
-    } hits[] = {{{0, 0}, 192}, {{1, 1}, 100}, {{4, 3}, 150}, {{7, 1}, 192}, {{5, 0}, 255},
-                {{8, 0}, 0},   {{-1, 2}, 0},  {{3, 4}, 0}};
+    } hits[] = {{{0, 0}, 192}, {{1, 1}, 100}, {{4, 3}, 150}, {{7, 1}, 192},
+                {{5, 0}, 255}, {{8, 0}, 0},   {{-1, 2}, 0},  {{3, 4}, 0}};
     for (const auto& h : hits)
         EXPECT_EQ(e.HitTest(h.pt), h.level) << h.pt.x << "," << h.pt.y;
 }

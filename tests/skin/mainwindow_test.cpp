@@ -22,17 +22,40 @@ public:
             return FALSE;
         auto* ui = static_cast<CCmdUI*>(extra);
         switch (id) {
-        case 32829: case 1902: case 1155: ui->SetCheck(1); break;
-        case 1172: ::SendMessage(ui->m_pOther->m_hWnd, PBM_SETPOS, 64, 0); break;
-        case 1173: ::SendMessage(ui->m_pOther->m_hWnd, PBM_SETPOS, 23, 0); break;
-        case 1510: ::SendMessage(ui->m_pOther->m_hWnd, TBM_SETPOS, TRUE, 50); break;
-        case 2300: ui->SetText("HOLIDAY_2026.MPG"); break;
-        case 1277: ui->SetText("00:03:12"); break;
-        case 1279: ui->SetText("00:01:48"); break;
-        case 1278: ui->SetText("00:07:40"); break;
-        case 1280: ui->SetText("00:22:05"); break;
-        case 1504: ui->Enable(FALSE); break;
-        default: return FALSE;
+        case 32829:
+        case 1902:
+        case 1155:
+            ui->SetCheck(1);
+            break;
+        case 1172:
+            ::SendMessage(ui->m_pOther->m_hWnd, PBM_SETPOS, 64, 0);
+            break;
+        case 1173:
+            ::SendMessage(ui->m_pOther->m_hWnd, PBM_SETPOS, 23, 0);
+            break;
+        case 1510:
+            ::SendMessage(ui->m_pOther->m_hWnd, TBM_SETPOS, TRUE, 50);
+            break;
+        case 2300:
+            ui->SetText("HOLIDAY_2026.MPG");
+            break;
+        case 1277:
+            ui->SetText("00:03:12");
+            break;
+        case 1279:
+            ui->SetText("00:01:48");
+            break;
+        case 1278:
+            ui->SetText("00:07:40");
+            break;
+        case 1280:
+            ui->SetText("00:22:05");
+            break;
+        case 1504:
+            ui->Enable(FALSE);
+            break;
+        default:
+            return FALSE;
         }
         return TRUE;
     }
@@ -66,13 +89,17 @@ void RenderConversionPage(const char* skin, const char* png) {
     EXPECT_EQ(place.top, 44);
 
     // The page: a child window over the placeholder, bound like the main window binds its pages.
-    HWND page = CreateWindowEx(0, "TlxSkinTestParent", "", WS_CHILD | WS_VISIBLE, place.left, place.top,
-                               place.right - place.left, place.bottom - place.top, main.hwnd, nullptr, nullptr, nullptr);
-    HWND list = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, 10, 10, page,
-                               (HMENU)1249, nullptr, nullptr);
-    HWND control = CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, page, (HMENU)1201, nullptr, nullptr);
-    HWND progress = CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, page, (HMENU)1284, nullptr, nullptr);
-    HWND panel = CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, page, (HMENU)1286, nullptr, nullptr);
+    HWND page =
+        CreateWindowEx(0, "TlxSkinTestParent", "", WS_CHILD | WS_VISIBLE, place.left, place.top,
+                       place.right - place.left, place.bottom - place.top, main.hwnd, nullptr, nullptr, nullptr);
+    HWND list = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, 10, 10, page, (HMENU)1249,
+                               nullptr, nullptr);
+    HWND control =
+        CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, page, (HMENU)1201, nullptr, nullptr);
+    HWND progress =
+        CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, page, (HMENU)1284, nullptr, nullptr);
+    HWND panel =
+        CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, page, (HMENU)1286, nullptr, nullptr);
     CWnd* pageWnd = CWnd::FromHandle(page);
     for (int id : {1249, 1201, 1284, 1286})
         m.PlaceControl(pageWnd, id);

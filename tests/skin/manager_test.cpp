@@ -185,10 +185,12 @@ TEST(SkinManager, TheProgramsSkinHoldsEveryZoneTheMainWindowBinds) {
             ASSERT_TRUE(e.Load(m.GetSkinFolder(), s.element)) << s.element;
             xArray<int, int> found;
             e.GetZoneValues(found);
-            std::vector<int> have(found.GetSize() ? &found[0] : nullptr, found.GetSize() ? &found[0] + found.GetSize() : nullptr);
+            std::vector<int> have(found.GetSize() ? &found[0] : nullptr,
+                                  found.GetSize() ? &found[0] + found.GetSize() : nullptr);
             for (int z : s.zones)
                 EXPECT_NE(std::find(have.begin(), have.end(), z), have.end()) << s.element << " zone " << z;
-            for (int state : {tlxSkinElement::OVER, tlxSkinElement::DOWN, tlxSkinElement::DISABLED, tlxSkinElement::POS})
+            for (int state :
+                 {tlxSkinElement::OVER, tlxSkinElement::DOWN, tlxSkinElement::DISABLED, tlxSkinElement::POS})
                 EXPECT_GT(e.GetSize(state).cx, 0) << s.element << " state " << state;
         }
     }

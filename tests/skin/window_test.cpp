@@ -103,7 +103,8 @@ TEST_F(SkinnedDialog, BindingTwiceKeepsTheFirstProcedureAndARecordGoesWithItsWin
 TEST_F(SkinnedDialog, NestedChildDialogsTakeTheHoldersPictureAtTheSumOfTheirPositions) {
     SkinBindWindow(dlg->hwnd, 0);
     HWND outer = dlg->Child("Static", 500, 30, 20, 300, 200);
-    HWND inner = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 7, 9, 100, 80, outer, nullptr, nullptr, nullptr);
+    HWND inner =
+        CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 7, 9, 100, 80, outer, nullptr, nullptr, nullptr);
     SkinBindWindow(outer, 0);
     SkinBindWindow(inner, 0);
     POINT acc{0, 0};

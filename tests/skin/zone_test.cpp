@@ -164,7 +164,7 @@ TEST_F(ZoneFixture, SliderPagesJumpsAndDragsWithThePositionInTheCommand) {
     owner.states[1510].slider = 40;
     Update(panel);
     ASSERT_EQ(Zone(panel).FindItem(165)->position, 40);
-    const int y = 69; // the slider zone spans x 540..704
+    const int y = 69;     // the slider zone spans x 540..704
     Click(panel, 545, y); // left of the thumb: a page down
     auto sent = TakeCommands();
     ASSERT_GE(sent.size(), 1u);
@@ -247,7 +247,7 @@ TEST_F(ZoneFixture, RendersHoverPressedSliderAndProgressStates) {
     owner.states[1280].text = "00:09:05";
     Update(panel);
     Update(progress);
-    MoveTo(panel, kVcd.x, kVcd.y); // hovered
+    MoveTo(panel, kVcd.x, kVcd.y);           // hovered
     Button(panel, kMovie.x, kMovie.y, true); // held down on another zone... moved there first
     Render("zone_window_states");
     Button(panel, kMovie.x, kMovie.y, false);

@@ -20,10 +20,14 @@ struct Look {
 
 Look ButtonLook(DrawState s) {
     switch (s) {
-    case kOver: return {Rgb(0x3c, 0x42, 0x4d), Rgb(0x2f, 0x34, 0x3c), kAccent, Rgb(255, 255, 255)};
-    case kDown: return {Rgb(0x2c, 0x86, 0xdc), Rgb(0x1d, 0x63, 0xab), Rgb(0x6c, 0xbc, 0xff), Rgb(255, 255, 255)};
-    case kDisabled: return {Rgb(0x24, 0x27, 0x2c), Rgb(0x21, 0x23, 0x28), Rgb(0x2d, 0x30, 0x36), kTextDim};
-    default: return {Rgb(0x34, 0x38, 0x41), Rgb(0x29, 0x2c, 0x33), Rgb(0x42, 0x47, 0x51), kText};
+    case kOver:
+        return {Rgb(0x3c, 0x42, 0x4d), Rgb(0x2f, 0x34, 0x3c), kAccent, Rgb(255, 255, 255)};
+    case kDown:
+        return {Rgb(0x2c, 0x86, 0xdc), Rgb(0x1d, 0x63, 0xab), Rgb(0x6c, 0xbc, 0xff), Rgb(255, 255, 255)};
+    case kDisabled:
+        return {Rgb(0x24, 0x27, 0x2c), Rgb(0x21, 0x23, 0x28), Rgb(0x2d, 0x30, 0x36), kTextDim};
+    default:
+        return {Rgb(0x34, 0x38, 0x41), Rgb(0x29, 0x2c, 0x33), Rgb(0x42, 0x47, 0x51), kText};
     }
 }
 
@@ -38,8 +42,8 @@ void DrawButton(CxImage& img, const ZoneSpec& z, DrawState s, bool german) {
         DrawIcon(img, z.icon, (z.box.left + z.box.right) / 2.0, (z.box.top + z.box.bottom) / 2.0, iconSize, l.text);
     } else if (z.icon != Icon::None) {
         DrawIcon(img, z.icon, z.box.left + 8 + iconSize / 2, (z.box.top + z.box.bottom) / 2.0, iconSize * 0.85, l.text);
-        Text(img, Box{z.box.left + (int)iconSize + 12, z.box.top, z.box.right - 4, z.box.bottom}, label, l.text, 12, 600,
-             DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        Text(img, Box{z.box.left + (int)iconSize + 12, z.box.top, z.box.right - 4, z.box.bottom}, label, l.text, 12,
+             600, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     } else if (hasLabel) {
         Text(img, z.box, label, l.text, 12, 700);
     }
@@ -49,9 +53,12 @@ void DrawTab(CxImage& img, const ZoneSpec& z, DrawState s, bool german) {
     const Look l = ButtonLook(s);
     const DWORD top = s == kDown ? Rgb(0x30, 0x35, 0x3e) : s == kOver ? Rgb(0x2e, 0x32, 0x3a) : Rgb(0x22, 0x25, 0x2a);
     RoundRect(img, Box{z.box.left, z.box.top, z.box.right, z.box.bottom + 6}, 6, top, kPanelTop,
-              s == kNormal ? kPanelBorder : s == kDisabled ? Rgb(0x2d, 0x30, 0x36) : Mix(kPanelBorder, kAccent, 0.5));
+              s == kNormal     ? kPanelBorder
+              : s == kDisabled ? Rgb(0x2d, 0x30, 0x36)
+                               : Mix(kPanelBorder, kAccent, 0.5));
     if (s == kDown || s == kOver)
-        Rect(img, Box{z.box.left + 8, z.box.bottom - 3, z.box.right - 8, z.box.bottom - 1}, s == kDown ? kAccent : Mix(kAccent, top, 0.5));
+        Rect(img, Box{z.box.left + 8, z.box.bottom - 3, z.box.right - 8, z.box.bottom - 1},
+             s == kDown ? kAccent : Mix(kAccent, top, 0.5));
     DrawIcon(img, z.icon, z.box.left + 16, (z.box.top + z.box.bottom) / 2.0, 11, s == kDown ? kAccent : l.text);
     Text(img, Box{z.box.left + 26, z.box.top, z.box.right - 4, z.box.bottom}, german ? z.german : z.english,
          s == kNormal ? Mix(kText, top, 0.25) : l.text, 12, 700);
@@ -85,12 +92,23 @@ void DrawElement(CxImage& img, const ElementSpec& e, DrawState state, bool germa
              600, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
     for (const ZoneSpec& z : e.zones) {
         switch (z.look) {
-        case ZoneLook::Button: DrawButton(img, z, state == kPos ? kNormal : state, german); break;
-        case ZoneLook::Tab: DrawTab(img, z, state == kPos ? kNormal : state, german); break;
-        case ZoneLook::Display: DrawDisplay(img, z); break;
-        case ZoneLook::Progress: DrawProgress(img, z, state); break;
-        case ZoneLook::Slider: DrawSliderGroove(img, z, state); break;
-        case ZoneLook::Label: break;
+        case ZoneLook::Button:
+            DrawButton(img, z, state == kPos ? kNormal : state, german);
+            break;
+        case ZoneLook::Tab:
+            DrawTab(img, z, state == kPos ? kNormal : state, german);
+            break;
+        case ZoneLook::Display:
+            DrawDisplay(img, z);
+            break;
+        case ZoneLook::Progress:
+            DrawProgress(img, z, state);
+            break;
+        case ZoneLook::Slider:
+            DrawSliderGroove(img, z, state);
+            break;
+        case ZoneLook::Label:
+            break;
         }
     }
 }

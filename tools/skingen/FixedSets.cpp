@@ -57,9 +57,9 @@ void Slider(const std::function<void(const char*, CxImage&)>& save) {
 }
 
 void CellButtons(const std::function<void(const char*, CxImage&)>& save) {
-    const Icon icons[] = {Icon::Plus, Icon::Minus,  Icon::Folder, Icon::Gear, Icon::Trash,    Icon::Play,
-                          Icon::Stop, Icon::Menu,   Icon::Previous, Icon::Next, Icon::Disc,   Icon::Camera,
-                          Icon::Film, Icon::Scissors, Icon::Render, Icon::Check};
+    const Icon icons[] = {Icon::Plus, Icon::Minus,    Icon::Folder,   Icon::Gear, Icon::Trash, Icon::Play,
+                          Icon::Stop, Icon::Menu,     Icon::Previous, Icon::Next, Icon::Disc,  Icon::Camera,
+                          Icon::Film, Icon::Scissors, Icon::Render,   Icon::Check};
     const struct {
         const char* file;
         DWORD top, bottom, border, ink;

@@ -21,8 +21,13 @@ void Triangle(CxImage& img, double cx, double cy, double s, bool right, DWORD c)
 
 void Speaker(CxImage& img, double cx, double cy, double s, DWORD c) {
     const double h = s / 2;
-    Polygon(img, {{cx - h, cy - h * 0.35}, {cx - h * 0.45, cy - h * 0.35}, {cx + h * 0.1, cy - h},
-                  {cx + h * 0.1, cy + h}, {cx - h * 0.45, cy + h * 0.35}, {cx - h, cy + h * 0.35}},
+    Polygon(img,
+            {{cx - h, cy - h * 0.35},
+             {cx - h * 0.45, cy - h * 0.35},
+             {cx + h * 0.1, cy - h},
+             {cx + h * 0.1, cy + h},
+             {cx - h * 0.45, cy + h * 0.35},
+             {cx - h, cy + h * 0.35}},
             c);
 }
 
@@ -31,13 +36,18 @@ void Speaker(CxImage& img, double cx, double cy, double s, DWORD c) {
 void DrawIcon(CxImage& img, Icon icon, double cx, double cy, double s, DWORD c) {
     const double h = s / 2;
     switch (icon) {
-    case Icon::None: break;
-    case Icon::Play: Triangle(img, cx + h * 0.1, cy, s, true, c); break;
+    case Icon::None:
+        break;
+    case Icon::Play:
+        Triangle(img, cx + h * 0.1, cy, s, true, c);
+        break;
     case Icon::Pause:
         Bar(img, cx - h * 0.7, cy - h, cx - h * 0.15, cy + h, c);
         Bar(img, cx + h * 0.15, cy - h, cx + h * 0.7, cy + h, c);
         break;
-    case Icon::Stop: Bar(img, cx - h * 0.8, cy - h * 0.8, cx + h * 0.8, cy + h * 0.8, c); break;
+    case Icon::Stop:
+        Bar(img, cx - h * 0.8, cy - h * 0.8, cx + h * 0.8, cy + h * 0.8, c);
+        break;
     case Icon::Previous:
         Bar(img, cx - h, cy - h, cx - h * 0.7, cy + h, c);
         Triangle(img, cx + h * 0.1, cy, s * 0.9, false, c);
@@ -58,10 +68,17 @@ void DrawIcon(CxImage& img, Icon icon, double cx, double cy, double s, DWORD c) 
         Bar(img, cx - h, cy - h * 0.15, cx + h, cy + h * 0.15, c);
         Bar(img, cx - h * 0.15, cy - h, cx + h * 0.15, cy + h, c);
         break;
-    case Icon::Minus: Bar(img, cx - h, cy - h * 0.15, cx + h, cy + h * 0.15, c); break;
+    case Icon::Minus:
+        Bar(img, cx - h, cy - h * 0.15, cx + h, cy + h * 0.15, c);
+        break;
     case Icon::Folder:
-        Polygon(img, {{cx - h, cy - h * 0.7}, {cx - h * 0.2, cy - h * 0.7}, {cx, cy - h * 0.45}, {cx + h, cy - h * 0.45},
-                      {cx + h, cy + h * 0.75}, {cx - h, cy + h * 0.75}},
+        Polygon(img,
+                {{cx - h, cy - h * 0.7},
+                 {cx - h * 0.2, cy - h * 0.7},
+                 {cx, cy - h * 0.45},
+                 {cx + h, cy - h * 0.45},
+                 {cx + h, cy + h * 0.75},
+                 {cx - h, cy + h * 0.75}},
                 c);
         break;
     case Icon::Disc:
@@ -70,28 +87,46 @@ void DrawIcon(CxImage& img, Icon icon, double cx, double cy, double s, DWORD c) 
         break;
     case Icon::Camera:
         Bar(img, cx - h, cy - h * 0.55, cx + h * 0.35, cy + h * 0.55, c);
-        Polygon(img, {{cx + h * 0.35, cy - h * 0.1}, {cx + h, cy - h * 0.55}, {cx + h, cy + h * 0.55}, {cx + h * 0.35, cy + h * 0.1}}, c);
+        Polygon(img,
+                {{cx + h * 0.35, cy - h * 0.1},
+                 {cx + h, cy - h * 0.55},
+                 {cx + h, cy + h * 0.55},
+                 {cx + h * 0.35, cy + h * 0.1}},
+                c);
         break;
     case Icon::Film:
         Bar(img, cx - h * 0.8, cy - h, cx + h * 0.8, cy + h, c);
         for (int i = -2; i <= 2; ++i) {
-            Bar(img, cx - h * 0.7, cy + i * h * 0.38 - h * 0.1, cx - h * 0.5, cy + i * h * 0.38 + h * 0.1, Mix(c, 0, 0.7));
-            Bar(img, cx + h * 0.5, cy + i * h * 0.38 - h * 0.1, cx + h * 0.7, cy + i * h * 0.38 + h * 0.1, Mix(c, 0, 0.7));
+            Bar(img, cx - h * 0.7, cy + i * h * 0.38 - h * 0.1, cx - h * 0.5, cy + i * h * 0.38 + h * 0.1,
+                Mix(c, 0, 0.7));
+            Bar(img, cx + h * 0.5, cy + i * h * 0.38 - h * 0.1, cx + h * 0.7, cy + i * h * 0.38 + h * 0.1,
+                Mix(c, 0, 0.7));
         }
         break;
     case Icon::Scissors:
         Circle(img, cx - h * 0.45, cy + h * 0.55, h * 0.38, c);
         Circle(img, cx + h * 0.45, cy + h * 0.55, h * 0.38, c);
-        Polygon(img, {{cx - h * 0.55, cy + h * 0.3}, {cx + h * 0.5, cy - h}, {cx + h * 0.7, cy - h * 0.9}, {cx - h * 0.3, cy + h * 0.45}}, c);
-        Polygon(img, {{cx + h * 0.55, cy + h * 0.3}, {cx - h * 0.5, cy - h}, {cx - h * 0.7, cy - h * 0.9}, {cx + h * 0.3, cy + h * 0.45}}, c);
+        Polygon(img,
+                {{cx - h * 0.55, cy + h * 0.3},
+                 {cx + h * 0.5, cy - h},
+                 {cx + h * 0.7, cy - h * 0.9},
+                 {cx - h * 0.3, cy + h * 0.45}},
+                c);
+        Polygon(img,
+                {{cx + h * 0.55, cy + h * 0.3},
+                 {cx - h * 0.5, cy - h},
+                 {cx - h * 0.7, cy - h * 0.9},
+                 {cx + h * 0.3, cy + h * 0.45}},
+                c);
         break;
     case Icon::Gear:
         for (int i = 0; i < 8; ++i) {
             const double a = i * 3.14159265 / 4, ca = std::cos(a), sa = std::sin(a);
-            Polygon(img, {{cx + ca * h * 0.5 - sa * h * 0.18, cy + sa * h * 0.5 + ca * h * 0.18},
-                          {cx + ca * h - sa * h * 0.15, cy + sa * h + ca * h * 0.15},
-                          {cx + ca * h + sa * h * 0.15, cy + sa * h - ca * h * 0.15},
-                          {cx + ca * h * 0.5 + sa * h * 0.18, cy + sa * h * 0.5 - ca * h * 0.18}},
+            Polygon(img,
+                    {{cx + ca * h * 0.5 - sa * h * 0.18, cy + sa * h * 0.5 + ca * h * 0.18},
+                     {cx + ca * h - sa * h * 0.15, cy + sa * h + ca * h * 0.15},
+                     {cx + ca * h + sa * h * 0.15, cy + sa * h - ca * h * 0.15},
+                     {cx + ca * h * 0.5 + sa * h * 0.18, cy + sa * h * 0.5 - ca * h * 0.18}},
                     c);
         }
         Circle(img, cx, cy, h * 0.65, c);
@@ -104,7 +139,12 @@ void DrawIcon(CxImage& img, Icon icon, double cx, double cy, double s, DWORD c) 
         break;
     case Icon::Mute:
         Speaker(img, cx - h * 0.2, cy, s * 0.8, c);
-        Polygon(img, {{cx + h * 0.3, cy - h * 0.5}, {cx + h * 0.45, cy - h * 0.65}, {cx + h, cy + h * 0.5}, {cx + h * 0.85, cy + h * 0.65}}, c);
+        Polygon(img,
+                {{cx + h * 0.3, cy - h * 0.5},
+                 {cx + h * 0.45, cy - h * 0.65},
+                 {cx + h, cy + h * 0.5},
+                 {cx + h * 0.85, cy + h * 0.65}},
+                c);
         break;
     case Icon::MarkIn:
         Bar(img, cx - h * 0.6, cy - h, cx - h * 0.3, cy + h, c);
@@ -122,7 +162,12 @@ void DrawIcon(CxImage& img, Icon icon, double cx, double cy, double s, DWORD c) 
         break;
     case Icon::Trash:
         Bar(img, cx - h * 0.8, cy - h * 0.8, cx + h * 0.8, cy - h * 0.55, c);
-        Polygon(img, {{cx - h * 0.65, cy - h * 0.4}, {cx + h * 0.65, cy - h * 0.4}, {cx + h * 0.5, cy + h}, {cx - h * 0.5, cy + h}}, c);
+        Polygon(img,
+                {{cx - h * 0.65, cy - h * 0.4},
+                 {cx + h * 0.65, cy - h * 0.4},
+                 {cx + h * 0.5, cy + h},
+                 {cx - h * 0.5, cy + h}},
+                c);
         break;
     case Icon::Menu:
         for (int i = -1; i <= 1; ++i)
@@ -134,8 +179,13 @@ void DrawIcon(CxImage& img, Icon icon, double cx, double cy, double s, DWORD c) 
         Triangle(img, cx, cy - h * 0.75, s * 0.45, true, c);
         break;
     case Icon::Check:
-        Polygon(img, {{cx - h, cy}, {cx - h * 0.6, cy - h * 0.4}, {cx - h * 0.2, cy + h * 0.1}, {cx + h * 0.7, cy - h * 0.8},
-                      {cx + h, cy - h * 0.4}, {cx - h * 0.2, cy + h * 0.8}},
+        Polygon(img,
+                {{cx - h, cy},
+                 {cx - h * 0.6, cy - h * 0.4},
+                 {cx - h * 0.2, cy + h * 0.1},
+                 {cx + h * 0.7, cy - h * 0.8},
+                 {cx + h, cy - h * 0.4},
+                 {cx - h * 0.2, cy + h * 0.8}},
                 c);
         break;
     }

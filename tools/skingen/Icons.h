@@ -6,8 +6,31 @@
 namespace skingen {
 
 enum class Icon {
-    None, Play, Pause, Stop, Previous, Next, Rewind, Forward, Plus, Minus, Folder, Disc, Camera, Film,
-    Scissors, Gear, Speaker, Mute, MarkIn, MarkOut, Render, Trash, Menu, Reset, Check
+    None,
+    Play,
+    Pause,
+    Stop,
+    Previous,
+    Next,
+    Rewind,
+    Forward,
+    Plus,
+    Minus,
+    Folder,
+    Disc,
+    Camera,
+    Film,
+    Scissors,
+    Gear,
+    Speaker,
+    Mute,
+    MarkIn,
+    MarkOut,
+    Render,
+    Trash,
+    Menu,
+    Reset,
+    Check
 };
 
 // Draws the symbol centred on (cx, cy), about `size` pixels across.

@@ -110,7 +110,8 @@ void Grain(CxImage& img, DWORD base, int amplitude, unsigned seed) {
             unsigned h = (unsigned)x * 374761393u + (unsigned)y * 668265263u + seed * 2246822519u;
             h = (h ^ (h >> 13)) * 1274126177u;
             const int d = (int)((h >> 16) % (2 * amplitude + 1)) - amplitude;
-            img.SetPixel(x, y, Rgb((int)((base >> 16) & 0xFF) + d, (int)((base >> 8) & 0xFF) + d, (int)(base & 0xFF) + d + 1));
+            img.SetPixel(
+                x, y, Rgb((int)((base >> 16) & 0xFF) + d, (int)((base >> 8) & 0xFF) + d, (int)(base & 0xFF) + d + 1));
         }
 }
 

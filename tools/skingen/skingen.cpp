@@ -69,8 +69,9 @@ bool WriteSkin(const std::filesystem::path& folder, bool german) {
     bool ok = WriteFile(folder / "skin.ini", kSkinIni);
     std::string positions;
     for (const auto& p : kPositions)
-        positions += "[" + std::to_string(p.id) + "]\nLeft=" + std::to_string(p.left) + "\nTop=" + std::to_string(p.top) +
-                     "\nWidth=" + std::to_string(p.width) + "\nHeight=" + std::to_string(p.height) + "\n\n";
+        positions += "[" + std::to_string(p.id) + "]\nLeft=" + std::to_string(p.left) +
+                     "\nTop=" + std::to_string(p.top) + "\nWidth=" + std::to_string(p.width) +
+                     "\nHeight=" + std::to_string(p.height) + "\n\n";
     ok = WriteFile(folder / "skinpos.ini", positions) && ok;
     DrawFixedSets([&](const char* name, CxImage& img) { ok = Save(folder, name, img) && ok; });
     const struct {

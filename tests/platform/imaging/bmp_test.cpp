@@ -82,9 +82,9 @@ TEST(Bmp, RealPicturesOfEveryDepthDecodeExactly) {
     // Run-length data with a delta and an absolute run.
     std::vector<BYTE> runs = {3, 1, 0, 0, 0, 2, 1, 0, 0, 3, 1, 0, 1, 0, 0, 1};
     ASSERT_TRUE(DecodeExact(Rle8(4, 3, runs), p, why)) << why;
-    const std::vector<DWORD> expect = {0, 0, 0, 0,                          // row 2: nothing written
-                                       0, 0xFFFFFF, 0, 0xFFFFFF,            // row 1: delta, then 1 0 1
-                                       0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0};    // row 0: run of 3
+    const std::vector<DWORD> expect = {0,        0,        0,        0,        // row 2: nothing written
+                                       0,        0xFFFFFF, 0,        0xFFFFFF, // row 1: delta, then 1 0 1
+                                       0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0};       // row 0: run of 3
     EXPECT_EQ(p.bgrx, expect);
 }
 
