@@ -287,3 +287,19 @@ TEST_F(SkinnedDialog, ListsTakeTheSkinsColours) {
         EXPECT_EQ(list.Colours()[i], expected[i]) << i;
     list.UnsubclassWindow();
 }
+
+TEST_F(SkinnedDialog, ACheckPictureIsCentredByItsWidthOverAnUnshiftedBackground) {
+    HWND box = dlg->Child("Button", 910, 20, 60, 150, 21, BS_AUTOCHECKBOX, "Burn");
+    SkinBindWindow(dlg->hwnd, 0);
+    SendMessage(box, BM_SETCHECK, BST_CHECKED, 0);
+    RedrawWindow(box, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    HDC dc = GetDC(box);
+    // The 13 x 13 picture starts 21 / 2 - 13 / 2 = 4 pixels below the top: its border row is blue.
+    const COLORREF border = GetPixel(dc, 6, 4), above = GetPixel(dc, 6, 3);
+    ReleaseDC(box, dc);
+    EXPECT_GT(GetBValue(border), 0xE0) << std::hex << border;
+    const DWORD behind = FindSkinWindow(dlg->hwnd)->composite.GetPixel(20 + 6, 60 + 3);
+    EXPECT_EQ(RGB((behind >> 16) & 0xFF, (behind >> 8) & 0xFF, behind & 0xFF), above)
+        << "the parent's background, not shifted";
+}
