@@ -4,6 +4,7 @@
 #include "skin/tlxSkinManager.h"
 #include "skin/tlxSkinSlider.h"
 #include "platform/win32/Resource.h"
+#include "skin/SkinMessages.h"
 
 #include <algorithm>
 
@@ -64,9 +65,19 @@ bool SkinSliderFor(HWND child) {
     tlxSkinSlider& slider = ObjectFor<tlxSkinSlider>(child, created);
     if (!created)
         return false;
-    if (!slider.SubclassWindow(child))
+    if (!slider.SubclassWindow(child) || !slider.SetElement(&TheSkinManager().Slider()))
         return false;
-    return slider.SetElement(&TheSkinManager().Slider());
+    // Drawn at once in the skin's look, also when no size change follows.
+    slider.SendMessage(TBM_SETPOS, TRUE, slider.GetPos());
+    return true;
+}
+
+void SkinReleaseControl(HWND child) {
+    CWnd* object = CWnd::FromHandlePermanent(child);
+    if (dynamic_cast<tlxSkinLabel*>(object) || dynamic_cast<tlxSkinButton*>(object) ||
+        dynamic_cast<tlxCheckBox*>(object) || dynamic_cast<tlxSkinEdit*>(object) ||
+        dynamic_cast<tlxSkinSlider*>(object))
+        object->UnsubclassWindow();
 }
 
 int SkinSliderHeight() {

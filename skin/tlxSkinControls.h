@@ -86,6 +86,8 @@ void SkinCheckBoxFor(HWND child);
 void SkinLabelFor(HWND child);
 void SkinEditFor(HWND child);
 bool SkinSliderFor(HWND child);
+// A control bound as a zone window after its dialog was skinned leaves the skinned control it became.
+void SkinReleaseControl(HWND child);
 int SkinSliderHeight();
 
 // Draws into an off-screen bitmap of the window's client size and copies it to `target` at the end.

@@ -3,6 +3,7 @@
 
 #include "platform/win32/Resource.h"
 #include "skin/SkinMessages.h"
+#include "skin/tlxSkinControls.h"
 #include "skin/tlxSkinWindow.h"
 
 #include <algorithm>
@@ -68,7 +69,10 @@ tlxZoneWnd::~tlxZoneWnd() {
 }
 
 bool tlxZoneWnd::Bind(HWND control) {
-    if (!IsWindow(control) || !SubclassWindow(control))
+    if (!IsWindow(control))
+        return false;
+    SkinReleaseControl(control);
+    if (!SubclassWindow(control))
         return false;
     ::SetWindowLong(control, GWL_STYLE, (::GetWindowLong(control, GWL_STYLE) & ~0xF) | 0x0B);
     m_tooltip.Create(control, 5);

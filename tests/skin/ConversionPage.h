@@ -1,10 +1,49 @@
-// The conversion page's zone items, added as the main window adds them.
+// The conversion page's zone items, added as the main window adds them, and a command owner that
+// answers the state requests of zone items from a table.
 #pragma once
 
+#include "platform/mfc/wnd/AfxWin.h"
+#include "skin/SkinMessages.h"
 #include "skin/tlxSkinManager.h"
 #include "skin/tlxZoneWnd.h"
 
+#include <climits>
+#include <map>
+#include <vector>
+
 namespace skintest {
+
+// Answers state requests by command id: enabled, checked, text and positions sent back to the control.
+class Owner : public CCmdTarget {
+public:
+    struct State {
+        bool answer = true, enabled = true, checked = false;
+        const char* text = nullptr;
+        static constexpr int kNone = INT_MIN;
+        int progress = kNone, slider = kNone;
+    };
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO*) override {
+        if (code != -1 || !extra)
+            return FALSE;
+        asked.push_back((int)id);
+        auto it = states.find((int)id);
+        if (it == states.end() || !it->second.answer)
+            return FALSE;
+        auto* ui = static_cast<CCmdUI*>(extra);
+        const State& s = it->second;
+        ui->Enable(s.enabled);
+        ui->SetCheck(s.checked ? 1 : 0);
+        if (s.text)
+            ui->SetText(s.text);
+        if (s.progress != State::kNone)
+            ::SendMessage(ui->m_pOther->m_hWnd, PBM_SETPOS, (WPARAM)s.progress, 0);
+        if (s.slider != State::kNone)
+            ::SendMessage(ui->m_pOther->m_hWnd, TBM_SETPOS, TRUE, s.slider);
+        return TRUE;
+    }
+    std::map<int, State> states;
+    std::vector<int> asked;
+};
 
 inline void BindConversionPanel(HWND control) {
     iZoneWnd* items = TheSkinManager().BindElement(control, "convert_panel");

@@ -8,58 +8,14 @@
 #include "skin/tlxSkinWindow.h"
 #include "skin/tlxZoneWnd.h"
 
+#include <array>
+#include <initializer_list>
+
 #include <gtest/gtest.h>
 
 using namespace skintest;
 
 namespace {
-
-// Checks the current module's tab and format, fills the progress display.
-class PageOwner : public CCmdTarget {
-public:
-    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO*) override {
-        if (code != -1 || !extra)
-            return FALSE;
-        auto* ui = static_cast<CCmdUI*>(extra);
-        switch (id) {
-        case 32829:
-        case 1902:
-        case 1155:
-            ui->SetCheck(1);
-            break;
-        case 1172:
-            ::SendMessage(ui->m_pOther->m_hWnd, PBM_SETPOS, 64, 0);
-            break;
-        case 1173:
-            ::SendMessage(ui->m_pOther->m_hWnd, PBM_SETPOS, 23, 0);
-            break;
-        case 1510:
-            ::SendMessage(ui->m_pOther->m_hWnd, TBM_SETPOS, TRUE, 50);
-            break;
-        case 2300:
-            ui->SetText("HOLIDAY_2026.MPG");
-            break;
-        case 1277:
-            ui->SetText("00:03:12");
-            break;
-        case 1279:
-            ui->SetText("00:01:48");
-            break;
-        case 1278:
-            ui->SetText("00:07:40");
-            break;
-        case 1280:
-            ui->SetText("00:22:05");
-            break;
-        case 1504:
-            ui->Enable(FALSE);
-            break;
-        default:
-            return FALSE;
-        }
-        return TRUE;
-    }
-};
 
 RECT PlacedRect(HWND control) {
     RECT r;
@@ -116,7 +72,18 @@ void RenderConversionPage(const char* skin, const char* png) {
     EXPECT_EQ(panelRect.right - panelRect.left, 754) << "a zone window takes its picture's size";
     EXPECT_EQ(PlacedRect(list).bottom, 8 + 318);
 
-    PageOwner owner;
+    // The current module's tab and the format checked, the progress display filled.
+    Owner owner;
+    for (int checked : {32829, 1902, 1155})
+        owner.states[checked].checked = true;
+    owner.states[1172].progress = 64;
+    owner.states[1173].progress = 23;
+    owner.states[1510].slider = 50;
+    const std::pair<int, const char*> texts[] = {
+        {2300, "HOLIDAY_2026.MPG"}, {1277, "00:03:12"}, {1279, "00:01:48"}, {1278, "00:07:40"}, {1280, "00:22:05"}};
+    for (const auto& t : texts)
+        owner.states[t.first].text = t.second;
+    owner.states[1504].enabled = false;
     for (HWND h : {tabs, control, panel, progress}) {
         CCmdUI ui;
         ui.m_nID = (UINT)GetDlgCtrlID(h);
@@ -137,4 +104,106 @@ void RenderConversionPage(const char* skin, const char* png) {
 TEST(MainWindowSkin, ConversionPageInEnglishAndGerman) {
     RenderConversionPage("english", "main_window_english.png");
     RenderConversionPage("german", "main_window_german.png");
+}
+
+TEST(MainWindowSkin, PlayerPage) {
+    InitCommonControls();
+    tlxSkinManager& m = TheSkinManager();
+    ASSERT_TRUE(m.Init(SkinsFolder().c_str()));
+    ASSERT_TRUE(m.LoadSkin("english"));
+    RecordingParent main(0, 0, 778, 568);
+    SkinSetMainWindow(main.hwnd);
+    SkinBindWindow(main.hwnd, 0);
+    HWND page = CreateWindowEx(0, "TlxSkinTestParent", "", WS_CHILD | WS_VISIBLE, 1, 44, 776, 524, main.hwnd, nullptr,
+                               nullptr, nullptr);
+    auto child = [&](const char* cls, int id, DWORD style) {
+        return CreateWindowEx(0, cls, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, page, (HMENU)(INT_PTR)id,
+                              nullptr, nullptr);
+    };
+    HWND buttons = child("Button", 1210, 0), audio = child("Button", 1201, 0), tracks = child("Button", 1292, 0);
+    HWND panel = child("Static", 1382, WS_CLIPSIBLINGS), slider = child(TRACKBAR_CLASS, 1024, TBS_ENABLESELRANGE);
+    HWND video = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 12, 8, 540, 334, page, (HMENU)1204,
+                                nullptr, nullptr);
+    HWND playlist = child("Static", 1206, SS_NOTIFY);
+    CWnd* pageWnd = CWnd::FromHandle(page);
+    for (int id : {1210, 1201, 1292, 1382, 1024, 1206})
+        m.PlaceControl(pageWnd, id);
+    SendMessage(slider, TBM_SETRANGE, FALSE, MAKELONG(0, 100));
+    SendMessage(slider, TBM_SETSEL, FALSE, MAKELONG(0, 13));
+    SendMessage(slider, TBM_SETPOS, TRUE, 13);
+    SkinBindWindow(page, 0);
+    // Zone, command and repeat period of each push button, as the main window adds them.
+    auto addButtons = [&](HWND control, const char* element, std::initializer_list<std::array<int, 3>> zones) {
+        iZoneWnd* items = m.BindElement(control, element);
+        for (const auto& z : zones)
+            items->AddItem(z[0], z[1], ZONE_BUTTON, 0, z[2]);
+    };
+    addButtons(buttons, "btn_player",
+               {{110, 435, 0},
+                {129, 430, 0},
+                {119, 32813, 0},
+                {44, 2271, 0},
+                {53, 2276, 200},
+                {62, 2275, 200},
+                {72, 2270, 0},
+                {81, 416, 0},
+                {90, 417, 0},
+                {100, 418, 0}});
+    addButtons(audio, "audio_control",
+               {{66, 2271, 500},
+                {127, 2270, 500},
+                {96, 2273, 300},
+                {255, 1084, 0},
+                {37, 2272, 300},
+                {36, 32829, 0},
+                {225, 32830, 0},
+                {160, 32831, 0}});
+    addButtons(tracks, "tracks_buttons", {{96, 2253, 0}, {128, 1081, 0}, {164, 2271, 0}, {192, 2270, 0}});
+    iZoneWnd* p = m.BindElement(panel, "player_panel");
+    const struct {
+        int zone, command;
+        const char* text;
+        COLORREF colour;
+        UINT format;
+    } texts[] = {{212, 1051, "", RGB(204, 204, 204), 0x25},
+                 {169, 1060, "", RGB(204, 204, 204), 0x25},
+                 {242, 8011, "POSITION:", RGB(218, 94, 94), 0x26},
+                 {115, 8010, "LENGTH:", RGB(218, 94, 94), 0x26}};
+    for (const auto& x : texts) {
+        tlxZoneItem item;
+        item.zone = x.zone;
+        item.command = x.command;
+        item.kind = ZONE_TEXT;
+        item.text = x.text;
+        item.textColor = x.colour;
+        item.disabledTextColor = RGB(94, 94, 218);
+        item.textFormat = x.format;
+        p->AddItemEx(&item);
+    }
+    Owner owner;
+    owner.states[32830].checked = owner.states[435].checked = true;
+    owner.states[1051].text = "00:12:31";
+    owner.states[1060].text = "01:34:02";
+    owner.states[2270].enabled = false;
+    for (HWND h : {buttons, audio, tracks, panel}) {
+        CCmdUI ui;
+        ui.m_nID = (UINT)GetDlgCtrlID(h);
+        ui.m_pOther = CWnd::FromHandle(h);
+        m.OnCmdMsg(&owner, ui.m_nID, -1, &ui, nullptr);
+    }
+    ASSERT_NE(FindZoneWnd(panel), nullptr) << "a static already skinned as a label becomes a zone window";
+    EXPECT_EQ(FindZoneWnd(panel)->FindItem(212)->text, CString("00:12:31"));
+    RECT r = PlacedRect(buttons);
+    EXPECT_EQ(r.left, 12);
+    EXPECT_EQ(r.right - r.left, 540);
+    EXPECT_EQ(PlacedRect(slider).bottom - PlacedRect(slider).top, 18);
+    MoveTo(buttons, 170, 22); // hover over pause
+    RedrawWindow(main.hwnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump();
+    const std::string path = std::string(TLX_TEST_BINARY_DIR) + "/main_window_player.png";
+    EXPECT_TRUE(tlx::user::RenderWindowToPng(main.hwnd, path.c_str()));
+    (void)video;
+    (void)playlist;
+    DestroyWindow(page);
+    SkinSetMainWindow(nullptr);
 }

@@ -20,38 +20,6 @@ using namespace skintest;
 
 namespace {
 
-// Answers state requests by command id: enabled, checked, text and positions sent back to the control.
-class Owner : public CCmdTarget {
-public:
-    struct State {
-        bool answer = true, enabled = true, checked = false;
-        const char* text = nullptr;
-        static constexpr int kNone = INT_MIN;
-        int progress = kNone, slider = kNone;
-    };
-    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO*) override {
-        if (code != -1 || !extra)
-            return FALSE;
-        asked.push_back((int)id);
-        auto it = states.find((int)id);
-        if (it == states.end() || !it->second.answer)
-            return FALSE;
-        auto* ui = static_cast<CCmdUI*>(extra);
-        const State& s = it->second;
-        ui->Enable(s.enabled);
-        ui->SetCheck(s.checked ? 1 : 0);
-        if (s.text)
-            ui->SetText(s.text);
-        if (s.progress != State::kNone)
-            ::SendMessage(ui->m_pOther->m_hWnd, PBM_SETPOS, (WPARAM)s.progress, 0);
-        if (s.slider != State::kNone)
-            ::SendMessage(ui->m_pOther->m_hWnd, TBM_SETPOS, TRUE, s.slider);
-        return TRUE;
-    }
-    std::map<int, State> states;
-    std::vector<int> asked;
-};
-
 // The conversion page's panel and progress display, bound as the main window binds them.
 struct ZoneFixture : ::testing::Test {
     void SetUp() override {
