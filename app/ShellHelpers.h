@@ -5,6 +5,8 @@
 
 #include "foundation/xAppSettings.h"
 
+#include "platform/mfc/CMapStringToString.h"
+
 #include "platform/mfc/wnd/AfxWin.h"
 
 // Removes, translates and dispatches every message waiting in the thread's queue. A quit request
@@ -53,3 +55,13 @@ xAppSettings& GetLayoutMemory();
 // The folder browser, opening at `folder` (in: the initial folder; out: the chosen one). True when
 // a folder was chosen; the text is unchanged otherwise.
 bool BrowseForFolder(CString& folder, LPCSTR title, bool hideNewFolder);
+
+// The multi-select open dialog with the filter text of the string `filterId` ('|'-separated). It
+// opens in the folder remembered under `key` in the layout memory and remembers the chosen folder
+// there (a null key: under the empty name). Each chosen file's full path is added to `paths` (as
+// key and value). True when files were chosen.
+bool BrowseForFiles(UINT filterId, CMapStringToString& paths, const char* key);
+
+// The list view's extended style becomes exactly full-row selection and header drag-and-drop; with
+// `systemImages` it shows the system's file icons (small and large image lists).
+void SetListViewStyle(HWND listView, bool systemImages);

@@ -88,7 +88,7 @@ void tlxOptions::MoveSubFolders() {
 }
 
 BOOL tlxOptions::OnFolderEdit(xFilePath& folder, int code, CCmdUI* ui, bool moveSubFolders) {
-    if (code == CN_UPDATE_COMMAND_UI) {
+    if (code == int(CN_UPDATE_COMMAND_UI)) {
         ui->Enable(TRUE);
         if (!HasFocus(ui) && !folder.IsEmpty())
             ui->SetText(folder.GetPath());
@@ -120,7 +120,7 @@ BOOL tlxOptions::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     DbgTrace(3, "tlxOptions::OnCmdMsg %d %d", nID, nCode);
     if (pHandlerInfo)
         return FALSE;
-    const bool update = nCode == CN_UPDATE_COMMAND_UI;
+    const bool update = nCode == int(CN_UPDATE_COMMAND_UI);
     auto* ui = static_cast<CCmdUI*>(pExtra);
     if (update && !ui)
         return FALSE;

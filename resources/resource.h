@@ -71,7 +71,14 @@
 #define ID_HOMEPAGE 32817
 #define ID_CODECS 32824
 #define ID_ENCODING_PRIORITY 40036
+// The framework's own numbers, where its headers have not defined them.
+#ifndef ID_APP_ABOUT
 #define ID_APP_ABOUT 57664
+#endif
+#ifndef ID_APP_EXIT
 #define ID_APP_EXIT 57665
+#endif
+#ifndef ID_HELP_INDEX
 #define ID_HELP_INDEX 57670
+#endif
 #define ID_TRAY_RESTORE 5711

@@ -87,8 +87,9 @@ TEST_F(PumpTest, LongWorkHoldsBackOwnerCommandsAndActsOnQuitAndCloseAfterTheWork
     std::vector<UINT> after;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
         after.push_back(msg.message);
-        if (msg.message == WM_QUIT)
+        if (msg.message == WM_QUIT) {
             EXPECT_EQ(msg.wParam, 3u);
+        }
         DispatchMessage(&msg);
     }
     EXPECT_EQ(after, (std::vector<UINT>{WM_CLOSE, WM_QUIT}));
