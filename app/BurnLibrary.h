@@ -5,22 +5,13 @@
 #include "platform/mfc/CString.h"
 #include "platform/win32/Windows.h"
 
+#include "platform/maker/Disquill.h"
+
 #include <cstdint>
 
-// One drive as the library describes it; a capability flag is non-zero when the drive can do it.
-struct BurnDevice {
-    const char* name;
-    int32_t writeCdr, writeCdrw, writeDvdr, writeDvdram, writeDvdPlusR, writeDvdPlusRw;
-};
-
-// The drives the library found.
-struct BurnDeviceInformation {
-    BurnDevice** devices;
-    int32_t count;
-};
-
+// The exports the options look up.
 extern "C" {
-typedef void (*BurnGetInformationsProc)(BurnDeviceInformation** information);
+typedef void (*BurnGetInformationsProc)(DisquillInformation** information);
 typedef void (*BurnSetUseInternalProc)(int32_t useInternal);
 }
 

@@ -7,6 +7,8 @@
 
 #include "platform/user/MessageBox.h"
 
+#include <cstring>
+
 namespace {
 
 CString Text(UINT id) {
@@ -179,7 +181,8 @@ BOOL tlxOptions::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
         break;
     }
     if (!update && nID >= ID_BURNER_FIRST && m_pDevices && nID - ID_BURNER_FIRST < UINT(m_pDevices->count)) {
-        m_Burner = m_pDevices->devices[nID - ID_BURNER_FIRST]->name;
+        const DisquillDevice* device = m_pDevices->devices[nID - ID_BURNER_FIRST];
+        m_Burner = CString(device->name, static_cast<int>(strnlen(device->name, sizeof device->name)));
         GetAppLog().Info("BurnOptions: IntASPI=%d, nID=%d, ", m_UseInternalASPI, nID);
         return FALSE;
     }
@@ -204,7 +207,7 @@ std::vector<tlxOptions::BurnerItem> tlxOptions::ReadBurners() {
         log.ErrorRes(IDS_PROGRAM_ERROR, "Illegal Burning DLL");
         return items;
     }
-    BurnDeviceInformation* information = nullptr;
+    DisquillInformation* information = nullptr;
     getInformations(&information);
     m_pDevices = information;
     const int count = information && information->devices ? information->count : 0;
@@ -212,13 +215,13 @@ std::vector<tlxOptions::BurnerItem> tlxOptions::ReadBurners() {
     static const char* const kCaps[] = {"WriteCDR",    "WriteCDRW",     "WriteDVDR",
                                         "WriteDVDRAM", "WriteDVDPLUSR", "WriteDVDPLUSRW"};
     for (int i = 0; i < count; ++i) {
-        const BurnDevice* device = information->devices[i];
+        const DisquillDevice* device = information->devices[i];
         if (!device)
             continue;
-        const char* name = device->name ? device->name : "";
+        const CString name(device->name, static_cast<int>(strnlen(device->name, sizeof device->name)));
         log.InfoText(name);
-        const int32_t caps[] = {device->writeCdr,    device->writeCdrw,     device->writeDvdr,
-                                device->writeDvdram, device->writeDvdPlusR, device->writeDvdPlusRw};
+        const int32_t caps[] = {device->WriteCDR,    device->WriteCDRW,     device->WriteDVDR,
+                                device->WriteDVDRAM, device->WriteDVDPLUSR, device->WriteDVDPLUSRW};
         bool any = false;
         for (int c = 0; c < 6; ++c) {
             log.Info("Device Cap %s %s", kCaps[c], caps[c] ? "OK" : "NO!");

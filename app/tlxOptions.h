@@ -57,7 +57,7 @@ public:
     int32_t m_UseInternalASPI = 0;
     int32_t m_UIMode = 0;
     CString m_Burner;
-    BurnDeviceInformation* m_pDevices = nullptr; // not stored; valid after the dialog read the drives
+    DisquillInformation* m_pDevices = nullptr; // not stored; valid after the dialog read the drives
 
 private:
     void MoveSubFolders();

@@ -107,7 +107,7 @@ TEST_F(OptionsTest, StoredFormRoundTripsAndCopiesOnlyStoredFields) {
     };
     same(o, loaded);
 
-    BurnDeviceInformation devices{nullptr, 0};
+    DisquillInformation devices{nullptr, 0};
     o.m_pDevices = &devices;
     tlxOptions copy;
     copy.CopyFrom(&o);
