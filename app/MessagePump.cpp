@@ -2,6 +2,8 @@
 
 #include "resources/resource.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -84,7 +86,9 @@ LongWork::LongWork(HWND owner) : m_owner(owner), m_wasEnabled(owner && IsWindowE
 LongWork::~LongWork() {
     if (m_wasEnabled && IsWindow(m_owner))
         EnableWindow(m_owner, TRUE);
-    t_work.owners.pop_back();
+    // Works may end in any order: remove this one's entry.
+    auto mine = std::find(t_work.owners.rbegin(), t_work.owners.rend(), m_owner);
+    t_work.owners.erase(std::next(mine).base());
     if (t_work.owners.empty())
         RepostKept();
 }

@@ -26,8 +26,10 @@ dlgArchiveProgress::~dlgArchiveProgress() {
 
 BOOL dlgArchiveProgress::CreateAndShow() {
     InitCommonControls();
-    if (!Create(IDD_ARCHIVE_PROGRESS, m_owner ? m_owner : AfxGetMainWnd()))
+    CWnd* owner = m_owner ? m_owner : AfxGetMainWnd();
+    if (!Create(IDD_ARCHIVE_PROGRESS, owner))
         return FALSE;
+    m_work.emplace(owner ? owner->m_hWnd : nullptr);
     ShowWindow(SW_SHOW);
     return TRUE;
 }
@@ -83,8 +85,10 @@ LRESULT dlgArchiveProgress::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
             SetPos(ArchiveProgressPercent(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam)));
         return m_stop;
     }
-    if (message == WM_DESTROY)
+    if (message == WM_DESTROY) {
         OnStop();
+        m_work.reset(); // the owner is enabled again before it becomes active
+    }
     return CDialog::WindowProc(message, wParam, lParam);
 }
 

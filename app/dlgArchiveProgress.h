@@ -4,10 +4,13 @@
 // query and log. At most one progress window is current at a time.
 #pragma once
 
+#include "app/ShellHelpers.h"
+
 #include "platform/mfc/wnd/AfxWin.h"
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 class dlgArchiveProgress : public CDialog {
 public:
@@ -19,7 +22,8 @@ public:
     explicit dlgArchiveProgress(CWnd* owner = nullptr);
     ~dlgArchiveProgress() override;
 
-    // Creates the modeless window from its template and shows it; it becomes current.
+    // Creates the modeless window from its template and shows it; it becomes current. Until the
+    // window is destroyed the work it shows runs as long work of the owner window (LongWork).
     BOOL CreateAndShow();
 
     // The bar position, the percent truncated toward zero.
@@ -45,6 +49,7 @@ protected:
 
 private:
     CWnd* m_owner;
+    std::optional<LongWork> m_work;
     std::atomic<int> m_stop{0};
     int m_pos = 0;
 };

@@ -5,6 +5,7 @@
 #include "app/dlgArchiveProgress.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
+#include "tests/platform/user/InputDriver.h"
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/user/Render.h"
@@ -130,6 +131,33 @@ TEST_F(ProgressTest, AWorkerThreadIsStoppedAtItsNextReport) {
     EXPECT_EQ(dlg.GetPos(), 37) << "nothing moves after Stop";
     dlg.DestroyWindow();
     EXPECT_EQ(dlgArchiveProgress::ReportFromWorker(window, 91, 100), 1) << "a window gone stops the worker";
+}
+
+TEST_F(ProgressTest, WhileTheWindowShowsTheOwnerIsDisabledAndAQuitWaits) {
+    HWND ownerWindow = CreateWindowEx(0, "Static", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                      nullptr, nullptr, nullptr, nullptr);
+    CWnd owner;
+    owner.Attach(ownerWindow);
+    {
+        dlgArchiveProgress dlg(&owner);
+        ASSERT_TRUE(dlg.CreateAndShow());
+        EXPECT_EQ(GetWindow(dlg.m_hWnd, GW_OWNER), ownerWindow);
+        EXPECT_FALSE(IsWindowEnabled(ownerWindow));
+        PostQuitMessage(4);
+        EXPECT_EQ(ArchiveProgressCallback(10, 100), 0);
+        MSG msg;
+        EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "kept during the work";
+        // The user's click on Stop gets through although the owner is disabled.
+        tlx::test::ClickAt(dlg.m_hWnd, tlx::test::Centre(GetDlgItem(dlg.m_hWnd, IDC_PROGRESS_STOP)));
+        EXPECT_EQ(dlg.GetStop(), 1);
+        EXPECT_EQ(ArchiveProgressCallback(20, 100), 1);
+    }
+    EXPECT_TRUE(IsWindowEnabled(ownerWindow));
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "acted on after the work";
+    EXPECT_EQ(msg.wParam, 4u);
+    owner.Detach();
+    DestroyWindow(ownerWindow);
 }
 
 TEST_F(ProgressTest, LogCallbackLevels) {
