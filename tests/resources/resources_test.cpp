@@ -16,6 +16,7 @@
 #include <map>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +109,35 @@ TEST_F(ResourcesTest, TextsAreThoseOfTheirLanguage) {
         EXPECT_EQ(Load(kEnglish, r.id), r.english);
         EXPECT_EQ(Load(kGerman, r.id), r.german);
     }
+}
+
+// A file-dialog filter: description and patterns in turn, ending with two separators. The patterns
+// are the same in both languages; only the descriptions are translated.
+TEST_F(ResourcesTest, FiltersArePairsWithTheSamePatternsInBothLanguages) {
+    auto german = StringTable(kGerman), english = StringTable(kEnglish);
+    auto fields = [](const std::u16string& text) {
+        std::vector<std::u16string> out;
+        size_t at = 0;
+        for (size_t bar; (bar = text.find(u'|', at)) != std::u16string::npos; at = bar + 1)
+            out.push_back(text.substr(at, bar - at));
+        return out;
+    };
+    int filters = 0;
+    for (auto& [id, text] : english) {
+        if (text.find(u'|') == std::u16string::npos)
+            continue;
+        ++filters;
+        for (const std::u16string* t : {&text, &german[id]}) {
+            ASSERT_GE(t->size(), 2u);
+            EXPECT_EQ(t->substr(t->size() - 2), u"||") << id;
+        }
+        auto en = fields(text), de = fields(german[id]);
+        ASSERT_EQ(en.size(), de.size()) << id;
+        EXPECT_EQ(en.size() % 2, 1u) << id << ": pairs and the empty last field";
+        for (size_t i = 1; i < en.size(); i += 2)
+            EXPECT_EQ(en[i], de[i]) << id << " patterns " << i;
+    }
+    EXPECT_GE(filters, 4);
 }
 
 TEST_F(ResourcesTest, MenusInBothLanguages) {
