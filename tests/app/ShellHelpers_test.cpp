@@ -9,6 +9,7 @@
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/comctl/ShellFileInfo.h"
+#include "platform/user/Render.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,21 @@ TEST_F(ShellHelpersTest, DialogTextsComeFromTheStringsOfTheControlIds) {
     EXPECT_EQ(TextOf(GetDlgItem(dlg, IDC_MOVIE_DIR)), "c:\\x") << "edits are left alone";
     bound.UnsubclassWindow();
     DestroyWindow(dlg);
+}
+
+TEST_F(ShellHelpersTest, FoldersTemplateRendersInBothLanguages) {
+    for (auto [language, file] : {std::pair{UiLanguage::English, "folders_template_en.png"},
+                                  std::pair{UiLanguage::German, "folders_template_de.png"}}) {
+        ApplyUiLanguage(language);
+        HWND dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(IDD_OPTIONS), nullptr, PlainProc, 0);
+        ASSERT_TRUE(dlg);
+        ApplyDialogResourceTexts(dlg, IDD_OPTIONS);
+        ShowWindow(dlg, SW_SHOW);
+        UpdateWindow(dlg);
+        std::string png = std::string(TLX_TEST_BINARY_DIR) + "/" + file;
+        EXPECT_TRUE(tlx::user::RenderWindowToPng(dlg, png.c_str()));
+        DestroyWindow(dlg);
+    }
 }
 
 // An owner that records what reaches it and answers the state of one check box.
