@@ -37,10 +37,11 @@ TEST(BurnWindow, ShowsDeviceStatusAndProgressAndCancelAsksToStop) {
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hwnd, IDCANCEL)));
 }
 
-// Show opens the program's burning window; Cancel in it stops the burn, and Show says so.
+// Show opens the program's burning window; Cancel in it stops the burn, and Show says so. Only this
+// process's windows count: other test processes may show a burning window at the same time.
 bool cancelArmed = false;
 void CALLBACK PressCancel(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND window = cancelArmed ? FindWindow("TalvixBurnWindow", nullptr) : nullptr;
+    HWND window = cancelArmed ? FindWindowEx(nullptr, nullptr, "TalvixBurnWindow", nullptr) : nullptr;
     if (window) {
         cancelArmed = false; // a tick already queued must not cancel a later burn
         KillTimer(nullptr, timer);
@@ -71,7 +72,7 @@ TEST(BurnWindow, CancelInTheWindowStopsTheLibrarysBurn) {
     EXPECT_EQ(show(options), -2);
     cancelArmed = false;
     KillTimer(nullptr, timer);
-    EXPECT_EQ(FindWindow("TalvixBurnWindow", nullptr), nullptr);
+    EXPECT_EQ(FindWindowEx(nullptr, nullptr, "TalvixBurnWindow", nullptr), nullptr);
     fs::remove(image);
     fs::remove(disc.substr(6));
 }
