@@ -1,7 +1,6 @@
 #include "app/ShellHelpers.h"
 
 #include "platform/comctl/CommDlg.h"
-#include "platform/comctl/ShellFileInfo.h"
 #include "platform/win32/FileApi.h"
 
 #include <algorithm>
@@ -64,16 +63,8 @@ bool BrowseForFiles(UINT filterId, CMapStringToString& paths, const char* key) {
     return true;
 }
 
-void SetListViewStyle(HWND listView, bool systemImages) {
-    const DWORD style = LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP;
-    SendMessage(listView, LVM_SETEXTENDEDLISTVIEWSTYLE, ~DWORD(0), style);
-    if (!systemImages)
-        return;
-    // The system's lists are shared: the list view must not destroy them.
-    SetWindowLongPtr(listView, GWL_STYLE, GetWindowLongPtr(listView, GWL_STYLE) | LVS_SHAREIMAGELISTS);
-    SHFILEINFO info{};
-    auto small = SHGetFileInfo("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-    auto large = SHGetFileInfo("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX);
-    SendMessage(listView, LVM_SETIMAGELIST, LVSIL_SMALL, static_cast<LPARAM>(small));
-    SendMessage(listView, LVM_SETIMAGELIST, LVSIL_NORMAL, static_cast<LPARAM>(large));
+void SetListViewStyle(xDataList& list, bool systemImages) {
+    list.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, ~DWORD(0), LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+    if (systemImages)
+        list.UseSystemImageLists();
 }

@@ -3,6 +3,7 @@
 // and the layout memory.
 #pragma once
 
+#include "foundation/wnd/xDataList.h"
 #include "foundation/xAppSettings.h"
 
 #include "platform/mfc/CMapStringToString.h"
@@ -63,5 +64,5 @@ bool BrowseForFolder(CString& folder, LPCSTR title, bool hideNewFolder);
 bool BrowseForFiles(UINT filterId, CMapStringToString& paths, const char* key);
 
 // The list view's extended style becomes exactly full-row selection and header drag-and-drop; with
-// `systemImages` it shows the system's file icons (small and large image lists).
-void SetListViewStyle(HWND listView, bool systemImages);
+// `systemImages` it shows the system's file icons.
+void SetListViewStyle(xDataList& list, bool systemImages);

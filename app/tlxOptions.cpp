@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/ShellHelpers.h"
+#include "app/dlgOptions.h"
 #include "foundation/DebugTrace.h"
 #include "resources/resource.h"
 
@@ -64,6 +65,16 @@ void tlxOptions::SetDefaults() {
     Validate();
 }
 
+INT_PTR tlxOptions::EditOptions() {
+    tlxOptions saved;
+    saved.CopyFrom(this);
+    dlgOptions dialog(*this);
+    const INT_PTR result = dialog.DoModal(IDD_OPTIONS, this);
+    if (result == IDCANCEL)
+        CopyFrom(&saved);
+    return result;
+}
+
 bool tlxOptions::LoadStartupState(iArchive* section) {
     ResetDefaults();
     if (section)
@@ -107,12 +118,8 @@ BOOL tlxOptions::OnFolderEdit(xFilePath& folder, int code, CCmdUI* ui, bool move
 }
 
 BOOL tlxOptions::OnFolderBrowse(xFilePath& folder, bool moveSubFolders) {
-    CString path = folder.GetPath();
-    if (BrowseForFolder(path, "", false)) {
-        folder.SetPath(path);
-        if (moveSubFolders)
-            MoveSubFolders();
-    }
+    if (folder.BrowseForFolder("", false) && moveSubFolders)
+        MoveSubFolders();
     if (!moveSubFolders)
         Validate();
     return FALSE;

@@ -30,6 +30,9 @@ public:
     // Start-up: the defaults, the stored section over them (when there is one), then one
     // validation of the folders that result.
     bool LoadStartupState(iArchive* section);
+    // Runs the folders dialog on this object as its owner; Cancel restores everything it changed.
+    // The dialog's end code.
+    INT_PTR EditOptions();
     // Makes sure the movie, image and temporary folders exist; at the first that cannot be made,
     // the message "Cannot create folder %s." and false.
     bool Validate();

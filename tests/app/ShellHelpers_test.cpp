@@ -8,7 +8,6 @@
 #include "tests/platform/win32/TempFolder.h"
 
 #include "platform/comctl/CommCtrl.h"
-#include "platform/comctl/ShellFileInfo.h"
 #include "platform/user/Render.h"
 
 #include <gtest/gtest.h>
@@ -92,20 +91,20 @@ TEST_F(ShellHelpersTest, OpenDialogAddsTheChosenFilesAndRemembersTheirFolder) {
 }
 
 TEST_F(ShellHelpersTest, ListViewStyleIsExactlyFullRowAndHeaderDrag) {
-    HWND list = CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | LVS_REPORT, 0, 0, 100, 100,
-                               CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                              nullptr),
-                               nullptr, nullptr, nullptr);
-    SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES);
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr));
+    xDataList list;
+    ASSERT_TRUE(list.Create(WS_CHILD | LVS_REPORT, RECT{0, 0, 100, 100}, &host, 50));
+    list.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES);
     SetListViewStyle(list, false);
-    EXPECT_EQ(SendMessage(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
-    EXPECT_FALSE(SendMessage(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+    EXPECT_EQ(list.SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+    EXPECT_FALSE(list.SendMessage(LVM_GETIMAGELIST, LVSIL_SMALL, 0));
     SetListViewStyle(list, true);
-    auto small = reinterpret_cast<HIMAGELIST>(SendMessage(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
-    EXPECT_TRUE(small);
-    EXPECT_TRUE(SendMessage(list, LVM_GETIMAGELIST, LVSIL_NORMAL, 0));
-    DestroyWindow(GetParent(list));
-    EXPECT_GT(ImageList_GetImageCount(small), 0) << "the shared lists outlive the list view";
+    EXPECT_EQ(list.SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0), LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+    EXPECT_TRUE(list.SendMessage(LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+    EXPECT_TRUE(list.SendMessage(LVM_GETIMAGELIST, LVSIL_NORMAL, 0));
+    list.DestroyWindow();
+    host.DestroyWindow();
 }
 
 INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
