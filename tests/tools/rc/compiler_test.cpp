@@ -1,6 +1,7 @@
 // The resource compiler on small scripts: binary layouts of each resource kind, the preprocessor
 // and the errors it reports.
 #include "tools/rc/Compiler.h"
+#include "tests/support/TestPaths.h"
 
 #include "DialogReader.h"
 
