@@ -268,7 +268,10 @@ CString ModulePath(LPCSTR suffix, bool atDot) {
     char path[kPathBuffer] = "";
     GetModuleFileName(nullptr, path, sizeof(path));
     CString result = path;
-    int cut = result.ReverseFind(atDot ? '.' : '\\');
+    // Only the file name's own dot counts: a dot in a folder name is no extension.
+    const int slash = std::max(result.ReverseFind('\\'), result.ReverseFind('/'));
+    const int dot = result.ReverseFind('.');
+    const int cut = !atDot ? slash : dot > slash ? dot : -1;
     if (cut >= 0)
         result = result.Left(cut);
     result += suffix ? suffix : "";
