@@ -11,8 +11,8 @@ public:
     virtual ~xAppSettings() = default;
 
     // The text kept under the name, made empty on first use.
-    CString& Text(const char* name) { return m_texts[name ? name : ""]; }
+    CString& Text(const char* name) { return m_mapTexts[name ? name : ""]; }
 
 private:
-    xMap<CString, const char*, CString, const CString&> m_texts;
+    xMap<CString, const char*, CString, const CString&> m_mapTexts;
 };
