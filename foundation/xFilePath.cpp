@@ -8,6 +8,7 @@
 #include "platform/win32/TimeApi.h"
 #include "platform/win32/WinError.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
