@@ -15,6 +15,7 @@ function(tlx_add_test name)
 extern const char* const binaryDir = \"${CMAKE_CURRENT_BINARY_DIR}\";
 extern const char* const rcFixtures = \"${CMAKE_SOURCE_DIR}/tests/tools/rc\";
 extern const char* const mpegdemuxLibrary = \"$<$<TARGET_EXISTS:mpegdemux>:$<TARGET_FILE:mpegdemux>>\";
+extern const char* const mplexHelper = \"$<$<TARGET_EXISTS:tlxmplex>:$<TARGET_FILE:tlxmplex>>\";
 }
 ")
     add_executable(${name} ${T_SOURCES} ${paths})

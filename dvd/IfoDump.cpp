@@ -1,59 +1,143 @@
 #include "dvd/IfoDump.h"
 
+#include <tuple>
+
 namespace mpdx {
 
 namespace {
 
-template <typename T> void field(std::ostream& os, const char* label, const T& value) {
-    os << label << value << "\n";
-}
+// One printed field of a structure: its label and the member it shows. A field that shares its line
+// with the next one ends with nothing instead of a line break.
+template <typename S, typename T> struct Field {
+    const char* label;
+    T S::*member;
+    const char* end = "\n";
+};
 
+void printValue(std::ostream& os, const auto& value) {
+    os << value;
+}
 // A language code as its characters; zero bytes (no language) print nothing.
-void language(std::ostream& os, const LanguageCode& code) {
+void printValue(std::ostream& os, const LanguageCode& code) {
     for (char c : code)
         if (c)
             os << c;
 }
 
+// Prints a structure's fields in the order of its table.
+template <typename S, typename... T>
+void printFields(std::ostream& os, const S& s, const std::tuple<Field<S, T>...>& table) {
+    std::apply([&](const auto&... f) { ((os << f.label, printValue(os, s.*f.member), os << f.end), ...); }, table);
+}
+
+void printCount(std::ostream& os, const char* label, size_t count) {
+    os << label << count << "\n";
+}
+
+const std::tuple kVideoFields{
+    Field{"videocompressionmode : ", &VideoAttributes::videocompressionmode},
+    Field{"tvsystem : ", &VideoAttributes::tvsystem},
+    Field{"displaymode : ", &VideoAttributes::displaymode},
+};
+
+const std::tuple kAudioFields{
+    Field{"codingmode : ", &AudioAttributes::codingmode},
+    Field{"freq : ", &AudioAttributes::freq},
+    Field{"quant : ", &AudioAttributes::quant},
+    Field{"type : ", &AudioAttributes::type},
+    Field{"channels : ", &AudioAttributes::channels},
+    Field{"specificcode : ", &AudioAttributes::specificcode, ""},
+    Field{", ext : ", &AudioAttributes::ext},
+};
+
+const std::tuple kSubpictureFields{
+    Field{"mode : ", &SubpictureAttributes::mode},
+    Field{"type : ", &SubpictureAttributes::type},
+    Field{"specificcode : ", &SubpictureAttributes::specificcode, ""},
+    Field{", ext : ", &SubpictureAttributes::ext},
+};
+
+const std::tuple kTitleEntryFields{
+    Field{"playbacktype : ", &TitleEntry::playbacktype}, Field{"numangles : ", &TitleEntry::numangles},
+    Field{"numparts : ", &TitleEntry::numparts},         Field{"parentalid : ", &TitleEntry::parentalid},
+    Field{"vtsnumber : ", &TitleEntry::vtsnumber},       Field{"vtstitlenumber : ", &TitleEntry::vtstitlenumber},
+    Field{"startvts : ", &TitleEntry::startvts},
+};
+
+const std::tuple kVmgFields{
+    Field{"version : ", &VmgInfo::version},       Field{"region : ", &VmgInfo::region},
+    Field{"numvolumes : ", &VmgInfo::numvolumes}, Field{"volume : ", &VmgInfo::volume},
+    Field{"diskside : ", &VmgInfo::diskside},     Field{"numtitles : ", &VmgInfo::numtitles},
+    Field{"providerid : ", &VmgInfo::providerid}, Field{"vobsize : ", &VmgInfo::vobsize},
+};
+
+const std::tuple kCellPlaybackFields{
+    Field{"seamlessplayback : ", &CellPlayback::seamlessplayback},
+    Field{"stcdiscontinuity : ", &CellPlayback::stcdiscontinuity},
+    Field{"seamlessanglechange : ", &CellPlayback::seamlessanglechange},
+    Field{"stilltime : ", &CellPlayback::stilltime},
+    Field{"startcfvobu : ", &CellPlayback::startcfvobu},
+    Field{"endcfilvu : ", &CellPlayback::endcfilvu},
+    Field{"startclvobu : ", &CellPlayback::startclvobu},
+    Field{"endclvobu : ", &CellPlayback::endclvobu},
+    Field{"commandnumber : ", &CellPlayback::commandnumber},
+};
+
+// A chain's fields before and after its list of cells.
+const std::tuple kPgcHeadFields{
+    Field{"numprograms : ", &Pgc::numprograms},
+    Field{"numcells : ", &Pgc::numcells},
+    Field{"framerate : ", &Pgc::framerate},
+    Field{"useroperationcontrol : ", &Pgc::useroperationcontrol},
+};
+const std::tuple kPgcTailFields{
+    Field{"numentrycell : ", &Pgc::numentrycell}, Field{"numframes : ", &Pgc::numframes},
+    Field{"hascmdt : ", &Pgc::hascmdt},           Field{"haspgmap : ", &Pgc::haspgmap},
+    Field{"hascpbit : ", &Pgc::hascpbit},         Field{"hascposit : ", &Pgc::hascposit},
+    Field{"nextpgcn : ", &Pgc::nextpgcn},         Field{"prevpgcn : ", &Pgc::prevpgcn},
+    Field{"gouppgcn : ", &Pgc::gouppgcn},
+};
+
+const std::tuple kCellAddressFields{
+    Field{"vobid  : ", &CellAddress::vobid},
+    Field{"cellid : ", &CellAddress::cellid},
+    Field{"start  : ", &CellAddress::start},
+    Field{"end    : ", &CellAddress::end},
+};
+
+const std::tuple kVtsFields{
+    Field{"version : ", &VtsInfo::version},
+    Field{"applicationtype : ", &VtsInfo::applicationtype},
+    Field{"menuvobsize : ", &VtsInfo::menuvobsize},
+    Field{"titlevobsize : ", &VtsInfo::titlevobsize},
+};
+
 } // namespace
 
 std::ostream& dumpVideoAttributes(std::ostream& os, const VideoAttributes& v) {
-    field(os, "videocompressionmode : ", v.videocompressionmode);
-    field(os, "tvsystem : ", v.tvsystem);
-    field(os, "displaymode : ", v.displaymode);
+    printFields(os, v, kVideoFields);
     return os;
 }
 
 std::ostream& dumpAudioAttributes(std::ostream& os, const AudioAttributes& a) {
-    field(os, "codingmode : ", a.codingmode);
-    field(os, "freq : ", a.freq);
-    field(os, "quant : ", a.quant);
-    field(os, "type : ", a.type);
-    field(os, "channels : ", a.channels);
-    os << "specificcode : ";
-    language(os, a.specificcode);
-    field(os, ", ext : ", a.ext);
+    printFields(os, a, kAudioFields);
     return os;
 }
 
 std::ostream& dumpSubpictureAttributes(std::ostream& os, const SubpictureAttributes& s) {
-    field(os, "mode : ", s.mode);
-    field(os, "type : ", s.type);
-    os << "specificcode : ";
-    language(os, s.specificcode);
-    field(os, ", ext : ", s.ext);
+    printFields(os, s, kSubpictureFields);
     return os;
 }
 
 std::ostream& dumpAttributes(std::ostream& os, const Attributes& a) {
     os << "Video:\n";
     dumpVideoAttributes(os, a.video);
-    field(os, "Number of Audiostreams : ", a.audio.size());
+    printCount(os, "Number of Audiostreams : ", a.audio.size());
     for (size_t i = 0; i < a.audio.size(); ++i) {
         os << "Audio(" << i << ") :\n";
         dumpAudioAttributes(os, a.audio[i]) << "\n";
     }
-    field(os, "Number of Subpicturestreams : ", a.subpictures.size());
+    printCount(os, "Number of Subpicturestreams : ", a.subpictures.size());
     for (size_t i = 0; i < a.subpictures.size(); ++i) {
         os << "Subpic(" << i << ") :\n";
         dumpSubpictureAttributes(os, a.subpictures[i]) << "\n";
@@ -62,73 +146,38 @@ std::ostream& dumpAttributes(std::ostream& os, const Attributes& a) {
 }
 
 std::ostream& dumpTitleEntry(std::ostream& os, const TitleEntry& t) {
-    field(os, "playbacktype : ", t.playbacktype);
-    field(os, "numangles : ", t.numangles);
-    field(os, "numparts : ", t.numparts);
-    field(os, "parentalid : ", t.parentalid);
-    field(os, "vtsnumber : ", t.vtsnumber);
-    field(os, "vtstitlenumber : ", t.vtstitlenumber);
-    field(os, "startvts : ", t.startvts);
+    printFields(os, t, kTitleEntryFields);
     return os;
 }
 
 std::ostream& dumpVmg(std::ostream& os, const VmgInfo& m) {
-    field(os, "version : ", m.version);
-    field(os, "region : ", m.region);
-    field(os, "numvolumes : ", m.numvolumes);
-    field(os, "volume : ", m.volume);
-    field(os, "diskside : ", m.diskside);
-    field(os, "numtitles : ", m.numtitles);
-    field(os, "providerid : ", m.providerid);
-    field(os, "vobsize : ", m.vobsize);
+    printFields(os, m, kVmgFields);
     os << "Attributes : \n";
     dumpAttributes(os, m.menuattributes) << "\n";
-    field(os, "number of Titles : ", m.titles.size());
+    printCount(os, "number of Titles : ", m.titles.size());
     for (const TitleEntry& t : m.titles)
         dumpTitleEntry(os, t) << "\n";
     return os;
 }
 
 std::ostream& dumpCellPlayback(std::ostream& os, const CellPlayback& c) {
-    field(os, "seamlessplayback : ", c.seamlessplayback);
-    field(os, "stcdiscontinuity : ", c.stcdiscontinuity);
-    field(os, "seamlessanglechange : ", c.seamlessanglechange);
-    field(os, "stilltime : ", c.stilltime);
-    field(os, "startcfvobu : ", c.startcfvobu);
-    field(os, "endcfilvu : ", c.endcfilvu);
-    field(os, "startclvobu : ", c.startclvobu);
-    field(os, "endclvobu : ", c.endclvobu);
-    field(os, "commandnumber : ", c.commandnumber);
+    printFields(os, c, kCellPlaybackFields);
     return os;
 }
 
 std::ostream& dumpPgc(std::ostream& os, const Pgc& p) {
-    field(os, "numprograms : ", p.numprograms);
-    field(os, "numcells : ", p.numcells);
-    field(os, "framerate : ", p.framerate);
-    field(os, "useroperationcontrol : ", p.useroperationcontrol);
-    field(os, "number of cells : ", p.cellplayback.size());
+    printFields(os, p, kPgcHeadFields);
+    printCount(os, "number of cells : ", p.cellplayback.size());
     for (size_t i = 0; i < p.cellplayback.size(); ++i) {
         os << "#" << i << "\n";
         dumpCellPlayback(os, p.cellplayback[i]) << "\n";
     }
-    field(os, "numentrycell : ", p.numentrycell);
-    field(os, "numframes : ", p.numframes);
-    field(os, "hascmdt : ", p.hascmdt);
-    field(os, "haspgmap : ", p.haspgmap);
-    field(os, "hascpbit : ", p.hascpbit);
-    field(os, "hascposit : ", p.hascposit);
-    field(os, "nextpgcn : ", p.nextpgcn);
-    field(os, "prevpgcn : ", p.prevpgcn);
-    field(os, "gouppgcn : ", p.gouppgcn);
+    printFields(os, p, kPgcTailFields);
     return os;
 }
 
 std::ostream& dumpCellAddress(std::ostream& os, const CellAddress& c) {
-    field(os, "vobid  : ", c.vobid);
-    field(os, "cellid : ", c.cellid);
-    field(os, "start  : ", c.start);
-    field(os, "end    : ", c.end);
+    printFields(os, c, kCellAddressFields);
     return os;
 }
 
@@ -141,17 +190,14 @@ std::ostream& dumpDomainAttributes(std::ostream& os, const VtsInfo& m) {
 }
 
 std::ostream& dumpVts(std::ostream& os, const VtsInfo& m) {
-    field(os, "version : ", m.version);
-    field(os, "applicationtype : ", m.applicationtype);
-    field(os, "menuvobsize : ", m.menuvobsize);
-    field(os, "titlevobsize : ", m.titlevobsize);
+    printFields(os, m, kVtsFields);
     os << "Attributes : \n";
     dumpDomainAttributes(os, m) << "\n";
-    field(os, "number of PGCIs : ", m.titlepgcs.size());
+    printCount(os, "number of PGCIs : ", m.titlepgcs.size());
     for (const Pgc& p : m.titlepgcs)
         dumpPgc(os, p) << "\n";
-    field(os, "numvobs : ", m.numvobs);
-    field(os, "number of CellAddress : ", m.titlecells.size());
+    os << "numvobs : " << m.numvobs << "\n";
+    printCount(os, "number of CellAddress : ", m.titlecells.size());
     for (const CellAddress& c : m.titlecells)
         dumpCellAddress(os, c) << "\n";
     return os;

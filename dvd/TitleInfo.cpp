@@ -100,13 +100,11 @@ int fillTitleInfo(const VtsTableView& view, TitleInfo& info) {
     }
 }
 
-} // namespace mpdx
-
 int dvdtrackinfo(const char* path, TitleInfo& info) {
     std::printf("dvdtrackinfo(\"%s\")\n", path ? path : "");
     std::vector<uint8_t> image;
-    int64_t size = mpdx::readWholeFile(path, mpdx::kMaxTitleSetInfoSize, image);
-    if (size > mpdx::kMaxTitleSetInfoSize) {
+    int64_t size = readWholeFile(path, kMaxTitleSetInfoSize, image);
+    if (size > kMaxTitleSetInfoSize) {
         std::printf("sorry, file too large.\n");
         return 1;
     }
@@ -114,9 +112,9 @@ int dvdtrackinfo(const char* path, TitleInfo& info) {
         std::printf("no file.\n");
         return 1;
     }
-    mpdx::VtsTableView view;
-    mpdx::readVtsTables(view, image.data(), image.size());
-    if (!mpdx::hasVtsSignature(view)) {
+    VtsTableView view;
+    readVtsTables(view, image.data(), image.size());
+    if (!hasVtsSignature(view)) {
         std::printf("file format not recognized.\n");
         return 1;
     }
@@ -124,5 +122,7 @@ int dvdtrackinfo(const char* path, TitleInfo& info) {
         std::printf("file format not recognized: %s.\n", view.error.c_str());
         return 1;
     }
-    return mpdx::fillTitleInfo(view, info);
+    return fillTitleInfo(view, info);
 }
+
+} // namespace mpdx

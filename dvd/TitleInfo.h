@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace mpdx {
+
 struct AudioStreamInfo {
     int32_t coding = 0;     // 0 AC-3, 2 MPEG-1, 3 MPEG-2 extended, 4 LPCM, 6 DTS, 7 SDDS
     int32_t sampleRate = 0; // 48000 or 96000; 0 for the reserved codes
@@ -50,8 +52,6 @@ struct TitleInfo {
 // info. 0 on success; 1 when the file is missing, empty, larger than 1,000,000 bytes, not a title set
 // information file or malformed, with info unchanged.
 int dvdtrackinfo(const char* path, TitleInfo& info);
-
-namespace mpdx {
 
 // Appends the title set described by a sound view to info; 0, or 1 (info unchanged) when the view's
 // positions do not hold.

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace mpdx; // the MPEG and DVD engines' namespace
+
 namespace {
 
 namespace fs = std::filesystem;

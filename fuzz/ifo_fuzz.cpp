@@ -4,6 +4,8 @@
 #include "dvd/IfoParser.h"
 #include "dvd/TitleInfo.h"
 
+using namespace mpdx; // the MPEG and DVD engines' namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mpdx::VmgInfo vmg;
     mpdx::parseVmg(data, size, vmg);

@@ -5,6 +5,8 @@
 
 #include "mpeg/MuxContext.h"
 
+using namespace mpdx; // the MPEG and DVD engines' namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3)
         return 0;

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+using namespace mpdx; // the MPEG and DVD engines' namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int count = static_cast<int>(size);
     mpegStreamKind(data, count);

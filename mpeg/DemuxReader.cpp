@@ -2,27 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
+#include <cstdio>
 
-#include "platform/win32/CRuntime.h"
-
-namespace tlx::mpegdemux {
-
-FILE* openRuntimeFile(const char* path, const char* mode) {
-    return _fsopen(path, mode, _SH_DENYNO);
-}
+namespace mpdx::demux {
 
 int DemuxReader::open(const char* path) {
     close();
-    file = openRuntimeFile(path, "rb");
-    if (!file) {
+    if (!file.open(path, FileMode::Read, FileShare::All)) {
         std::printf("Unable to open file %s for reading.\n", path ? path : "");
         return 1;
     }
-    std::setvbuf(file, nullptr, _IONBF, 0); // blocks go straight into our buffer
-    if (_fseeki64(file, 0, SEEK_END) == 0)
-        fileLength = _ftelli64(file);
-    _fseeki64(file, 0, SEEK_SET);
+    fileLength = std::max<int64_t>(file.size(), 0);
     if (!have(1)) {
         std::printf("Unable to read from file %s.\n", path ? path : "");
         close();
@@ -32,9 +22,7 @@ int DemuxReader::open(const char* path) {
 }
 
 void DemuxReader::close() {
-    if (file)
-        std::fclose(file);
-    file = nullptr;
+    file.close();
     count = pos = 0;
     bitIndex = 8;
     sourceDone = false;
@@ -44,7 +32,7 @@ void DemuxReader::close() {
 bool DemuxReader::have(int n) {
     if (count - pos >= n)
         return true;
-    if (sourceDone || !file)
+    if (sourceDone || !file.isOpen())
         return false;
     // Keep the unread rest (a few bytes at most when peeking across blocks) and refill behind it.
     const int rest = count - pos;
@@ -52,10 +40,10 @@ bool DemuxReader::have(int n) {
     count = rest;
     pos = 0;
     const int wanted = BlockSize - rest;
-    const size_t got = std::fread(buffer + rest, 1, wanted, file);
-    count += static_cast<int>(got);
-    bytesRead += static_cast<int64_t>(got);
-    if (static_cast<int>(got) < wanted)
+    const int got = static_cast<int>(std::max<int64_t>(file.read(buffer + rest, wanted), 0));
+    count += got;
+    bytesRead += got;
+    if (got < wanted)
         sourceDone = true;
     return count - pos >= n;
 }
@@ -144,4 +132,4 @@ bool DemuxReader::seekSync(uint32_t value, int width) {
     return true;
 }
 
-} // namespace tlx::mpegdemux
+} // namespace mpdx::demux

@@ -1,14 +1,12 @@
-// The demultiplexer's bit reader: a C run-time file read in 32768-byte blocks, handed out bit by
+// The demultiplexer's bit reader: a file read in 32768-byte blocks, handed out bit by
 // bit (most significant first) or, on byte boundaries, as spans of the block.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
-namespace tlx::mpegdemux {
+#include "mpeg/File.h"
 
-// A C run-time file for a Windows-form path of the program or a Linux path of another program.
-FILE* openRuntimeFile(const char* path, const char* mode);
+namespace mpdx::demux {
 
 class DemuxReader {
 public:
@@ -19,7 +17,7 @@ public:
     DemuxReader(const DemuxReader&) = delete;
     DemuxReader& operator=(const DemuxReader&) = delete;
 
-    // 0, or 1 after printing why the file cannot be read.
+    // 0, or 1 after printing why the file cannot be read. The file is shared with every other user.
     int open(const char* path);
     void close();
 
@@ -45,7 +43,7 @@ public:
 private:
     bool have(int n); // makes n bytes from the cursor available when the file has them
 
-    FILE* file = nullptr;
+    File file;
     int64_t fileLength = 0;
     int64_t bytesRead = 0;
     uint8_t buffer[BlockSize];
@@ -56,4 +54,4 @@ private:
     int64_t bits = 0;
 };
 
-} // namespace tlx::mpegdemux
+} // namespace mpdx::demux

@@ -1,33 +1,19 @@
 #include "mpeg/FileStream.h"
 
-#include "platform/win32/CRuntime.h"
-
-#include <cstdio>
+#include <algorithm>
 
 namespace mpdx {
 
-FileStream::~FileStream() {
-    if (descriptor >= 0)
-        _close(descriptor);
-}
-
-static int readSome(int descriptor, void* buffer, int n) {
-    if (descriptor < 0 || n <= 0)
-        return 0;
-    const int got = _read(descriptor, buffer, static_cast<unsigned>(n));
-    return got > 0 ? got : 0;
+FileStream::FileStream(const char* path) {
+    file.open(path, FileMode::Read, FileShare::All);
 }
 
 bool FileStream::atEnd() {
-    unsigned char probe;
-    if (readSome(descriptor, &probe, 1) != 1)
-        return true;
-    _lseeki64(descriptor, -1, SEEK_CUR);
-    return false;
+    return file.atEnd();
 }
 
 int FileStream::read(void* buffer, int n) {
-    const int got = readSome(descriptor, buffer, n);
+    const int got = static_cast<int>(std::max<int64_t>(file.read(buffer, n), 0));
     bytesRead += got;
     return got;
 }

@@ -1,22 +1,25 @@
-// A byte source over an open C run-time file descriptor, which the stream owns and closes.
+// A byte source over a file, which the stream opens and closes: the muxer's file inputs.
 #pragma once
 
+#include "mpeg/File.h"
 #include "mpeg/Stream.h"
 
 namespace mpdx {
 
 class FileStream : public Stream {
 public:
-    explicit FileStream(int descriptor) : descriptor(descriptor) {}
-    ~FileStream() override;
+    // Opens path for reading, shared with every other user. A file that cannot be opened gives
+    // a stream that is at its end.
+    explicit FileStream(const char* path);
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
 
-    // Tries one byte and puts it back: a descriptor gives no other end test.
+    bool isOpen() const { return file.isOpen(); }
+    // The position has reached the file's size (read at each call: a file may still grow).
     bool atEnd() override;
     int read(void* buffer, int n) override;
 
-    int descriptor; // -1 when there is no file
+    File file;
     int64_t bytesRead = 0;
 };
 

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "mpeg/DemuxReader.h"
+#include "mpeg/File.h"
 #include "mpeg/PesPacket.h"
 
-namespace tlx::mpegdemux {
+namespace mpdx::demux {
 
 namespace {
 
@@ -34,7 +35,7 @@ bool hasVobExtension(const char* path) {
 
 struct Track {
     const DemuxTrack* request = nullptr;
-    FILE* file = nullptr;
+    File file;
     std::string name;
     std::vector<uint8_t> buffer;
     int fill = 0;
@@ -101,12 +102,10 @@ int DemuxRun::setUp(DemuxTrack* list) {
             std::printf("An output filename must be specified\n");
             return 1;
         }
-        track.file = openRuntimeFile(t->outputFile, "wb");
-        if (!track.file) {
+        if (!track.file.open(t->outputFile, FileMode::Create, FileShare::All)) {
             std::printf("Unable to open %s for output\n", t->outputFile);
             return 1;
         }
-        std::setvbuf(track.file, nullptr, _IONBF, 0); // each full block is one write
         track.name = t->outputFile;
         track.buffer.resize(OutputBlock);
         if (t->argCount == 4) {
@@ -251,7 +250,7 @@ Step DemuxRun::packet(int id) {
         in.skipBytes(length);
         return Step::Go;
     }
-    if (mpdx::pes::isHeaderlessStream(id)) {
+    if (pes::isHeaderlessStream(id)) {
         bytes[id] += length;
         return copy(findTrack(id), length) ? Step::Go : Step::Fail;
     }
@@ -333,7 +332,7 @@ Step DemuxRun::mpeg2Packet(int id, int64_t length) {
     }
     const int64_t remaining = payload - 1;
     const int t = findTrack(id);
-    if (t < 0 || !tracks[t].file) { // no track, or one that only counts
+    if (t < 0 || !tracks[t].file.isOpen()) { // no track, or one that only counts
         in.skipBytes(remaining);
         return Step::Go;
     }
@@ -392,8 +391,7 @@ int DemuxRun::findTrack(int id) const {
 bool DemuxRun::flushTrack(Track& t) {
     if (t.fill == 0)
         return true;
-    const size_t written = std::fwrite(t.buffer.data(), 1, t.fill, t.file);
-    if (written != static_cast<size_t>(t.fill)) {
+    if (t.file.write(t.buffer.data(), t.fill) != t.fill) {
         std::printf("Error writing to output file %s.", t.name.c_str());
         t.fill = 0;
         return false;
@@ -417,7 +415,7 @@ bool DemuxRun::put(Track& t, const uint8_t* data, int n) {
 
 // Moves n payload bytes of the input into a track (or past them when the track has no file).
 bool DemuxRun::copy(int track, int64_t n) {
-    Track* t = track >= 0 && tracks[track].file ? &tracks[track] : nullptr;
+    Track* t = track >= 0 && tracks[track].file.isOpen() ? &tracks[track] : nullptr;
     if (!t) {
         in.skipBytes(n);
         return true;
@@ -438,14 +436,13 @@ bool DemuxRun::copy(int track, int64_t n) {
 bool DemuxRun::closeOutputs() {
     bool ok = true;
     for (Track& t : tracks) {
-        if (!t.file)
+        if (!t.file.isOpen())
             continue;
         ok = flushTrack(t) && ok;
-        if (std::fclose(t.file) != 0 && ok) {
+        if (!t.file.close() && ok) {
             std::printf("Error writing to output file %s.", t.name.c_str());
             ok = false;
         }
-        t.file = nullptr;
     }
     return ok;
 }
@@ -511,11 +508,11 @@ void DemuxRun::summary() const {
 }
 
 } // namespace
-} // namespace tlx::mpegdemux
+} // namespace mpdx::demux
 
 extern "C" MPEGDEMUX_API int mpegdemuxtracks(const char* input, DemuxTrack* tracks, DemuxProgress progress) {
     try {
-        auto run = std::make_unique<tlx::mpegdemux::DemuxRun>(input, progress);
+        auto run = std::make_unique<mpdx::demux::DemuxRun>(input, progress);
         return run->run(tracks);
     } catch (const std::bad_alloc&) {
         std::printf("Unexpected dmux error\n");

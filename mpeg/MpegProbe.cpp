@@ -1,9 +1,12 @@
 #include "mpeg/MpegProbe.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
-#include "platform/win32/FileApi.h"
+#include "mpeg/File.h"
+
+namespace mpdx {
 
 namespace {
 
@@ -18,15 +21,10 @@ int readHead(const char* path, std::unique_ptr<uint8_t[]>& head) {
     head.reset(new (std::nothrow) uint8_t[HeadSize]);
     if (!head)
         return ProbeNoMemory;
-    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    File file;
+    if (!file.open(path, FileMode::Read, FileShare::ReadWrite))
         return ProbeCannotOpen;
-    DWORD got = 0;
-    if (!ReadFile(file, head.get(), HeadSize, &got, nullptr))
-        got = 0;
-    CloseHandle(file);
-    return static_cast<int>(got);
+    return static_cast<int>(std::max<int64_t>(file.read(head.get(), HeadSize), 0));
 }
 
 } // namespace
@@ -81,3 +79,5 @@ int isMpeg16by9(const char* path) {
     SequenceHeaderInfo summary{};
     return readSequenceHeader(path, summary) > 0 && summary.aspectRatio == 3 ? 3 : 0;
 }
+
+} // namespace mpdx

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace mpdx {
+
 // The fields of an MPEG video sequence header.  The caller zeroes it before parsing.
 struct SequenceHeaderInfo {
     int32_t verticalSize;   // lines
@@ -31,3 +33,5 @@ int isMpeg16by9(const char* path);
 // one counts).  0: none found; 1: a sequence header found; 2: an extension start code met.
 int parseSequenceHeader(const uint8_t* bytes, int count, SequenceHeaderInfo& summary);
 int readSequenceHeader(const char* path, SequenceHeaderInfo& summary);
+
+} // namespace mpdx

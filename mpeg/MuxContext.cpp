@@ -3,7 +3,8 @@
 #include "mpeg/AudioStream.h"
 #include "mpeg/BufferStream.h"
 #include "mpeg/FileStream.h"
-#include "mpeg/MuxFiles.h"
+#include "mpeg/BufferedWriter.h"
+#include "mpeg/File.h"
 #include "mpeg/Ac3Stream.h"
 #include "mpeg/PcmStream.h"
 #include "mpeg/PrsStream.h"
@@ -13,7 +14,7 @@
 #include <cstdio>
 #include <vector>
 
-using namespace mpdx;
+namespace mpdx {
 
 pes::PacketStream* MuxContext::createStream(int kind, InputBuffer* input, int32_t start, const char* timingFileName) {
     if (kind < StreamKindVideo || kind > StreamKindProgramStream)
@@ -56,10 +57,10 @@ int MuxContext::openStreams(const MuxInput& in) {
             source = new BufferStream(d.data, d.size);
             size = d.size;
         } else if (!d.file.empty()) {
-            const int fd = openInputDescriptor(d.file.c_str());
-            source = new FileStream(fd);
-            if (fd >= 0) {
-                size = descriptorSize(fd);
+            auto* file = new FileStream(d.file.c_str());
+            source = file;
+            if (file->isOpen()) {
+                size = file->file.size();
                 if (size < 0) {
                     std::perror("fstat");
                     size = 0;
@@ -85,11 +86,13 @@ int MuxContext::openStreams(const MuxInput& in) {
 }
 
 int MuxContext::multiplex() {
-    PackOutput file(output.c_str());
+    File file(output.c_str(), FileMode::Create, FileShare::ReadWrite);
     if (!file.isOpen()) {
         log << "cannot create \"" << output << "\"" << logError;
         return -1;
     }
+    // Many packs go out in one write.
+    BufferedWriter out(file, int64_t(kPacksPerWrite) * ProgramStreamMuxer::kPackSize);
     std::vector<uint8_t> packBuffer(10000);
     const int64_t estimatedPacks = estimatedSize / ProgramStreamMuxer::kPackSize;
     int packs = 0;
@@ -98,19 +101,31 @@ int MuxContext::multiplex() {
         if (!muxer.nextPack(pack))
             break;
         const int n = pack.read(packBuffer.data(), static_cast<int>(packBuffer.size()));
-        if (n != ProgramStreamMuxer::kPackSize || !file.write(packBuffer.data(), n)) {
-            log << "writing pack " << packs << " of \"" << output << "\" failed" << logError;
-            file.close();
+        if (n != ProgramStreamMuxer::kPackSize || out.write(packBuffer.data(), n) != n) {
+            log << "writing pack " << out.delivered() / ProgramStreamMuxer::kPackSize << " of \"" << output
+                << "\" failed" << logError;
             return -1;
         }
         ++packs;
         if (progress)
             progress(packs, static_cast<int>(estimatedPacks));
+        if (stopRequested && stopRequested()) {
+            log << "stopped after pack " << packs << " of \"" << output << "\"" << logInfo;
+            out.close();
+            return kStopped;
+        }
+    }
+    if (!out.flush()) {
+        log << "writing pack " << out.delivered() / ProgramStreamMuxer::kPackSize << " of \"" << output << "\" failed"
+            << logError;
+        return -1;
     }
     log << "numpack = " << packs << logDebug;
-    if (!file.close()) {
+    if (!out.close()) {
         log << "closing \"" << output << "\" failed" << logError;
         return -1;
     }
     return packs;
 }
+
+} // namespace mpdx

@@ -11,6 +11,8 @@
 #include "mpeg/PacketStream.h"
 #include "mpeg/ProgramStreamMuxer.h"
 
+namespace mpdx {
+
 // Kinds of input.
 enum StreamKind {
     StreamKindVideo = 1,
@@ -38,10 +40,13 @@ struct MuxInput {
 // (done, total); the result is not used.
 typedef int (*MuxProgressFunction)(int done, int total);
 typedef int (*MuxAbortFunction)();
+// Asked after every pack: true ends the run early.
+typedef bool (*MuxStopFunction)();
 
 class MuxContext {
 public:
     static constexpr int kInputBufferSize = 1000000;
+    static constexpr int kPacksPerWrite = 512; // 1 MiB
 
     MuxContext() = default;
 
@@ -49,18 +54,21 @@ public:
     int openStreams(const MuxInput& input);
     // The packet stream of a kind over input (which it owns from then on), appended to the
     // muxer's streams; null for an unknown kind.
-    mpdx::pes::PacketStream* createStream(int kind, mpdx::InputBuffer* input, int32_t start,
-                                          const char* timingFileName);
-    // Writes the program stream; returns the number of packs written, or -1 when the output
-    // cannot be created or a pack cannot be written whole.
+    pes::PacketStream* createStream(int kind, InputBuffer* input, int32_t start, const char* timingFileName);
+    // Writes the program stream; returns the number of packs written, -1 when the output
+    // cannot be created or a pack cannot be written whole, kStopped when stopRequested said so.
     int multiplex();
 
     MuxProgressFunction progress = nullptr;
     MuxAbortFunction abortQuery = nullptr; // kept for the caller, never asked
-    mpdx::LogCallback log;
+    MuxStopFunction stopRequested = nullptr;
+    static constexpr int kStopped = -2; // multiplex() ended by stopRequested
+    LogCallback log;
     ProgramStreamMuxer muxer;
     int32_t running[5] = {0, 0, 0, 0, 0};
     int64_t estimatedSize = 0;
     std::vector<StreamDescription> descriptions;
     std::string output;
 };
+
+} // namespace mpdx

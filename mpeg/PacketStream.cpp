@@ -1,6 +1,9 @@
 #include "mpeg/PacketStream.h"
 
-#include "mpeg/MuxFiles.h"
+#include "mpeg/File.h"
+
+#include <sstream>
+#include <vector>
 
 namespace mpdx::pes {
 
@@ -8,9 +11,11 @@ PacketStream::PacketStream(InputBuffer* input, int32_t startTime, LogFunction lo
     : startTime(startTime), input(input), lastPts(startTime), lastDts(startTime), log(log) {
     if (!timingFileName || !*timingFileName)
         return;
-    timingFile = openTextInput(timingFileName);
-    if (timingFile && !timingFile->fail())
-        readTimingEntry();
+    std::vector<uint8_t> text;
+    if (readWholeFile(timingFileName, kMaxTimingFileSize, text) < 0)
+        return;
+    timingFile = std::make_unique<std::istringstream>(std::string(text.begin(), text.end()));
+    readTimingEntry();
 }
 
 PacketStream::~PacketStream() {

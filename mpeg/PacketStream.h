@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -41,7 +41,7 @@ public:
     int64_t timingPosition = -1;
     int32_t timingPts = -1;
     int32_t timingDts = -1;
-    std::unique_ptr<std::ifstream> timingFile;
+    std::unique_ptr<std::istream> timingFile; // null without one or when it cannot be read
 
 protected:
     // Reads the next "position pts dts" entry while the timing file is good; an entry that cannot
@@ -58,6 +58,9 @@ protected:
         (line << ... << parts) << logDebug;
     }
 };
+
+// The largest timing side file read (one short line per subpicture unit).
+constexpr int64_t kMaxTimingFileSize = int64_t(64) << 20;
 
 // The P-STD buffer of private stream 1 (audio and subpictures), in KiB.
 constexpr int kPrivateBufferKiB = 58;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-using mpdx::pes::Packet;
+namespace mpdx {
+
+using pes::Packet;
 
 namespace {
 
@@ -24,7 +26,7 @@ const uint8_t kStreamEntries[4][3] = {
 
 } // namespace
 
-namespace mpdx::prs {
+namespace prs {
 
 int Pack::read(void* out, int room) {
     uint8_t* p = static_cast<uint8_t*>(out);
@@ -60,14 +62,14 @@ int Pack::read(void* out, int room) {
     return pos;
 }
 
-} // namespace mpdx::prs
+} // namespace prs
 
 uint32_t packetKey(const Packet& packet) {
-    if (packet.valid && packet.flags && !mpdx::pes::isHeaderlessStream(packet.streamId())) {
+    if (packet.valid && packet.flags && !pes::isHeaderlessStream(packet.streamId())) {
         if (packet.hasDts() && packet.dts)
-            return static_cast<uint32_t>(mpdx::pes::readTimeStamp(packet.dts));
+            return static_cast<uint32_t>(pes::readTimeStamp(packet.dts));
         if (packet.hasPts() && packet.pts)
-            return static_cast<uint32_t>(mpdx::pes::readTimeStamp(packet.pts));
+            return static_cast<uint32_t>(pes::readTimeStamp(packet.pts));
     }
     return static_cast<uint32_t>(packet.scheduleTime);
 }
@@ -86,7 +88,7 @@ ProgramStreamMuxer::~ProgramStreamMuxer() {
         delete s;
 }
 
-void ProgramStreamMuxer::addStream(mpdx::pes::PacketStream* stream, mpdx::Stream* source) {
+void ProgramStreamMuxer::addStream(pes::PacketStream* stream, Stream* source) {
     streams.push_back(stream);
     sources.emplace_back(source);
 }
@@ -105,8 +107,8 @@ void ProgramStreamMuxer::refill(size_t i) {
         return;
     }
     const Packet& p = s.packet;
-    if (!mpdx::pes::isHeaderlessStream(p.streamId()) && (p.hasDts() || p.hasPts())) {
-        lastNewStamp = static_cast<uint32_t>(mpdx::pes::readTimeStamp(p.hasDts() ? p.dts : p.pts));
+    if (!pes::isHeaderlessStream(p.streamId()) && (p.hasDts() || p.hasPts())) {
+        lastNewStamp = static_cast<uint32_t>(pes::readTimeStamp(p.hasDts() ? p.dts : p.pts));
         stampSeen = true;
     }
 }
@@ -131,7 +133,7 @@ void ProgramStreamMuxer::decideNavigationPack() {
     if (other) {
         if (!other->packet.hasPts())
             return;
-        const uint32_t otherPts = static_cast<uint32_t>(mpdx::pes::readTimeStamp(other->packet.pts));
+        const uint32_t otherPts = static_cast<uint32_t>(pes::readTimeStamp(other->packet.pts));
         // Equal times count as due together: the video packet wins the tie.
         if (packetKey(video.packet) > otherPts)
             return;
@@ -189,7 +191,7 @@ void ProgramStreamMuxer::writePackHeader(uint8_t* h) const {
     h[13] = 0xF8;
 }
 
-int ProgramStreamMuxer::writeSystemHeader(uint8_t* at, mpdx::prs::Pack& pack, int rateBound) {
+int ProgramStreamMuxer::writeSystemHeader(uint8_t* at, prs::Pack& pack, int rateBound) {
     const uint8_t fixed[12] = {0x00,
                                0x00,
                                0x01,
@@ -221,7 +223,7 @@ static void pointPrivateStream2(Packet& packet, uint8_t* at, int length) {
     packet.payloadLength = length;
 }
 
-void ProgramStreamMuxer::writeNavPack(uint8_t* buffer, mpdx::prs::Pack& pack) {
+void ProgramStreamMuxer::writeNavPack(uint8_t* buffer, prs::Pack& pack) {
     std::memset(buffer, 0, kPackSize);
     uint8_t* pci = buffer;
     uint8_t* dsi = buffer + 6 + kPciLength;
@@ -229,9 +231,9 @@ void ProgramStreamMuxer::writeNavPack(uint8_t* buffer, mpdx::prs::Pack& pack) {
         p[2] = 0x01;
         p[3] = 0xBF;
     }
-    mpdx::pes::putLength(pci, kPciLength);
+    pes::putLength(pci, kPciLength);
     pci[6] = 0x00;
-    mpdx::pes::putLength(dsi, kDsiLength);
+    pes::putLength(dsi, kDsiLength);
     dsi[6] = 0x01;
     for (int i = 0; i < kVobuSearchEntries; ++i) {
         uint8_t* e = dsi + kVobuSearchOffset + 4 * i;
@@ -245,18 +247,18 @@ void ProgramStreamMuxer::writeNavPack(uint8_t* buffer, mpdx::prs::Pack& pack) {
 }
 
 // Fills the rest of the pack behind the chosen packet.
-void ProgramStreamMuxer::complete(mpdx::prs::Pack& pack, int room) {
+void ProgramStreamMuxer::complete(prs::Pack& pack, int room) {
     Packet& packet = *chosen;
     const int rest = room - (packet.length() + 6);
     if (rest <= 0)
         return;
-    if (rest <= 6 && packet.flags && !mpdx::pes::isHeaderlessStream(packet.streamId())) {
+    if (rest <= 6 && packet.flags && !pes::isHeaderlessStream(packet.streamId())) {
         // Stuffing bytes in the packet's own header.
         packet.flags[2] = static_cast<uint8_t>(packet.flags[2] + rest);
-        mpdx::pes::putLength(packet.header, packet.length() + rest);
+        pes::putLength(packet.header, packet.length() + rest);
     } else if (rest >= 6) {
         const int length = rest - 6;
-        mpdx::pes::putLength(paddingBuffer, length);
+        pes::putLength(paddingBuffer, length);
         pointPrivateStream2(paddingPacket, paddingBuffer, length);
         pack.packets.push_back(&paddingPacket);
     } else {
@@ -266,7 +268,7 @@ void ProgramStreamMuxer::complete(mpdx::prs::Pack& pack, int room) {
     }
 }
 
-bool ProgramStreamMuxer::nextPack(mpdx::prs::Pack& pack) {
+bool ProgramStreamMuxer::nextPack(prs::Pack& pack) {
     if (state.size() != streams.size())
         state.resize(streams.size());
     if (chosen) {
@@ -336,3 +338,5 @@ bool ProgramStreamMuxer::nextPack(mpdx::prs::Pack& pack) {
     complete(pack, room);
     return true;
 }
+
+} // namespace mpdx

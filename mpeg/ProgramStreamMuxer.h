@@ -11,7 +11,9 @@
 #include "mpeg/PesPacket.h"
 #include "mpeg/Stream.h"
 
-namespace mpdx::prs {
+namespace mpdx {
+
+namespace prs {
 
 // One pack as a serialiser: the pack header, an optional system header and its packets.
 class Pack : public Stream {
@@ -26,7 +28,7 @@ public:
     int packStuffing = 0;                      // 0xFF bytes after the pack header (pack_stuffing_length)
 };
 
-} // namespace mpdx::prs
+} // namespace prs
 
 class ProgramStreamMuxer {
 public:
@@ -41,22 +43,22 @@ public:
     ProgramStreamMuxer& operator=(const ProgramStreamMuxer&) = delete;
 
     // Takes ownership of the stream and of the byte source behind its input buffer.
-    void addStream(mpdx::pes::PacketStream* stream, mpdx::Stream* source);
+    void addStream(pes::PacketStream* stream, Stream* source);
     // Builds the next pack; false when no stream has a packet left.
-    bool nextPack(mpdx::prs::Pack& pack);
-    int writeSystemHeader(uint8_t* at, mpdx::prs::Pack& pack, int rateBound);
-    void writeNavPack(uint8_t* buffer, mpdx::prs::Pack& pack);
+    bool nextPack(prs::Pack& pack);
+    int writeSystemHeader(uint8_t* at, prs::Pack& pack, int rateBound);
+    void writeNavPack(uint8_t* buffer, prs::Pack& pack);
 
-    std::vector<mpdx::pes::PacketStream*> streams; // owned
-    std::vector<std::unique_ptr<mpdx::Stream>> sources;
+    std::vector<pes::PacketStream*> streams; // owned
+    std::vector<std::unique_ptr<Stream>> sources;
     std::vector<uint8_t> workBuffer;
     uint8_t paddingBuffer[kPackSize];
     uint8_t navigationBuffer[kPackSize];
     int32_t muxRate = 25200; // units of 50 bytes per second
-    mpdx::pes::Packet pciPacket;
-    mpdx::pes::Packet dsiPacket;
-    mpdx::pes::Packet paddingPacket;
-    mpdx::pes::Packet* chosen = nullptr;
+    pes::Packet pciPacket;
+    pes::Packet dsiPacket;
+    pes::Packet paddingPacket;
+    pes::Packet* chosen = nullptr;
     bool systemHeaderPending = true;
     bool navigationPending = false;
     int64_t scr = 0; // 27 MHz ticks
@@ -67,7 +69,7 @@ public:
     struct StreamState {
         bool groupStart = false;
         bool ended = false; // the stream delivered its last packet
-        mpdx::pes::Packet packet;
+        pes::Packet packet;
         uint32_t key = 0; // packetKey() of the waiting packet
     };
     std::vector<StreamState> state;
@@ -79,8 +81,10 @@ private:
     void decideNavigationPack();
     void advanceClock();
     void writePackHeader(uint8_t* at) const;
-    void complete(mpdx::prs::Pack& pack, int room);
+    void complete(prs::Pack& pack, int room);
 };
 
 // The ordering key of a packet: its DTS, else its PTS, else its scheduling time (low 32 bits).
-uint32_t packetKey(const mpdx::pes::Packet& packet);
+uint32_t packetKey(const pes::Packet& packet);
+
+} // namespace mpdx

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace mpdx {
+
 namespace {
 
 // Limits of the DVD subpicture format, reported but not enforced.
@@ -171,3 +173,5 @@ int buildSubpictureUnit(unsigned char* buffer, int bufferSize, const unsigned ch
     put16(buffer + 2, dcsq);
     return size;
 }
+
+} // namespace mpdx

@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+namespace mpdx {
+
 // Bit cursor over a bounded output buffer; bits go most significant first.
 // A bit that would land past the end sets `overflow` and is dropped.
 struct SpuBitWriter {
@@ -28,3 +30,5 @@ int encodeSubpicture(unsigned char* out, int bufferSize, const unsigned char* bi
 // or the start lies outside a bitmap of at most 4096 x 4096 pixels.
 int buildSubpictureUnit(unsigned char* buffer, int bufferSize, const unsigned char* bitmap, int width, int height,
                         int xStart, int yStart, std::ostream& log);
+
+} // namespace mpdx

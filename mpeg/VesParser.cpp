@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ostream>
 
+namespace mpdx {
+
 double frameRateOfCode(int code) {
     switch (code) {
     case 1:
@@ -30,7 +32,7 @@ double frameRateOfCode(int code) {
     }
 }
 
-void VesParser::init(mpdx::LogFunction logFunction) {
+void VesParser::init(LogFunction logFunction) {
     std::memset(pictureHeader, 0, sizeof pictureHeader);
     std::memset(sequenceHeader, 0, sizeof sequenceHeader);
     pictureHeader[2] = 0x01;
@@ -112,8 +114,8 @@ void VesParser::pictureStart(const uint8_t* data, int at, int n, double& pts, do
     ++picturesInGop;
     ++picturesSinceGop;
     temporalReference = tr;
-    debug("P ", pictureCount, dump(mpdx::printPictureHeader, pictureHeader), " , pts = ", pts, " sec, dts =  ", dts,
-          "sec, ", gopBase, gopBase + tr);
+    debug("P ", pictureCount, dump(printPictureHeader, pictureHeader), " , pts = ", pts, " sec, dts =  ", dts, "sec, ",
+          gopBase, gopBase + tr);
     ++pictureCount;
 }
 
@@ -122,8 +124,8 @@ void VesParser::sequenceStart(const uint8_t* data, int at, int n) {
     const int have = std::clamp(n - at, 0, 8);
     std::memcpy(sequenceHeader + 4, data + at, static_cast<size_t>(have));
     if (have < 8 && log) {
-        mpdx::LogCallback line(log);
-        line << "sequence header incomplete" << mpdx::logWarning;
+        LogCallback line(log);
+        line << "sequence header incomplete" << logWarning;
     }
     debug("*********SSSSSSSSSSSHHHHHHHHHHHHHHH************");
     aspectRatio = sequenceHeader[7] >> 4;
@@ -134,8 +136,7 @@ void VesParser::sequenceStart(const uint8_t* data, int at, int n) {
     debug("Framerate = ", frameRate);
     if (code != 0 && frameRate < 0)
         frameRate = frameRateOfCode(code);
-    debug("R", frameRate > 0 ? 10000000.0 / frameRate : 0.0, "R", "S ",
-          dump(mpdx::printSequenceHeader, sequenceHeader));
+    debug("R", frameRate > 0 ? 10000000.0 / frameRate : 0.0, "R", "S ", dump(printSequenceHeader, sequenceHeader));
 }
 
 int VesParser::parse(const uint8_t* data, int n, double& pts, double& dts, bool& dtsFound, bool& gop, int64_t& ptsTicks,
@@ -151,7 +152,7 @@ int VesParser::parse(const uint8_t* data, int n, double& pts, double& dts, bool&
         const int missing = std::min(8 - pictureHeaderFill, n);
         std::memcpy(pictureHeader + pictureHeaderFill, data, static_cast<size_t>(missing));
         pictureHeaderFill += missing;
-        debug("***COPY REST***", dump(mpdx::printPictureHeader, pictureHeader));
+        debug("***COPY REST***", dump(printPictureHeader, pictureHeader));
     }
     bytePosition += n;
     for (int i = 0; i < n; ++i) {
@@ -197,3 +198,5 @@ int VesParser::parse(const uint8_t* data, int n, double& pts, double& dts, bool&
     }
     return ends;
 }
+
+} // namespace mpdx

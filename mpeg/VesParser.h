@@ -8,11 +8,13 @@
 
 #include "mpeg/LogCallback.h"
 
+namespace mpdx {
+
 class VesParser {
 public:
     VesParser() { init(nullptr); }
 
-    void init(mpdx::LogFunction log);
+    void init(LogFunction log);
     void setTimeOffset(int32_t ticks) { timeOffset = ticks; }
 
     // Parses n bytes that continue the stream. ptsSeconds and dtsSeconds must come in negative;
@@ -49,7 +51,7 @@ public:
     int32_t timeOffset;
     int64_t bytePosition;
     int64_t savedBytePosition;
-    mpdx::LogFunction log;
+    LogFunction log;
     int32_t bitRateValue; // units of 400 bit/s
     int32_t pictureCount;
 
@@ -60,10 +62,12 @@ private:
     template <class... T> void debug(const T&... parts) const {
         if (!log)
             return;
-        mpdx::LogCallback line(log);
-        (line << ... << parts) << mpdx::logDebug;
+        LogCallback line(log);
+        (line << ... << parts) << logDebug;
     }
 };
 
 // The frame rate of an MPEG-2 frame_rate_code, 0 for none.
 double frameRateOfCode(int code);
+
+} // namespace mpdx

@@ -2,6 +2,7 @@
 #include "platform/display/KeyMap.h"
 
 #include "platform/user/UserKeys.h"
+#include "platform/win32/Utf8.h"
 
 namespace tlx::display {
 
@@ -162,23 +163,11 @@ char32_t ControlCharacter(UINT vk, bool ctrl) {
 
 char32_t FirstCharacter(const char* utf8, int* length) {
     *length = 0;
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
-    if (!s || !s[0])
-        return 0;
-    int n = s[0] < 0x80 ? 1 : (s[0] & 0xE0) == 0xC0 ? 2 : (s[0] & 0xF0) == 0xE0 ? 3 : (s[0] & 0xF8) == 0xF0 ? 4 : 0;
-    if (!n)
-        return 0;
-    char32_t c = n == 1 ? s[0] : s[0] & (0x7F >> n);
-    for (int i = 1; i < n; ++i) {
-        if ((s[i] & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (s[i] & 0x3F);
-    }
-    // Overlong forms and surrogates are broken text.
-    static const char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    *length = n;
+    char32_t c;
+    size_t n;
+    if (!utf8 || !utf8[0] || !ReadUtf8(utf8, 0, c, n))
+        return 0; // no text, or broken text
+    *length = static_cast<int>(n);
     return c;
 }
 

@@ -1,6 +1,7 @@
 // DrawText: formatting text in a rectangle (lines, word breaks, alignment, ellipses, tabs,
 // mnemonic prefixes, measuring with DT_CALCRECT).
 #include "platform/gdi/Text.h"
+#include "platform/win32/Utf8.h"
 
 #include <algorithm>
 
@@ -216,14 +217,8 @@ int DoDrawText(HDC hdc, LPCSTR text, int count, LPRECT rc, UINT format, DRAWTEXT
             // Written back only when it fits the caller's text as given: a longer result would need
             // room the caller may not have.
             std::string out;
-            for (char32_t c : lines[0].text) {
-                char buf[4];
-                int n = c < 0x80    ? (buf[0] = (char)c, 1)
-                        : c < 0x800 ? (buf[0] = (char)(0xC0 | (c >> 6)), buf[1] = (char)(0x80 | (c & 0x3F)), 2)
-                                    : (buf[0] = (char)(0xE0 | (c >> 12)), buf[1] = (char)(0x80 | ((c >> 6) & 0x3F)),
-                                       buf[2] = (char)(0x80 | (c & 0x3F)), 3);
-                out.append(buf, n);
-            }
+            for (char32_t c : lines[0].text)
+                AppendUtf8(out, c);
             if (out.size() <= bytes.size()) {
                 std::memcpy(const_cast<char*>(text), out.data(), out.size());
                 if (out.size() < bytes.size())

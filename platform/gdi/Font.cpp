@@ -1,6 +1,7 @@
 // Fonts: LOGFONT to an installed face through fontconfig, glyphs rendered with FreeType, text
 // output and measurement.
 #include "platform/gdi/Text.h"
+#include "platform/win32/Utf8.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -228,31 +229,10 @@ const LOGFONT& DcLogFont(const DcObj& dc) {
 
 std::vector<char32_t> DecodeUtf8(std::string_view s, std::vector<size_t>* offsets) {
     std::vector<char32_t> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = (unsigned char)s[i];
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        char32_t cp = c;
-        bool ok = len > 0 && i + len <= s.size();
-        if (ok && len > 1) {
-            cp = c & (0x7F >> len);
-            for (int k = 1; k < len; ++k) {
-                unsigned char cc = (unsigned char)s[i + k];
-                if ((cc & 0xC0) != 0x80) {
-                    ok = false;
-                    break;
-                }
-                cp = (cp << 6) | (cc & 0x3F);
-            }
-        }
-        if (!ok) {
-            cp = c; // a stray byte: Latin-1
-            len = 1;
-        }
+    for (size_t i = 0; i < s.size();) {
         if (offsets)
             offsets->push_back(i);
-        out.push_back(cp);
-        i += len;
+        out.push_back(NextUtf8(s, i));
     }
     return out;
 }

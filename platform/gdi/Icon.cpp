@@ -1,40 +1,25 @@
-// Pictures from files and resources: bitmaps (.bmp and RT_BITMAP), icons and cursors (.ico, .cur,
-// RT_GROUP_ICON/RT_ICON, RT_GROUP_CURSOR/RT_CURSOR, PNG-compressed images), the standard icons and
-// cursors, and drawing icons.
-#include "platform/gdi/Icon.h"
+// Icons and cursors from files and resources (.ico, .cur, RT_GROUP_ICON/RT_ICON,
+// RT_GROUP_CURSOR/RT_CURSOR, PNG-compressed images), LoadImage over every kind of picture, and drawing
+// icons.
+#include "platform/gdi/Pictures.h"
 
-#include "platform/gdi/Bitmap.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Resource.h"
 
 #include <png.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 
-namespace tlx::gdi {
-
-struct IconObj {
-    bool isIcon = true;
-    bool shared = false;
-    int width = 0, height = 0;
-    POINT hot{0, 0};
-    std::vector<DWORD> pixels; // top-down 0xAARRGGBB, straight alpha
-};
-
-} // namespace tlx::gdi
-
 using namespace tlx::gdi;
 
-namespace {
+HICON tlx::gdi::AddIcon(std::shared_ptr<IconObj> icon) {
+    return (HICON)AllocHandle(HandleKind::Icon, std::move(icon));
+}
 
-WORD Le16(const BYTE* p) {
-    return (WORD)(p[0] | (p[1] << 8));
-}
-DWORD Le32(const BYTE* p) {
-    return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24);
-}
+namespace {
 
 using Bytes = std::vector<BYTE>;
 
@@ -53,110 +38,6 @@ bool ReadWholeFile(LPCSTR path, Bytes& out) {
     return ok;
 }
 
-// A DIB whose header starts at `p` (n bytes available); the bits follow the colour table, or lie at
-// `bitsOffset` from `p` when that is not 0. Core (12-byte) headers are widened. Null when malformed.
-std::shared_ptr<BitmapObj> ParseDib(const BYTE* p, size_t n, size_t bitsOffset, LONG heightOverride = 0) {
-    if (n < 12)
-        return nullptr;
-    DWORD hsize = Le32(p);
-    Bytes info(sizeof(BITMAPINFOHEADER) + 12 + 256 * sizeof(RGBQUAD));
-    BITMAPINFOHEADER h{};
-    size_t tableAt, entrySize = 4;
-    if (hsize == 12) {
-        h.biWidth = Le16(p + 4);
-        h.biHeight = (SHORT)Le16(p + 6);
-        h.biPlanes = Le16(p + 8);
-        h.biBitCount = Le16(p + 10);
-        tableAt = 12;
-        entrySize = 3;
-    } else if (hsize >= 40 && n >= 40) {
-        h.biWidth = (LONG)Le32(p + 4);
-        h.biHeight = (LONG)Le32(p + 8);
-        h.biPlanes = Le16(p + 12);
-        h.biBitCount = Le16(p + 14);
-        h.biCompression = Le32(p + 16);
-        h.biClrUsed = Le32(p + 32);
-        tableAt = hsize;
-    } else {
-        return nullptr;
-    }
-    if (heightOverride)
-        h.biHeight = heightOverride;
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    BYTE* out = info.data() + sizeof(BITMAPINFOHEADER);
-    if (h.biCompression == BI_BITFIELDS) {
-        size_t at = hsize >= 52 ? 40 : hsize;
-        if (at + 12 > n)
-            return nullptr;
-        std::memcpy(out, p + at, 12);
-        out += 12;
-        if (hsize == 40)
-            tableAt += 12;
-    }
-    size_t colours = 0;
-    if (h.biBitCount <= 8) {
-        colours = h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount);
-        if (colours > 256)
-            return nullptr;
-        if (tableAt + colours * entrySize > n)
-            return nullptr;
-        for (size_t i = 0; i < colours; ++i) {
-            std::memcpy(out + i * 4, p + tableAt + i * entrySize, 3);
-            out[i * 4 + 3] = 0;
-        }
-        h.biClrUsed = (DWORD)colours;
-    }
-    std::memcpy(info.data(), &h, sizeof h);
-    size_t bits = bitsOffset ? bitsOffset : tableAt + colours * entrySize;
-    int64_t rows = h.biHeight < 0 ? -(int64_t)h.biHeight : h.biHeight;
-    WORD bpp = h.biBitCount;
-    if (h.biWidth <= 0 || h.biWidth > 65536 || rows > 65536 ||
-        (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32))
-        return nullptr;
-    size_t need = (size_t)Canvas::Stride(h.biWidth, h.biBitCount) * rows;
-    if (bits > n || n - bits < need)
-        return nullptr;
-    return NewBitmapFromDib(reinterpret_cast<const BITMAPINFO*>(info.data()), p + bits, DIB_RGB_COLORS);
-}
-
-std::shared_ptr<BitmapObj> ParseBmpFile(const Bytes& f) {
-    if (f.size() < 26 || f[0] != 'B' || f[1] != 'M')
-        return nullptr;
-    DWORD off = Le32(f.data() + 10);
-    if (off < 26 || off >= f.size())
-        return nullptr;
-    return ParseDib(f.data() + 14, f.size() - 14, off - 14);
-}
-
-HBITMAP FinishBitmap(std::shared_ptr<BitmapObj> dib, UINT flags) {
-    if (!dib)
-        return nullptr;
-    if (flags & LR_CREATEDIBSECTION) {
-        dib->dibSection = true;
-        dib->header = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER),
-                                       dib->canvas.width,
-                                       dib->canvas.topDown ? -dib->canvas.height : dib->canvas.height,
-                                       1,
-                                       (WORD)dib->canvas.bitCount,
-                                       dib->canvas.masks[0] ? (DWORD)BI_BITFIELDS : (DWORD)BI_RGB,
-                                       (DWORD)(dib->canvas.stride * dib->canvas.height),
-                                       0,
-                                       0,
-                                       (DWORD)dib->palette.size(),
-                                       0};
-        return (HBITMAP)AddObject(dib);
-    }
-    // A device bitmap: 32 bits, like the screen.
-    auto ddb = NewBitmap(dib->canvas.width, dib->canvas.height, 32, true);
-    ConvertCanvas(dib->canvas, ddb->canvas);
-    return (HBITMAP)AddObject(ddb);
-}
-
-// ---- Icons ----
-
-HICON AddIcon(std::shared_ptr<IconObj> icon) {
-    return (HICON)AllocHandle(HandleKind::Icon, std::move(icon));
-}
 std::shared_ptr<IconObj> GetIcon(HICON h) {
     return std::static_pointer_cast<IconObj>(LookupHandle(HandleKind::Icon, (ULONG_PTR)h));
 }
@@ -297,156 +178,6 @@ HICON IconFromIcoFile(const Bytes& f, bool isIcon, int cx, int cy, UINT flags) {
     return AddIcon(Resized(icon, want, wantH));
 }
 
-// ---- Standard icons and cursors, drawn once ----
-
-std::shared_ptr<IconObj> DrawStandard(bool isIcon, WORD id) {
-    const int size = 32;
-    BITMAPINFO bmi{};
-    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ oldBmp = SelectObject(dc, bmp);
-    const COLORREF key = RGB(255, 0, 255);
-    RECT all{0, 0, size, size};
-    HBRUSH keyBrush = CreateSolidBrush(key);
-    FillRect(dc, &all, keyBrush);
-    DeleteObject(keyBrush);
-    auto icon = std::make_shared<IconObj>();
-    icon->isIcon = isIcon;
-    icon->shared = true;
-    HPEN black = (HPEN)GetStockObject(BLACK_PEN);
-    SelectObject(dc, black);
-    auto fillColour = [&](COLORREF c) {
-        HBRUSH b = CreateSolidBrush(c);
-        SelectObject(dc, b);
-        return b;
-    };
-    if (isIcon) {
-        COLORREF c = id == 32513 ? RGB(200, 30, 30) : id == 32515 ? RGB(240, 200, 0) : RGB(30, 90, 200);
-        HBRUSH b = fillColour(c);
-        Ellipse(dc, 1, 1, size - 1, size - 1);
-        SelectObject(dc, GetStockObject(WHITE_BRUSH));
-        DeleteObject(b);
-        const char* glyph = id == 32513 ? "X" : id == 32514 ? "?" : id == 32515 ? "!" : id == 32516 ? "i" : "";
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, id == 32515 ? RGB(0, 0, 0) : RGB(255, 255, 255));
-        HFONT f = CreateFont(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-        HGDIOBJ oldFont = SelectObject(dc, f);
-        DrawText(dc, glyph, -1, &all, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        SelectObject(dc, oldFont);
-        DeleteObject(f);
-        icon->hot = {size / 2, size / 2};
-    } else {
-        HBRUSH white = (HBRUSH)GetStockObject(WHITE_BRUSH);
-        SelectObject(dc, white);
-        auto line = [&](int x0, int y0, int x1, int y1) {
-            MoveToEx(dc, x0, y0, nullptr);
-            LineTo(dc, x1, y1);
-        };
-        icon->hot = {15, 15};
-        switch (id) {
-        case 32513: // I-beam
-            line(12, 4, 19, 4);
-            line(15, 4, 15, 27);
-            line(12, 27, 19, 27);
-            break;
-        case 32515: // cross
-            line(15, 2, 15, 30);
-            line(1, 15, 29, 15);
-            break;
-        case 32645: // north-south
-            line(15, 2, 15, 29);
-            line(11, 6, 15, 2);
-            line(19, 6, 15, 2);
-            line(11, 25, 15, 29);
-            line(19, 25, 15, 29);
-            break;
-        case 32644: // west-east
-            line(2, 15, 29, 15);
-            line(6, 11, 2, 15);
-            line(6, 19, 2, 15);
-            line(25, 11, 29, 15);
-            line(25, 19, 29, 15);
-            break;
-        case 32642: // north-west to south-east
-            line(4, 4, 27, 27);
-            line(4, 4, 10, 4);
-            line(4, 4, 4, 10);
-            line(27, 27, 21, 27);
-            line(27, 27, 27, 21);
-            break;
-        case 32643: // north-east to south-west
-            line(27, 4, 4, 27);
-            line(27, 4, 21, 4);
-            line(27, 4, 27, 10);
-            line(4, 27, 10, 27);
-            line(4, 27, 4, 21);
-            break;
-        case 32646: // all directions
-            line(15, 2, 15, 29);
-            line(2, 15, 29, 15);
-            break;
-        case 32648: { // no
-            HPEN red = CreatePen(PS_SOLID, 3, RGB(200, 0, 0));
-            SelectObject(dc, red);
-            SelectObject(dc, GetStockObject(NULL_BRUSH));
-            Ellipse(dc, 4, 4, 28, 28);
-            line(8, 8, 24, 24);
-            SelectObject(dc, black);
-            DeleteObject(red);
-            break;
-        }
-        case 32649: { // a pointing hand, the finger tip as hot spot
-            POINT hand[] = {{6, 0},   {9, 0},   {9, 9},  {12, 8}, {15, 9}, {18, 10}, {21, 12},
-                            {21, 21}, {18, 27}, {8, 27}, {2, 17}, {2, 14}, {4, 13},  {6, 15}};
-            Polygon(dc, hand, 14);
-            icon->hot = {7, 0};
-            break;
-        }
-        case 32514: { // an hourglass
-            POINT glass[] = {{6, 2},   {25, 2}, {25, 5}, {17, 15}, {25, 26},
-                             {25, 29}, {6, 29}, {6, 26}, {14, 15}, {6, 5}};
-            Polygon(dc, glass, 10);
-            break;
-        }
-        default: { // the arrow and everything else
-            POINT arrow[] = {{0, 0}, {0, 21}, {5, 16}, {9, 25}, {12, 24}, {8, 15}, {15, 15}};
-            Polygon(dc, arrow, 7);
-            icon->hot = {0, 0};
-            break;
-        }
-        }
-    }
-    GdiFlush();
-    icon->width = icon->height = size;
-    icon->pixels.resize(size * size);
-    const DWORD* px = static_cast<const DWORD*>(bits);
-    DWORD keyPixel = ColorToPixel(key);
-    for (int i = 0; i < size * size; ++i)
-        icon->pixels[i] = (px[i] & 0xFFFFFF) == keyPixel ? 0 : (px[i] | 0xFF000000);
-    SelectObject(dc, oldBmp);
-    DeleteDC(dc);
-    DeleteObject(bmp);
-    return icon;
-}
-
-HICON StandardPicture(bool isIcon, LPCSTR name) {
-    if (!IS_INTRESOURCE(name))
-        return nullptr;
-    WORD id = (WORD)(ULONG_PTR)name;
-    bool known = isIcon ? (id >= 32512 && id <= 32517)
-                        : ((id >= 32512 && id <= 32516) || (id >= 32642 && id <= 32651 && id != 32647));
-    if (!known)
-        return nullptr;
-    GDI_LOCK;
-    static std::map<std::pair<bool, WORD>, HICON> cache;
-    HICON& h = cache[{isIcon, id}];
-    if (!h)
-        h = AddIcon(DrawStandard(isIcon, id));
-    return h;
-}
-
 std::string NameKey(HINSTANCE inst, LPCSTR name, UINT type, int cx, int cy) {
     std::string key = std::to_string((ULONG_PTR)inst) + "/" + std::to_string(type) + "/" + std::to_string(cx) + "x" +
                       std::to_string(cy) + "/";
@@ -454,13 +185,8 @@ std::string NameKey(HINSTANCE inst, LPCSTR name, UINT type, int cx, int cy) {
 }
 
 HANDLE LoadFromResource(HINSTANCE inst, LPCSTR name, UINT type, int cx, int cy, UINT flags) {
-    if (type == IMAGE_BITMAP) {
-        HRSRC r = FindResource(inst, name, RT_BITMAP);
-        if (!r)
-            return nullptr;
-        const BYTE* p = static_cast<const BYTE*>(LockResource(LoadResource(inst, r)));
-        return FinishBitmap(ParseDib(p, SizeofResource(inst, r), 0), flags);
-    }
+    if (type == IMAGE_BITMAP)
+        return BitmapFromResource(inst, name, flags);
     bool isIcon = type == IMAGE_ICON;
     HRSRC dir = FindResource(inst, name, isIcon ? RT_GROUP_ICON : RT_GROUP_CURSOR);
     if (!dir)
@@ -490,7 +216,7 @@ HANDLE LoadImage(HINSTANCE inst, LPCSTR name, UINT type, int cx, int cy, UINT fl
         if (IS_INTRESOURCE(name) || !ReadWholeFile(name, f))
             return nullptr;
         if (type == IMAGE_BITMAP)
-            return FinishBitmap(ParseBmpFile(f), flags);
+            return BitmapFromBmpFile(f, flags);
         return IconFromIcoFile(f, type == IMAGE_ICON, cx, cy, flags);
     }
     if (!inst && type != IMAGE_BITMAP)
@@ -509,10 +235,6 @@ HANDLE LoadImage(HINSTANCE inst, LPCSTR name, UINT type, int cx, int cy, UINT fl
         shared[key] = h;
     }
     return h;
-}
-
-HBITMAP LoadBitmap(HINSTANCE inst, LPCSTR name) {
-    return (HBITMAP)LoadImage(inst, name, IMAGE_BITMAP, 0, 0, 0);
 }
 
 HICON LoadIcon(HINSTANCE inst, LPCSTR name) {

@@ -12,7 +12,7 @@ namespace tlx::gdi {
 std::shared_ptr<FontFace> DcFace(const DcObj& dc);
 const LOGFONT& DcLogFont(const DcObj& dc);
 
-// Code points of UTF-8 text; bytes that do not form UTF-8 are taken as Latin-1 characters.
+// Code points of UTF-8 text (malformed bytes read as the platform's codec reads them).
 // `offsets` (optional) receives the byte offset of each character.
 std::vector<char32_t> DecodeUtf8(std::string_view text, std::vector<size_t>* offsets = nullptr);
 

@@ -211,12 +211,8 @@ void Paint(HWND h, ButtonState* s, HDC given) {
     }
 }
 
-} // namespace
-
-LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    StateRef<ButtonState> s(h, msg);
-    if (!s)
-        return DefWindowProc(h, msg, wParam, lParam);
+// Dialog codes, font, text and enabling.
+Handled OnLifecycle(HWND h, ButtonState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
     UINT type = TypeOf(h);
     switch (msg) {
     case WM_GETDLGCODE:
@@ -242,6 +238,14 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         Redraw(h);
         return r;
     }
+    }
+    return std::nullopt;
+}
+
+// The BM_ messages: check and push state, style, clicks and images.
+Handled OnButtonState(HWND h, ButtonState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    UINT type = TypeOf(h);
+    switch (msg) {
     case BM_GETCHECK:
         return IsCheckType(type) ? s->check : 0;
     case BM_SETCHECK:
@@ -283,6 +287,14 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case BM_GETIMAGE:
         return reinterpret_cast<LRESULT>(s->image);
+    }
+    return std::nullopt;
+}
+
+// Pressing with the mouse or the space bar, and focus.
+Handled OnInput(HWND h, ButtonState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    UINT type = TypeOf(h);
+    switch (msg) {
     case WM_LBUTTONDBLCLK:
         if ((GetWindowLong(h, GWL_STYLE) & BS_NOTIFY) || IsRadio(type) || type == BS_OWNERDRAW) {
             NotifyParent(h, BN_DOUBLECLICKED);
@@ -343,6 +355,18 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             NotifyParent(h, BN_KILLFOCUS);
         return 0;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    StateRef<ButtonState> s(h, msg);
+    if (!s)
+        return DefWindowProc(h, msg, wParam, lParam);
+    for (auto handler : {OnLifecycle, OnButtonState, OnInput})
+        if (Handled r = handler(h, s, msg, wParam, lParam))
+            return *r;
     return ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 

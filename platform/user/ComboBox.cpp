@@ -172,15 +172,8 @@ LRESULT ToList(ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
     return r == LB_ERRSPACE ? CB_ERRSPACE : r;
 }
 
-} // namespace
-
-LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    StateRef<ComboState> s(h, msg);
-    if (!s)
-        return DefWindowProc(h, msg, wParam, lParam);
-    if (!s->list && msg != WM_NCCREATE && msg != WM_CREATE && msg != WM_NCCALCSIZE && msg != WM_GETMINMAXINFO &&
-        msg != WM_DESTROY && msg != WM_NCDESTROY)
-        return DefWindowProc(h, msg, wParam, lParam);
+// Creation of the drop-down list and the edit field, destruction, size and font.
+Handled OnLifecycle(HWND h, ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCCREATE:
         // The scroll-bar styles are meant for the drop-down list, not for the combo box itself.
@@ -217,7 +210,7 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (s->list)
             DestroyWindow(s->list);
         s->list = nullptr;
-        break;
+        return std::nullopt;
     case WM_SIZE:
         if (s->edit) {
             RECT b = ButtonRect(h);
@@ -226,33 +219,37 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->dropped ? DLGC_WANTALLKEYS : 0);
-    case WM_SETFONT:
+    case WM_SETFONT: {
         s->font = reinterpret_cast<HFONT>(wParam);
         SendMessage(s->list, WM_SETFONT, wParam, 0);
         if (s->edit)
             SendMessage(s->edit, WM_SETFONT, wParam, 0);
-        {
-            RECT wr;
-            GetWindowRect(h, &wr);
-            SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, FieldHeight(s),
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
+        RECT wr;
+        GetWindowRect(h, &wr);
+        SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, FieldHeight(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         if (lParam)
             InvalidateRect(h, nullptr, TRUE);
         return 0;
+    }
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(s->font);
-    case WM_SETTEXT:
+    }
+    return std::nullopt;
+}
+
+// The shown text: the edit field's, or the list's selected item.
+Handled OnText(HWND h, ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_SETTEXT: {
         if (s->edit)
             return SetWindowText(s->edit, reinterpret_cast<LPCSTR>(lParam));
-        {
-            LRESULT i = SendMessage(s->list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), lParam);
-            if (i < 0)
-                return CB_ERR;
-            SendMessage(s->list, LB_SETCURSEL, i, 0);
-            InvalidateRect(h, nullptr, TRUE);
-            return TRUE;
-        }
+        LRESULT i = SendMessage(s->list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), lParam);
+        if (i < 0)
+            return CB_ERR;
+        SendMessage(s->list, LB_SETCURSEL, i, 0);
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    }
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH: {
         if (s->edit)
@@ -262,6 +259,19 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             return static_cast<LRESULT>(t.size());
         return static_cast<LRESULT>(CopyToBuffer(t, reinterpret_cast<char*>(lParam), wParam));
     }
+    case CB_LIMITTEXT:
+        return s->edit ? SendMessage(s->edit, EM_LIMITTEXT, wParam, 0) : CB_ERR;
+    case CB_GETEDITSEL:
+        return s->edit ? SendMessage(s->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
+    case CB_SETEDITSEL:
+        return s->edit ? SendMessage(s->edit, EM_SETSEL, LOWORD(lParam), static_cast<SHORT>(HIWORD(lParam))) : CB_ERR;
+    }
+    return std::nullopt;
+}
+
+// The CB_ messages about items, passed on to the list.
+Handled OnItems(HWND h, ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case CB_ADDSTRING:
         return ToList(s, LB_ADDSTRING, wParam, lParam);
     case CB_INSERTSTRING:
@@ -304,6 +314,17 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             SelectionShown(h, s);
         return r;
     }
+    case CB_SETITEMHEIGHT:
+        return ToList(s, LB_SETITEMHEIGHT, 0, lParam);
+    case CB_GETITEMHEIGHT:
+        return ToList(s, LB_GETITEMHEIGHT, 0, 0);
+    }
+    return std::nullopt;
+}
+
+// The drop-down list: its state and size, and the notifications of the list and the edit field.
+Handled OnDropDown(HWND h, ComboState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case CB_SHOWDROPDOWN:
         ShowDrop(h, s, wParam != 0, true);
         return TRUE;
@@ -316,21 +337,11 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         *reinterpret_cast<RECT*>(lParam) = wr;
         return TRUE;
     }
-    case CB_SETITEMHEIGHT:
-        return ToList(s, LB_SETITEMHEIGHT, 0, lParam);
-    case CB_GETITEMHEIGHT:
-        return ToList(s, LB_GETITEMHEIGHT, 0, 0);
     case CB_GETDROPPEDWIDTH:
         return s->droppedWidth;
     case CB_SETDROPPEDWIDTH:
         s->droppedWidth = static_cast<int>(wParam);
         return s->droppedWidth;
-    case CB_LIMITTEXT:
-        return s->edit ? SendMessage(s->edit, EM_LIMITTEXT, wParam, 0) : CB_ERR;
-    case CB_GETEDITSEL:
-        return s->edit ? SendMessage(s->edit, EM_GETSEL, wParam, lParam) : CB_ERR;
-    case CB_SETEDITSEL:
-        return s->edit ? SendMessage(s->edit, EM_SETSEL, LOWORD(lParam), static_cast<SHORT>(HIWORD(lParam))) : CB_ERR;
     case WM_COMMAND:
         if (reinterpret_cast<HWND>(lParam) == s->edit) {
             if (HIWORD(wParam) == EN_CHANGE)
@@ -347,6 +358,17 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             SelectionShown(h, s);
         }
         return 0;
+    case WM_CAPTURECHANGED:
+        if (s->dropped && reinterpret_cast<HWND>(lParam) != h)
+            ShowDrop(h, s, false, false);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Focus and the mouse: a click opens the list, a click outside it closes it, a release on an item picks it.
+Handled OnFocusAndMouse(HWND h, ComboState* s, UINT msg, WPARAM, LPARAM lParam) {
+    switch (msg) {
     case WM_SETFOCUS:
         if (s->edit) {
             SetFocus(s->edit);
@@ -395,37 +417,44 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
         }
         return 0;
+    }
+    return std::nullopt;
+}
+
+// Keys step through the items, open and close the list; typed letters find an item.
+Handled OnKeys(HWND h, ComboState* s, UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
     case WM_KEYDOWN: {
         int cur = static_cast<int>(SendMessage(s->list, LB_GETCURSEL, 0, 0));
         switch (wParam) {
         case VK_F4:
             ShowDrop(h, s, !s->dropped, true);
-            return 0;
+            break;
         case VK_UP:
         case VK_LEFT:
             Step(h, s, cur - 1);
-            return 0;
+            break;
         case VK_DOWN:
         case VK_RIGHT:
             if (GetKeyState(VK_MENU) < 0)
                 ShowDrop(h, s, !s->dropped, true);
             else
                 Step(h, s, cur + 1);
-            return 0;
+            break;
         case VK_HOME:
             Step(h, s, 0);
-            return 0;
+            break;
         case VK_END:
             Step(h, s, 0x7FFFFFF);
-            return 0;
+            break;
         case VK_RETURN:
             if (s->dropped)
                 ShowDrop(h, s, false, true);
-            return 0;
+            break;
         case VK_ESCAPE:
             if (s->dropped)
                 ShowDrop(h, s, false, false);
-            return 0;
+            break;
         }
         return 0;
     }
@@ -434,7 +463,7 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             ShowDrop(h, s, !s->dropped, true);
             return 0;
         }
-        break;
+        return std::nullopt;
     case WM_CHAR:
         if (DropList(h) && wParam >= 0x20 && wParam < 0x7F) {
             char text[2] = {static_cast<char>(wParam), 0};
@@ -444,11 +473,22 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
                 Step(h, s, static_cast<int>(i));
         }
         return 0;
-    case WM_CAPTURECHANGED:
-        if (s->dropped && reinterpret_cast<HWND>(lParam) != h)
-            ShowDrop(h, s, false, false);
-        return 0;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    StateRef<ComboState> s(h, msg);
+    if (!s)
+        return DefWindowProc(h, msg, wParam, lParam);
+    if (!s->list && msg != WM_NCCREATE && msg != WM_CREATE && msg != WM_NCCALCSIZE && msg != WM_GETMINMAXINFO &&
+        msg != WM_DESTROY && msg != WM_NCDESTROY)
+        return DefWindowProc(h, msg, wParam, lParam);
+    for (auto handler : {OnLifecycle, OnText, OnItems, OnDropDown, OnFocusAndMouse, OnKeys})
+        if (Handled r = handler(h, s, msg, wParam, lParam))
+            return *r;
     return ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 

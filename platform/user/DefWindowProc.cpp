@@ -127,25 +127,8 @@ void PaintFrame(HWND hwnd) {
     DeleteDC(hdc);
 }
 
-} // namespace
-
-} // namespace tlx::user
-
-using namespace tlx::user;
-
-LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Window* w = Find(hwnd);
-    if (!w)
-        return 0;
-    if (msg == RemoteCommandMessage() && IsTopLevel(w)) { // another process of the program asks
-        if (wParam == static_cast<WPARAM>(kRemoteForeground))
-            SetForegroundWindow(hwnd);
-        else if (wParam == static_cast<WPARAM>(kRemoteBringToTop))
-            BringWindowToTop(hwnd);
-        else if (wParam <= SW_FORCEMINIMIZE)
-            ShowWindow(hwnd, static_cast<int>(wParam));
-        return 0;
-    }
+// The frame: creation, client area, hit testing, painting and clicks on it.
+Handled OnFrame(HWND hwnd, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
@@ -179,6 +162,25 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (Find(hwnd) && (w->style & WS_CAPTION) == WS_CAPTION)
             RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
         return TRUE;
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTCLOSE)
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        else if (wParam == HTMENU)
+            TrackMenuBar(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        else if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+            TrackWindowScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
+                                 POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_NCDESTROY:
+        ForgetScrollBars(hwnd);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// The window text (also the title on the screen) and icons.
+Handled OnTextAndIcons(HWND hwnd, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case WM_SETTEXT:
         w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
         if (IsTopLevel(w) && Driver())
@@ -192,6 +194,21 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return static_cast<LRESULT>(CopyToBuffer(w->text, reinterpret_cast<char*>(lParam), wParam));
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(w->text.size());
+    case WM_SETICON: {
+        HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+        HICON old = slot;
+        slot = reinterpret_cast<HICON>(lParam);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON:
+        return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? w->iconBig : w->iconSmall);
+    }
+    return std::nullopt;
+}
+
+// Painting the client area and the colours offered to controls.
+Handled OnPainting(HWND hwnd, Window* w, UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
@@ -222,6 +239,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(field ? COLOR_WINDOW : COLOR_BTNFACE));
     }
+    case WM_SETREDRAW:
+        w->redraw = wParam != 0;
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Closing, moving and sizing, activation, system commands and the end of a session.
+Handled OnWindowState(HWND hwnd, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
@@ -249,6 +276,36 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 return r;
         }
         return MA_ACTIVATE;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            SendMessage(hwnd, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(hwnd, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(hwnd, SW_MAXIMIZE);
+            break;
+        case SC_RESTORE:
+            ShowWindow(hwnd, SW_RESTORE);
+            break;
+        }
+        return 0;
+    case WM_CANCELMODE:
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        return 0;
+    case WM_QUERYENDSESSION:
+    case WM_QUERYOPEN:
+        return TRUE;
+    }
+    return std::nullopt;
+}
+
+// Cursor, wheel, context menu and the keys of the menu bar and of closing.
+Handled OnInput(HWND hwnd, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case WM_SETCURSOR:
         if ((w->style & WS_CHILD) && w->parent != Desktop() &&
             SendMessage(w->parent->hwnd, WM_SETCURSOR, wParam, lParam))
@@ -272,22 +329,6 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
         return 0;
     }
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-            SendMessage(hwnd, WM_CLOSE, 0, 0);
-            break;
-        case SC_MINIMIZE:
-            ShowWindow(hwnd, SW_MINIMIZE);
-            break;
-        case SC_MAXIMIZE:
-            ShowWindow(hwnd, SW_MAXIMIZE);
-            break;
-        case SC_RESTORE:
-            ShowWindow(hwnd, SW_RESTORE);
-            break;
-        }
-        return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4)
             SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -303,36 +344,31 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (wParam == VK_APPS)
             SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
         return 0;
-    case WM_NCLBUTTONDOWN:
-        if (wParam == HTCLOSE)
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
-        else if (wParam == HTMENU)
-            TrackMenuBar(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        else if (wParam == HTVSCROLL || wParam == HTHSCROLL)
-            TrackWindowScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
-                                 POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-        return 0;
-    case WM_NCDESTROY:
-        ForgetScrollBars(hwnd);
-        return 0;
-    case WM_CANCELMODE:
-        if (GetCapture() == hwnd)
-            ReleaseCapture();
-        return 0;
-    case WM_SETREDRAW:
-        w->redraw = wParam != 0;
-        return 0;
-    case WM_SETICON: {
-        HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
-        HICON old = slot;
-        slot = reinterpret_cast<HICON>(lParam);
-        return reinterpret_cast<LRESULT>(old);
     }
-    case WM_GETICON:
-        return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? w->iconBig : w->iconSmall);
-    case WM_QUERYENDSESSION:
-    case WM_QUERYOPEN:
-        return TRUE;
+    return std::nullopt;
+}
+
+} // namespace
+
+} // namespace tlx::user
+
+using namespace tlx::user;
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Window* w = Find(hwnd);
+    if (!w)
+        return 0;
+    if (msg == RemoteCommandMessage() && IsTopLevel(w)) { // another process of the program asks
+        if (wParam == static_cast<WPARAM>(kRemoteForeground))
+            SetForegroundWindow(hwnd);
+        else if (wParam == static_cast<WPARAM>(kRemoteBringToTop))
+            BringWindowToTop(hwnd);
+        else if (wParam <= SW_FORCEMINIMIZE)
+            ShowWindow(hwnd, static_cast<int>(wParam));
+        return 0;
     }
+    for (auto handler : {OnFrame, OnTextAndIcons, OnPainting, OnWindowState, OnInput})
+        if (Handled r = handler(hwnd, w, msg, wParam, lParam))
+            return *r;
     return 0;
 }

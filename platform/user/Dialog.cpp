@@ -5,9 +5,9 @@
 #include "platform/user/Menus.h"
 #include "platform/user/TemplateReader.h"
 #include "platform/user/UserInternal.h"
-#include "platform/user/UserText.h"
 #include "platform/win32/Resource.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -47,6 +47,10 @@ struct DialogTemplate {
     std::vector<ItemTemplate> items;
 };
 
+// Dialog fonts larger than this are taken at this size: no dialog needs more, and a hostile template's
+// huge size would make every measurement render glyphs thousands of pixels high.
+constexpr WORD kLargestPointSize = 72;
+
 bool ParseTemplate(const BYTE* data, const BYTE* end, DialogTemplate* t) {
     TemplateReader r(data, end);
     bool ex = r.Need(4) && data[0] == 1 && data[1] == 0 && data[2] == 0xFF && data[3] == 0xFF;
@@ -69,7 +73,7 @@ bool ParseTemplate(const BYTE* data, const BYTE* end, DialogTemplate* t) {
     r.NameOrOrdinal(&t->className, &t->classOrdinal);
     t->title = r.String();
     if (t->style & DS_SETFONT) {
-        t->pointSize = r.Word();
+        t->pointSize = std::min(r.Word(), kLargestPointSize);
         if (ex) {
             t->weight = r.Word();
             t->italic = static_cast<BYTE>(r.Word() & 0xFF); // italic and charset bytes

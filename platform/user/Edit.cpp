@@ -2,7 +2,7 @@
 // password, number-only and case styles, EN_ notifications.  Positions are byte offsets into the UTF-8
 // text; the caret always moves by whole characters.
 #include "platform/user/ControlSupport.h"
-#include "platform/user/UserText.h"
+#include "platform/win32/Utf8.h"
 
 #include <cstring>
 
@@ -382,12 +382,8 @@ void Char(HWND h, EditState* s, char32_t c) {
         Changed(h, s);
 }
 
-} // namespace
-
-LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    StateRef<EditState> s(h, msg);
-    if (!s)
-        return DefWindowProc(h, msg, wParam, lParam);
+// Creation, the whole text, font and focus.
+Handled OnLifecycle(HWND h, EditState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
@@ -444,6 +440,13 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(h, nullptr, TRUE);
         NotifyParent(h, EN_KILLFOCUS);
         return 0;
+    }
+    return std::nullopt;
+}
+
+// Typing, keys, and selecting with the mouse.
+Handled OnInput(HWND h, EditState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case WM_CHAR:
         Char(h, s, static_cast<char32_t>(wParam));
         return 0;
@@ -475,6 +478,14 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAPTURECHANGED:
         s->selecting = false;
         return 0;
+    }
+    return std::nullopt;
+}
+
+// The selection, replacing it, the limit, the modified flag, read-only and password styles, undo
+// and the clipboard.
+Handled OnEditing(HWND h, EditState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case EM_GETSEL: {
         auto [a, b] = Sel(s);
         if (wParam)
@@ -510,6 +521,36 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         s->password = static_cast<char>(wParam);
         InvalidateRect(h, nullptr, TRUE);
         return 0;
+    case EM_CANUNDO:
+    case EM_UNDO:
+        return FALSE;
+    case EM_EMPTYUNDOBUFFER:
+        return 0;
+    case WM_COPY:
+    case WM_CUT: {
+        auto [a, b] = Sel(s);
+        if (a == b || (StyleOf(h) & ES_PASSWORD))
+            return 0;
+        Clipboard() = s->text.substr(a, b - a);
+        if (msg == WM_CUT && !(StyleOf(h) & ES_READONLY) && Replace(h, s, ""))
+            Changed(h, s);
+        return 0;
+    }
+    case WM_PASTE:
+        if (!(StyleOf(h) & ES_READONLY) && Replace(h, s, Clipboard()))
+            Changed(h, s);
+        return 0;
+    case WM_CLEAR:
+        if (!(StyleOf(h) & ES_READONLY) && Replace(h, s, ""))
+            Changed(h, s);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Lines of a multi-line field, and scrolling through them.
+Handled OnLines(HWND h, EditState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case EM_GETLINECOUNT:
         return Multi(h) ? static_cast<LRESULT>(Lines(s->text).size()) : 1;
     case EM_LINEINDEX: {
@@ -562,11 +603,6 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         ScrollToCaret(h, s);
         InvalidateRect(h, nullptr, TRUE);
         return TRUE;
-    case EM_CANUNDO:
-    case EM_UNDO:
-        return FALSE;
-    case EM_EMPTYUNDOBUFFER:
-        return 0;
     case WM_VSCROLL:
         if (Multi(h)) {
             int delta = 0;
@@ -599,26 +635,20 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             SendMessage(h, EM_LINESCROLL, 0, -3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
             return 0;
         }
-        break;
-    case WM_COPY:
-    case WM_CUT: {
-        auto [a, b] = Sel(s);
-        if (a == b || (StyleOf(h) & ES_PASSWORD))
-            return 0;
-        Clipboard() = s->text.substr(a, b - a);
-        if (msg == WM_CUT && !(StyleOf(h) & ES_READONLY) && Replace(h, s, ""))
-            Changed(h, s);
-        return 0;
+        return std::nullopt;
     }
-    case WM_PASTE:
-        if (!(StyleOf(h) & ES_READONLY) && Replace(h, s, Clipboard()))
-            Changed(h, s);
-        return 0;
-    case WM_CLEAR:
-        if (!(StyleOf(h) & ES_READONLY) && Replace(h, s, ""))
-            Changed(h, s);
-        return 0;
-    }
+    return std::nullopt;
+}
+
+} // namespace
+
+LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    StateRef<EditState> s(h, msg);
+    if (!s)
+        return DefWindowProc(h, msg, wParam, lParam);
+    for (auto handler : {OnLifecycle, OnInput, OnEditing, OnLines})
+        if (Handled r = handler(h, s, msg, wParam, lParam))
+            return *r;
     return ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 

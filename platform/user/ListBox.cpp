@@ -264,24 +264,8 @@ void KeyDown(HWND h, ListState* s, UINT vk) {
     Select(h, s, cur, true);
 }
 
-} // namespace
-
-void SetListBoxCombo(HWND list, HWND combo) {
-    if (ListState* s = StateOf<ListState>(list))
-        s->combo = combo;
-}
-
-void ListBoxTrack(HWND list, bool on) {
-    if (ListState* s = StateOf<ListState>(list))
-        s->tracking = on;
-}
-
-LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    StateRef<ListState> s(h, msg);
-    if (!s)
-        return DefWindowProc(h, msg, wParam, lParam);
-    int n = static_cast<int>(s->items.size());
-    auto valid = [&](WPARAM i) { return static_cast<INT_PTR>(i) >= 0 && static_cast<int>(i) < n; };
+// Creation, size and font.
+Handled OnLifecycle(HWND h, ListState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE:
         s->scrolls = StyleOf(h) & WS_VSCROLL;
@@ -297,6 +281,18 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(s->font);
+    case WM_SIZE:
+        SetTop(h, s, s->top);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Adding, removing, reading and finding items.
+Handled OnItems(HWND h, ListState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    int n = static_cast<int>(s->items.size());
+    auto valid = [&](WPARAM i) { return static_cast<INT_PTR>(i) >= 0 && static_cast<int>(i) < n; };
+    switch (msg) {
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
         Item item;
@@ -356,6 +352,19 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             return LB_ERR;
         s->items[wParam].data = static_cast<ULONG_PTR>(lParam);
         return 0;
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+        return Find(s, static_cast<int>(static_cast<INT_PTR>(wParam)), reinterpret_cast<LPCSTR>(lParam),
+                    msg == LB_FINDSTRINGEXACT);
+    }
+    return std::nullopt;
+}
+
+// The selection and the caret, of single- and multiple-selection lists.
+Handled OnSelection(HWND h, ListState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    int n = static_cast<int>(s->items.size());
+    auto valid = [&](WPARAM i) { return static_cast<INT_PTR>(i) >= 0 && static_cast<int>(i) < n; };
+    switch (msg) {
     case LB_SETCURSEL:
         if (MultiSel(h))
             return LB_ERR;
@@ -408,16 +417,30 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
                 out[count++] = i;
         return count;
     }
-    case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT:
-        return Find(s, static_cast<int>(static_cast<INT_PTR>(wParam)), reinterpret_cast<LPCSTR>(lParam),
-                    msg == LB_FINDSTRINGEXACT);
     case LB_SELECTSTRING: {
         int i = Find(s, static_cast<int>(static_cast<INT_PTR>(wParam)), reinterpret_cast<LPCSTR>(lParam), false);
         if (i != LB_ERR && !MultiSel(h))
             Select(h, s, i, false);
         return i;
     }
+    case LB_SETCARETINDEX:
+        if (!valid(wParam))
+            return LB_ERR;
+        s->cur = static_cast<int>(wParam);
+        EnsureVisible(h, s, s->cur);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case LB_GETCARETINDEX:
+        return s->cur;
+    }
+    return std::nullopt;
+}
+
+// The first shown item, item heights and places, and scrolling.
+Handled OnScrolling(HWND h, ListState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    int n = static_cast<int>(s->items.size());
+    auto valid = [&](WPARAM i) { return static_cast<INT_PTR>(i) >= 0 && static_cast<int>(i) < n; };
+    switch (msg) {
     case LB_GETTOPINDEX:
         return s->top;
     case LB_SETTOPINDEX:
@@ -445,15 +468,45 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         int i = ItemAt(h, s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return i < 0 ? MAKELRESULT(std::max(0, n - 1), 1) : MAKELRESULT(i, 0);
     }
-    case LB_SETCARETINDEX:
-        if (!valid(wParam))
-            return LB_ERR;
-        s->cur = static_cast<int>(wParam);
-        EnsureVisible(h, s, s->cur);
-        InvalidateRect(h, nullptr, TRUE);
+    case WM_VSCROLL: {
+        int top = s->top;
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+            --top;
+            break;
+        case SB_LINEDOWN:
+            ++top;
+            break;
+        case SB_PAGEUP:
+            top -= Visible(h, s);
+            break;
+        case SB_PAGEDOWN:
+            top += Visible(h, s);
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            top = HIWORD(wParam);
+            break;
+        case SB_TOP:
+            top = 0;
+            break;
+        case SB_BOTTOM:
+            top = n;
+            break;
+        }
+        SetTop(h, s, top);
         return 0;
-    case LB_GETCARETINDEX:
-        return s->cur;
+    }
+    case WM_MOUSEWHEEL:
+        SetTop(h, s, s->top - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Focus, clicks, tracking in a dropped-down list, and keys.
+Handled OnInput(HWND h, ListState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case WM_SETFOCUS:
         s->focus = true;
         InvalidateRect(h, nullptr, TRUE);
@@ -508,42 +561,29 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             Select(h, s, i, true);
         return 0;
     }
-    case WM_VSCROLL: {
-        int top = s->top;
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            --top;
-            break;
-        case SB_LINEDOWN:
-            ++top;
-            break;
-        case SB_PAGEUP:
-            top -= Visible(h, s);
-            break;
-        case SB_PAGEDOWN:
-            top += Visible(h, s);
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            top = HIWORD(wParam);
-            break;
-        case SB_TOP:
-            top = 0;
-            break;
-        case SB_BOTTOM:
-            top = n;
-            break;
-        }
-        SetTop(h, s, top);
-        return 0;
     }
-    case WM_MOUSEWHEEL:
-        SetTop(h, s, s->top - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
-        return 0;
-    case WM_SIZE:
-        SetTop(h, s, s->top);
-        return 0;
-    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void SetListBoxCombo(HWND list, HWND combo) {
+    if (ListState* s = StateOf<ListState>(list))
+        s->combo = combo;
+}
+
+void ListBoxTrack(HWND list, bool on) {
+    if (ListState* s = StateOf<ListState>(list))
+        s->tracking = on;
+}
+
+LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    StateRef<ListState> s(h, msg);
+    if (!s)
+        return DefWindowProc(h, msg, wParam, lParam);
+    for (auto handler : {OnLifecycle, OnItems, OnSelection, OnScrolling, OnInput})
+        if (Handled r = handler(h, s, msg, wParam, lParam))
+            return *r;
     return ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 

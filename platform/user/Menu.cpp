@@ -2,7 +2,6 @@
 #include "platform/user/ControlSupport.h"
 #include "platform/user/Menus.h"
 #include "platform/user/TemplateReader.h"
-#include "platform/user/UserText.h"
 #include "platform/win32/Resource.h"
 
 #include <cstring>
@@ -519,6 +518,43 @@ void HandleKey(const MSG& msg) {
     }
 }
 
+// One message taken from the queue while a menu is open: the mouse and keys drive the menu, key releases
+// are dropped, and everything else goes on to its window.
+void RouteTrackingMessage(MSG& msg) {
+    UINT m = msg.message;
+    if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST && m != WM_MOUSEWHEEL) ||
+        (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONDBLCLK)) {
+        HandleMouse(msg);
+    } else if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_CHAR) {
+        // A letter becomes a character for the items' mnemonics; keys the menu acts on leave none behind.
+        bool navigation = msg.wParam == VK_UP || msg.wParam == VK_DOWN || msg.wParam == VK_LEFT ||
+                          msg.wParam == VK_RIGHT || msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN ||
+                          msg.wParam == VK_MENU;
+        if (m != WM_CHAR && !navigation)
+            TranslateMessage(&msg);
+        HandleKey(msg);
+    } else if (m == WM_SYSCHAR) { // Alt held with the letter
+        msg.message = WM_CHAR;
+        HandleKey(msg);
+    } else if (m != WM_KEYUP && m != WM_SYSKEYUP) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+// Runs the menu's loop until an item is chosen, the menu is cancelled, or the menu window loses the
+// capture. False when the loop met WM_QUIT, which `msg` then holds.
+bool RunTracking(const Tracking& t, HWND captureWnd, HWND owner, MSG& msg) {
+    while (!t.done) {
+        if (GetCapture() != captureWnd || !IsWindow(owner))
+            break;
+        if (!GetMessage(&msg, nullptr, 0, 0))
+            return false;
+        RouteTrackingMessage(msg);
+    }
+    return true;
+}
+
 void PaintMenu(HWND h) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(h, &ps);
@@ -908,40 +944,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     HWND captureWnd = t.levels[0].wnd;
     SetCapture(captureWnd);
     MSG msg;
-    bool quit = false;
-    while (!t.done) {
-        if (GetCapture() != captureWnd || !IsWindow(owner))
-            break;
-        if (!GetMessage(&msg, nullptr, 0, 0)) {
-            quit = true;
-            break;
-        }
-        UINT m = msg.message;
-        if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST && m != WM_MOUSEWHEEL) ||
-            (m >= WM_NCMOUSEMOVE && m <= WM_NCRBUTTONDBLCLK)) {
-            HandleMouse(msg);
-            continue;
-        }
-        if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_CHAR) {
-            // A letter becomes a character for the items' mnemonics; keys the menu acts on leave none behind.
-            bool navigation = msg.wParam == VK_UP || msg.wParam == VK_DOWN || msg.wParam == VK_LEFT ||
-                              msg.wParam == VK_RIGHT || msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN ||
-                              msg.wParam == VK_MENU;
-            if (m != WM_CHAR && !navigation)
-                TranslateMessage(&msg);
-            HandleKey(msg);
-            continue;
-        }
-        if (m == WM_SYSCHAR) { // Alt held with the letter
-            msg.message = WM_CHAR;
-            HandleKey(msg);
-            continue;
-        }
-        if (m == WM_KEYUP || m == WM_SYSKEYUP)
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    bool quit = !RunTracking(t, captureWnd, owner, msg);
     UINT chosen = t.done ? t.chosen : 0;
     CloseLevelsAbove(0);
     if (GetCapture() == captureWnd)

@@ -2,7 +2,7 @@
 #include "platform/user/ControlSupport.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/MessageBox.h"
-#include "platform/user/UserText.h"
+#include "platform/win32/Utf8.h"
 #include "platform/win32/Locale.h"
 
 #include <cstring>

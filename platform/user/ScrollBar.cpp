@@ -138,6 +138,126 @@ void RedrawBar(HWND h, int which) {
         RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
+// The SBM_ messages: position, range and scroll information.
+Handled OnPosition(HWND h, BarState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Bar& b = s->bar;
+    switch (msg) {
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    case SBM_SETPOS: {
+        int old = b.pos;
+        b.pos = std::clamp(static_cast<int>(wParam), b.min, MaxPos(b));
+        if (lParam)
+            InvalidateRect(h, nullptr, TRUE);
+        return old;
+    }
+    case SBM_GETPOS:
+        return b.pos;
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW: {
+        b.min = static_cast<int>(wParam);
+        b.max = static_cast<int>(lParam);
+        b.pos = std::clamp(b.pos, b.min, MaxPos(b));
+        if (msg == SBM_SETRANGEREDRAW)
+            InvalidateRect(h, nullptr, TRUE);
+        return b.pos;
+    }
+    case SBM_GETRANGE:
+        if (wParam)
+            *reinterpret_cast<int*>(wParam) = b.min;
+        if (lParam)
+            *reinterpret_cast<int*>(lParam) = b.max;
+        return 0;
+    case SBM_SETSCROLLINFO:
+        return SetScrollInfo(h, SB_CTL, reinterpret_cast<LPCSCROLLINFO>(lParam), static_cast<BOOL>(wParam));
+    case SBM_GETSCROLLINFO:
+        return GetScrollInfo(h, SB_CTL, reinterpret_cast<LPSCROLLINFO>(lParam));
+    }
+    return std::nullopt;
+}
+
+// Dragging the thumb, clicks on the arrows and the shaft, and the keys.
+Handled OnInput(HWND h, BarState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Bar& b = s->bar;
+    switch (msg) {
+    case WM_LBUTTONDOWN: {
+        RECT r;
+        GetClientRect(h, &r);
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        int part = PartAt(r, Vertical(h, SB_CTL), b, p);
+        if (part == SB_THUMBTRACK) {
+            b.tracking = true;
+            b.track = b.pos;
+            int arrow, start, len;
+            Layout(r, Vertical(h, SB_CTL), b, &arrow, &start, &len);
+            b.grab = (Vertical(h, SB_CTL) ? p.y : p.x) - start;
+            SetCapture(h);
+        } else {
+            Send(h, SB_CTL, part, 0);
+            Send(h, SB_CTL, SB_ENDSCROLL, 0);
+        }
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+        if (b.tracking) {
+            RECT r;
+            GetClientRect(h, &r);
+            int at = (Vertical(h, SB_CTL) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam)) - b.grab;
+            int arrow, start, len;
+            Layout(r, Vertical(h, SB_CTL), b, &arrow, &start, &len);
+            b.track = PosFromPixel(r, Vertical(h, SB_CTL), b, at);
+            InvalidateRect(h, nullptr, TRUE);
+            if (msg == WM_MOUSEMOVE) {
+                Send(h, SB_CTL, SB_THUMBTRACK, b.track);
+            } else {
+                b.tracking = false;
+                ReleaseCapture();
+                Send(h, SB_CTL, SB_THUMBPOSITION, b.track);
+                Send(h, SB_CTL, SB_ENDSCROLL, 0);
+            }
+        }
+        return 0;
+    case WM_CAPTURECHANGED:
+        if (b.tracking) {
+            b.tracking = false;
+            InvalidateRect(h, nullptr, TRUE);
+        }
+        return 0;
+    case WM_KEYDOWN: {
+        int code = -1;
+        switch (wParam) {
+        case VK_UP:
+        case VK_LEFT:
+            code = SB_LINEUP;
+            break;
+        case VK_DOWN:
+        case VK_RIGHT:
+            code = SB_LINEDOWN;
+            break;
+        case VK_PRIOR:
+            code = SB_PAGEUP;
+            break;
+        case VK_NEXT:
+            code = SB_PAGEDOWN;
+            break;
+        case VK_HOME:
+            code = SB_TOP;
+            break;
+        case VK_END:
+            code = SB_BOTTOM;
+            break;
+        }
+        if (code >= 0) {
+            Send(h, SB_CTL, code, 0);
+            Send(h, SB_CTL, SB_ENDSCROLL, 0);
+        }
+        return 0;
+    }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void DrawWindowScrollBars(HWND h, HDC windowDC) {
@@ -216,112 +336,9 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!s)
         return DefWindowProc(h, msg, wParam, lParam);
     Bar& b = s->bar;
-    switch (msg) {
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
-    case SBM_SETPOS: {
-        int old = b.pos;
-        b.pos = std::clamp(static_cast<int>(wParam), b.min, MaxPos(b));
-        if (lParam)
-            InvalidateRect(h, nullptr, TRUE);
-        return old;
-    }
-    case SBM_GETPOS:
-        return b.pos;
-    case SBM_SETRANGE:
-    case SBM_SETRANGEREDRAW: {
-        b.min = static_cast<int>(wParam);
-        b.max = static_cast<int>(lParam);
-        b.pos = std::clamp(b.pos, b.min, MaxPos(b));
-        if (msg == SBM_SETRANGEREDRAW)
-            InvalidateRect(h, nullptr, TRUE);
-        return b.pos;
-    }
-    case SBM_GETRANGE:
-        if (wParam)
-            *reinterpret_cast<int*>(wParam) = b.min;
-        if (lParam)
-            *reinterpret_cast<int*>(lParam) = b.max;
-        return 0;
-    case SBM_SETSCROLLINFO:
-        return SetScrollInfo(h, SB_CTL, reinterpret_cast<LPCSCROLLINFO>(lParam), static_cast<BOOL>(wParam));
-    case SBM_GETSCROLLINFO:
-        return GetScrollInfo(h, SB_CTL, reinterpret_cast<LPSCROLLINFO>(lParam));
-    case WM_LBUTTONDOWN: {
-        RECT r;
-        GetClientRect(h, &r);
-        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        int part = PartAt(r, Vertical(h, SB_CTL), b, p);
-        if (part == SB_THUMBTRACK) {
-            b.tracking = true;
-            b.track = b.pos;
-            int arrow, start, len;
-            Layout(r, Vertical(h, SB_CTL), b, &arrow, &start, &len);
-            b.grab = (Vertical(h, SB_CTL) ? p.y : p.x) - start;
-            SetCapture(h);
-        } else {
-            Send(h, SB_CTL, part, 0);
-            Send(h, SB_CTL, SB_ENDSCROLL, 0);
-        }
-        return 0;
-    }
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-        if (b.tracking) {
-            RECT r;
-            GetClientRect(h, &r);
-            int at = (Vertical(h, SB_CTL) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam)) - b.grab;
-            int arrow, start, len;
-            Layout(r, Vertical(h, SB_CTL), b, &arrow, &start, &len);
-            b.track = PosFromPixel(r, Vertical(h, SB_CTL), b, at);
-            InvalidateRect(h, nullptr, TRUE);
-            if (msg == WM_MOUSEMOVE) {
-                Send(h, SB_CTL, SB_THUMBTRACK, b.track);
-            } else {
-                b.tracking = false;
-                ReleaseCapture();
-                Send(h, SB_CTL, SB_THUMBPOSITION, b.track);
-                Send(h, SB_CTL, SB_ENDSCROLL, 0);
-            }
-        }
-        return 0;
-    case WM_CAPTURECHANGED:
-        if (b.tracking) {
-            b.tracking = false;
-            InvalidateRect(h, nullptr, TRUE);
-        }
-        return 0;
-    case WM_KEYDOWN: {
-        int code = -1;
-        switch (wParam) {
-        case VK_UP:
-        case VK_LEFT:
-            code = SB_LINEUP;
-            break;
-        case VK_DOWN:
-        case VK_RIGHT:
-            code = SB_LINEDOWN;
-            break;
-        case VK_PRIOR:
-            code = SB_PAGEUP;
-            break;
-        case VK_NEXT:
-            code = SB_PAGEDOWN;
-            break;
-        case VK_HOME:
-            code = SB_TOP;
-            break;
-        case VK_END:
-            code = SB_BOTTOM;
-            break;
-        }
-        if (code >= 0) {
-            Send(h, SB_CTL, code, 0);
-            Send(h, SB_CTL, SB_ENDSCROLL, 0);
-        }
-        return 0;
-    }
-    }
+    for (auto handler : {OnPosition, OnInput})
+        if (Handled r = handler(h, s, msg, wParam, lParam))
+            return *r;
     return ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) {
         PaintScope p(h, nullptr, dc);
         DrawBar(p.dc(), p.client(), Vertical(h, SB_CTL), b, IsWindowEnabled(h));

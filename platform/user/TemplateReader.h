@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/user/User.h"
-#include "platform/user/UserText.h"
+#include "platform/win32/Utf16.h"
 #include <cstddef>
 #include <string>
 

@@ -10,12 +10,17 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace tlx::user {
+
+// What a procedure's handler for one group of messages returns: the message's result, or nothing when
+// the message is not of its group (or the group leaves it to the default handling).
+using Handled = std::optional<LRESULT>;
 
 using Clock = std::chrono::steady_clock;
 

@@ -269,17 +269,20 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, L
     file->access = dwDesiredAccess;
     file->share = dwShareMode;
     file->isDirectory = isDirectory;
+    bool regular = false;
     if (fstat(fd, &st) == 0) {
         file->device = st.st_dev;
         file->inode = st.st_ino;
+        regular = S_ISREG(st.st_mode);
     }
     // The check above answers early; this one decides, against opens made meanwhile.
     if (!RegisterUnlessConflict(file.get())) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
     }
-    // Truncate only after the share check passed and the open succeeded.
-    if (existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING) &&
+    // Truncate only after the share check passed and the open succeeded, and only a regular file: a
+    // device (/dev/null, /dev/full) has no length to cut and opens for writing as it is.
+    if (existed && regular && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING) &&
         ftruncate(fd, 0) != 0) {
         SetLastError(ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;

@@ -1,4 +1,5 @@
 #include "platform/win32/Kernel.h"
+#include "platform/win32/Utf8.h"
 
 namespace tlx::win32 {
 namespace {
@@ -32,23 +33,11 @@ std::u32string FoldCase(std::string_view text) {
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        char32_t c = 0;
-        bool valid = len != 0 && i + len <= text.size();
-        if (valid) {
-            c = len == 1 ? b : b & (0x7F >> len);
-            for (size_t k = 1; k < len; ++k) {
-                unsigned char cont = static_cast<unsigned char>(text[i + k]);
-                if ((cont & 0xC0) != 0x80) {
-                    valid = false;
-                    break;
-                }
-                c = (c << 6) | (cont & 0x3F);
-            }
-        }
-        if (!valid) {
-            out.push_back(0xDC00 + b); // lone byte, kept distinct from real characters
+        char32_t c;
+        size_t len;
+        if (!ReadUtf8(text, i, c, len)) {
+            // A lone byte, kept distinct from real characters.
+            out.push_back(0xDC00 + static_cast<unsigned char>(text[i]));
             ++i;
             continue;
         }

@@ -1,4 +1,5 @@
 #include "platform/win32/Utf16.h"
+#include "platform/win32/Utf8.h"
 
 size_t Utf16Length(const WCHAR* text) {
     size_t n = 0;
@@ -8,24 +9,6 @@ size_t Utf16Length(const WCHAR* text) {
     return n;
 }
 
-static void AppendCodePoint(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string Utf16ToUtf8(const WCHAR* text, size_t units) {
     std::string out;
     out.reserve(units);
@@ -33,12 +16,14 @@ std::string Utf16ToUtf8(const WCHAR* text, size_t units) {
         char32_t u = text[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             char32_t lo = text[++i];
-            AppendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            AppendCodePoint(out, 0xFFFD);
+            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
         } else {
-            AppendCodePoint(out, u);
+            AppendUtf8(out, u); // an unpaired surrogate becomes U+FFFD
         }
     }
     return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    return Utf16ToUtf8(text.data(), text.size());
 }

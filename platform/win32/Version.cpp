@@ -24,25 +24,40 @@ size_t Align4(size_t n) {
     return (n + 3) & ~static_cast<size_t>(3);
 }
 
-// Reads size bytes at offset; false when the file is shorter.
-bool ReadAt(std::ifstream& in, uint64_t offset, uint64_t size, std::vector<BYTE>& out) {
-    if (size > (1u << 26))
-        return false; // no header table or record is anywhere near this size
-    out.resize(static_cast<size_t>(size));
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
-    return in.gcount() == static_cast<std::streamsize>(size);
-}
+// An ELF file read by offsets. Every size and offset a header claims is held against the file's size
+// before anything is allocated, so a short hostile file costs no more than its own bytes.
+class ElfFile {
+public:
+    explicit ElfFile(const std::string& linuxPath) : in_(linuxPath, std::ios::binary | std::ios::ate) {
+        std::streamoff end = in_ ? static_cast<std::streamoff>(in_.tellg()) : -1;
+        size_ = end > 0 ? static_cast<uint64_t>(end) : 0; // a folder or a pipe holds no sections
+    }
+    bool IsOpen() const { return static_cast<bool>(in_); }
+
+    // Reads size bytes at offset; false when they do not lie within the file.
+    bool ReadAt(uint64_t offset, uint64_t size, std::vector<BYTE>& out) {
+        if (offset > size_ || size > size_ - offset)
+            return false;
+        out.resize(static_cast<size_t>(size));
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset));
+        in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+        return in_.gcount() == static_cast<std::streamsize>(size);
+    }
+
+private:
+    std::ifstream in_;
+    uint64_t size_ = 0;
+};
 
 // The contents of the named section of an ELF64 little-endian file. Sets the last error and
 // returns false when the file is missing, not such a file, or has no such section.
 bool ReadElfSection(const std::string& linuxPath, const char* wanted, std::vector<BYTE>& data) {
-    std::ifstream in(linuxPath, std::ios::binary);
-    if (!in)
+    ElfFile in(linuxPath);
+    if (!in.IsOpen())
         return Fail(ERROR_FILE_NOT_FOUND);
     std::vector<BYTE> header;
-    if (!ReadAt(in, 0, 64, header) ||
+    if (!in.ReadAt(0, 64, header) ||
         memcmp(header.data(),
                "\x7F"
                "ELF",
@@ -56,18 +71,18 @@ bool ReadElfSection(const std::string& linuxPath, const char* wanted, std::vecto
     if (tableOffset == 0 || entrySize < 64)
         return Fail(ERROR_RESOURCE_TYPE_NOT_FOUND);
     std::vector<BYTE> first;
-    if (!ReadAt(in, tableOffset, 64, first))
+    if (!in.ReadAt(tableOffset, 64, first))
         return Fail(ERROR_BAD_FORMAT);
     if (count == 0)
         count = Le64(&first[0x20]); // more sections than the header's field holds
     if (namesIndex == 0xFFFF)
         namesIndex = Le32(&first[0x28]);
     std::vector<BYTE> table;
-    if (count > 65536 || namesIndex >= count || !ReadAt(in, tableOffset, count * entrySize, table))
+    if (count > 65536 || namesIndex >= count || !in.ReadAt(tableOffset, count * entrySize, table))
         return Fail(ERROR_BAD_FORMAT);
     const BYTE* names = &table[namesIndex * entrySize];
     std::vector<BYTE> nameTable;
-    if (!ReadAt(in, Le64(names + 0x18), Le64(names + 0x20), nameTable))
+    if (!in.ReadAt(Le64(names + 0x18), Le64(names + 0x20), nameTable))
         return Fail(ERROR_BAD_FORMAT);
     size_t wantedLength = strlen(wanted);
     for (uint64_t i = 0; i < count; ++i) {
@@ -76,7 +91,7 @@ bool ReadElfSection(const std::string& linuxPath, const char* wanted, std::vecto
         if (nameAt + wantedLength >= nameTable.size() || memcmp(&nameTable[nameAt], wanted, wantedLength + 1) != 0)
             continue;
         const uint32_t kNoBits = 8;
-        if (Le32(section + 4) == kNoBits || !ReadAt(in, Le64(section + 0x18), Le64(section + 0x20), data))
+        if (Le32(section + 4) == kNoBits || !in.ReadAt(Le64(section + 0x18), Le64(section + 0x20), data))
             return Fail(ERROR_BAD_FORMAT);
         return true;
     }

@@ -8,12 +8,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -55,7 +53,7 @@ TEST(FileStream, ReadsFileAndDetectsEndWithoutLosingAByte) {
     const auto bytes = pattern(5000);
     mpegtest::writeFile(path, bytes);
 
-    mpdx::FileStream s(::open(path.c_str(), O_RDONLY));
+    mpdx::FileStream s(path.c_str());
     std::vector<uint8_t> got;
     uint8_t buf[777];
     while (!s.atEnd()) {
@@ -68,7 +66,8 @@ TEST(FileStream, ReadsFileAndDetectsEndWithoutLosingAByte) {
     EXPECT_EQ(s.read(buf, 10), 0);
     std::filesystem::remove(path);
 
-    mpdx::FileStream none(-1);
+    mpdx::FileStream none((mpegtest::scratchFolder() / "missing").c_str());
+    EXPECT_FALSE(none.isOpen());
     EXPECT_TRUE(none.atEnd());
     EXPECT_EQ(none.read(buf, 10), 0);
 }

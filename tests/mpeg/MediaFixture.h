@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +30,13 @@ inline void writeFile(const std::filesystem::path& path, const Bytes& bytes) {
 // One folder per test process, removed at exit.
 inline const std::filesystem::path& scratchFolder() {
     return testsupport::processScratch();
+}
+
+// Runs a command that makes test media; a missing tool (the command's first word) or a failure ends
+// the test here, naming it, so that no later check compares two empty files.
+inline void run(const std::string& command) {
+    const std::string tool = command.substr(0, command.find(' '));
+    testsupport::runTool({tool.c_str()}, command);
 }
 
 // The file `name` made by one FFmpeg command whose last argument is the output, cached on disk by the command.

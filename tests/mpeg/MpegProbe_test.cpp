@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace mpdx;
+
 namespace {
 
 using mpegtest::Bytes;

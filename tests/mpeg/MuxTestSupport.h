@@ -36,17 +36,19 @@ inline std::string capture(const std::string& command) {
 //   video: "pal43", "pal169", "ntsc43", "ntsc169"; audio: "mp2", "ac3", "lpcm" (48 kHz stereo).
 inline std::string elementary(const std::string& name, double seconds = 2.0) {
     const std::string t = " -t " + std::to_string(seconds) + " ";
+    // Streams of other lengths get names of their own (their recipes differ too).
+    const std::string stem = seconds == 2.0 ? name : name + "-" + std::to_string(int(seconds * 1000)) + "ms";
     std::string file, args;
     if (name.rfind("pal", 0) == 0 || name.rfind("ntsc", 0) == 0) {
         const bool pal = name.rfind("pal", 0) == 0;
         const std::string aspect = name.find("169") != std::string::npos ? "16:9" : "4:3";
-        file = name + ".m2v";
+        file = stem + ".m2v";
         args = std::string("-f lavfi -i testsrc=size=") + (pal ? "720x576:rate=25" : "720x480:rate=30000/1001") + t +
                "-c:v mpeg2video -b:v 4M -maxrate 8M -bufsize 1835k -g " + (pal ? "12" : "15") +
                " -bf 2 -pix_fmt yuv420p -aspect " + aspect + " -f mpeg2video";
     } else {
         const std::string sine = "-f lavfi -i sine=frequency=440:sample_rate=48000" + t + "-ac 2 ";
-        file = name + "." + (name == "lpcm" ? "pcm" : name);
+        file = stem + "." + (name == "lpcm" ? "pcm" : name);
         if (name == "mp2")
             args = sine + "-c:a mp2 -b:a 192k -f mp2";
         else if (name == "ac3")

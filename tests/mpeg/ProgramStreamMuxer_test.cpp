@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using namespace mpdx;
+
 namespace {
 
 using muxtest::PackInfo;

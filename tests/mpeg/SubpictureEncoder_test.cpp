@@ -13,6 +13,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+using namespace mpdx;
+
 namespace {
 
 std::vector<std::pair<int, std::string>> g_lines;

@@ -1,6 +1,7 @@
 #include "tools/rc/Preprocessor.h"
 
 #include "tools/rc/Expr.h"
+#include "platform/win32/Utf8.h"
 
 #include <cctype>
 #include <cstring>
@@ -94,24 +95,6 @@ bool IsSystemHeader(const std::string& name) {
             (n.size() > strlen(k) && n.compare(n.size() - strlen(k) - 1, std::string::npos, std::string("/") + k) == 0))
             return true;
     return false;
-}
-
-void AppendUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out += (char)cp;
-    } else if (cp < 0x800) {
-        out += (char)(0xC0 | (cp >> 6));
-        out += (char)(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += (char)(0xE0 | (cp >> 12));
-        out += (char)(0x80 | ((cp >> 6) & 0x3F));
-        out += (char)(0x80 | (cp & 0x3F));
-    } else {
-        out += (char)(0xF0 | (cp >> 18));
-        out += (char)(0x80 | ((cp >> 12) & 0x3F));
-        out += (char)(0x80 | ((cp >> 6) & 0x3F));
-        out += (char)(0x80 | (cp & 0x3F));
-    }
 }
 
 } // namespace

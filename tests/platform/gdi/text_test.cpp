@@ -193,6 +193,13 @@ TEST(Text, EllipsesShortenWhatDoesNotFit) {
     RECT rc{0, 0, 200, 20};
     DrawText(c.dc, fits, -1, &rc, DT_END_ELLIPSIS | DT_MODIFYSTRING);
     EXPECT_STREQ("ok", fits);
+    // A character beyond U+FFFF is written back whole, in its four bytes.
+    char astral[] = "\xF0\x9F\x8E\xAC and a tail far too long";
+    RECT narrow{0, 0, Extent(c.dc, "\xF0\x9F\x8E\xAC and a").cx, 20};
+    DrawText(c.dc, astral, -1, &narrow, DT_END_ELLIPSIS | DT_SINGLELINE | DT_MODIFYSTRING);
+    std::string shortened = astral;
+    EXPECT_EQ("\xF0\x9F\x8E\xAC", shortened.substr(0, 4));
+    EXPECT_EQ("...", shortened.substr(shortened.size() - 3));
 }
 
 TEST(Text, ExtentExCountsFittingBytesAndTabsExpand) {

@@ -123,6 +123,25 @@ TEST_F(DialogTest, TemplateMakesControlsInDialogUnitsAndFocusesTheFirstTabStop) 
     EXPECT_STREQ(text, "Demo");
 }
 
+// A template's font size is held to a sane range: a hostile 2048-point template measures like the
+// largest size taken, instead of rendering glyphs thousands of pixels high.
+TEST(DialogFontTest, HugePointSizeIsHeldToTheLargestSize) {
+    auto baseUnits = [](WORD pointSize) {
+        TemplateBuilder t(WS_POPUP, 0, 0, 40, 20, u"", pointSize);
+        HWND dlg = CreateDialogIndirectParam(nullptr, t.Get(), nullptr, Proc, 0);
+        EXPECT_TRUE(dlg) << pointSize;
+        RECT r{0, 0, 4, 8};
+        MapDialogRect(dlg, &r);
+        DestroyWindow(dlg);
+        return SIZE{r.right, r.bottom};
+    };
+    SIZE largest = baseUnits(72), huge = baseUnits(2048), small = baseUnits(8);
+    EXPECT_EQ(largest.cx, huge.cx);
+    EXPECT_EQ(largest.cy, huge.cy);
+    EXPECT_GT(largest.cy, 2 * small.cy);
+    EXPECT_LT(huge.cy, 200);
+}
+
 // Another default button: it wears the default style, the old one loses it, and Enter in a field presses it.
 TEST_F(DialogTest, SetDefIdMovesTheDefaultButton) {
     g_seen.commands.clear();

@@ -3,7 +3,9 @@
 #include "platform/win32/WinError.h"
 #include "TempFolder.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -92,6 +94,52 @@ std::string LibraryWithRecord(const TempFolder& tmp, const std::vector<uint8_t>&
     return tmp.windows() + "\\libVersioned.so";
 }
 
+// A minimal ELF64 file: the header, a table of three sections (none, the names, the version section)
+// and their contents. Each field a hostile file could lie in is at hand for the tests to change.
+struct TinyElf {
+    static constexpr size_t kTable = 64, kNames = kTable + 3 * 64;
+    std::vector<uint8_t> bytes;
+
+    explicit TinyElf(const std::vector<uint8_t>& record) : bytes(kNames) {
+        memcpy(bytes.data(),
+               "\x7F"
+               "ELF\x02\x01\x01",
+               7);
+        Put(0x28, 8, kTable);
+        Put(0x3A, 2, 64);
+        Put(0x3C, 2, 3);
+        Put(0x3E, 2, 1);
+        std::string names = std::string(1, '\0') + TLX_VERSION_SECTION + '\0';
+        bytes.insert(bytes.end(), names.begin(), names.end());
+        size_t recordAt = bytes.size();
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        Section(1, 0, kNames, names.size());
+        Section(2, 1, recordAt, record.size());
+    }
+    void Put(size_t at, int width, uint64_t v) {
+        for (int i = 0; i < width; ++i)
+            bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    void Section(int index, uint32_t nameAt, uint64_t offset, uint64_t size) {
+        size_t entry = kTable + 64 * index;
+        Put(entry, 4, nameAt);
+        Put(entry + 4, 4, 1); // contents in the file
+        Put(entry + 0x18, 8, offset);
+        Put(entry + 0x20, 8, size);
+    }
+};
+
+// The sanitizer runtime reports every allocation to a hook; the hostile-file test records the largest.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+std::atomic<size_t> g_largestAllocation{0};
+void RecordAllocation(const volatile void*, size_t size) {
+    size_t seen = g_largestAllocation;
+    while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
+void IgnoreFree(const volatile void*) {}
+
 } // namespace
 
 TEST(Version, ReadsTheRecordFromTheFilesSection) {
@@ -166,6 +214,49 @@ TEST(Version, FilesWithoutARecordAndDamagedRecords) {
     std::string file = LibraryWithRecord(tmp, record);
     EXPECT_EQ(GetFileVersionInfoSize(file.c_str(), &handle), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+}
+
+// Sizes and offsets a hostile header claims are checked against the file before anything is
+// allocated: a file of a few hundred bytes never costs megabytes of memory.
+TEST(Version, ClaimedSizesBeyondTheFileAreRefusedBeforeAllocating) {
+    TempFolder tmp;
+    const uint64_t k60MiB = 60u << 20;
+    struct Case {
+        const char* what;
+        void (*lie)(TinyElf&);
+    };
+    const Case cases[] = {
+        {"names section larger than the file", [](TinyElf& f) { f.Section(1, 0, TinyElf::kNames, k60MiB); }},
+        {"version section larger than the file", [](TinyElf& f) { f.Section(2, 1, TinyElf::kNames, k60MiB); }},
+        {"section table larger than the file",
+         [](TinyElf& f) {
+             f.Put(0x3A, 2, 65000);
+             f.Put(0x3C, 2, 1000);
+         }},
+        {"offset and size wrapping around", [](TinyElf& f) { f.Section(2, 1, ~uint64_t(0) - 15, 32); }},
+        {"section table beyond the end", [](TinyElf& f) { f.Put(0x28, 8, ~uint64_t(0) - 31); }},
+    };
+    std::string path = tmp.path() + "/tiny.dll", file = tmp.windows() + "\\tiny.dll";
+    auto write = [&](const TinyElf& elf) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(elf.bytes.data()), static_cast<std::streamsize>(elf.bytes.size()));
+    };
+    DWORD handle;
+    write(TinyElf(SampleRecord()));
+    ASSERT_GT(GetFileVersionInfoSize(file.c_str(), &handle), SampleRecord().size()); // the honest file reads
+
+    static const bool recording = __sanitizer_install_malloc_and_free_hooks &&
+                                  __sanitizer_install_malloc_and_free_hooks(RecordAllocation, IgnoreFree);
+    for (const Case& c : cases) {
+        TinyElf elf(SampleRecord());
+        c.lie(elf);
+        write(elf);
+        g_largestAllocation = 0;
+        EXPECT_EQ(GetFileVersionInfoSize(file.c_str(), &handle), 0u) << c.what;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT)) << c.what;
+        if (recording)
+            EXPECT_LT(g_largestAllocation.load(), size_t(1) << 20) << c.what;
+    }
 }
 
 TEST(Version, PlatformVersionIsFixed) {

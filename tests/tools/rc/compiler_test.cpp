@@ -269,6 +269,7 @@ TEST(RcCompiler, ErrorsNameTheFileLineAndCause) {
          "1 DIALOG 0,0,2,2 BEGIN END",
          "<text>:5: duplicate resource: type 5, name 1, language 1033"},
         {"Main MENU BEGIN END\nMAIN MENU BEGIN END", "duplicate resource: type 4, name MAIN"},
+        {"1 DIALOG 0,0,1,1\nFONT 2048, \"Tahoma\"\nBEGIN END", "<text>:2: font size 2048 out of range (0..72)"},
     };
     for (const Case& k : cases) {
         Compiler c;

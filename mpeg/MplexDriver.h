@@ -1,0 +1,69 @@
+// The mux driver: one MPEG video elementary stream and at most one audio elementary stream
+// multiplexed into a VCD, SVCD or DVD program stream by the mplex library, which runs in the
+// helper program beside this one. Runs on the caller's thread, one run at a time per process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mpdx {
+
+// Results of runMux, muxFiles and mplexFilesEx.
+enum MuxResult {
+    MuxCompleted = 0,     // every stream multiplexed (buffer under-runs, if any, are logged)
+    MuxVideoError = 1,    // the video cannot be opened or holds under 100 bytes
+    MuxAudioError = 2,    // the same for the audio
+    MuxOutputError = 3,   // the output cannot be created
+    MuxVideoUnknown = 4,  // the video file is not recognised
+    MuxAudioUnknown = 5,  // the audio file is not recognised
+    MuxStopped = 6,       // stopped by the caller's progress callback; the output ends on a whole pack
+    MuxFailed = 7,        // the multiplexer stopped or failed (its reason is logged)
+    MuxHelperMissing = 8, // the helper program cannot be started
+    MuxBusy = 9,          // another run is going
+};
+
+// Mux formats the system uses.
+enum MuxFormat { MuxFormatVcd = 2, MuxFormatSvcd = 5, MuxFormatVcdStill = 6, MuxFormatSvcdStill = 7, MuxFormatDvd = 8 };
+
+// (done, total) with total 100; a non-zero answer stops the run.
+typedef int (*MplexProgress)(int done, int total);
+
+// The values of one job that the system sets; the library's defaults for everything else.
+struct MplexJobParams {
+    int muxFormat = 0;
+    unsigned dataRate = 0;        // bytes per second, 0: the format's own
+    uint64_t maxSegmentBytes = 0; // the first file's limit, 0: none
+};
+
+// The process-wide state of the runs: the sync offset, the file limits of a split output (bytes,
+// one per file in order) and the names of the files the last runs produced.
+struct MplexState {
+    int syncOffsetMs = 0; // delays the audio (negative: the video)
+    std::vector<uint64_t> splitSizes;
+    std::vector<std::string> producedFiles;
+};
+MplexState& mplexState();
+
+// The helper program; by default "tlxmplex" in the folder of the running program.
+void setMplexHelperPath(const std::string& path);
+std::string mplexHelperPath();
+
+// For single small outputs: clears the split list and the produced-file list (which then names
+// the files written); every file is cut above maxSegmentKiB KiB (0: never).
+int muxFiles(const char* output, const char* video, const char* audio, int muxFormat, unsigned dataRate,
+             unsigned maxSegmentKiB, int syncOffsetMs, MplexProgress progress);
+
+// For the conversion engine: the output is cut into files of splitSizes bytes (file n takes entry
+// n - 1, later files the first entry; empty: one file); the names of the files written are
+// appended to producedFiles.
+int mplexFilesEx(const char* output, const char* video, const char* audio, int muxFormat, unsigned dataRate,
+                 int syncOffsetMs, MplexProgress progress, std::vector<uint64_t> splitSizes,
+                 std::vector<std::string>& producedFiles);
+
+// Checks the inputs, runs the helper with the job and reports its progress in percent: at the
+// start, as the output grows (at least every 100 ms) and 100 at completion. The audio may be null
+// or empty (none).
+int runMux(const char* output, const char* video, const char* audio, const MplexJobParams& job, MplexProgress progress);
+
+} // namespace mpdx

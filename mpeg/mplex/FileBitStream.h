@@ -1,0 +1,38 @@
+// An mplex input bit stream over a file, read through the platform's file calls in large blocks.
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+#include <bits.hpp>
+
+#include <string>
+#include <vector>
+
+namespace mpdx {
+
+class FileBitStream : public IBitStream {
+public:
+    FileBitStream() = default;
+    ~FileBitStream() override;
+    FileBitStream(const FileBitStream&) = delete;
+    FileBitStream& operator=(const FileBitStream&) = delete;
+
+    // Opens the file and fills the first buffer of bufferSize bytes. The stream is named after
+    // the path, so that the library recognises LPCM by a ".lpcm" name. False when the file
+    // cannot be opened or holds nothing.
+    bool open(const std::string& path, unsigned bufferSize);
+
+protected:
+    size_t ReadStreamBytes(uint8_t* buffer, size_t count) override;
+    bool EndOfStream() override { return atEnd; }
+
+private:
+    HANDLE file = INVALID_HANDLE_VALUE;
+    std::string name;
+    bool atEnd = false;
+    // Read-ahead: the library asks for a few KiB at a time.
+    std::vector<uint8_t> block;
+    size_t blockStart = 0, blockEnd = 0;
+};
+
+} // namespace mpdx

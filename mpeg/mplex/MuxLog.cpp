@@ -1,0 +1,65 @@
+#include "mpeg/mplex/MuxLog.h"
+
+#include <mjpeg_logging.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace mpdx {
+
+namespace {
+
+std::atomic<MuxLogSink> g_sink{nullptr};
+std::atomic<bool> g_withDebug{false};
+
+std::mutex& logLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// The library's levels (debug 1, info 2, warn 3, error 4) are ours already.
+void fromLibrary(log_level_t level, const char message[]) {
+    if (level <= MuxLevelDebug && !g_withDebug)
+        return;
+    if (MuxLogSink sink = g_sink.load())
+        sink(level, message ? message : "");
+}
+
+} // namespace
+
+void setMuxLogSink(MuxLogSink sink, bool withDebug) {
+    g_sink = sink;
+    g_withDebug = withDebug;
+    mjpeg_log_set_handler(fromLibrary);
+}
+
+void muxLogV(int level, const char* format, va_list args) {
+    std::lock_guard<std::mutex> guard(logLock());
+    char text[1024];
+    vsnprintf(text, sizeof text, format, args);
+    if (MuxLogSink sink = g_sink.load())
+        sink(level, text);
+}
+
+void muxLog(int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    muxLogV(level, format, args);
+    va_end(args);
+}
+
+#define TLX_MUX_LOG_AT(name, level)                                                                                    \
+    void name(const char* format, ...) {                                                                               \
+        va_list args;                                                                                                  \
+        va_start(args, format);                                                                                        \
+        muxLogV(level, format, args);                                                                                  \
+        va_end(args);                                                                                                  \
+    }
+TLX_MUX_LOG_AT(muxDebug, MuxLevelDebug)
+TLX_MUX_LOG_AT(muxInfo, MuxLevelInfo)
+TLX_MUX_LOG_AT(muxWarn, MuxLevelWarn)
+TLX_MUX_LOG_AT(muxError, MuxLevelError)
+#undef TLX_MUX_LOG_AT
+
+} // namespace mpdx

@@ -1,0 +1,43 @@
+// Inside the drawing library: the pieces LoadImage joins. DIBs, .bmp files and bitmap resources become
+// bitmaps (BitmapFile.cpp); icons and cursors are pictures with a hot spot (Icon.cpp); the standard
+// cursors and icons are drawn once (Cursors.cpp).
+#pragma once
+
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Icon.h"
+
+#include <memory>
+#include <vector>
+
+namespace tlx::gdi {
+
+// An icon or cursor: a 32-bit picture with straight alpha and a hot spot.
+struct IconObj {
+    bool isIcon = true;
+    bool shared = false;
+    int width = 0, height = 0;
+    POINT hot{0, 0};
+    std::vector<DWORD> pixels; // top-down 0xAARRGGBB, straight alpha
+};
+
+HICON AddIcon(std::shared_ptr<IconObj> icon);
+
+inline WORD Le16(const BYTE* p) {
+    return (WORD)(p[0] | (p[1] << 8));
+}
+inline DWORD Le32(const BYTE* p) {
+    return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24);
+}
+
+// A DIB whose header starts at `p` (n bytes available); the bits follow the colour table, or lie at
+// `bitsOffset` from `p` when that is not 0. Core (12-byte) headers are widened. Null when malformed.
+std::shared_ptr<BitmapObj> ParseDib(const BYTE* p, size_t n, size_t bitsOffset, LONG heightOverride = 0);
+// The bitmap of a .bmp file's bytes, or of a bitmap resource; null when malformed or missing.
+// LR_CREATEDIBSECTION in `flags` keeps the file's format, otherwise it becomes a 32-bit device bitmap.
+HBITMAP BitmapFromBmpFile(const std::vector<BYTE>& file, UINT flags);
+HBITMAP BitmapFromResource(HINSTANCE inst, LPCSTR name, UINT flags);
+
+// A standard icon or cursor (IDI_* or IDC_*), drawn on first use and shared; null for other names.
+HICON StandardPicture(bool isIcon, LPCSTR name);
+
+} // namespace tlx::gdi
