@@ -1,4 +1,4 @@
-// Item identifier lists holding one path, and the task allocator they are made with.
+// Item identifier lists holding one path, made with the task allocator.
 #include "platform/comctl/ItemIdList.h"
 
 #include "platform/comctl/ComctlInternal.h"
@@ -6,14 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-
-void* CoTaskMemAlloc(size_t size) {
-    return std::malloc(size ? size : 1);
-}
-
-void CoTaskMemFree(void* p) {
-    std::free(p);
-}
 
 void ILFree(LPITEMIDLIST pidl) {
     CoTaskMemFree(pidl);

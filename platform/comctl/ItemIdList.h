@@ -3,6 +3,7 @@
 // CoTaskMemFree.
 #pragma once
 
+#include "platform/com/ComApi.h"
 #include "platform/comctl/CommCtrl.h"
 
 #include <string>
@@ -21,8 +22,6 @@ typedef const ITEMIDLIST* LPCITEMIDLIST;
 typedef ITEMIDLIST* PIDLIST_ABSOLUTE;
 typedef const ITEMIDLIST* PCIDLIST_ABSOLUTE;
 
-void* CoTaskMemAlloc(size_t size);
-void CoTaskMemFree(void* p);
 void ILFree(LPITEMIDLIST pidl);
 // The list of a Windows-form path; null when the path is empty or does not exist.
 LPITEMIDLIST ILCreateFromPath(LPCSTR path);

@@ -1,0 +1,209 @@
+// IStorage over a compound file: streams live in memory while the storage is open; Commit writes
+// the whole file through libgsf (to a temporary file, then renamed over the target, so a failed
+// write leaves the old file whole). Opening reads every root stream through libgsf.
+#include "platform/com/MemoryStream.h"
+#include "platform/com/ComApi.h"
+#include "platform/win32/DrivePaths.h"
+#include "platform/win32/Utf16.h"
+
+#include <gsf/gsf.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace tlx::com {
+namespace {
+
+class CompoundStorage final : public IStorage {
+public:
+    CompoundStorage(std::string path, DWORD mode) : m_path(std::move(path)), m_mode(mode) {}
+
+    std::map<std::u16string, std::shared_ptr<std::vector<BYTE>>> streams;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IStorage)
+            return GiveInterface(static_cast<IStorage*>(this), ppv);
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    TLX_COM_REFCOUNTED
+
+    HRESULT CreateStream(const OLECHAR* name, DWORD mode, DWORD, DWORD, IStream** ppstm) override {
+        if (!ppstm)
+            return STG_E_INVALIDPOINTER;
+        *ppstm = nullptr;
+        if (!name || !*name || Utf16Length(name) > 31)
+            return STG_E_INVALIDNAME;
+        if ((m_mode & 3) == STGM_READ)
+            return STG_E_ACCESSDENIED;
+        auto& slot = streams[name];
+        if (slot && !(mode & STGM_CREATE))
+            return STG_E_FILEALREADYEXISTS;
+        slot = std::make_shared<std::vector<BYTE>>();
+        *ppstm = new MemoryStream(slot);
+        return S_OK;
+    }
+    HRESULT OpenStream(const OLECHAR* name, void*, DWORD, DWORD, IStream** ppstm) override {
+        if (!ppstm)
+            return STG_E_INVALIDPOINTER;
+        *ppstm = nullptr;
+        auto it = name ? streams.find(name) : streams.end();
+        if (it == streams.end())
+            return STG_E_FILENOTFOUND;
+        *ppstm = new MemoryStream(it->second);
+        return S_OK;
+    }
+    HRESULT CreateStorage(const OLECHAR*, DWORD, DWORD, DWORD, IStorage** ppstg) override {
+        if (ppstg)
+            *ppstg = nullptr;
+        return STG_E_INVALIDFUNCTION;
+    }
+    HRESULT OpenStorage(const OLECHAR*, IStorage*, DWORD, SNB, DWORD, IStorage** ppstg) override {
+        if (ppstg)
+            *ppstg = nullptr;
+        return STG_E_FILENOTFOUND;
+    }
+    HRESULT CopyTo(DWORD, const IID*, SNB, IStorage*) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT MoveElementTo(const OLECHAR*, IStorage*, const OLECHAR*, DWORD) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT Commit(DWORD) override;
+    HRESULT Revert() override { return S_OK; }
+    HRESULT EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** ppenum) override {
+        if (ppenum)
+            *ppenum = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT DestroyElement(const OLECHAR* name) override {
+        return name && streams.erase(name) ? S_OK : STG_E_FILENOTFOUND;
+    }
+    HRESULT RenameElement(const OLECHAR*, const OLECHAR*) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT SetElementTimes(const OLECHAR*, const FILETIME*, const FILETIME*, const FILETIME*) override { return S_OK; }
+    HRESULT SetClass(REFCLSID) override { return S_OK; }
+    HRESULT SetStateBits(DWORD, DWORD) override { return S_OK; }
+    HRESULT Stat(STATSTG* st, DWORD flag) override {
+        if (!st)
+            return STG_E_INVALIDPOINTER;
+        std::memset(st, 0, sizeof *st);
+        st->type = STGTY_STORAGE;
+        st->grfMode = m_mode;
+        if (!(flag & STATFLAG_NONAME))
+            st->pwcsName = TaskMemString(m_path);
+        return S_OK;
+    }
+
+private:
+    ~CompoundStorage() = default;
+    RefCount m_refs;
+    std::string m_path;
+    DWORD m_mode;
+};
+
+HRESULT CompoundStorage::Commit(DWORD) {
+    if ((m_mode & 3) == STGM_READ)
+        return STG_E_ACCESSDENIED;
+    std::string temp = m_path + ".tmp";
+    GError* error = nullptr;
+    GsfOutput* file = gsf_output_stdio_new(temp.c_str(), &error);
+    if (!file) {
+        if (error)
+            g_error_free(error);
+        return STG_E_WRITEFAULT;
+    }
+    GsfOutfile* outfile = gsf_outfile_msole_new(file);
+    bool ok = outfile != nullptr;
+    for (auto& [name, bytes] : streams) {
+        if (!ok)
+            break;
+        std::string utf8 = FromOle(name.c_str());
+        GsfOutput* child = gsf_outfile_new_child(outfile, utf8.c_str(), FALSE);
+        ok = child && (bytes->empty() || gsf_output_write(child, bytes->size(), bytes->data()));
+        if (child) {
+            ok = gsf_output_close(child) && ok;
+            g_object_unref(child);
+        }
+    }
+    if (outfile) {
+        ok = gsf_output_close(GSF_OUTPUT(outfile)) && ok;
+        g_object_unref(outfile);
+    }
+    if (!gsf_output_is_closed(file))
+        ok = gsf_output_close(file) && ok;
+    g_object_unref(file);
+    if (!ok || std::rename(temp.c_str(), m_path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return STG_E_WRITEFAULT;
+    }
+    return S_OK;
+}
+
+bool NativePath(const OLECHAR* name, std::string& path) {
+    if (!name)
+        return false;
+    return LinuxPathFromWindows(FromOle(name).c_str(), path) != FALSE;
+}
+
+} // namespace
+} // namespace tlx::com
+
+HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD, IStorage** ppstgOpen) {
+    if (!ppstgOpen)
+        return STG_E_INVALIDPOINTER;
+    *ppstgOpen = nullptr;
+    std::string path;
+    if (!tlx::com::NativePath(pwcsName, path))
+        return STG_E_PATHNOTFOUND;
+    if (!(grfMode & STGM_CREATE)) {
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::fclose(f);
+            return STG_E_FILEALREADYEXISTS;
+        }
+    }
+    *ppstgOpen = new tlx::com::CompoundStorage(path, grfMode);
+    return S_OK;
+}
+
+HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage*, DWORD grfMode, SNB, DWORD, IStorage** ppstgOpen) {
+    if (!ppstgOpen)
+        return STG_E_INVALIDPOINTER;
+    *ppstgOpen = nullptr;
+    std::string path;
+    if (!tlx::com::NativePath(pwcsName, path))
+        return STG_E_FILENOTFOUND;
+    GError* error = nullptr;
+    GsfInput* input = gsf_input_stdio_new(path.c_str(), &error);
+    if (!input) {
+        if (error)
+            g_error_free(error);
+        return STG_E_FILENOTFOUND;
+    }
+    GsfInfile* infile = gsf_infile_msole_new(input, &error);
+    g_object_unref(input);
+    if (!infile) {
+        if (error)
+            g_error_free(error);
+        return STG_E_FILEALREADYEXISTS;
+    }
+    auto* storage = new tlx::com::CompoundStorage(path, grfMode);
+    HRESULT hr = S_OK;
+    for (int i = 0, n = gsf_infile_num_children(infile); i < n && SUCCEEDED(hr); ++i) {
+        GsfInput* child = gsf_infile_child_by_index(infile, i);
+        if (!child)
+            continue;
+        if (!GSF_IS_INFILE(child) || gsf_infile_num_children(GSF_INFILE(child)) < 0) {
+            auto bytes = std::make_shared<std::vector<BYTE>>(size_t(gsf_input_size(child)));
+            if (!bytes->empty() && !gsf_input_read(child, bytes->size(), bytes->data()))
+                hr = STG_E_READFAULT;
+            storage->streams[tlx::com::ToOle(gsf_input_name(child))] = bytes;
+        }
+        g_object_unref(child);
+    }
+    g_object_unref(infile);
+    if (FAILED(hr)) {
+        storage->Release();
+        return hr;
+    }
+    *ppstgOpen = storage;
+    return S_OK;
+}

@@ -1,0 +1,174 @@
+#include "platform/dshow/FilterData.h"
+
+#include "platform/com/ComApi.h"
+#include "platform/win32/Registry.h"
+
+#include <cstring>
+
+namespace tlx::dshow {
+namespace {
+
+void Put32(std::vector<BYTE>& out, size_t at, DWORD v) {
+    for (int i = 0; i < 4; ++i)
+        out[at + size_t(i)] = BYTE(v >> (8 * i));
+}
+
+DWORD Get32(const BYTE* p) {
+    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+}
+
+void PutGuid(std::vector<BYTE>& out, const GUID& g) {
+    size_t at = out.size();
+    out.resize(at + 16);
+    Put32(out, at, g.Data1);
+    out[at + 4] = BYTE(g.Data2);
+    out[at + 5] = BYTE(g.Data2 >> 8);
+    out[at + 6] = BYTE(g.Data3);
+    out[at + 7] = BYTE(g.Data3 >> 8);
+    std::memcpy(&out[at + 8], g.Data4, 8);
+}
+
+GUID GetGuid(const BYTE* p) {
+    GUID g;
+    g.Data1 = Get32(p);
+    g.Data2 = WORD(p[4] | p[5] << 8);
+    g.Data3 = WORD(p[6] | p[7] << 8);
+    std::memcpy(g.Data4, p + 8, 8);
+    return g;
+}
+
+constexpr size_t kHeader = 16, kPin = 24, kType = 16;
+
+} // namespace
+
+std::vector<BYTE> EncodeFilterData(DWORD merit, const std::vector<RegisteredPin>& pins) {
+    size_t fixed = kHeader;
+    for (const RegisteredPin& p : pins)
+        fixed += kPin + kType * p.types.size();
+    std::vector<BYTE> out(fixed);
+    Put32(out, 0, 2);
+    Put32(out, 4, merit);
+    Put32(out, 8, DWORD(pins.size()));
+    size_t at = kHeader;
+    for (size_t i = 0; i < pins.size(); ++i) {
+        const RegisteredPin& p = pins[i];
+        out[at] = BYTE('0' + i % 10);
+        std::memcpy(&out[at + 1], "pi3", 3);
+        Put32(out, at + 4, p.flags);
+        Put32(out, at + 8, 1);
+        Put32(out, at + 12, DWORD(p.types.size()));
+        at += kPin;
+        for (size_t j = 0; j < p.types.size(); ++j) {
+            out[at] = BYTE('0' + j % 10);
+            std::memcpy(&out[at + 1], "ty3", 3);
+            Put32(out, at + 8, DWORD(out.size()));
+            PutGuid(out, p.types[j].first);
+            Put32(out, at + 12, DWORD(out.size()));
+            PutGuid(out, p.types[j].second);
+            at += kType;
+        }
+    }
+    return out;
+}
+
+bool DecodeFilterData(const BYTE* data, size_t size, DWORD* merit, std::vector<RegisteredPin>* pins) {
+    if (!data || size < kHeader || Get32(data) != 2)
+        return false;
+    *merit = Get32(data + 4);
+    DWORD count = Get32(data + 8);
+    pins->clear();
+    size_t at = kHeader;
+    auto guidAt = [&](DWORD offset, GUID* g) {
+        if (offset == 0 || size_t(offset) + 16 > size)
+            return false;
+        *g = GetGuid(data + offset);
+        return true;
+    };
+    for (DWORD i = 0; i < count; ++i) {
+        if (at + kPin > size || std::memcmp(data + at + 1, "pi3", 3) != 0)
+            return false;
+        RegisteredPin pin;
+        pin.flags = Get32(data + at + 4);
+        DWORD types = Get32(data + at + 12);
+        at += kPin;
+        if (types > (size - at) / kType)
+            return false;
+        for (DWORD j = 0; j < types; ++j, at += kType) {
+            GUID major, minor;
+            if (std::memcmp(data + at + 1, "ty3", 3) != 0 || !guidAt(Get32(data + at + 8), &major) ||
+                !guidAt(Get32(data + at + 12), &minor))
+                return false;
+            pin.types.emplace_back(major, minor);
+        }
+        pins->push_back(std::move(pin));
+    }
+    return true;
+}
+
+std::string CategoryInstancePath(REFCLSID category) {
+    return "CLSID\\" + tlx::com::GuidToString(category) + "\\Instance";
+}
+
+std::vector<RegisteredFilter> ReadCategory(REFCLSID category) {
+    std::vector<RegisteredFilter> out;
+    HKEY root = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, CategoryInstancePath(category).c_str(), 0, KEY_READ, &root) != ERROR_SUCCESS)
+        return out;
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD len = sizeof name;
+        if (RegEnumKeyEx(root, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(root, name, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            continue;
+        RegisteredFilter f;
+        f.instance = name;
+        char text[512];
+        DWORD type = 0, cb = sizeof text;
+        if (RegQueryValueEx(key, "FriendlyName", nullptr, &type, reinterpret_cast<BYTE*>(text), &cb) == ERROR_SUCCESS &&
+            type == REG_SZ)
+            f.friendlyName.assign(text, strnlen(text, cb));
+        cb = sizeof text;
+        bool haveClsid =
+            RegQueryValueEx(key, "CLSID", nullptr, &type, reinterpret_cast<BYTE*>(text), &cb) == ERROR_SUCCESS &&
+            type == REG_SZ && tlx::com::GuidFromString(std::string(text, strnlen(text, cb)), &f.clsid);
+        std::vector<BYTE> data(4096);
+        cb = DWORD(data.size());
+        bool haveData = RegQueryValueEx(key, "FilterData", nullptr, &type, data.data(), &cb) == ERROR_SUCCESS &&
+                        type == REG_BINARY && DecodeFilterData(data.data(), cb, &f.merit, &f.pins);
+        RegCloseKey(key);
+        if (haveClsid && haveData)
+            out.push_back(std::move(f));
+    }
+    RegCloseKey(root);
+    return out;
+}
+
+HRESULT WriteRegistration(REFCLSID category, const RegisteredFilter& f) {
+    std::string path = CategoryInstancePath(category) + "\\" + f.instance;
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return E_FAIL;
+    std::string clsid = tlx::com::GuidToString(f.clsid);
+    std::vector<BYTE> data = EncodeFilterData(f.merit, f.pins);
+    LONG r = RegSetValueEx(key, "FriendlyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(f.friendlyName.c_str()),
+                           DWORD(f.friendlyName.size() + 1));
+    if (r == ERROR_SUCCESS)
+        r = RegSetValueEx(key, "CLSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()), DWORD(clsid.size() + 1));
+    if (r == ERROR_SUCCESS)
+        r = RegSetValueEx(key, "FilterData", 0, REG_BINARY, data.data(), DWORD(data.size()));
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS ? S_OK : E_FAIL;
+}
+
+HRESULT EnsureRegistration(REFCLSID category, const RegisteredFilter& filter) {
+    RegisteredFilter f = filter;
+    for (const RegisteredFilter& existing : ReadCategory(category))
+        if (existing.instance == f.instance)
+            f.merit = existing.merit;
+    return WriteRegistration(category, f);
+}
+
+} // namespace tlx::dshow

@@ -1,0 +1,75 @@
+// Transform filters: one input and one output pin. CTransformFilter copies each sample into a
+// buffer of its own output allocator through Transform; CTransInPlaceFilter changes the sample
+// where it is and passes it on. Both pass flushes, segments and the end of stream downstream,
+// and drop samples that end before the segment start, so that after a seek the first sample
+// delivered is the one asked for.
+#pragma once
+
+#include "platform/dshow/BaseFilter.h"
+
+namespace tlx::dshow {
+
+class CTransformFilter;
+
+class CTransformInputPin final : public CBaseInputPin {
+public:
+    CTransformInputPin(CTransformFilter* filter);
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override;
+    HRESULT Receive(IMediaSample* pSample) override;
+    HRESULT EndOfStream() override;
+    HRESULT BeginFlush() override;
+    HRESULT EndFlush() override;
+    HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
+
+private:
+    CTransformFilter* m_transform;
+};
+
+class CTransformOutputPin final : public CBaseOutputPin {
+public:
+    CTransformOutputPin(CTransformFilter* filter);
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override;
+    HRESULT GetMediaType(int position, AM_MEDIA_TYPE* pmt) override;
+    HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) override;
+
+private:
+    CTransformFilter* m_transform;
+};
+
+class CTransformFilter : public CBaseFilter {
+public:
+    explicit CTransformFilter(const CLSID& clsid);
+
+    int GetPinCount() override { return 2; }
+    CBasePin* GetPin(int n) override;
+
+    virtual HRESULT CheckInputType(const AM_MEDIA_TYPE* mtIn) = 0;
+    virtual HRESULT CheckTransform(const AM_MEDIA_TYPE* mtIn, const AM_MEDIA_TYPE* mtOut) = 0;
+    // The output types offered for the connected input type; S_FALSE past the last.
+    virtual HRESULT GetMediaType(int position, AM_MEDIA_TYPE* pmt) = 0;
+    virtual HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) = 0;
+    virtual HRESULT Transform(IMediaSample* in, IMediaSample* out) = 0;
+    // Called on the streaming thread for every sample that is not dropped.
+    virtual HRESULT Receive(IMediaSample* sample);
+
+    CTransformInputPin& Input() { return m_input; }
+    CTransformOutputPin& Output() { return m_output; }
+
+protected:
+    CTransformInputPin m_input;
+    CTransformOutputPin m_output;
+};
+
+// Same type in and out; the sample is passed on as it is after Transform changed it.
+class CTransInPlaceFilter : public CTransformFilter {
+public:
+    explicit CTransInPlaceFilter(const CLSID& clsid) : CTransformFilter(clsid) {}
+    HRESULT CheckTransform(const AM_MEDIA_TYPE* mtIn, const AM_MEDIA_TYPE* mtOut) override;
+    HRESULT GetMediaType(int position, AM_MEDIA_TYPE* pmt) override;
+    HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) override;
+    HRESULT Transform(IMediaSample*, IMediaSample*) override { return E_UNEXPECTED; }
+    virtual HRESULT Transform(IMediaSample* sample) = 0;
+    HRESULT Receive(IMediaSample* sample) override;
+};
+
+} // namespace tlx::dshow
