@@ -94,12 +94,14 @@ private:
 #include "platform/user/Display.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
+#include "tests/support/TestPaths.h"
 
 namespace skintest {
 
-// The generated skins folder in Windows form.
+// The generated skins folder (<build>/skin, beside <build>/tests/skin) in Windows form.
 inline std::string SkinsFolder() {
-    return WindowsPathFromLinux(TLX_SKIN_DIR);
+    return WindowsPathFromLinux(
+        (std::filesystem::path(TLX_TEST_BINARY_DIR) / ".." / ".." / "skin").lexically_normal().string());
 }
 
 // A top-level window that records the commands its children send it.
