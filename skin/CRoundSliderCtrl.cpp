@@ -88,6 +88,21 @@ void CRoundSliderCtrl::SetKnobColor(COLORREF colour) {
     m_knobBrush = CreateSolidBrush(colour);
 }
 
+void CRoundSliderCtrl::SetFontWeight(int weight) {
+    m_logFont.lfWeight = weight;
+    ReconstructFont();
+}
+
+void CRoundSliderCtrl::SetFontUnderline(bool underline) {
+    m_logFont.lfUnderline = underline ? 1 : 0;
+    ReconstructFont();
+}
+
+void CRoundSliderCtrl::SetFontItalic(bool italic) {
+    m_logFont.lfItalic = italic ? 1 : 0;
+    ReconstructFont();
+}
+
 void CRoundSliderCtrl::SetFontHeight(int pixels) {
     m_logFont.lfHeight = -pixels;
     ReconstructFont();

@@ -34,6 +34,9 @@ public:
     virtual void SetDialColor(COLORREF colour);
     virtual void SetKnobColor(COLORREF colour);
     virtual void SetTextColor(COLORREF colour) { m_textColour = colour; }
+    virtual void SetFontWeight(int weight);
+    virtual void SetFontUnderline(bool underline);
+    virtual void SetFontItalic(bool italic);
     virtual void SetFontHeight(int pixels);
     virtual void SetFontName(const char* face);
     virtual CString GetValueText() const;
