@@ -275,3 +275,18 @@ TEST_F(ZoneFixture, HoveringAButtonShowsItsCommandsString) {
     EXPECT_EQ(Zone(panel).GetTipText(), CString(""));
     SetThreadLocale(before);
 }
+
+TEST_F(ZoneFixture, EveryZoneOfThePanelSendsItsCommand) {
+    tlxZoneWnd& z = Zone(panel);
+    const int zones[][2] = {{95, 1216},  {116, 1223}, {100, 1504}, {124, 1900}, {162, 1901}, {208, 1902},
+                            {229, 1903}, {161, 1928}, {156, 1929}, {50, 1509},  {160, 2306}, {175, 1155},
+                            {206, 1149}, {225, 1150}, {91, 2318},  {92, 2321},  {86, 1506},  {165, 1510}};
+    for (const auto& entry : zones) {
+        tlxSkinElement* e = z.GetElement();
+        const tlxSkinZone r = e->GetZoneRect(entry[0]);
+        Click(panel, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        const auto sent = TakeCommands();
+        ASSERT_FALSE(sent.empty()) << "zone " << entry[0];
+        EXPECT_EQ(LOWORD(sent.back().wParam), entry[1]) << "zone " << entry[0];
+    }
+}
