@@ -31,7 +31,7 @@ Look ButtonLook(DrawState s) {
     }
 }
 
-void DrawButton(CxImage& img, const ZoneSpec& z, DrawState s, bool german) {
+void DrawButton(CxImage& img, const ZoneLayout& z, DrawState s, bool german) {
     const Look l = ButtonLook(s);
     RoundRect(img, z.box, 5, l.top, l.bottom, l.border);
     const char* label = german ? z.german : z.english;
@@ -49,7 +49,7 @@ void DrawButton(CxImage& img, const ZoneSpec& z, DrawState s, bool german) {
     }
 }
 
-void DrawTab(CxImage& img, const ZoneSpec& z, DrawState s, bool german) {
+void DrawTab(CxImage& img, const ZoneLayout& z, DrawState s, bool german) {
     const Look l = ButtonLook(s);
     const DWORD top = s == kDown ? Rgb(0x30, 0x35, 0x3e) : s == kOver ? Rgb(0x2e, 0x32, 0x3a) : Rgb(0x22, 0x25, 0x2a);
     RoundRect(img, Box{z.box.left, z.box.top, z.box.right, z.box.bottom + 6}, 6, top, kPanelTop,
@@ -64,18 +64,18 @@ void DrawTab(CxImage& img, const ZoneSpec& z, DrawState s, bool german) {
          s == kNormal ? Mix(kText, top, 0.25) : l.text, 12, 700);
 }
 
-void DrawDisplay(CxImage& img, const ZoneSpec& z) {
+void DrawDisplay(CxImage& img, const ZoneLayout& z) {
     RoundRect(img, z.box, 3, Rgb(0x12, 0x14, 0x18), Rgb(0x16, 0x18, 0x1c), Rgb(0x2b, 0x2e, 0x35));
 }
 
-void DrawProgress(CxImage& img, const ZoneSpec& z, DrawState s) {
+void DrawProgress(CxImage& img, const ZoneLayout& z, DrawState s) {
     if (s == kPos)
         RoundRect(img, z.box, 3, Rgb(0x59, 0xb4, 0xff), Rgb(0x1e, 0x6e, 0xc2), Rgb(0x6c, 0xbc, 0xff));
     else
         RoundRect(img, z.box, 3, Rgb(0x12, 0x14, 0x18), Rgb(0x17, 0x19, 0x1e), Rgb(0x2b, 0x2e, 0x35));
 }
 
-void DrawSliderGroove(CxImage& img, const ZoneSpec& z, DrawState s) {
+void DrawSliderGroove(CxImage& img, const ZoneLayout& z, DrawState s) {
     const int mid = (z.box.top + z.box.bottom) / 2;
     RoundRect(img, Box{z.box.left, mid - 3, z.box.right, mid + 3}, 3, Rgb(0x12, 0x14, 0x18), Rgb(0x17, 0x19, 0x1e),
               s == kOver || s == kDown ? Mix(kPanelBorder, kAccent, 0.6) : Rgb(0x2b, 0x2e, 0x35));
@@ -83,14 +83,14 @@ void DrawSliderGroove(CxImage& img, const ZoneSpec& z, DrawState s) {
 
 } // namespace
 
-void DrawElement(CxImage& img, const ElementSpec& e, DrawState state, bool german) {
+void DrawElement(CxImage& img, const ElementLayout& e, DrawState state, bool german) {
     img.Create(e.width, e.height);
     Rect(img, Box{0, 0, e.width, e.height}, kPanelBorder); // what the alpha mask's soft corners blend from
     RoundRect(img, Box{0, 0, e.width, e.height}, 8, kPanelTop, kPanelBottom, kPanelBorder);
     for (const Caption& c : e.captions)
         Text(img, c.box, german ? c.german : c.english, state == kDisabled ? kTextDim : Mix(kText, kPanelTop, 0.3), 11,
              600, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    for (const ZoneSpec& z : e.zones) {
+    for (const ZoneLayout& z : e.zones) {
         switch (z.look) {
         case ZoneLook::Button:
             DrawButton(img, z, state == kPos ? kNormal : state, german);
@@ -113,7 +113,7 @@ void DrawElement(CxImage& img, const ElementSpec& e, DrawState state, bool germa
     }
 }
 
-void DrawElementAlpha(CxImage& img, const ElementSpec& e) {
+void DrawElementAlpha(CxImage& img, const ElementLayout& e) {
     img.Create(e.width, e.height);
     const Box all{0, 0, e.width, e.height};
     for (int y = 0; y < e.height; ++y)
@@ -124,9 +124,9 @@ void DrawElementAlpha(CxImage& img, const ElementSpec& e) {
     img.GrayScale();
 }
 
-void DrawElementZones(CxImage& img, const ElementSpec& e) {
+void DrawElementZones(CxImage& img, const ElementLayout& e) {
     img.Create(e.width, e.height);
-    for (const ZoneSpec& z : e.zones)
+    for (const ZoneLayout& z : e.zones)
         Rect(img, z.box, Rgb(z.level, z.level, z.level));
     img.GrayScale();
 }

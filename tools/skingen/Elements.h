@@ -11,7 +11,7 @@ namespace skingen {
 
 enum class ZoneLook { Button, Tab, Display, Progress, Slider, Label };
 
-struct ZoneSpec {
+struct ZoneLayout {
     int level;
     Box box;
     ZoneLook look;
@@ -27,23 +27,23 @@ struct Caption {
     const char* german;
 };
 
-struct ElementSpec {
+struct ElementLayout {
     const char* name;
     int width, height;
-    std::vector<ZoneSpec> zones;
+    std::vector<ZoneLayout> zones;
     std::vector<Caption> captions;
     bool sliderThumb = false; // the POS picture is a slider thumb, not the filled look of progress zones
 };
 
-const std::vector<ElementSpec>& MainWindowElements();
+const std::vector<ElementLayout>& MainWindowElements();
 
 enum DrawState { kNormal, kOver, kDown, kDisabled, kPos };
 
 // One state picture of an element in a language (German when `german`).
-void DrawElement(CxImage& img, const ElementSpec& e, DrawState state, bool german);
+void DrawElement(CxImage& img, const ElementLayout& e, DrawState state, bool german);
 // The panel's alpha mask (opaque inside its rounded outline) and its grey zone map.
-void DrawElementAlpha(CxImage& img, const ElementSpec& e);
-void DrawElementZones(CxImage& img, const ElementSpec& e);
+void DrawElementAlpha(CxImage& img, const ElementLayout& e);
+void DrawElementZones(CxImage& img, const ElementLayout& e);
 // The thumb of a slider element.
 void DrawSliderThumb(CxImage& img);
 

@@ -10,8 +10,8 @@ Box Cell(int x, int y, int w, int h) {
     return Box{x, y, x + w, y + h};
 }
 
-std::vector<ElementSpec> Build() {
-    std::vector<ElementSpec> all;
+std::vector<ElementLayout> Build() {
+    std::vector<ElementLayout> all;
     all.push_back({"tabs",
                    390,
                    32,
@@ -123,8 +123,8 @@ std::vector<ElementSpec> Build() {
 
 } // namespace
 
-const std::vector<ElementSpec>& MainWindowElements() {
-    static const std::vector<ElementSpec> all = Build();
+const std::vector<ElementLayout>& MainWindowElements() {
+    static const std::vector<ElementLayout> all = Build();
     return all;
 }
 

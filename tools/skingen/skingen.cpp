@@ -79,7 +79,7 @@ bool WriteSkin(const std::filesystem::path& folder, bool german) {
         const char* suffix;
     } states[] = {{kNormal, ""}, {kOver, "_OVER"}, {kDown, "_DOWN"}, {kDisabled, "_DISABLED"}};
     CxImage img;
-    for (const ElementSpec& e : MainWindowElements()) {
+    for (const ElementLayout& e : MainWindowElements()) {
         for (const auto& s : states) {
             DrawElement(img, e, s.state, german);
             ok = Save(folder, std::string(e.name) + s.suffix + ".bmp", img) && ok;
