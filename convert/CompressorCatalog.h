@@ -4,22 +4,30 @@
 // name that names nothing installed) a compressor is "not installed".
 #pragma once
 
+#include "foundation/iDisplayItem.h"
+
 #include "platform/mfc/CString.h"
 #include "platform/win32/WinTypes.h"
 
 #include <vector>
 
-// One output format of an audio compressor's first output pin (a wave format).
-struct CompressorFormat {
+// One output format of an audio compressor's first output pin (a wave format), shown in the
+// encoding-options page's list by its text.
+struct CompressorFormat : iDisplayItem {
+    CString GetDisplayText(int) override { return text; }
+    bool operator==(const CompressorFormat& o) const {
+        return formatTag == o.formatTag && channels == o.channels && samplesPerSec == o.samplesPerSec &&
+               avgBytesPerSec == o.avgBytesPerSec && blockAlign == o.blockAlign && bitsPerSample == o.bitsPerSample &&
+               text == o.text;
+    }
+
     WORD formatTag = 0;
     WORD channels = 0;
     DWORD samplesPerSec = 0;
     DWORD avgBytesPerSec = 0;
     WORD blockAlign = 0;
     WORD bitsPerSample = 0;
-    CString text; // how the encoding-options page shows it
-
-    bool operator==(const CompressorFormat&) const = default;
+    CString text;
 };
 
 // The texts of the moniker and what the created filter offers.

@@ -85,21 +85,24 @@ void dsuVideoCompressor::Serialize(CArchive& ar) {
 
 bool dsuAudioCompressor::SetCompressor(const CString& displayName) {
     CompressorInfo info;
-    Formats.clear();
+    Formats.RemoveAll();
     if (Describe(displayName, info))
-        Formats = info.formats;
+        for (size_t i = 0; i < info.formats.size(); ++i)
+            Formats[static_cast<int>(i)] = info.formats[i];
     DisplayName = displayName;
-    FormatIndex = Formats.empty() ? -1 : 0;
-    HasChosenFormat = !Formats.empty();
-    ChosenFormat = HasChosenFormat ? Formats.front() : CompressorFormat();
+    HasChosenFormat = Formats.GetCount() > 0;
+    FormatIndex = HasChosenFormat ? 0 : -1;
+    ChosenFormat = HasChosenFormat ? Formats.GetAt(0) : CompressorFormat();
+    if (HasChosenFormat)
+        Formats.SetPos(0);
     return true;
 }
 
 bool dsuAudioCompressor::SelectFormat(int position) {
-    if (position < 0 || position >= static_cast<int>(Formats.size()))
+    if (position < 0 || position >= Formats.GetCount())
         return false;
     FormatIndex = position;
-    ChosenFormat = Formats[static_cast<size_t>(position)];
+    ChosenFormat = Formats.GetAt(position);
     HasChosenFormat = true;
     return true;
 }

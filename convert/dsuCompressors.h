@@ -6,9 +6,9 @@
 #include "convert/CompressorCatalog.h"
 
 #include "foundation/iDisplayItem.h"
+#include "foundation/xNotifyMap.h"
 
 #include <cstdint>
-#include <vector>
 
 // What both descriptors share: the display name and the moniker's texts.
 class dsuCompressorBase : public iDisplayItem {
@@ -58,7 +58,8 @@ public:
     int FormatIndex = 0;
     CompressorFormat ChosenFormat;
     bool HasChosenFormat = false;
-    std::vector<CompressorFormat> Formats;
+    // The compressor's output formats keyed by capability index, in capability order; a list model.
+    xNotifyMap<int, int, CompressorFormat, const CompressorFormat&> Formats;
 
 private:
     void Reselect(int storedIndex);

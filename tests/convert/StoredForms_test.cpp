@@ -210,6 +210,9 @@ TEST(ProfileStore, DescriptorsFollowWhatIsInstalled) {
     audio.SetCompressor("@device:cm:{audio}\\pcm");
     EXPECT_EQ(audio.FormatIndex, 0);
     EXPECT_EQ(audio.ChosenFormat, Pcm(44100, 2));
+    ASSERT_EQ(audio.Formats.GetCount(), 3); // the list the options page shows
+    EXPECT_STREQ(audio.Formats.GetItem(1)->GetDisplayText(0), "48000 Hz, 2 ch");
+    EXPECT_EQ(audio.Formats.GetPos(), 0);
     for (int bad : {3, -1}) {
         EXPECT_FALSE(audio.SelectFormat(bad));
         EXPECT_EQ(audio.FormatIndex, 0);
@@ -232,7 +235,7 @@ TEST(ProfileStore, DescriptorsFollowWhatIsInstalled) {
     dsuAudioCompressor gone;
     gone.Serialize(StoreKeyed(audio).get());
     EXPECT_EQ(gone.FormatIndex, -1);
-    EXPECT_TRUE(gone.Formats.empty());
+    EXPECT_EQ(gone.Formats.GetCount(), 0);
     EXPECT_STREQ(gone.FriendlyName, "PCM Audio"); // the stored texts stay to show what it was
     dsuAudioCompressor none, loadedNone;
     loadedNone.Serialize(StoreKeyed(none).get());
