@@ -137,26 +137,27 @@ bool xFilterGraph::SetVideoWindow(HWND owner, const RECT* rect, long style) {
     }
     LONG W = box.right - box.left;
     LONG H = box.bottom - box.top;
-    RECT whole{0, 0, W, H};
-    SIZE video = iBasicVideo2::GetVideoSize();
-    RECT videoRect{0, 0, video.cx, video.cy};
-    double v = GetRectAspectRatio(videoRect);
-    double b = GetRectAspectRatio(whole);
-    RECT dest;
-    if (v < b) {
-        LONG w = static_cast<LONG>(v * static_cast<double>(H));
-        LONG left = (W - w) / 2;
-        dest = RECT{left, 0, left + w, H};
-    } else if (v == 0) {
-        dest = RECT{0, 0, W, H};
-    } else {
-        LONG h = static_cast<LONG>(static_cast<double>(W) / v);
-        LONG top = (H - h) / 2;
-        dest = RECT{0, top, W, top + h};
-    }
+    RECT dest = FitVideoRect(W, H, iBasicVideo2::GetVideoSize());
     iBasicVideo2::SetDestinationPosition(&dest);
     iVideoWindow::put_Visible(OATRUE);
     return true;
+}
+
+RECT FitVideoRect(LONG W, LONG H, SIZE video) {
+    RECT whole{0, 0, W, H};
+    RECT videoRect{0, 0, video.cx, video.cy};
+    double v = GetRectAspectRatio(videoRect);
+    double b = GetRectAspectRatio(whole);
+    if (v == 0)
+        return whole; // no video size: a zero-wide picture would hide the window's content
+    if (v < b) {
+        LONG w = static_cast<LONG>(v * static_cast<double>(H));
+        LONG left = (W - w) / 2;
+        return RECT{left, 0, left + w, H};
+    }
+    LONG h = static_cast<LONG>(static_cast<double>(W) / v);
+    LONG top = (H - h) / 2;
+    return RECT{0, top, W, top + h};
 }
 
 // The platform's running object table is not available, so no outside viewer can list the

@@ -82,6 +82,10 @@ private:
     DWORD m_rotCookie = 0;
 };
 
+// Where a video of the given native size goes in a W x H window: centred, aspect kept; the whole
+// window for a size of 0 x 0.
+RECT FitVideoRect(LONG W, LONG H, SIZE video);
+
 } // namespace DirectShow
 
 // The identifier of a graph event code ("EC_COMPLETE"); "EC_UNKNOWN" for codes it does not name.
