@@ -146,8 +146,13 @@ int xSystemDeviceEnum::Find(const GUID& category, const char* devicePath, const 
 iMapServer* xSystemDeviceEnum::GetDevices(const GUID& category, const char* displayName) {
     Enumerate(category);
     DeviceList* list = ListOf(category, true);
-    if (displayName)
-        list->SetPos(Find(category, nullptr, nullptr, displayName), 0);
+    if (displayName) {
+        int position = Find(category, nullptr, nullptr, displayName);
+        if (position >= 0)
+            list->SetPos(position, 0);
+        else
+            list->SetCurrent(nullptr); // the list model's SetPos keeps the old current item for -1
+    }
     return list;
 }
 
