@@ -1,6 +1,7 @@
 // Interface wrappers: resolving, releasing and sharing interfaces; pins and filters; the call
 // convention with and without thrown errors; the stream configuration, sample grabber, media
 // control and seeking wrappers against a scripted object; the callback base; time texts.
+#include "media/CaptureWrappers.h"
 #include "media/ReferenceTime.h"
 #include "media/xSampleGrabber.h"
 
@@ -373,6 +374,33 @@ TEST(ReferenceTimeText, FormatsSpans) {
     ReferenceTime now;
     now.SetNow();
     EXPECT_GT(now.m_value, 116444736000000000LL); // after 1970
+}
+
+} // namespace
+
+namespace {
+
+TEST(CaptureWrappers, StandardNamesAndAnUnattachedTuner) {
+    using DirectShow::AnalogVideoStandards;
+    EXPECT_EQ(AnalogVideoStandards.GetCount(), 20);
+    struct Case {
+        long flag;
+        const char* name;
+    } cases[] = {{0x1, "NTSC_M"}, {0x4, "NTSC_433"}, {0x10, "PAL_B"}, {0x800, "PAL_60"},
+                 {0x1000, "SECAM_B"}, {0x80000, "SECAM_L1"}, {0x100000, "PAL_N_COMBO"}};
+    for (const Case& c : cases) {
+        ASSERT_NE(AnalogVideoStandards.Find(c.flag), nullptr) << c.name;
+        EXPECT_STREQ(*AnalogVideoStandards.Find(c.flag), c.name);
+    }
+    EXPECT_EQ(AnalogVideoStandards.Find(0x8), nullptr);
+
+    DirectShow::iAMTVTuner tuner;
+    EXPECT_FALSE(tuner.IsValid());
+    EXPECT_FALSE(tuner.Release());
+    EXPECT_EQ(tuner.m_channelMin, 0);
+    DirectShow::iAMCrossbar crossbar;
+    DirectShow::iAMAnalogVideoDecoder decoder;
+    EXPECT_FALSE(crossbar.IsValid() || decoder.IsValid());
 }
 
 } // namespace
