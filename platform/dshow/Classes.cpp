@@ -5,6 +5,7 @@
 #include "platform/dshow/DeviceMoniker.h"
 #include "platform/dshow/FilterGraph.h"
 #include "platform/dshow/Mapper.h"
+#include "platform/dshow/MediaDet.h"
 #include "platform/dshow/SystemClock.h"
 
 namespace tlx::dshow {
@@ -13,6 +14,7 @@ void RegisterClasses() {
     tlx::com::RegisterClassObject(CLSID_SystemClock, CreateSystemClock);
     tlx::com::RegisterClassObject(CLSID_FilterMapper2, CreateFilterMapper);
     tlx::com::RegisterClassObject(CLSID_SystemDeviceEnum, CreateDeviceEnumerator);
+    tlx::com::RegisterClassObject(CLSID_MediaDet, CreateMediaDet);
     tlx::com::RegisterDisplayNameParser("@device:", ParseDeviceDisplayName);
 }
 } // namespace tlx::dshow
