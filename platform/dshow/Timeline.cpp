@@ -5,6 +5,7 @@
 #include "platform/dshow/MediaType.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ class Node final : public IAMTimelineObj,
                    public IAMTimelineTrack,
                    public IAMTimelineSrc {
 public:
-    Node(TIMELINE_MAJOR_TYPE kind, Timeline* timeline) : m_kind(kind), m_timeline(timeline) {}
+    // `owner` holds the timeline while it lives and null after it has gone.
+    Node(TIMELINE_MAJOR_TYPE kind, std::shared_ptr<Timeline*> owner) : m_kind(kind), m_owner(std::move(owner)) {}
     ~Node() {
         for (Node* child : m_children) {
             child->m_parent = nullptr;
@@ -371,11 +373,6 @@ public:
             end = std::max(end, c->m_kind == TIMELINE_MAJOR_TYPE_SOURCE ? c->m_stop : c->End());
         return end;
     }
-    void ForgetTimeline() {
-        m_timeline = nullptr;
-        for (Node* c : m_children)
-            c->ForgetTimeline();
-    }
     Node* m_parent = nullptr;
 
 private:
@@ -416,7 +413,7 @@ private:
 
     RefCount m_refs;
     TIMELINE_MAJOR_TYPE m_kind;
-    Timeline* m_timeline;
+    std::shared_ptr<Timeline*> m_owner;
     std::vector<Node*> m_children; // tracks of a composition, sources of a track (by start)
     REFERENCE_TIME m_start = 0, m_stop = 0, m_mediaStart = 0, m_mediaStop = 0;
     std::u16string m_mediaName;
@@ -438,7 +435,7 @@ HRESULT Node::ZeroBetween(REFERENCE_TIME start, REFERENCE_TIME stop) {
             Detach(s);
         } else if (s->m_start < start && s->m_stop > stop) {
             // Split: the part after the range becomes a source of its own.
-            Node* tail = new Node(TIMELINE_MAJOR_TYPE_SOURCE, m_timeline);
+            Node* tail = new Node(TIMELINE_MAJOR_TYPE_SOURCE, m_owner);
             tail->m_start = stop;
             tail->m_stop = s->m_stop;
             tail->m_mediaStart = s->MediaAt(stop);
@@ -466,11 +463,9 @@ HRESULT Node::ZeroBetween(REFERENCE_TIME start, REFERENCE_TIME stop) {
 class Timeline final : public IAMTimeline {
 public:
     ~Timeline() {
-        for (Node* g : m_groups) {
-            g->ForgetTimeline();
-            g->m_parent = nullptr;
+        *m_self = nullptr; // nodes that outlive the timeline no longer name it
+        for (Node* g : m_groups)
             g->Release();
-        }
     }
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv)
@@ -489,7 +484,7 @@ public:
         if (type != TIMELINE_MAJOR_TYPE_GROUP && type != TIMELINE_MAJOR_TYPE_TRACK &&
             type != TIMELINE_MAJOR_TYPE_SOURCE && type != TIMELINE_MAJOR_TYPE_COMPOSITE)
             return E_NOTIMPL; // transitions and effects are not part of this timeline
-        *pp = new Node(type, this);
+        *pp = new Node(type, m_self);
         return S_OK;
     }
     HRESULT AddGroup(IAMTimelineObj* group) override {
@@ -581,6 +576,7 @@ public:
 
 private:
     RefCount m_refs;
+    std::shared_ptr<Timeline*> m_self = std::make_shared<Timeline*>(this);
     std::vector<Node*> m_groups;
     double m_fps = 15.0;
 };
@@ -588,17 +584,17 @@ private:
 HRESULT Node::GetTimelineNoRef(IAMTimeline** pp) {
     if (!pp)
         return E_POINTER;
-    *pp = m_timeline;
-    return m_timeline ? S_OK : E_NOINTERFACE;
+    *pp = *m_owner;
+    return *m_owner ? S_OK : E_NOINTERFACE;
 }
 
 HRESULT Node::GetTimeline(IAMTimeline** pp) {
     if (!pp)
         return E_POINTER;
     *pp = nullptr;
-    if (!m_timeline)
+    if (!*m_owner)
         return E_NOINTERFACE;
-    return GiveInterface(static_cast<IAMTimeline*>(m_timeline), reinterpret_cast<void**>(pp));
+    return GiveInterface(static_cast<IAMTimeline*>(*m_owner), reinterpret_cast<void**>(pp));
 }
 
 #undef TLX_NOT_BUILT

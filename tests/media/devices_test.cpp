@@ -12,6 +12,8 @@
 #include "platform/dshow/FilterData.h"
 #include "platform/win32/Registry.h"
 
+#include "foundation/xArchive.h"
+
 namespace {
 
 using namespace DirectShow;
@@ -183,6 +185,27 @@ TEST_F(Devices, MapperFindsMatchingFilters) {
     EXPECT_EQ(tlx::dshow::FriendlyNameOf(m), "Low");
     m->Release();
     e->Release();
+}
+
+} // namespace
+
+namespace {
+
+// A stored device list keeps its keys and, per device, an empty nested archive: devices store
+// nothing of their own.
+TEST_F(Devices, StoredDeviceListHoldsItsKeys) {
+    const GUID& cat = CLSID_VideoCompressorCategory;
+    AddDevice(cat, "d0", "Codec");
+    xSystemDeviceEnum devices;
+    ASSERT_TRUE(devices.Create());
+    iMapServer* model = devices.GetDevices(cat, nullptr);
+    auto* list = dynamic_cast<xSystemDeviceEnum::DeviceList*>(model);
+    ASSERT_NE(list, nullptr);
+    xArchive archive;
+    archive.SetStoring(TRUE);
+    list->Serialize(&archive);
+    EXPECT_GT(archive.GetData("content", nullptr, 0), 0);
+    EXPECT_STREQ(list->GetKeyAt(0), DisplayName(cat, "d0").c_str());
 }
 
 } // namespace

@@ -33,8 +33,10 @@ protected:
         trackNode->Release();
     }
     void TearDown() override {
-        track->Release();
-        timeline->Release();
+        if (track)
+            track->Release();
+        if (timeline)
+            timeline->Release();
         GraphTest::TearDown();
     }
     void Add(REFERENCE_TIME start, REFERENCE_TIME stop, REFERENCE_TIME mstart, const char16_t* file = u"a.mpg") {
@@ -201,8 +203,18 @@ TEST_F(TimelineTest, GroupsTracksAndTheirInterfaces) {
     timeline->CreateEmptyNode(&source, TIMELINE_MAJOR_TYPE_SOURCE);
     EXPECT_EQ(timeline->AddGroup(source), E_INVALIDARG);
     EXPECT_EQ(track->SrcAdd(group), E_INVALIDARG);
-    source->Release();
     group->Release();
+
+    // A node that outlives its timeline no longer names it.
+    IAMTimeline* owner = nullptr;
+    ASSERT_EQ(source->GetTimelineNoRef(&owner), S_OK);
+    EXPECT_EQ(owner, timeline);
+    track->Release();
+    track = nullptr;
+    timeline->Release();
+    timeline = nullptr;
+    EXPECT_EQ(source->GetTimelineNoRef(&owner), E_NOINTERFACE);
+    source->Release();
 }
 
 } // namespace
