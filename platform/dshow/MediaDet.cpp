@@ -2,6 +2,7 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComApi.h"
+#include "platform/dshow/FrameGrab.h"
 #include "platform/dshow/MediaType.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/WinError.h"
@@ -24,6 +25,7 @@ GUID FourccSubtype(DWORD tag) {
 
 struct Stream {
     AM_MEDIA_TYPE type{};
+    int index = 0;        // in the file
     double length = 0;    // seconds
     double frameRate = 0; // video only
 };
@@ -199,7 +201,38 @@ public:
         return S_OK;
     }
     HRESULT put_Filename(BSTR newVal) override;
-    HRESULT GetBitmapBits(double, long*, char*, long, long) override { return E_NOTIMPL; }
+    // A 40-byte BITMAPINFOHEADER and the 24-bit picture at the time, bottom-up; with no buffer
+    // only the size it needs.
+    HRESULT GetBitmapBits(double time, long* pBufferSize, char* pBuffer, long width, long height) override {
+        const Stream* s = Current();
+        if (!s || s->type.majortype != MEDIATYPE_Video)
+            return VFW_E_INVALIDMEDIATYPE;
+        if (width <= 0 || height <= 0)
+            return E_INVALIDARG;
+        const long stride = (width * 3 + 3) & ~3L;
+        const long size = static_cast<long>(sizeof(BITMAPINFOHEADER)) + stride * height;
+        if (!pBuffer) {
+            if (!pBufferSize)
+                return E_POINTER;
+            *pBufferSize = size;
+            return S_OK;
+        }
+        if (pBufferSize && *pBufferSize < size)
+            return E_OUTOFMEMORY;
+        std::vector<uint8_t> dib;
+        if (!GrabFrame(m_path, s->index, time, static_cast<int>(width), static_cast<int>(height), dib))
+            return E_FAIL;
+        BITMAPINFOHEADER bih{};
+        bih.biSize = sizeof(BITMAPINFOHEADER);
+        bih.biWidth = width;
+        bih.biHeight = height;
+        bih.biPlanes = 1;
+        bih.biBitCount = 24;
+        bih.biSizeImage = static_cast<DWORD>(stride * height);
+        std::memcpy(pBuffer, &bih, sizeof(bih));
+        std::memcpy(pBuffer + sizeof(bih), dib.data(), dib.size());
+        return S_OK;
+    }
     HRESULT WriteBitmapBits(double, long, long, BSTR) override { return E_NOTIMPL; }
     HRESULT get_StreamMediaType(AM_MEDIA_TYPE* pVal) override {
         return FromCurrent(pVal, [](const Stream& s, AM_MEDIA_TYPE& out) { return CopyMediaType(&out, &s.type); });
@@ -239,12 +272,14 @@ private:
         m_streams.clear();
         m_current = 0;
         m_name.clear();
+        m_path.clear();
     }
 
     RefCount m_refs;
     std::vector<Stream> m_streams;
     long m_current = 0;
     std::u16string m_name;
+    std::string m_path; // the file as the system opens it
 };
 
 HRESULT MediaDet::put_Filename(BSTR newVal) {
@@ -275,6 +310,7 @@ HRESULT MediaDet::put_Filename(BSTR newVal) {
         } else {
             continue;
         }
+        out.index = static_cast<int>(i);
         out.length = StreamLength(f, s);
         m_streams.push_back(out);
     }
@@ -282,6 +318,7 @@ HRESULT MediaDet::put_Filename(BSTR newVal) {
     if (m_streams.empty())
         return VFW_E_UNKNOWN_FILE_TYPE;
     m_name = newVal;
+    m_path = path;
     return S_OK;
 }
 

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -193,8 +195,62 @@ TEST_F(MediaDetector, AgreesWithFFprobe) {
     long count = -1;
     det->get_OutputStreams(&count);
     EXPECT_EQ(count, 0);
+    long size = 0;
+    EXPECT_EQ(det->GetBitmapBits(0, &size, nullptr, 16, 16), VFW_E_INVALIDMEDIATYPE); // nothing to grab from
     EXPECT_LT(Open(det, damaged + ".missing"), 0);
     det->Release();
+}
+
+// PSNR in dB of two pictures of the same size.
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        double d = double(a[i]) - double(b[i]);
+        sum += d * d;
+    }
+    double mse = sum / double(a.size());
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST_F(MediaDetector, PicturesMatchFFmpegsFrames) {
+    const int W = 352, H = 288, stride = W * 3;
+    for (const char* name : {"grab.mpg", "grab.avi"}) {
+        SCOPED_TRACE(name);
+        std::string dir = std::string(TLX_TEST_BINARY_DIR) + "/media det.files";
+        std::filesystem::create_directories(dir);
+        std::string path = dir + "/" + name;
+        RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25",
+                 "-t", "2", "-g", "12", "-q:v", "2", "-c:v", std::string(name) == "grab.mpg" ? "mpeg2video" : "mpeg4",
+                 path});
+        tlx::com::ComPtr<IMediaDet> det;
+        ASSERT_EQ(CoCreateInstance(CLSID_MediaDet, nullptr, CLSCTX_INPROC_SERVER, IID_IMediaDet,
+                                   reinterpret_cast<void**>(&det)),
+                  S_OK);
+        ASSERT_EQ(Open(det.Get(), path), S_OK);
+        long size = 0;
+        ASSERT_EQ(det->GetBitmapBits(0, &size, nullptr, W, H), S_OK);
+        ASSERT_EQ(size, 40 + stride * H);
+        // The start, the middle, and a time past the end (the last frame, at 1.96 s).
+        for (auto [time, reference] : {std::pair{0.0, 0.0}, {1.0, 1.0}, {2.0, 1.96}, {5.0, 1.96}}) {
+            SCOPED_TRACE(time);
+            std::vector<char> buffer(static_cast<size_t>(size));
+            ASSERT_EQ(det->GetBitmapBits(time, &size, buffer.data(), W, H), S_OK);
+            EXPECT_EQ(reinterpret_cast<BITMAPINFOHEADER*>(buffer.data())->biBitCount, 24);
+            std::vector<uint8_t> ours(static_cast<size_t>(stride * H));
+            for (int row = 0; row < H; ++row) // bottom-up to top-down
+                std::memcpy(ours.data() + row * stride, buffer.data() + 40 + (H - 1 - row) * stride, stride);
+            std::string raw = RunTool({"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(reference), "-i",
+                                       path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+            ASSERT_EQ(raw.size(), ours.size());
+            std::vector<uint8_t> theirs(raw.begin(), raw.end());
+            EXPECT_GT(Psnr(ours, theirs), 40.0);
+            // A frame half a second away is told apart.
+            std::string other = RunTool({"ffmpeg", "-nostdin", "-v", "error", "-ss",
+                                         std::to_string(reference > 1 ? reference - 0.5 : reference + 0.5), "-i", path,
+                                         "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+            EXPECT_LT(Psnr(ours, std::vector<uint8_t>(other.begin(), other.end())), 30.0);
+        }
+    }
 }
 
 } // namespace
