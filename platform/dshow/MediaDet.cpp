@@ -12,6 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -233,7 +234,37 @@ public:
         std::memcpy(pBuffer + sizeof(bih), dib.data(), dib.size());
         return S_OK;
     }
-    HRESULT WriteBitmapBits(double, long, long, BSTR) override { return E_NOTIMPL; }
+    // The picture at the time as a BMP file (the 14-byte file header, then the bitmap).
+    HRESULT WriteBitmapBits(double time, long width, long height, BSTR filename) override {
+        if (!filename || !*filename)
+            return E_INVALIDARG;
+        long size = 0;
+        HRESULT hr = GetBitmapBits(time, &size, nullptr, width, height);
+        if (FAILED(hr))
+            return hr;
+        std::vector<char> bits(static_cast<size_t>(size));
+        if (FAILED(hr = GetBitmapBits(time, &size, bits.data(), width, height)))
+            return hr;
+        std::string path;
+        if (!LinuxPathFromWindows(com::FromOle(filename).c_str(), path))
+            return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        const uint32_t total = 14 + static_cast<uint32_t>(size);
+        const uint32_t offset = 14 + sizeof(BITMAPINFOHEADER);
+        const uint8_t header[14] = {'B', 'M', uint8_t(total), uint8_t(total >> 8), uint8_t(total >> 16),
+                                    uint8_t(total >> 24), 0, 0, 0, 0, uint8_t(offset), uint8_t(offset >> 8),
+                                    uint8_t(offset >> 16), uint8_t(offset >> 24)};
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out)
+            return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        bool ok = std::fwrite(header, 1, sizeof(header), out) == sizeof(header) &&
+                  std::fwrite(bits.data(), 1, bits.size(), out) == bits.size();
+        ok = std::fclose(out) == 0 && ok;
+        if (!ok) {
+            std::remove(path.c_str());
+            return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
+        }
+        return S_OK;
+    }
     HRESULT get_StreamMediaType(AM_MEDIA_TYPE* pVal) override {
         return FromCurrent(pVal, [](const Stream& s, AM_MEDIA_TYPE& out) { return CopyMediaType(&out, &s.type); });
     }
@@ -251,7 +282,11 @@ public:
             return S_OK;
         });
     }
-    HRESULT EnterBitmapGrabMode(double) override { return E_NOTIMPL; }
+    // Pictures are decoded on demand: grabbing needs only a video stream.
+    HRESULT EnterBitmapGrabMode(double) override {
+        const Stream* s = Current();
+        return s && s->type.majortype == MEDIATYPE_Video ? S_OK : VFW_E_INVALIDMEDIATYPE;
+    }
 
 private:
     // The current stream's answer into *out: E_POINTER without a place, E_INVALIDARG without a stream.

@@ -250,6 +250,16 @@ TEST_F(MediaDetector, PicturesMatchFFmpegsFrames) {
                                          "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
             EXPECT_LT(Psnr(ours, std::vector<uint8_t>(other.begin(), other.end())), 30.0);
         }
+        // The same picture as a BMP file that FFmpeg reads back at its size.
+        std::string bmp = dir + "/" + name + ".frame.bmp";
+        std::u16string wide = tlx::com::ToOle(bmp);
+        BSTR file = SysAllocString(wide.c_str());
+        EXPECT_EQ(det->EnterBitmapGrabMode(0), S_OK);
+        EXPECT_EQ(det->WriteBitmapBits(1.0, W, H, file), S_OK);
+        SysFreeString(file);
+        EXPECT_EQ(std::filesystem::file_size(bmp), static_cast<uintmax_t>(14 + size));
+        EXPECT_EQ(RunTool({"ffprobe", "-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0", bmp}),
+                  "352,288\n");
     }
 }
 
