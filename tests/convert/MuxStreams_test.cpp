@@ -11,6 +11,7 @@
 #include "tests/foundation/DiagSupport.h"
 #include "tests/mpeg/MediaFixture.h"
 #include "tests/mpeg/MuxTestSupport.h"
+#include "tests/support/TestPaths.h"
 
 #include "platform/win32/DrivePaths.h"
 

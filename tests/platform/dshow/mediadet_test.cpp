@@ -6,6 +6,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/MediaDet.h"
 #include "platform/dshow/MediaType.h"
+#include "tests/support/TestPaths.h"
 
 #include <fcntl.h>
 #include <spawn.h>
