@@ -119,12 +119,21 @@ TEST_F(QuickCopyTest, CopiedFileEqualsTheChainsCellsAndProgressReaches100) {
     struct Row {
         fs::path volume;
         int title;
-    } rows[] = {{authoredVolume(), 1}, {referenceSet(Reference::Ntsc), 2}, {referenceSet(Reference::Pal), 1}};
+        bool windowsForm; // paths as the program's windows give them
+    } rows[] = {{authoredVolume(), 1, false},
+                {referenceSet(Reference::Ntsc), 2, false},
+                {referenceSet(Reference::Pal), 1, true}};
     for (const Row& r : rows) {
         Listener listener;
         DvdQuickCopy copy(&listener);
         const fs::path out = scratch.path() / "title copy.mpg";
-        ASSERT_TRUE(copy.Start(jobFor(r.volume, r.title, out))) << r.volume;
+        QuickCopyJob job = jobFor(r.volume, r.title, out);
+        if (r.windowsForm)
+            for (std::string* path : {&job.source, &job.destination}) {
+                std::replace(path->begin(), path->end(), '/', '\\');
+                *path = "Z:" + *path;
+            }
+        ASSERT_TRUE(copy.Start(job)) << r.volume;
         ASSERT_NE(copy.Progress(), nullptr);
         ASSERT_TRUE(pumpUntil([&] { return listener.completions > 0; }));
         const std::vector<uint8_t> want = chainBytes(r.volume, r.title, 0);
@@ -133,7 +142,7 @@ TEST_F(QuickCopyTest, CopiedFileEqualsTheChainsCellsAndProgressReaches100) {
         EXPECT_TRUE(readBytes(out) == want) << r.volume;
         EXPECT_FALSE(listener.failed);
         ASSERT_EQ(listener.results.size(), 1u);
-        EXPECT_EQ(listener.results[0].file, out.string());
+        EXPECT_EQ(listener.results[0].file, job.destination);
         EXPECT_EQ(listener.results[0].disc, 1);
         ASSERT_FALSE(listener.percents.empty());
         EXPECT_EQ(listener.percents.front(), 0);
