@@ -9,6 +9,7 @@
 #include "convert/DvdQuickCopy.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
+#include "tests/support/TestPaths.h"
 
 #include "platform/user/Render.h"
 #include "platform/user/User.h"

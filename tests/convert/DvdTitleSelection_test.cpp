@@ -9,6 +9,7 @@
 #include "foundation/Settings.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
+#include "tests/support/TestPaths.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/comctl/DialogScript.h"
 
