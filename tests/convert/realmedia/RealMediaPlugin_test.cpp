@@ -7,6 +7,7 @@
 #include "foundation/Settings.h"
 #include "foundation/xFilePath.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/platform/win32/TempFolder.h"
 
 #include "platform/win32/Modules.h"
 #include "platform/win32/Registry.h"
@@ -26,8 +27,9 @@ protected:
         first = GetAppLog().GetCount();
     }
     // A RealProducer folder, with or without its writer.
-    std::string Installed(const std::string& name, bool writer) {
-        const std::string folder = home.folder() + "\\" + name;
+    std::string Installed(const std::string& name, bool writer) { return InstalledIn(home.folder(), name, writer); }
+    static std::string InstalledIn(const std::string& root, const std::string& name, bool writer) {
+        const std::string folder = root + "\\" + name;
         std::filesystem::create_directories(LinuxPath(folder) + "/plugins");
         if (writer)
             std::fclose(std::fopen((LinuxPath(folder) + "/plugins/rmwrtr.dll").c_str(), "wb"));
@@ -70,12 +72,14 @@ TEST_F(RealMediaPluginTest, SecondKeyIsUsedWhenTheFirstIsMissing) {
 TEST_F(RealMediaPluginTest, MissingWriterOrOverlongFolderEndsWithTheError) {
     const std::string empty = Installed("Empty", false);
     // Fits the 250-character buffer (249 characters), but the writer's path would not fit a path.
-    std::string deep = Installed("Deep", true);
-    while (deep.size() + 11 <= 249)
+    // Built in the system's temporary folder, whose path is short whatever the checkout's is.
+    TempFolder temp;
+    std::string deep = temp.windows() + "\\Deep";
+    while (deep.size() + 11 <= 246) // leaves room for a last name of 2 to 12 characters
         deep += "\\abcdefghij";
     deep += "\\" + std::string(248 - deep.size(), 'x');
     ASSERT_EQ(deep.size(), 249u);
-    Installed(deep.substr(home.folder().size() + 1), true);
+    InstalledIn(temp.windows(), deep.substr(temp.windows().size() + 1), true);
     struct Row {
         const char *first, *second;
         std::vector<std::string> lines;
