@@ -223,6 +223,21 @@ TEST_F(TitleDialogTest, CopyModesNeedADvdTargetAndCancelChangesNothing) {
     EXPECT_STREQ(chosen, "");
 }
 
+TEST_F(TitleDialogTest, DoubleClickOnATitleChoosesIt) {
+    IfoDlg dlg;
+    dlg.m_titles = dvdtitles::ScanTitleSets(windowsForm(referenceSet(Reference::Ntsc) / "VIDEO_TS"));
+    DvdTitleChoice source;
+    dlg.m_source = &source;
+    DialogScript script({Choose(IDC_DVD_TITLES, 1), [](HWND dlg) {
+                             SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_DVD_TITLES, LBN_DBLCLK),
+                                         LPARAM(GetDlgItem(dlg, IDC_DVD_TITLES)));
+                         }});
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(source.title, 2);
+    EXPECT_EQ(source.audio.size(), 1u) << "the first audio track is chosen";
+    EXPECT_FALSE(source.useAudioTempFile);
+}
+
 TEST_F(TitleDialogTest, RenderedInBothLanguages) {
     for (auto [language, caption, file] : {std::tuple{UiLanguage::English, "Select DVD Title", "dvdtitles_en.png"},
                                            std::tuple{UiLanguage::German, "DVD-Titel wählen", "dvdtitles_de.png"}}) {
