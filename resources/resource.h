@@ -10,11 +10,20 @@
 // Dialogs
 #define IDD_ARCHIVE_PROGRESS 5558
 #define IDD_OPTIONS 5568
+#define IDD_DVD_TITLES 6261
 
 // Progress dialog controls
 #define IDC_PROGRESS_TEXT 1220
 #define IDC_PROGRESS_BAR 1225
 #define IDC_PROGRESS_STOP 1228
+
+// DVD title selection controls
+#define IDC_DVD_QUICKCOPY 1420
+#define IDC_DVD_REQUANT 1421
+#define IDC_DVD_TITLES 6262
+#define IDC_DVD_PGCS 6263
+#define IDC_DVD_AUDIO 6264
+#define IDC_DVD_SUBTITLES 6265
 
 // Options dialog controls and commands
 #define IDC_DELETE_TEMP_FILES 1136
@@ -42,6 +51,7 @@
 #define IDS_IMAGES 1267
 #define IDS_MOVIES 1268
 #define IDS_CONVERTED_VIDEOS 1273
+#define IDS_SELECT_VIDEO_TS 1398
 #define IDS_CANNOT_CREATE_FOLDER 1275
 #define IDS_DVD_CREATE 5000
 #define IDS_PROGRAM_ERROR 5010
