@@ -1,0 +1,83 @@
+// The start-menu builder: one still picture (background, header and footer lines, a thumbnail button
+// per title) encoded as an MPEG still, ".m2v", and for VCD and SVCD also multiplexed into ".mpg".
+#pragma once
+
+#include "disc/ArchiveTrack.h"
+
+#include "foundation/xLogger.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/user/User.h"
+
+#include <vector>
+
+// Encodes a 704 x 576 menu picture into an MPEG still (format 0 VCD, 1 SVCD, 2 DVD) and, for VCD and
+// SVCD, multiplexes it into `multiplexed`; 0 on success. The still-picture library is plugged in here.
+class iMenuStillEncoder {
+public:
+    virtual ~iMenuStillEncoder() = default;
+    virtual int Encode(HBITMAP picture, int format, const char* videoFile, const char* multiplexed) = 0;
+};
+void SetMenuStillEncoder(iMenuStillEncoder* encoder);
+
+class iArchiveMenu {
+public:
+    virtual ~iArchiveMenu() = default;
+    // Builds the picture for the titles and encodes it into the menu files; false when no files were made.
+    virtual bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) = 0;
+    // The video file for DVD-Video, else the multiplexed file.
+    virtual CString GetMenuFile() = 0;
+    virtual void Serialize(CArchive& ar) = 0;
+    virtual void Release() = 0;
+};
+
+// A start menu holds at most this many buttons.
+enum { MENU_TITLE_LIMIT = 10 };
+
+class tlxArchiveMenu : public iArchiveMenu {
+public:
+    struct MenuLabel {
+        CString text;
+        LOGFONT font{};
+        COLORREF colour = 0;
+        int size = 16;
+    };
+
+    tlxArchiveMenu(xLogger& log, CString tempDir);
+    ~tlxArchiveMenu() override;
+
+    bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) override;
+    CString GetMenuFile() override;
+    void Serialize(CArchive& ar) override;
+    void Release() override { delete this; }
+
+    // Composes without encoding and hands the picture to the preview window (the dialog that owns this
+    // builder) as message 0x8001; false when composing failed.
+    bool Preview();
+    void SetPreviewWindow(HWND window) { m_previewWindow = window; }
+    void SetTempDir(const CString& folder) { m_tempDir = folder; }
+    // The last composed picture (owned), or null.
+    HBITMAP Picture() const { return m_picture; }
+
+    MenuLabel m_header, m_footer, m_title;
+    xFilePath m_background;
+    xFilePath m_videoFile, m_muxFile;
+    int m_projectType = 2;
+
+private:
+    // 0 on success.
+    int Compose(bool encode);
+    void DrawButtons(HDC dc);
+    void DeletePicture();
+
+    xLogger& m_log;
+    CString m_tempDir;
+    std::vector<iThumbSource*> m_sources; // borrowed for one compose
+    HBITMAP m_picture = nullptr;
+    HWND m_previewWindow = nullptr;
+};
+
+// A builder with the program's log and temporary folder, or null.
+iArchiveMenu* CreateArchiveMenu(xLogger& log, const CString& tempDir);
+
+// Message the preview window receives: wParam the picture's bitmap.
+enum { WM_MENU_PREVIEW = 0x8001 };
