@@ -296,8 +296,8 @@ void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
 bool tlxArchiveModule::MasterVolumeFolder() {
     ArchiveProgressScope progress;
     mpdx::DvdAuthoringJob job;
-    job.volumeDir = (LPCSTR)VolumeFolder();
-    job.workDir = (LPCSTR)m_folders.tempDir;
+    job.volumeDir = EnginePath(VolumeFolder());
+    job.workDir = EnginePath(m_folders.tempDir);
     job.progress = ArchiveProgressCallback;
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
@@ -306,7 +306,7 @@ bool tlxArchiveModule::MasterVolumeFolder() {
         m_log.Error("The image file %s has no folder.", (LPCSTR)m_imagePath.GetPath());
         return false;
     }
-    job.imageFile = (LPCSTR)m_imagePath.GetPath();
+    job.imageFile = EnginePath(m_imagePath.GetPath());
     progress.SetStatus("Mastering...");
     const int32_t result = mpdx::masterImage(job);
     if (result == mpdx::DvdStopped) {

@@ -8,6 +8,7 @@
 #include "dvd/DvdAuthoringJob.h"
 #include "dvd/NavPackDetect.h"
 #include "mpeg/File.h"
+#include "platform/win32/DrivePaths.h"
 #include "platform/win32/FileApi.h"
 #include "mpeg/mpegdemux.h"
 
@@ -32,6 +33,17 @@ CString inFolder(const CString& folder, const CString& name) {
 }
 } // namespace
 
+// The engine works on the file system's own paths; the archive hands it the Windows form it keeps.
+std::string EnginePath(const CString& path) {
+    std::string native;
+    if (!path.IsEmpty() && LinuxPathFromWindows(path, native))
+        return native;
+    return std::string((LPCSTR)path);
+}
+
+namespace {
+} // namespace
+
 bool tlxArchiveModule::CreateDVDImage() {
     if (mpdx::engineVersion() < 2002)
         m_log.Error("Illegal ovradvd.dll");
@@ -52,7 +64,7 @@ bool tlxArchiveModule::CreateDVDImage() {
     if (m_job.menu) {
         mpdx::DvdJobEntry menu;
         menu.kind = 2;
-        menu.file = (LPCSTR)m_job.menu->GetMenuFile();
+        menu.file = EnginePath(m_job.menu->GetMenuFile());
         job.menus.push_back(menu);
     }
 
@@ -63,9 +75,9 @@ bool tlxArchiveModule::CreateDVDImage() {
         const CString file = track->GetFile(0);
         if (track->GetStreamType(-1) != iArchiveTrack::STREAMS_MULTIPLEXED) {
             title.kind = track->GetStreamType(0);
-            title.file = (LPCSTR)file;
+            title.file = EnginePath(file);
             if (!track->GetFile(1).IsEmpty())
-                title.audio.push_back({track->GetStreamType(1), std::string((LPCSTR)track->GetFile(1)), ""});
+                title.audio.push_back({track->GetStreamType(1), EnginePath(track->GetFile(1)), ""});
             job.titles.push_back(title);
             continue;
         }
@@ -79,7 +91,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         input.close();
         if (whole && mpdx::startsWithNavPack(block)) {
             title.kind = mpdx::DvdJobEntry::kReadyProgramStream;
-            title.file = (LPCSTR)file;
+            title.file = EnginePath(file);
             job.titles.push_back(title);
             continue;
         }
@@ -103,14 +115,14 @@ bool tlxArchiveModule::CreateDVDImage() {
             return false;
         }
         title.kind = track->GetStreamType(0);
-        title.file = (LPCSTR)video;
+        title.file = EnginePath(video);
         if (xFilePath(audio).GetSize() > 0)
-            title.audio.push_back({1, std::string((LPCSTR)audio), ""});
+            title.audio.push_back({1, EnginePath(audio), ""});
         job.titles.push_back(title);
     }
 
-    job.volumeDir = (LPCSTR)xFilePath(m_folders.itemDir).Combine("DVDVolume").GetPath();
-    job.workDir = (LPCSTR)m_folders.tempDir;
+    job.volumeDir = EnginePath(xFilePath(m_folders.itemDir).Combine("DVDVolume").GetPath());
+    job.workDir = EnginePath(m_folders.tempDir);
     job.progress = ArchiveProgressCallback;
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
@@ -141,6 +153,6 @@ bool tlxArchiveModule::CreateDVDImage() {
         m_log.Error("The image file %s has no folder.", (LPCSTR)image.GetPath());
         return false;
     }
-    job.imageFile = (LPCSTR)image.GetPath();
+    job.imageFile = EnginePath(image.GetPath());
     return stage("Mastering...", "Mastering", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); });
 }

@@ -108,10 +108,10 @@ std::string programStream(const std::string& pattern, double seconds) {
     return made.emplace(key, file.string()).first->second;
 }
 
-bool grabWithFfmpeg(const char* file, int64_t position, xDib& picture) {
+bool grabWithFfmpeg(const char* windowsFile, int64_t position, xDib& picture) {
     const int w = 160, h = 128;
     const std::string command = "ffmpeg -nostdin -v error -ss " + std::to_string(double(position) / 1e7) + " -i " +
-                                quote(file) + " -frames:v 1 -vf scale=" + std::to_string(w) + ":" +
+                                quote(linuxPath(windowsFile)) + " -frames:v 1 -vf scale=" + std::to_string(w) + ":" +
                                 std::to_string(h) + ",vflip -pix_fmt bgr24 -f rawvideo -";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -123,8 +123,16 @@ bool grabWithFfmpeg(const char* file, int64_t position, xDib& picture) {
     return got == rows.size() && picture.Create(w, h, 24, rows.data());
 }
 
-int FfmpegStillEncoder::Encode(HBITMAP picture, int format, const char* videoFile, const char* multiplexed) {
+std::string linuxPath(const char* windowsPath) {
+    std::string path;
+    return LinuxPathFromWindows(windowsPath, path) ? path : std::string(windowsPath);
+}
+
+int FfmpegStillEncoder::Encode(HBITMAP picture, int format, const char* windowsVideo, const char* windowsMultiplexed) {
     ++calls;
+    const std::string video = linuxPath(windowsVideo), mux = windowsMultiplexed ? linuxPath(windowsMultiplexed) : "";
+    const char* videoFile = video.c_str();
+    const char* multiplexed = windowsMultiplexed ? mux.c_str() : nullptr;
     const std::string png = std::string(videoFile) + ".png";
     if (!WriteBitmapPng(picture, png.c_str()))
         return 1;

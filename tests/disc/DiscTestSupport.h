@@ -36,6 +36,8 @@ std::string capture(const std::string& command, int* status = nullptr);
 // Runs a command; fails the test when it fails.
 bool run(const std::string& command);
 std::string quote(const fs::path& path);
+// The Linux path of a Windows-form path.
+std::string linuxPath(const char* windowsPath);
 // The Windows form the system works with ("Z:\\tmp\\...").
 std::string win(const fs::path& path);
 
