@@ -2,20 +2,13 @@
 
 #include "disc/ArchiveMessages.h"
 #include "disc/MenuLayout.h"
+#include "disc/MenuStillPicture.h"
 
 #include "foundation/DebugTrace.h"
-#include "platform/gdi/Pictures.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
-iMenuStillEncoder*& encoderSlot() {
-    static iMenuStillEncoder* encoder = nullptr;
-    return encoder;
-}
-
 void initLabel(tlxArchiveMenu::MenuLabel& label, int points) {
     label.text.Empty();
     memset(&label.font, 0, sizeof label.font);
@@ -30,42 +23,26 @@ void initLabel(tlxArchiveMenu::MenuLabel& label, int points) {
     label.size = 16;
 }
 
-void drawLine(HDC dc, const tlxArchiveMenu::MenuLabel& label, RECT rc) {
-    if (label.text.IsEmpty())
-        return;
-    HFONT font = CreateFontIndirect(&label.font);
-    HGDIOBJ old = SelectObject(dc, font);
-    SetTextColor(dc, label.colour);
-    SetBkMode(dc, TRANSPARENT);
-    DrawText(dc, label.text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc, old);
-    DeleteObject(font);
-}
+// A track's thumbnail drawn stretched into its button.
+class DibThumbnail : public iMenuThumbnail {
+public:
+    explicit DibThumbnail(const xDib& dib) : m_dib(dib) {}
+    void Draw(HDC dc, int x, int y, int width, int height, int) override {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = m_dib.Width();
+        info.bmiHeader.biHeight = m_dib.Height();
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = WORD(m_dib.BitCount());
+        SetStretchBltMode(dc, HALFTONE);
+        StretchDIBits(dc, x, y, width, height, 0, 0, m_dib.Width(), m_dib.Height(), m_dib.Bits().data(), &info,
+                      DIB_RGB_COLORS, SRCCOPY);
+    }
 
-// A stretched copy of a .bmp file over the whole picture; false when it does not load.
-bool drawBackground(HDC dc, const char* file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    HBITMAP bitmap = bytes.empty() ? nullptr : tlx::gdi::BitmapFromBmpFile(bytes, 0);
-    if (!bitmap)
-        return false;
-    BITMAP info{};
-    GetObject(bitmap, sizeof info, &info);
-    HDC source = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(source, bitmap);
-    SetStretchBltMode(dc, HALFTONE);
-    const BOOL ok = StretchBlt(dc, 0, 0, MENU_PICTURE_WIDTH, MENU_PICTURE_HEIGHT, source, 0, 0, info.bmWidth,
-                               info.bmHeight, SRCCOPY);
-    SelectObject(source, old);
-    DeleteDC(source);
-    DeleteObject(bitmap);
-    return ok != FALSE;
-}
+private:
+    const xDib& m_dib; // the track's, alive while the menu is composed
+};
 } // namespace
-
-void SetMenuStillEncoder(iMenuStillEncoder* encoder) {
-    encoderSlot() = encoder;
-}
 
 tlxArchiveMenu::tlxArchiveMenu(xLogger& log, CString tempDir) : m_log(log), m_tempDir(std::move(tempDir)) {
     initLabel(m_header, 20);
@@ -74,15 +51,7 @@ tlxArchiveMenu::tlxArchiveMenu(xLogger& log, CString tempDir) : m_log(log), m_te
     m_background = xFilePath(-1).Combine("background.bmp");
 }
 
-tlxArchiveMenu::~tlxArchiveMenu() {
-    DeletePicture();
-}
-
-void tlxArchiveMenu::DeletePicture() {
-    if (m_picture)
-        DeleteObject(m_picture);
-    m_picture = nullptr;
-}
+tlxArchiveMenu::~tlxArchiveMenu() = default;
 
 iArchiveMenu* CreateArchiveMenu(xLogger& log, const CString& tempDir) {
     return new (std::nothrow) tlxArchiveMenu(log, tempDir);
@@ -107,83 +76,55 @@ bool tlxArchiveMenu::Preview() {
     }
     // Only the dialog that owns this builder shows the preview.
     if (m_previewWindow && IsWindow(m_previewWindow))
-        SendMessage(m_previewWindow, WM_MENU_PREVIEW, reinterpret_cast<WPARAM>(m_picture), 0);
+        SendMessage(m_previewWindow, WM_MENU_PREVIEW, reinterpret_cast<WPARAM>(m_picture->Bitmap()), 0);
     return true;
 }
 
 int tlxArchiveMenu::Compose(bool encode) {
-    DeletePicture();
+    m_picture.reset();
     CString base = m_tempDir;
-    if (!base.IsEmpty() && base[base.GetLength() - 1] != '\\' && base[base.GetLength() - 1] != '/')
-        base += base.Find('/') >= 0 ? "/" : "\\";
+    if (!base.IsEmpty() && base[base.GetLength() - 1] != '\\')
+        base += "\\";
     base += "menu" + TimestampSuffix();
     const bool cd = m_projectType == 0 || m_projectType == 1;
     m_muxFile = cd ? xFilePath(base + ".mpg") : xFilePath();
     m_videoFile = xFilePath(base + ".m2v");
     m_videoFile.EnsureParentFolder();
 
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = MENU_PICTURE_WIDTH;
-    bmi.bmiHeader.biHeight = MENU_PICTURE_HEIGHT;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    m_picture = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC dc = m_picture ? CreateCompatibleDC(nullptr) : nullptr;
-    if (!dc) {
-        DeletePicture();
+    // PAL menus: VCD, SVCD, or DVD for any other project type.
+    m_picture = std::make_unique<MenuStillPicture>(m_projectType == 0 ? 1 : m_projectType == 1 ? 3 : 5);
+    if (!m_picture->Dc())
         return 1;
-    }
-    HGDIOBJ old = SelectObject(dc, m_picture);
     if (!m_background.IsFile())
         m_background = xFilePath(-1).Combine("background.bmp");
-    if (m_background.IsFile() && !drawBackground(dc, m_background.GetPath()))
+    if (m_background.IsFile() &&
+        m_picture->LoadImage(m_background.GetPath(), 0, 0, MENU_PICTURE_WIDTH, MENU_PICTURE_HEIGHT) != 0)
         m_log.Error(MSG_DVD_CREATE, "Could not load background");
-    DrawButtons(dc);
-    drawLine(dc, m_header, RECT{8, 20, MENU_PICTURE_WIDTH - 16, 76});
-    drawLine(dc, m_footer, RECT{8, 500, MENU_PICTURE_WIDTH - 16, 556});
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    std::vector<MenuButtonEntry> entries;
+    for (iThumbSource* source : m_sources) {
+        MenuButtonEntry entry;
+        if (xDib* thumb = source->GetThumbnail(); thumb && !thumb->IsEmpty())
+            entry.thumbnail = std::make_shared<DibThumbnail>(*thumb);
+        entry.name = (LPCSTR)source->GetName();
+        entry.font = &m_title.font;
+        entry.colour = m_title.colour;
+        entry.size = m_title.size;
+        entries.push_back(std::move(entry));
+    }
+    m_picture->DrawButtons(std::move(entries));
+    const UINT line = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    m_picture->DrawText(RECT{8, 20, m_picture->Width() - 16, 76}, m_header.size, m_header.text, m_header.font,
+                        m_header.colour, line);
+    m_picture->DrawText(RECT{8, 500, m_picture->Width() - 16, 556}, m_footer.size, m_footer.text, m_footer.font,
+                        m_footer.colour, line);
     if (!encode)
         return 0;
-
-    iMenuStillEncoder* encoder = encoderSlot();
-    const int format = m_projectType == 0 ? 0 : m_projectType == 1 ? 1 : 2;
-    const int result =
-        encoder ? encoder->Encode(m_picture, format, m_videoFile.GetPath(), cd ? (LPCSTR)m_muxFile.GetPath() : nullptr)
-                : 1;
+    const int result = m_picture->EncodeMenuStill(m_videoFile.GetPath(), cd ? (LPCSTR)m_muxFile.GetPath() : nullptr);
     if (result != 0 || !m_videoFile.IsFile() || (cd && !m_muxFile.IsFile())) {
         m_log.Error(MSG_DVD_CREATE, "Could not create menu file");
         return 1;
     }
     return 0;
-}
-
-void tlxArchiveMenu::DrawButtons(HDC dc) {
-    const int count = int(m_sources.size());
-    for (int i = 0; i < count; ++i) {
-        const MenuRect* r = MenuButtonRect(count, i);
-        if (!r)
-            return; // no layout for this many titles
-        // The caption takes the lower band; the thumbnail fills the rest.
-        const int band = std::min(40, (r->y1 - r->y0) / 4);
-        if (xDib* thumb = m_sources[i]->GetThumbnail(); thumb && !thumb->IsEmpty()) {
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            info.bmiHeader.biWidth = thumb->Width();
-            info.bmiHeader.biHeight = thumb->Height();
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = WORD(thumb->BitCount());
-            SetStretchBltMode(dc, HALFTONE);
-            StretchDIBits(dc, r->x0, r->y0, r->x1 - r->x0, r->y1 - r->y0 - band, 0, 0, thumb->Width(),
-                          thumb->Height(), thumb->Bits().data(), &info, DIB_RGB_COLORS, SRCCOPY);
-        }
-        MenuLabel caption = m_title;
-        caption.text = m_sources[i]->GetName();
-        caption.font.lfHeight = -std::max(10, band * 3 / 4);
-        drawLine(dc, caption, RECT{r->x0, r->y1 - band, r->x1, r->y1});
-    }
 }
 
 namespace {

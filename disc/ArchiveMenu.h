@@ -8,16 +8,10 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
 
+#include <memory>
 #include <vector>
 
-// Encodes a 704 x 576 menu picture into an MPEG still (format 0 VCD, 1 SVCD, 2 DVD) and, for VCD and
-// SVCD, multiplexes it into `multiplexed`; 0 on success. The still-picture library is plugged in here.
-class iMenuStillEncoder {
-public:
-    virtual ~iMenuStillEncoder() = default;
-    virtual int Encode(HBITMAP picture, int format, const char* videoFile, const char* multiplexed) = 0;
-};
-void SetMenuStillEncoder(iMenuStillEncoder* encoder);
+class MenuStillPicture;
 
 class iArchiveMenu {
 public:
@@ -56,7 +50,7 @@ public:
     void SetPreviewWindow(HWND window) { m_previewWindow = window; }
     void SetTempDir(const CString& folder) { m_tempDir = folder; }
     // The last composed picture (owned), or null.
-    HBITMAP Picture() const { return m_picture; }
+    MenuStillPicture* Picture() const { return m_picture.get(); }
 
     MenuLabel m_header, m_footer, m_title;
     xFilePath m_background;
@@ -66,13 +60,11 @@ public:
 private:
     // 0 on success.
     int Compose(bool encode);
-    void DrawButtons(HDC dc);
-    void DeletePicture();
 
     xLogger& m_log;
     CString m_tempDir;
     std::vector<iThumbSource*> m_sources; // borrowed for one compose
-    HBITMAP m_picture = nullptr;
+    std::unique_ptr<MenuStillPicture> m_picture;
     HWND m_previewWindow = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/iArchive.h"
+#include "foundation/xArray.h"
 #include "foundation/xMap.h"
 
 #include "platform/mfc/CString.h"
@@ -66,6 +67,19 @@ public:
     // stands for.
     CString StoredFormFor(LPCSTR base) const;
     static CString ResolveStored(LPCSTR base, LPCSTR text);
+
+    // The window half (foundation/wnd): the platform's Save and Open dialogs and the folder browser,
+    // starting from and writing back into this path; false on Cancel, the path unchanged.
+    bool ShowSaveDialog(const CString& filter, LPCSTR defaultExtension);
+    bool ShowOpenDialog(const CString& filter);
+    bool BrowseForFolder(LPCSTR title, bool noNewFolderButton);
+
+    // Told about the files dropped on a registered window that passed its filter, in drop order.
+    class DropNotify {
+    public:
+        virtual ~DropNotify() = default;
+        virtual void OnDrop(HWND window, xArray<xFilePath, LPCSTR>& files) = 0;
+    };
 
 private:
     void UpdateViews();

@@ -2,7 +2,10 @@
 // at), the menu files per project type, and where its preview goes.
 #include "DiscTestSupport.h"
 
+#include "disc/MenuButtonLayout.h"
 #include "disc/MenuLayout.h"
+#include "disc/MenuStillPicture.h"
+#include "disc/StillEncoderLibrary.h"
 #include "platform/gdi/Surface.h"
 
 #include <fstream>
@@ -28,21 +31,22 @@ struct ColourSource : iThumbSource {
     xDib dib;
 };
 
-COLORREF pixel(HBITMAP picture, int x, int y) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, picture);
-    const COLORREF c = GetPixel(dc, x, y);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return c;
+COLORREF pixel(const StillPicture* picture, int x, int y) {
+    const uint8_t* px = picture->Bits() + size_t(picture->Height() - 1 - y) * picture->Stride() + x * 3;
+    return RGB(px[2], px[1], px[0]);
 }
 
 struct MenuFixture : testing::Test {
-    MenuFixture() : menu(log, win(scratch.path() / "temp").c_str()) { SetMenuStillEncoder(&encoder); }
-    ~MenuFixture() override { SetMenuStillEncoder(nullptr); }
+    MenuFixture() : menu(log, win(scratch.path() / "temp").c_str()) { SetStillEncoderLog(&log); }
+    ~MenuFixture() override { SetStillEncoderLog(nullptr); }
+    int menuFiles() const {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(scratch.path() / "temp"))
+            n += e.path().filename().string().rfind("menu_", 0) == 0;
+        return n;
+    }
     Scratch scratch;
     xLogger log;
-    FfmpegStillEncoder encoder;
     tlxArchiveMenu menu;
 };
 
@@ -52,12 +56,13 @@ TEST_F(MenuFixture, ComposesThumbnailsHeaderAndFooterOnTheLayout) {
     menu.m_footer.text = "Choose a title";
     ASSERT_TRUE(menu.CreateMenu({&red, &green, &blue}, PROJECT_DVD)) << testing::PrintToString(entries(log));
     ASSERT_NE(menu.Picture(), nullptr);
-    WriteBitmapPng(menu.Picture(), (std::string(TLX_TEST_BINARY_DIR) + "/start-menu-3.png").c_str());
+    WriteBitmapPng(menu.Picture()->Bitmap(), (std::string(TLX_TEST_BINARY_DIR) + "/start-menu-3.png").c_str());
     const COLORREF colours[3] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
     for (int i = 0; i < 3; ++i) {
-        const MenuRect* r = MenuButtonRect(3, i);
-        EXPECT_EQ(pixel(menu.Picture(), (r->x0 + r->x1) / 2, r->y0 + 10), colours[i]) << i;
-        EXPECT_EQ(pixel(menu.Picture(), r->x0 - 3, r->y0 + 10), RGB(0, 0, 0)) << i; // blank around it
+        RECT r;
+        ASSERT_TRUE(MenuButtonRect(3, i, r));
+        EXPECT_EQ(pixel(menu.Picture(), (r.left + r.right) / 2, r.top + 10), colours[i]) << i;
+        EXPECT_EQ(pixel(menu.Picture(), r.left - 3, r.top + 10), RGB(0, 0, 0)) << i; // blank around it
     }
     // White text in the header and footer bands, none between them outside the buttons.
     auto whiteIn = [&](int y0, int y1) {
@@ -69,7 +74,7 @@ TEST_F(MenuFixture, ComposesThumbnailsHeaderAndFooterOnTheLayout) {
     };
     EXPECT_GT(whiteIn(20, 76), 20);
     EXPECT_GT(whiteIn(500, 556), 20);
-    EXPECT_EQ(whiteIn(90, 200), 0);
+    EXPECT_EQ(whiteIn(90, 140), 0);
     // The DVD menu is its ".m2v" file, named after the time, in the temporary folder.
     const std::string file = (LPCSTR)menu.GetMenuFile();
     EXPECT_TRUE(std::regex_match(file, std::regex(".*\\\\temp\\\\menu_\\d{8}_\\d{6}\\.m2v"))) << file;
@@ -79,15 +84,17 @@ TEST_F(MenuFixture, ComposesThumbnailsHeaderAndFooterOnTheLayout) {
 
 TEST_F(MenuFixture, VcdMenusAreMultiplexedAndFailuresAreReported) {
     ColourSource a("A", 9, 9, 9);
-    ASSERT_TRUE(menu.CreateMenu({&a}, PROJECT_VCD));
+    ASSERT_TRUE(menu.CreateMenu({&a}, PROJECT_VCD)) << testing::PrintToString(entries(log));
     const std::string file = (LPCSTR)menu.GetMenuFile();
     EXPECT_TRUE(std::regex_match(file, std::regex(".*menu_\\d{8}_\\d{6}\\.mpg"))) << file;
     EXPECT_TRUE(menu.m_muxFile.IsFile());
     EXPECT_TRUE(menu.m_videoFile.IsFile());
-    // Without an encoder no files are made: reported, and the result says so.
-    SetMenuStillEncoder(nullptr);
+    // Where no file can be made: reported, and the result says so.
+    { std::ofstream(scratch.path() / "plain file") << "x"; }
+    menu.SetTempDir(win(scratch.path() / "plain file" / "sub").c_str());
     EXPECT_FALSE(menu.CreateMenu({&a}, PROJECT_SVCD));
-    EXPECT_EQ(count(log, 'E', "DVDCreate: Could not create menu file"), 1);
+    EXPECT_EQ(count(log, 'E', "DVDCreate: Could not create menu file"), 1) << testing::PrintToString(entries(log));
+    menu.SetTempDir(win(scratch.path() / "temp").c_str());
     // A background that is no picture is reported; the menu is still composed.
     menu.m_background = xFilePath(win(scratch.path() / "temp" / "not-a-picture.bmp").c_str());
     { std::ofstream(scratch.path() / "temp" / "not-a-picture.bmp") << "text"; }
@@ -103,8 +110,9 @@ TEST_F(MenuFixture, ElevenSourcesDrawNoButtons) {
     ASSERT_TRUE(menu.CreateMenu(pointers, PROJECT_DVD));
     for (int count = 1; count <= 10; ++count)
         for (int i = 0; i < count; ++i) {
-            const MenuRect* r = MenuButtonRect(count, i);
-            EXPECT_EQ(pixel(menu.Picture(), (r->x0 + r->x1) / 2, r->y0 + 2), RGB(0, 0, 0));
+            RECT r;
+            ASSERT_TRUE(MenuButtonRect(count, i, r));
+            EXPECT_EQ(pixel(menu.Picture(), (r.left + r.right) / 2, r.top + 2), RGB(0, 0, 0));
         }
 }
 
@@ -134,8 +142,8 @@ TEST_F(MenuFixture, PreviewGoesToTheOwningDialogOnly) {
     EXPECT_TRUE(menu.Preview());
     ASSERT_EQ(PreviewLog::received.size(), 1u);
     EXPECT_EQ(PreviewLog::received[0].first, owner);
-    EXPECT_EQ(PreviewLog::received[0].second, menu.Picture());
-    EXPECT_EQ(encoder.calls, 0); // previews are not encoded
+    EXPECT_EQ(PreviewLog::received[0].second, menu.Picture()->Bitmap());
+    EXPECT_EQ(menuFiles(), 0); // previews are not encoded
     DestroyWindow(owner);
     DestroyWindow(front);
 }

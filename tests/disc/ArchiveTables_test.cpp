@@ -2,6 +2,7 @@
 // the VCD library's CD size, and the start menu's button layout.
 #include "DiscTestSupport.h"
 
+#include "disc/MenuButtonLayout.h"
 #include "disc/MenuLayout.h"
 
 namespace {
@@ -111,8 +112,13 @@ TEST(ArchiveTables, ButtonLayoutLinksNeighboursInARing) {
         LayoutMenuButtons(none, count);
         EXPECT_TRUE(none.empty()) << count;
     }
-    EXPECT_EQ(MenuButtonRect(10, 9)->x1, 692);
-    EXPECT_EQ(MenuButtonRect(7, 4)->x0, 128);
+    // The records stand on the picture's own rectangles.
+    std::vector<mpdx::MenuButton> seven;
+    LayoutMenuButtons(seven, 7);
+    RECT r;
+    ASSERT_TRUE(MenuButtonRect(7, 4, r));
+    EXPECT_EQ((std::vector<int>{seven[4].x0, seven[4].y0, seven[4].x1, seven[4].y1}),
+              (std::vector<int>{int(r.left), int(r.top), int(r.right), int(r.bottom)}));
 }
 
 } // namespace

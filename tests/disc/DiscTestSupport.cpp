@@ -1,6 +1,6 @@
 #include "DiscTestSupport.h"
 
-#include "platform/gdi/Surface.h"
+#include "mpeg/MplexDriver.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/Registry.h"
 
@@ -30,6 +30,8 @@ fs::path processFolder() {
 } // namespace
 
 Scratch::Scratch() {
+    // VCD and SVCD menu stills are multiplexed by the mplex helper built with the tests.
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
     static int serial = 0;
     m_path = processFolder() / ("case " + std::to_string(++serial));
     fs::create_directories(m_path / "registry");
@@ -126,27 +128,6 @@ bool grabWithFfmpeg(const char* windowsFile, int64_t position, xDib& picture) {
 std::string linuxPath(const char* windowsPath) {
     std::string path;
     return LinuxPathFromWindows(windowsPath, path) ? path : std::string(windowsPath);
-}
-
-int FfmpegStillEncoder::Encode(HBITMAP picture, int format, const char* windowsVideo, const char* windowsMultiplexed) {
-    ++calls;
-    const std::string video = linuxPath(windowsVideo), mux = windowsMultiplexed ? linuxPath(windowsMultiplexed) : "";
-    const char* videoFile = video.c_str();
-    const char* multiplexed = windowsMultiplexed ? mux.c_str() : nullptr;
-    const std::string png = std::string(videoFile) + ".png";
-    if (!WriteBitmapPng(picture, png.c_str()))
-        return 1;
-    const std::string common = "ffmpeg -nostdin -v error -y -loop 1 -framerate 25 -i " + quote(png) +
-                               " -t 1 -vf pad=720:576:8:0 -pix_fmt yuv420p -aspect 4:3 ";
-    int status = 0;
-    capture(common + "-c:v mpeg2video -b:v 4M -maxrate 8M -bufsize 1835k -g 12 -f mpeg2video " + quote(videoFile),
-            &status);
-    if (status == 0 && multiplexed)
-        capture("ffmpeg -nostdin -v error -y -i " + quote(videoFile) + " -c copy -f " +
-                    (format == 0 ? "vcd " : "svcd ") + quote(multiplexed),
-                &status);
-    fs::remove(png);
-    return status == 0 ? 0 : 1;
 }
 
 ArchiveFolders foldersIn(const fs::path& root) {

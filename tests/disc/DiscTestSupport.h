@@ -48,14 +48,6 @@ std::string programStream(const std::string& pattern, double seconds = 1.0);
 // A thumbnail grabber that asks FFmpeg for one frame of the file at the position.
 bool grabWithFfmpeg(const char* file, int64_t position, xDib& picture);
 
-// The still encoder the tests plug in: the picture as PNG, then FFmpeg encodes it into one second of
-// PAL MPEG-2 video (and for VCD and SVCD a program stream).
-class FfmpegStillEncoder : public iMenuStillEncoder {
-public:
-    int Encode(HBITMAP picture, int format, const char* videoFile, const char* multiplexed) override;
-    int calls = 0;
-};
-
 // Folders of a module under a scratch folder: items, temp, images.
 ArchiveFolders foldersIn(const fs::path& root);
 

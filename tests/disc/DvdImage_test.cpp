@@ -17,26 +17,23 @@ struct DvdFixture : testing::Test {
     DvdFixture() : module(log, foldersIn(scratch.path())) {
         module.SetDefaults();
         module.m_imagePath = xFilePath(win(scratch.path() / "out" / "disc.iso").c_str());
-        SetMenuStillEncoder(&encoder);
         SetThumbnailGrabber(grabWithFfmpeg);
     }
     ~DvdFixture() override {
-        SetMenuStillEncoder(nullptr);
         SetThumbnailGrabber(nullptr);
         SetArchiveProgressFactory(nullptr);
     }
     void add(const std::string& linuxFile) { ASSERT_TRUE(module.AddTracks(nullptr, win(linuxFile).c_str())); }
     fs::path image() const { return scratch.path() / "out" / "disc.iso"; }
-    std::vector<std::string> leftovers() const {
+    std::vector<std::string> leftovers(const char* prefix = "demux_") const {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(scratch.path() / "temp"))
-            if (e.path().filename().string().rfind("demux_", 0) == 0)
+            if (e.path().filename().string().rfind(prefix, 0) == 0)
                 out.push_back(e.path().filename().string());
         return out;
     }
     Scratch scratch;
     xLogger log;
-    FfmpegStillEncoder encoder;
     tlxArchiveModule module;
 };
 
@@ -147,7 +144,7 @@ TEST_F(DvdFixture, WithoutAStartMenuTheTitlesPlayInTurn) {
     job.imageFile = nullptr;
     EXPECT_TRUE(module.DoArchive(&job)) << testing::PrintToString(entries(log));
     EXPECT_EQ(count(log, 'W', "No Menu available"), 1);
-    EXPECT_EQ(encoder.calls, 0);
+    EXPECT_EQ(leftovers("menu_"), std::vector<std::string>{});
     const Walk w = walk(image(), 0);
     EXPECT_EQ(w.failure, "");
     EXPECT_EQ(w.chapters, (std::vector<int>{1, 2}));
@@ -189,7 +186,7 @@ TEST_F(DvdFixture, ElevenTitlesAreRefusedBeforeAnyWork) {
         add((scratch.path() / ("t" + std::to_string(i) + ".mpg")).string());
     EXPECT_FALSE(module.ImageFromList(false));
     EXPECT_EQ(count(log, 'E', "A start menu holds at most 10 titles; this disc has 11."), 1);
-    EXPECT_EQ(encoder.calls, 0);
+    EXPECT_EQ(leftovers("menu_"), std::vector<std::string>{});
 }
 
 // A progress window whose Stop is pressed once the given status is shown.
