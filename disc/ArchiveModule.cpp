@@ -28,6 +28,8 @@ int projectTypeOf(UINT id) {
 
 tlxArchiveModule::tlxArchiveModule(xLogger& log, ArchiveFolders folders) : m_folders(std::move(folders)), m_log(log) {
     m_menu = CreateArchiveMenu(log, m_folders.tempDir);
+    m_loadVcdLibrary = LoadVcdLibraryByName;
+    m_loadBurnLibrary = LoadBurnLibraryByName;
 }
 
 tlxArchiveModule::~tlxArchiveModule() {

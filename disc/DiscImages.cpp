@@ -141,12 +141,11 @@ bool tlxArchiveModule::VCDImageCreate() {
 namespace {
 struct BurnRun {
     xLogger* log = nullptr;
-    bool logged = false;
 };
+// The library logs every step, not only failures: its lines are information; Show's result tells.
 int burnLog(void* user, const char* text) {
     BurnRun& run = *static_cast<BurnRun*>(user);
-    run.log->Error("BurnDLL-Log: %s", text ? text : "");
-    run.logged = true;
+    run.log->Info("BurnDLL-Log: %s", text ? text : "");
     return 0;
 }
 } // namespace
@@ -165,6 +164,8 @@ bool tlxArchiveModule::CreateDataDisc() {
         return false;
     }
     options.file = image.GetPath();
+    // The disc is written into the image file, which stands for the disc.
+    options.device = CString("stdio:") + EnginePath(options.file).c_str();
     m_log.Info("Burn: file=%s", (LPCSTR)options.file);
     options.reserved = 0;
     for (iArchiveTrack* track : m_job.tracks)
@@ -179,7 +180,11 @@ bool tlxArchiveModule::CreateDataDisc() {
     }
     m_log.Info("Calling BurnDLL");
     const int shown = library->Show(options);
-    if (shown != 0 || run.logged || !image.IsFile()) {
+    if (shown == -2) {
+        m_log.Warning("%s stopped by the user.", "Data disc");
+        return false;
+    }
+    if (shown != 0 || !image.IsFile()) {
         m_log.Error("The data disc image %s could not be created.", (LPCSTR)options.file);
         return false;
     }

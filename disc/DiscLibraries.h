@@ -36,6 +36,7 @@ struct BurnOptions {
     int mode = 1; // 1 data disc
     CString file; // the image file
     int reserved = 0;
+    CString device; // the burner; "stdio:<file>" writes the disc into that file
     std::vector<CString> files;
     // (user, text): every line the library logs.
     int (*log)(void* user, const char* text) = nullptr;
@@ -47,7 +48,11 @@ public:
     virtual ~iBurnLibrary() = default;
     virtual CString FileName() = 0;
     virtual bool HasShow() = 0;
-    // Makes what the options ask for; 0 on success.
+    // Makes what the options ask for: 0 done, -1 failed, -2 cancelled.
     virtual int Show(BurnOptions& options) = 0;
 };
 using BurnLibraryLoader = std::function<std::unique_ptr<iBurnLibrary>()>;
+
+// The installed libraries, loaded by name from the program's folder; null when missing or incomplete.
+std::unique_ptr<iVcdImageLibrary> LoadVcdLibraryByName();
+std::unique_ptr<iBurnLibrary> LoadBurnLibraryByName();

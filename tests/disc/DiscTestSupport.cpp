@@ -2,6 +2,7 @@
 
 #include "mpeg/MplexDriver.h"
 #include "platform/win32/DrivePaths.h"
+#include "platform/win32/Modules.h"
 #include "platform/win32/Registry.h"
 
 #include <array>
@@ -32,6 +33,10 @@ fs::path processFolder() {
 Scratch::Scratch() {
     // VCD and SVCD menu stills are multiplexed by the mplex helper built with the tests.
     mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    // The still encoder is unloaded after each still; one reference held here keeps its code and
+    // thread-local storage mapped, so the leak check at exit does not walk a freed library's storage.
+    static HMODULE encoder = LoadLibrary("z2o_vur.dll");
+    (void)encoder;
     static int serial = 0;
     m_path = processFolder() / ("case " + std::to_string(++serial));
     fs::create_directories(m_path / "registry");
@@ -140,3 +145,14 @@ ArchiveFolders foldersIn(const fs::path& root) {
 }
 
 } // namespace disctest
+
+// The libraries loaded by name bring the process past the thread-local-storage slots reserved at
+// start; the leak checker then reads a moved slot vector at exit and stops with a fault of its own.
+// Thread-local storage is left out of its roots (nothing of ours lives only there); what the system
+// libraries keep only there is not counted as lost.
+extern "C" const char* __lsan_default_options() {
+    return "use_tls=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libfontconfig.so\nleak:libSDL2-2.0.so\n";
+}
