@@ -65,10 +65,13 @@ private:
 };
 } // namespace
 
-std::unique_ptr<iBurnLibrary> LoadBurnLibraryByName() {
-    HMODULE module = LoadLibrary("Disquill.dll");
+std::unique_ptr<iBurnLibrary> BurnLibraryFromModule(void* module) {
     if (!module)
         return nullptr;
-    auto library = std::make_unique<BurnLibrary>(module);
+    auto library = std::make_unique<BurnLibrary>(static_cast<HMODULE>(module));
     return library->Complete() ? std::move(library) : nullptr;
+}
+
+std::unique_ptr<iBurnLibrary> LoadBurnLibraryByName() {
+    return BurnLibraryFromModule(LoadLibrary("Disquill.dll"));
 }

@@ -56,3 +56,6 @@ using BurnLibraryLoader = std::function<std::unique_ptr<iBurnLibrary>()>;
 // The installed libraries, loaded by name from the program's folder; null when missing or incomplete.
 std::unique_ptr<iVcdImageLibrary> LoadVcdLibraryByName();
 std::unique_ptr<iBurnLibrary> LoadBurnLibraryByName();
+// The burning library already loaded (the options' loader finds it by its full path); null when it
+// lacks InitOptions.
+std::unique_ptr<iBurnLibrary> BurnLibraryFromModule(void* module);

@@ -1,6 +1,8 @@
 // The archive module: adding tracks, handing jobs over, and the dialogs' command states.
 #include "DiscTestSupport.h"
 
+#include "platform/mfc/CMemFile.h"
+
 #include <fstream>
 
 namespace {
@@ -105,6 +107,36 @@ TEST_F(ModuleFixture, UdfImageWorksWithoutTracksOnTheChosenFolder) {
     EXPECT_NE(listing.find("VIDEO_TS/VIDEO_TS.IFO"), std::string::npos) << listing;
     module.m_imagePath = xFilePath("");
     EXPECT_FALSE(enabled(1418));
+}
+
+TEST_F(ModuleFixture, StreamFormKeepsCapacityTracksAndStartMenu) {
+    module.OnCmdMsg(2333, CN_COMMAND, nullptr, nullptr);
+    module.AddTracks(nullptr, "C:\\a\\one.mpg");
+    module.AddTracks(nullptr, "C:\\a\\two.m2v");
+    module.AddTracks(nullptr, "C:\\a\\two.ac3");
+    static_cast<tlxArchiveMenu*>(module.m_menu)->m_header.text = "Header";
+    static_cast<tlxArchiveMenu*>(module.m_menu)->m_footer.colour = RGB(1, 2, 3);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        module.Serialize(ar);
+    }
+    file.SeekToBegin();
+    tlxArchiveModule loaded(log, foldersIn(scratch.path()));
+    loaded.AddTracks(nullptr, "C:\\a\\replaced.mpg"); // loading replaces the list
+    {
+        CArchive ar(&file, CArchive::load);
+        loaded.Serialize(ar);
+    }
+    EXPECT_EQ(loaded.m_capacity, 4812800000LL);
+    const std::vector<std::string> before = titles();
+    module.m_tracks.RemoveAll();
+    for (int i = 0; i < loaded.m_tracks.GetCount(); ++i)
+        module.m_tracks[loaded.m_tracks.GetKeyAt(i).GetPath()] = loaded.m_tracks.GetAt(i);
+    EXPECT_EQ(titles(), before);
+    EXPECT_EQ(std::string(static_cast<tlxArchiveMenu*>(loaded.m_menu)->m_header.text), "Header");
+    EXPECT_EQ(static_cast<tlxArchiveMenu*>(loaded.m_menu)->m_footer.colour, RGB(1, 2, 3));
+    EXPECT_EQ(file.GetPosition(), file.GetLength()); // everything stored was read back
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "DiscTestSupport.h"
 
 #include "disc/ArchiveProgress.h"
+#include "disc/MenuStillPicture.h"
+#include "platform/gdi/Surface.h"
 
 #include <dvdnav/dvdnav.h>
 
@@ -109,6 +111,9 @@ TEST_F(DvdFixture, ImageWithAStartMenuPlaysEveryTitleFromTheMenu) {
     ASSERT_TRUE(fs::exists(image())) << testing::PrintToString(entries(log));
     EXPECT_EQ(count(log, 'E', ""), 0) << testing::PrintToString(entries(log));
     EXPECT_TRUE(module.m_job.tracks.empty()); // nothing borrowed from the list is kept
+    // The menu with the tracks' thumbnails, to be looked at.
+    WriteBitmapPng(static_cast<tlxArchiveMenu*>(module.m_menu)->Picture()->Bitmap(),
+                   (std::string(TLX_TEST_BINARY_DIR) + "/dvd-start-menu.png").c_str());
     // Two tracks were demultiplexed into files of their own, and those are gone again.
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 

@@ -1,0 +1,28 @@
+#include "app/ArchiveServices.h"
+
+#include "app/BurnLibrary.h"
+#include "app/ShellHelpers.h"
+#include "app/dlgArchiveProgress.h"
+
+#include "disc/ArchiveModule.h"
+#include "disc/ArchiveProgress.h"
+
+namespace {
+// The progress window as the archive sees it.
+class ProgressWindow : public iArchiveProgress {
+public:
+    ProgressWindow() { m_dialog.CreateAndShow(); }
+    void SetStatus(const char* text) override { m_dialog.SetText(text); }
+    void SetProgress(int32_t done, int32_t total) override { m_dialog.SetPos(ArchiveProgressPercent(done, total)); }
+    bool StopPressed() override { return m_dialog.GetStop() != 0; }
+    void Pump() override { PumpMessages(); }
+
+private:
+    dlgArchiveProgress m_dialog;
+};
+} // namespace
+
+void ConnectArchiveServices(tlxArchiveModule& module) {
+    SetArchiveProgressFactory([] { return std::make_unique<ProgressWindow>(); });
+    module.m_loadBurnLibrary = [] { return BurnLibraryFromModule(LoadBurnDll()); };
+}
