@@ -23,24 +23,16 @@ void initLabel(tlxArchiveMenu::MenuLabel& label, int points) {
     label.size = 16;
 }
 
-// A track's thumbnail drawn stretched into its button.
+// A track's thumbnail drawn into its button, centred with black bars.
 class DibThumbnail : public iMenuThumbnail {
 public:
-    explicit DibThumbnail(const xDib& dib) : m_dib(dib) {}
-    void Draw(HDC dc, int x, int y, int width, int height, int) override {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = m_dib.Width();
-        info.bmiHeader.biHeight = m_dib.Height();
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = WORD(m_dib.BitCount());
-        SetStretchBltMode(dc, HALFTONE);
-        StretchDIBits(dc, x, y, width, height, 0, 0, m_dib.Width(), m_dib.Height(), m_dib.Bits().data(), &info,
-                      DIB_RGB_COLORS, SRCCOPY);
+    explicit DibThumbnail(xDib& dib) : m_dib(dib) {}
+    void Draw(HDC dc, int x, int y, int width, int height, int aspectMode) override {
+        m_dib.Draw(dc, x, y, width, height, aspectMode == 0 ? kDibFitOnBlack : kDibStretch, nullptr);
     }
 
 private:
-    const xDib& m_dib; // the track's, alive while the menu is composed
+    xDib& m_dib; // the track's, alive while the menu is composed
 };
 } // namespace
 
@@ -103,7 +95,7 @@ int tlxArchiveMenu::Compose(bool encode) {
     std::vector<MenuButtonEntry> entries;
     for (iThumbSource* source : m_sources) {
         MenuButtonEntry entry;
-        if (xDib* thumb = source->GetThumbnail(); thumb && !thumb->IsEmpty())
+        if (xDib* thumb = source->GetThumbnail(); thumb && thumb->Bits())
             entry.thumbnail = std::make_shared<DibThumbnail>(*thumb);
         entry.name = (LPCSTR)source->GetName();
         entry.font = &m_title.font;

@@ -3,26 +3,7 @@
 #include "disc/ArchiveMedia.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
-
-bool xDib::Create(int width, int height, int bitCount, const void* bits) {
-    if (width <= 0 || height <= 0 || (bitCount != 24 && bitCount != 32) || !bits)
-        return false;
-    const int64_t size = int64_t(Stride(width, bitCount)) * height;
-    if (size > INT_MAX)
-        return false;
-    m_width = width;
-    m_height = height;
-    m_bitCount = bitCount;
-    m_bits.assign(static_cast<const uint8_t*>(bits), static_cast<const uint8_t*>(bits) + size);
-    return true;
-}
-
-void xDib::Delete() {
-    m_bits.clear();
-    m_width = m_height = m_bitCount = 0;
-}
 
 namespace {
 ThumbnailGrabber& grabberSlot() {
@@ -196,7 +177,7 @@ xDib* tlxArchiveTrack::GetThumbnail() {
     if (!m_thumbTried && GetThumbnailGrabber()) {
         m_thumbTried = true;
         auto picture = std::make_unique<xDib>();
-        if (GetThumbnailGrabber()(m_mainPath.GetPath(), m_options.thumbTime, *picture) && !picture->IsEmpty())
+        if (GetThumbnailGrabber()(m_mainPath.GetPath(), m_options.thumbTime, *picture) && picture->Bits())
             m_thumb = std::move(picture);
     }
     return m_thumb.get();

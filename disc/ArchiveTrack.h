@@ -5,32 +5,13 @@
 
 #include "foundation/iDisplayItem.h"
 #include "foundation/xArray.h"
+#include "foundation/wnd/xDib.h"
 #include "foundation/xFilePath.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
-
-// A picture in device-independent form: bottom-up rows of `bitCount` bits, each row padded to 4 bytes.
-class xDib {
-public:
-    // Bytes of one row.
-    static int Stride(int width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }
-    // Takes a copy of the bits; the size is computed from width, height and bit count (a header's
-    // image-size field may be 0). False for sizes or depths that make no picture.
-    bool Create(int width, int height, int bitCount, const void* bits);
-    void Delete();
-    bool IsEmpty() const { return m_bits.empty(); }
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
-    int BitCount() const { return m_bitCount; }
-    const std::vector<uint8_t>& Bits() const { return m_bits; }
-
-private:
-    int m_width = 0, m_height = 0, m_bitCount = 0;
-    std::vector<uint8_t> m_bits;
-};
 
 class iThumbSource {
 public:

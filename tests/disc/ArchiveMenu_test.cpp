@@ -17,7 +17,7 @@ using namespace disctest;
 // A thumb source with a plain-coloured thumbnail.
 struct ColourSource : iThumbSource {
     ColourSource(const char* name, uint8_t b, uint8_t g, uint8_t r) : name(name) {
-        std::vector<uint8_t> bits(size_t(xDib::Stride(16, 24)) * 12);
+        std::vector<uint8_t> bits(size_t(xDib::ImageSize(16, 12, 24)));
         for (size_t i = 0; i + 2 < bits.size(); i += 3) {
             bits[i] = b;
             bits[i + 1] = g;
@@ -103,10 +103,12 @@ TEST_F(MenuFixture, VcdMenusAreMultiplexedAndFailuresAreReported) {
 }
 
 TEST_F(MenuFixture, ElevenSourcesDrawNoButtons) {
-    std::vector<ColourSource> sources(11, ColourSource("X", 255, 255, 255));
+    std::vector<std::unique_ptr<ColourSource>> sources;
     std::vector<iThumbSource*> pointers;
-    for (auto& s : sources)
-        pointers.push_back(&s);
+    for (int i = 0; i < 11; ++i) {
+        sources.push_back(std::make_unique<ColourSource>("X", 255, 255, 255));
+        pointers.push_back(sources.back().get());
+    }
     ASSERT_TRUE(menu.CreateMenu(pointers, PROJECT_DVD));
     for (int count = 1; count <= 10; ++count)
         for (int i = 0; i < count; ++i) {

@@ -95,17 +95,6 @@ TEST(ArchiveTrack, StreamFormRoundTripsWithChapters) {
     EXPECT_TRUE(refused);
 }
 
-TEST(ArchiveTrack, ThumbnailSizeIsComputedNotTakenFromAHeader) {
-    std::vector<uint8_t> bits(size_t(xDib::Stride(3, 24)) * 2, 0x7F);
-    xDib dib;
-    ASSERT_TRUE(dib.Create(3, 2, 24, bits.data()));
-    EXPECT_EQ(xDib::Stride(3, 24), 12);
-    EXPECT_EQ(dib.Bits().size(), 24u);
-    EXPECT_FALSE(dib.Create(0, 2, 24, bits.data()));
-    EXPECT_FALSE(dib.Create(3, 2, 7, bits.data()));
-    EXPECT_FALSE(dib.Create(70000, 70000, 32, bits.data())); // larger than any buffer
-}
-
 TEST(ArchiveTrack, ThumbnailComesFromTheGrabberOnceAndFollowsTheEditedTime) {
     int asked = 0;
     int64_t lastTime = -1;
