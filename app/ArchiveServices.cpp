@@ -3,6 +3,7 @@
 #include "app/BurnLibrary.h"
 #include "app/ShellHelpers.h"
 #include "app/dlgArchiveProgress.h"
+#include "app/tlxOptions.h"
 
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
@@ -25,4 +26,8 @@ private:
 void ConnectArchiveServices(tlxArchiveModule& module) {
     SetArchiveProgressFactory([] { return std::make_unique<ProgressWindow>(); });
     module.m_loadBurnLibrary = [] { return BurnLibraryFromModule(LoadBurnDll()); };
+    module.m_folderSource = [] {
+        tlxOptions& options = GetOptions();
+        return ArchiveFolders{options.m_ItemDir.GetPath(), options.m_TempDir.GetPath(), options.m_ImageDir.GetPath()};
+    };
 }

@@ -1,5 +1,6 @@
 // Connects the disc archive to the program's own windows and libraries: its long work shows the
-// progress window, and the data disc uses the burning library the options load.
+// progress window, the data disc uses the burning library the options load, and the folders are the
+// options' item, temporary and image folders.
 #pragma once
 
 class tlxArchiveModule;

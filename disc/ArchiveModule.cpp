@@ -37,7 +37,15 @@ tlxArchiveModule::~tlxArchiveModule() {
         m_menu->Release();
 }
 
+void tlxArchiveModule::RefreshFolders() {
+    if (m_folderSource)
+        m_folders = m_folderSource();
+    if (m_menu)
+        static_cast<tlxArchiveMenu*>(m_menu)->SetTempDir(m_folders.tempDir);
+}
+
 void tlxArchiveModule::SetDefaults() {
+    RefreshFolders();
     m_job.projectType = PROJECT_DVD;
     m_capacity = 734003200;
     m_customSize = 20;
@@ -108,6 +116,7 @@ CString tlxArchiveModule::JobImageFile() const {
 }
 
 bool tlxArchiveModule::ImageCreate() {
+    RefreshFolders();
     m_log.Info("ImageCreate %s", (LPCSTR)JobImageFile());
     switch (m_job.projectType) {
     case PROJECT_VCD:
@@ -281,6 +290,7 @@ void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
         ui->Enable(!m_imagePath.IsEmpty() && m_tracks.GetCount() > 0);
         break;
     case ID_UDF_SAVE_IMAGE: {
+        RefreshFolders();
         // The UDF dialog needs no archive tracks: an image path and a volume folder holding VIDEO_TS.
         const xFilePath videoTs = xFilePath(VolumeFolder()).Combine("VIDEO_TS");
         ui->Enable(!m_imagePath.IsEmpty() && videoTs.Exists() && !videoTs.IsFile());
@@ -296,6 +306,7 @@ void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
 }
 
 bool tlxArchiveModule::MasterVolumeFolder() {
+    RefreshFolders();
     ArchiveProgressScope progress;
     mpdx::DvdAuthoringJob job;
     job.volumeDir = EnginePath(VolumeFolder());

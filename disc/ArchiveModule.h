@@ -59,6 +59,9 @@ public:
     std::function<void(tlxArchiveModule&)> m_wizard, m_udfDialog;
     std::function<std::vector<CString>(int projectType)> m_chooseFiles;
     std::function<bool(tlxArchiveModule&)> m_burner;
+    // Where the options keep the folders; read again before each use, as the user may change them.
+    std::function<ArchiveFolders()> m_folderSource;
+    void RefreshFolders();
     VcdLibraryLoader m_loadVcdLibrary;
     BurnLibraryLoader m_loadBurnLibrary;
 

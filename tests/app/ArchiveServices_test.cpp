@@ -3,6 +3,7 @@
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
 #include "app/dlgArchiveProgress.h"
+#include "app/tlxOptions.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
 #include "resources/resource.h"
@@ -35,6 +36,27 @@ TEST(ArchiveServices, LongWorkShowsTheProgressWindowAndHearsItsStop) {
     EXPECT_EQ(ArchiveProgressCallback(nullptr, 1, 2), 0);
     // The stand-in burning library beside this program has no InitOptions: the data disc says so.
     EXPECT_EQ(module.m_loadBurnLibrary(), nullptr);
+    SetArchiveProgressFactory(nullptr);
+}
+
+TEST(ArchiveServices, FoldersFollowTheOptions) {
+    tlxOptions& options = GetOptions();
+    const xFilePath item = options.m_ItemDir, temp = options.m_TempDir, images = options.m_ImageDir;
+    tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
+    ConnectArchiveServices(module);
+    options.m_ItemDir = "C:\\Items";
+    options.m_TempDir = "C:\\Temp";
+    options.m_ImageDir = "C:\\Images";
+    module.SetDefaults();
+    EXPECT_STREQ(module.m_imagePath.GetPath(), "C:\\Images\\image.bin");
+    EXPECT_STREQ(module.VolumeFolder(), "C:\\Items\\DVDVolume");
+    options.m_ItemDir = "C:\\Elsewhere"; // changed in the options dialog afterwards
+    module.RefreshFolders();
+    EXPECT_STREQ(module.VolumeFolder(), "C:\\Elsewhere\\DVDVolume");
+    EXPECT_STREQ(module.m_folders.tempDir, "C:\\Temp");
+    options.m_ItemDir = item;
+    options.m_TempDir = temp;
+    options.m_ImageDir = images;
     SetArchiveProgressFactory(nullptr);
 }
 
