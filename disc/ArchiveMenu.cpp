@@ -120,21 +120,33 @@ int tlxArchiveMenu::Compose(bool encode) {
 }
 
 namespace {
-void serializeLabel(CArchive& ar, tlxArchiveMenu::MenuLabel& label) {
-    // The font as its 60 stored bytes: five 32-bit fields, eight bytes, the 32-byte face name.
-    BYTE font[60] = {};
-    LONG* fields[5] = {&label.font.lfHeight, &label.font.lfWidth, &label.font.lfEscapement, &label.font.lfOrientation,
-                       &label.font.lfWeight};
-    BYTE* flags[8] = {&label.font.lfItalic,      &label.font.lfUnderline,    &label.font.lfStrikeOut,
-                      &label.font.lfCharSet,     &label.font.lfOutPrecision, &label.font.lfClipPrecision,
-                      &label.font.lfQuality,     &label.font.lfPitchAndFamily};
-    if (ar.IsStoring()) {
+// The font as its 60 stored bytes: five 32-bit fields (little-endian), eight bytes, the 32-byte face.
+void fontBytes(LOGFONT& font, BYTE bytes[60], bool toBytes) {
+    LONG* fields[5] = {&font.lfHeight, &font.lfWidth, &font.lfEscapement, &font.lfOrientation, &font.lfWeight};
+    BYTE* flags[8] = {&font.lfItalic,    &font.lfUnderline,    &font.lfStrikeOut, &font.lfCharSet,
+                      &font.lfOutPrecision, &font.lfClipPrecision, &font.lfQuality,   &font.lfPitchAndFamily};
+    if (toBytes) {
         for (int i = 0; i < 5; ++i)
             for (int b = 0; b < 4; ++b)
-                font[i * 4 + b] = BYTE(DWORD(*fields[i]) >> (8 * b));
+                bytes[i * 4 + b] = BYTE(DWORD(*fields[i]) >> (8 * b));
         for (int i = 0; i < 8; ++i)
-            font[20 + i] = *flags[i];
-        memcpy(font + 28, label.font.lfFaceName, 32);
+            bytes[20 + i] = *flags[i];
+        memcpy(bytes + 28, font.lfFaceName, 32);
+        return;
+    }
+    for (int i = 0; i < 5; ++i)
+        *fields[i] = LONG(DWORD(bytes[i * 4]) | DWORD(bytes[i * 4 + 1]) << 8 | DWORD(bytes[i * 4 + 2]) << 16 |
+                          DWORD(bytes[i * 4 + 3]) << 24);
+    for (int i = 0; i < 8; ++i)
+        *flags[i] = bytes[20 + i];
+    memcpy(font.lfFaceName, bytes + 28, 32);
+    font.lfFaceName[31] = 0;
+}
+
+void serializeLabel(CArchive& ar, tlxArchiveMenu::MenuLabel& label) {
+    BYTE font[60] = {};
+    if (ar.IsStoring()) {
+        fontBytes(label.font, font, true);
         ar << label.text;
         ar.Write(font, 60);
         ar << int(label.colour) << label.size;
@@ -142,13 +154,7 @@ void serializeLabel(CArchive& ar, tlxArchiveMenu::MenuLabel& label) {
         ar >> label.text;
         if (ar.Read(font, 60) != 60)
             AfxThrowArchiveException(CArchiveException::endOfFile);
-        for (int i = 0; i < 5; ++i)
-            *fields[i] = LONG(DWORD(font[i * 4]) | DWORD(font[i * 4 + 1]) << 8 | DWORD(font[i * 4 + 2]) << 16 |
-                              DWORD(font[i * 4 + 3]) << 24);
-        for (int i = 0; i < 8; ++i)
-            *flags[i] = font[20 + i];
-        memcpy(label.font.lfFaceName, font + 28, 32);
-        label.font.lfFaceName[31] = 0;
+        fontBytes(label.font, font, false);
         int colour = 0;
         ar >> colour >> label.size;
         label.colour = COLORREF(colour);
@@ -165,4 +171,51 @@ void tlxArchiveMenu::Serialize(CArchive& ar) {
     serializeLabel(ar, m_header);
     serializeLabel(ar, m_footer);
     serializeLabel(ar, m_title);
+}
+
+namespace {
+// A label as the nested archive of its name.
+class KeyedLabel : public iArchiveItem {
+public:
+    explicit KeyedLabel(tlxArchiveMenu::MenuLabel& label) : m_label(label) {}
+    void Serialize(iArchive* archive) override {
+        BYTE font[60];
+        if (archive->IsStoring()) {
+            archive->SetString("Text", m_label.text);
+            fontBytes(m_label.font, font, true);
+            archive->SetData("Font", font, 60);
+            const DWORD colour = m_label.colour;
+            archive->SetData("Color", &colour, 4);
+            const int32_t size = m_label.size;
+            archive->SetData("FontSize", &size, 4);
+        } else {
+            archive->GetString("Text", m_label.text);
+            fontBytes(m_label.font, font, true);
+            archive->GetData("Font", font, 60);
+            fontBytes(m_label.font, font, false);
+            DWORD colour = m_label.colour;
+            archive->GetData("Color", &colour, 4);
+            m_label.colour = colour;
+            int32_t size = m_label.size;
+            archive->GetData("FontSize", &size, 4);
+            m_label.size = size;
+        }
+    }
+
+private:
+    tlxArchiveMenu::MenuLabel& m_label;
+};
+} // namespace
+
+void tlxArchiveMenu::Serialize(iArchive* archive) {
+    int32_t type = m_projectType;
+    if (archive->IsStoring())
+        archive->SetData("projectType", &type, 4);
+    else if (archive->GetData("projectType", &type, 4) == 4)
+        m_projectType = type;
+    archive->SerializeChild("BackgroundPicture", &m_background);
+    KeyedLabel header(m_header), footer(m_footer), title(m_title);
+    archive->SerializeChild("Header", &header);
+    archive->SerializeChild("Footer", &footer);
+    archive->SerializeChild("Title", &title);
 }

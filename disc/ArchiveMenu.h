@@ -13,9 +13,10 @@
 
 class MenuStillPicture;
 
-class iArchiveMenu {
+// Its keyed form (iArchiveItem) holds the project type, background and the three labels.
+class iArchiveMenu : public iArchiveItem {
 public:
-    virtual ~iArchiveMenu() = default;
+    using iArchiveItem::Serialize;
     // Builds the picture for the titles and encodes it into the menu files; false when no files were made.
     virtual bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) = 0;
     // The video file for DVD-Video, else the multiplexed file.
@@ -42,6 +43,7 @@ public:
     bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) override;
     CString GetMenuFile() override;
     void Serialize(CArchive& ar) override;
+    void Serialize(iArchive* archive) override;
     void Release() override { delete this; }
 
     // Composes without encoding and hands the picture to the preview window (the dialog that owns this

@@ -54,6 +54,8 @@ void TrackEditOptions::Serialize(iArchive* archive) {
         archive->SetString("thumbFilename", thumbFilename);
         const BYTE flag = useBitmap ? 1 : 0;
         archive->SetData("useBitmap", &flag, 1);
+        if (thumbnail)
+            thumbnail->Serialize(archive); // numbers 0 and 1 of the same archive
     } else {
         archive->GetData("thumbTime", &thumbTime, 8);
         archive->GetData("startPos", &startPos, 8);
@@ -64,6 +66,8 @@ void TrackEditOptions::Serialize(iArchive* archive) {
         BYTE flag = useBitmap ? 1 : 0;
         archive->GetData("useBitmap", &flag, 1);
         useBitmap = flag != 0;
+        if (thumbnail)
+            thumbnail->Serialize(archive);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "disc/StillEncoderLibrary.h"
 #include "platform/gdi/Surface.h"
 
+#include <cstring>
 #include <fstream>
 #include <regex>
 
@@ -116,6 +117,26 @@ TEST_F(MenuFixture, ElevenSourcesDrawNoButtons) {
             ASSERT_TRUE(MenuButtonRect(count, i, r));
             EXPECT_EQ(pixel(menu.Picture(), (r.left + r.right) / 2, r.top + 2), RGB(0, 0, 0));
         }
+}
+
+TEST_F(MenuFixture, KeyedFormCopiesTypeBackgroundAndLabels) {
+    menu.m_projectType = PROJECT_SVCD;
+    menu.m_background = xFilePath("C:\\pictures\\sky.bmp");
+    menu.m_header.text = "Header";
+    menu.m_footer.colour = RGB(10, 20, 30);
+    menu.m_title.size = 28;
+    strcpy(menu.m_title.font.lfFaceName, "DejaVu Sans");
+    menu.m_title.font.lfHeight = -53;
+    tlxArchiveMenu copy(log, "C:\\Temp");
+    copy.CopyFrom(&menu);
+    EXPECT_EQ(copy.m_projectType, PROJECT_SVCD);
+    EXPECT_STREQ(copy.m_background.GetPath(), "C:\\pictures\\sky.bmp");
+    EXPECT_STREQ(copy.m_header.text, "Header");
+    EXPECT_EQ(copy.m_footer.colour, RGB(10, 20, 30));
+    EXPECT_EQ(copy.m_title.size, 28);
+    EXPECT_STREQ(copy.m_title.font.lfFaceName, "DejaVu Sans");
+    EXPECT_EQ(copy.m_title.font.lfHeight, -53);
+    EXPECT_EQ(copy.m_header.font.lfHeight, menu.m_header.font.lfHeight);
 }
 
 struct PreviewLog {

@@ -95,6 +95,29 @@ TEST(ArchiveTrack, StreamFormRoundTripsWithChapters) {
     EXPECT_TRUE(refused);
 }
 
+TEST(ArchiveTrack, KeyedOptionsCarryTheThumbnail) {
+    TrackEditOptions a, b;
+    a.thumbTime = 123;
+    a.stopPos = 456;
+    a.title = "T";
+    a.thumbFilename = "C:\\x.bmp";
+    a.useBitmap = true;
+    const uint8_t bits[16] = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+    xDib picture, loaded;
+    ASSERT_TRUE(picture.Create(2, 2, 24, bits));
+    a.thumbnail = &picture;
+    b.thumbnail = &loaded; // the picture the loaded options fill
+    b.CopyFrom(&a);
+    EXPECT_EQ(b.thumbTime, 123);
+    EXPECT_EQ(b.stopPos, 456);
+    EXPECT_STREQ(b.title, "T");
+    EXPECT_STREQ(b.thumbFilename, "C:\\x.bmp");
+    EXPECT_TRUE(b.useBitmap);
+    ASSERT_NE(loaded.Bits(), nullptr);
+    EXPECT_EQ(loaded.Header().biWidth, 2);
+    EXPECT_EQ(std::vector<uint8_t>(loaded.Bits(), loaded.Bits() + 16), std::vector<uint8_t>(bits, bits + 16));
+}
+
 TEST(ArchiveTrack, ThumbnailComesFromTheGrabberOnceAndFollowsTheEditedTime) {
     int asked = 0;
     int64_t lastTime = -1;
