@@ -1,5 +1,6 @@
 #include "app/ArchiveServices.h"
 
+#include "app/AppLog.h"
 #include "app/BurnLibrary.h"
 #include "app/ShellHelpers.h"
 #include "app/dlgArchiveProgress.h"
@@ -30,4 +31,19 @@ void ConnectArchiveServices(tlxArchiveModule& module) {
         tlxOptions& options = GetOptions();
         return ArchiveFolders{options.m_ItemDir.GetPath(), options.m_TempDir.GetPath(), options.m_ImageDir.GetPath()};
     };
+}
+
+tlxArchiveModule& GetArchiveModule() {
+    static tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
+    static const bool connected = (ConnectArchiveServices(module), true);
+    (void)connected;
+    return module;
+}
+
+bool DoArchive(ArchiveJob* job) {
+    return GetArchiveModule().DoArchive(job);
+}
+
+bool DoUdfImage(int argument) {
+    return GetArchiveModule().DoUdfImage(argument);
 }

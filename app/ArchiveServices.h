@@ -4,5 +4,13 @@
 #pragma once
 
 class tlxArchiveModule;
+struct ArchiveJob;
 
 void ConnectArchiveServices(tlxArchiveModule& module);
+
+// The program's archive module, made and connected on first use.
+tlxArchiveModule& GetArchiveModule();
+// The program-wide entries: a job of the conversion's post action or, without one, the archive wizard;
+// the UDF image dialog.
+bool DoArchive(ArchiveJob* job);
+bool DoUdfImage(int argument);

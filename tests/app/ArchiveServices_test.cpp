@@ -39,6 +39,18 @@ TEST(ArchiveServices, LongWorkShowsTheProgressWindowAndHearsItsStop) {
     SetArchiveProgressFactory(nullptr);
 }
 
+TEST(ArchiveServices, ProgramWideEntriesReachOneModule) {
+    tlxArchiveModule& module = GetArchiveModule();
+    EXPECT_EQ(&GetArchiveModule(), &module);
+    ArchiveJob job;
+    job.mode = ARCHIVE_FILE;
+    EXPECT_TRUE(DoArchive(&job));
+    EXPECT_TRUE(module.m_defaultsApplied);
+    EXPECT_STREQ(module.m_imagePath.GetPath(), GetOptions().m_ImageDir.Combine("image.bin").GetPath());
+    EXPECT_TRUE(DoUdfImage(1));
+    SetArchiveProgressFactory(nullptr);
+}
+
 TEST(ArchiveServices, FoldersFollowTheOptions) {
     tlxOptions& options = GetOptions();
     const xFilePath item = options.m_ItemDir, temp = options.m_TempDir, images = options.m_ImageDir;
