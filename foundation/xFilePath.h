@@ -21,10 +21,10 @@ public:
     xFilePath& operator=(const xFilePath& other) { return SetPath(other.GetPath()); }
     xFilePath& operator=(LPCSTR path) { return SetPath(path); }
 
-    LPCSTR GetPath() const { return m_path; }
+    LPCSTR GetPath() const { return m_strPath; }
     xFilePath& SetPath(LPCSTR path);
     xFilePath& SetSpecialFolder(int csidl);
-    bool IsEmpty() const { return m_path.IsEmpty() != FALSE; }
+    bool IsEmpty() const { return m_strPath.IsEmpty() != FALSE; }
 
     // Exact, case-sensitive comparisons of the path text.
     bool operator==(LPCSTR text) const;
@@ -84,7 +84,7 @@ public:
 private:
     void UpdateViews();
 
-    CString m_path;
+    CString m_strPath;
     const char* m_pszName = nullptr;
     const char* m_pszExtension = nullptr;
     int m_nIconIndex = -1;

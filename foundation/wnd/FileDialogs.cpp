@@ -67,7 +67,7 @@ bool RunPathDialog(bool save, const CString& filter, DWORD flags, const CString&
 
 bool xFilePath::ShowSaveDialog(const CString& filter, LPCSTR) {
     CString chosen; // the caller's default extension is not added
-    if (!RunPathDialog(true, filter, OFN_ENABLESIZING, m_path, chosen))
+    if (!RunPathDialog(true, filter, OFN_ENABLESIZING, m_strPath, chosen))
         return false;
     SetPath(chosen);
     m_nIconIndex = -1;
@@ -76,7 +76,7 @@ bool xFilePath::ShowSaveDialog(const CString& filter, LPCSTR) {
 
 bool xFilePath::ShowOpenDialog(const CString& filter) {
     CString chosen;
-    if (!RunPathDialog(false, filter, OFN_ENABLESIZING | OFN_FILEMUSTEXIST, m_path, chosen))
+    if (!RunPathDialog(false, filter, OFN_ENABLESIZING | OFN_FILEMUSTEXIST, m_strPath, chosen))
         return false;
     SetPath(chosen);
     m_nIconIndex = -1;
@@ -84,7 +84,7 @@ bool xFilePath::ShowOpenDialog(const CString& filter) {
 }
 
 bool xFilePath::BrowseForFolder(LPCSTR title, bool noNewFolderButton) {
-    StartFolder() = m_path;
+    StartFolder() = m_strPath;
     BROWSEINFO bi = {};
     bi.hwndOwner = MainWindow();
     bi.lpszTitle = title;

@@ -3,6 +3,7 @@
 // commands to an owner target.
 #include "app/ShellHelpers.h"
 #include "resources/UiLanguage.h"
+#include "tests/support/TestPaths.h"
 #include "resources/resource.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/platform/win32/TempFolder.h"

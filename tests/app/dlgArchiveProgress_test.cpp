@@ -4,6 +4,7 @@
 #include "app/AppLog.h"
 #include "app/dlgArchiveProgress.h"
 #include "resources/UiLanguage.h"
+#include "tests/support/TestPaths.h"
 #include "resources/resource.h"
 #include "tests/platform/user/InputDriver.h"
 

@@ -4,6 +4,7 @@
 #include "app/AppLog.h"
 #include "app/tlxOptions.h"
 #include "resources/UiLanguage.h"
+#include "tests/support/TestPaths.h"
 #include "resources/resource.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/platform/win32/TempFolder.h"

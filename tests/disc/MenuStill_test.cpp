@@ -1,4 +1,5 @@
 #include "disc/MenuButtonLayout.h"
+#include "tests/support/TestPaths.h"
 #include "disc/MenuStillPicture.h"
 #include "disc/StillEncoderLibrary.h"
 #include "foundation/xLogger.h"

@@ -1,5 +1,6 @@
 // The demultiplexer as other programs load it: the shared library and its five C functions.
 #include "mpeg/mpegdemux.h"
+#include "tests/support/TestPaths.h"
 
 #include "MediaFixture.h"
 #include "mpeg/DemuxRun.h"

@@ -1,6 +1,7 @@
 // The error dialog opened by the log: its text, the log list behind "...>>", one dialog at a time; and
 // its picture in both languages.
 #include "foundation/wnd/CDlgError.h"
+#include "tests/support/TestPaths.h"
 
 #include "resources/ErrorDialogIds.h"
 #include "tests/platform/mfc/wnd/WndTest.h"

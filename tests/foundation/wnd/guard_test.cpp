@@ -1,6 +1,7 @@
 // The single-instance guard between two real processes: the helper process below holds the guard (and,
 // depending on its mode, a main window) while the test process starts a second copy.
 #include "foundation/wnd/SingleInstanceGuard.h"
+#include "tests/support/TestPaths.h"
 
 #include "tests/foundation/wnd/wnd_resource.h"
 #include "tests/platform/mfc/wnd/WndTest.h"

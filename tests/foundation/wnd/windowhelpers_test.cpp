@@ -58,10 +58,10 @@ TEST(LoadText, StringTableInTheThreadsLanguageOrTheTextTableWhenSwitchedOn) {
     EXPECT_STREQ(LoadText(s, IDS_NO_SUCH_TEXT), "");
 
     CInternational& table = ProgramTextTable();
-    table.m_uintToId.SetAt("92", "IDS_RUNNING");
-    table.m_idToText.SetAt("IDS_RUNNING", "\"From the table\", 1");
-    table.m_uintToId.SetAt("93", "IDS_LONG");
-    table.m_idToText.SetAt("IDS_LONG", CString('x', 600));
+    table.m_mapUintToId.SetAt("92", "IDS_RUNNING");
+    table.m_mapIdToText.SetAt("IDS_RUNNING", "\"From the table\", 1");
+    table.m_mapUintToId.SetAt("93", "IDS_LONG");
+    table.m_mapIdToText.SetAt("IDS_LONG", CString('x', 600));
     SetTextTableEnabled(true);
     EXPECT_STREQ(LoadText(s, IDS_GUARD_RUNNING), "From the table");
     EXPECT_EQ(LoadText(s, 93).GetLength(), 500);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "mpeg/MplexDriver.h"
+#include "tests/support/TestMedia.h"
+#include "tests/support/TestPaths.h"
 #include "platform/maker/ProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -42,13 +44,15 @@ inline std::string tool(const std::vector<std::string>& argv, int* status = null
     return out;
 }
 
+// A missing FFmpeg or a failed run ends the test here, naming it.
 inline bool ffmpeg(std::vector<std::string> args) {
+    testsupport::requireTools({"ffmpeg"});
     args.insert(args.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
     int status = 0;
     const std::string out = tool(args, &status);
     if (status != 0)
-        ADD_FAILURE() << "could not make test media: " << out;
-    return status == 0;
+        throw testsupport::ToolFailure("could not make test media: " + out);
+    return true;
 }
 
 // A VCD ("vcd") or SVCD ("svcd") program stream of the given seconds, or a DVD-sized MPEG-2
