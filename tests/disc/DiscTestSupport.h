@@ -3,6 +3,7 @@
 #pragma once
 
 #include "disc/ArchiveModule.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
