@@ -173,10 +173,20 @@ TEST_F(ImagesFixture, DataDiscImageHoldsEveryTrackFile) {
         EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
     EXPECT_EQ(count(log, 'E', ""), 0) << testing::PrintToString(entries(log));
 
+    // A full disk fails the disc.
+    ArchiveJob full;
+    for (auto& t : tracks)
+        full.tracks.push_back(&t);
+    full.projectType = PROJECT_DATA_CD;
+    full.imageFile = "Z:\\dev\\full";
+    EXPECT_FALSE(module.DoArchive(&full));
+    EXPECT_EQ(count(log, 'E', "The data disc image Z:\\dev\\full could not be created."), 1)
+        << testing::PrintToString(entries(log));
+
     // A missing file fails the disc; a missing library is reported; neither is claimed as made.
     addTrack((scratch.path() / "gone.mpg").string());
     EXPECT_FALSE(image(PROJECT_DATA_DVD, "second.iso"));
-    EXPECT_EQ(count(log, 'E', "could not be created"), 1) << testing::PrintToString(entries(log));
+    EXPECT_EQ(count(log, 'E', "second.iso could not be created"), 1) << testing::PrintToString(entries(log));
     module.m_loadBurnLibrary = [] { return std::unique_ptr<iBurnLibrary>(); };
     EXPECT_FALSE(image(PROJECT_DATA_CD, "third.iso"));
     EXPECT_EQ(count(log, 'E', "Can't find Burning DLL"), 1);
