@@ -49,6 +49,29 @@ iArchiveMenu* CreateArchiveMenu(xLogger& log, const CString& tempDir) {
     return new (std::nothrow) tlxArchiveMenu(log, tempDir);
 }
 
+namespace {
+tlxArchiveMenu::MenuDialog& menuDialogSlot() {
+    static tlxArchiveMenu::MenuDialog dialog;
+    return dialog;
+}
+} // namespace
+
+void tlxArchiveMenu::SetMenuDialog(MenuDialog dialog) {
+    menuDialogSlot() = std::move(dialog);
+}
+
+bool tlxArchiveMenu::EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CString>* paths,
+                              int projectType, const std::vector<CString>* texts) {
+    m_projectType = projectType;
+    m_sources = sources;
+    m_paths = paths ? *paths : std::vector<CString>();
+    m_texts = texts ? *texts : std::vector<CString>();
+    const bool ok = menuDialogSlot() && menuDialogSlot()(*this);
+    // The sources are borrowed for the dialog only.
+    m_sources.clear();
+    return ok;
+}
+
 bool tlxArchiveMenu::CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) {
     m_projectType = projectType;
     m_sources = sources;

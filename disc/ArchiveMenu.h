@@ -8,6 +8,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,9 @@ class MenuStillPicture;
 class iArchiveMenu : public iArchiveItem {
 public:
     using iArchiveItem::Serialize;
+    // Runs the start-menu dialog on the titles (paths and texts optional, per title); true on OK.
+    virtual bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CString>* paths,
+                          int projectType, const std::vector<CString>* texts) = 0;
     // Builds the picture for the titles and encodes it into the menu files; false when no files were made.
     virtual bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) = 0;
     // The video file for DVD-Video, else the multiplexed file.
@@ -40,8 +44,17 @@ public:
     tlxArchiveMenu(xLogger& log, CString tempDir);
     ~tlxArchiveMenu() override;
 
+    bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CString>* paths, int projectType,
+                  const std::vector<CString>* texts) override;
     bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) override;
     CString GetMenuFile() override;
+    // The start-menu dialog (the archive dialogs plug it in): runs modally on this builder; true on OK.
+    using MenuDialog = std::function<bool(tlxArchiveMenu& menu)>;
+    static void SetMenuDialog(MenuDialog dialog);
+    // What the dialog works on: the titles of the last EditMenu.
+    const std::vector<iThumbSource*>& Sources() const { return m_sources; }
+    const std::vector<CString>& Paths() const { return m_paths; }
+    const std::vector<CString>& Texts() const { return m_texts; }
     void Serialize(CArchive& ar) override;
     void Serialize(iArchive* archive) override;
     void Release() override { delete this; }
@@ -65,7 +78,8 @@ private:
 
     xLogger& m_log;
     CString m_tempDir;
-    std::vector<iThumbSource*> m_sources; // borrowed for one compose
+    std::vector<iThumbSource*> m_sources; // borrowed, for one compose or one dialog
+    std::vector<CString> m_paths, m_texts;
     std::unique_ptr<MenuStillPicture> m_picture;
     HWND m_previewWindow = nullptr;
 };

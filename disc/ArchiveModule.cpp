@@ -10,7 +10,7 @@
 namespace {
 enum {
     ID_VCD = 1198, ID_SVCD = 1199, ID_DVD = 1200, ID_DATA_CD = 1147, ID_DATA_DVD = 1148,
-    ID_EDIT_TITLE = 1188, ID_SAVE_IMAGE = 1192, ID_BURN_IMAGE = 1262, ID_UDF_SAVE_IMAGE = 1418,
+    ID_EDIT_TITLE = 1188, ID_EDIT_MENU = 1189, ID_SAVE_IMAGE = 1192, ID_BURN_IMAGE = 1262, ID_UDF_SAVE_IMAGE = 1418,
     ID_ADD_TRACKS = 4000, ID_DELETE_TRACKS = 4001,
 };
 
@@ -254,6 +254,12 @@ bool tlxArchiveModule::ExecuteCommand(UINT id) {
         if (m_tracks.GetCount() > 0 && m_tracks.GetCurPos() >= 0)
             m_tracks.GetAt(m_tracks.GetCurPos()).Activate(0);
         return true;
+    case ID_EDIT_MENU: {
+        std::vector<iThumbSource*> sources;
+        for (int i = 0; i < m_tracks.GetCount(); ++i)
+            sources.push_back(&m_tracks.GetAt(i));
+        return m_menu && m_menu->EditMenu(sources, nullptr, m_job.projectType, nullptr);
+    }
     case ID_SAVE_IMAGE:
         return ImageFromList(false);
     case ID_BURN_IMAGE:
@@ -285,6 +291,9 @@ void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
     switch (id) {
     case ID_EDIT_TITLE:
         ui->Enable(m_tracks.GetCurPos() >= 0);
+        break;
+    case ID_EDIT_MENU:
+        ui->Enable(m_job.projectType >= PROJECT_VCD && m_job.projectType <= PROJECT_DVD);
         break;
     case ID_SAVE_IMAGE:
         ui->Enable(!m_imagePath.IsEmpty() && m_tracks.GetCount() > 0);

@@ -90,6 +90,30 @@ TEST_F(ModuleFixture, SaveToImageNeedsAnImagePathAndTracks) {
     EXPECT_EQ(module.m_tracks.GetCount(), 0);
 }
 
+TEST_F(ModuleFixture, EditStartMenuShowsEveryTrackToTheMenuDialog) {
+    module.AddTracks(nullptr, "C:\\a\\one.mpg");
+    module.AddTracks(nullptr, "C:\\a\\two.vob");
+    std::vector<std::string> names;
+    int type = -1;
+    tlxArchiveMenu::SetMenuDialog([&](tlxArchiveMenu& menu) {
+        for (iThumbSource* s : menu.Sources())
+            names.push_back((LPCSTR)s->GetName());
+        type = menu.m_projectType;
+        return true;
+    });
+    module.OnCmdMsg(1198, CN_COMMAND, nullptr, nullptr);
+    EXPECT_TRUE(enabled(1189));
+    module.OnCmdMsg(1189, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(names, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(type, PROJECT_VCD);
+    EXPECT_TRUE(static_cast<tlxArchiveMenu*>(module.m_menu)->Sources().empty()); // nothing borrowed is kept
+    for (UINT dataType : {1147u, 1148u}) {
+        module.OnCmdMsg(dataType, CN_COMMAND, nullptr, nullptr);
+        EXPECT_FALSE(enabled(1189)) << dataType;
+    }
+    tlxArchiveMenu::SetMenuDialog(nullptr);
+}
+
 TEST_F(ModuleFixture, UdfImageWorksWithoutTracksOnTheChosenFolder) {
     // A volume folder elsewhere than the item folder, holding a small VIDEO_TS.
     const fs::path chosen = scratch.path() / "my disc" / "VIDEO_TS";
