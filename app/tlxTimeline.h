@@ -3,6 +3,8 @@
 // timeline, and the stored form that is also the content of a cutter project file.
 #pragma once
 
+#include "app/iEditModule.h"
+#include "app/iMediaPlayer.h"
 #include "app/tlxClip.h"
 #include "app/tlxMedia.h"
 #include "foundation/xNotifyMap.h"
@@ -14,8 +16,21 @@ typedef xNotifyMap<long, long, tlxClip, tlxClip&> tlxClipList;
 // The playlist: entries keyed by their file's path.
 typedef xNotifyMap<xFilePath, LPCSTR, tlxMedia, tlxMedia&> tlxPlaylist;
 
-class tlxTimeline : public iArchiveItem {
+class tlxTimeline : public CCmdTarget, public iEditModule, public iMediaPlayer::Notify {
 public:
+    // What the cutter asks of the application.
+    class Host {
+    public:
+        virtual ~Host() = default;
+        // The application's playback state (2 once a file was started through it).
+        virtual int PlaybackState() = 0;
+        // The file last started through the application.
+        virtual CString CurrentFile() = 0;
+        virtual tlxPlaylist& Playlist() = 0;
+        // The module the main window shows (2: the cutter).
+        virtual int CurrentModule() = 0;
+    };
+
     // One clip on the timeline: its stretch of the file and where it lies on the timeline.
     struct Placement {
         CString file;
@@ -23,9 +38,25 @@ public:
         LONGLONG start = 0, stop = 0;
     };
 
-    tlxTimeline() = default;
+    // Registers with the player (both borrowed; either may be null in a cutter that only holds data).
+    explicit tlxTimeline(iMediaPlayer* player = nullptr, Host* host = nullptr);
+    ~tlxTimeline() override;
     tlxTimeline(const tlxTimeline&) = delete;
     tlxTimeline& operator=(const tlxTimeline&) = delete;
+
+    // iEditModule.
+    CCmdTarget* GetCmdTarget() override { return this; }
+    xDisplayItems* GetDisplayItems() override { return &m_Clips; }
+    void Release() override { delete this; }
+
+    // The cutter's commands and state requests; false for an executed command, true for an answered
+    // state request.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // A newly opened medium (code 4) is marked whole; other codes are ignored.
+    void OnPlayerNotify(int code) override;
+
+    // The program-wide lossless switch (shown and logged; no lossless cut exists).
+    static bool LosslessSwitch;
 
     // A medium was opened in the player: the clip being prepared spans all of it.
     void OnMediumOpened(LONGLONG duration);
@@ -74,4 +105,11 @@ public:
 
 private:
     tlxClip& AppendClip();
+    // Pauses, seeks by `step` from the player's position (kept within the medium) and pauses again.
+    void StepFrame(LONGLONG step);
+    BOOL UpdateCommand(UINT nID, CCmdUI* ui);
+    BOOL ExecuteCommand(UINT nID);
+
+    iMediaPlayer* m_pPlayer = nullptr;
+    Host* m_pHost = nullptr;
 };

@@ -35,6 +35,19 @@
 #define IDC_VOLUME_ID_LABEL 1405
 #define ID_BURNER_FIRST 30
 
+// Cutter commands and the player's position slider
+#define ID_TIMELINE_START_TIME 416
+#define ID_TIMELINE_STOP_TIME 417
+#define ID_TIMELINE_ADD_CLIP 418
+#define IDC_PLAYER_POSITION 1024
+#define ID_TIMELINE_DELETE 1081
+#define ID_TIMELINE_LOSSLESS 1191
+#define ID_TIMELINE_PREV_FRAME 3094
+#define ID_TIMELINE_NEXT_FRAME 3095
+#define ID_TIMELINE_PLAY 3106
+#define ID_TIMELINE_RENDER 3107
+#define ID_TIMELINE_ADD_FROM_PLAYLIST 3110
+
 // Texts
 #define IDS_SHORT_NAME 128
 #define IDS_ALREADY_RUNNING 92
@@ -77,6 +90,12 @@
 #endif
 #ifndef ID_APP_EXIT
 #define ID_APP_EXIT 57665
+#endif
+#ifndef ID_FILE_OPEN
+#define ID_FILE_OPEN 57601
+#endif
+#ifndef ID_FILE_SAVE
+#define ID_FILE_SAVE 57603
 #endif
 #ifndef ID_HELP_INDEX
 #define ID_HELP_INDEX 57670
