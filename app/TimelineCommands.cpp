@@ -9,6 +9,7 @@
 #include "platform/comctl/CommCtrl.h"
 
 #include <algorithm>
+#include <new>
 
 bool tlxTimeline::LosslessSwitch = false;
 
@@ -25,6 +26,10 @@ tlxTimeline::tlxTimeline(iMediaPlayer* player, Host* host) : m_pPlayer(player), 
 }
 
 tlxTimeline::~tlxTimeline() = default;
+
+iEditModule* CreateEditModule(iMediaPlayer* player, tlxTimeline::Host* host) {
+    return new (std::nothrow) tlxTimeline(player, host);
+}
 
 void tlxTimeline::OnPlayerNotify(int code) {
     if (code == iMediaPlayer::NotifyOpened)

@@ -113,3 +113,6 @@ private:
     iMediaPlayer* m_pPlayer = nullptr;
     Host* m_pHost = nullptr;
 };
+
+// The application's cutter, registered with the player; null when no memory is left.
+iEditModule* CreateEditModule(iMediaPlayer* player, tlxTimeline::Host* host);

@@ -178,6 +178,19 @@ TEST_F(CutterCommands, MarkingFollowsThePlayerAndAddsClips) {
                                                      "Timeline: AddFromPlaylist"}));
 }
 
+TEST_F(CutterCommands, EditModuleIsTheCutter) {
+    FakePlayer player;
+    iEditModule* module = CreateEditModule(&player, nullptr);
+    ASSERT_NE(module, nullptr);
+    auto* cutter = dynamic_cast<tlxTimeline*>(module);
+    ASSERT_NE(cutter, nullptr);
+    EXPECT_EQ(module->GetCmdTarget(), static_cast<CCmdTarget*>(cutter));
+    EXPECT_EQ(module->GetDisplayItems(), static_cast<xDisplayItems*>(&cutter->GetClips()));
+    EXPECT_EQ(player.listeners.size(), 1u);
+    module->Release();
+    EXPECT_TRUE(player.listeners.empty());
+}
+
 TEST_F(CutterCommands, FrameStepsStayWithinTheMedium) {
     struct {
         LONGLONG position, duration;
