@@ -1,6 +1,7 @@
 #include "app/tlxTimeline.h"
 
 #include "app/KeyedFields.h"
+#include "app/tlxOptions.h"
 #include "foundation/ItemFile.h"
 
 #include "platform/mfc/CArchiveException.h"
@@ -76,6 +77,17 @@ std::vector<tlxTimeline::Placement> tlxTimeline::LayOutClips() {
         out.push_back(p);
     }
     return out;
+}
+
+void tlxTimeline::SetTargetFor(LPCSTR file, LPCSTR outputExtension) {
+    const xFilePath opened(file);
+    const xFilePath target = GetOptions().m_MovieDir.Combine(CString("Cut-") + opened.FileName);
+    const CString path = CString(target.GetPath()) + (outputExtension ? outputExtension : "");
+    m_Target = static_cast<LPCSTR>(path);
+}
+
+SIZE tlxTimeline::AviOutputSize() {
+    return m_bAutoSize ? LargestClipSize() : SIZE{m_szImg[0], m_szImg[1]};
 }
 
 SIZE tlxTimeline::LargestClipSize() {

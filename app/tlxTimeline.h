@@ -77,6 +77,12 @@ public:
     // The timeline settings every preview and render starts from: name "Timeline", 25 frames per
     // second, 352 x 288, automatic size.
     void ResetTimelineSettings();
+    // The render target for a file opened in the cutter: "Cut-" and the file's name with its
+    // extension, in the options' movie folder, with the output extension (dot included) added.
+    void SetTargetFor(LPCSTR file, LPCSTR outputExtension);
+    // The output size of an AVI render: the largest clip size under automatic size, else the
+    // image size setting.
+    SIZE AviOutputSize();
     // The clips one after the other from time 0 without gaps, each as long as its marked stretch.
     std::vector<Placement> LayOutClips();
     // The per-component largest image size over the clips (0 x 0 for an empty list).

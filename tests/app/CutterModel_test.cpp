@@ -1,5 +1,6 @@
 // The cutter's data: marking in and out points, clips from the player and from the playlist with
 // their media details, how they lie on the timeline, and the project file read back as outside input.
+#include "app/tlxOptions.h"
 #include "app/tlxTimeline.h"
 #include "foundation/xArchive.h"
 #include "platform/user/Dialog.h"
@@ -164,6 +165,30 @@ TEST(CutterModel, LargestClipSizeIsPerComponent) {
         EXPECT_EQ(cutter.LargestClipSize().cx, c.width);
         EXPECT_EQ(cutter.LargestClipSize().cy, c.height);
     }
+}
+
+TEST(CutterModel, AviSizeAndTarget) {
+    tlxTimeline cutter;
+    for (auto [w, h] : {std::pair{352, 288}, std::pair{720, 576}}) {
+        tlxClip& clip = cutter.GetClips().NewAssoc()->value;
+        clip.m_szImage[0] = w;
+        clip.m_szImage[1] = h;
+    }
+    cutter.ResetTimelineSettings(); // automatic size
+    EXPECT_EQ(cutter.AviOutputSize().cx, 720);
+    EXPECT_EQ(cutter.AviOutputSize().cy, 576);
+    EXPECT_EQ(cutter.m_dFrameRate, 25.0);
+    cutter.m_bAutoSize = 0;
+    EXPECT_EQ(cutter.AviOutputSize().cx, 352);
+    EXPECT_EQ(cutter.AviOutputSize().cy, 288);
+
+    const xFilePath before = GetOptions().m_MovieDir;
+    for (const char* folder : {"C:\\Movies", "C:\\Movies\\"}) {
+        GetOptions().m_MovieDir = folder;
+        cutter.SetTargetFor("Z:\\any where\\holiday.avi", ".mpg");
+        EXPECT_STREQ(cutter.m_Target.GetPath(), "C:\\Movies\\Cut-holiday.avi.mpg") << folder;
+    }
+    GetOptions().m_MovieDir = before;
 }
 
 void Fill(tlxTimeline& cutter) {
