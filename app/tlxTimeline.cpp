@@ -121,10 +121,13 @@ void tlxTimeline::Serialize(iArchive* archive) {
     KeyedFields(archive, "smartCompress", m_bSmartCompress);
     archive->SerializeChild("target", &m_Target);
     archive->SerializeChild("clips", &m_Clips);
-    if (!archive->IsStoring())
-        for (auto* node = m_Clips.GetHead(); node; node = node->pNext)
-            if (!PlausibleClip(node->value))
-                AfxThrowArchiveException(CArchiveException::badIndex);
+    if (archive->IsStoring())
+        return;
+    // The clips must also fit one after the other on a timeline of 64-bit times.
+    LONGLONG total = 0;
+    for (auto* node = m_Clips.GetHead(); node; node = node->pNext)
+        if (!PlausibleClip(node->value) || __builtin_add_overflow(total, node->value.GetLength(), &total))
+            AfxThrowArchiveException(CArchiveException::badIndex);
 }
 
 bool tlxTimeline::SaveProject(LPCSTR path) {

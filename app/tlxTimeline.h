@@ -89,7 +89,8 @@ public:
     SIZE LargestClipSize();
 
     // "name", "szImg", "autoSize", "fps", "maxFps", "smartCompress", "target", "clips". Loading a
-    // clip whose times are impossible (negative, or out before in) fails with an archive exception.
+    // clip whose times are impossible (negative, out before in, or clips longer together than a
+    // timeline can hold) fails with an archive exception.
     void Serialize(iArchive* archive) override;
     // The cutter as a project file (header word "TXEP"); false, with the cutter as it was, when
     // the file cannot be written or read.

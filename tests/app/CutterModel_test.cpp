@@ -251,6 +251,15 @@ TEST(CutterModel, DamagedProjectsAreRefusedAndChangeNothing) {
     const std::string backwardsPath = folder + "\\backwards.txep";
     ASSERT_TRUE(backwards.SaveProject(backwardsPath.c_str()));
 
+    tlxTimeline endless; // two clips longer together than any timeline
+    Fill(endless);
+    for (int i = 0; i < 2; ++i) {
+        endless.GetClips().GetAt(i).InPoint() = 0;
+        endless.GetClips().GetAt(i).OutPoint() = 0x7FFFFFFFFFFFFFF0LL;
+    }
+    const std::string endlessPath = folder + "\\endless.txep";
+    ASSERT_TRUE(endless.SaveProject(endlessPath.c_str()));
+
     Bytes otherHeader = bytes;
     otherHeader[3] = 'L';
     struct {
@@ -261,6 +270,7 @@ TEST(CutterModel, DamagedProjectsAreRefusedAndChangeNothing) {
         {"cut short", Bytes(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2))},
         {"header only", Bytes(bytes.begin(), bytes.begin() + 5)},
         {"clip out before in", FileBytes(backwardsPath)},
+        {"clips overflow the timeline", FileBytes(endlessPath)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
