@@ -36,7 +36,7 @@ template <class T> void Take(const BYTE*& p, T& value) {
 
 // Stores or loads (by the archive's direction) the fields under the key.
 template <class... T> void KeyedFields(iArchive* archive, LPCSTR key, T&... fields) {
-    static_assert(((std::is_integral_v<T> || std::is_same_v<T, double>) && ...));
+    static_assert(((std::is_integral_v<T> || std::is_same_v<T, double>)&&...));
     constexpr int size = static_cast<int>((sizeof(T) + ...));
     BYTE bytes[size] = {};
     if (archive->IsStoring()) {

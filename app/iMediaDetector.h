@@ -8,7 +8,7 @@ struct MediaDetails {
     SIZE imageSize = {0, 0}; // of the first video stream
     double frameRate = 0;    // of that stream, frames per second
     bool hasAudio = false;
-    LONGLONG length = 0;     // of the medium, in 100-ns units
+    LONGLONG length = 0; // of the medium, in 100-ns units
 };
 
 class iMediaDetector {

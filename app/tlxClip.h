@@ -37,7 +37,7 @@ public:
     LONGLONG m_MediaTimes[2] = {0, 0};
     int32_t m_szImage[2] = {0, 0}; // width, height
     double m_dFrameRate = 0;
-    int32_t m_nHasAudio = -1; // -1 not yet detected
+    int32_t m_nHasAudio = -1;     // -1 not yet detected
     LONGLONG m_llMediaLength = 0; // of the whole medium, as last detected
 };
 

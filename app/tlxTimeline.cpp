@@ -79,11 +79,19 @@ std::vector<tlxTimeline::Placement> tlxTimeline::LayOutClips() {
     return out;
 }
 
-void tlxTimeline::SetTargetFor(LPCSTR file, LPCSTR outputExtension) {
+void tlxTimeline::SetTargetFor(LPCSTR file) {
     const xFilePath opened(file);
     const xFilePath target = GetOptions().m_MovieDir.Combine(CString("Cut-") + opened.FileName);
-    const CString path = CString(target.GetPath()) + (outputExtension ? outputExtension : "");
+    const CString path = CString(target.GetPath()) + m_Profile.GetFileExtension(true);
     m_Target = static_cast<LPCSTR>(path);
+}
+
+SIZE tlxTimeline::MpegOutputSize() const {
+    int32_t width = 0, height = 0;
+    m_Profile.GetFrameSize(width, height);
+    if (m_Profile.VideoFormat == tlxCompressProfile::FormatSVCD)
+        width = 704;
+    return SIZE{width, height};
 }
 
 SIZE tlxTimeline::AviOutputSize() {
@@ -120,6 +128,7 @@ void tlxTimeline::Serialize(iArchive* archive) {
     KeyedFields(archive, "maxFps", m_bMaxFps);
     KeyedFields(archive, "smartCompress", m_bSmartCompress);
     archive->SerializeChild("target", &m_Target);
+    archive->SerializeChild("profile", &m_Profile);
     archive->SerializeChild("clips", &m_Clips);
     if (archive->IsStoring())
         return;

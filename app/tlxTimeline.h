@@ -7,6 +7,7 @@
 #include "app/iMediaPlayer.h"
 #include "app/tlxClip.h"
 #include "app/tlxMedia.h"
+#include "convert/tlxCompressProfile.h"
 #include "foundation/xNotifyMap.h"
 
 #include <vector>
@@ -78,8 +79,10 @@ public:
     // second, 352 x 288, automatic size.
     void ResetTimelineSettings();
     // The render target for a file opened in the cutter: "Cut-" and the file's name with its
-    // extension, in the options' movie folder, with the output extension (dot included) added.
-    void SetTargetFor(LPCSTR file, LPCSTR outputExtension);
+    // extension, in the options' movie folder, with the profile's output extension added.
+    void SetTargetFor(LPCSTR file);
+    // The output size of a render that is not AVI: the profile's frame size, 704 pixels wide for SVCD.
+    SIZE MpegOutputSize() const;
     // The output size of an AVI render: the largest clip size under automatic size, else the
     // image size setting.
     SIZE AviOutputSize();
@@ -88,7 +91,7 @@ public:
     // The per-component largest image size over the clips (0 x 0 for an empty list).
     SIZE LargestClipSize();
 
-    // "name", "szImg", "autoSize", "fps", "maxFps", "smartCompress", "target", "clips". Loading a
+    // "name", "szImg", "autoSize", "fps", "maxFps", "smartCompress", "target", "profile", "clips". Loading a
     // clip whose times are impossible (negative, out before in, or clips longer together than a
     // timeline can hold) fails with an archive exception.
     void Serialize(iArchive* archive) override;
@@ -109,6 +112,7 @@ public:
     double m_dFrameRate = 0;
     BYTE m_bMaxFps = 0;
     BYTE m_bSmartCompress = 0;
+    tlxCompressProfile m_Profile; // the output format and encoder settings of a render
 
 private:
     tlxClip& AppendClip();

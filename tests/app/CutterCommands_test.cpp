@@ -173,9 +173,9 @@ TEST_F(CutterCommands, MarkingFollowsThePlayerAndAddsClips) {
         EXPECT_FALSE(Ask(cutter, 4242).answered) << "not the cutter's";
     }
     EXPECT_TRUE(player.listeners.empty()) << "a deleted cutter leaves the player";
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Timeline: Stop", "Timeline: Stop", "Timeline: Stop",
-                                                     "Timeline: Add", "Timeline: Add", "Timeline: Delete",
-                                                     "Timeline: AddFromPlaylist"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"Timeline: Stop", "Timeline: Stop", "Timeline: Stop", "Timeline: Add",
+                                        "Timeline: Add", "Timeline: Delete", "Timeline: AddFromPlaylist"}));
 }
 
 TEST_F(CutterCommands, EditModuleIsTheCutter) {

@@ -25,7 +25,8 @@ std::string Made(const std::string& name, const std::string& arguments) {
     return WindowsPathFromLinux((folder / name).string());
 }
 std::string VcdFile() {
-    return Made("vcd.mpg", "-f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i sine=sample_rate=44100 -target pal-vcd");
+    return Made("vcd.mpg",
+                "-f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i sine=sample_rate=44100 -target pal-vcd");
 }
 std::string AviFile() {
     return Made("small.avi", "-f lavfi -i testsrc=size=320x240:rate=15 -c:v mpeg4");
@@ -104,7 +105,8 @@ TEST(CutterModel, AddingNeedsPlaybackAndALength) {
         int state;
         LONGLONG in, out;
         bool can;
-    } cases[] = {{2, 0, 1, true}, {1, 0, 1, false}, {3, 0, 1, false}, {0, 0, 1, false}, {2, 5, 5, false}, {2, 6, 5, false}};
+    } cases[] = {{2, 0, 1, true},  {1, 0, 1, false}, {3, 0, 1, false},
+                 {0, 0, 1, false}, {2, 5, 5, false}, {2, 6, 5, false}};
     for (const auto& c : cases) {
         tlxTimeline cutter;
         cutter.MarkIn(c.in);
@@ -182,13 +184,37 @@ TEST(CutterModel, AviSizeAndTarget) {
     EXPECT_EQ(cutter.AviOutputSize().cx, 352);
     EXPECT_EQ(cutter.AviOutputSize().cy, 288);
 
+    // The render target follows the profile's format.
     const xFilePath before = GetOptions().m_MovieDir;
     for (const char* folder : {"C:\\Movies", "C:\\Movies\\"}) {
         GetOptions().m_MovieDir = folder;
-        cutter.SetTargetFor("Z:\\any where\\holiday.avi", ".mpg");
+        cutter.m_Profile.VideoFormat = tlxCompressProfile::FormatVCD;
+        cutter.SetTargetFor("Z:\\any where\\holiday.avi");
         EXPECT_STREQ(cutter.m_Target.GetPath(), "C:\\Movies\\Cut-holiday.avi.mpg") << folder;
+        cutter.m_Profile.VideoFormat = tlxCompressProfile::FormatAVI;
+        cutter.SetTargetFor("Z:\\any where\\holiday.avi");
+        EXPECT_STREQ(cutter.m_Target.GetPath(), "C:\\Movies\\Cut-holiday.avi.avi") << folder;
     }
     GetOptions().m_MovieDir = before;
+}
+
+TEST(CutterModel, MpegOutputSizeFollowsTheProfile) {
+    struct {
+        int32_t format, standard;
+        int width, height;
+    } cases[] = {
+        {tlxCompressProfile::FormatVCD, tlxCompressProfile::TvPal, 352, 288},
+        {tlxCompressProfile::FormatSVCD, tlxCompressProfile::TvPal, 704, 576},
+        {tlxCompressProfile::FormatSVCD, tlxCompressProfile::TvNtsc, 704, 480},
+        {tlxCompressProfile::FormatDVD, tlxCompressProfile::TvPal, 704, 576},
+    };
+    for (const auto& c : cases) {
+        tlxTimeline cutter;
+        cutter.m_Profile.VideoFormat = c.format;
+        cutter.m_Profile.TVStandard = c.standard;
+        EXPECT_EQ(cutter.MpegOutputSize().cx, c.width) << c.format;
+        EXPECT_EQ(cutter.MpegOutputSize().cy, c.height) << c.format;
+    }
 }
 
 void Fill(tlxTimeline& cutter) {
@@ -198,6 +224,8 @@ void Fill(tlxTimeline& cutter) {
     cutter.m_bMaxFps = 1;
     cutter.m_bSmartCompress = 1;
     cutter.m_Target = "Z:\\out folder\\my.cut.mpg";
+    cutter.m_Profile.VideoFormat = tlxCompressProfile::FormatDVD;
+    cutter.m_Profile.TVStandard = tlxCompressProfile::TvNtsc;
     for (int i = 0; i < 2; ++i) {
         tlxClip& clip = cutter.GetClips().NewAssoc()->value;
         clip.m_File = i ? "Z:\\media\\b.avi" : "Z:\\media\\a.mpg";
@@ -230,6 +258,8 @@ TEST(CutterModel, ProjectIsSavedAndOpenedAgain) {
     EXPECT_EQ(opened.m_bMaxFps, 1);
     EXPECT_EQ(opened.m_bSmartCompress, 1);
     EXPECT_STREQ(opened.m_Target.GetPath(), "Z:\\out folder\\my.cut.mpg");
+    EXPECT_EQ(opened.m_Profile.VideoFormat, tlxCompressProfile::FormatDVD);
+    EXPECT_EQ(opened.m_Profile.TVStandard, tlxCompressProfile::TvNtsc);
     ASSERT_EQ(opened.GetClips().GetCount(), 2);
     EXPECT_EQ(Texts(opened, 0), Texts(saved, 0));
     EXPECT_EQ(Texts(opened, 2), Texts(saved, 2));

@@ -29,10 +29,10 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"vcd.mpg", "-f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i sine=sample_rate=44100 -target pal-vcd", 352,
-     288, 25, true},
-    {"dvd.mpg", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 -target pal-dvd", 720,
-     576, 25, true},
+    {"vcd.mpg", "-f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i sine=sample_rate=44100 -target pal-vcd", 352, 288,
+     25, true},
+    {"dvd.mpg", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 -target pal-dvd", 720, 576,
+     25, true},
     {"ntsc.avi", "-f lavfi -i testsrc=size=320x240:rate=30000/1001 -f lavfi -i sine -c:v mpeg4 -c:a pcm_s16le", 320,
      240, 30000.0 / 1001, true},
     {"silent.mp4", "-f lavfi -i testsrc=size=640x360:rate=24 -c:v mpeg4", 640, 360, 24, false},
@@ -105,8 +105,8 @@ TEST(MediaItems, ClipTexts) {
     tlxClip clip;
     clip.m_File = "C:\\Videos\\holiday.avi";
     clip.m_nSourceIndex = 2;
-    clip.InPoint() = 100000000;        // 10 s
-    clip.OutPoint() = 37255000000LL;   // 3725.5 s: the fraction is dropped
+    clip.InPoint() = 100000000;      // 10 s
+    clip.OutPoint() = 37255000000LL; // 3725.5 s: the fraction is dropped
     EXPECT_STREQ(clip.GetDisplayText(0), "holiday.avi #2");
     EXPECT_STREQ(clip.GetDisplayText(1), "00:00:10");
     EXPECT_STREQ(clip.GetDisplayText(2), "01:02:05");
