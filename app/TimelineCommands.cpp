@@ -7,11 +7,14 @@
 #include "resources/resource.h"
 
 #include "platform/comctl/CommCtrl.h"
+#include "platform/user/Controls.h"
+#include "platform/user/Dialog.h"
 
 #include <algorithm>
 #include <new>
 
 bool tlxTimeline::LosslessSwitch = false;
+HWND tlxTimeline::RenderDialogWindow = nullptr;
 
 namespace {
 
@@ -46,11 +49,50 @@ void tlxTimeline::StepFrame(LONGLONG step) {
     m_pPlayer->Pause();
 }
 
+HWND tlxTimeline::GetRenderDialog() {
+    // A dialog that has gone is never used again.
+    if (m_hRenderDialog && !IsWindow(m_hRenderDialog)) {
+        if (RenderDialogWindow == m_hRenderDialog)
+            RenderDialogWindow = nullptr;
+        m_hRenderDialog = nullptr;
+    }
+    return m_hRenderDialog;
+}
+
+void tlxTimeline::TargetFollowsFormat() {
+    if (!m_Target.IsEmpty())
+        m_Target.RenameExtension(m_Profile.GetFileExtension(false));
+}
+
+void tlxTimeline::OnDestinationEdited() {
+    HWND edit = GetDlgItem(GetRenderDialog(), IDC_TIMELINE_DESTINATION);
+    if (!edit || GetFocus() != edit)
+        return;
+    char text[MAX_PATH] = "";
+    GetWindowText(edit, text, sizeof text);
+    m_Target = text;
+    GetAppLog().InfoText("Timeline: Dest");
+    TargetFollowsFormat();
+}
+
 BOOL tlxTimeline::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (pHandlerInfo)
         return FALSE;
     if (nCode == int(CN_UPDATE_COMMAND_UI))
         return pExtra ? UpdateCommand(nID, static_cast<CCmdUI*>(pExtra)) : FALSE;
+    if (nID == IDC_TIMELINE_DESTINATION) {
+        if (nCode == EN_CHANGE)
+            OnDestinationEdited();
+        return FALSE;
+    }
+    if (nID == ID_TIMELINE_RENDER_DIALOG && nCode == CN_COMMAND) {
+        DbgTrace(4, "ACTION %d", nID);
+        GetAppLog().InfoText("Timeline: Render");
+        // The extra argument starts with the render dialog's window.
+        m_hRenderDialog = pExtra ? *static_cast<HWND*>(pExtra) : nullptr;
+        RenderDialogWindow = m_hRenderDialog;
+        return FALSE;
+    }
     return nCode == CN_COMMAND ? ExecuteCommand(nID) : FALSE;
 }
 
@@ -74,7 +116,18 @@ BOOL tlxTimeline::ExecuteCommand(UINT nID) {
             AddClip(m_pHost->CurrentFile());
         break;
     case IDC_PLAYER_POSITION:
+    case IDC_TIMELINE_PROGRESS:
         action(nID, nullptr);
+        break;
+    case IDC_TIMELINE_FORMAT:
+        action(nID, "Timeline: Format");
+        break;
+    case IDC_TIMELINE_BROWSE:
+        action(nID, "Timeline: Select");
+        if (const char* chosen = BrowseForFileById(IDS_VIDEO_FILES_FILTER, false, nullptr)) {
+            m_Target = chosen;
+            TargetFollowsFormat();
+        }
         break;
     case ID_TIMELINE_DELETE:
         action(nID, "Timeline: Delete");
@@ -132,6 +185,29 @@ BOOL tlxTimeline::UpdateCommand(UINT nID, CCmdUI* ui) {
     }
     case ID_TIMELINE_DELETE:
         ui->Enable(m_Clips.GetSelectedCount() > 0);
+        return TRUE;
+    case IDC_TIMELINE_FORMAT: {
+        ui->Enable(TRUE);
+        const CString text = m_Profile.GetDisplayText(0);
+        if (!text.IsEmpty())
+            ui->SetText(text);
+        return TRUE;
+    }
+    case IDC_TIMELINE_DESTINATION: {
+        ui->Enable(TRUE);
+        HWND edit = GetDlgItem(GetRenderDialog(), IDC_TIMELINE_DESTINATION);
+        if (!m_Target.IsEmpty() && (!edit || GetFocus() != edit))
+            ui->SetText(m_Target.GetPath());
+        return TRUE;
+    }
+    case IDC_TIMELINE_PROGRESS: {
+        const double progress = LosslessSwitch ? 0 : m_Profile.GetProgress() * 100;
+        if (ui->m_pOther)
+            ::SendMessage(ui->m_pOther->m_hWnd, PBM_SETPOS, static_cast<WPARAM>(progress), 0);
+        return TRUE;
+    }
+    case IDC_TIMELINE_BROWSE:
+        ui->Enable(TRUE);
         return TRUE;
     case ID_TIMELINE_LOSSLESS:
         ui->Enable(TRUE);

@@ -56,6 +56,10 @@ public:
     // A newly opened medium (code 4) is marked whole; other codes are ignored.
     void OnPlayerNotify(int code) override;
 
+    // The open render dialog (null when none or when its window has gone).
+    HWND GetRenderDialog();
+    // The program-wide copy of the render dialog's window.
+    static HWND RenderDialogWindow;
     // The program-wide lossless switch (shown and logged; no lossless cut exists).
     static bool LosslessSwitch;
 
@@ -119,10 +123,15 @@ private:
     // Pauses, seeks by `step` from the player's position (kept within the medium) and pauses again.
     void StepFrame(LONGLONG step);
     BOOL UpdateCommand(UINT nID, CCmdUI* ui);
+    // The target's extension becomes the profile's output extension.
+    void TargetFollowsFormat();
+    // A change of the destination edit while the user types in it.
+    void OnDestinationEdited();
     BOOL ExecuteCommand(UINT nID);
 
     iMediaPlayer* m_pPlayer = nullptr;
     Host* m_pHost = nullptr;
+    HWND m_hRenderDialog = nullptr;
 };
 
 // The application's cutter, registered with the player; null when no memory is left.

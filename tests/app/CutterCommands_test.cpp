@@ -92,11 +92,13 @@ protected:
     struct State {
         int enabled = -1, checked = -1;
         BOOL answered = FALSE;
+        std::string text = "(untouched)";
     };
     State Ask(tlxTimeline& cutter, UINT id, CWnd* control = nullptr) {
         struct Recorder : CCmdUI {
             void Enable(BOOL on) override { state->enabled = on ? 1 : 0; }
             void SetCheck(int check) override { state->checked = check; }
+            void SetText(LPCSTR text) override { state->text = text; }
             State* state;
         } ui;
         State state;
@@ -246,6 +248,60 @@ TEST_F(CutterCommands, SliderShowsTheMarkedStretch) {
         EXPECT_EQ(SendMessage(slider, TBM_GETSELEND, 0, 0), c.last) << c.module << " " << c.duration;
     }
     DestroyWindow(slider);
+}
+
+TEST_F(CutterCommands, RenderDialogDestinationFormatAndProgress) {
+    InitCommonControls();
+    HWND dialog = CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr, nullptr, nullptr);
+    auto child = [&](const char* cls, int id) {
+        return CreateWindowEx(0, cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, dialog,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    };
+    HWND edit = child("Edit", IDC_TIMELINE_DESTINATION), other = child("Edit", 1000);
+    HWND progress = child(PROGRESS_CLASS, IDC_TIMELINE_PROGRESS);
+    ASSERT_TRUE(dialog && edit && other && progress);
+
+    tlxTimeline cutter;
+    cutter.m_Profile.VideoFormat = tlxCompressProfile::FormatDVD;
+    EXPECT_FALSE(cutter.OnCmdMsg(ID_TIMELINE_RENDER_DIALOG, CN_COMMAND, &dialog, nullptr));
+    EXPECT_EQ(cutter.GetRenderDialog(), dialog);
+    EXPECT_EQ(tlxTimeline::RenderDialogWindow, dialog);
+
+    // Typing in the destination sets the target, its extension following the format.
+    SetFocus(edit);
+    SetWindowText(edit, "Z:\\out\\film.avi");
+    cutter.OnCmdMsg(IDC_TIMELINE_DESTINATION, EN_CHANGE, nullptr, nullptr);
+    EXPECT_STREQ(cutter.m_Target.GetPath(), "Z:\\out\\film.mpg");
+    EXPECT_EQ(Ask(cutter, IDC_TIMELINE_DESTINATION).text, "(untouched)") << "not while the user types";
+    // A change made while the edit has no focus (the cutter writing it) is not taken back.
+    SetFocus(other);
+    SetWindowText(edit, "Z:\\elsewhere.avi");
+    cutter.OnCmdMsg(IDC_TIMELINE_DESTINATION, EN_CHANGE, nullptr, nullptr);
+    EXPECT_STREQ(cutter.m_Target.GetPath(), "Z:\\out\\film.mpg");
+    EXPECT_EQ(Ask(cutter, IDC_TIMELINE_DESTINATION).text, "Z:\\out\\film.mpg");
+
+    EXPECT_EQ(Ask(cutter, IDC_TIMELINE_FORMAT).text, "DVD / PAL");
+
+    // Progress: the profile's share in percent, 0 while the lossless switch is on.
+    cutter.m_Profile.SetTotal(100);
+    cutter.m_Profile.ExpectFirstSample();
+    cutter.m_Profile.OnGrabberSample(true, 1000, 1);
+    cutter.m_Profile.OnGrabberSample(true, 1042, 1);
+    Ask(cutter, IDC_TIMELINE_PROGRESS, CWnd::FromHandle(progress));
+    EXPECT_EQ(SendMessage(progress, PBM_GETPOS, 0, 0), 42);
+    const bool before = tlxTimeline::LosslessSwitch;
+    tlxTimeline::LosslessSwitch = true;
+    Ask(cutter, IDC_TIMELINE_PROGRESS, CWnd::FromHandle(progress));
+    EXPECT_EQ(SendMessage(progress, PBM_GETPOS, 0, 0), 0);
+    tlxTimeline::LosslessSwitch = before;
+
+    // The dialog gone, its handle is never used again.
+    DestroyWindow(dialog);
+    EXPECT_EQ(cutter.GetRenderDialog(), nullptr);
+    EXPECT_EQ(tlxTimeline::RenderDialogWindow, nullptr);
+    cutter.OnCmdMsg(IDC_TIMELINE_DESTINATION, EN_CHANGE, nullptr, nullptr);
+    EXPECT_STREQ(cutter.m_Target.GetPath(), "Z:\\out\\film.mpg");
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Timeline: Render", "Timeline: Dest"}));
 }
 
 TEST_F(CutterCommands, LosslessSwitchIsShownAndLogged) {
