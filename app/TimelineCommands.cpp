@@ -4,6 +4,7 @@
 #include "app/tlxTimeline.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/FileDialogs.h"
+#include "foundation/wnd/WindowHelpers.h"
 #include "resources/resource.h"
 
 #include "platform/comctl/CommCtrl.h"
@@ -37,6 +38,15 @@ iEditModule* CreateEditModule(iMediaPlayer* player, tlxTimeline::Host* host) {
 void tlxTimeline::OnPlayerNotify(int code) {
     if (code == iMediaPlayer::NotifyOpened)
         OnMediumOpened(m_pPlayer ? m_pPlayer->GetDuration() : 0);
+}
+
+bool tlxTimeline::OpenFile(LPCSTR path) {
+    if (!m_pHost || !m_pHost->PlayFile(path))
+        return false;
+    if (m_pPlayer)
+        m_pPlayer->Pause();
+    SetTargetFor(path);
+    return true;
 }
 
 void tlxTimeline::StepFrame(LONGLONG step) {
@@ -103,6 +113,14 @@ BOOL tlxTimeline::ExecuteCommand(UINT nID) {
             GetAppLog().InfoText(text);
     };
     switch (nID) {
+    case ID_OPEN_VIDEO: {
+        action(nID, "Timeline: Open");
+        CString filter;
+        xFilePath chosen;
+        if (chosen.ShowOpenDialog(LoadText(filter, IDS_VIDEO_FILES_FILTER)))
+            OpenFile(chosen.GetPath());
+        break;
+    }
     case ID_TIMELINE_START_TIME:
     case ID_TIMELINE_STOP_TIME:
         action(ID_TIMELINE_START_TIME, "Timeline: Stop");
@@ -216,6 +234,7 @@ BOOL tlxTimeline::UpdateCommand(UINT nID, CCmdUI* ui) {
     case ID_TIMELINE_ADD_FROM_PLAYLIST:
         ui->Enable(m_pHost && m_pHost->Playlist().GetSelectedCount() > 0);
         return TRUE;
+    case ID_OPEN_VIDEO:
     case ID_TIMELINE_PREV_FRAME:
     case ID_TIMELINE_NEXT_FRAME:
     case ID_FILE_OPEN:

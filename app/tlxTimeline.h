@@ -30,6 +30,8 @@ public:
         virtual tlxPlaylist& Playlist() = 0;
         // The module the main window shows (2: the cutter).
         virtual int CurrentModule() = 0;
+        // Opens the file in the player and plays it; false when it cannot be opened.
+        virtual bool PlayFile(LPCSTR path) = 0;
     };
 
     // One clip on the timeline: its stretch of the file and where it lies on the timeline.
@@ -82,6 +84,9 @@ public:
     // The timeline settings every preview and render starts from: name "Timeline", 25 frames per
     // second, 352 x 288, automatic size.
     void ResetTimelineSettings();
+    // Plays the file through the application, paused at once, and names the render target after it
+    // (the player's opened-medium notice marks the whole medium). False when it cannot be played.
+    bool OpenFile(LPCSTR path);
     // The render target for a file opened in the cutter: "Cut-" and the file's name with its
     // extension, in the options' movie folder, with the profile's output extension added.
     void SetTargetFor(LPCSTR file);

@@ -2,6 +2,7 @@
 // and out points from the player's position, adding clips, frame steps kept within the medium, the
 // position slider's selection, the lossless switch and its log lines.
 #include "app/AppLog.h"
+#include "app/tlxOptions.h"
 #include "app/tlxTimeline.h"
 #include "foundation/xArchive.h"
 #include "platform/user/Dialog.h"
@@ -75,8 +76,14 @@ public:
     CString CurrentFile() override { return current; }
     tlxPlaylist& Playlist() override { return playlist; }
     int CurrentModule() override { return module; }
+    bool PlayFile(LPCSTR path) override {
+        played.push_back(path);
+        return playable;
+    }
 
     int playback = 3, module = 2;
+    bool playable = true;
+    std::vector<std::string> played;
     CString current;
     tlxPlaylist playlist;
 };
@@ -191,6 +198,26 @@ TEST_F(CutterCommands, EditModuleIsTheCutter) {
     EXPECT_EQ(player.listeners.size(), 1u);
     module->Release();
     EXPECT_TRUE(player.listeners.empty());
+}
+
+TEST_F(CutterCommands, OpeningPlaysPausedAndNamesTheTarget) {
+    FakePlayer player;
+    FakeHost host;
+    tlxTimeline cutter(&player, &host);
+    const xFilePath before = GetOptions().m_MovieDir;
+    GetOptions().m_MovieDir = "C:\\Movies";
+    cutter.m_Target = "C:\\kept.mpg";
+    host.playable = false;
+    EXPECT_FALSE(cutter.OpenFile("Z:\\any\\broken.avi"));
+    EXPECT_EQ(player.pauses, 0);
+    EXPECT_STREQ(cutter.m_Target.GetPath(), "C:\\kept.mpg") << "nothing changes for a file that does not play";
+    host.playable = true;
+    EXPECT_TRUE(cutter.OpenFile("Z:\\any\\holiday.avi"));
+    EXPECT_EQ(host.played, (std::vector<std::string>{"Z:\\any\\broken.avi", "Z:\\any\\holiday.avi"}));
+    EXPECT_EQ(player.pauses, 1);
+    EXPECT_STREQ(cutter.m_Target.GetPath(), "C:\\Movies\\Cut-holiday.avi.mpg");
+    EXPECT_EQ(Ask(cutter, ID_OPEN_VIDEO).enabled, 1);
+    GetOptions().m_MovieDir = before;
 }
 
 TEST_F(CutterCommands, FrameStepsStayWithinTheMedium) {
