@@ -4,6 +4,7 @@
 
 #include "foundation/iDisplayItem.h"
 #include "foundation/xFilePath.h"
+#include "foundation/xNotifyMap.h"
 
 class tlxMedia : public iDisplayItem {
 public:
@@ -35,3 +36,6 @@ public:
     CString m_strSize;
     CString m_strDate;
 };
+
+// The playlist: entries keyed by their file's path.
+typedef xNotifyMap<xFilePath, LPCSTR, tlxMedia, tlxMedia&> tlxPlaylist;

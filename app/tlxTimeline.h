@@ -1,6 +1,7 @@
-// tlxTimeline, its data half: the cutter's cut list of clips in timeline order, the clip being
-// prepared with its in and out points, the output settings, how the clips lie on the editing
-// timeline, and the stored form that is also the content of a cutter project file.
+// tlxTimeline: the cutter. Its cut list of clips in timeline order, the clip being prepared with its
+// in and out points taken from the player, the output settings with the conversion profile, how
+// the clips lie on the editing timeline, its commands, and the stored form that is also the content
+// of a cutter project file.
 #pragma once
 
 #include "app/iEditModule.h"
@@ -14,8 +15,6 @@
 
 // The cut list: clips in the order they were added, every key 0.
 typedef xNotifyMap<long, long, tlxClip, tlxClip&> tlxClipList;
-// The playlist: entries keyed by their file's path.
-typedef xNotifyMap<xFilePath, LPCSTR, tlxMedia, tlxMedia&> tlxPlaylist;
 
 class tlxTimeline : public CCmdTarget, public iEditModule, public iMediaPlayer::Notify {
 public:
