@@ -51,6 +51,13 @@ public:
     virtual HRESULT Transform(IMediaSample* in, IMediaSample* out) = 0;
     // Called on the streaming thread for every sample that is not dropped.
     virtual HRESULT Receive(IMediaSample* sample);
+    // Decoders need the samples before the segment start (the key frame a seek landed on) and
+    // drop what they decode from them instead: they answer false.
+    virtual bool DropsSamplesBeforeSegment() const { return true; }
+    // The end of the stream reached the input; a filter holding data back delivers it first.
+    virtual HRESULT EndOfStream() { return m_output.DeliverEndOfStream(); }
+    // A flush reached the input: a filter holding data back drops it.
+    virtual void OnFlush() {}
 
     CTransformInputPin& Input() { return m_input; }
     CTransformOutputPin& Output() { return m_output; }
