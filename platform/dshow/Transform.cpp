@@ -44,6 +44,11 @@ HRESULT CTransformInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tSt
 CTransformOutputPin::CTransformOutputPin(CTransformFilter* filter)
     : CBaseOutputPin(filter, u"XForm Out"), m_transform(filter) {}
 
+HRESULT CTransformOutputPin::QueryInterface(REFIID riid, void** ppv) {
+    HRESULT hr = CBaseOutputPin::QueryInterface(riid, ppv);
+    return hr == E_NOINTERFACE ? m_transform->QueryOutputInterface(riid, ppv) : hr;
+}
+
 HRESULT CTransformOutputPin::CheckMediaType(const AM_MEDIA_TYPE* pmt) {
     if (!m_transform->Input().IsConnected())
         return VFW_E_NOT_CONNECTED;
