@@ -3,6 +3,8 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/FilterData.h"
 #include "platform/dshow/filters/CodecTable.h"
+#include "platform/dshow/filters/Compressor.h"
+#include "platform/dshow/filters/Mux.h"
 #include "platform/dshow/filters/Decoder.h"
 #include "platform/dshow/filters/FileSource.h"
 #include "platform/dshow/filters/FilterUuids.h"
@@ -24,6 +26,7 @@ struct Registration {
     DWORD merit;
     std::vector<std::pair<GUID, GUID>> in, out; // no input pin when `in` is empty
     bool renderer = false;
+    const CLSID* category = &CLSID_LegacyAmFilterCategory;
 };
 
 RegisteredPin Pin(DWORD flags, const std::vector<std::pair<GUID, GUID>>& types) {
@@ -69,7 +72,9 @@ std::vector<std::pair<GUID, GUID>> CompressedTypes(const GUID& major, AVMediaTyp
 
 std::vector<Registration> Registrations() {
     const std::pair<GUID, GUID> anyVideo{MEDIATYPE_Video, GUID_NULL}, anyAudio{MEDIATYPE_Audio, GUID_NULL};
-    return {
+    const std::pair<GUID, GUID> anyStream{MEDIATYPE_Stream, GUID_NULL}, any{GUID_NULL, GUID_NULL};
+    const std::pair<GUID, GUID> pcm{MEDIATYPE_Audio, MEDIASUBTYPE_PCM};
+    std::vector<Registration> list = {
         {&CLSID_AsyncReader, CreateFileSource, "File Source (Async.)", MERIT_UNLIKELY, {}, StreamTypes({GUID_NULL})},
         {&CLSID_MPEG2Splitter, CreateMpeg2Splitter, "MPEG-2 Splitter", MERIT_NORMAL,
          StreamTypes({MEDIASUBTYPE_MPEG2_PROGRAM}), {anyVideo, anyAudio}},
@@ -95,7 +100,26 @@ std::vector<Registration> Registrations() {
          {{GUID_NULL, GUID_NULL}}},
         {&CLSID_NullRenderer, CreateNullRenderer, "Null Renderer", MERIT_DO_NOT_USE, {{GUID_NULL, GUID_NULL}}, {},
          true},
+        {&CLSID_AviDest, CreateAviMux, "AVI Mux", MERIT_DO_NOT_USE, {any}, {{MEDIATYPE_Stream, MEDIASUBTYPE_Avi}}},
+        {&CLSID_FileWriter, CreateFileWriter, "File writer", MERIT_DO_NOT_USE, {anyStream}, {}, true},
+        {&CLSID_WMAsfWriter, CreateAsfWriter, "WM ASF Writer", MERIT_DO_NOT_USE, {anyVideo, anyAudio}, {}, true},
     };
+    IUnknown* (*const video[])() = {CreateVideoCompressor<0>, CreateVideoCompressor<1>, CreateVideoCompressor<2>};
+    IUnknown* (*const audio[])() = {CreateAudioCompressor<0>, CreateAudioCompressor<1>, CreateAudioCompressor<2>};
+    static_assert(std::size(video) == 3 && std::size(audio) == 3);
+    for (size_t i = 0; i < VideoCompressors().size() && i < std::size(video); ++i) {
+        const CompressorInfo& c = VideoCompressors()[i];
+        list.push_back({c.clsid, video[i], c.name, MERIT_DO_NOT_USE, {anyVideo},
+                        {{MEDIATYPE_Video, SubtypeOfCodec(c.codec, AVMEDIA_TYPE_VIDEO)}}, false,
+                        &CLSID_VideoCompressorCategory});
+    }
+    for (size_t i = 0; i < AudioCompressors().size() && i < std::size(audio); ++i) {
+        const CompressorInfo& c = AudioCompressors()[i];
+        list.push_back({c.clsid, audio[i], c.name, MERIT_DO_NOT_USE, {pcm},
+                        {{MEDIATYPE_Audio, SubtypeOfCodec(c.codec, AVMEDIA_TYPE_AUDIO)}}, false,
+                        &CLSID_AudioCompressorCategory});
+    }
+    return list;
 }
 
 } // namespace
@@ -114,7 +138,7 @@ HRESULT RegisterMediaFilters() {
             f.pins.push_back(Pin(r.renderer ? REG_PINFLAG_B_RENDERER : 0, r.in));
         if (!r.out.empty())
             f.pins.push_back(Pin(REG_PINFLAG_B_OUTPUT, r.out));
-        HRESULT hr = EnsureRegistration(CLSID_LegacyAmFilterCategory, f);
+        HRESULT hr = EnsureRegistration(*r.category, f);
         if (FAILED(hr) && SUCCEEDED(result))
             result = hr;
     }

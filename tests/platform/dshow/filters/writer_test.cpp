@@ -1,0 +1,136 @@
+// Files written through the graph: AVI by the compressors, the AVI Mux and the File Writer, WMV
+// by the Windows Media writer; ffprobe reads them back.
+#include "MediaFiles.h"
+
+#include "platform/com/ComApi.h"
+#include "platform/dshow/Errors.h"
+#include "platform/dshow/filters/Compressor.h"
+#include "platform/dshow/filters/FilterUuids.h"
+
+#include <chrono>
+
+using namespace tlx::dshow;
+using fake::PinOf;
+using media::MediaGraphTest;
+
+namespace {
+
+ComPtr<IBaseFilter> Add(IGraphBuilder* graph, const CLSID& clsid, const char16_t* name) {
+    IBaseFilter* f = nullptr;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&f)),
+              S_OK);
+    EXPECT_EQ(graph->AddFilter(f, reinterpret_cast<LPCWSTR>(name)), S_OK);
+    return ComPtr<IBaseFilter>::Adopt(f);
+}
+
+// Intelligent connection of up's output `out` to down's input `in`.
+HRESULT Link(IGraphBuilder* graph, IBaseFilter* up, int out, IBaseFilter* down, int in) {
+    IPin* o = PinOf(up, PINDIR_OUTPUT, out);
+    IPin* i = PinOf(down, PINDIR_INPUT, in);
+    HRESULT hr = o && i ? graph->Connect(o, i) : E_FAIL;
+    if (o)
+        o->Release();
+    if (i)
+        i->Release();
+    return hr;
+}
+
+// The source file's splitter, connected to its file source.
+ComPtr<IBaseFilter> OpenSource(IGraphBuilder* graph, const std::string& file) {
+    IBaseFilter* source = nullptr;
+    std::u16string name = media::Ole(file);
+    EXPECT_EQ(graph->AddSourceFilter(reinterpret_cast<LPCWSTR>(name.c_str()), nullptr, &source), S_OK);
+    ComPtr<IBaseFilter> splitter = Add(graph, CLSID_MPEG2Splitter, u"splitter");
+    EXPECT_EQ(Link(graph, source, 0, splitter.Get(), 0), S_OK);
+    source->Release();
+    return splitter;
+}
+
+long RunToEnd(IGraphBuilder* graph) {
+    ComPtr<IGraphBuilder>(graph).As<IMediaFilter>(IID_IMediaFilter)->SetSyncSource(nullptr);
+    auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
+    auto events = ComPtr<IGraphBuilder>(graph).As<IMediaEventEx>(IID_IMediaEventEx);
+    if (FAILED(control->Run()))
+        return 0;
+    long code = 0;
+    events->WaitForCompletion(60000, &code);
+    control->Stop();
+    return code;
+}
+
+std::string Probe(const std::string& file, const char* entries) {
+    return media::Run({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "csv=p=0", file}).out;
+}
+
+} // namespace
+
+TEST_F(MediaGraphTest, AviMuxWritesCompressedStreamsThroughTheFileWriter) {
+    std::string out = media::ScratchFolder() + "/written by mux.avi";
+    IGraphBuilder* graph = NewGraph();
+    {
+        ComPtr<IBaseFilter> splitter = OpenSource(graph, media::MakeFile(media::FormatNamed("mpeg2")));
+        ComPtr<IBaseFilter> video = Add(graph, *VideoCompressors()[0].clsid, u"video compressor");
+        ComPtr<IBaseFilter> audio = Add(graph, *AudioCompressors()[0].clsid, u"audio compressor");
+        ComPtr<IBaseFilter> mux = Add(graph, CLSID_AviDest, u"AVI Mux");
+        ComPtr<IBaseFilter> writer = Add(graph, CLSID_FileWriter, u"writer");
+        std::u16string name = media::Ole(out);
+        ASSERT_EQ(writer.As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(reinterpret_cast<LPCOLESTR>(name.c_str()), nullptr),
+                  S_OK);
+        ASSERT_EQ(Link(graph, splitter.Get(), 0, video.Get(), 0), S_OK);
+        ASSERT_EQ(Link(graph, splitter.Get(), 1, audio.Get(), 0), S_OK);
+        // The audio compressor's output offers its bit rates; 192 kbit/s is chosen.
+        IPin* audioOut = PinOf(audio.Get(), PINDIR_OUTPUT);
+        auto config = ComPtr<IPin>(audioOut).As<IAMStreamConfig>(IID_IAMStreamConfig);
+        audioOut->Release();
+        ASSERT_TRUE(config);
+        int count = 0, size = 0;
+        ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+        EXPECT_EQ(size, int(sizeof(AUDIO_STREAM_CONFIG_CAPS)));
+        AM_MEDIA_TYPE* chosen = nullptr;
+        for (int i = 0; i < count; ++i) {
+            AM_MEDIA_TYPE* mt = nullptr;
+            AUDIO_STREAM_CONFIG_CAPS caps{};
+            ASSERT_EQ(config->GetStreamCaps(i, &mt, reinterpret_cast<BYTE*>(&caps)), S_OK);
+            EXPECT_EQ(caps.MaximumSampleFrequency, 48000u);
+            if (reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat)->nAvgBytesPerSec == 192000 / 8 && !chosen)
+                chosen = mt;
+            else
+                DeleteMediaType(mt);
+        }
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(config->SetFormat(chosen), S_OK);
+        DeleteMediaType(chosen);
+        ASSERT_EQ(Link(graph, video.Get(), 0, mux.Get(), 0), S_OK);
+        ASSERT_EQ(Link(graph, audio.Get(), 0, mux.Get(), 1), S_OK);
+        ASSERT_EQ(Link(graph, mux.Get(), 0, writer.Get(), 0), S_OK);
+        auto interleaving = mux.As<IConfigInterleaving>(IID_IConfigInterleaving);
+        ASSERT_TRUE(interleaving && mux.As<IConfigAviMux>(IID_IConfigAviMux));
+        EXPECT_EQ(interleaving->put_Mode(INTERLEAVE_FULL), S_OK);
+        EXPECT_EQ(interleaving->put_Mode(InterleavingMode(7)), E_INVALIDARG);
+        EXPECT_EQ(RunToEnd(graph), EC_COMPLETE);
+    }
+    graph->Release();
+    EXPECT_EQ(Probe(out, "stream=codec_name"), "mjpeg\nmp2\n");
+    EXPECT_EQ(Probe(out, "stream=bit_rate").substr(Probe(out, "stream=bit_rate").find('\n') + 1), "192000\n");
+    EXPECT_EQ(media::ProbeFrameCount(out, "v"), 50);
+    EXPECT_NEAR(media::ProbeDuration(out), 2.0, 0.1);
+}
+
+TEST_F(MediaGraphTest, WindowsMediaWriterEncodesWmvAndWma) {
+    std::string out = media::ScratchFolder() + "/written.by writer.wmv";
+    IGraphBuilder* graph = NewGraph();
+    {
+        ComPtr<IBaseFilter> splitter = OpenSource(graph, media::MakeFile(media::FormatNamed("mpeg2")));
+        ComPtr<IBaseFilter> writer = Add(graph, CLSID_WMAsfWriter, u"writer");
+        std::u16string name = media::Ole(out);
+        ASSERT_EQ(writer.As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(reinterpret_cast<LPCOLESTR>(name.c_str()), nullptr),
+                  S_OK);
+        ASSERT_EQ(Link(graph, splitter.Get(), 1, writer.Get(), 0), S_OK); // audio
+        ASSERT_EQ(Link(graph, splitter.Get(), 0, writer.Get(), 1), S_OK); // video
+        EXPECT_EQ(RunToEnd(graph), EC_COMPLETE);
+    }
+    graph->Release();
+    EXPECT_EQ(Probe(out, "stream=codec_name"), "wmav2\nwmv2\n");
+    EXPECT_EQ(media::ProbeFrameCount(out, "v"), 50);
+    EXPECT_NEAR(media::ProbeDuration(out), 2.0, 0.15);
+}
