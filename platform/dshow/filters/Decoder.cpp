@@ -166,6 +166,32 @@ bool IsRgb(const VideoOutputFormat& f) {
 long RowBytes(const VideoOutputFormat& f, int width) {
     return IsRgb(f) ? ((long(width) * f.bitCount / 8) + 3) & ~3L : long(width) * (f.bitCount == 16 ? 2 : 1);
 }
+// The planes of a picture laid out as the format says (RGB rows bottom-up when asked, as a DIB).
+void LayoutPlanes(const VideoOutputFormat& f, int width, int height, bool bottomUp, BYTE* data, uint8_t* planes[4],
+                  int strides[4]) {
+    for (int i = 0; i < 4; ++i) {
+        planes[i] = nullptr;
+        strides[i] = 0;
+    }
+    if (IsRgb(f)) {
+        long row = RowBytes(f, width);
+        planes[0] = bottomUp ? data + row * (height - 1) : data;
+        strides[0] = bottomUp ? -int(row) : int(row);
+    } else if (f.bitCount == 12) {
+        int cw = (width + 1) / 2, ch = (height + 1) / 2;
+        uint8_t* first = data + long(width) * height;
+        uint8_t* second = first + long(cw) * ch;
+        bool yv12 = *f.subtype == MEDIASUBTYPE_YV12; // V before U
+        planes[0] = data;
+        planes[1] = yv12 ? second : first;
+        planes[2] = yv12 ? first : second;
+        strides[0] = width;
+        strides[1] = strides[2] = cw;
+    } else {
+        planes[0] = data;
+        strides[0] = int(RowBytes(f, width));
+    }
+}
 long ImageBytes(const VideoOutputFormat& f, int width, int height) {
     if (f.bitCount == 12)
         return long(width) * height + 2L * ((width + 1) / 2) * ((height + 1) / 2);
@@ -224,25 +250,21 @@ bool ConvertPicture(SwsContext** sws, const uint8_t* const src[], const int srcS
     }
     uint8_t* planes[4] = {};
     int strides[4] = {};
-    if (IsRgb(format)) { // bottom-up rows, as a DIB
-        long row = RowBytes(format, width);
-        planes[0] = dest + row * (height - 1);
-        strides[0] = -int(row);
-    } else if (format.bitCount == 12) {
-        int cw = (width + 1) / 2, ch = (height + 1) / 2;
-        planes[0] = dest;
-        strides[0] = width;
-        uint8_t* first = dest + long(width) * height;
-        uint8_t* second = first + long(cw) * ch;
-        bool yv12 = *format.subtype == MEDIASUBTYPE_YV12; // V before U
-        planes[1] = yv12 ? second : first;
-        planes[2] = yv12 ? first : second;
-        strides[1] = strides[2] = cw;
-    } else {
-        planes[0] = dest;
-        strides[0] = int(RowBytes(format, width));
-    }
+    LayoutPlanes(format, width, height, true, dest, planes, strides);
     return sws_scale(*sws, src, srcStride, 0, height, planes, strides) == height;
+}
+
+bool PlanesOf(const AM_MEDIA_TYPE& mt, const BYTE* data, const uint8_t* planes[4], int strides[4], int* format) {
+    const VideoOutputFormat* f = VideoOutputFormatOf(mt.subtype);
+    const BITMAPINFOHEADER* bih = BitmapHeaderOf(mt);
+    if (!f || !bih)
+        return false;
+    *format = f->pixelFormat;
+    uint8_t* writable[4] = {};
+    LayoutPlanes(*f, bih->biWidth, std::abs(bih->biHeight), bih->biHeight > 0, const_cast<BYTE*>(data), writable,
+                 strides);
+    std::copy(writable, writable + 4, planes);
+    return true;
 }
 
 CVideoDecoder::CVideoDecoder() : CDecoder(CLSID_VideoDecoder) {}

@@ -107,7 +107,12 @@ bool MakeVideoType(const VideoOutputFormat& format, int width, int height, REFER
 bool ConvertPicture(SwsContext** sws, const uint8_t* const src[], const int srcStride[], int srcFormat, int width,
                     int height, const VideoOutputFormat& format, BYTE* dest, long destSize);
 
+// The pixel format of a buffer laid out as an uncompressed video type says, and its planes.
+bool PlanesOf(const AM_MEDIA_TYPE& mt, const BYTE* data, const uint8_t* planes[4], int strides[4], int* format);
+
 IUnknown* CreateVideoDecoder();
+IUnknown* CreateColourConverter();
+IUnknown* CreateInfiniteTee();
 IUnknown* CreateAudioDecoder();
 
 } // namespace tlx::dshow

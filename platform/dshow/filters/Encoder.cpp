@@ -17,37 +17,6 @@ namespace tlx::dshow {
 namespace {
 constexpr AVRational kHundredNs{1, 10000000};
 
-// The pixel format of an uncompressed video type and the planes of a buffer laid out as it says.
-bool SourcePlanes(const AM_MEDIA_TYPE& mt, const BYTE* data, const uint8_t* planes[4], int strides[4], int* format) {
-    const VideoOutputFormat* f = VideoOutputFormatOf(mt.subtype);
-    const BITMAPINFOHEADER* bih = BitmapHeaderOf(mt);
-    if (!f || !bih)
-        return false;
-    int w = bih->biWidth, h = std::abs(bih->biHeight);
-    *format = f->pixelFormat;
-    planes[1] = planes[2] = planes[3] = nullptr;
-    strides[1] = strides[2] = strides[3] = 0;
-    if (f->compression == 0) { // RGB: bottom-up rows unless the height is negative
-        int row = ((w * f->bitCount / 8) + 3) & ~3;
-        bool bottomUp = bih->biHeight > 0;
-        planes[0] = bottomUp ? data + long(row) * (h - 1) : data;
-        strides[0] = bottomUp ? -row : row;
-    } else if (f->bitCount == 12) {
-        int cw = (w + 1) / 2, ch = (h + 1) / 2;
-        const BYTE* first = data + long(w) * h;
-        const BYTE* second = first + long(cw) * ch;
-        bool yv12 = mt.subtype == *kVideoOutputFormats[0].subtype;
-        planes[0] = data;
-        planes[1] = yv12 ? second : first;
-        planes[2] = yv12 ? first : second;
-        strides[0] = w;
-        strides[1] = strides[2] = cw;
-    } else {
-        planes[0] = data;
-        strides[0] = w * 2;
-    }
-    return true;
-}
 } // namespace
 
 CodecEncoder::~CodecEncoder() {
@@ -151,7 +120,7 @@ HRESULT CodecEncoder::Encode(const BYTE* data, long size, REFERENCE_TIME start, 
         return EncodeAudio(data, size, start, sink, false);
     const uint8_t* planes[4];
     int strides[4], format = 0;
-    if (!SourcePlanes(m_input, data, planes, strides, &format))
+    if (!PlanesOf(m_input, data, planes, strides, &format))
         return E_FAIL;
     av_frame_unref(m_frame);
     m_frame->format = m_ctx->pix_fmt;

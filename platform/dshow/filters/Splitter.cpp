@@ -2,7 +2,9 @@
 
 #include "platform/dshow/Errors.h"
 #include "platform/dshow/filters/CodecTable.h"
+#include "platform/dshow/filters/FileSource.h"
 #include "platform/dshow/filters/FilterUuids.h"
+#include "platform/com/ComApi.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -247,8 +249,8 @@ HRESULT CSplitterOutputPin::GetPreroll(LONGLONG* pllPreroll) {
 
 // ---- the filter
 
-CSplitter::CSplitter(const CLSID& clsid, std::vector<GUID> accepted)
-    : CBaseFilter(clsid), m_accepted(std::move(accepted)), m_input(this) {}
+CSplitter::CSplitter(const CLSID& clsid, std::vector<GUID> accepted, bool hasInput)
+    : CBaseFilter(clsid), m_accepted(std::move(accepted)), m_hasInput(hasInput), m_input(this) {}
 
 CSplitter::~CSplitter() {
     StopThread();
@@ -258,13 +260,14 @@ CSplitter::~CSplitter() {
 }
 
 int CSplitter::GetPinCount() {
-    return 1 + int(m_outputs.size());
+    return (m_hasInput ? 1 : 0) + int(m_outputs.size());
 }
 
 CBasePin* CSplitter::GetPin(int n) {
-    if (n == 0)
+    if (m_hasInput && n == 0)
         return &m_input;
-    return n > 0 && size_t(n) <= m_outputs.size() ? m_outputs[size_t(n - 1)] : nullptr;
+    size_t k = size_t(n - (m_hasInput ? 1 : 0));
+    return n >= 0 && k < m_outputs.size() ? m_outputs[k] : nullptr;
 }
 
 bool CSplitter::Accepts(const AM_MEDIA_TYPE& mt) const {
@@ -555,6 +558,74 @@ void CSplitter::ThreadProc() {
             break;
     }
     av_packet_free(&pkt);
+}
+
+// ---- the Windows Media readers: a file source inside
+
+namespace {
+
+class CFileSplitter final : public CSplitter, public IFileSourceFilter {
+public:
+    explicit CFileSplitter(const CLSID& clsid) : CSplitter(clsid, {}, false) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CSplitter::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return CSplitter::AddRef(); }
+    ULONG Release() override { return CSplitter::Release(); }
+
+    HRESULT Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) override {
+        if (!pszFileName)
+            return E_POINTER;
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_state != State_Stopped)
+            return VFW_E_WRONG_STATE;
+        auto source = ComPtr<IUnknown>::Adopt(CreateFileSource()).As<IFileSourceFilter>(IID_IFileSourceFilter);
+        if (HRESULT hr = source->Load(pszFileName, nullptr); FAILED(hr))
+            return hr;
+        IPin* pin = PinOfSource(source.As<IBaseFilter>(IID_IBaseFilter).Get());
+        auto reader = ComPtr<IPin>::Adopt(pin).As<IAsyncReader>(IID_IAsyncReader);
+        HRESULT hr = reader ? OpenReader(reader.Get()) : E_UNEXPECTED;
+        if (SUCCEEDED(hr))
+            m_file = pszFileName;
+        return hr;
+    }
+    HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override {
+        if (!ppszFileName)
+            return E_POINTER;
+        *ppszFileName = nullptr;
+        if (pmt)
+            *pmt = AM_MEDIA_TYPE{};
+        if (m_file.empty())
+            return E_FAIL;
+        *ppszFileName = tlx::com::TaskMemString(tlx::com::FromOle(m_file.c_str()));
+        return *ppszFileName ? S_OK : E_OUTOFMEMORY;
+    }
+
+protected:
+    HRESULT QueryExtraInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IFileSourceFilter)
+            return GiveInterface(static_cast<IFileSourceFilter*>(this), ppv);
+        return CSplitter::QueryExtraInterface(riid, ppv);
+    }
+
+private:
+    static IPin* PinOfSource(IBaseFilter* source) {
+        IEnumPins* pins = nullptr;
+        IPin* pin = nullptr;
+        if (source && SUCCEEDED(source->EnumPins(&pins)) && pins) {
+            pins->Next(1, &pin, nullptr);
+            pins->Release();
+        }
+        return pin;
+    }
+    std::u16string m_file;
+};
+
+} // namespace
+
+IUnknown* CreateAsfReader() {
+    return static_cast<IBaseFilter*>(new CFileSplitter(CLSID_WMAsfReader));
+}
+IUnknown* CreateOldWindowsMediaSource() {
+    return static_cast<IBaseFilter*>(new CFileSplitter(CLSID_WMSourceOld));
 }
 
 // ---- the registered classes

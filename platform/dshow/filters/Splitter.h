@@ -75,7 +75,8 @@ private:
 class CSplitter : public CBaseFilter {
 public:
     // `accepted`: the input subtypes this class takes (MEDIATYPE_Stream); empty takes any.
-    CSplitter(const CLSID& clsid, std::vector<GUID> accepted);
+    // Without an input the filter is a source that opens the reader itself.
+    CSplitter(const CLSID& clsid, std::vector<GUID> accepted, bool hasInput = true);
 
     int GetPinCount() override;
     CBasePin* GetPin(int n) override;
@@ -111,6 +112,7 @@ private:
     bool DeliverPacket(CSplitterOutputPin* pin, const AVPacket* pkt);
 
     std::vector<GUID> m_accepted;
+    bool m_hasInput;
     CSplitterInputPin m_input;
     std::vector<CSplitterOutputPin*> m_outputs;
     std::vector<CSplitterOutputPin*> m_retired; // pins of an earlier connection: callers may still hold them
@@ -135,5 +137,8 @@ IUnknown* CreateAc3Splitter();
 IUnknown* CreateDvSplitter();
 IUnknown* CreateRealMediaSplitter();
 IUnknown* CreateMediaSplitter();
+// The Windows Media readers: sources that load a file (IFileSourceFilter) and split it.
+IUnknown* CreateAsfReader();
+IUnknown* CreateOldWindowsMediaSource();
 
 } // namespace tlx::dshow

@@ -115,6 +115,36 @@ void MediaGraphTest::SetUp() {
         }
 }
 
+tlx::dshow::ComPtr<IBaseFilter> AddFilter(IGraphBuilder* graph, const CLSID& clsid, const char16_t* name) {
+    IBaseFilter* f = nullptr;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&f)),
+              S_OK);
+    EXPECT_EQ(graph->AddFilter(f, reinterpret_cast<LPCWSTR>(name)), S_OK);
+    return tlx::dshow::ComPtr<IBaseFilter>::Adopt(f);
+}
+
+HRESULT Link(IGraphBuilder* graph, IBaseFilter* up, int out, IBaseFilter* down, int in, bool direct) {
+    IPin* o = fake::PinOf(up, PINDIR_OUTPUT, out);
+    IPin* i = fake::PinOf(down, PINDIR_INPUT, in);
+    HRESULT hr = !o || !i ? E_FAIL : direct ? graph->ConnectDirect(o, i, nullptr) : graph->Connect(o, i);
+    if (o)
+        o->Release();
+    if (i)
+        i->Release();
+    return hr;
+}
+
+long RunToEnd(IGraphBuilder* graph) {
+    using tlx::dshow::ComPtr;
+    ComPtr<IGraphBuilder>(graph).As<IMediaFilter>(IID_IMediaFilter)->SetSyncSource(nullptr);
+    auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
+    long code = 0;
+    if (SUCCEEDED(control->Run()))
+        ComPtr<IGraphBuilder>(graph).As<IMediaEventEx>(IID_IMediaEventEx)->WaitForCompletion(60000, &code);
+    control->Stop();
+    return code;
+}
+
 std::u16string Ole(const std::string& s) {
     return tlx::com::ToOle(s);
 }

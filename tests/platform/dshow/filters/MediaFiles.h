@@ -35,6 +35,13 @@ double ProbeDuration(const std::string& file);
 // One frame FFmpeg decodes at `seconds`, as packed BGR24 rows from the top.
 std::vector<unsigned char> DecodeFrameAt(const std::string& file, double seconds);
 
+// Creates a filter by class and adds it to the graph under the name.
+tlx::dshow::ComPtr<IBaseFilter> AddFilter(IGraphBuilder* graph, const CLSID& clsid, const char16_t* name);
+// Connects up's output `out` to down's input `in`, intelligently or directly.
+HRESULT Link(IGraphBuilder* graph, IBaseFilter* up, int out, IBaseFilter* down, int in, bool direct = false);
+// Runs the graph without a clock until it completes (or 60 s pass), stops it and gives the event.
+long RunToEnd(IGraphBuilder* graph);
+
 class MediaGraphTest : public fake::GraphTest {
 protected:
     void SetUp() override;

@@ -11,51 +11,21 @@
 
 using namespace tlx::dshow;
 using fake::PinOf;
+using media::Link;
 using media::MediaGraphTest;
+using media::RunToEnd;
 
 namespace {
-
-ComPtr<IBaseFilter> Add(IGraphBuilder* graph, const CLSID& clsid, const char16_t* name) {
-    IBaseFilter* f = nullptr;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&f)),
-              S_OK);
-    EXPECT_EQ(graph->AddFilter(f, reinterpret_cast<LPCWSTR>(name)), S_OK);
-    return ComPtr<IBaseFilter>::Adopt(f);
-}
-
-// Intelligent connection of up's output `out` to down's input `in`.
-HRESULT Link(IGraphBuilder* graph, IBaseFilter* up, int out, IBaseFilter* down, int in) {
-    IPin* o = PinOf(up, PINDIR_OUTPUT, out);
-    IPin* i = PinOf(down, PINDIR_INPUT, in);
-    HRESULT hr = o && i ? graph->Connect(o, i) : E_FAIL;
-    if (o)
-        o->Release();
-    if (i)
-        i->Release();
-    return hr;
-}
 
 // The source file's splitter, connected to its file source.
 ComPtr<IBaseFilter> OpenSource(IGraphBuilder* graph, const std::string& file) {
     IBaseFilter* source = nullptr;
     std::u16string name = media::Ole(file);
     EXPECT_EQ(graph->AddSourceFilter(reinterpret_cast<LPCWSTR>(name.c_str()), nullptr, &source), S_OK);
-    ComPtr<IBaseFilter> splitter = Add(graph, CLSID_MPEG2Splitter, u"splitter");
+    ComPtr<IBaseFilter> splitter = media::AddFilter(graph, CLSID_MPEG2Splitter, u"splitter");
     EXPECT_EQ(Link(graph, source, 0, splitter.Get(), 0), S_OK);
     source->Release();
     return splitter;
-}
-
-long RunToEnd(IGraphBuilder* graph) {
-    ComPtr<IGraphBuilder>(graph).As<IMediaFilter>(IID_IMediaFilter)->SetSyncSource(nullptr);
-    auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
-    auto events = ComPtr<IGraphBuilder>(graph).As<IMediaEventEx>(IID_IMediaEventEx);
-    if (FAILED(control->Run()))
-        return 0;
-    long code = 0;
-    events->WaitForCompletion(60000, &code);
-    control->Stop();
-    return code;
 }
 
 std::string Probe(const std::string& file, const char* entries) {
@@ -69,10 +39,10 @@ TEST_F(MediaGraphTest, AviMuxWritesCompressedStreamsThroughTheFileWriter) {
     IGraphBuilder* graph = NewGraph();
     {
         ComPtr<IBaseFilter> splitter = OpenSource(graph, media::MakeFile(media::FormatNamed("mpeg2")));
-        ComPtr<IBaseFilter> video = Add(graph, *VideoCompressors()[0].clsid, u"video compressor");
-        ComPtr<IBaseFilter> audio = Add(graph, *AudioCompressors()[0].clsid, u"audio compressor");
-        ComPtr<IBaseFilter> mux = Add(graph, CLSID_AviDest, u"AVI Mux");
-        ComPtr<IBaseFilter> writer = Add(graph, CLSID_FileWriter, u"writer");
+        ComPtr<IBaseFilter> video = media::AddFilter(graph, *VideoCompressors()[0].clsid, u"video compressor");
+        ComPtr<IBaseFilter> audio = media::AddFilter(graph, *AudioCompressors()[0].clsid, u"audio compressor");
+        ComPtr<IBaseFilter> mux = media::AddFilter(graph, CLSID_AviDest, u"AVI Mux");
+        ComPtr<IBaseFilter> writer = media::AddFilter(graph, CLSID_FileWriter, u"writer");
         std::u16string name = media::Ole(out);
         ASSERT_EQ(writer.As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(reinterpret_cast<LPCOLESTR>(name.c_str()), nullptr),
                   S_OK);
@@ -121,7 +91,7 @@ TEST_F(MediaGraphTest, WindowsMediaWriterEncodesWmvAndWma) {
     IGraphBuilder* graph = NewGraph();
     {
         ComPtr<IBaseFilter> splitter = OpenSource(graph, media::MakeFile(media::FormatNamed("mpeg2")));
-        ComPtr<IBaseFilter> writer = Add(graph, CLSID_WMAsfWriter, u"writer");
+        ComPtr<IBaseFilter> writer = media::AddFilter(graph, CLSID_WMAsfWriter, u"writer");
         std::u16string name = media::Ole(out);
         ASSERT_EQ(writer.As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(reinterpret_cast<LPCOLESTR>(name.c_str()), nullptr),
                   S_OK);
