@@ -2,6 +2,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/FilterData.h"
+#include "platform/dshow/filters/AudioRenderer.h"
 #include "platform/dshow/filters/CodecTable.h"
 #include "platform/dshow/filters/Compressor.h"
 #include "platform/dshow/filters/Mux.h"
@@ -105,6 +106,9 @@ std::vector<Registration> Registrations() {
          {anyVideo, anyAudio}},
         {&CLSID_Colour, CreateColourConverter, "Color Space Converter", MERIT_UNLIKELY, {anyVideo}, {anyVideo}},
         {&CLSID_InfTee, CreateInfiniteTee, "Infinite Pin Tee Filter", MERIT_DO_NOT_USE, {any}, {any}},
+        {&CLSID_DSoundRender, CreateAudioRenderer, "Default DirectSound Device", MERIT_PREFERRED, {pcm}, {}, true},
+        {&CLSID_DSoundRender, CreateAudioRenderer, "Default DirectSound Device", MERIT_PREFERRED, {pcm}, {}, true,
+         &CLSID_AudioRendererCategory},
         {&CLSID_AviDest, CreateAviMux, "AVI Mux", MERIT_DO_NOT_USE, {any}, {{MEDIATYPE_Stream, MEDIASUBTYPE_Avi}}},
         {&CLSID_FileWriter, CreateFileWriter, "File writer", MERIT_DO_NOT_USE, {anyStream}, {}, true},
         {&CLSID_WMAsfWriter, CreateAsfWriter, "WM ASF Writer", MERIT_DO_NOT_USE, {anyVideo, anyAudio}, {}, true},

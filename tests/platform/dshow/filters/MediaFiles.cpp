@@ -2,6 +2,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/FilterData.h"
+#include "platform/dshow/filters/FilterUuids.h"
 #include "platform/dshow/filters/MediaFilters.h"
 
 #include <filesystem>
@@ -107,10 +108,17 @@ std::vector<unsigned char> DecodeFrameAt(const std::string& file, double seconds
 void MediaGraphTest::SetUp() {
     GraphTest::SetUp();
     ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
-    // The graphs here end in Null Renderers: the program raises their merit as a user may.
+    // The graphs here end in Null Renderers unless a test says otherwise: the merits are changed
+    // as a user may change them.
+    SetMerit(CLSID_NullRenderer, MERIT_DO_NOT_USE + 1); // below every other candidate
+    SetMerit(CLSID_DSoundRender, MERIT_DO_NOT_USE);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+void MediaGraphTest::SetMerit(const CLSID& clsid, DWORD merit) {
     for (auto& f : tlx::dshow::ReadCategory(CLSID_LegacyAmFilterCategory))
-        if (f.clsid == CLSID_NullRenderer) {
-            f.merit = MERIT_DO_NOT_USE + 1; // below every other candidate
+        if (f.clsid == clsid) {
+            f.merit = merit;
             ASSERT_EQ(tlx::dshow::WriteRegistration(CLSID_LegacyAmFilterCategory, f), S_OK);
         }
 }

@@ -45,6 +45,7 @@ long RunToEnd(IGraphBuilder* graph);
 class MediaGraphTest : public fake::GraphTest {
 protected:
     void SetUp() override;
+    void SetMerit(const CLSID& clsid, DWORD merit);
 };
 
 std::u16string Ole(const std::string& s);
