@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 #include "platform/dshow/filters/Splitter.h"
+#include "platform/dshow/filters/VideoRenderer.h"
 
 namespace tlx::dshow {
 namespace {
@@ -106,6 +107,8 @@ std::vector<Registration> Registrations() {
          {anyVideo, anyAudio}},
         {&CLSID_Colour, CreateColourConverter, "Color Space Converter", MERIT_UNLIKELY, {anyVideo}, {anyVideo}},
         {&CLSID_InfTee, CreateInfiniteTee, "Infinite Pin Tee Filter", MERIT_DO_NOT_USE, {any}, {any}},
+        {&CLSID_VideoRenderer, CreateVideoRenderer, "Video Renderer", MERIT_PREFERRED,
+         {{MEDIATYPE_Video, MEDIASUBTYPE_RGB32}, {MEDIATYPE_Video, MEDIASUBTYPE_RGB24}}, {}, true},
         {&CLSID_DSoundRender, CreateAudioRenderer, "Default DirectSound Device", MERIT_PREFERRED, {pcm}, {}, true},
         {&CLSID_DSoundRender, CreateAudioRenderer, "Default DirectSound Device", MERIT_PREFERRED, {pcm}, {}, true,
          &CLSID_AudioRendererCategory},

@@ -112,6 +112,7 @@ void MediaGraphTest::SetUp() {
     // as a user may change them.
     SetMerit(CLSID_NullRenderer, MERIT_DO_NOT_USE + 1); // below every other candidate
     SetMerit(CLSID_DSoundRender, MERIT_DO_NOT_USE);
+    SetMerit(CLSID_VideoRenderer, MERIT_DO_NOT_USE);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
