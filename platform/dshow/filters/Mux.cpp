@@ -139,6 +139,7 @@ HRESULT CMux::Begin() {
         pin->stream = st;
     }
     m_format->pb = OpenOutput();
+    Configure(m_format);
     if (!m_format->pb || avformat_write_header(m_format, nullptr) < 0) {
         m_failed = true;
         return E_FAIL;

@@ -62,6 +62,8 @@ protected:
     virtual void CloseOutput(AVIOContext* io) = 0;
     // Called once the container is finished.
     virtual void OnFinished() = 0;
+    // Settings of the container before its header is written.
+    virtual void Configure(AVFormatContext*) {}
     // Finishes a container still open; derived destructors call it while their output exists.
     void Shutdown();
     void AddInput(CMuxInputPin* pin) { m_inputs.push_back(pin); }

@@ -184,6 +184,11 @@ protected:
         avio_context_free(&io);
     }
     void OnFinished() override { m_output.DeliverEndOfStream(); }
+    // Full or capture interleaving keeps the streams within the interleave time of each other.
+    void Configure(AVFormatContext* format) override {
+        if (m_mode != INTERLEAVE_NONE && m_interleave > 0)
+            format->max_interleave_delta = m_interleave / 10; // microseconds
+    }
 
 private:
     static int WriteCallback(void* opaque, uint8_t* buf, int size) { // FFmpeg before 6 passes it unqualified
