@@ -52,6 +52,10 @@ const std::vector<Format>& Formats() {
         {"tone", ".wav", {"-vn", "-c:a", "pcm_s16le"}, false, true},
         {"windows media", ".wmv", {"-c:v", "wmv2", "-c:a", "wmav2", "-f", "asf"}, true, true},
         {"mpeg4", ".mp4", {"-c:v", "mpeg4", "-c:a", "aac"}, true, true},
+        {"real", ".rm", {"-c:v", "rv10", "-c:a", "ac3", "-f", "rm"}, true, true},
+        {"dolby", ".ac3", {"-vn", "-c:a", "ac3"}, false, true},
+        {"raw dv", ".dv", {"-s", "720x576", "-pix_fmt", "yuv420p", "-c:v", "dvvideo", "-c:a", "pcm_s16le", "-f", "dv"},
+         true, true},
     };
     return formats;
 }

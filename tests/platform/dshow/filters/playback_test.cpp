@@ -293,7 +293,8 @@ TEST_F(MediaGraphTest, FileSourceFindsTheSubtypeFromTheFirstBytes) {
     } cases[] = {{"mpeg1", &MEDIASUBTYPE_MPEG1System}, {"mpeg2", &MEDIASUBTYPE_MPEG2_PROGRAM},
                  {"dvd", &MEDIASUBTYPE_MPEG2_PROGRAM}, {"mjpeg", &MEDIASUBTYPE_Avi},
                  {"tone", &MEDIASUBTYPE_WAVE},       {"windows media", &MEDIASUBTYPE_Asf},
-                 {"mpeg4", &MEDIASUBTYPE_QTMovie}};
+                 {"mpeg4", &MEDIASUBTYPE_QTMovie},   {"dolby", &MEDIASUBTYPE_DOLBY_AC3},
+                 {"raw dv", &MEDIASUBTYPE_dvsd},     {"real", &GUID_NULL}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         ComPtr<IBaseFilter> source = NewFilter(CLSID_AsyncReader);
