@@ -4,6 +4,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/filters/FilterUuids.h"
+#include "platform/user/User.h"
 
 #include <chrono>
 
@@ -45,6 +46,60 @@ TEST_F(MediaGraphTest, AudioRendererPlaysOnItsOwnClockWithItsVolume) {
         EXPECT_GT(wall, 1.5);
         EXPECT_LT(wall, 4.0);
         EXPECT_NEAR(double(t1 - t0) / 1e7, wall, 0.5);
+    }
+    graph->Release();
+}
+
+// Both renderers on the audio clock: a seek while running skips ahead, so the file ends early,
+// and EC_COMPLETE still comes once.
+TEST_F(MediaGraphTest, PlaybackSeeksWhileRunningAndEndsOnce) {
+    SetMerit(CLSID_DSoundRender, MERIT_PREFERRED);
+    SetMerit(CLSID_VideoRenderer, MERIT_PREFERRED);
+    std::string file = media::MakeFile(media::FormatNamed("mpeg1"));
+    IGraphBuilder* graph = NewGraph();
+    {
+        std::u16string name = media::Ole(file);
+        ASSERT_EQ(graph->RenderFile(reinterpret_cast<LPCWSTR>(name.c_str()), nullptr), S_OK);
+        auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
+        auto seeking = ComPtr<IGraphBuilder>(graph).As<IMediaSeeking>(IID_IMediaSeeking);
+        auto events = ComPtr<IGraphBuilder>(graph).As<IMediaEventEx>(IID_IMediaEventEx);
+        auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        auto pumpFor = [](int ms) {
+            auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            MSG msg;
+            while (std::chrono::steady_clock::now() < end)
+                while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessage(&msg);
+        };
+        pumpFor(300);
+        LONGLONG at = 15000000; // 1.5 s of 2
+        ASSERT_EQ(seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+        int completions = 0;
+        while (std::chrono::steady_clock::now() - started < std::chrono::seconds(3)) {
+            long code = 0;
+            LONG_PTR p1 = 0, p2 = 0;
+            if (events->GetEvent(&code, &p1, &p2, 10) == S_OK) {
+                events->FreeEventParams(code, p1, p2);
+                completions += code == EC_COMPLETE;
+                if (code == EC_COMPLETE)
+                    break;
+            }
+            pumpFor(10);
+        }
+        double ended = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        pumpFor(300);
+        long code = 0;
+        LONG_PTR p1 = 0, p2 = 0;
+        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+            events->FreeEventParams(code, p1, p2);
+            completions += code == EC_COMPLETE;
+        }
+        control->Stop();
+        EXPECT_EQ(completions, 1);
+        // 0.3 s played, then the last 0.5 s: well before the two seconds of the whole file.
+        EXPECT_GT(ended, 0.6);
+        EXPECT_LT(ended, 1.6);
     }
     graph->Release();
 }
