@@ -1,6 +1,6 @@
 // The video renderer in a window of the owner's: the paused frame painted at the destination
-// rectangle (compared with FFmpeg's decoded frame), scaled when the rectangle shrinks, and mouse
-// messages passed to the message drain.
+// rectangle (compared with FFmpeg's decoded frame), scaled when the rectangle shrinks, mouse
+// messages passed to the message drain, and full screen on and off.
 #include "MediaFiles.h"
 
 #include "platform/com/ComApi.h"
@@ -107,6 +107,20 @@ TEST_F(MediaGraphTest, VideoRendererPaintsIntoItsOwnersWindow) {
         SendMessage(child, WM_LBUTTONDOWN, 0, 0);
         Pump(100);
         EXPECT_EQ(g_drained.size(), 1u);
+
+        // Full screen takes the window out of its owner to cover the screen, and back.
+        ASSERT_EQ(window->put_FullScreenMode(OATRUE), S_OK);
+        RECT r{};
+        GetWindowRect(child, &r);
+        EXPECT_EQ(GetParent(child), nullptr);
+        EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
+        ASSERT_EQ(window->put_FullScreenMode(OAFALSE), S_OK);
+        long l = 0, t = 0, cw = 0, ch = 0;
+        EXPECT_EQ(GetParent(child), owner);
+        ASSERT_EQ(window->GetWindowPosition(&l, &t, &cw, &ch), S_OK);
+        EXPECT_EQ(cw, 320);
+        EXPECT_EQ(ch, 240);
         control->Stop();
     }
     graph->Release();
