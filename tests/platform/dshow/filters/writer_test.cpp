@@ -104,3 +104,35 @@ TEST_F(MediaGraphTest, WindowsMediaWriterEncodesWmvAndWma) {
     EXPECT_EQ(media::ProbeFrameCount(out, "v"), 50);
     EXPECT_NEAR(media::ProbeDuration(out), 2.0, 0.15);
 }
+
+TEST_F(MediaGraphTest, EveryCompressorFeedsTheAviMux) {
+    const char* videoCodecs[] = {"mjpeg", "mpeg4", "wmv2"};
+    const char* audioCodecs[] = {"mp2", "ac3", "wmav2"};
+    ASSERT_EQ(VideoCompressors().size(), std::size(videoCodecs));
+    ASSERT_EQ(AudioCompressors().size(), std::size(audioCodecs));
+    for (size_t i = 0; i < std::size(videoCodecs); ++i) {
+        SCOPED_TRACE(videoCodecs[i]);
+        std::string out = media::ScratchFolder() + "/pair " + std::to_string(i) + ".avi";
+        IGraphBuilder* graph = NewGraph();
+        {
+            ComPtr<IBaseFilter> splitter = OpenSource(graph, media::MakeFile(media::FormatNamed("mpeg1")));
+            ComPtr<IBaseFilter> video = media::AddFilter(graph, *VideoCompressors()[i].clsid, u"video compressor");
+            ComPtr<IBaseFilter> audio = media::AddFilter(graph, *AudioCompressors()[i].clsid, u"audio compressor");
+            ComPtr<IBaseFilter> mux = media::AddFilter(graph, CLSID_AviDest, u"AVI Mux");
+            ComPtr<IBaseFilter> writer = media::AddFilter(graph, CLSID_FileWriter, u"writer");
+            std::u16string name = media::Ole(out);
+            ASSERT_EQ(writer.As<IFileSinkFilter>(IID_IFileSinkFilter)
+                          ->SetFileName(reinterpret_cast<LPCOLESTR>(name.c_str()), nullptr),
+                      S_OK);
+            ASSERT_EQ(Link(graph, splitter.Get(), 0, video.Get(), 0), S_OK);
+            ASSERT_EQ(Link(graph, splitter.Get(), 1, audio.Get(), 0), S_OK);
+            ASSERT_EQ(Link(graph, video.Get(), 0, mux.Get(), 0), S_OK);
+            ASSERT_EQ(Link(graph, audio.Get(), 0, mux.Get(), 1), S_OK);
+            ASSERT_EQ(Link(graph, mux.Get(), 0, writer.Get(), 0), S_OK);
+            EXPECT_EQ(RunToEnd(graph), EC_COMPLETE);
+        }
+        graph->Release();
+        EXPECT_EQ(Probe(out, "stream=codec_name"), std::string(videoCodecs[i]) + "\n" + audioCodecs[i] + "\n");
+        EXPECT_EQ(media::ProbeFrameCount(out, "v"), 50);
+    }
+}
