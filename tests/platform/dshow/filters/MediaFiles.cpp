@@ -1,4 +1,5 @@
 #include "MediaFiles.h"
+#include "tests/support/TestPaths.h"
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/FilterData.h"
