@@ -21,7 +21,7 @@ HRESULT CTransformInputPin::Receive(IMediaSample* pSample) {
 HRESULT CTransformInputPin::EndOfStream() {
     if (IsFlushing())
         return S_FALSE;
-    return m_transform->Output().DeliverEndOfStream();
+    return m_transform->EndOfStream();
 }
 
 HRESULT CTransformInputPin::BeginFlush() {

@@ -51,6 +51,9 @@ public:
     virtual HRESULT Transform(IMediaSample* in, IMediaSample* out) = 0;
     // Called on the streaming thread for every sample that is not dropped.
     virtual HRESULT Receive(IMediaSample* sample);
+    // Called on the streaming thread at the end of the input stream; a filter that holds data
+    // back (an encoder's delayed frames) delivers it here before passing the end on.
+    virtual HRESULT EndOfStream() { return m_output.DeliverEndOfStream(); }
 
     CTransformInputPin& Input() { return m_input; }
     CTransformOutputPin& Output() { return m_output; }
