@@ -8,6 +8,7 @@
 #include "platform/maker/MpegAudioEncoder.h"
 #include "platform/maker/MpegVideoEncoder.h"
 #include "platform/maker/PassThroughFilter.h"
+#include "platform/maker/Requantiser.h"
 
 namespace tlx::maker {
 
@@ -17,6 +18,7 @@ void RegisterMakerClasses() {
     tlx::com::RegisterClassObject(CLSID_MakerPassThrough, CreatePassThroughFilter);
     tlx::com::RegisterClassObject(CLSID_MakerEsFileWriter, CreateEsFileWriter);
     tlx::com::RegisterClassObject(CLSID_MakerMpeg2Decoder, CreateMpeg2Decoder);
+    tlx::com::RegisterClassObject(CLSID_MakerRequantiser, CreateRequantiser);
 
     // The decoder is registered for intelligent connect; the other filters are only ever
     // created by class identifier.
