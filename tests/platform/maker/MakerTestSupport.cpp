@@ -4,6 +4,7 @@
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/MediaType.h"
 #include "platform/maker/MakerClasses.h"
+#include "platform/maker/MakerGuids.h"
 #include "platform/win32/Registry.h"
 
 #include <cstring>
@@ -246,6 +247,34 @@ HRESULT MakerGraphTest::Link(IGraphBuilder* graph, IBaseFilter* a, IBaseFilter* 
     if (in)
         in->Release();
     return hr;
+}
+
+long MakerGraphTest::RunChain(RawSource* source,
+                              const std::vector<std::pair<IBaseFilter*, const char16_t*>>& filters,
+                              const std::string& output) {
+    IGraphBuilder* graph = NewGraph();
+    IBaseFilter* writer = Create(CLSID_MakerEsFileWriter);
+    IFileSinkFilter* sink = nullptr;
+    writer->QueryInterface(IID_IFileSinkFilter, reinterpret_cast<void**>(&sink));
+    EXPECT_EQ(sink->SetFileName(tlx::com::ToOle(output).c_str(), nullptr), S_OK);
+    sink->Release();
+    std::vector<IBaseFilter*> chain = {source};
+    graph->AddFilter(source, u"Source");
+    for (auto& [filter, name] : filters) {
+        graph->AddFilter(filter, name);
+        chain.push_back(filter);
+    }
+    graph->AddFilter(writer, u"Writer");
+    chain.push_back(writer);
+    bool linked = true;
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        linked = linked && Link(graph, chain[i], chain[i + 1]) == S_OK;
+    EXPECT_TRUE(linked);
+    const long code = linked ? RunToEnd(graph) : 0;
+    for (IBaseFilter* f : chain)
+        f->Release();
+    graph->Release();
+    return code;
 }
 
 long MakerGraphTest::RunToEnd(IGraphBuilder* graph) {

@@ -66,6 +66,10 @@ protected:
     HRESULT Link(IGraphBuilder* graph, IBaseFilter* a, IBaseFilter* b, int outIndex = 0);
     // Runs the graph to its end and stops it; the completion code (0 on a time-out).
     long RunToEnd(IGraphBuilder* graph);
+    // Source -> filters in order -> a new elementary-stream writer to `output`, run to its end;
+    // releases the source and the filters. The completion code.
+    long RunChain(RawSource* source, const std::vector<std::pair<IBaseFilter*, const char16_t*>>& filters,
+                  const std::string& output);
     // A scratch path (the folder's name holds a space and a dot).
     std::string Scratch(const std::string& name);
 

@@ -37,24 +37,11 @@ TEST_F(Decoder, DecodesEveryFrameAsFfmpegDoes) {
     Make({"ffmpeg", "-y", "-v", "error", "-i", stream, "-vf", "shuffleplanes=0:2:1", "-f", "rawvideo", "-pix_fmt",
           "yuv420p", reference});
 
-    IGraphBuilder* graph = NewGraph();
     auto* source = new RawSource();
     AM_MEDIA_TYPE mt = Mpeg2Type(720, 576);
     source->AddStream(mt, stream, 5000, 10000);
     FreeType(mt);
-    IBaseFilter* decoder = Create(CLSID_MakerMpeg2Decoder);
-    IBaseFilter* writer = Create(CLSID_MakerEsFileWriter);
-    graph->AddFilter(source, u"Source");
-    graph->AddFilter(decoder, u"MPEG-2 Decoder Filter");
-    graph->AddFilter(writer, u"Frames");
-    tlx::com::ComPtr<IBaseFilter>(writer).As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(
-        tlx::com::ToOle(out).c_str(), nullptr);
-    ASSERT_EQ(Link(graph, source, decoder), S_OK);
-    ASSERT_EQ(Link(graph, decoder, writer), S_OK);
-    EXPECT_EQ(RunToEnd(graph), EC_COMPLETE);
-    for (IBaseFilter* f : {static_cast<IBaseFilter*>(source), decoder, writer})
-        f->Release();
-    graph->Release();
+    EXPECT_EQ(RunChain(source, {{Create(CLSID_MakerMpeg2Decoder), u"MPEG-2 Decoder Filter"}}, out), EC_COMPLETE);
 
     const auto decoded = ReadFile(out), expected = ReadFile(reference);
     EXPECT_EQ(decoded.size(), size_t(720 * 576 * 3 / 2 * 50));

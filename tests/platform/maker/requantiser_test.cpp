@@ -14,7 +14,6 @@ namespace {
 class Requant : public MakerGraphTest {
 protected:
     void Requantise(const std::string& in, const GUID& subtype, int percent, const std::string& out) {
-        IGraphBuilder* graph = NewGraph();
         auto* source = new RawSource();
         AM_MEDIA_TYPE mt{};
         mt.majortype = MEDIATYPE_Video;
@@ -22,22 +21,11 @@ protected:
         mt.formattype = FORMAT_None;
         source->AddStream(mt, in, 7000, 10000);
         IBaseFilter* requant = Create(CLSID_MakerRequantiser);
-        IBaseFilter* writer = Create(CLSID_MakerEsFileWriter);
-        graph->AddFilter(source, u"Source");
-        graph->AddFilter(requant, u"Quorvane MPEG Requant");
-        graph->AddFilter(writer, u"Quorvane MPEG-Video File");
         EXPECT_EQ(tlx::com::ComPtr<IBaseFilter>(requant)
                       .As<tlx::maker::IMpegRequantConfig>(IID_IMpegRequantConfig)
                       ->SetFactor(percent),
                   S_OK);
-        tlx::com::ComPtr<IBaseFilter>(writer).As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(
-            tlx::com::ToOle(out).c_str(), nullptr);
-        EXPECT_EQ(Link(graph, source, requant), S_OK);
-        EXPECT_EQ(Link(graph, requant, writer), S_OK);
-        EXPECT_EQ(RunToEnd(graph), EC_COMPLETE);
-        for (IBaseFilter* f : {static_cast<IBaseFilter*>(source), requant, writer})
-            f->Release();
-        graph->Release();
+        EXPECT_EQ(RunChain(source, {{requant, u"Quorvane MPEG Requant"}}, out), EC_COMPLETE);
     }
 };
 

@@ -12,38 +12,29 @@ namespace {
 
 class Writer : public MakerGraphTest {
 protected:
-    // Source (an odd-sized file in 1000-byte pieces) -> pass-through -> writer to `target`.
+    // Source (a file in 1000-byte pieces) -> pass-through -> writer to `target`.
     long Copy(const std::string& input, const std::string& target) {
-        IGraphBuilder* graph = NewGraph();
         auto* source = new RawSource();
         AM_MEDIA_TYPE mt{};
         mt.majortype = MEDIATYPE_Stream;
         mt.subtype = MEDIASUBTYPE_MPEG2_VIDEO;
         mt.formattype = FORMAT_None;
         source->AddStream(mt, input, 1000, 400000);
-        IBaseFilter* pass = Create(CLSID_MakerPassThrough);
-        IBaseFilter* writer = Create(CLSID_MakerEsFileWriter);
-        graph->AddFilter(source, u"Source");
-        graph->AddFilter(pass, u"Quorvane NULL Filter");
-        graph->AddFilter(writer, u"Quorvane MPEG-Video File");
-        auto sink = tlx::com::ComPtr<IBaseFilter>(writer).As<IFileSinkFilter>(IID_IFileSinkFilter);
-        EXPECT_EQ(sink->SetFileName(tlx::com::ToOle(target).c_str(), nullptr), S_OK);
-        LPOLESTR name = nullptr;
-        EXPECT_EQ(sink->GetCurFile(&name, nullptr), S_OK);
-        EXPECT_EQ(tlx::com::FromOle(name), target);
-        CoTaskMemFree(name);
-        EXPECT_EQ(Link(graph, source, pass), S_OK);
-        EXPECT_EQ(Link(graph, pass, writer), S_OK);
-        const long code = RunToEnd(graph);
-        for (IBaseFilter* f : {static_cast<IBaseFilter*>(source), pass, writer})
-            f->Release();
-        sink = {};
-        graph->Release();
-        return code;
+        return RunChain(source, {{Create(CLSID_MakerPassThrough), u"Quorvane NULL Filter"}}, target);
     }
 };
 
 TEST_F(Writer, EveryByteReachesTheFileInOrder) {
+    IBaseFilter* writer = Create(CLSID_MakerEsFileWriter);
+    auto sink = tlx::com::ComPtr<IBaseFilter>(writer).As<IFileSinkFilter>(IID_IFileSinkFilter);
+    EXPECT_EQ(sink->SetFileName(u"/tmp/x y.mpv", nullptr), S_OK);
+    LPOLESTR name = nullptr;
+    EXPECT_EQ(sink->GetCurFile(&name, nullptr), S_OK);
+    EXPECT_EQ(tlx::com::FromOle(name), "/tmp/x y.mpv");
+    CoTaskMemFree(name);
+    sink = {};
+    writer->Release();
+
     std::vector<uint8_t> data(123457);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = uint8_t(i * 7 + i / 251);
