@@ -5,6 +5,7 @@
 #include "platform/dshow/FilterData.h"
 #include "platform/maker/MakerGuids.h"
 #include "platform/maker/Mpeg2Decoder.h"
+#include "platform/maker/MultiFileSource.h"
 #include "platform/maker/MpegAudioEncoder.h"
 #include "platform/maker/MpegVideoEncoder.h"
 #include "platform/maker/PassThroughFilter.h"
@@ -19,6 +20,7 @@ void RegisterMakerClasses() {
     tlx::com::RegisterClassObject(CLSID_MakerEsFileWriter, CreateEsFileWriter);
     tlx::com::RegisterClassObject(CLSID_MakerMpeg2Decoder, CreateMpeg2Decoder);
     tlx::com::RegisterClassObject(CLSID_MakerRequantiser, CreateRequantiser);
+    tlx::com::RegisterClassObject(CLSID_MakerMultiFileSource, CreateMultiFileSource);
 
     // The decoder is registered for intelligent connect; the other filters are only ever
     // created by class identifier.

@@ -37,4 +37,20 @@ struct IMpegRequantConfig : IUnknown {
     STDMETHOD(GetFactor)(int* percent) = 0;
 };
 
+// The multiple-file source's DVD settings. Title sets and chains are numbered from 1 (a chain of
+// 0 is the first); the chain is read from the title set's VOB files VTS_nn_1.VOB onward.
+struct IDvdSourceSettings : IUnknown {
+    STDMETHOD(ResetSelection)() = 0;                                    // 1: title, chain, mode
+    STDMETHOD(SetChainMode)(int on) = 0;                                // 2: 1: only the chain's cells
+    STDMETHOD(GetTitle)(int* titleSet) = 0;                             // 3
+    STDMETHOD(SetTitle)(int titleSet) = 0;                              // 4
+    STDMETHOD(SetPgc)(int pgc) = 0;                                     // 5
+    STDMETHOD(GetPgc)(int* pgc) = 0;                                    // 6
+    STDMETHOD(GetAudioTrackCount)(int* count) = 0;                      // 7
+    // 8: an audio track to write raw to `file` (null: it stays only in the program stream)
+    STDMETHOD(AddAudioTrack)(const char* file, int flags, int streamIndex) = 0;
+    STDMETHOD(AddSubpicture)(const char* file, int streamIndex) = 0;    // 9
+    STDMETHOD(ClearStreams)() = 0;                                      // 10: no audio, no subpictures
+};
+
 } // namespace tlx::maker
