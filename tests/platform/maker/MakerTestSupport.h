@@ -16,8 +16,9 @@ namespace makertest {
 
 using namespace tlx::dshow;
 
-// Exit code of a program (-1 when it cannot start); its standard output into `out` when given.
-int Run(const std::vector<std::string>& argv, std::string* out = nullptr);
+// Exit code of a program (-1 when it cannot start); its standard output into `out` when given,
+// its standard input from `in` when given.
+int Run(const std::vector<std::string>& argv, std::string* out = nullptr, const std::string& in = "");
 // Runs a command that makes test media; a failure fails the test.
 bool Make(const std::vector<std::string>& argv);
 // ffprobe's value of one entry (e.g. "stream=width") of the first stream of a file.
