@@ -9,10 +9,17 @@ endif()
 # tlx_add_test(<name> LABEL <folder> SOURCES ... LIBS ...)
 function(tlx_add_test name)
     cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
-    target_compile_definitions(${name} PRIVATE TLX_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
-                                               TLX_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    # The folders go into a generated source (see tests/support/TestPaths.h), not the compile commands.
+    set(paths ${CMAKE_CURRENT_BINARY_DIR}/${name}_paths.cpp)
+    file(GENERATE OUTPUT ${paths} CONTENT "namespace testpaths {
+extern const char* const binaryDir = \"${CMAKE_CURRENT_BINARY_DIR}\";
+extern const char* const rcFixtures = \"${CMAKE_SOURCE_DIR}/tests/tools/rc\";
+extern const char* const mpegdemuxLibrary = \"$<$<TARGET_EXISTS:mpegdemux>:$<TARGET_FILE:mpegdemux>>\";
+extern const char* const mplexHelper = \"$<$<TARGET_EXISTS:tlxmplex>:$<TARGET_FILE:tlxmplex>>\";
+}
+")
+    add_executable(${name} ${T_SOURCES} ${paths})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} tlx_test_support GTest::gmock GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL}
                          DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -13,6 +13,9 @@ template <typename S, typename T> struct Field {
     T S::*member;
     const char* end = "\n";
 };
+// Spelled out for compilers without class template argument deduction for aggregates (clang 14).
+template <typename S, typename T> Field(const char*, T S::*) -> Field<S, T>;
+template <typename S, typename T> Field(const char*, T S::*, const char*) -> Field<S, T>;
 
 void printValue(std::ostream& os, const auto& value) {
     os << value;

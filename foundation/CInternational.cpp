@@ -11,7 +11,7 @@ CInternational::MessageHook& Hook() {
 
 } // namespace
 
-CInternational::CInternational() : m_uintToId(10), m_idToText(10), m_idToMenu(10), m_idToDialog(10) {}
+CInternational::CInternational() : m_mapUintToId(10), m_mapIdToText(10), m_mapIdToMenu(10), m_mapIdToDialog(10) {}
 
 void CInternational::SetMessageHook(MessageHook hook) {
     Hook() = std::move(hook);
@@ -21,10 +21,10 @@ CString CInternational::Lookup(UINT number) {
     CString key;
     key.Format("%d", static_cast<int>(number));
     CString id;
-    if (!m_uintToId.Lookup(key, id))
+    if (!m_mapUintToId.Lookup(key, id))
         return CString();
     CString entry;
-    if (!m_idToText.Lookup(id, entry)) {
+    if (!m_mapIdToText.Lookup(id, entry)) {
         CString message = "Not found Text_value for ID_key \"" + id + "\"";
         if (Hook())
             Hook()("CInternational", message);

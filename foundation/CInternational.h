@@ -29,12 +29,12 @@ public:
 
     CString m_strFile;
     CString m_strLanguage;
-    CArray<MENU_ITEM, MENU_ITEM> m_menuItems;
+    CArray<MENU_ITEM, MENU_ITEM> m_arrMenuItems;
     CString m_strSection;
-    CMapStringToString m_uintToId; // "UINT_key" -> "ID_value"
-    CMapStringToString m_idToText; // "ID_key" -> "Text_value"
-    CMapStringToString m_idToMenu;
-    CMapStringToString m_idToDialog;
+    CMapStringToString m_mapUintToId; // "UINT_key" -> "ID_value"
+    CMapStringToString m_mapIdToText; // "ID_key" -> "Text_value"
+    CMapStringToString m_mapIdToMenu;
+    CMapStringToString m_mapIdToDialog;
     int m_nFlags = 0;
     int m_nCount = 0;
 };

@@ -37,6 +37,8 @@ struct xMouseRequest {
     int column = 0;
     UINT message = 0;
     int x = 0;
+    WPARAM wParam = 0; // the message's keys and buttons
+    int y = 0;         // x and y: relative to the cell's top-left corner
 };
 
 class iDisplayItem : public iArchiveItem {

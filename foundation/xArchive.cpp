@@ -108,7 +108,7 @@ void xArchive::Buffer::Serialize(CArchive& ar) {
 xArchive::xArchive(xArchive* parent) {
     if (parent) {
         m_bStoring = parent->m_bStoring;
-        m_path = parent->m_path;
+        m_strPath = parent->m_strPath;
     }
 }
 
@@ -116,7 +116,7 @@ xArchive* xArchive::Open(CArchive* ar) {
     std::unique_ptr<xArchive> archive(new xArchive(nullptr));
     if (ar) {
         if (CFile* file = ar->GetFile())
-            archive->m_path = file->GetFilePath();
+            archive->m_strPath = file->GetFilePath();
         archive->m_bStoring = ar->IsStoring() != FALSE;
         if (!archive->m_bStoring)
             archive->Serialize(*ar);
@@ -130,7 +130,7 @@ xArchive* xArchive::ChildOf(Buffer& entry) {
         return nullptr;
     xArchive* nested = entry.GetNested();
     if (nested) {
-        nested->m_path = m_path;
+        nested->m_strPath = m_strPath;
         nested->m_bStoring = m_bStoring;
         return nested;
     }
@@ -140,10 +140,10 @@ xArchive* xArchive::ChildOf(Buffer& entry) {
 }
 
 xArchive* xArchive::GetChild(LPCSTR name) {
-    return ChildOf(m_names[name]);
+    return ChildOf(m_mapNames[name]);
 }
 xArchive* xArchive::GetChildAt(int number) {
-    return ChildOf(m_numbers[number]);
+    return ChildOf(m_mapNumbers[number]);
 }
 
 namespace {
@@ -182,19 +182,19 @@ template <class MAP, class KEY> void StoreInto(MAP& map, KEY key, const void* so
 } // namespace
 
 int xArchive::GetStringAt(int number, CString& out) {
-    return TextOf(m_numbers[number], out);
+    return TextOf(m_mapNumbers[number], out);
 }
 int xArchive::GetString(LPCSTR name, CString& out) {
-    return TextOf(m_names[name], out);
+    return TextOf(m_mapNames[name], out);
 }
 int xArchive::GetDataAt(int number, void* destination, int maximum) {
-    return DataOf(m_numbers[number], destination, maximum);
+    return DataOf(m_mapNumbers[number], destination, maximum);
 }
 int xArchive::GetData(LPCSTR name, void* destination, int maximum) {
-    return DataOf(m_names[name], destination, maximum);
+    return DataOf(m_mapNames[name], destination, maximum);
 }
 BYTE* xArchive::GetDataPtr(LPCSTR name) {
-    return m_names[name].GetBytes();
+    return m_mapNames[name].GetBytes();
 }
 
 void xArchive::SetStringAt(int number, LPCSTR text) {
@@ -206,16 +206,16 @@ void xArchive::SetString(LPCSTR name, LPCSTR text) {
         SetData(name, text, static_cast<int>(std::strlen(text)) + 1);
 }
 void xArchive::SetDataAt(int number, const void* source, int size) {
-    StoreInto(m_numbers, number, source, size);
+    StoreInto(m_mapNumbers, number, source, size);
 }
 void xArchive::SetData(LPCSTR name, const void* source, int size) {
     if (name)
-        StoreInto(m_names, name, source, size);
+        StoreInto(m_mapNames, name, source, size);
 }
 
 void xArchive::SerializeMaps(CArchive& ar) {
-    m_names.Serialize(ar);
-    m_numbers.Serialize(ar);
+    m_mapNames.Serialize(ar);
+    m_mapNumbers.Serialize(ar);
 }
 
 // Loading reads into a fresh archive and takes its content only when the whole stream was
@@ -227,8 +227,8 @@ void xArchive::Serialize(CArchive& ar) {
     }
     xArchive loaded(nullptr);
     loaded.SerializeMaps(ar);
-    m_names.Swap(loaded.m_names);
-    m_numbers.Swap(loaded.m_numbers);
+    m_mapNames.Swap(loaded.m_mapNames);
+    m_mapNumbers.Swap(loaded.m_mapNumbers);
 }
 
 BOOL xArchive::SerializeChildAt(int number, iArchiveItem* item) {
@@ -263,7 +263,7 @@ BOOL xArchive::Load(LPCSTR path) {
         CFile file(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary);
         CArchive ar(&file, CArchive::load, 4096);
         m_bStoring = false;
-        m_path = path;
+        m_strPath = path;
         Serialize(ar);
         ar.Close();
         return TRUE;
@@ -280,7 +280,7 @@ BOOL xArchive::Save(LPCSTR path) {
     if (!path || !*path)
         return FALSE;
     m_bStoring = true;
-    m_path = path;
+    m_strPath = path;
     return WriteFileReplacing(path, [this](CArchive& ar) { Serialize(ar); });
 }
 

@@ -47,9 +47,9 @@ public:
 
     xArchive* GetChild(LPCSTR name);
     xArchive* GetChildAt(int number);
-    NameMap& Names() { return m_names; }
-    NumberMap& Numbers() { return m_numbers; }
-    void SetPath(LPCSTR path) { m_path = path ? path : ""; }
+    NameMap& Names() { return m_mapNames; }
+    NumberMap& Numbers() { return m_mapNumbers; }
+    void SetPath(LPCSTR path) { m_strPath = path ? path : ""; }
 
     int GetStringAt(int number, CString& out) override;
     int GetDataAt(int number, void* destination, int maximum) override;
@@ -66,7 +66,7 @@ public:
     void Close() override;
     BOOL IsStoring() override { return m_bStoring; }
     BOOL SetStoring(int storing) override;
-    LPCSTR GetPath() override { return m_path; }
+    LPCSTR GetPath() override { return m_strPath; }
     BOOL Load(LPCSTR path) override;
     BOOL Save(LPCSTR path) override;
 
@@ -74,9 +74,9 @@ private:
     void SerializeMaps(CArchive& ar);
     xArchive* ChildOf(Buffer& entry);
 
-    NameMap m_names;
-    NumberMap m_numbers;
+    NameMap m_mapNames;
+    NumberMap m_mapNumbers;
     bool m_bStoring = false;
-    CString m_path;
+    CString m_strPath;
     CArchive* m_pBound = nullptr;
 };

@@ -31,13 +31,13 @@ BOOL xDisplayItems::Attach(iMapClient* view, bool attach) {
     if (!view)
         return FALSE;
     if (attach) {
-        m_views[view] = view;
+        m_mapViews[view] = view;
         view->m_pModel = this;
         view->OnCount(GetCount());
         view->Refresh();
         return TRUE;
     }
-    if (!m_views.RemoveKey(view))
+    if (!m_mapViews.RemoveKey(view))
         return FALSE;
     view->m_pModel = nullptr;
     return TRUE;
@@ -52,7 +52,7 @@ BOOL xDisplayItems::MoveClientsTo(iMapServer* other) {
         else
             view->m_pModel = nullptr;
     });
-    m_views.RemoveAll();
+    m_mapViews.RemoveAll();
     return TRUE;
 }
 

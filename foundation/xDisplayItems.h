@@ -81,12 +81,12 @@ public:
 
     // Tells every view the current count.
     void NotifyCount();
-    int GetViewCount() const { return m_views.GetCount(); }
+    int GetViewCount() const { return m_mapViews.GetCount(); }
 
 protected:
     // Calls `fn` on every attached view in attach order.
     template <class FN> void ForEachView(FN fn) {
-        for (auto* p = m_views.GetHead(); p;) {
+        for (auto* p = m_mapViews.GetHead(); p;) {
             auto* next = p->pNext;
             fn(p->value);
             p = next;
@@ -95,5 +95,5 @@ protected:
     // True when the item at the position takes part under the mode (0 all, 1 selected).
     bool Takes(int position, int mode) { return mode == 0 || (mode == 1 && IsSelected(position)); }
 
-    xMap<iMapClient*, iMapClient*, iMapClient*, iMapClient*> m_views;
+    xMap<iMapClient*, iMapClient*, iMapClient*, iMapClient*> m_mapViews;
 };

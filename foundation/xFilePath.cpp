@@ -8,6 +8,7 @@
 #include "platform/win32/TimeApi.h"
 #include "platform/win32/WinError.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -62,14 +63,14 @@ xFilePath::xFilePath(int csidl) : FileName(m_pszName), Extension(m_pszExtension)
 }
 
 void xFilePath::UpdateViews() {
-    m_pszName = PathFindFileName(m_path);
+    m_pszName = PathFindFileName(m_strPath);
     m_pszExtension = PathFindExtension(m_pszName);
     m_nIconIndex = -1;
 }
 
 xFilePath& xFilePath::SetPath(LPCSTR path) {
-    if (path != m_path.GetString())
-        m_path = path ? path : "";
+    if (path != m_strPath.GetString())
+        m_strPath = path ? path : "";
     UpdateViews();
     return *this;
 }
@@ -90,7 +91,7 @@ bool xFilePath::operator==(LPCSTR text) const {
 }
 
 int xFilePath::Compare(LPCSTR text) const {
-    return std::strcmp(m_path, text ? text : "");
+    return std::strcmp(m_strPath, text ? text : "");
 }
 
 int xFilePath::CompareTitle(const xFilePath& other) const {
@@ -106,7 +107,7 @@ bool xFilePath::RenameExtension(LPCSTR extension) {
     CString ext = extension ? extension : "";
     if (ext.IsEmpty() || ext[0] != '.')
         ext = "." + ext;
-    PathBuffer buffer(m_path);
+    PathBuffer buffer(m_strPath);
     if (!PathRenameExtension(buffer.text, ext))
         return false;
     SetPath(buffer.text);
@@ -115,7 +116,7 @@ bool xFilePath::RenameExtension(LPCSTR extension) {
 
 xFilePath xFilePath::Combine(LPCSTR name) const {
     PathBuffer buffer;
-    if (!PathCombine(buffer.text, m_path, name))
+    if (!PathCombine(buffer.text, m_strPath, name))
         return xFilePath();
     return xFilePath(buffer.text);
 }
@@ -129,21 +130,21 @@ xFilePath& xFilePath::SetDirectory(LPCSTR folder) {
 }
 
 bool xFilePath::Exists() const {
-    return !m_path.IsEmpty() && PathFileExists(m_path);
+    return !m_strPath.IsEmpty() && PathFileExists(m_strPath);
 }
 
 bool xFilePath::IsFile() const {
     WIN32_FIND_DATA data;
-    if (!FindEntry(m_path, data))
+    if (!FindEntry(m_strPath, data))
         return false;
     return data.dwFileAttributes != INVALID_FILE_ATTRIBUTES && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 CString xFilePath::GetParentFolderName() const {
-    int last = m_path.ReverseFind('\\');
+    int last = m_strPath.ReverseFind('\\');
     if (last < 0)
         return CString();
-    CString folder = m_path.Left(last);
+    CString folder = m_strPath.Left(last);
     return folder.Mid(folder.ReverseFind('\\') + 1);
 }
 
@@ -159,7 +160,7 @@ CString xFilePath::GetTitle() const {
 }
 
 bool xFilePath::GetDirectory(CString& folder) const {
-    PathBuffer buffer(m_path);
+    PathBuffer buffer(m_strPath);
     PathRemoveFileSpec(buffer.text);
     folder = buffer.text;
     return true;
@@ -172,7 +173,7 @@ CString xFilePath::GetDirectory() const {
 }
 
 xFilePath xFilePath::GetRoot() const {
-    PathBuffer buffer(m_path);
+    PathBuffer buffer(m_strPath);
     if (!PathStripToRoot(buffer.text))
         return xFilePath();
     return xFilePath(buffer.text);
@@ -184,18 +185,18 @@ int xFilePath::GetIconIndex() {
 }
 
 bool xFilePath::EnsureFolder() const {
-    return ::EnsureFolder(m_path);
+    return ::EnsureFolder(m_strPath);
 }
 
 bool xFilePath::EnsureParentFolder() const {
-    if (m_path.Find('\\') < 0)
+    if (m_strPath.Find('\\') < 0)
         return false;
     return ::EnsureFolder(GetDirectory());
 }
 
 ULONGLONG xFilePath::GetSize() const {
     WIN32_FIND_DATA data;
-    if (!FindEntry(m_path, data))
+    if (!FindEntry(m_strPath, data))
         return 0;
     ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     DbgTrace(2, "xFilePath::GetSize %s, %I64d", GetPath(), static_cast<LONGLONG>(size));
@@ -203,15 +204,15 @@ ULONGLONG xFilePath::GetSize() const {
 }
 
 LONGLONG xFilePath::GetFreeSpace() const {
-    CString folder = (*this == GetRoot()) ? m_path : GetDirectory();
+    CString folder = (*this == GetRoot()) ? m_strPath : GetDirectory();
     ULARGE_INTEGER available;
     if (GetDiskFreeSpaceEx(folder, &available, nullptr, nullptr))
         return static_cast<LONGLONG>(available.QuadPart);
     DWORD error = GetLastError();
     if (error == ERROR_PATH_NOT_FOUND) {
         // The folder does not exist yet: ask for its first folder below the root.
-        int cut = m_path.Find('\\', 3);
-        CString first = cut < 0 ? m_path : m_path.Left(cut);
+        int cut = m_strPath.Find('\\', 3);
+        CString first = cut < 0 ? m_strPath : m_strPath.Left(cut);
         if (GetDiskFreeSpaceEx(first, &available, nullptr, nullptr))
             return static_cast<LONGLONG>(available.QuadPart);
     }
@@ -219,11 +220,11 @@ LONGLONG xFilePath::GetFreeSpace() const {
 }
 
 CString xFilePath::StoredFormFor(LPCSTR base) const {
-    if (!base || !*base || !SameDrive(base, m_path))
-        return m_path;
+    if (!base || !*base || !SameDrive(base, m_strPath))
+        return m_strPath;
     PathBuffer relative;
-    if (!PathRelativePathTo(relative.text, base, FILE_ATTRIBUTE_DIRECTORY, m_path, 0))
-        return m_path;
+    if (!PathRelativePathTo(relative.text, base, FILE_ATTRIBUTE_DIRECTORY, m_strPath, 0))
+        return m_strPath;
     return CString(relative.text);
 }
 
@@ -268,7 +269,10 @@ CString ModulePath(LPCSTR suffix, bool atDot) {
     char path[kPathBuffer] = "";
     GetModuleFileName(nullptr, path, sizeof(path));
     CString result = path;
-    int cut = result.ReverseFind(atDot ? '.' : '\\');
+    // Only the file name's own dot counts: a dot in a folder name is no extension.
+    const int slash = std::max(result.ReverseFind('\\'), result.ReverseFind('/'));
+    const int dot = result.ReverseFind('.');
+    const int cut = !atDot ? slash : dot > slash ? dot : -1;
     if (cut >= 0)
         result = result.Left(cut);
     result += suffix ? suffix : "";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/iArchive.h"
+#include "foundation/xArray.h"
 #include "foundation/xMap.h"
 
 #include "platform/mfc/CString.h"
@@ -20,10 +21,10 @@ public:
     xFilePath& operator=(const xFilePath& other) { return SetPath(other.GetPath()); }
     xFilePath& operator=(LPCSTR path) { return SetPath(path); }
 
-    LPCSTR GetPath() const { return m_path; }
+    LPCSTR GetPath() const { return m_strPath; }
     xFilePath& SetPath(LPCSTR path);
     xFilePath& SetSpecialFolder(int csidl);
-    bool IsEmpty() const { return m_path.IsEmpty() != FALSE; }
+    bool IsEmpty() const { return m_strPath.IsEmpty() != FALSE; }
 
     // Exact, case-sensitive comparisons of the path text.
     bool operator==(LPCSTR text) const;
@@ -67,10 +68,23 @@ public:
     CString StoredFormFor(LPCSTR base) const;
     static CString ResolveStored(LPCSTR base, LPCSTR text);
 
+    // The window half (foundation/wnd): the platform's Save and Open dialogs and the folder browser,
+    // starting from and writing back into this path; false on Cancel, the path unchanged.
+    bool ShowSaveDialog(const CString& filter, LPCSTR defaultExtension);
+    bool ShowOpenDialog(const CString& filter);
+    bool BrowseForFolder(LPCSTR title, bool noNewFolderButton);
+
+    // Told about the files dropped on a registered window that passed its filter, in drop order.
+    class DropNotify {
+    public:
+        virtual ~DropNotify() = default;
+        virtual void OnDrop(HWND window, xArray<xFilePath, LPCSTR>& files) = 0;
+    };
+
 private:
     void UpdateViews();
 
-    CString m_path;
+    CString m_strPath;
     const char* m_pszName = nullptr;
     const char* m_pszExtension = nullptr;
     int m_nIconIndex = -1;

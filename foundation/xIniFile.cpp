@@ -20,11 +20,11 @@ xIniFile::xIniFile(const char* name) {
     if (!name) {
         int dot = program.ReverseFind('.');
         int slash = program.ReverseFind('\\');
-        m_path = (dot > slash ? program.Left(dot) : program) + ".ini";
+        m_strPath = (dot > slash ? program.Left(dot) : program) + ".ini";
     } else if (CString(name).Find('\\') < 0) {
-        m_path = program.Left(program.ReverseFind('\\') + 1) + name;
+        m_strPath = program.Left(program.ReverseFind('\\') + 1) + name;
     } else {
-        m_path = name;
+        m_strPath = name;
     }
 }
 
@@ -34,26 +34,26 @@ xIniFile& xIniFile::Program() {
 }
 
 xIniFile::Section::Section(const char* name, const char* file)
-    : m_name(name ? name : ""), m_file(file ? CString(file) : Program().GetPath()) {}
+    : m_strName(name ? name : ""), m_strFile(file ? CString(file) : Program().GetPath()) {}
 
 xIniFile::Key xIniFile::Section::GetKey(const char* name, const char* defaultText) const {
-    return Key(m_file, m_name, name ? name : "", defaultText ? defaultText : "", 0);
+    return Key(m_strFile, m_strName, name ? name : "", defaultText ? defaultText : "", 0);
 }
 
 xIniFile::Key::Key(const CString& file, const CString& section, const CString& name, const CString& defaultText,
                    int defaultInt)
-    : m_file(file), m_section(section), m_default(defaultText), m_nDefault(defaultInt), m_name(name) {}
+    : m_strFile(file), m_strSection(section), m_strDefault(defaultText), m_nDefault(defaultInt), m_strName(name) {}
 
 CString xIniFile::Key::GetString() const {
-    if (m_file.IsEmpty())
-        return m_default;
+    if (m_strFile.IsEmpty())
+        return m_strDefault;
     char value[511] = "";
-    GetPrivateProfileString(m_section, m_name, m_default, value, sizeof(value), m_file);
+    GetPrivateProfileString(m_strSection, m_strName, m_strDefault, value, sizeof(value), m_strFile);
     return CString(value);
 }
 
 int xIniFile::Key::GetInt() const {
-    if (m_file.IsEmpty())
+    if (m_strFile.IsEmpty())
         return m_nDefault;
-    return static_cast<int>(GetPrivateProfileInt(m_section, m_name, m_nDefault, m_file));
+    return static_cast<int>(GetPrivateProfileInt(m_strSection, m_strName, m_nDefault, m_strFile));
 }

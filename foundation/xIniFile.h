@@ -16,11 +16,11 @@ public:
         // The key's integer; the default integer when the key is missing or the path is empty.
         int GetInt() const;
 
-        CString m_file;
-        CString m_section;
-        CString m_default;
+        CString m_strFile;
+        CString m_strSection;
+        CString m_strDefault;
         int m_nDefault;
-        CString m_name;
+        CString m_strName;
     };
 
     class Section {
@@ -29,8 +29,8 @@ public:
         explicit Section(const char* name, const char* file = nullptr);
         Key GetKey(const char* name, const char* defaultText) const;
 
-        CString m_name;
-        CString m_file;
+        CString m_strName;
+        CString m_strFile;
     };
 
     // Null: the program's own ini file (the program's path with the extension ".ini"). A name
@@ -38,12 +38,12 @@ public:
     explicit xIniFile(const char* name = nullptr);
     virtual ~xIniFile() = default;
 
-    Section GetSection(const char* name) const { return Section(name, m_path); }
-    const CString& GetPath() const { return m_path; }
+    Section GetSection(const char* name) const { return Section(name, m_strPath); }
+    const CString& GetPath() const { return m_strPath; }
 
     // The program-wide instance for the program's own ini file.
     static xIniFile& Program();
 
 private:
-    CString m_path;
+    CString m_strPath;
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace mpdx::pes {
+
 namespace {
 
 constexpr int kHeaderBufferSize = 2000;
@@ -57,9 +59,7 @@ int Ac3FrameCounter::count(const uint8_t* data, int n, int avail, int& firstAcce
     return 0;
 }
 
-namespace mpdx::pes {
-
-Ac3Stream::Ac3Stream(InputBuffer* input, int streamNumber, int32_t startTime, LogFunction log,
+Ac3Stream::Ac3Stream(InputBuffer* input, int streamNumber, int32_t startTime, LogSink log,
                      const char* timingFileName)
     : PacketStream(input, startTime, log, timingFileName), streamNumber(streamNumber),
       header(new uint8_t[kHeaderBufferSize]) {}

@@ -4,6 +4,8 @@
 
 #include "mpeg/PacketStream.h"
 
+namespace mpdx::pes {
+
 // AC-3 sync frames. `avail` (>= n) bytes are readable, so a header that the chunk end cuts is
 // completed and checked before its frame is counted.
 struct Ac3FrameCounter {
@@ -15,11 +17,9 @@ struct Ac3FrameCounter {
 // Bytes of an AC-3 sync frame from its header (0B 77, CRC, fscod | frmsizecod); 0 when invalid.
 int ac3FrameBytes(const uint8_t* header);
 
-namespace mpdx::pes {
-
 class Ac3Stream : public PacketStream {
 public:
-    Ac3Stream(InputBuffer* input, int streamNumber, int32_t startTime, LogFunction log,
+    Ac3Stream(InputBuffer* input, int streamNumber, int32_t startTime, LogSink log,
               const char* timingFileName = nullptr);
     ~Ac3Stream() override;
 

@@ -9,12 +9,12 @@ namespace mpdx::demux {
 int DemuxReader::open(const char* path) {
     close();
     if (!file.open(path, FileMode::Read, FileShare::All)) {
-        std::printf("Unable to open file %s for reading.\n", path ? path : "");
+        report.print("Unable to open file %s for reading.\n", path ? path : "");
         return 1;
     }
     fileLength = std::max<int64_t>(file.size(), 0);
     if (!have(1)) {
-        std::printf("Unable to read from file %s.\n", path ? path : "");
+        report.print("Unable to read from file %s.\n", path ? path : "");
         close();
         return 1;
     }
@@ -128,7 +128,7 @@ bool DemuxReader::seekSync(uint32_t value, int width) {
         v = (v << 8) | readBits(8);
         ++shifted;
     }
-    std::printf("Seek_Sync %d\n", shifted);
+    report.print("Seek_Sync %d\n", shifted);
     return true;
 }
 

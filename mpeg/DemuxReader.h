@@ -1,18 +1,20 @@
-// The demultiplexer's bit reader: a file read in 32768-byte blocks, handed out bit by
+// The demultiplexer's bit reader: a file read in 128 KiB blocks, handed out bit by
 // bit (most significant first) or, on byte boundaries, as spans of the block.
 #pragma once
 
 #include <cstdint>
 
+#include "mpeg/DemuxReport.h"
 #include "mpeg/File.h"
 
 namespace mpdx::demux {
 
 class DemuxReader {
 public:
-    static constexpr int BlockSize = 32768;
+    static constexpr int BlockSize = 128 * 1024; // as large as a file copy reads
 
-    DemuxReader() = default;
+    // Messages go to the run's report.
+    explicit DemuxReader(DemuxReport& report) : report(report) {}
     ~DemuxReader() { close(); }
     DemuxReader(const DemuxReader&) = delete;
     DemuxReader& operator=(const DemuxReader&) = delete;
@@ -39,10 +41,12 @@ public:
     double bitsConsumed() const { return static_cast<double>(bits); }
     int64_t filePosition() const { return bytesRead; } // of the file: up to a block ahead
     int64_t length() const { return fileLength; }
+    const File& source() const { return file; }
 
 private:
     bool have(int n); // makes n bytes from the cursor available when the file has them
 
+    DemuxReport& report;
     File file;
     int64_t fileLength = 0;
     int64_t bytesRead = 0;

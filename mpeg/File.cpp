@@ -178,6 +178,14 @@ bool File::resize(int64_t n) {
     return true;
 }
 
+bool File::sameFileAs(const File& other) const {
+    BY_HANDLE_FILE_INFORMATION mine, theirs;
+    return isOpen() && other.isOpen() && GetFileInformationByHandle(asHandle(handle), &mine) &&
+           GetFileInformationByHandle(asHandle(other.handle), &theirs) &&
+           mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber && mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+           mine.nFileIndexLow == theirs.nFileIndexLow;
+}
+
 bool File::flush() {
     if (!isOpen())
         return false;

@@ -63,6 +63,9 @@ public:
     // Writes the file's data through to the disk.
     bool flush();
 
+    // Both are open on one file of the file system (whatever the names they were opened by).
+    bool sameFileAs(const File& other) const;
+
     // The platform's error code of the last call that failed, 0 when none has.
     uint32_t error() const { return lastError; }
     const std::string& path() const { return name; }

@@ -10,7 +10,7 @@ int LogCallback::flush(int level) {
     const std::string text = str();
     str("");
     clear();
-    return callback(level, text.c_str());
+    return level <= maxLevel ? callback(level, text.c_str()) : 0;
 }
 
 static std::ostream& flushAt(std::ostream& os, int level) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "mpeg/DemuxReader.h"
+#include "mpeg/DemuxReport.h"
+#include "mpeg/DemuxRun.h"
 #include "mpeg/File.h"
 #include "mpeg/PesPacket.h"
 
@@ -19,7 +21,10 @@ namespace mpdx::demux {
 namespace {
 
 constexpr int MaxTracks = 10;
-constexpr int OutputBlock = 32768;
+constexpr int OutputBlock = 128 * 1024; // each track's output goes out in blocks of this size
+// The most report text held back while two runs are made in one pass; a longer report (an input
+// full of damage) is made by two runs instead.
+constexpr size_t HeldReportLimit = 1 << 20;
 
 // Private stream 1 is split into substreams for DVD files: extension ".vob" in any case.
 bool hasVobExtension(const char* path) {
@@ -41,6 +46,14 @@ struct Track {
     int fill = 0;
 };
 
+// A track's share of one payload: its first byte (the substream id already read; -1: none) and the
+// count of the following bytes it leaves out at their start.
+struct Target {
+    Track* track;
+    int first;
+    int64_t from;
+};
+
 enum class Step { Go, End, Fail };
 
 class DemuxRun {
@@ -48,7 +61,15 @@ public:
     DemuxRun(const char* input, DemuxProgress progress) : inputPath(input ? input : ""), progress(progress) {}
     ~DemuxRun() { closeOutputs(); }
 
+    // 0 or 1 as mpegdemuxtracks; -1 (nothing read) when distinct outputs are required and two
+    // tracks write the same file, or one would write the input.
     int run(DemuxTrack* list);
+
+    DemuxReport report;
+    bool requireDistinctOutputs = false;
+    // Where each track's set-up lines end in a held report, and where the first begins.
+    size_t setUpStart = 0;
+    std::vector<size_t> setUpEnds;
 
 private:
     int setUp(DemuxTrack* list);
@@ -59,23 +80,30 @@ private:
     Step packet(int id);
     Step mpeg2Packet(int id, int64_t length);
     Step mpeg1Packet(int id, int64_t length);
-    int findTrack(int id) const;
+    // The tracks with an output file that take a payload of stream id whose first byte is first
+    // (-1: stream without a payload byte read yet); returns their count.
+    int targetsOf(int id, int first, Target* out);
     bool put(Track& t, const uint8_t* bytes, int n);
-    bool copy(int track, int64_t n);
+    // Moves the next n payload bytes of the input into each target (or past them when none takes them).
+    bool deliver(const Target* targets, int count, int64_t n);
+    bool deliverAll(int id, int64_t n);
     bool flushTrack(Track& t);
     bool closeOutputs();
-    void summary() const;
+    void summary();
+    void printCounts(const std::string& name, int64_t packets, int64_t bytes);
+    bool outputsDistinct() const;
+    bool outputIsInput(const DemuxTrack* list) const;
     int fail();
 
     std::string inputPath;
     DemuxProgress progress;
-    DemuxReader in;
+    DemuxReader in{report};
     std::vector<Track> tracks;
     bool substreams = false;
     bool mpeg2 = false;
     bool versionKnown = false;
-    int64_t packs = 0, systemHeaders = 0, ac3Bytes = 0;
-    int64_t packets[256] = {}, bytes[256] = {}, subPackets[256] = {}, subBytes[256] = {};
+    int64_t packs = 0, systemHeaders = 0;
+    int64_t packets[256] = {}, bytes[256] = {}, subPackets[256] = {}, subBytes[256] = {}, ac3Bytes[256] = {};
     int lastId = 0;
     int64_t lastLength = 0;
 };
@@ -85,69 +113,74 @@ int DemuxRun::setUp(DemuxTrack* list) {
     for (const DemuxTrack* t = list; t && n <= MaxTracks; t = t->next)
         ++n;
     if (n > MaxTracks) {
-        std::printf("Maximum number of tracks is 10.\n");
+        report.print("Maximum number of tracks is 10.\n");
         return 1;
     }
     substreams = hasVobExtension(inputPath.c_str());
-    for (const DemuxTrack* t = list; t; t = t->next) {
+    setUpStart = report.text().size();
+    for (const DemuxTrack* t = list; t; t = t->next, setUpEnds.push_back(report.text().size())) {
         Track& track = tracks.emplace_back();
         track.request = t;
         if (t->argCount <= 2)
             continue;
         if (t->streamId < 0 || t->streamId > 255) {
-            std::printf("Stream ID must be in the range 0..0xFF\n");
+            report.print("Stream ID must be in the range 0..0xFF\n");
             return 1;
         }
         if (t->argCount == 3 || !t->outputFile) {
-            std::printf("An output filename must be specified\n");
+            report.print("An output filename must be specified\n");
             return 1;
         }
         if (!track.file.open(t->outputFile, FileMode::Create, FileShare::All)) {
-            std::printf("Unable to open %s for output\n", t->outputFile);
+            report.print("Unable to open %s for output\n", t->outputFile);
             return 1;
         }
         track.name = t->outputFile;
         track.buffer.resize(OutputBlock);
         if (t->argCount == 4) {
-            std::printf("Scanning for stream id's, press control-c to quit ...\n");
+            report.print("Scanning for stream id's, press control-c to quit ...\n");
             if (!substreams)
-                std::printf("Saving stream 0x%02X into file %s...\n", t->streamId, t->outputFile);
+                report.print("Saving stream 0x%02X into file %s...\n", t->streamId, t->outputFile);
         } else {
             if (t->substream < 0 || t->substream > 255) {
-                std::printf("Substream ID must be in the range 0..0xFF\n");
+                report.print("Substream ID must be in the range 0..0xFF\n");
                 return 1;
             }
             substreams = true;
         }
         if (substreams) {
             if (t->streamId == 0xBD && t->substream >= 0)
-                std::printf("Saving stream 0x%02X, substream 0x%02X into file %s...\n", t->streamId, t->substream,
-                            t->outputFile);
+                report.print("Saving stream 0x%02X, substream 0x%02X into file %s...\n", t->streamId, t->substream,
+                             t->outputFile);
             else
-                std::printf("Saving stream 0x%02X into file %s...\n", t->streamId, t->outputFile);
+                report.print("Saving stream 0x%02X into file %s...\n", t->streamId, t->outputFile);
         }
     }
     return 0;
 }
 
 int DemuxRun::run(DemuxTrack* list) {
-    std::printf("\nmpegdemux\n");
+    report.print("\nmpegdemux\n");
     if (in.open(inputPath.c_str()) != 0)
         return 1;
+    if (requireDistinctOutputs && outputIsInput(list))
+        return -1; // checked before set-up would cut the input
     if (setUp(list) != 0) {
         in.close();
         closeOutputs();
         return 1;
     }
+    if (requireDistinctOutputs && !outputsDistinct())
+        return -1;
     uint32_t code = readCode();
     for (;;) {
         if ((code >> 8) != 1) {
-            std::printf("No Packet Start Code %x\n", code);
-            std::printf("stream_id %d  length %" PRId64 "\n", lastId, lastLength);
-            std::printf("\nUnknown bits in stream = 0x%08X at byte %.0f\n", code, in.bitsConsumed() / 8 - 4);
-            std::printf("\nAttempting resynch ... ");
+            report.print("No Packet Start Code %x\n", code);
+            report.print("stream_id %d  length %" PRId64 "\n", lastId, lastLength);
+            report.print("\nUnknown bits in stream = 0x%08X at byte %.0f\n", code, in.bitsConsumed() / 8 - 4);
+            report.print("\nAttempting resynch ... ");
             if (!in.seekSync(1, 24) || in.atEnd()) {
-                std::printf("could not resynch\n");
+                report.print("could not resynch\n");
                 // Trailing padding or a cut-off last packet: what came before is complete.
                 if (packs > 0)
                     break;
@@ -156,7 +189,7 @@ int DemuxRun::run(DemuxTrack* list) {
                 return 1;
             }
             code = 0x100 | in.readBits(8);
-            std::printf("succesfully resynched\n");
+            report.print("succesfully resynched\n");
             continue;
         }
         const Step step = act(code);
@@ -180,7 +213,7 @@ int DemuxRun::run(DemuxTrack* list) {
 }
 
 int DemuxRun::fail() {
-    std::printf("Error %d\n", 1);
+    report.print("Error %d\n", 1);
     summary();
     in.close();
     closeOutputs();
@@ -216,7 +249,7 @@ Step DemuxRun::pack() {
     if (!versionKnown) {
         versionKnown = true;
         mpeg2 = in.peekBits(2) == 1;
-        std::printf("\nFile %s is a MPEG-%d Program Stream\n\n", inputPath.c_str(), mpeg2 ? 2 : 1);
+        report.print("\nFile %s is a MPEG-%d Program Stream\n\n", inputPath.c_str(), mpeg2 ? 2 : 1);
     }
     if (mpeg2) {
         in.readBits(32);
@@ -252,7 +285,7 @@ Step DemuxRun::packet(int id) {
     }
     if (pes::isHeaderlessStream(id)) {
         bytes[id] += length;
-        return copy(findTrack(id), length) ? Step::Go : Step::Fail;
+        return deliverAll(id, length) ? Step::Go : Step::Fail;
     }
     return mpeg2 ? mpeg2Packet(id, length) : mpeg1Packet(id, length);
 }
@@ -306,7 +339,7 @@ Step DemuxRun::mpeg2Packet(int id, int64_t length) {
         if (ext & 0x40) {
             const uint32_t n = byte();
             if (fits)
-                std::printf("Reading pack_field_length %u\n", n);
+                report.print("Reading pack_field_length %u\n", n);
             field(n);
         }
         if (ext & 0x20)
@@ -327,30 +360,12 @@ Step DemuxRun::mpeg2Packet(int id, int64_t length) {
     if (id == 0xBD && substreams) {
         ++subPackets[s];
         subBytes[s] += payload;
-        if (s == 0x80)
-            ac3Bytes += std::max<int64_t>(0, payload - 4);
+        if (s >= 0x80 && s <= 0x87) // AC-3: without its 4-byte substream header, as the track receives it
+            ac3Bytes[s] += std::max<int64_t>(0, payload - 4);
     }
-    const int64_t remaining = payload - 1;
-    const int t = findTrack(id);
-    if (t < 0 || !tracks[t].file.isOpen()) { // no track, or one that only counts
-        in.skipBytes(remaining);
-        return Step::Go;
-    }
-    const DemuxTrack* request = tracks[t].request;
-    const uint8_t first = static_cast<uint8_t>(s);
-    bool ok = true;
-    if (id != 0xBD || !substreams || request->substream < 0) {
-        ok = put(tracks[t], &first, 1) && copy(t, remaining);
-    } else if (s == request->substream) {
-        if (s >= 0x80 && s <= 0x8F) { // AC-3: drop the substream header (frame count, first access unit)
-            in.skipBytes(std::min<int64_t>(3, remaining));
-            ok = copy(t, remaining - 3);
-        } else
-            ok = put(tracks[t], &first, 1) && copy(t, remaining);
-    } else {
-        in.skipBytes(remaining);
-    }
-    return ok ? Step::Go : Step::Fail;
+    Target targets[MaxTracks];
+    const int count = targetsOf(id, s, targets);
+    return deliver(targets, count, payload - 1) ? Step::Go : Step::Fail;
 }
 
 Step DemuxRun::mpeg1Packet(int id, int64_t length) {
@@ -372,27 +387,36 @@ Step DemuxRun::mpeg1Packet(int id, int64_t length) {
     else if (header < length) {
         ++header;
         if (in.readBits(8) != 0x0F) {
-            std::printf("Invalid bits in MPEG-1 file %s.", inputPath.c_str());
+            report.print("Invalid bits in MPEG-1 file %s.", inputPath.c_str());
             return Step::Fail;
         }
     }
     const int64_t payload = length - header;
     bytes[id] += payload;
-    return copy(findTrack(id), payload) ? Step::Go : Step::Fail;
+    return deliverAll(id, payload) ? Step::Go : Step::Fail;
 }
 
-int DemuxRun::findTrack(int id) const {
-    for (size_t i = 0; i < tracks.size(); ++i)
-        if (tracks[i].request->streamId == id)
-            return static_cast<int>(i);
-    return -1;
+int DemuxRun::targetsOf(int id, int first, Target* out) {
+    int count = 0;
+    for (Track& t : tracks) {
+        const DemuxTrack* request = t.request;
+        if (request->streamId != id || !t.file.isOpen())
+            continue;
+        if (first < 0 || id != 0xBD || !substreams || request->substream < 0)
+            out[count++] = {&t, first, 0}; // the whole payload
+        else if (first == request->substream && first >= 0x80 && first <= 0x8F)
+            out[count++] = {&t, -1, 3}; // AC-3: without the substream header (frame count, first access unit)
+        else if (first == request->substream)
+            out[count++] = {&t, first, 0};
+    }
+    return count;
 }
 
 bool DemuxRun::flushTrack(Track& t) {
     if (t.fill == 0)
         return true;
     if (t.file.write(t.buffer.data(), t.fill) != t.fill) {
-        std::printf("Error writing to output file %s.", t.name.c_str());
+        report.print("Error writing to output file %s.", t.name.c_str());
         t.fill = 0;
         return false;
     }
@@ -413,24 +437,37 @@ bool DemuxRun::put(Track& t, const uint8_t* data, int n) {
     return true;
 }
 
-// Moves n payload bytes of the input into a track (or past them when the track has no file).
-bool DemuxRun::copy(int track, int64_t n) {
-    Track* t = track >= 0 && tracks[track].file.isOpen() ? &tracks[track] : nullptr;
-    if (!t) {
+bool DemuxRun::deliver(const Target* targets, int count, int64_t n) {
+    if (count == 0) {
         in.skipBytes(n);
         return true;
     }
-    while (n > 0) {
+    for (int i = 0; i < count; ++i) {
+        if (targets[i].first >= 0) {
+            const uint8_t first = static_cast<uint8_t>(targets[i].first);
+            if (!put(*targets[i].track, &first, 1))
+                return false;
+        }
+    }
+    for (int64_t done = 0; done < n;) {
         const uint8_t* at;
-        const int m = static_cast<int>(std::min<int64_t>(in.span(at), n));
+        const int m = static_cast<int>(std::min<int64_t>(in.span(at), n - done));
         if (m <= 0)
             break;
-        if (!put(*t, at, m))
-            return false;
+        for (int i = 0; i < count; ++i) {
+            const int64_t skip = std::clamp<int64_t>(targets[i].from - done, 0, m);
+            if (skip < m && !put(*targets[i].track, at + skip, static_cast<int>(m - skip)))
+                return false;
+        }
         in.consume(m);
-        n -= m;
+        done += m;
     }
     return true;
+}
+
+bool DemuxRun::deliverAll(int id, int64_t n) {
+    Target targets[MaxTracks];
+    return deliver(targets, targetsOf(id, -1, targets), n);
 }
 
 bool DemuxRun::closeOutputs() {
@@ -440,7 +477,7 @@ bool DemuxRun::closeOutputs() {
             continue;
         ok = flushTrack(t) && ok;
         if (!t.file.close() && ok) {
-            std::printf("Error writing to output file %s.", t.name.c_str());
+            report.print("Error writing to output file %s.", t.name.c_str());
             ok = false;
         }
     }
@@ -479,15 +516,15 @@ std::string streamName(int id) {
     return name;
 }
 
-void printCounts(const std::string& name, int64_t packets, int64_t bytes) {
-    std::printf("%s packets = %" PRId64 ", total bytes = %" PRId64 "\n", name.c_str(), packets, bytes);
+void DemuxRun::printCounts(const std::string& name, int64_t packets, int64_t bytes) {
+    report.print("%s packets = %" PRId64 ", total bytes = %" PRId64 "\n", name.c_str(), packets, bytes);
 }
 
-void DemuxRun::summary() const {
-    std::printf("Summary:\n");
-    std::printf("MPEG Packs = %" PRId64 "\n", packs);
+void DemuxRun::summary() {
+    report.print("Summary:\n");
+    report.print("MPEG Packs = %" PRId64 "\n", packs);
     if (systemHeaders)
-        std::printf("System headers = %" PRId64 "\n", systemHeaders);
+        report.print("System headers = %" PRId64 "\n", systemHeaders);
     for (int id = 0; id < 256; ++id) {
         if (!packets[id])
             continue;
@@ -500,14 +537,60 @@ void DemuxRun::summary() const {
             char name[32];
             std::snprintf(name, sizeof name, "    Substream 0x%02X", s);
             if (s == 0x80)
-                printCounts("    AC3 Audio substream", subPackets[s], ac3Bytes);
+                printCounts("    AC3 Audio substream", subPackets[s], ac3Bytes[s]);
             else
-                printCounts(name, subPackets[s], subBytes[s]);
+                printCounts(name, subPackets[s], s >= 0x80 && s <= 0x87 ? ac3Bytes[s] : subBytes[s]);
         }
     }
 }
 
+bool DemuxRun::outputIsInput(const DemuxTrack* list) const {
+    for (const DemuxTrack* t = list; t; t = t->next) {
+        File existing;
+        if (t->outputFile && existing.open(t->outputFile, FileMode::Read, FileShare::All) &&
+            existing.sameFileAs(in.source()))
+            return true;
+    }
+    return false;
+}
+
+bool DemuxRun::outputsDistinct() const {
+    for (size_t i = 0; i < tracks.size(); ++i)
+        for (size_t j = i + 1; j < tracks.size(); ++j)
+            if (tracks[i].file.isOpen() && tracks[i].file.sameFileAs(tracks[j].file))
+                return false;
+    return true;
+}
+
 } // namespace
+
+bool runTwoInOnePass(const char* input, const DemuxTrack& first, const DemuxTrack& second, int results[2]) {
+    try {
+        DemuxTrack list[2] = {first, second};
+        list[0].next = &list[1];
+        list[1].next = nullptr;
+        auto run = std::make_unique<DemuxRun>(input, nullptr);
+        run->report.hold(HeldReportLimit);
+        run->requireDistinctOutputs = true;
+        if (run->run(list) != 0 || run->report.overflowed() || run->setUpEnds.size() != 2)
+            return false;
+        // Each run's report: the heading, its own track's set-up lines, then what the input gave.
+        const std::string& text = run->report.text();
+        const std::string heading = text.substr(0, run->setUpStart);
+        const std::string body = text.substr(run->setUpEnds[1]);
+        const size_t starts[2] = {run->setUpStart, run->setUpEnds[0]};
+        for (int i = 0; i < 2; ++i) {
+            const std::string report = heading + text.substr(starts[i], run->setUpEnds[i] - starts[i]) + body;
+            std::fwrite(report.data(), 1, report.size(), stdout);
+            results[i] = 0;
+        }
+        std::fflush(stdout);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 } // namespace mpdx::demux
 
 extern "C" MPEGDEMUX_API int mpegdemuxtracks(const char* input, DemuxTrack* tracks, DemuxProgress progress) {

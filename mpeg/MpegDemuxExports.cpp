@@ -1,6 +1,8 @@
 // The demultiplexer's entry points for other programs, each a thin front for mpegdemuxtracks.
 #include "mpeg/mpegdemux.h"
 
+#include "mpeg/DemuxRun.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -57,17 +59,33 @@ extern "C" MPEGDEMUX_API int mpegdemux1(int argCount, const char* input, const c
     return mpegdemuxtracks(input, &track, progress);
 }
 
-extern "C" MPEGDEMUX_API int mpegdemux(const char* input, const char* videoOutput, const char* audioOutput) {
+namespace {
+
+// The first video stream and the first MPEG audio stream: the runs of mpegdemux1(4, "0xE0") and
+// mpegdemux1(4, "0xC0", substream), made in one pass over the input when that gives the same result.
+int videoAndAudio(const char* input, const char* videoOutput, const char* audioOutput, const char* substream) {
+    int32_t substreamId = -1;
+    if (!substream || parseId(substream, substreamId)) {
+        const DemuxTrack video{4, 0xE0, -1, videoOutput, nullptr};
+        const DemuxTrack audio{4, 0xC0, substreamId, audioOutput, nullptr};
+        int results[2];
+        if (mpdx::demux::runTwoInOnePass(input, video, audio, results))
+            return results[0] || results[1] ? 1 : 0;
+    }
     const int video = mpegdemux1(4, input, "0xE0", videoOutput, nullptr, nullptr);
-    const int audio = mpegdemux1(4, input, "0xC0", audioOutput, nullptr, nullptr);
+    const int audio = mpegdemux1(4, input, "0xC0", audioOutput, substream, nullptr);
     return video || audio ? 1 : 0;
+}
+
+} // namespace
+
+extern "C" MPEGDEMUX_API int mpegdemux(const char* input, const char* videoOutput, const char* audioOutput) {
+    return videoAndAudio(input, videoOutput, audioOutput, nullptr);
 }
 
 extern "C" MPEGDEMUX_API int mpegdemux2(const char* input, const char* videoOutput, const char* audioOutput,
                                         int number) {
-    const int video = mpegdemux1(4, input, "0xE0", videoOutput, nullptr, nullptr);
-    const int audio = mpegdemux1(4, input, "0xC0", audioOutput, std::to_string(number).c_str(), nullptr);
-    return video || audio ? 1 : 0;
+    return videoAndAudio(input, videoOutput, audioOutput, std::to_string(number).c_str());
 }
 
 extern "C" MPEGDEMUX_API int mpegdemux_audio(const char* input, const char* output, int streamId, int substreamId) {

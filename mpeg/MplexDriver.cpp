@@ -1,5 +1,6 @@
 #include "mpeg/MplexDriver.h"
 
+#include "mpeg/File.h"
 #include "mpeg/MplexFileNames.h"
 #include "mpeg/MplexHelperProcess.h"
 #include "mpeg/MplexLogRouting.h"
@@ -122,12 +123,10 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
     // The first output file must be creatable before the inputs are read.
     const std::string pattern = output ? output : "";
     const std::string firstFile = outputFileName(pattern, 1);
-    HANDLE created = pattern.empty() ? INVALID_HANDLE_VALUE : FileCreateForWrite(firstFile.c_str());
-    if (created == INVALID_HANDLE_VALUE) {
+    if (pattern.empty() || !File(firstFile.c_str(), FileMode::Create, FileShare::ReadWrite).isOpen()) {
         DbgWrite(DBG_ERROR, 0, "MuxError: cannot create output: %s", pattern.c_str());
         return MuxOutputError;
     }
-    FileClose(created);
 
     MplexState& state = mplexState();
     std::vector<std::string> arguments = {

@@ -23,7 +23,7 @@ pes::PacketStream* MuxContext::createStream(int kind, InputBuffer* input, int32_
     pes::PacketStream* stream;
     switch (kind) {
     case StreamKindVideo:
-        stream = new pes::VideoStream(input, number, start, log.callback);
+        stream = new pes::VideoStream(input, number, start, log.sink());
         break;
     case StreamKindMpegAudio:
         stream = new pes::AudioStream(input, number, start);
@@ -32,10 +32,10 @@ pes::PacketStream* MuxContext::createStream(int kind, InputBuffer* input, int32_
         stream = new pes::PcmStream(input, number, start);
         break;
     case StreamKindAc3:
-        stream = new pes::Ac3Stream(input, number, start, log.callback);
+        stream = new pes::Ac3Stream(input, number, start, log.sink());
         break;
     case StreamKindSubpicture:
-        stream = new pes::SubpictureStream(input, number, start, log.callback, timingFileName);
+        stream = new pes::SubpictureStream(input, number, start, log.sink(), timingFileName);
         break;
     default:
         stream = new pes::PrsStream(input, number, start);

@@ -7,7 +7,7 @@
 
 namespace mpdx::pes {
 
-PacketStream::PacketStream(InputBuffer* input, int32_t startTime, LogFunction log, const char* timingFileName)
+PacketStream::PacketStream(InputBuffer* input, int32_t startTime, LogSink log, const char* timingFileName)
     : startTime(startTime), input(input), lastPts(startTime), lastDts(startTime), log(log) {
     if (!timingFileName || !*timingFileName)
         return;
@@ -23,7 +23,8 @@ PacketStream::~PacketStream() {
 }
 
 bool PacketStream::isFinished() const {
-    return !input || ((!input->source || input->source->atEnd()) && input->windowAtEnd());
+    // The window check costs nothing; only a window at its end asks the source.
+    return !input || (input->windowAtEnd() && (!input->source || input->source->atEnd()));
 }
 
 bool PacketStream::timingFileReadable() const {

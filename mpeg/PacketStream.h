@@ -18,7 +18,7 @@ namespace mpdx::pes {
 class PacketStream {
 public:
     // Takes ownership of input (not of its byte source). timingFileName: null or empty for none.
-    PacketStream(InputBuffer* input, int32_t startTime, LogFunction log, const char* timingFileName);
+    PacketStream(InputBuffer* input, int32_t startTime, LogSink log, const char* timingFileName);
     virtual ~PacketStream();
     PacketStream(const PacketStream&) = delete;
     PacketStream& operator=(const PacketStream&) = delete;
@@ -37,7 +37,7 @@ public:
     InputBuffer* input;
     int32_t lastPts;
     int32_t lastDts;
-    LogFunction log;
+    LogSink log;
     int64_t timingPosition = -1;
     int32_t timingPts = -1;
     int32_t timingDts = -1;
@@ -50,13 +50,9 @@ protected:
     bool timingFileReadable() const;
     // Marks the packet empty and reports the end of the input.
     static int endOfInput(Packet& packet);
-    // A debug line for the muxer's log callback; nothing without one.
-    template <class... T> void debug(const T&... parts) const {
-        if (!log)
-            return;
-        LogCallback line(log);
-        (line << ... << parts) << logDebug;
-    }
+    // A debug line for the muxer's log callback; nothing, not even the formatting, without one that
+    // takes debug lines.
+    template <class... T> void debug(const T&... parts) const { log.line(LogLevelDebug, parts...); }
 };
 
 // The largest timing side file read (one short line per subpicture unit).

@@ -1,5 +1,7 @@
 #include "mpeg/PcmStream.h"
 
+namespace mpdx::pes {
+
 namespace {
 
 constexpr int kHeaderBufferSize = 2000;
@@ -16,8 +18,6 @@ int LpcmFrameCounter::count(const uint8_t* /*data*/, int n, int& firstAccess, in
     bytesToNextFrame = kLpcmFrameBytes * frames - after;
     return 0;
 }
-
-namespace mpdx::pes {
 
 PcmStream::PcmStream(InputBuffer* input, int streamNumber, int32_t startTime)
     : PacketStream(input, startTime, nullptr, nullptr), streamNumber(streamNumber),

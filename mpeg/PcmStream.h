@@ -5,14 +5,14 @@
 
 #include "mpeg/PacketStream.h"
 
+namespace mpdx::pes {
+
 // Frames of 320 bytes (1/600 s of 48 kHz 16-bit stereo).
 struct LpcmFrameCounter {
     int32_t bytesToNextFrame = 0; // where the next frame begins in the next chunk
     int count(const uint8_t* data, int n, int& firstAccess, int& frames);
     void reset() { bytesToNextFrame = 0; }
 };
-
-namespace mpdx::pes {
 
 class PcmStream : public PacketStream {
 public:

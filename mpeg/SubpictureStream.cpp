@@ -6,6 +6,8 @@
 #include <iostream>
 #include <sstream>
 
+namespace mpdx::pes {
+
 namespace {
 constexpr int kHeaderBufferSize = 1000;
 constexpr int kPacketOverhead = 13; // start code and length, flags, extension, substream id
@@ -29,9 +31,7 @@ bool SpuUnitTracker::next(const uint8_t* data, int n, int& position, int& size, 
     return true;
 }
 
-namespace mpdx::pes {
-
-SubpictureStream::SubpictureStream(InputBuffer* input, int streamNumber, int32_t startTime, LogFunction log,
+SubpictureStream::SubpictureStream(InputBuffer* input, int streamNumber, int32_t startTime, LogSink log,
                                    const char* timingFileName)
     : PacketStream(input, startTime, log, timingFileName), streamNumber(streamNumber),
       header(new uint8_t[kHeaderBufferSize]) {
@@ -58,11 +58,8 @@ int SubpictureStream::nextPacket(Packet& packet, int room, bool& groupStart) {
     if (!tracker.next(window, n, position, size, newUnit) || (newUnit && size < kMinUnitSize)) {
         // Without a usable size field the unit's end cannot be found: the rest is dropped
         // rather than sent as one endless unit.
-        if (log) {
-            LogCallback line(log);
-            line << "SubpictureStream: invalid subpicture unit (size " << size << "), rest of the stream dropped"
-                 << logWarning;
-        }
+        log.line(LogLevelWarning, "SubpictureStream: invalid subpicture unit (size ", size,
+                 "), rest of the stream dropped");
         broken = true;
         return endOfInput(packet);
     }
@@ -106,7 +103,7 @@ int SubpictureStream::nextPacket(Packet& packet, int room, bool& groupStart) {
     packet.hasLpcmHeader = packet.hasAc3Header = false;
     packet.payload = window;
     packet.payloadLength = payload;
-    if (log) {
+    if (log.takes(LogLevelDebug)) {
         std::ostringstream pair;
         printScrPair(pair, 0, 200);
         debug("brate = ", spuBitRate, ", payloadsize = ", payload);

@@ -6,6 +6,8 @@
 
 #include "mpeg/PacketStream.h"
 
+namespace mpdx::pes {
+
 // Follows the units across packets.
 struct SpuUnitTracker {
     int32_t unitSize = 0;
@@ -17,12 +19,9 @@ struct SpuUnitTracker {
     void reset() { unitSize = unitPosition = 0; }
 };
 
-namespace mpdx::pes {
-
 class SubpictureStream : public PacketStream {
 public:
-    SubpictureStream(InputBuffer* input, int streamNumber, int32_t startTime, LogFunction log,
-                     const char* timingFileName);
+    SubpictureStream(InputBuffer* input, int streamNumber, int32_t startTime, LogSink log, const char* timingFileName);
     ~SubpictureStream() override;
 
     int nextPacket(Packet& packet, int room, bool& groupStart) override;

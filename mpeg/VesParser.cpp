@@ -1,6 +1,7 @@
 #include "mpeg/VesParser.h"
 
 #include "mpeg/HeaderPrinter.h"
+#include "mpeg/StartCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ double frameRateOfCode(int code) {
     }
 }
 
-void VesParser::init(LogFunction logFunction) {
+void VesParser::init(LogSink logSink) {
     std::memset(pictureHeader, 0, sizeof pictureHeader);
     std::memset(sequenceHeader, 0, sizeof sequenceHeader);
     pictureHeader[2] = 0x01;
@@ -48,7 +49,7 @@ void VesParser::init(LogFunction logFunction) {
     aspectRatio = 0;
     timeOffset = 0;
     bytePosition = savedBytePosition = 0;
-    log = logFunction;
+    log = logSink;
     bitRateValue = 0;
     pictureCount = 0;
 }
@@ -123,10 +124,8 @@ void VesParser::pictureStart(const uint8_t* data, int at, int n, double& pts, do
 void VesParser::sequenceStart(const uint8_t* data, int at, int n) {
     const int have = std::clamp(n - at, 0, 8);
     std::memcpy(sequenceHeader + 4, data + at, static_cast<size_t>(have));
-    if (have < 8 && log) {
-        LogCallback line(log);
-        line << "sequence header incomplete" << logWarning;
-    }
+    if (have < 8)
+        log.line(LogLevelWarning, "sequence header incomplete");
     debug("*********SSSSSSSSSSSHHHHHHHHHHHHHHH************");
     aspectRatio = sequenceHeader[7] >> 4;
     bitRateValue = (sequenceHeader[8] << 10) | (sequenceHeader[9] << 2) | (sequenceHeader[10] >> 6);
@@ -141,6 +140,46 @@ void VesParser::sequenceStart(const uint8_t* data, int at, int n) {
 
 int VesParser::parse(const uint8_t* data, int n, double& pts, double& dts, bool& dtsFound, bool& gop, int64_t& ptsTicks,
                      int64_t& dtsTicks) {
+    found.clear();
+    if (n > 2)
+        findStartCodes(data, 0, n - 2, found);
+    return parse(data, n, found, pts, dts, dtsFound, gop, ptsTicks, dtsTicks);
+}
+
+// `at` indexes the byte after 00 00 01.
+int VesParser::startCode(const uint8_t* data, int at, int n, double& pts, double& dts, bool& dtsFound, bool& gop,
+                         int64_t& ptsTicks, int64_t& dtsTicks) {
+    int ends = 0;
+    switch (data[at]) {
+    case 0x00:
+        pictureStart(data, at + 1, n, pts, dts, dtsFound, ptsTicks, dtsTicks);
+        break;
+    case 0xB8:
+        gopBase = pictureCount;
+        gop = true;
+        picturesInGop = 0;
+        picturesInLastGop = picturesSinceGop;
+        picturesSinceGop = 0;
+        break;
+    case 0xB3:
+        sequenceStart(data, at + 1, n);
+        break;
+    case 0xB2:
+        debug("U");
+        break;
+    case 0xB7:
+        ++ends;
+        break;
+    default:
+        break;
+    }
+    startCodeState = 0;
+    zeroCount = 0;
+    return ends;
+}
+
+int VesParser::parse(const uint8_t* data, int n, const std::vector<int>& codes, double& pts, double& dts,
+                     bool& dtsFound, bool& gop, int64_t& ptsTicks, int64_t& dtsTicks) {
     ptsTicks = 0;
     dtsTicks = 0;
     gop = false;
@@ -155,47 +194,42 @@ int VesParser::parse(const uint8_t* data, int n, double& pts, double& dts, bool&
         debug("***COPY REST***", dump(printPictureHeader, pictureHeader));
     }
     bytePosition += n;
-    for (int i = 0; i < n; ++i) {
-        const uint8_t b = data[i];
-        if (startCodeState == 0) {
-            if (b == 0x00) {
-                ++zeroCount;
-            } else if (b == 0x01 && zeroCount >= 2) {
-                startCodeState = 1;
-            } else {
-                zeroCount = 0;
-                // No start code begins before the next zero byte: go on from there.
-                const void* zero = std::memchr(data + i + 1, 0, static_cast<size_t>(n - i - 1));
-                i = zero ? static_cast<int>(static_cast<const uint8_t*>(zero) - data) - 1 : n;
-            }
-            continue;
-        }
-        switch (b) {
-        case 0x00:
-            pictureStart(data, i + 1, n, pts, dts, dtsFound, ptsTicks, dtsTicks);
-            break;
-        case 0xB8:
-            gopBase = pictureCount;
-            gop = true;
-            picturesInGop = 0;
-            picturesInLastGop = picturesSinceGop;
-            picturesSinceGop = 0;
-            break;
-        case 0xB3:
-            sequenceStart(data, i + 1, n);
-            break;
-        case 0xB2:
-            debug("U");
-            break;
-        case 0xB7:
-            ++ends;
-            break;
-        default:
-            break;
-        }
-        startCodeState = 0;
-        zeroCount = 0;
+    // A zero counts towards a start code unless it is the last byte of the code before.
+    auto plainByte = [&](int i) {
+        if (data[i] == 0x00)
+            ++zeroCount;
+        else if (data[i] == 0x01 && zeroCount >= 2)
+            startCodeState = 1;
+        else
+            zeroCount = 0;
+    };
+    int i = 0;
+    // A start code that the end of the previous chunk cut: byte by byte until nothing carries over.
+    for (; i < n && (startCodeState != 0 || zeroCount != 0); ++i) {
+        if (startCodeState != 0)
+            ends += startCode(data, i, n, pts, dts, dtsFound, gop, ptsTicks, dtsTicks);
+        else
+            plainByte(i);
     }
+    // From there on each start code is one of those found, unless its zeros began within the last.
+    for (int code : codes) {
+        if (code < i)
+            continue;
+        if (code + 2 >= n)
+            break;
+        i = code + 3;
+        if (i == n) { // the code's last byte comes with the next chunk
+            startCodeState = 1;
+            zeroCount = 2;
+            break;
+        }
+        ends += startCode(data, i, n, pts, dts, dtsFound, gop, ptsTicks, dtsTicks);
+        ++i;
+    }
+    // After the last start code the chunk's last two bytes may begin one that the next chunk ends.
+    if (startCodeState == 0)
+        for (int j = std::max(i, n - 2); j < n; ++j)
+            plainByte(j);
     return ends;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "mpeg/LogCallback.h"
 
@@ -14,7 +15,7 @@ class VesParser {
 public:
     VesParser() { init(nullptr); }
 
-    void init(LogFunction log);
+    void init(LogSink log);
     void setTimeOffset(int32_t ticks) { timeOffset = ticks; }
 
     // Parses n bytes that continue the stream. ptsSeconds and dtsSeconds must come in negative;
@@ -22,6 +23,10 @@ public:
     // of sequence end codes met.
     int parse(const uint8_t* data, int n, double& ptsSeconds, double& dtsSeconds, bool& hasDts, bool& gopSeen,
               int64_t& ptsTicks, int64_t& dtsTicks);
+    // As parse(), with the start codes of the chunk already found (findStartCodes over [0, n - 2)):
+    // codes at n - 2 or later are ignored.
+    int parse(const uint8_t* data, int n, const std::vector<int>& codes, double& ptsSeconds, double& dtsSeconds,
+              bool& hasDts, bool& gopSeen, int64_t& ptsTicks, int64_t& dtsTicks);
     // parse() into the fields ptsSeconds, dtsSeconds, hasDts and gopSeen.
     void scan(const uint8_t* data, int n);
     void saveState();
@@ -51,20 +56,20 @@ public:
     int32_t timeOffset;
     int64_t bytePosition;
     int64_t savedBytePosition;
-    LogFunction log;
+    LogSink log;
     int32_t bitRateValue; // units of 400 bit/s
     int32_t pictureCount;
 
 private:
+    // Acts on the code byte at data[at]; returns 1 for a sequence end.
+    int startCode(const uint8_t* data, int at, int n, double& pts, double& dts, bool& dtsFound, bool& gop,
+                  int64_t& ptsTicks, int64_t& dtsTicks);
     void pictureStart(const uint8_t* data, int at, int n, double& ptsSeconds, double& dtsSeconds, bool& hasDts,
                       int64_t& ptsTicks, int64_t& dtsTicks);
     void sequenceStart(const uint8_t* data, int at, int n);
-    template <class... T> void debug(const T&... parts) const {
-        if (!log)
-            return;
-        LogCallback line(log);
-        (line << ... << parts) << logDebug;
-    }
+    std::vector<int> found; // start codes of the chunk parse() was given
+
+    template <class... T> void debug(const T&... parts) const { log.line(LogLevelDebug, parts...); }
 };
 
 // The frame rate of an MPEG-2 frame_rate_code, 0 for none.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "mpeg/StartCodes.h"
+
 namespace mpdx::pes {
 
 namespace {
@@ -18,31 +20,48 @@ int64_t truncatedTicks(double seconds) {
 }
 } // namespace
 
-int findGroupStart(const uint8_t* data, int from, int end, int avail) {
-    // A GOP header that follows the sequence header at the packet start belongs to its group.
-    bool sequenceOpen =
-        from > 0 && avail >= 4 && data[0] == 0x00 && data[1] == 0x00 && data[2] == 0x01 && data[3] == 0xB3;
-    const int limit = std::min(end, avail - 3); // a start code needs its four bytes
-    for (int p = std::max(from, 0); p < limit; ++p) {
-        const void* zero = std::memchr(data + p, 0, static_cast<size_t>(limit - p));
-        if (!zero)
+namespace {
+
+bool isGroupCode(uint8_t code) {
+    return code == 0xB3 || code == 0xB8;
+}
+
+// The first group start among the start codes found, at or after `from` and below `limit` (whose
+// code byte data[p + 3] is readable); -1 when there is none. A GOP header that follows the
+// sequence header at the data's start belongs to its group.
+int firstGroupStart(const uint8_t* data, const std::vector<int>& codes, int from, int limit, bool sequenceOpen) {
+    for (int p : codes) {
+        if (p < from)
+            continue;
+        if (p >= limit)
             break;
-        p = static_cast<int>(static_cast<const uint8_t*>(zero) - data);
-        if (data[p + 1] != 0x00 || data[p + 2] != 0x01)
-            continue;
-        if (data[p + 3] == 0xB8 && sequenceOpen) {
+        const uint8_t code = data[p + 3];
+        if (code == 0xB8 && sequenceOpen)
             sequenceOpen = false;
-            continue;
-        }
-        if (data[p + 3] == 0xB3 || data[p + 3] == 0xB8)
+        else if (isGroupCode(code))
             return p;
-        if (data[p + 3] == 0x00)
+        else if (code == 0x00)
             sequenceOpen = false; // a picture: the group has begun
     }
     return -1;
 }
 
-VideoStream::VideoStream(InputBuffer* input, int streamNumber, int32_t startTime, LogFunction log,
+bool opensWithSequence(const uint8_t* data, int avail) {
+    return avail >= 4 && data[0] == 0x00 && data[1] == 0x00 && data[2] == 0x01 && data[3] == 0xB3;
+}
+
+} // namespace
+
+int findGroupStart(const uint8_t* data, int from, int end, int avail) {
+    const int limit = std::min(end, avail - 3); // a start code needs its four bytes
+    std::vector<int> codes;
+    from = std::max(from, 0);
+    if (limit > from)
+        findStartCodes(data, from, limit, codes);
+    return firstGroupStart(data, codes, from, limit, from > 0 && opensWithSequence(data, avail));
+}
+
+VideoStream::VideoStream(InputBuffer* input, int streamNumber, int32_t startTime, LogSink log,
                          const char* timingFileName)
     : PacketStream(input, startTime, log, timingFileName), streamNumber(streamNumber),
       header(new uint8_t[kHeaderBufferSize]) {
@@ -69,9 +88,14 @@ int VideoStream::buildPacket(Packet& packet, int room, bool& groupStart, bool ro
     const int n = input->peek(window, maxPayload);
     // Three bytes more show a start code that the chunk end would cut.
     const int avail = n > 0 ? input->ensure(3) : 0;
-    const bool startsGroup = findGroupStart(window, 0, 1, avail) == 0;
+    const bool startsGroup =
+        avail >= 4 && window[0] == 0x00 && window[1] == 0x00 && window[2] == 0x01 && isGroupCode(window[3]);
     int payload = std::min(n, startsGroup ? std::max(room - kFixedHeader - kGroupHeaderData, 0) : maxPayload);
-    const int next = findGroupStart(window, 1, payload, avail);
+    // One scan finds the start codes for both the packet's end and the parser.
+    const int groupLimit = std::min(payload, avail - 3);
+    codes.clear();
+    findStartCodes(window, 0, std::max(groupLimit, payload - 2), codes);
+    const int next = firstGroupStart(window, codes, 1, groupLimit, opensWithSequence(window, avail));
     if (next > 0)
         payload = next;
     input->giveBack(input->windowLength - payload);
@@ -79,7 +103,7 @@ int VideoStream::buildPacket(Packet& packet, int room, bool& groupStart, bool ro
     double ptsSeconds = -100.0, dtsSeconds = -100.0;
     bool hasDts = false, gopSeen = false;
     int64_t ptsTicks = 0, dtsTicks = 0;
-    parser.parse(window, payload, ptsSeconds, dtsSeconds, hasDts, gopSeen, ptsTicks, dtsTicks);
+    parser.parse(window, payload, codes, ptsSeconds, dtsSeconds, hasDts, gopSeen, ptsTicks, dtsTicks);
     if (!rounded) {
         // The program-stream input truncates the parser's times instead of rounding them. A whole
         // number of ticks may come out of the division a hair below itself (35 / 25 x 90000 gives

@@ -4,11 +4,13 @@
 #include "mpeg/PacketStream.h"
 #include "mpeg/VesParser.h"
 
+#include <vector>
+
 namespace mpdx::pes {
 
 class VideoStream : public PacketStream {
 public:
-    VideoStream(InputBuffer* input, int streamNumber, int32_t startTime, LogFunction log,
+    VideoStream(InputBuffer* input, int streamNumber, int32_t startTime, LogSink log,
                 const char* timingFileName = nullptr);
     ~VideoStream() override;
 
@@ -25,6 +27,8 @@ protected:
     // Builds one packet whose payload starts at `window`; shared with the program-stream input.
     // rounded: the parser's stamps (rounded ticks); else its times in seconds truncated to ticks.
     int buildPacket(Packet& packet, int room, bool& groupStart, bool rounded);
+
+    std::vector<int> codes; // start codes of the packet being built
 };
 
 // The first sequence header or GOP start code (00 00 01 B3 / B8) at or after `from` whose first

@@ -38,7 +38,8 @@ typedef int (*DemuxProgress)(int percent, int total);
 /* Demultiplexes `input` into the files of the track list (may be null: report only).
  * Private stream 1 is split into substreams when the input's extension is ".vob" (any case)
  * or a track has argCount 5 or more; an AC-3 substream (0x80..0x8F) is written without its
- * 4-byte substream header. */
+ * 4-byte substream header.  Every track receives its own stream (and substream), also when
+ * several tracks ask for the same stream id. */
 MPEGDEMUX_API int mpegdemuxtracks(const char* input, DemuxTrack* tracks, DemuxProgress progress);
 
 /* One track from texts: the stream and substream ids as "0x.." hexadecimal or decimal, a decimal

@@ -1,7 +1,5 @@
 #include "mpeg/mplex/FileBitStream.h"
 
-#include "platform/win32/FileApi.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -11,15 +9,8 @@ namespace {
 constexpr size_t kBlockSize = 1 << 20;
 }
 
-FileBitStream::~FileBitStream() {
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-}
-
 bool FileBitStream::open(const std::string& path, unsigned bufferSize) {
-    file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                      nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (!file.open(path.c_str(), FileMode::Read, FileShare::Read))
         return false;
     name = path;
     streamname = name.c_str();
@@ -35,13 +26,13 @@ size_t FileBitStream::ReadStreamBytes(uint8_t* buffer, size_t count) {
     size_t done = 0;
     while (done < count && !atEnd) {
         if (blockStart == blockEnd) {
-            DWORD got = 0;
-            if (!ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &got, nullptr) || got == 0) {
+            const int64_t got = file.read(block.data(), int64_t(block.size()));
+            if (got <= 0) {
                 atEnd = true;
                 break;
             }
             blockStart = 0;
-            blockEnd = got;
+            blockEnd = size_t(got);
         }
         size_t n = std::min(count - done, blockEnd - blockStart);
         memcpy(buffer + done, block.data() + blockStart, n);

@@ -1,7 +1,7 @@
 // An mplex input bit stream over a file, read through the platform's file calls in large blocks.
 #pragma once
 
-#include "platform/win32/WinTypes.h"
+#include "mpeg/File.h"
 
 #include <bits.hpp>
 
@@ -13,7 +13,6 @@ namespace mpdx {
 class FileBitStream : public IBitStream {
 public:
     FileBitStream() = default;
-    ~FileBitStream() override;
     FileBitStream(const FileBitStream&) = delete;
     FileBitStream& operator=(const FileBitStream&) = delete;
 
@@ -27,7 +26,7 @@ protected:
     bool EndOfStream() override { return atEnd; }
 
 private:
-    HANDLE file = INVALID_HANDLE_VALUE;
+    File file;
     std::string name;
     bool atEnd = false;
     // Read-ahead: the library asks for a few KiB at a time.

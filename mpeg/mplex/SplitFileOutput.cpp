@@ -4,9 +4,6 @@
 #include "mpeg/MplexProtocol.h"
 #include "mpeg/mplex/MuxLog.h"
 
-#include "foundation/FileHelpers.h"
-#include "platform/win32/WinError.h"
-
 #include <cinttypes>
 #include <limits>
 
@@ -24,14 +21,10 @@ SplitFileOutput::SplitFileOutput(const std::string& pattern, uint64_t firstLimit
     pending.reserve(kWriteBlock + 16384);
 }
 
-SplitFileOutput::~SplitFileOutput() {
-    if (file != INVALID_HANDLE_VALUE)
-        FileClose(file);
-}
+SplitFileOutput::~SplitFileOutput() = default;
 
 int SplitFileOutput::Open() {
-    file = FileCreateForWrite(name.c_str());
-    if (file == INVALID_HANDLE_VALUE) {
+    if (!file.open(name.c_str(), FileMode::Create, FileShare::ReadWrite)) {
         muxError("Could not open for writing: %s", name.c_str());
         listener.fail("Could not open for writing: " + name);
     }
@@ -43,22 +36,20 @@ int SplitFileOutput::Open() {
 void SplitFileOutput::flush() {
     if (pending.empty())
         return;
-    DWORD written = 0;
-    BOOL ok = FileWrite(file, pending.data(), static_cast<DWORD>(pending.size()), &written);
-    if (!ok || written != pending.size()) {
+    const int64_t written = file.write(pending.data(), int64_t(pending.size()));
+    if (written != int64_t(pending.size())) {
         muxError("Failed write: %s, %u bytes, error = %u", name.c_str(), static_cast<unsigned>(written),
-                 static_cast<unsigned>(ok ? written : GetLastError()));
+                 static_cast<unsigned>(file.error()));
         listener.fail("Failed write: " + name);
     }
     pending.clear();
 }
 
 void SplitFileOutput::closeFile() {
-    if (file == INVALID_HANDLE_VALUE)
+    if (!file.isOpen())
         return;
     flush();
-    FileClose(file);
-    file = INVALID_HANDLE_VALUE;
+    file.close();
 }
 
 void SplitFileOutput::Close() {

@@ -2,7 +2,7 @@
 // cut at size limits, named by outputFileName (MplexFileNames.h).
 #pragma once
 
-#include "platform/win32/WinTypes.h"
+#include "mpeg/File.h"
 
 #include <outputstrm.hpp>
 
@@ -51,7 +51,7 @@ private:
     uint64_t limit;
     std::vector<uint64_t> splitSizes;
     Listener& listener;
-    HANDLE file = INVALID_HANDLE_VALUE;
+    File file;
     uint64_t fileBytes = 0;  // written into the current file, buffered bytes included
     uint64_t totalBytes = 0; // all files together
     uint64_t nextProgress = 0;

@@ -42,7 +42,40 @@ struct Directory {
     std::mutex lock;
     std::map<Key, std::vector<std::unique_ptr<Entry>>> entries;
     std::map<HMODULE, int> modules;
+    std::vector<std::unique_ptr<std::vector<BYTE>>> mergedBlocks; // string blocks combined from several scripts
 };
+
+// The 16 counted texts of a string block (raw UTF-16 bytes each); a damaged block gives what it holds.
+std::vector<std::vector<BYTE>> SplitStringBlock(const BYTE* p, DWORD size) {
+    std::vector<std::vector<BYTE>> texts(16);
+    const BYTE* end = p + size;
+    for (auto& text : texts) {
+        if (end - p < 2)
+            break;
+        size_t bytes = size_t(p[0] | (p[1] << 8)) * 2;
+        p += 2;
+        if (size_t(end - p) < bytes)
+            break;
+        text.assign(p, p + bytes);
+        p += bytes;
+    }
+    return texts;
+}
+
+// String tables of one language may come from several separately compiled scripts: a block registered
+// again keeps the texts of the earlier one wherever the later one has none.
+std::vector<BYTE> MergeStringBlocks(const Entry& earlier, const TlxResourceRecord& later) {
+    auto old = SplitStringBlock(earlier.data, earlier.size);
+    auto add = SplitStringBlock(later.data, later.size);
+    std::vector<BYTE> block;
+    for (size_t i = 0; i < 16; ++i) {
+        const std::vector<BYTE>& text = add[i].empty() ? old[i] : add[i];
+        block.push_back(BYTE((text.size() / 2) & 0xFF));
+        block.push_back(BYTE((text.size() / 2) >> 8));
+        block.insert(block.end(), text.begin(), text.end());
+    }
+    return block;
+}
 
 Directory& Dir() {
     static Directory* d = new Directory; // never destroyed: static destructors may still look up
@@ -152,7 +185,11 @@ int TlxRegisterResources(const void* anchor, const TlxResourceRecord* records, s
         const TlxResourceRecord& r = records[i];
         auto& list = d.entries[Key{module, KeyOf(r.type), KeyOf(r.name)}];
         auto same = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e->language == r.language; });
-        if (same != list.end())
+        if (same != list.end() && KeyOf(r.type) == KeyOf(RT_STRING)) {
+            d.mergedBlocks.push_back(std::make_unique<std::vector<BYTE>>(MergeStringBlocks(**same, r)));
+            const std::vector<BYTE>& block = *d.mergedBlocks.back();
+            **same = Entry{r.language, block.data(), DWORD(block.size())};
+        } else if (same != list.end())
             **same = Entry{r.language, r.data, r.size}; // a later registration replaces the earlier one
         else
             list.push_back(std::make_unique<Entry>(Entry{r.language, r.data, r.size}));

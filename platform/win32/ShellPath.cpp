@@ -242,7 +242,7 @@ LPSTR PathFindExtension(LPCSTR pszPath) {
         return nullptr;
     LPCSTR dot = nullptr, p = pszPath;
     for (; *p; ++p) {
-        if (*p == '\\' || *p == ' ')
+        if (*p == '\\' || *p == '/' || *p == ' ') // a dot in a folder name is no extension
             dot = nullptr;
         else if (*p == '.')
             dot = p;

@@ -14,13 +14,13 @@ namespace {
 // A one-second menu clip of the title's picture format, apart from the title streams.
 std::string menuVideo(const std::string& video) {
     const bool pal = video.rfind("pal", 0) == 0;
-    const std::string path = (mpegtest::scratchFolder() / ("menu-" + video + ".m2v")).string();
-    if (!fs::exists(path))
-        mpegtest::run(std::string("ffmpeg -nostdin -v error -y -f lavfi -i smptebars=size=") +
-                      (pal ? "720x576:rate=25" : "720x480:rate=30000/1001") +
-                      " -t 1 -c:v mpeg2video -b:v 4M -maxrate 8M -bufsize 1835k -g 12 -pix_fmt yuv420p -aspect " +
-                      (video.find("169") != std::string::npos ? "16:9" : "4:3") + " -f mpeg2video '" + path + "'");
-    return path;
+    return mpegtest::ffmpegMade("menu-" + video + ".m2v",
+                                std::string("-f lavfi -i smptebars=size=") +
+                                    (pal ? "720x576:rate=25" : "720x480:rate=30000/1001") +
+                                    " -t 1 -c:v mpeg2video -b:v 4M -maxrate 8M -bufsize 1835k -g 12 -pix_fmt yuv420p"
+                                    " -aspect " +
+                                    (video.find("169") != std::string::npos ? "16:9" : "4:3") + " -f mpeg2video")
+        .string();
 }
 
 // A subpicture stream of one unit: a box in the lower part of a 720 x 576 picture.

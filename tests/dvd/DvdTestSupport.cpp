@@ -15,33 +15,7 @@
 
 namespace dvdtest {
 
-ScratchFolder::ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tlx-dvd-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a scratch folder");
-    path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-std::vector<uint8_t> readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 namespace {
-
-// Bump when the recipes below change, so stale sets are not reused.
-constexpr const char* kRecipeVersion = "v3";
 
 const char* kPalConfig = R"(<dvdauthor>
  <vmgm><menus><pgc entry="title"><vob file="menu.mpg" pause="inf"/><post>jump titleset 1 menu;</post></pgc></menus></vmgm>
@@ -73,8 +47,8 @@ void writeText(const fs::path& file, const std::string& text) {
     std::ofstream(file) << text;
 }
 
-// Makes the streams and runs dvdauthor in work; the file set lands in work/dvd.
-bool author(const fs::path& work, Reference which) {
+// The commands that make the streams and run dvdauthor; the file set lands in dvd/.
+std::string script(Reference which) {
     bool pal = which == Reference::Pal;
     std::string target = pal ? "pal-dvd" : "ntsc-dvd";
     std::string size = pal ? "720x576" : "720x480";
@@ -83,51 +57,41 @@ bool author(const fs::path& work, Reference which) {
     std::string tone = " -f lavfi -i sine=frequency=440:sample_rate=48000";
     std::string common = " -aspect 4:3 -target " + target + " -b:v 1000k -b:a 128k";
     std::ostringstream script;
-    script << "set -e\ncd '" << work.string() << "'\n";
-    script << "ffmpeg -v error -y " << video << tone << " -f lavfi -i sine=frequency=660:sample_rate=48000 -t 3"
+    script << "set -e\n";
+    script << "ffmpeg -nostdin -v error -y " << video << tone
+           << " -f lavfi -i sine=frequency=660:sample_rate=48000 -t 3"
            << " -map 0:v -map 1:a -map 2:a" << common << " -c:a:0 ac3 -c:a:1 mp2 two.mpg\n";
-    script << "ffmpeg -v error -y " << video << tone << " -t 1" << common << " -c:a mp2 short.mpg\n";
+    script << "ffmpeg -nostdin -v error -y " << video << tone << " -t 1" << common << " -c:a mp2 short.mpg\n";
     script << "cp short.mpg menu.mpg\n";
     if (pal) {
-        script << "ffmpeg -v error -y -f lavfi -i color=c=black:s=200x40"
+        script << "ffmpeg -nostdin -v error -y -f lavfi -i color=c=black:s=200x40"
                   " -vf drawbox=x=10:y=10:w=180:h=20:color=white:t=fill -frames:v 1 sub.png\n";
-        script << "spumux -m dvd -s 0 sub.xml < two.mpg > main.mpg 2>spumux.log\n";
+        script << "spumux -m dvd -s 0 sub.xml < two.mpg > main.mpg\n";
     } else {
-        script << "ffmpeg -v error -y " << video << tone << " -t 2" << common << " -c:a ac3 main.mpg\n";
+        script << "ffmpeg -nostdin -v error -y " << video << tone << " -t 2" << common << " -c:a ac3 main.mpg\n";
     }
-    script << "VIDEO_FORMAT=" << (pal ? "PAL" : "NTSC") << " dvdauthor -o dvd -x dvd.xml >dvdauthor.log 2>&1\n";
-    writeText(work / "make.sh", script.str());
-    writeText(work / "sub.xml", kSubpictureConfig);
-    writeText(work / "dvd.xml", pal ? kPalConfig : kNtscConfig);
-    std::string command = "sh '" + (work / "make.sh").string() + "' >'" + (work / "make.log").string() + "' 2>&1";
-    return std::system(command.c_str()) == 0 && fs::exists(work / "dvd" / "VIDEO_TS" / "VIDEO_TS.IFO");
+    script << "VIDEO_FORMAT=" << (pal ? "PAL" : "NTSC") << " dvdauthor -o dvd -x dvd.xml\n";
+    return script.str();
 }
 
 } // namespace
 
 fs::path referenceSet(Reference which) {
-    std::string name = which == Reference::Pal ? "pal" : "ntsc";
-    fs::path cache = fs::temp_directory_path() /
-                     ("tlx-dvd-reference-" + std::string(kRecipeVersion) + "-" + std::to_string(getuid()));
-    fs::path done = cache / name;
-    if (fs::exists(done / "VIDEO_TS" / "VIDEO_TS.IFO"))
-        return done;
-    fs::create_directories(cache);
-    // Made aside and renamed into place, so test processes running at once never see half a set.
-    std::string pattern = (cache / (name + "-work-XXXXXX")).string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a work folder");
-    fs::path work = pattern;
-    if (!author(work, which)) {
-        std::ifstream log(work / "make.log");
-        std::string text((std::istreambuf_iterator<char>(log)), {});
-        ADD_FAILURE() << "making the reference set failed (ffmpeg, spumux and dvdauthor are needed):\n" << text;
-        return done;
-    }
-    std::error_code ec;
-    fs::rename(work / "dvd", done, ec);
-    fs::remove_all(work, ec);
-    return done;
+    const std::string commands = script(which);
+    const char* config = which == Reference::Pal ? kPalConfig : kNtscConfig;
+    const fs::path folder = testsupport::cachedMedia(commands + config + kSubpictureConfig, [&](const fs::path& work) {
+        writeText(work / "make.sh", commands);
+        writeText(work / "sub.xml", kSubpictureConfig);
+        writeText(work / "dvd.xml", config);
+        testsupport::runTool({"ffmpeg", "spumux", "dvdauthor"}, "cd '" + work.string() + "' && sh make.sh");
+        // Only the file set is kept.
+        for (const fs::directory_entry& entry : fs::directory_iterator(work))
+            if (entry.path().filename() != "dvd")
+                fs::remove_all(entry.path());
+        if (!fs::exists(work / "dvd" / "VIDEO_TS" / "VIDEO_TS.IFO"))
+            throw testsupport::ToolFailure("dvdauthor made no VIDEO_TS.IFO");
+    });
+    return folder / "dvd";
 }
 
 namespace {
@@ -201,6 +165,7 @@ std::string languageOf(const std::string& text) {
 } // namespace
 
 std::vector<LsdvdTitle> lsdvd(const fs::path& folder) {
+    testsupport::requireTools({"lsdvd"});
     std::string command = "lsdvd -x '" + folder.string() + "' 2>/dev/null";
     std::vector<LsdvdTitle> titles;
     FILE* pipe = popen(command.c_str(), "r");

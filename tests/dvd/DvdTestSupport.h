@@ -2,6 +2,8 @@
 // a libdvdread harness that collects its complaints, and lsdvd's report on a folder.
 #pragma once
 
+#include "tests/support/TestMedia.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,23 +13,12 @@ namespace dvdtest {
 
 namespace fs = std::filesystem;
 
-// A fresh folder removed with the object.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+using testsupport::ScratchFolder;
+using testsupport::readBytes;
+using testsupport::writeBytes;
 
-private:
-    fs::path path_;
-};
-
-std::vector<uint8_t> readBytes(const fs::path& file);
-void writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes);
-
-// Reference DVD-Video folders (each holding VIDEO_TS) made once per machine and tool version with FFmpeg,
-// spumux and dvdauthor, and reused by every test process.
+// Reference DVD-Video folders (each holding VIDEO_TS) made once per machine with FFmpeg, spumux and
+// dvdauthor, cached by their recipe and reused by every test process.
 //  Pal:  625/50, menus in the video manager and the title set; title 1 with three chapters, an AC-3 and an
 //        MPEG audio track and a subpicture stream; title 2 one chapter.
 //  Ntsc: 525/60, no menus, two title sets of one title each (the first with two chapters).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/mfc/CArchive.h"
+#include "tests/support/TestMedia.h"
 #include "platform/mfc/CMemFile.h"
 
 #include <filesystem>
@@ -47,9 +48,9 @@ inline bool LoadFails(const Bytes& bytes, const std::function<void(CArchive&)>& 
     return false;
 }
 
-// A fresh scratch folder below the test binary folder, as a Windows-form path ("Z:\...").
+// A fresh scratch folder inside the process's own (removed at exit), as a Windows-form path ("Z:\...").
 inline std::string ScratchFolder(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::path(TLX_TEST_BINARY_DIR) / "scratch" / name;
+    std::filesystem::path dir = testsupport::processScratch() / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::string win = "Z:" + dir.string();

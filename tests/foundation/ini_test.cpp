@@ -23,7 +23,7 @@ TEST(IniFile, PathsFromTheName) {
     EXPECT_STREQ(xIniFile("D:\\Skins\\a\\skin.ini").GetPath(), "D:\\Skins\\a\\skin.ini");
     EXPECT_STREQ(xIniFile().GetPath(), program + ".ini") << "the test program has no extension";
     EXPECT_STREQ(xIniFile::Program().GetPath(), program + ".ini");
-    EXPECT_STREQ(xIniFile::Section("Main").m_file, program + ".ini");
+    EXPECT_STREQ(xIniFile::Section("Main").m_strFile, program + ".ini");
 }
 
 TEST(IniFile, KeysWithTheirLimitsAndDefaults) {
@@ -53,13 +53,13 @@ TEST(TextTable, Lookup) {
     EXPECT_STREQ(table.Lookup(5000), "");
     EXPECT_TRUE(messages.empty()) << "an unknown number is not reported";
 
-    table.m_uintToId.SetAt("100", "IDS_HELLO");
-    table.m_uintToId.SetAt("101", "IDS_PLAIN");
-    table.m_uintToId.SetAt("102", "IDS_MISSING");
-    table.m_uintToId.SetAt("103", "IDS_COMMAS");
-    table.m_idToText.SetAt("IDS_HELLO", "\"Hello, world\"  , 3");
-    table.m_idToText.SetAt("IDS_PLAIN", "No comma here");
-    table.m_idToText.SetAt("IDS_COMMAS", "a, b, c");
+    table.m_mapUintToId.SetAt("100", "IDS_HELLO");
+    table.m_mapUintToId.SetAt("101", "IDS_PLAIN");
+    table.m_mapUintToId.SetAt("102", "IDS_MISSING");
+    table.m_mapUintToId.SetAt("103", "IDS_COMMAS");
+    table.m_mapIdToText.SetAt("IDS_HELLO", "\"Hello, world\"  , 3");
+    table.m_mapIdToText.SetAt("IDS_PLAIN", "No comma here");
+    table.m_mapIdToText.SetAt("IDS_COMMAS", "a, b, c");
     EXPECT_STREQ(table.Lookup(100), "Hello, world");
     EXPECT_STREQ(table.Lookup(101), "No comma here");
     EXPECT_STREQ(table.Lookup(103), "a, b");

@@ -3,6 +3,7 @@
 #include "foundation/xArchive.h"
 #include "foundation/xArray.h"
 
+#include "platform/win32/FileApi.h"
 #include "platform/win32/WinError.h"
 
 #include "TestStreams.h"
@@ -221,6 +222,11 @@ TEST(xFilePathHelpers, ModulePathTimestampAndErrorTexts) {
     CString state = ModulePath(".dat");
     EXPECT_EQ(state.Right(4), ".dat");
     EXPECT_EQ(state.Find(folder), 0);
+    // The program's file name has no extension: the state file is its whole path plus the suffix,
+    // however many dots the folders above it hold.
+    char program[MAX_PATH] = "";
+    GetModuleFileName(nullptr, program, sizeof program);
+    EXPECT_STREQ(state, CString(program) + ".dat");
     EXPECT_STREQ(xFilePath(-1).GetPath(), folder);
 
     CString stamp = TimestampSuffix();

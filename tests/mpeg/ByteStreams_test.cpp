@@ -179,4 +179,32 @@ TEST(LogCallback, TextWaitsForACallbackAndOtherStreamsAreLeftAlone) {
     EXPECT_EQ(g_lines.size(), 1u);
 }
 
+// A part that counts how often it is formatted.
+struct Counted {
+    int* count;
+};
+std::ostream& operator<<(std::ostream& os, const Counted& c) {
+    ++*c.count;
+    return os << "counted";
+}
+
+// Lines above the level a sink takes are neither handed on nor formatted.
+TEST(LogCallback, LinesAboveTheSinksLevelAreNeitherFormattedNorHandedOn) {
+    g_lines.clear();
+    int formatted = 0;
+    const mpdx::LogSink quiet(recordLine, mpdx::LogLevelInfo);
+    quiet.line(mpdx::LogLevelDebug, "picture ", Counted{&formatted});
+    quiet.line(mpdx::LogLevelWarning, "careful ", Counted{&formatted});
+    mpdx::LogSink().line(mpdx::LogLevelError, Counted{&formatted}); // no callback at all
+    EXPECT_EQ(formatted, 1);
+    const std::vector<std::pair<int, std::string>> taken = {{1, "careful counted"}};
+    EXPECT_EQ(g_lines, taken);
+
+    mpdx::LogCallback log(quiet);
+    log << "numpack = " << 12 << mpdx::logDebug << "bad" << mpdx::logError;
+    EXPECT_EQ(log.str(), "");
+    const std::vector<std::pair<int, std::string>> after = {{1, "careful counted"}, {0, "bad"}};
+    EXPECT_EQ(g_lines, after);
+}
+
 } // namespace

@@ -1,7 +1,11 @@
 // The demultiplexer as other programs load it: the shared library and its five C functions.
 #include "mpeg/mpegdemux.h"
+#include "tests/support/TestPaths.h"
 
 #include "MediaFixture.h"
+#include "mpeg/DemuxRun.h"
+#include "mpeg/MuxContext.h"
+#include "tests/mpeg/MuxReference.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +83,79 @@ TEST(MpegDemuxExports, LibraryExportsTheFiveFunctionsThatDemultiplex) {
     EXPECT_TRUE(std::is_sorted(g_percents.begin(), g_percents.end()));
     EXPECT_GE(g_percents.front(), 0);
     EXPECT_EQ(g_percents.back(), 100);
+}
+
+// mpegdemux and mpegdemux2 read their input once for both streams, yet print, write and return
+// exactly what their two one-stream runs would, failures included.
+TEST(MpegDemuxExports, BothStreamsInOnePassAsTwoRuns) {
+    // A program stream with MPEG video and MPEG audio, multiplexed from fixed elementary streams.
+    const std::string program = out("both.mpg");
+    {
+        const Bytes video = muxreference::video(2), audio = muxreference::mp2(40);
+        mpdx::MuxInput input;
+        input.streams.resize(2);
+        input.streams[0].kind = mpdx::StreamKindVideo;
+        input.streams[0].data = video.data();
+        input.streams[0].size = int32_t(video.size());
+        input.streams[1].kind = mpdx::StreamKindMpegAudio;
+        input.streams[1].data = audio.data();
+        input.streams[1].size = int32_t(audio.size());
+        input.output = program;
+        mpdx::MuxContext context;
+        context.openStreams(input);
+        ASSERT_GT(context.multiplex(), 0);
+    }
+    Bytes damaged = mpegtest::readFile(program);
+    std::fill(damaged.begin() + 10 * 2048, damaged.begin() + 10 * 2048 + 100, 0x55); // a pack header: resynchronised
+    mpegtest::writeFile(out("damaged.mpg"), damaged);
+    const std::string missingFolder = out("no/such/folder/a.mp2");
+    const struct {
+        std::string input, video, audio;
+        const char* substream; // mpegdemux2's number as text; null: mpegdemux
+        bool onePass;          // false: made as two runs
+    } cases[] = {
+        {program, out("p.m2v"), out("p.mp2"), nullptr, true},
+        {program, out("p.m2v"), out("p.mpa"), "128", true},
+        {out("damaged.mpg"), out("p.m1v"), out("p.mp2"), "-1", true},
+        {program, out("p.m2v"), missingFolder, nullptr, false},
+        {program, out("same"), out("same"), nullptr, false},
+        {out("input.mpg"), out("p.m2v"), out("input.mpg"), nullptr, false}, // the second run cuts the input
+        {out("missing.mpg"), out("p.m1v"), out("p.mp2"), nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input + " -> " + c.video + ", " + c.audio);
+        std::filesystem::remove(c.video);
+        std::filesystem::remove(c.audio);
+        std::filesystem::copy_file(program, out("input.mpg"), std::filesystem::copy_options::overwrite_existing);
+        testing::internal::CaptureStdout();
+        const int twice = mpegdemux1(4, c.input.c_str(), "0xE0", c.video.c_str(), nullptr, nullptr) |
+                          mpegdemux1(4, c.input.c_str(), "0xC0", c.audio.c_str(), c.substream, nullptr);
+        const std::string twoRuns = testing::internal::GetCapturedStdout();
+        if (c.input == out("damaged.mpg"))
+            EXPECT_NE(twoRuns.find("succesfully resynched"), std::string::npos) << twoRuns;
+        const Bytes video = mpegtest::readFile(c.video), audio = mpegtest::readFile(c.audio);
+        std::filesystem::remove(c.video);
+        std::filesystem::remove(c.audio);
+
+        std::filesystem::copy_file(program, out("input.mpg"), std::filesystem::copy_options::overwrite_existing);
+        testing::internal::CaptureStdout();
+        const int once = c.substream
+                             ? mpegdemux2(c.input.c_str(), c.video.c_str(), c.audio.c_str(), std::stoi(c.substream))
+                             : mpegdemux(c.input.c_str(), c.video.c_str(), c.audio.c_str());
+        const std::string onePass = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(once, twice);
+        EXPECT_EQ(onePass, twoRuns);
+        EXPECT_TRUE(mpegtest::readFile(c.video) == video);
+        EXPECT_TRUE(mpegtest::readFile(c.audio) == audio);
+
+        const DemuxTrack first{4, 0xE0, -1, c.video.c_str(), nullptr};
+        const DemuxTrack second{4, 0xC0, c.substream ? std::stoi(c.substream) : -1, c.audio.c_str(), nullptr};
+        int results[2];
+        std::filesystem::copy_file(program, out("input.mpg"), std::filesystem::copy_options::overwrite_existing);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mpdx::demux::runTwoInOnePass(c.input.c_str(), first, second, results), c.onePass);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.onePass ? twoRuns : "");
+    }
 }
 
 // The program itself passes Windows-form paths; Z: is the root of the Linux file system.

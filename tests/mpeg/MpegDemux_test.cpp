@@ -190,12 +190,37 @@ TEST(MpegDemux, PacketRouting) {
          0,
          {std::string("\xA0\x01\x00\x04\x00\x11\x80pcm", 10)},
          "    Substream 0xA0 packets = 1, total bytes = 10"},
-        {"first of two tracks for one stream",
+        {"each of two tracks for one stream takes its own substream",
          "a.vob",
          Pack2 + ac3Packet + lpcmPacket,
          {{5, 0xBD, 0x80, "o1"}, {5, 0xBD, 0xA0, "o2"}},
          0,
-         {"ac3", ""},
+         {"ac3", std::string("\xA0\x01\x00\x04\x00\x11\x80pcm", 10)},
+         "Private Stream 1 packets = 2"},
+        {"two AC-3 substreams in one call, each counted without its header",
+         "a.vob",
+         Pack2 + ac3Packet + pes2(0xBD, Bytes{0x81, 1, 0, 1} + text("AC3")) + lpcmPacket + ac3Packet,
+         {{5, 0xBD, 0x81, "o1"}, {5, 0xBD, 0x80, "o2"}},
+         0,
+         {"AC3", "ac3ac3"},
+         "    AC3 Audio substream packets = 2, total bytes = 6\n"
+         "    Substream 0x81 packets = 1, total bytes = 3\n"
+         "    Substream 0xA0 packets = 1, total bytes = 10\n"},
+        {"the last AC-3 substream is counted as the first",
+         "a.vob",
+         Pack2 + pes2(0xBD, Bytes{0x87, 1, 0, 1} + text("ac3")),
+         {{4, 0xBD, 0x87, "o1"}},
+         0,
+         {"ac3"},
+         "    Substream 0x87 packets = 1, total bytes = 3\n"},
+        {"a whole-payload track and a substream track of one stream",
+         "a.vob",
+         Pack2 + ac3Packet + lpcmPacket,
+         {{5, 0xBD, 0xA0, "o1"}, {4, 0xBD, -1, "o2"}},
+         0,
+         {std::string("\xA0\x01\x00\x04\x00\x11\x80pcm", 10), std::string("\x80\x01\x00\x01"
+                                                                          "ac3\xA0\x01\x00\x04\x00\x11\x80pcm",
+                                                                          17)},
          "Private Stream 1 packets = 2"},
         {"headerless private stream 2",
          "a.mpg",
@@ -233,7 +258,12 @@ TEST(MpegDemux, PacketRouting) {
          {"ab"},
          "Summary:"},
         {"no pack at all", "a.mpg", Bytes(300, 0x55), {{4, 0xE0, -1, "o1"}}, 1, {""}, "could not resynch"},
-        {"packets without any pack header", "a.mpg", pes2(0xE0, text("ab")), {{4, 0xE0, -1, "o1"}}, 1, {""},
+        {"packets without any pack header",
+         "a.mpg",
+         pes2(0xE0, text("ab")),
+         {{4, 0xE0, -1, "o1"}},
+         1,
+         {""},
          "MPEG Packs = 0"},
         {"short and empty packets are stepped over",
          "a.mpg",
@@ -343,12 +373,19 @@ TEST(MpegDemux, ElevenTracksAreRefusedBeforeAnyFileIsOpened) {
     EXPECT_EQ(mpegtest::readFile(name), text("abc"));
 }
 
-// An input that ends exactly where a 32768-byte read block ends is complete, not cut off;
-// output names are not limited in length.
+// The demultiplexer reads its input, and writes each track, in blocks of this size.
+constexpr size_t kBlock = 128 * 1024;
+
+// An input that ends exactly where a read block ends is complete, not cut off; output names are
+// not limited in length.
 TEST(MpegDemux, InputEndingOnABlockBoundaryAndLongOutputNames) {
-    const Bytes payload(32768 - Pack2.size() - 14, 'x');
-    const Bytes stream = Pack2 + pes2(0xE0, payload);
-    ASSERT_EQ(stream.size(), 32768u);
+    Bytes stream = Pack2, payload;
+    for (int i = 0; i < 3; ++i) { // PES packets hold at most 65535 bytes
+        const Bytes chunk(i < 2 ? 40000 : kBlock - stream.size() - 14, uint8_t('x' + i));
+        payload = payload + chunk;
+        stream = stream + pes2(0xE0, chunk);
+    }
+    ASSERT_EQ(stream.size(), kBlock);
     std::string folder = "long";
     for (int i = 0; i < 6; ++i)
         folder += "/" + std::string(60, char('a' + i));
@@ -370,11 +407,12 @@ int recordOutputSize(int percent, int total) {
     return 0;
 }
 
-// Output goes to the file in whole 32768-byte blocks while the run goes on.
+// Output goes to the file in whole blocks while the run goes on.
 TEST(MpegDemux, FullOutputBlockIsWrittenDuringTheRun) {
     Bytes stream = Pack2;
     Bytes payload;
-    for (int i = 0; i < 16; ++i) { // 16 packets of 2048 payload bytes: exactly one block
+    const int packets = int(kBlock / 2048);
+    for (int i = 0; i < packets; ++i) { // packets of 2048 payload bytes: exactly one block
         Bytes chunk(2048, uint8_t(i));
         payload = payload + chunk;
         stream = stream + pes2(0xE0, chunk);
@@ -385,15 +423,16 @@ TEST(MpegDemux, FullOutputBlockIsWrittenDuringTheRun) {
     const Outcome o = demux(scratch("block.mpg"), {{4, 0xE0, -1, "block.es"}}, recordOutputSize);
     ASSERT_EQ(o.result, 0);
     EXPECT_EQ(o.outputs[0], payload);
-    ASSERT_EQ(g_sizesAtProgress.size(), 18u); // a pack, 16 packets, a pack
-    EXPECT_EQ(g_sizesAtProgress[15], 0);      // fifteen packets are still in the buffer
-    EXPECT_EQ(g_sizesAtProgress[16], 32768);  // the sixteenth fills the block, which is written at once
+    ASSERT_EQ(g_sizesAtProgress.size(), size_t(packets) + 2); // a pack, the packets, a pack
+    EXPECT_EQ(g_sizesAtProgress[packets - 1], 0);             // all but the last are still in the buffer
+    EXPECT_EQ(g_sizesAtProgress[packets], (long long)kBlock); // the last fills the block: written at once
 }
 
 TEST(MpegDemux, FailedWriteEndsTheRunWithTheSummary) {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    mpegtest::writeFile(scratch("big.mpg"), Pack2 + pes2(0xE0, Bytes(40000, 1)));
+    const Bytes packet = pes2(0xE0, Bytes(60000, 1));
+    mpegtest::writeFile(scratch("big.mpg"), Pack2 + packet + packet + packet); // more than a block
     DemuxTrack t{4, 0xE0, -1, "/dev/full", nullptr};
     testing::internal::CaptureStdout();
     EXPECT_EQ(mpegdemuxtracks(scratch("big.mpg").c_str(), &t, nullptr), 1);

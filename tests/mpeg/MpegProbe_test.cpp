@@ -29,11 +29,7 @@ Bytes sequenceHeader(int width, int height, int aspect = 3) {
 }
 
 std::string video(const std::string& name, const std::string& options) {
-    const auto path = mpegtest::scratchFolder() / name;
-    if (!std::filesystem::exists(path))
-        mpegtest::run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -t 1 " + options + " " +
-                      path.string());
-    return path.string();
+    return mpegtest::ffmpegMade(name, "-f lavfi -i testsrc=size=720x576:rate=25 -t 1 " + options).string();
 }
 
 TEST(MpegProbe, RealStreams) {

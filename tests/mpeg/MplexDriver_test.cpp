@@ -1,6 +1,7 @@
 // The mux driver against the mplex command of the same package: program streams from elementary
 // streams FFmpeg makes at test time, split outputs, progress and stop, bad inputs, log routing.
 #include "mpeg/MplexDriver.h"
+#include "tests/support/TestPaths.h"
 #include "mpeg/MplexFileNames.h"
 #include "mpeg/MplexLogRouting.h"
 
@@ -29,13 +30,9 @@ std::string quoted(const fs::path& p) {
     return "'" + p.string() + "'";
 }
 
-// Elementary streams per recipe, made once per process. Video: "mpeg1" (VCD picture), "svcd",
+// Elementary streams per recipe, made once per machine and cached by the recipe. Video: "mpeg1" (VCD picture), "svcd",
 // "dvd"; audio: "mp2-44" (VCD/SVCD), "mp2-48", "ac3" (DVD).
 fs::path media(const std::string& name, int seconds = 3) {
-    static std::map<std::string, fs::path> made;
-    const std::string key = name + "@" + std::to_string(seconds);
-    if (auto found = made.find(key); found != made.end())
-        return found->second;
     const std::string t = " -t " + std::to_string(seconds) + " ";
     const std::string video = "-f lavfi -i testsrc=rate=25:size=";
     const std::string sine = "-f lavfi -i sine=frequency=440:sample_rate=";
@@ -58,9 +55,7 @@ fs::path media(const std::string& name, int seconds = 3) {
         args += " -pix_fmt yuv420p -f " + std::string(name == "mpeg1" ? "mpeg1video" : "mpeg2video");
     else
         args += " -f " + ext.substr(1);
-    const fs::path path = mpegtest::scratchFolder() / (name + "_" + std::to_string(seconds) + ext);
-    run("ffmpeg -nostdin -v error -y " + args + " " + quoted(path));
-    return made.emplace(key, path).first->second;
+    return mpegtest::ffmpegMade(name + "_" + std::to_string(seconds) + ext, args);
 }
 
 // A long input made of the same stream again and again (an elementary stream may be cut and

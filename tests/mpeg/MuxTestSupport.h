@@ -13,8 +13,14 @@ namespace muxtest {
 
 using mpegtest::Bytes;
 
-// Output of a shell command (stdout and stderr together).
+// Output of a shell command (stdout and stderr together).  A missing tool (the first word after any
+// VAR=value settings) fails the test at once with its name.
 inline std::string capture(const std::string& command) {
+    std::istringstream words(command);
+    std::string tool;
+    while (words >> tool && tool.find('=') != std::string::npos)
+        ;
+    testsupport::requireTools({tool.c_str()});
     std::string out;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
     if (!pipe)
@@ -26,28 +32,23 @@ inline std::string capture(const std::string& command) {
     return out;
 }
 
-// One elementary stream per name, made once per process into the scratch folder.
+// One elementary stream per name, made once per machine and cached by its recipe.
 //   video: "pal43", "pal169", "ntsc43", "ntsc169"; audio: "mp2", "ac3", "lpcm" (48 kHz stereo).
 inline std::string elementary(const std::string& name, double seconds = 2.0) {
-    static std::map<std::string, std::string> made;
-    const std::string key = name + "@" + std::to_string(seconds);
-    if (auto f = made.find(key); f != made.end())
-        return f->second;
     const std::string t = " -t " + std::to_string(seconds) + " ";
-    const auto dir = mpegtest::scratchFolder();
-    // Streams of other lengths get names of their own, so that one never replaces another.
+    // Streams of other lengths get names of their own (their recipes differ too).
     const std::string stem = seconds == 2.0 ? name : name + "-" + std::to_string(int(seconds * 1000)) + "ms";
-    std::string path, args;
+    std::string file, args;
     if (name.rfind("pal", 0) == 0 || name.rfind("ntsc", 0) == 0) {
         const bool pal = name.rfind("pal", 0) == 0;
         const std::string aspect = name.find("169") != std::string::npos ? "16:9" : "4:3";
-        path = (dir / (stem + ".m2v")).string();
+        file = stem + ".m2v";
         args = std::string("-f lavfi -i testsrc=size=") + (pal ? "720x576:rate=25" : "720x480:rate=30000/1001") + t +
                "-c:v mpeg2video -b:v 4M -maxrate 8M -bufsize 1835k -g " + (pal ? "12" : "15") +
                " -bf 2 -pix_fmt yuv420p -aspect " + aspect + " -f mpeg2video";
     } else {
         const std::string sine = "-f lavfi -i sine=frequency=440:sample_rate=48000" + t + "-ac 2 ";
-        path = (dir / (stem + "." + (name == "lpcm" ? "pcm" : name))).string();
+        file = stem + "." + (name == "lpcm" ? "pcm" : name);
         if (name == "mp2")
             args = sine + "-c:a mp2 -b:a 192k -f mp2";
         else if (name == "ac3")
@@ -55,8 +56,7 @@ inline std::string elementary(const std::string& name, double seconds = 2.0) {
         else
             args = sine + "-f s16be";
     }
-    mpegtest::run("ffmpeg -nostdin -v error -y " + args + " " + path);
-    return made.emplace(key, path).first->second;
+    return mpegtest::ffmpegMade(file, args).string();
 }
 
 struct PesInfo {

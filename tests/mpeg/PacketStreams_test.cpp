@@ -419,3 +419,34 @@ TEST(PacketStream, ReadsTimingEntriesUntilTheFileEnds) {
 }
 
 } // namespace
+
+namespace {
+
+// A source that counts how often it is asked whether it has ended (a file answers that with
+// system calls).
+class CountingSource : public BufferStream {
+public:
+    using BufferStream::BufferStream;
+    bool atEnd() override {
+        ++endChecks;
+        return BufferStream::atEnd();
+    }
+    int endChecks = 0;
+};
+
+// The end test of a stream asks its source only once the look-ahead window is used up, not for
+// every packet.
+TEST(PacketStream, AsksTheSourceForItsEndOnlyWhenTheWindowIsUsedUp) {
+    const Bytes pcm = filler(2008 * 400);
+    CountingSource source(pcm.data(), int(pcm.size()));
+    pes::PcmStream stream(new InputBuffer(&source, 100000), 0, 0);
+    pes::Packet packet;
+    bool group = false;
+    int packets = 0;
+    while (!stream.isFinished() && stream.nextPacket(packet, 2034, group) == 0)
+        ++packets;
+    EXPECT_GE(packets, 400);
+    EXPECT_LE(source.endChecks, 20); // about one per refill of the window, not one per packet
+}
+
+} // namespace

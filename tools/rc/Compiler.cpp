@@ -41,7 +41,10 @@ bool Compiler::Run(const std::string& name, const std::string& text, bool isFile
     }
     Impl p(*this, pp);
     p.baseDir = baseDir;
-    p.Expand(pp.Tokens(), p.t, 0);
+    if (!p.Expand(pp.Tokens(), p.t, 0)) {
+        errors_.push_back(p.error);
+        return false;
+    }
     while (!p.AtEnd()) {
         if (!p.Statement()) {
             errors_.push_back(p.error.empty() ? name + ": syntax error" : p.error);

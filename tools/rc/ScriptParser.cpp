@@ -22,7 +22,10 @@ NameLookup Lookup() {
 
 } // namespace
 
-void Compiler::Impl::Expand(const std::vector<Token>& in, std::vector<Token>& out, int depth) {
+bool Compiler::Impl::Expand(const std::vector<Token>& in, std::vector<Token>& out, int depth) {
+    // Macros that each name the next one twice double at every level: a script is refused long
+    // before its expansion fills the memory.
+    constexpr size_t kMaxTokens = 1000000;
     for (const Token& k : in) {
         const std::vector<Token>* m = k.kind == TokenKind::Identifier ? pp.Macro(k.text) : nullptr;
         if (m && depth < 32) {
@@ -31,11 +34,17 @@ void Compiler::Impl::Expand(const std::vector<Token>& in, std::vector<Token>& ou
                 s.file = k.file;
                 s.line = k.line;
             }
-            Expand(sub, out, depth + 1);
+            if (!Expand(sub, out, depth + 1))
+                return false;
+        } else if (out.size() >= kMaxTokens) {
+            error = k.file + ":" + std::to_string(k.line) + ": macro expansion longer than " +
+                    std::to_string(kMaxTokens) + " tokens";
+            return false;
         } else {
             out.push_back(k);
         }
     }
+    return true;
 }
 
 bool Compiler::Impl::Fail(const std::string& msg) {

@@ -111,8 +111,9 @@ struct Compiler::Impl {
 
     // ---- Tokens, numbers, names and options (ScriptParser.cpp) ----
 
-    // Object-like macros are replaced by their tokens (recursively, with a depth limit).
-    void Expand(const std::vector<Token>& in, std::vector<Token>& out, int depth);
+    // Object-like macros are replaced by their tokens (recursively, with a depth limit); false, with
+    // the error set, when the expansion grows beyond all reason.
+    bool Expand(const std::vector<Token>& in, std::vector<Token>& out, int depth);
     bool Fail(const std::string& msg);
     bool AtEnd() const { return pos >= t.size(); }
     const Token& Peek() const {

@@ -1,6 +1,7 @@
 // Structured storage: what StgCreateDocfile commits is a compound file libgsf reads on its own,
 // and StgOpenStorage reads it back.
 #include "platform/com/ComApi.h"
+#include "tests/support/TestPaths.h"
 #include "platform/com/Storage.h"
 
 #include <gsf/gsf.h>

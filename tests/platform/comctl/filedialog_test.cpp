@@ -2,6 +2,7 @@
 // extension, an existing file with the overwrite prompt, a folder entered, Cancel; and the platform's
 // answers in OPENFILENAME.
 #include "tests/platform/comctl/DialogScript.h"
+#include "tests/support/TestPaths.h"
 #include "tests/platform/win32/TempFolder.h"
 
 #include "platform/comctl/CommDlg.h"

@@ -1,6 +1,7 @@
 // The font and colour dialogs driven like a user: a face, style, size and effects chosen; a basic colour
 // clicked, values typed in the fully open dialog, a custom colour added; Cancel changing nothing.
 #include "tests/platform/comctl/DialogScript.h"
+#include "tests/support/TestPaths.h"
 
 #include "platform/comctl/CommDlg.h"
 #include "platform/user/Render.h"

@@ -1,6 +1,7 @@
 // The controls as they look: one window with each of them, rendered to PNG in English and German, with
 // checks that the pictures hold what the controls show.
 #include "tests/platform/comctl/ParentRecorder.h"
+#include "tests/support/TestPaths.h"
 
 #include "platform/user/Render.h"
 

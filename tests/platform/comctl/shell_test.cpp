@@ -1,6 +1,7 @@
 // The folder browser driven like a user, with its callback; item lists; and the shell's file
 // information with the system image list.
 #include "tests/platform/comctl/DialogScript.h"
+#include "tests/support/TestPaths.h"
 #include "tests/platform/win32/TempFolder.h"
 
 #include "platform/comctl/ItemIdList.h"

@@ -1,6 +1,7 @@
 // Windows on a real (virtual) X screen: what the screen shows, and input made by X tools coming back as
 // the messages a program receives.
 #include "XServer.h"
+#include "tests/support/TestPaths.h"
 #include "tests/platform/user/TemplateBuilder.h"
 
 #include "platform/display/Screen.h"
@@ -181,11 +182,6 @@ protected:
         if (!made_.empty())
             Settle();
     }
-    static void NeedProgram(const char* name) {
-        if (!test::HaveProgram(name))
-            GTEST_SKIP() << name << " is not installed";
-    }
-
     HWND Shown(HWND h) {
         made_.push_back(h);
         ShowWindow(h, SW_SHOWNORMAL);
@@ -230,8 +226,15 @@ protected:
 test::XServer* Screen::server_ = nullptr;
 bool Screen::screen_ = false;
 
+// Skips the calling test (a skip inside a helper function would only leave the helper).
+#define NEED_PROGRAM(name)                                                                                         \
+    do {                                                                                                           \
+        if (!test::HaveProgram(name))                                                                              \
+            GTEST_SKIP() << name << " is not installed";                                                           \
+    } while (0)
+
 TEST_F(Screen, ClickArrivesAtTheClientPointOfTheWindowUnderIt) {
-    NeedProgram("xdotool");
+    NEED_PROGRAM("xdotool");
     HWND button, edit;
     HWND dialog = ShowDialog(&button, &edit);
     POINT at{17, 9};
@@ -269,7 +272,7 @@ int PixelsNotOnScreen(HWND top, const test::Screenshot& shot) {
 }
 
 TEST_F(Screen, ScreenShowsWhatTheDialogPainted) {
-    NeedProgram("xwd");
+    NEED_PROGRAM("xwd");
     HWND button, edit;
     HWND dialog = ShowDialog(&button, &edit);
     RECT client;
@@ -317,7 +320,7 @@ TEST_F(Screen, ScreenShowsWhatTheDialogPainted) {
 // A thread drawing into a window (as a video renderer does) reaches the screen through the interface
 // thread's message loop.
 TEST_F(Screen, DrawingFromAnotherThreadReachesTheScreen) {
-    NeedProgram("xwd");
+    NEED_PROGRAM("xwd");
     HWND h = ShowPlainWindow(WS_POPUP, 500, 400, 160, 120);
     std::thread painter([h] {
         HDC dc = GetDC(h);
@@ -339,7 +342,7 @@ TEST_F(Screen, DrawingFromAnotherThreadReachesTheScreen) {
 
 // A window another thread makes and paints appears, through the interface thread's message loop.
 TEST_F(Screen, WindowOfAnotherThreadAppears) {
-    NeedProgram("xwd");
+    NEED_PROGRAM("xwd");
     std::promise<HWND> shown;
     std::promise<void> seen;
     std::thread owner([&] {
@@ -365,7 +368,7 @@ TEST_F(Screen, WindowOfAnotherThreadAppears) {
 }
 
 TEST_F(Screen, ShapedWindowShowsOnlyItsRegion) {
-    NeedProgram("xwd");
+    NEED_PROGRAM("xwd");
     ShowPlainWindow(WS_POPUP, 600, 100, 100, 80, CreateRectRgn(0, 0, 50, 80)); // the left half
 
     test::Screenshot shot;
@@ -377,7 +380,7 @@ TEST_F(Screen, ShapedWindowShowsOnlyItsRegion) {
 }
 
 TEST_F(Screen, TypedKeysBecomeKeysAndCharacters) {
-    NeedProgram("xdotool");
+    NEED_PROGRAM("xdotool");
     HWND button, edit;
     ShowDialog(&button, &edit);
     POINT at{10, 5};
@@ -394,7 +397,7 @@ TEST_F(Screen, TypedKeysBecomeKeysAndCharacters) {
 }
 
 TEST_F(Screen, WheelTurnsReachTheFocusWindow) {
-    NeedProgram("xdotool");
+    NEED_PROGRAM("xdotool");
     HWND top = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 120, 90, 320, 220);
     SetFocus(top);
     POINT at{10, 150};
@@ -417,7 +420,7 @@ TEST_F(Screen, WheelTurnsReachTheFocusWindow) {
 }
 
 TEST_F(Screen, WindowDraggedByTheProgramFollowsThePointer) {
-    NeedProgram("xdotool");
+    NEED_PROGRAM("xdotool");
     HWND h = CreateWindowEx(0, "ScreenTestDrag", "", WS_POPUP, 100, 100, 120, 80, nullptr, nullptr, nullptr, nullptr);
     Shown(h);
     std::vector<std::string> drag = {"xdotool", "mousemove", "--sync", "130", "120", "mousedown", "1"};
@@ -446,17 +449,23 @@ TEST_F(Screen, WindowDraggedByTheProgramFollowsThePointer) {
 
 // A popup menu appears where the program places it, over its owner, and takes the click on its item.
 TEST_F(Screen, PopupMenuTakesTheClickOnItsItem) {
-    NeedProgram("xdotool");
+    NEED_PROGRAM("xdotool");
     HWND owner = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 120, 90, 320, 220);
     HMENU menu = CreatePopupMenu();
     AppendMenu(menu, MF_STRING, 201, "First");
     AppendMenu(menu, MF_STRING, 202, "Second");
-    pid_t tool = test::StartProgram({"xdotool", "sleep", "0.4", "mousemove", "--sync", "215", "207", "click", "1"});
-    ASSERT_GT(tool, 0);
+    // The click starts from the menu's own loop, so the menu is up when it comes.
+    static pid_t tool;
+    tool = -1;
+    SetTimer(owner, 2, 1, [](HWND h, UINT, UINT_PTR id, DWORD) {
+        KillTimer(h, id);
+        tool = test::StartProgram({"xdotool", "mousemove", "--sync", "215", "207", "click", "1"});
+    });
     // Should the click miss, the menu still ends.
-    SetTimer(owner, 1, 4000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+    SetTimer(owner, 1, 20000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
     int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, 200, 200, 0, owner, nullptr);
     KillTimer(owner, 1);
+    ASSERT_GT(tool, 0);
     int code = -1;
     PumpUntil([&] { return test::ProgramExited(tool, &code); }, 5000);
     DestroyMenu(menu);
@@ -466,8 +475,8 @@ TEST_F(Screen, PopupMenuTakesTheClickOnItsItem) {
 
 // On a German keyboard @, \\ and { are typed with AltGr.
 TEST_F(Screen, ThirdLevelCharactersOfAGermanKeyboard) {
-    NeedProgram("xdotool");
-    NeedProgram("setxkbmap");
+    NEED_PROGRAM("xdotool");
+    NEED_PROGRAM("setxkbmap");
     ASSERT_EQ(test::RunProgram({"setxkbmap", "-display", server_->Display(), "de"}), 0);
     HWND button, edit;
     ShowDialog(&button, &edit);
@@ -486,7 +495,7 @@ TEST_F(Screen, ThirdLevelCharactersOfAGermanKeyboard) {
 
 // The screen giving a window the keyboard activates it.
 TEST_F(Screen, WindowGivenTheFocusBecomesActive) {
-    NeedProgram("xdotool");
+    NEED_PROGRAM("xdotool");
     HWND first = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 50, 50, 200, 120);
     HWND second = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 400, 50, 200, 120);
     SetWindowText(first, "Focus one");
@@ -570,7 +579,7 @@ TEST_F(Screen, KeySequencesTypeTheirText) {
 
 // Requests the screen makes of a window: closing it, and files dropped on it.
 TEST_F(Screen, CloseRequestsAndDroppedFilesReachTheWindow) {
-    NeedProgram("xdotool");
+    NEED_PROGRAM("xdotool");
     HWND top = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 120, 90, 320, 220);
     DragAcceptFiles(top, TRUE);
     POINT at{200, 150};

@@ -1,4 +1,5 @@
 #include "FakeFilters.h"
+#include "tests/support/TestPaths.h"
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Classes.h"

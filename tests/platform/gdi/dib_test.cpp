@@ -1,5 +1,6 @@
 // DIB sections of every depth and both row orders, DIB transfers and PNG output.
 #include "GdiTestSupport.h"
+#include "tests/support/TestPaths.h"
 #include "platform/gdi/Surface.h"
 
 #include <png.h>

@@ -1,5 +1,6 @@
 // Pictures from files (.bmp, .ico, .cur) by Windows-form path, and icons made from bitmaps.
 #include "GdiTestSupport.h"
+#include "tests/support/TestPaths.h"
 #include "platform/gdi/Icon.h"
 #include "platform/win32/DrivePaths.h"
 

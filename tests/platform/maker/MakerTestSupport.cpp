@@ -221,6 +221,10 @@ IBaseFilter* MakerGraphTest::Create(const CLSID& clsid) {
     return filter;
 }
 
+std::string XdvappPath() {
+    return std::string(TLX_TEST_BINARY_DIR) + "/xdvapp";
+}
+
 IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION dir, int n) {
     IEnumPins* pins = nullptr;
     if (FAILED(filter->EnumPins(&pins)))

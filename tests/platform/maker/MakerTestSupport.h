@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/dshow/Source.h"
+#include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -79,5 +80,8 @@ protected:
 };
 
 IPin* PinOf(IBaseFilter* filter, PIN_DIRECTION dir, int n = 0);
+
+// The capture program, copied beside the test program by the build.
+std::string XdvappPath();
 
 } // namespace makertest

@@ -35,14 +35,14 @@ TEST_F(Xdvapp, CapturesAStreamFromStandardInputWithoutOverwriting) {
     const std::string dv = Scratch("camera.dv"), target = Scratch("capture 1.avi");
     Make({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
           "sine=sample_rate=48000", "-t", "2", "-target", "pal-dv", "-f", "dv", dv});
-    EXPECT_EQ(makertest::Run({"timeout", "60", TLX_XDVAPP, "--stdin", target}, nullptr, dv), 0);
+    EXPECT_EQ(makertest::Run({"timeout", "60", XdvappPath(), "--stdin", target}, nullptr, dv), 0);
     EXPECT_EQ(Probe(target, "format=format_name"), "avi");
     EXPECT_EQ(Probe(target, "stream=codec_name"), "dvvideo");
     EXPECT_TRUE(Leftovers().empty());
 
     // A second capture to the same path leaves the first one as it was.
     const auto first = ReadFile(target);
-    EXPECT_NE(makertest::Run({"timeout", "60", TLX_XDVAPP, "--stdin", target}, nullptr, dv), 0);
+    EXPECT_NE(makertest::Run({"timeout", "60", XdvappPath(), "--stdin", target}, nullptr, dv), 0);
     EXPECT_TRUE(ReadFile(target) == first);
     EXPECT_TRUE(Leftovers().empty());
 }
@@ -51,7 +51,7 @@ TEST_F(Xdvapp, WithoutADeviceFailsAndWritesNothing) {
     if (tlx::maker::HasDvDevice())
         GTEST_SKIP() << "a FireWire device is present";
     const std::string target = Scratch("nodevice.avi");
-    EXPECT_NE(makertest::Run({"timeout", "60", TLX_XDVAPP, target}), 0);
+    EXPECT_NE(makertest::Run({"timeout", "60", XdvappPath(), target}), 0);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(Leftovers().empty());
 }

@@ -44,4 +44,24 @@ TEST(CStringLoad, TextsOfAnyLengthFromTheStringTable) {
     EXPECT_TRUE(s.IsEmpty());
 }
 
+// Two separately compiled scripts holding texts of the same block and language: both sets are found,
+// and a text in both is the later one's.
+TEST(CStringLoad, BlocksOfTwoScriptsCombine) {
+    static const std::vector<BYTE> first = MakeBlock({u"zero", u"one (first)", u"", u""});
+    static const std::vector<BYTE> second = MakeBlock({u"", u"one (second)", u"", u"three"});
+    static const TlxResourceRecord records[] = {
+        {RT_STRING, MAKEINTRESOURCE(0x6F + 1), 1033, first.data(), DWORD(first.size())},
+        {RT_STRING, MAKEINTRESOURCE(0x6F + 1), 1033, second.data(), DWORD(second.size())}};
+    ASSERT_EQ(TlxRegisterResources(&records[0], &records[0], 1), 1);
+    ASSERT_EQ(TlxRegisterResources(&records[1], &records[1], 1), 1);
+    CString s;
+    EXPECT_TRUE(s.LoadString(0x6F0));
+    EXPECT_EQ(s, "zero");
+    EXPECT_TRUE(s.LoadString(0x6F1));
+    EXPECT_EQ(s, "one (second)");
+    EXPECT_FALSE(s.LoadString(0x6F2));
+    EXPECT_TRUE(s.LoadString(0x6F3));
+    EXPECT_EQ(s, "three");
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // input (keys, Tab navigation, clicks, a drop of two files, Enter on the default button), and rendered to
 // PNG, with the picture checked for what a person sees.
 #include "platform/user/Accelerators.h"
+#include "tests/support/TestPaths.h"
 #include "platform/user/Controls.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Display.h"

@@ -1,5 +1,6 @@
 // Painting: update areas, WM_PAINT after everything else, erase before paint, child clipping, rendering.
 #include "platform/user/Render.h"
+#include "tests/support/TestPaths.h"
 #include "platform/user/User.h"
 #include "tests/platform/user/MessageLog.h"
 

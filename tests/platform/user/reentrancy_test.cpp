@@ -300,15 +300,23 @@ TEST(ReentrancyTest, FilteredPeeksAndInvalidationFromAnotherThreadDoNotDeadlock)
     for (int i = 0; i < 50; ++i) // posted messages the filtered search walks past
         PostMessage(other, WM_USER, 0, 0);
     std::atomic<bool> stop{false};
+    std::atomic<int> invalidations{0};
     std::thread painter([&] {
-        while (!stop)
+        while (!stop) {
             InvalidateRect(w, nullptr, TRUE);
+            ++invalidations;
+        }
     });
+    // Searches run while the painter changes the queue, until it has done so many times over.
     MSG m;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (std::chrono::steady_clock::now() < until)
+    int searches = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((invalidations < 2000 || searches < 2000) && std::chrono::steady_clock::now() < until) {
         if (PeekMessage(&m, w, WM_USER, WM_USER, PM_REMOVE))
             ADD_FAILURE() << "a message of another window passed the filter";
+        ++searches;
+    }
+    EXPECT_GE(invalidations.load(), 2000);
     stop = true;
     painter.join();
     ValidateRect(w, nullptr);

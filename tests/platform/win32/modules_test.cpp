@@ -102,7 +102,8 @@ TEST(Modules, ProcessesGetTheirArgumentsWithoutAShell) {
     CloseHandle(info.hProcess);
     CloseHandle(info.hThread);
 
-    std::string sleeper = "sh -c \"sleep 10\"";
+    // exec: the shell becomes the sleeper, so ending it leaves no grandchild holding our output open.
+    std::string sleeper = "sh -c \"exec sleep 10\"";
     ASSERT_TRUE(
         CreateProcess("Z:\\bin\\sh", sleeper.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
     EXPECT_EQ(WaitForSingleObject(info.hProcess, 30), static_cast<DWORD>(WAIT_TIMEOUT));

@@ -144,6 +144,9 @@ TEST(ShellPath, ComponentsRootsAndExtensions) {
     std::string longExt(MAX_PATH, 'e');
     EXPECT_FALSE(PathRenameExtension(path, longExt.c_str()));
     EXPECT_STREQ(path, "C:\\dir.v1\\movie.m2v");
+    // Linux folder names may hold dots too.
+    EXPECT_STREQ(PathFindExtension("/tmp/tmp.Ab3x/p/talvix"), "");
+    EXPECT_STREQ(PathFindExtension("Z:\\tmp\\a.b/c.d/name.ini"), ".ini");
 }
 
 TEST(ShellPath, MatchSpecAndExistence) {

@@ -1,4 +1,5 @@
 #include "platform/win32/Version.h"
+#include "tests/support/TestPaths.h"
 #include "platform/win32/WinError.h"
 #include "TempFolder.h"
 
@@ -87,8 +88,8 @@ std::string LibraryWithRecord(const TempFolder& tmp, const std::vector<uint8_t>&
     std::string recordFile = tmp.path() + "/record.bin", library = tmp.path() + "/libVersioned.so";
     std::ofstream(recordFile, std::ios::binary)
         .write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
-    std::string command = "objcopy --add-section " TLX_VERSION_SECTION "=" + recordFile +
-                          " " TLX_TEST_BINARY_DIR "/libTlxPlugin.so " + library;
+    std::string command = "objcopy --add-section " TLX_VERSION_SECTION "='" + recordFile + "' '" +
+                          std::string(TLX_TEST_BINARY_DIR) + "/libTlxPlugin.so' '" + library + "'";
     EXPECT_EQ(system(command.c_str()), 0);
     return tmp.windows() + "\\libVersioned.so";
 }
@@ -199,7 +200,7 @@ TEST(Version, TheWholeBlockIsRequired) {
 TEST(Version, FilesWithoutARecordAndDamagedRecords) {
     TempFolder tmp;
     DWORD handle;
-    EXPECT_EQ(GetFileVersionInfoSize("Z:" TLX_TEST_BINARY_DIR "/libTlxPlugin.so", &handle), 0u);
+    EXPECT_EQ(GetFileVersionInfoSize(("Z:" + std::string(TLX_TEST_BINARY_DIR) + "/libTlxPlugin.so").c_str(), &handle), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
     std::ofstream(tmp.path() + "/text.dll") << "not a program at all, but long enough to hold an ELF header......";
     EXPECT_EQ(GetFileVersionInfoSize((tmp.windows() + "\\text.dll").c_str(), &handle), 0u);

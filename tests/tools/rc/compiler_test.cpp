@@ -1,6 +1,7 @@
 // The resource compiler on small scripts: binary layouts of each resource kind, the preprocessor
 // and the errors it reports.
 #include "tools/rc/Compiler.h"
+#include "tests/support/TestPaths.h"
 
 #include "DialogReader.h"
 
@@ -252,6 +253,11 @@ this is not a script
 }
 
 TEST(RcCompiler, ErrorsNameTheFileLineAndCause) {
+    // Each macro names the one before twice: 2^31 tokens, were they all expanded.
+    std::string doubling = "#define M0 1\n";
+    for (int i = 1; i < 32; ++i)
+        doubling += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + " M" + std::to_string(i - 1) + "\n";
+    doubling += "1 RCDATA BEGIN M31 END\n";
     struct Case {
         const char* script;
         const char* expect;
@@ -269,6 +275,7 @@ TEST(RcCompiler, ErrorsNameTheFileLineAndCause) {
          "<text>:5: duplicate resource: type 5, name 1, language 1033"},
         {"Main MENU BEGIN END\nMAIN MENU BEGIN END", "duplicate resource: type 4, name MAIN"},
         {"1 DIALOG 0,0,1,1\nFONT 2048, \"Tahoma\"\nBEGIN END", "<text>:2: font size 2048 out of range (0..72)"},
+        {doubling.c_str(), "<text>:33: macro expansion longer than 1000000 tokens"},
     };
     for (const Case& k : cases) {
         Compiler c;

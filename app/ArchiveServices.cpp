@@ -1,0 +1,49 @@
+#include "app/ArchiveServices.h"
+
+#include "app/AppLog.h"
+#include "app/BurnLibrary.h"
+#include "app/ShellHelpers.h"
+#include "app/dlgArchiveProgress.h"
+#include "app/tlxOptions.h"
+
+#include "disc/ArchiveModule.h"
+#include "disc/ArchiveProgress.h"
+
+namespace {
+// The progress window as the archive sees it.
+class ProgressWindow : public iArchiveProgress {
+public:
+    ProgressWindow() { m_dialog.CreateAndShow(); }
+    void SetStatus(const char* text) override { m_dialog.SetText(text); }
+    void SetProgress(int32_t done, int32_t total) override { m_dialog.SetPos(ArchiveProgressPercent(done, total)); }
+    bool StopPressed() override { return m_dialog.GetStop() != 0; }
+    void Pump() override { PumpMessages(); }
+
+private:
+    dlgArchiveProgress m_dialog;
+};
+} // namespace
+
+void ConnectArchiveServices(tlxArchiveModule& module) {
+    SetArchiveProgressFactory([] { return std::make_unique<ProgressWindow>(); });
+    module.m_loadBurnLibrary = [] { return BurnLibraryFromModule(LoadBurnDll()); };
+    module.m_folderSource = [] {
+        tlxOptions& options = GetOptions();
+        return ArchiveFolders{options.m_ItemDir.GetPath(), options.m_TempDir.GetPath(), options.m_ImageDir.GetPath()};
+    };
+}
+
+tlxArchiveModule& GetArchiveModule() {
+    static tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
+    static const bool connected = (ConnectArchiveServices(module), true);
+    (void)connected;
+    return module;
+}
+
+bool DoArchive(ArchiveJob* job) {
+    return GetArchiveModule().DoArchive(job);
+}
+
+bool DoUdfImage(int argument) {
+    return GetArchiveModule().DoUdfImage(argument);
+}

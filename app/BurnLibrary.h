@@ -1,0 +1,24 @@
+// The burning library as the program calls it. It lives beside the program and is loaded from
+// there by its absolute path, never looked up by a bare name.
+#pragma once
+
+#include "platform/mfc/CString.h"
+#include "platform/win32/Windows.h"
+
+#include "platform/maker/Disquill.h"
+
+#include <cstdint>
+
+// The exports the options look up.
+extern "C" {
+typedef void (*BurnGetInformationsProc)(DisquillInformation** information);
+typedef void (*BurnSetUseInternalProc)(int32_t useInternal);
+}
+
+// The library's file name and its absolute path in the program's folder.
+extern const char kBurnLibraryName[13];
+CString BurnLibraryPath();
+
+// Loads the library from the program's folder (logging "Loading DLL %s"); null, after the warning
+// entry "...failed!!!", when it cannot be loaded.
+HMODULE LoadBurnDll();

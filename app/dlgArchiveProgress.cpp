@@ -1,0 +1,133 @@
+#include "app/dlgArchiveProgress.h"
+
+#include "app/AppLog.h"
+#include "app/ShellHelpers.h"
+#include "foundation/DebugTrace.h"
+#include "resources/resource.h"
+
+#include "platform/comctl/CommCtrl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+dlgArchiveProgress* g_current = nullptr;
+}
+
+dlgArchiveProgress::dlgArchiveProgress(CWnd* owner) : CDialog(IDD_ARCHIVE_PROGRESS, owner), m_owner(owner) {}
+
+dlgArchiveProgress::~dlgArchiveProgress() {
+    // Destroy here, while this class still handles the window's destroy message.
+    if (m_hWnd)
+        DestroyWindow();
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+BOOL dlgArchiveProgress::CreateAndShow() {
+    InitCommonControls();
+    CWnd* owner = m_owner ? m_owner : AfxGetMainWnd();
+    if (!Create(IDD_ARCHIVE_PROGRESS, owner))
+        return FALSE;
+    m_work.emplace(owner ? owner->m_hWnd : nullptr);
+    ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+BOOL dlgArchiveProgress::OnInitDialog() {
+    ApplyDialogResourceTexts(m_hWnd, IDD_ARCHIVE_PROGRESS);
+    CDialog::OnInitDialog();
+    m_stop = 0;
+    SetRange(100);
+    g_current = this;
+    return TRUE;
+}
+
+void dlgArchiveProgress::SetPos(double percent) {
+    m_pos = static_cast<int>(std::trunc(percent));
+    SendDlgItemMessage(IDC_PROGRESS_BAR, PBM_SETPOS, static_cast<WPARAM>(m_pos), 0);
+}
+
+void dlgArchiveProgress::SetRange(int32_t maximum) {
+    SendDlgItemMessage(IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, maximum);
+}
+
+void dlgArchiveProgress::SetText(const char* text) {
+    GetAppLog().Info("%s", text ? text : "");
+    SetDlgItemText(IDC_PROGRESS_TEXT, text ? text : "");
+}
+
+dlgArchiveProgress* dlgArchiveProgress::Current() { return g_current; }
+
+void dlgArchiveProgress::OnStop() {
+    m_stop = 1;
+    if (g_current == this)
+        g_current = nullptr;
+}
+
+BOOL dlgArchiveProgress::OnCommand(WPARAM wParam, LPARAM lParam) {
+    switch (LOWORD(wParam)) {
+    case IDC_PROGRESS_STOP:
+        if (HIWORD(wParam) == BN_CLICKED)
+            OnStop();
+        return TRUE;
+    case IDOK:
+    case IDCANCEL: // Enter and Escape leave the window to its owner
+        return TRUE;
+    default:
+        return CDialog::OnCommand(wParam, lParam);
+    }
+}
+
+LRESULT dlgArchiveProgress::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_REPORT_PROGRESS) {
+        if (!m_stop)
+            SetPos(ArchiveProgressPercent(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam)));
+        return m_stop;
+    }
+    if (message == WM_DESTROY) {
+        OnStop();
+        m_work.reset(); // the owner is enabled again before it becomes active
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+int dlgArchiveProgress::ReportFromWorker(HWND progress, int32_t done, int32_t total) {
+    if (!IsWindow(progress))
+        return 1;
+    LRESULT stop = ::SendMessage(progress, WM_REPORT_PROGRESS, static_cast<WPARAM>(done), total);
+    return IsWindow(progress) ? static_cast<int>(stop) : 1; // a window gone meanwhile stops the work too
+}
+
+int ArchiveProgressPercent(int32_t done, int32_t total) {
+    double percent = total == 0 || total == 100 ? done : std::trunc(done / static_cast<double>(total) * 100.0);
+    return static_cast<int>(std::clamp(percent, 0.0, 100.0));
+}
+
+int ArchiveProgressCallback(int32_t done, int32_t total) {
+    const int percent = ArchiveProgressPercent(done, total);
+    dlgArchiveProgress* current = dlgArchiveProgress::Current();
+    if (!current || current->GetStop())
+        return 1;
+    current->SetPos(percent);
+    PumpMessages();
+    return 0;
+}
+
+int ArchiveAbortCallback(int32_t) { return 0; }
+
+int ArchiveLogCallback(int32_t level, const char* text) {
+    switch (level) {
+    case 0:
+        GetAppLog().ErrorRes(IDS_DVD_CREATE, text);
+        break;
+    case 1:
+    case 2:
+        GetAppLog().InfoRes(IDS_DVD_CREATE, text);
+        break;
+    default:
+        DbgWrite(32, 4, "%s", text ? text : "");
+        break;
+    }
+    return 0;
+}

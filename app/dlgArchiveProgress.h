@@ -1,0 +1,66 @@
+// dlgArchiveProgress: the modeless window with a status line, a progress bar and a Stop button that
+// long work shows, and the plain callbacks through which the engines report: progress (moves the bar
+// of the current progress window, pumps the message queue and answers whether to abort), abort
+// query and log. At most one progress window is current at a time.
+#pragma once
+
+#include "app/ShellHelpers.h"
+
+#include "platform/mfc/wnd/AfxWin.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+class dlgArchiveProgress : public CDialog {
+public:
+    // A private message a worker thread sends (SendMessage) to report (done, total); the answer is
+    // the stop flag, so that a worker is told of Stop at its next report.
+    enum { WM_REPORT_PROGRESS = WM_APP + 0x101 };
+
+    // owner null: the main window.
+    explicit dlgArchiveProgress(CWnd* owner = nullptr);
+    ~dlgArchiveProgress() override;
+
+    // Creates the modeless window from its template and shows it; it becomes current. Until the
+    // window is destroyed the work it shows runs as long work of the owner window (LongWork).
+    BOOL CreateAndShow();
+
+    // The bar position, the percent truncated toward zero.
+    virtual void SetPos(double percent);
+    void SetRange(int32_t maximum);
+    // Logs the text as an info entry, then shows it in the status line.
+    void SetText(const char* text);
+    // 1 after Stop was pressed or the window was destroyed.
+    int GetStop() const { return m_stop.load(); }
+    int GetPos() const { return m_pos; }
+
+    // The current progress window; null when there is none.
+    static dlgArchiveProgress* Current();
+
+    // Sent from a worker thread: reports progress to the window on its own thread; the stop flag.
+    static int ReportFromWorker(HWND progress, int32_t done, int32_t total);
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnStop();
+
+private:
+    CWnd* m_owner;
+    std::optional<LongWork> m_work;
+    std::atomic<int> m_stop{0};
+    int m_pos = 0;
+};
+
+// The percent of a report: `done` itself when total is 0 or 100, else done / total in percent
+// truncated toward zero; always within 0..100.
+int ArchiveProgressPercent(int32_t done, int32_t total);
+// 1 (abort) when no progress window is current or Stop was pressed; otherwise moves the current
+// window's bar, pumps the pending messages once and answers 0.
+int ArchiveProgressCallback(int32_t done, int32_t total);
+// Never aborts.
+int ArchiveAbortCallback(int32_t);
+// Level 0 an error entry of "DVDCreate: %s", 1 and 2 info entries of it, others a trace line.
+int ArchiveLogCallback(int32_t level, const char* text);

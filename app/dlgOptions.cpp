@@ -1,0 +1,22 @@
+#include "app/dlgOptions.h"
+
+#include "app/ShellHelpers.h"
+#include "app/tlxOptions.h"
+#include "resources/resource.h"
+
+BOOL dlgOptions::OnInitDialog() {
+    ApplyDialogResourceTexts(m_hWnd, IDD_OPTIONS);
+    xCmdDialog::OnInitDialog();
+    for (int id : {IDC_VERIFY_AFTER_BURN, IDC_SHUTDOWN_AFTER_BURN, IDC_VOLUME_ID_LABEL, IDC_VOLUME_ID})
+        ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_SHOW);
+    xCmdComboBox* burners = SubclassCombo(IDC_BURNER);
+    const std::vector<tlxOptions::BurnerItem> items = m_options.ReadBurners();
+    for (const tlxOptions::BurnerItem& item : items)
+        burners->AddCommand(item.command, item.name);
+    const int stored = m_options.FindStoredBurner(items);
+    if (stored >= 0)
+        burners->SelectCommand(items[static_cast<size_t>(stored)].command);
+    else
+        burners->SetCurSel(-1);
+    return TRUE;
+}

@@ -1,0 +1,132 @@
+// Running a job: its start, the counters the grabber feeds, the graph's events and Stop.
+#include "convert/ConversionGraph.h"
+#include "convert/ConvertLog.h"
+#include "convert/tlxCompressProfile.h"
+
+#include "foundation/DebugTrace.h"
+#include "platform/win32/SyncApi.h"
+
+void tlxCompressProfile::BeginJob(const ConvertJob& job) {
+    overwrite = job.overwrite;
+    deleteTempFiles = job.deleteTempFiles;
+    extra = job.extra;
+    listener = job.listener;
+    if (job.resetTotals) {
+        discNumber = 0;
+        bytesOnDisc = 0;
+    }
+    destination = job.destination;
+    {
+        std::lock_guard<std::mutex> lock(m_counterLock);
+        m_position = 0;
+        m_byteCount = 0;
+    }
+    ResetEvent(m_stopRequest);
+    SetEvent(m_workerDone); // a worker of this profile resets it when it starts
+    m_state = StateEncoding;
+}
+
+void tlxCompressProfile::SetTotal(int64_t total) {
+    std::lock_guard<std::mutex> lock(m_counterLock);
+    m_total = total;
+}
+
+void tlxCompressProfile::ExpectFirstSample() {
+    std::lock_guard<std::mutex> lock(m_counterLock);
+    m_firstSamplePending = true;
+}
+
+void tlxCompressProfile::OnGrabberSample(bool hasTime, int64_t startTime, long length) {
+    std::lock_guard<std::mutex> lock(m_counterLock);
+    if (hasTime) {
+        if (m_firstSamplePending) {
+            m_firstSamplePending = false;
+            m_firstTime = startTime;
+            m_byteCount = 0;
+        }
+        // Positions count from the first sample, whatever the stream's own start time.
+        const int64_t relative = startTime - m_firstTime;
+        if (relative > m_position)
+            m_position = relative;
+    }
+    m_byteCount += length;
+}
+
+int64_t tlxCompressProfile::GetPosition() {
+    std::lock_guard<std::mutex> lock(m_counterLock);
+    return m_position;
+}
+
+int64_t tlxCompressProfile::GetByteCount() {
+    std::lock_guard<std::mutex> lock(m_counterLock);
+    return m_byteCount;
+}
+
+double tlxCompressProfile::GetProgress() {
+    int64_t total, position;
+    {
+        std::lock_guard<std::mutex> lock(m_counterLock);
+        total = m_total;
+        position = m_position;
+    }
+    if (total < 1)
+        return 0;
+    DbgTrace(2, "Progress %f / %f   -  %lld / %lld", static_cast<double>(position), static_cast<double>(total),
+             static_cast<long long>(total), static_cast<long long>(position));
+    const double share = static_cast<double>(position) / static_cast<double>(total);
+    return share < 0 ? 0 : share > 1 ? 1 : share;
+}
+
+void tlxCompressProfile::GetState(CString& name, double& progress) {
+    name = GetStateName();
+    progress = GetProgress();
+}
+
+void tlxCompressProfile::EndGraph() {
+    if (!graph)
+        return;
+    graph->Stop();
+    graph->Release();
+    graph = nullptr;
+}
+
+bool tlxCompressProfile::Stop() {
+    // The multiplexer runs inside the completion and ends on its own; the caller's Cancel is
+    // disabled meanwhile, and a stop then would report a job that still completes.
+    if (m_state == StateMuxing)
+        return false;
+    SetEvent(m_stopRequest);
+    if (WaitForSingleObject(m_workerDone, 5000) != WAIT_OBJECT_0)
+        DbgTrace(1, "Stop: the worker did not end within 5 s");
+    EndGraph();
+    m_state = StateIdle;
+    return true;
+}
+
+void tlxCompressProfile::OnGraphEvent(long code, long param1, long param2) {
+    if (code == kGraphPositionTick) {
+        if (listener && m_state == StateEncoding)
+            listener->OnProgress();
+        return;
+    }
+    if (code != kGraphComplete && code != kGraphErrorAbort)
+        return;
+    // A completion that arrives after Stop (or twice) belongs to no running job.
+    if (m_state != StateEncoding)
+        return;
+    const bool aborted = code == kGraphErrorAbort;
+    EndGraph();
+    convertlog::Info("Filtergraph conversion complete.");
+    results.files.RemoveAll();
+    results.failed = false;
+    if (aborted) {
+        // The streams of an aborted graph are incomplete: nothing is multiplexed or claimed.
+        convertlog::Error("Conversion aborted by the filter graph: HRESULT 0x%08X", static_cast<unsigned>(param1));
+        results.failed = true;
+    } else if (!noMux && !streamsOnly && !(param1 == kDvdCopyDone1 && param2 == kDvdCopyDone2)) {
+        results.failed = MuxStreams() != 0;
+    }
+    m_state = StateIdle;
+    if (tlxCompressNotify* notify = listener)
+        notify->OnComplete(results);
+}

@@ -1,0 +1,37 @@
+#include "convert/ConvertLog.h"
+
+namespace {
+xLogger* g_log = nullptr;
+}
+
+void SetConvertLog(xLogger* log) {
+    g_log = log;
+}
+xLogger* ConvertLog() {
+    return g_log;
+}
+
+namespace convertlog {
+namespace {
+void LogRes(int level, unsigned id, const char* argument) {
+    xLogger* log = ConvertLog();
+    if (!log)
+        return;
+    CString format;
+    if (!format.LoadString(id)) {
+        log->Log(level, argument ? argument : "", "");
+        return;
+    }
+    CString text;
+    text.Format(format, argument ? argument : "");
+    log->Log(level, text, "");
+}
+} // namespace
+
+void ErrorRes(unsigned id, const char* argument) {
+    LogRes(xLogger::LevelError, id, argument);
+}
+void WarningRes(unsigned id, const char* argument) {
+    LogRes(xLogger::LevelWarning, id, argument);
+}
+} // namespace convertlog

@@ -1,0 +1,31 @@
+#include "convert/EncodingOptionsFile.h"
+
+#include "foundation/ItemFile.h"
+#include "foundation/wnd/FileDialogs.h"
+
+#include <cstring>
+
+const char kEncodingOptionsFilter[] = "Reel Mark Encoding Options files (*.txpf)|*.txpf||";
+const char kEncodingOptionsHeader[] = "TXPF";
+
+bool OpenEncodingOptions(iArchiveItem* profile) {
+    return SaveOrOpenItemFile(profile, true, kEncodingOptionsFilter, kEncodingOptionsHeader, "");
+}
+
+bool SaveEncodingOptions(iArchiveItem* profile) {
+    return SaveOrOpenItemFile(profile, false, kEncodingOptionsFilter, kEncodingOptionsHeader, "");
+}
+
+bool OpenEncodingOptionsFile(iArchiveItem* profile, const char* path) {
+    return OpenItemFile(profile, path, kEncodingOptionsHeader) != FALSE;
+}
+
+bool SaveEncodingOptionsFile(iArchiveItem* profile, const char* path) {
+    return SaveItemFile(profile, path, kEncodingOptionsHeader) != FALSE;
+}
+
+bool IsPlainOutputName(const char* name) {
+    if (!name || !*name || std::strpbrk(name, "\\/:"))
+        return false;
+    return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}

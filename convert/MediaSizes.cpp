@@ -1,0 +1,138 @@
+// The numbers behind a profile: frame rate and size, disc sizes, disc ranges and bit rates.
+#include "convert/tlxCompressProfile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct CDTypeEntry {
+    int32_t sectors; // 0: the custom size
+    UINT nameId;
+};
+
+// CD types 1..17.
+constexpr CDTypeEntry kCDTypes[17] = {
+    {20552, 2337},   {43104, 2335},   {92720, 2322},   {281648, 2323}, {331000, 2324},  {358000, 2325},
+    {380500, 2326},  {443500, 2327},  {538000, 2328},  {664000, 2329}, {1118960, 2330}, {1875000, 2331},
+    {2000000, 2332}, {2350000, 2333}, {3850000, 2334}, {0, 3152},      {4500, 2336},
+};
+constexpr int64_t kCustomMediaSize = 20LL << 20;
+
+// Whole discs for `bytes`, counting a started disc; at least 1.
+int32_t DiscsFor(int64_t bytes, int64_t mediaSize, bool countStarted) {
+    if (mediaSize <= 0)
+        return 1;
+    int64_t discs = bytes / mediaSize;
+    if (countStarted && bytes % mediaSize != 0)
+        ++discs;
+    return static_cast<int32_t>(std::clamp<int64_t>(discs, 1, INT32_MAX));
+}
+
+} // namespace
+
+double tlxCompressProfile::GetFrameRate() const {
+    if (TVStandard == TvFromSource)
+        return sourceLines == 240 || sourceLines == 480 ? 29.97 : 25.0;
+    return TVStandard != TvPal ? 29.97 : 25.0;
+}
+
+void tlxCompressProfile::GetFrameSize(int32_t& width, int32_t& height) const {
+    bool ntsc = TVStandard != TvPal;
+    if (TVStandard == TvFromSource) // the size follows the same choice as the rate
+        ntsc = sourceLines == 240 || sourceLines == 480;
+    const int32_t lines = ntsc ? 480 : 576;
+    width = height = 0;
+    switch (VideoFormat) {
+    case FormatVCD:
+        width = 352, height = lines / 2;
+        break;
+    case FormatSVCD:
+        width = 480, height = lines;
+        break;
+    case FormatDVD:
+        width = DVDImageWidth, height = lines;
+        break;
+    default:
+        break;
+    }
+}
+
+tlxCompressProfile::MPEGProfile* tlxCompressProfile::CurrentMPEGProfile() {
+    switch (VideoFormat) {
+    case FormatVCD:
+        return &vcdProfile;
+    case FormatSVCD:
+        return &svcdProfile;
+    case FormatDVD:
+        return &dvdProfile;
+    default:
+        return nullptr;
+    }
+}
+
+const tlxCompressProfile::MPEGProfile* tlxCompressProfile::CurrentMPEGProfile() const {
+    return const_cast<tlxCompressProfile*>(this)->CurrentMPEGProfile();
+}
+
+int32_t tlxCompressProfile::GetBitrate(bool audio) const {
+    if (audio)
+        return VideoFormat == FormatAVI ? 0 : 384000;
+    const MPEGProfile* mpeg = CurrentMPEGProfile();
+    return mpeg ? mpeg->bitrate : 0;
+}
+
+void tlxCompressProfile::SetCDType(int32_t type) {
+    CDType = type;
+    if (type < 1 || type > 17)
+        return;
+    const CDTypeEntry& entry = kCDTypes[type - 1];
+    if (entry.sectors == 0) {
+        mediaSize = kCustomMediaSize;
+        return;
+    }
+    const int64_t sectorBytes = VideoFormat == FormatVCD || VideoFormat == FormatSVCD ? 2324 : 2048;
+    mediaSize = static_cast<int64_t>(entry.sectors) * sectorBytes;
+}
+
+CString tlxCompressProfile::GetCDTypeName() const {
+    CString name;
+    if (CDType >= 1 && CDType <= 17)
+        name.LoadString(kCDTypes[CDType - 1].nameId);
+    return name;
+}
+
+bool tlxCompressProfile::CalcMedia(int) {
+    const double seconds = static_cast<double>(TotalMediaTime) * 1e-7;
+    const double wholeSeconds = std::trunc(seconds);
+    const double audioBytes = std::trunc(GetBitrate(true) * seconds * 0.125);
+    const int64_t m = mediaSize;
+    // 0.1375 = 1.1 / 8: the video's bytes with 10 % multiplexing overhead.
+    for (MPEGProfile* p : mpegProfiles) {
+        const double smin = audioBytes + p->minBitrate * wholeSeconds * 0.1375;
+        const double smax = audioBytes + p->maxBitrate * wholeSeconds * 0.1375;
+        p->minDiscs = DiscsFor(static_cast<int64_t>(smin), m, true);
+        p->maxDiscs = DiscsFor(static_cast<int64_t>(smax), m, false);
+    }
+    if (AutoFitToMediaSize) {
+        for (MPEGProfile* p : mpegProfiles) {
+            p->discs = std::clamp(p->discs, p->minDiscs, std::max(p->minDiscs, p->maxDiscs));
+            double rate = p->minBitrate;
+            if (wholeSeconds >= 1)
+                rate = std::trunc((p->discs * static_cast<double>(m) - audioBytes) * (1 / 1.1) / wholeSeconds * 8);
+            p->bitrate = static_cast<int32_t>(std::clamp<double>(rate, p->minBitrate, p->maxBitrate));
+        }
+        AllowNonStandardBitrates = true;
+        return true;
+    }
+    for (MPEGProfile* p : mpegProfiles) {
+        const double s = audioBytes + p->bitrate * seconds * 0.1375;
+        p->discs = DiscsFor(static_cast<int64_t>(s), m, true);
+    }
+    return true;
+}
+
+uint32_t tlxCompressProfile::EncoderSpeedFlags(int32_t quality) {
+    static constexpr uint32_t kFlags[9] = {0x1, 0x15, 0x30015, 0x32015, 0x32035, 0x32035, 0x32075, 0x320F5, 0x321F5};
+    return quality >= 0 && quality <= 8 ? kFlags[quality] : 0;
+}

@@ -1,0 +1,176 @@
+// Multiplexing a job's elementary streams into program-stream files sized for the medium.
+#include "convert/ConvertLog.h"
+#include "convert/DiscPlan.h"
+#include "convert/MuxProgressUi.h"
+#include "convert/tlxCompressProfile.h"
+
+#include "foundation/DebugTrace.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/Settings.h"
+#include "mpeg/MplexDriver.h"
+#include "platform/win32/DrivePaths.h"
+#include "platform/win32/FileApi.h"
+
+#include <string>
+
+namespace {
+
+// The sector of a VCD or SVCD program stream.
+constexpr int64_t kSectorBytes = 2324;
+
+struct MuxTarget {
+    const char* logText;
+    int format;
+};
+
+// The multiplexer runs on Linux paths; the system's paths are in Windows form.
+std::string NativePath(const xFilePath& path) {
+    std::string native;
+    if (!LinuxPathFromWindows(path.GetPath(), native))
+        native = path.GetPath();
+    return native;
+}
+
+CString SystemPath(const std::string& native) {
+    const std::string windows = WindowsPathFromLinux(native);
+    return CString(windows.empty() ? native.c_str() : windows.c_str());
+}
+
+uint64_t SizeOf(const xFilePath& path) {
+    ULONGLONG size = 0; // stays 0 when the file cannot be read
+    FileSize64(path.GetPath(), &size);
+    return size;
+}
+
+const char* FailureText(int result) {
+    switch (result) {
+    case mpdx::MuxVideoError:
+        return "Video file conversion error";
+    case mpdx::MuxAudioError:
+        return "Audio file conversion error";
+    case mpdx::MuxOutputError:
+        return "Could not open output file";
+    case mpdx::MuxVideoUnknown:
+        return "Incorrect Video File";
+    case mpdx::MuxAudioUnknown:
+        return "Incorrect Audio File";
+    default:
+        return "Unspecified Multiplex Error";
+    }
+}
+
+// Shows the progress window for the length of one multiplex.
+struct ProgressWindow {
+    ProgressWindow() {
+        if (iMuxProgressUi* ui = MuxProgressUi())
+            ui->Begin();
+    }
+    ~ProgressWindow() {
+        if (iMuxProgressUi* ui = MuxProgressUi())
+            ui->End();
+    }
+};
+
+} // namespace
+
+unsigned tlxCompressProfile::MuxDataRate() const {
+    switch (VideoFormat) {
+    case FormatVCD:
+    case FormatSVCD: {
+        const MPEGProfile* mpeg = CurrentMPEGProfile();
+        if (mpeg->bitrate == mpeg->defaultBitrate)
+            return VideoFormat == FormatVCD ? 176400 : 348600;
+        return static_cast<unsigned>((static_cast<int64_t>(GetBitrate(false)) + GetBitrate(true)) * 1.1 / 8);
+    }
+    case FormatDVD:
+        return 1260000;
+    default:
+        return 0;
+    }
+}
+
+int32_t tlxCompressProfile::MuxStreams() {
+    MuxTarget target;
+    switch (VideoFormat) {
+    case FormatVCD:
+        target = {"multiplexing VCD", mpdx::MuxFormatVcd};
+        break;
+    case FormatSVCD:
+        target = {"multiplexing SVCD", mpdx::MuxFormatSvcd};
+        break;
+    case FormatDVD:
+        target = {"multiplexing DVD", mpdx::MuxFormatDvd};
+        break;
+    default:
+        return 0;
+    }
+    convertlog::Info("MuxStreams");
+    if (videoFile.IsEmpty() || !videoFile.IsFile()) {
+        convertlog::ErrorRes(5007, "No Video File");
+        return -1;
+    }
+    const bool withAudio = !audioFile.IsEmpty() && audioFile.IsFile();
+    if (!withAudio)
+        convertlog::WarningRes(5007, "No Audio File");
+
+    m_state = StateMuxing;
+    convertlog::Info(target.logText);
+    const unsigned rate = MuxDataRate();
+    avOffset = ReadSettingInt(ProductKey, "AudioVideoOffset", 0);
+    convertlog::Info("AV Offset%d", avOffset);
+
+    const uint64_t inputBytes = SizeOf(videoFile) + (withAudio ? SizeOf(audioFile) : 0);
+    const int64_t estimate = static_cast<int64_t>(static_cast<double>(inputBytes) * 1.1);
+    std::vector<uint64_t> splits;
+    if (VideoFormat != FormatDVD)
+        splits = PlanSplitSizes(estimate, mediaSize, bytesOnDisc, kSectorBytes);
+
+    std::vector<std::string> produced;
+    const std::string output = NativePath(destination);
+    int result;
+    {
+        ProgressWindow window;
+        result = mpdx::mplexFilesEx(output.c_str(), NativePath(videoFile).c_str(),
+                                    withAudio ? NativePath(audioFile).c_str() : nullptr, target.format, rate, avOffset,
+                                    MuxProgress, splits, produced);
+    }
+    bool reported = false;
+    if (VideoFormat == FormatDVD) {
+        // A DVD names the stream that failed.
+        if (result == mpdx::MuxVideoError || result == mpdx::MuxAudioError) {
+            convertlog::ErrorRes(5007, result == mpdx::MuxVideoError ? videoFile.GetPath() : audioFile.GetPath());
+            reported = true;
+        }
+        convertlog::Info(result == 0 ? "multiplexing dvd/vob OK" : "multiplexing dvd/vob ERROR");
+    }
+    if (result != 0) {
+        if (!reported)
+            convertlog::ErrorRes(5007, FailureText(result));
+        m_state = StateIdle;
+        return result;
+    }
+    if (produced.empty())
+        produced.push_back(output);
+
+    std::vector<uint64_t> sizes;
+    for (const std::string& file : produced) {
+        DbgTrace(1, "Split Name %s", file.c_str());
+        sizes.push_back(SizeOf(xFilePath(SystemPath(file))));
+    }
+    const std::vector<int32_t> discs = PlaceOnDiscs(sizes, mediaSize, discNumber, bytesOnDisc);
+    for (size_t i = 0; i < produced.size(); ++i) {
+        ConvertResult r;
+        r.file = xFilePath(SystemPath(produced[i]));
+        r.disc = discs[i];
+        results.files.Add(r);
+    }
+    if (deleteTempFiles) {
+        convertlog::Info("Deleting Temp Files");
+        if (!DeleteFile(videoFile.GetPath()))
+            DbgTrace(1, "Could not delete video file %s %d", videoFile.GetPath(), static_cast<int>(GetLastError()));
+        if (withAudio && !DeleteFile(audioFile.GetPath()))
+            DbgTrace(1, "Could not delete audio file %s %d", audioFile.GetPath(), static_cast<int>(GetLastError()));
+    }
+    m_state = StateIdle;
+    return 0;
+}

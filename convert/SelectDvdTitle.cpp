@@ -1,0 +1,62 @@
+#include "convert/SelectDvdTitle.h"
+
+#include "app/ShellHelpers.h"
+#include "convert/IfoDlg.h"
+#include "foundation/Settings.h"
+#include "resources/resource.h"
+
+#include <cstring>
+#include <exception>
+
+const char kDvdSettingsKey[] = "Software\\Quorvane\\DVD";
+
+std::vector<std::string>& DvdVobList() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+namespace {
+
+void CopyBounded(char* buffer, size_t size, const char* text) {
+    if (!buffer || size == 0)
+        return;
+    std::strncpy(buffer, text, size - 1);
+    buffer[size - 1] = 0;
+}
+
+int Select(char* folder, size_t folderSize, DvdTitleChoice& source, int targetFormat) {
+    CopyBounded(folder, folderSize, "");
+    char last[MAX_PATH] = "";
+    CString start;
+    if (ReadSettingString(kDvdSettingsKey, "LastDir", last, sizeof last) == 0 &&
+        !dvdtitles::FindNoCase(last, "vts_01_0.ifo").empty())
+        start = last;
+    CString prompt;
+    prompt.LoadString(IDS_SELECT_VIDEO_TS);
+    if (!BrowseForFolder(start, prompt, false))
+        return 1;
+    CopyBounded(folder, folderSize, start);
+    WriteSettingString(kDvdSettingsKey, "LastDir", start);
+    const std::string chosen = static_cast<LPCSTR>(start);
+
+    IfoDlg dlg;
+    dlg.m_titles = dvdtitles::ScanTitleSets(chosen);
+    if (dlg.m_titles.empty())
+        return 2;
+    dlg.m_source = &source;
+    dlg.m_targetFormat = targetFormat;
+    if (dlg.DoModal() != IDOK)
+        return 1;
+    DvdVobList() = dvdtitles::TitleVobs(chosen, source.title);
+    return 0;
+}
+
+} // namespace
+
+int SelectDVDTitle(void*, char* folder, size_t folderSize, DvdTitleChoice& source, int targetFormat) {
+    try {
+        return Select(folder, folderSize, source, targetFormat);
+    } catch (...) {
+        return -1;
+    }
+}

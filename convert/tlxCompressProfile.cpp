@@ -1,0 +1,155 @@
+// The profile's construction, names and what it shows.
+#include "convert/tlxCompressProfile.h"
+
+#include "platform/win32/SyncApi.h"
+
+namespace {
+
+struct MPEGDefaults {
+    int32_t bitrate, minBitrate, maxBitrate, stdMin, stdMax;
+    const char* name;
+};
+
+MPEGDefaults DefaultsFor(int32_t format) {
+    switch (format) {
+    case tlxCompressProfile::FormatVCD:
+        return {1150000, 500000, 3500000, 1150000, 1152400, "Standard VCD"};
+    case tlxCompressProfile::FormatSVCD:
+        return {2500000, 1000000, 4000000, 1600000, 2700000, "Standard SVCD"};
+    case tlxCompressProfile::FormatDVD:
+        return {4500000, 2000000, 9000000, 2000000, 9000000, "Standard DVD"};
+    default:
+        return {4500000, 2000000, 9000000, 2000000, 9000000, "Standard Unknown?"};
+    }
+}
+
+} // namespace
+
+tlxCompressProfile::MPEGProfile::MPEGProfile(tlxCompressProfile* owner_, int32_t format_)
+    : owner(owner_), format(format_) {
+    const MPEGDefaults d = DefaultsFor(format_);
+    minBitrate = d.minBitrate, maxBitrate = d.maxBitrate;
+    stdMinBitrate = d.stdMin, stdMaxBitrate = d.stdMax;
+    bitrate = defaultBitrate = d.bitrate;
+    name = d.name;
+}
+
+void tlxCompressProfile::MPEGProfile::GetRange(int32_t& low, int32_t& high) const {
+    const bool wide = owner && owner->AllowNonStandardBitrates;
+    low = wide ? minBitrate : stdMinBitrate;
+    high = wide ? maxBitrate : stdMaxBitrate;
+}
+
+tlxCompressProfile::tlxCompressProfile() {
+    SetCDType(6);
+    // No worker runs yet: a stop before any returns at once.
+    SetEvent(m_workerDone);
+}
+
+tlxCompressProfile::~tlxCompressProfile() = default;
+
+CString tlxCompressProfile::GetDisplayText(int) {
+    const char* format = "Custom";
+    switch (VideoFormat) {
+    case FormatVCD:
+        format = "VCD";
+        break;
+    case FormatSVCD:
+        format = "SVCD";
+        break;
+    case FormatDVD:
+        format = "DVD";
+        break;
+    case FormatAVI:
+        format = "AVI";
+        break;
+    case FormatWMV:
+        format = "WMV";
+        break;
+    case FormatReal:
+        format = "REAL";
+        break;
+    case FormatQuickTime:
+        format = "QT";
+        break;
+    default:
+        break;
+    }
+    CString second;
+    if (VideoFormat == FormatAVI)
+        second = aviProfile.GetDisplayText(1);
+    else
+        second = TVStandard == TvPal ? "PAL" : TVStandard == TvNtsc ? "NTSC" : "Custom";
+    CString text;
+    text.Format("%s / %s", format, static_cast<LPCSTR>(second));
+    return text;
+}
+
+CString tlxCompressProfile::GetFormatName() const {
+    switch (VideoFormat) {
+    case FormatVCD:
+        return "VCD";
+    case FormatSVCD:
+        return "SVCD";
+    case FormatDVD:
+        return "DVD";
+    case FormatAVI:
+        return "AVI";
+    case FormatWMV:
+        return "WMV";
+    case FormatReal:
+        return "REAL";
+    case FormatQuickTime:
+        return "QUICKTIME";
+    default:
+        return "";
+    }
+}
+
+CString tlxCompressProfile::GetFileExtension(bool withDot) const {
+    const char* ext = nullptr;
+    switch (VideoFormat) {
+    case FormatVCD:
+    case FormatSVCD:
+    case FormatDVD:
+        ext = "mpg";
+        break;
+    case FormatAVI:
+        ext = "avi";
+        break;
+    case FormatWMV:
+        ext = "wmv";
+        break;
+    case FormatReal:
+        ext = "rm";
+        break;
+    case FormatQuickTime:
+        ext = "mov";
+        break;
+    default:
+        return "unknown";
+    }
+    return CString(withDot ? "." : "") + ext;
+}
+
+bool tlxCompressProfile::IsFormatAvailable(int32_t format, CString* why) const {
+    switch (format) {
+    case FormatWMV:
+        return wmvProfile.IsAvailable(why);
+    case FormatReal:
+        return realProfile.IsAvailable(why);
+    default:
+        return true;
+    }
+}
+
+const char* tlxCompressProfile::GetStateName() const {
+    switch (m_state) {
+    case StateEncoding:
+        return "ENCODING";
+    case StateMuxing:
+        return "MUXING";
+    default:
+        return "IDLE";
+    }
+}

@@ -1,0 +1,200 @@
+// tlxCompressProfile: the conversion profile and the engine that runs one conversion job at a time.
+// As a profile it holds the output settings (target format, TV standard, encoder quality, bit rate
+// and media size per MPEG format, copy permissions, the AVI, WMV and RealMedia output profiles),
+// stores and shows them; as an engine it measures a running job, multiplexes its elementary
+// streams for the medium and reports the produced files to one listener. The graph itself is
+// reached through iConversionGraph. Everything runs on the user-interface thread except
+// OnGrabberSample.
+#pragma once
+
+#include "convert/ConvertJob.h"
+#include "convert/StreamCopyInfo.h"
+#include "convert/dsuCompressProfiles.h"
+
+#include "foundation/TracedEvent.h"
+#include "foundation/iDisplayItem.h"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+class tlxCompressProfile : public iDisplayItem {
+public:
+    enum Format : int32_t {
+        FormatVCD = 50,
+        FormatSVCD = 82,
+        FormatDVD = 83,
+        FormatAVI = 128,
+        FormatWMV = 256,
+        FormatReal = 512,
+        FormatQuickTime = 1024,
+    };
+    enum TvStandard : int32_t { TvPal = 0, TvNtsc = 1, TvFromSource = 2 };
+    enum State : int32_t { StateIdle = 0, StateEncoding = 1, StateMuxing = 2 };
+    using Notify = tlxCompressNotify; // the listener of one job
+
+    // Bit rates and disc counts of one MPEG format.
+    class MPEGProfile {
+    public:
+        MPEGProfile(tlxCompressProfile* owner, int32_t format);
+        // The allowed window when the owner allows non-standard bit rates, else the standard one.
+        void GetRange(int32_t& low, int32_t& high) const;
+        void Reset() { bitrate = defaultBitrate; }
+
+        tlxCompressProfile* owner;
+        int32_t minBitrate, maxBitrate;       // allowed window, bit/s
+        int32_t stdMinBitrate, stdMaxBitrate; // standard window, bit/s
+        int32_t minDiscs = 0, maxDiscs = 0;
+        int32_t discs = 0;
+        int32_t bitrate;
+        int32_t defaultBitrate;
+        CString name;
+        bool active = true;
+        int32_t format;
+    };
+
+    tlxCompressProfile();
+    ~tlxCompressProfile() override;
+    tlxCompressProfile(const tlxCompressProfile&) = delete;
+    tlxCompressProfile& operator=(const tlxCompressProfile&) = delete;
+
+    // ---- the profile ----
+    // "%s / %s": the format's short name and the AVI profile's text or the TV standard's name.
+    CString GetDisplayText(int column) override;
+    CString GetFormatName() const;
+    CString GetFileExtension(bool withDot) const;
+    // Keyed form (the AVI profile nested under "AVIProfile"; loading applies the CD type).
+    void Serialize(iArchive* archive) override;
+    // Plain form on a framework archive: the three output profiles, then the settings, with the
+    // media size instead of the CD type.
+    void Serialize(CArchive& ar);
+    // Whether this version can write the target format; `why` receives the text to show when not.
+    bool IsFormatAvailable(int32_t format, CString* why) const;
+
+    // ---- sizes and bit rates ----
+    double GetFrameRate() const;
+    void GetFrameSize(int32_t& width, int32_t& height) const;
+    int32_t GetBitrate(bool audio) const;
+    // The MPEG profile of the target format, null for any other format.
+    MPEGProfile* CurrentMPEGProfile();
+    const MPEGProfile* CurrentMPEGProfile() const;
+    void SetCDType(int32_t type);
+    int32_t GetCDType() const { return CDType; }
+    CString GetCDTypeName() const;
+    int64_t GetMediaSize() const { return mediaSize; }
+    bool CalcMedia(int ignored = 0);
+    static uint32_t EncoderSpeedFlags(int32_t quality);
+    // Decides, from the source's types, which streams are copied (or requantised) instead of
+    // encoded, and names the job's elementary streams after its destination. True (the DVD-title
+    // case that answers false joins with the DVD source records).
+    bool CheckStreamCopy(StreamCopyInfo& info) const;
+
+    // ---- the running job ----
+    int32_t GetState() const { return m_state; }
+    const char* GetStateName() const;
+    // The state's name and the progress of the running job.
+    void GetState(CString& name, double& progress);
+    // The share of the job done, 0..1 (0 while the total is unknown).
+    double GetProgress();
+    void SetTotal(int64_t total);
+    // A sample at the grabber (streaming thread): `hasTime` with the sample's start time in
+    // 100-ns units, and its length in bytes.
+    void OnGrabberSample(bool hasTime, int64_t startTime, long length);
+    int64_t GetPosition();
+    int64_t GetByteCount();
+    // A new graph is about to run: the next sample is its first.
+    void ExpectFirstSample();
+
+    // Ends the running job: asks this profile's worker to stop, waits at most 5 s for it, stops
+    // and releases the graph. True.
+    bool Stop();
+    // The graph's events: the position tick, completion and abort (see the .cpp).
+    void OnGraphEvent(long code, long param1, long param2);
+    // Multiplexes the job's elementary streams into program-stream files sized for the medium
+    // and lists them with their discs in the results: 0, -1 no video stream, or the
+    // multiplexer's failure. 0 without doing anything for other than VCD, SVCD and DVD.
+    int32_t MuxStreams();
+    // The multiplexer's data rate in bytes per second: the format's own, or for VCD and SVCD at a
+    // bit rate other than the default the streams' rates with 10 % overhead.
+    unsigned MuxDataRate() const;
+
+    // Starts a job: true when it runs, false when it did not start (the reason is logged; the
+    // profile is idle and its graph released). A target this version cannot write, a graph that
+    // cannot be made or built, a missing source file and a graph that does not run all refuse.
+    bool Convert(ConvertJob& job);
+    // Builds the job's graph sections: 0, a positive code already reported, or a negative one
+    // (reported by Convert). Without the media layer nothing can be built (-1).
+    virtual int BuildGraph(ConvertJob& job);
+    // The first step of a job: takes the job's flags, listener and destination, starts a new
+    // batch when asked, clears this profile's stop request. A caller's graph stays the caller's.
+    void BeginJob(const ConvertJob& job);
+
+    // This profile's own events for its worker: the stop request, and the worker's "done".
+    HANDLE StopRequestEvent() const { return m_stopRequest; }
+    HANDLE WorkerDoneEvent() const { return m_workerDone; }
+
+    // ---- settings ----
+    int32_t DVDImageWidth = 704;
+    bool DVDHalfHeight = false;
+    int32_t VideoFormat = FormatVCD;
+    int32_t TVStandard = TvPal;
+    int32_t MpegQuality = 1;
+    int32_t Interlaced = -1;
+    int32_t Prefilter = -1;
+    int32_t RvProfile = 0;
+    int32_t VDubFilter = 0;
+    CString VDubFilterPath;
+    MPEGProfile vcdProfile{this, FormatVCD};
+    MPEGProfile svcdProfile{this, FormatSVCD};
+    MPEGProfile dvdProfile{this, FormatDVD};
+    int32_t AllowNonStandardResolutions = 0;
+    bool AllowNonStandardBitrates = false;
+    bool AllowDirectVideo = false;
+    bool AllowRequantVideo = false;
+    bool AllowDirectAudio = false;
+    bool AutoFitToMediaSize = false;
+    bool AutoCalcBitrate = false;
+    int32_t EncodingFactor = 100;
+    int32_t avOffset = 0;
+    int32_t NumberOfMedia = 1;
+    int64_t mediaSize = 0;
+    int64_t TotalMediaTime = 0; // 100-ns units
+    dsuAVICompressProfile aviProfile;
+    dsuRealVideoCompressProfile realProfile;
+    dsuWMVCompressProfile wmvProfile;
+    bool noMux = false;
+    bool streamsOnly = false;
+    int32_t CDType = 6;
+    // The source's line count when the TV standard follows the source (0: unknown).
+    int32_t sourceLines = 0;
+
+    // ---- job state ----
+    bool deleteTempFiles = true;
+    bool overwrite = false;
+    int32_t extra = 0;
+    tlxCompressNotify* listener = nullptr;
+    iConversionGraph* graph = nullptr;
+    xFilePath destination;
+    xFilePath videoFile; // the elementary streams of the job
+    xFilePath audioFile;
+    int32_t discNumber = 0;
+    int64_t bytesOnDisc = 0; // already placed on the current disc
+    ConvertResults results;
+    std::array<MPEGProfile*, 3> mpegProfiles{&vcdProfile, &svcdProfile, &dvdProfile};
+
+private:
+    void EndGraph();
+    bool CheckVideoCopy(StreamCopyInfo& info) const;
+    bool CheckAudioCopy(StreamCopyInfo& info) const;
+
+    TracedEvent m_stopRequest{true};
+    TracedEvent m_workerDone{true};
+    int32_t m_state = StateIdle;
+
+    std::mutex m_counterLock; // the counters below, shared with the streaming thread
+    int64_t m_position = 0;   // 100-ns units since the first sample
+    int64_t m_byteCount = 0;
+    int64_t m_total = 0;
+    bool m_firstSamplePending = true;
+    int64_t m_firstTime = 0;
+};

@@ -1,0 +1,21 @@
+// One disc's request to the archive module: its tracks (borrowed for the call), start menu, project
+// type and what to make.
+#pragma once
+
+#include "disc/ArchiveMenu.h"
+#include "disc/ArchiveTrack.h"
+
+#include <cstdint>
+#include <vector>
+
+enum ArchiveProjectType { PROJECT_VCD = 0, PROJECT_SVCD = 1, PROJECT_DVD = 2, PROJECT_DATA_CD = 3, PROJECT_DATA_DVD = 4 };
+enum ArchiveMode { ARCHIVE_FILE = 0, ARCHIVE_IMAGE = 1, ARCHIVE_BURN = 2, ARCHIVE_RAW = 3 };
+
+struct ArchiveJob {
+    std::vector<iArchiveTrack*> tracks; // borrowed; valid only during the call they are handed over in
+    iArchiveMenu* menu = nullptr;
+    int64_t mediumSize = 0; // bytes, as the conversion profile computed it; 0 when unknown
+    int projectType = PROJECT_DVD;
+    int mode = ARCHIVE_IMAGE;
+    const char* imageFile = nullptr; // null: the module's image path
+};

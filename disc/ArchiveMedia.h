@@ -1,0 +1,36 @@
+// What the archive knows about files and media: the stream code of a file by its extension, the
+// medium sizes a project can choose, and the CD size the VCD image library is given.
+#pragma once
+
+#include <cstdint>
+
+// Bits of a stream code.
+enum : int {
+    STREAM_VIDEO = 0x0001,
+    STREAM_AUDIO = 0x0002,
+    STREAM_AVI = 0x0004,
+    STREAM_WINDOWS_MEDIA = 0x0008,
+    STREAM_MPEG = 0x0100,
+    STREAM_PROGRAM = 0x0200,
+    STREAM_ELEMENTARY_VIDEO = 0x0400,
+    STREAM_MPEG_AUDIO = 0x0800,
+    STREAM_VOB = 0x1000,
+    STREAM_WAV = 0x2000,
+    STREAM_AC3 = 0x4000,
+};
+
+// The stream code of the file (by its extension, any case), 0 when the archive does not take it.
+int ClassifyArchiveFile(const char* path, bool& audioOnly);
+
+struct ArchiveMediumSize {
+    unsigned id;      // command id
+    const char* text; // the English text of the same id; null for the one the combo box leaves out
+    int64_t sectors;  // 2048-byte sectors; 0 for "Custom"
+};
+enum { ARCHIVE_SIZE_COUNT = 17, ARCHIVE_SIZE_CUSTOM = 3152, ARCHIVE_SECTOR_SIZE = 2048 };
+extern const ArchiveMediumSize kArchiveMediumSizes[ARCHIVE_SIZE_COUNT];
+// The entry of a command id, or null.
+const ArchiveMediumSize* FindArchiveMediumSize(unsigned id);
+
+// The VCD image library's CD size for a medium: 0 up to 331,000 sectors, 1 up to 358,000, 2 above.
+int VcdCdSize(int64_t capacityBytes);

@@ -1,0 +1,244 @@
+#include "disc/ArchiveMenu.h"
+
+#include "disc/ArchiveMessages.h"
+#include "disc/MenuLayout.h"
+#include "disc/MenuStillPicture.h"
+
+#include "foundation/DebugTrace.h"
+
+#include <cstring>
+
+namespace {
+void initLabel(tlxArchiveMenu::MenuLabel& label, int points) {
+    label.text.Empty();
+    memset(&label.font, 0, sizeof label.font);
+    strcpy(label.font.lfFaceName, "Arial");
+    label.font.lfCharSet = 1;
+    label.colour = RGB(255, 255, 255);
+    HDC screen = CreateCompatibleDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen)
+        DeleteDC(screen);
+    label.font.lfHeight = -(points * dpi / 72);
+    label.size = 16;
+}
+
+// A track's thumbnail drawn into its button, centred with black bars.
+class DibThumbnail : public iMenuThumbnail {
+public:
+    explicit DibThumbnail(xDib& dib) : m_dib(dib) {}
+    void Draw(HDC dc, int x, int y, int width, int height, int aspectMode) override {
+        m_dib.Draw(dc, x, y, width, height, aspectMode == 0 ? kDibFitOnBlack : kDibStretch, nullptr);
+    }
+
+private:
+    xDib& m_dib; // the track's, alive while the menu is composed
+};
+} // namespace
+
+tlxArchiveMenu::tlxArchiveMenu(xLogger& log, CString tempDir) : m_log(log), m_tempDir(std::move(tempDir)) {
+    initLabel(m_header, 20);
+    initLabel(m_footer, 20);
+    initLabel(m_title, 40);
+    m_background = xFilePath(-1).Combine("background.bmp");
+}
+
+tlxArchiveMenu::~tlxArchiveMenu() = default;
+
+iArchiveMenu* CreateArchiveMenu(xLogger& log, const CString& tempDir) {
+    return new (std::nothrow) tlxArchiveMenu(log, tempDir);
+}
+
+namespace {
+tlxArchiveMenu::MenuDialog& menuDialogSlot() {
+    static tlxArchiveMenu::MenuDialog dialog;
+    return dialog;
+}
+} // namespace
+
+void tlxArchiveMenu::SetMenuDialog(MenuDialog dialog) {
+    menuDialogSlot() = std::move(dialog);
+}
+
+bool tlxArchiveMenu::EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CString>* paths,
+                              int projectType, const std::vector<CString>* texts) {
+    m_projectType = projectType;
+    m_sources = sources;
+    m_paths = paths ? *paths : std::vector<CString>();
+    m_texts = texts ? *texts : std::vector<CString>();
+    const bool ok = menuDialogSlot() && menuDialogSlot()(*this);
+    // The sources are borrowed for the dialog only.
+    m_sources.clear();
+    return ok;
+}
+
+bool tlxArchiveMenu::CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) {
+    m_projectType = projectType;
+    m_sources = sources;
+    const int result = Compose(true);
+    m_sources.clear();
+    return result == 0;
+}
+
+CString tlxArchiveMenu::GetMenuFile() {
+    return m_projectType == 0 || m_projectType == 1 ? m_muxFile.GetPath() : m_videoFile.GetPath();
+}
+
+bool tlxArchiveMenu::Preview() {
+    if (Compose(false) != 0) {
+        m_log.Error(MSG_DVD_CREATE, "Could not create menus");
+        return false;
+    }
+    // Only the dialog that owns this builder shows the preview.
+    if (m_previewWindow && IsWindow(m_previewWindow))
+        SendMessage(m_previewWindow, WM_MENU_PREVIEW, reinterpret_cast<WPARAM>(m_picture->Bitmap()), 0);
+    return true;
+}
+
+int tlxArchiveMenu::Compose(bool encode) {
+    m_picture.reset();
+    CString base = m_tempDir;
+    if (!base.IsEmpty() && base[base.GetLength() - 1] != '\\')
+        base += "\\";
+    base += "menu" + TimestampSuffix();
+    const bool cd = m_projectType == 0 || m_projectType == 1;
+    m_muxFile = cd ? xFilePath(base + ".mpg") : xFilePath();
+    m_videoFile = xFilePath(base + ".m2v");
+    m_videoFile.EnsureParentFolder();
+
+    // PAL menus: VCD, SVCD, or DVD for any other project type.
+    m_picture = std::make_unique<MenuStillPicture>(m_projectType == 0 ? 1 : m_projectType == 1 ? 3 : 5);
+    if (!m_picture->Dc())
+        return 1;
+    if (!m_background.IsFile())
+        m_background = xFilePath(-1).Combine("background.bmp");
+    if (m_background.IsFile() &&
+        m_picture->LoadImage(m_background.GetPath(), 0, 0, MENU_PICTURE_WIDTH, MENU_PICTURE_HEIGHT) != 0)
+        m_log.Error(MSG_DVD_CREATE, "Could not load background");
+    std::vector<MenuButtonEntry> entries;
+    for (iThumbSource* source : m_sources) {
+        MenuButtonEntry entry;
+        if (xDib* thumb = source->GetThumbnail(); thumb && thumb->Bits())
+            entry.thumbnail = std::make_shared<DibThumbnail>(*thumb);
+        entry.name = (LPCSTR)source->GetName();
+        entry.font = &m_title.font;
+        entry.colour = m_title.colour;
+        entry.size = m_title.size;
+        entries.push_back(std::move(entry));
+    }
+    m_picture->DrawButtons(std::move(entries));
+    const UINT line = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    m_picture->DrawText(RECT{8, 20, m_picture->Width() - 16, 76}, m_header.size, m_header.text, m_header.font,
+                        m_header.colour, line);
+    m_picture->DrawText(RECT{8, 500, m_picture->Width() - 16, 556}, m_footer.size, m_footer.text, m_footer.font,
+                        m_footer.colour, line);
+    if (!encode)
+        return 0;
+    const int result = m_picture->EncodeMenuStill(m_videoFile.GetPath(), cd ? (LPCSTR)m_muxFile.GetPath() : nullptr);
+    if (result != 0 || !m_videoFile.IsFile() || (cd && !m_muxFile.IsFile())) {
+        m_log.Error(MSG_DVD_CREATE, "Could not create menu file");
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+// The font as its 60 stored bytes: five 32-bit fields (little-endian), eight bytes, the 32-byte face.
+void fontBytes(LOGFONT& font, BYTE bytes[60], bool toBytes) {
+    LONG* fields[5] = {&font.lfHeight, &font.lfWidth, &font.lfEscapement, &font.lfOrientation, &font.lfWeight};
+    BYTE* flags[8] = {&font.lfItalic,    &font.lfUnderline,    &font.lfStrikeOut, &font.lfCharSet,
+                      &font.lfOutPrecision, &font.lfClipPrecision, &font.lfQuality,   &font.lfPitchAndFamily};
+    if (toBytes) {
+        for (int i = 0; i < 5; ++i)
+            for (int b = 0; b < 4; ++b)
+                bytes[i * 4 + b] = BYTE(DWORD(*fields[i]) >> (8 * b));
+        for (int i = 0; i < 8; ++i)
+            bytes[20 + i] = *flags[i];
+        memcpy(bytes + 28, font.lfFaceName, 32);
+        return;
+    }
+    for (int i = 0; i < 5; ++i)
+        *fields[i] = LONG(DWORD(bytes[i * 4]) | DWORD(bytes[i * 4 + 1]) << 8 | DWORD(bytes[i * 4 + 2]) << 16 |
+                          DWORD(bytes[i * 4 + 3]) << 24);
+    for (int i = 0; i < 8; ++i)
+        *flags[i] = bytes[20 + i];
+    memcpy(font.lfFaceName, bytes + 28, 32);
+    font.lfFaceName[31] = 0;
+}
+
+void serializeLabel(CArchive& ar, tlxArchiveMenu::MenuLabel& label) {
+    BYTE font[60] = {};
+    if (ar.IsStoring()) {
+        fontBytes(label.font, font, true);
+        ar << label.text;
+        ar.Write(font, 60);
+        ar << int(label.colour) << label.size;
+    } else {
+        ar >> label.text;
+        if (ar.Read(font, 60) != 60)
+            AfxThrowArchiveException(CArchiveException::endOfFile);
+        fontBytes(label.font, font, false);
+        int colour = 0;
+        ar >> colour >> label.size;
+        label.colour = COLORREF(colour);
+    }
+}
+} // namespace
+
+void tlxArchiveMenu::Serialize(CArchive& ar) {
+    if (ar.IsStoring())
+        ar << m_projectType;
+    else
+        ar >> m_projectType;
+    m_background.Serialize(ar);
+    serializeLabel(ar, m_header);
+    serializeLabel(ar, m_footer);
+    serializeLabel(ar, m_title);
+}
+
+namespace {
+// A label as the nested archive of its name.
+class KeyedLabel : public iArchiveItem {
+public:
+    explicit KeyedLabel(tlxArchiveMenu::MenuLabel& label) : m_label(label) {}
+    void Serialize(iArchive* archive) override {
+        BYTE font[60];
+        if (archive->IsStoring()) {
+            archive->SetString("Text", m_label.text);
+            fontBytes(m_label.font, font, true);
+            archive->SetData("Font", font, 60);
+            const DWORD colour = m_label.colour;
+            archive->SetData("Color", &colour, 4);
+            const int32_t size = m_label.size;
+            archive->SetData("FontSize", &size, 4);
+        } else {
+            archive->GetString("Text", m_label.text);
+            fontBytes(m_label.font, font, true);
+            archive->GetData("Font", font, 60);
+            fontBytes(m_label.font, font, false);
+            DWORD colour = m_label.colour;
+            archive->GetData("Color", &colour, 4);
+            m_label.colour = colour;
+            int32_t size = m_label.size;
+            archive->GetData("FontSize", &size, 4);
+            m_label.size = size;
+        }
+    }
+
+private:
+    tlxArchiveMenu::MenuLabel& m_label;
+};
+} // namespace
+
+void tlxArchiveMenu::Serialize(iArchive* archive) {
+    int32_t type = m_projectType;
+    if (archive->IsStoring())
+        archive->SetData("projectType", &type, 4);
+    else if (archive->GetData("projectType", &type, 4) == 4)
+        m_projectType = type;
+    archive->SerializeChild("BackgroundPicture", &m_background);
+    KeyedLabel header(m_header), footer(m_footer), title(m_title);
+    archive->SerializeChild("Header", &header);
+    archive->SerializeChild("Footer", &footer);
+    archive->SerializeChild("Title", &title);
+}

@@ -1,0 +1,91 @@
+// The start-menu builder: one still picture (background, header and footer lines, a thumbnail button
+// per title) encoded as an MPEG still, ".m2v", and for VCD and SVCD also multiplexed into ".mpg".
+#pragma once
+
+#include "disc/ArchiveTrack.h"
+
+#include "foundation/xLogger.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/user/User.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class MenuStillPicture;
+
+// Its keyed form (iArchiveItem) holds the project type, background and the three labels.
+class iArchiveMenu : public iArchiveItem {
+public:
+    using iArchiveItem::Serialize;
+    // Runs the start-menu dialog on the titles (paths and texts optional, per title); true on OK.
+    virtual bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CString>* paths,
+                          int projectType, const std::vector<CString>* texts) = 0;
+    // Builds the picture for the titles and encodes it into the menu files; false when no files were made.
+    virtual bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) = 0;
+    // The video file for DVD-Video, else the multiplexed file.
+    virtual CString GetMenuFile() = 0;
+    virtual void Serialize(CArchive& ar) = 0;
+    virtual void Release() = 0;
+};
+
+// A start menu holds at most this many buttons.
+enum { MENU_TITLE_LIMIT = 10 };
+
+class tlxArchiveMenu : public iArchiveMenu {
+public:
+    struct MenuLabel {
+        CString text;
+        LOGFONT font{};
+        COLORREF colour = 0;
+        int size = 16;
+    };
+
+    tlxArchiveMenu(xLogger& log, CString tempDir);
+    ~tlxArchiveMenu() override;
+
+    bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CString>* paths, int projectType,
+                  const std::vector<CString>* texts) override;
+    bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) override;
+    CString GetMenuFile() override;
+    // The start-menu dialog (the archive dialogs plug it in): runs modally on this builder; true on OK.
+    using MenuDialog = std::function<bool(tlxArchiveMenu& menu)>;
+    static void SetMenuDialog(MenuDialog dialog);
+    // What the dialog works on: the titles of the last EditMenu.
+    const std::vector<iThumbSource*>& Sources() const { return m_sources; }
+    const std::vector<CString>& Paths() const { return m_paths; }
+    const std::vector<CString>& Texts() const { return m_texts; }
+    void Serialize(CArchive& ar) override;
+    void Serialize(iArchive* archive) override;
+    void Release() override { delete this; }
+
+    // Composes without encoding and hands the picture to the preview window (the dialog that owns this
+    // builder) as message 0x8001; false when composing failed.
+    bool Preview();
+    void SetPreviewWindow(HWND window) { m_previewWindow = window; }
+    void SetTempDir(const CString& folder) { m_tempDir = folder; }
+    // The last composed picture (owned), or null.
+    MenuStillPicture* Picture() const { return m_picture.get(); }
+
+    MenuLabel m_header, m_footer, m_title;
+    xFilePath m_background;
+    xFilePath m_videoFile, m_muxFile;
+    int m_projectType = 2;
+
+private:
+    // 0 on success.
+    int Compose(bool encode);
+
+    xLogger& m_log;
+    CString m_tempDir;
+    std::vector<iThumbSource*> m_sources; // borrowed, for one compose or one dialog
+    std::vector<CString> m_paths, m_texts;
+    std::unique_ptr<MenuStillPicture> m_picture;
+    HWND m_previewWindow = nullptr;
+};
+
+// A builder with the program's log and temporary folder, or null.
+iArchiveMenu* CreateArchiveMenu(xLogger& log, const CString& tempDir);
+
+// Message the preview window receives: wParam the picture's bitmap.
+enum { WM_MENU_PREVIEW = 0x8001 };

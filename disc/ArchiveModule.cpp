@@ -1,0 +1,356 @@
+#include "disc/ArchiveModule.h"
+
+#include "disc/ArchiveMessages.h"
+#include "disc/ArchiveProgress.h"
+
+#include "dvd/DvdAuthoringJob.h"
+#include "foundation/DebugTrace.h"
+
+
+namespace {
+enum {
+    ID_VCD = 1198, ID_SVCD = 1199, ID_DVD = 1200, ID_DATA_CD = 1147, ID_DATA_DVD = 1148,
+    ID_EDIT_TITLE = 1188, ID_EDIT_MENU = 1189, ID_SAVE_IMAGE = 1192, ID_BURN_IMAGE = 1262, ID_UDF_SAVE_IMAGE = 1418,
+    ID_ADD_TRACKS = 4000, ID_DELETE_TRACKS = 4001,
+};
+
+int projectTypeOf(UINT id) {
+    switch (id) {
+    case ID_VCD: return PROJECT_VCD;
+    case ID_SVCD: return PROJECT_SVCD;
+    case ID_DVD: return PROJECT_DVD;
+    case ID_DATA_CD: return PROJECT_DATA_CD;
+    case ID_DATA_DVD: return PROJECT_DATA_DVD;
+    default: return -1;
+    }
+}
+} // namespace
+
+tlxArchiveModule::tlxArchiveModule(xLogger& log, ArchiveFolders folders) : m_folders(std::move(folders)), m_log(log) {
+    m_menu = CreateArchiveMenu(log, m_folders.tempDir);
+    m_loadVcdLibrary = LoadVcdLibraryByName;
+    m_loadBurnLibrary = LoadBurnLibraryByName;
+}
+
+tlxArchiveModule::~tlxArchiveModule() {
+    if (m_menu)
+        m_menu->Release();
+}
+
+void tlxArchiveModule::RefreshFolders() {
+    if (m_folderSource)
+        m_folders = m_folderSource();
+    if (m_menu)
+        static_cast<tlxArchiveMenu*>(m_menu)->SetTempDir(m_folders.tempDir);
+}
+
+void tlxArchiveModule::SetDefaults() {
+    RefreshFolders();
+    m_job.projectType = PROJECT_DVD;
+    m_capacity = 734003200;
+    m_customSize = 20;
+    m_sectorSize = ARCHIVE_SECTOR_SIZE;
+    m_imagePath = xFilePath(m_folders.imageDir).Combine("image.bin");
+    m_defaultsApplied = true;
+}
+
+void tlxArchiveModule::TakeJob(const ArchiveJob& job) {
+    m_job.tracks = job.tracks;
+    m_job.imageFile = job.imageFile;
+    m_job.menu = job.menu;
+    m_job.mode = job.mode;
+    m_job.projectType = job.projectType;
+    m_job.mediumSize = job.mediumSize;
+}
+
+bool tlxArchiveModule::DoArchive(ArchiveJob* job) {
+    DbgTrace(1, "::DoArchive");
+    if (!m_defaultsApplied)
+        SetDefaults();
+    if (!job) {
+        if (m_wizard)
+            m_wizard(*this);
+        return true;
+    }
+    TakeJob(*job);
+    bool result = true;
+    switch (m_job.mode) {
+    case ARCHIVE_FILE:
+        DbgTrace(1, "DoArchive Mode 0 - File");
+        break;
+    case ARCHIVE_IMAGE:
+        DbgTrace(1, "DoArchive Mode 1 - Image");
+        result = ImageCreate();
+        break;
+    case ARCHIVE_BURN:
+        DbgTrace(1, "DoArchive Mode 2 - Burn");
+        result = ImageCreate() && BurnImage();
+        break;
+    case ARCHIVE_RAW:
+        DbgTrace(1, "DoArchive Mode 3 - Raw");
+        break;
+    default:
+        break;
+    }
+    // The tracks and the menu belong to the caller: nothing of them is kept past this call.
+    m_job.tracks.clear();
+    m_job.menu = nullptr;
+    m_job.imageFile = nullptr;
+    m_job.mediumSize = 0;
+    return result;
+}
+
+bool tlxArchiveModule::DoUdfImage(int argument) {
+    DbgTrace(1, "::DoArchive");
+    if (!m_defaultsApplied)
+        SetDefaults();
+    if (argument != 0)
+        return true;
+    if (m_udfDialog)
+        m_udfDialog(*this);
+    return true;
+}
+
+CString tlxArchiveModule::JobImageFile() const {
+    return CString(m_job.imageFile ? m_job.imageFile : m_imagePath.GetPath());
+}
+
+bool tlxArchiveModule::ImageCreate() {
+    RefreshFolders();
+    m_log.Info("ImageCreate %s", (LPCSTR)JobImageFile());
+    switch (m_job.projectType) {
+    case PROJECT_VCD:
+    case PROJECT_SVCD:
+        DbgTrace(1, "ImageCreate (S)VCD");
+        return VCDImageCreate();
+    case PROJECT_DVD:
+        DbgTrace(1, "ImageCreate DVD");
+        return CreateDVDImage();
+    case PROJECT_DATA_CD:
+    case PROJECT_DATA_DVD:
+        DbgTrace(1, "ImageCreate DATA");
+        return CreateDataDisc();
+    default:
+        DbgTrace(1, "ILLEGAL IMAGE MODE");
+        return false;
+    }
+}
+
+bool tlxArchiveModule::BurnImage() {
+    if (!xFilePath(JobImageFile()).IsFile())
+        SetDefaults();
+    return m_burner ? m_burner(*this) : false;
+}
+
+bool tlxArchiveModule::ImageFromList(bool burn) {
+    // The job points into the module's own list for this call only.
+    ArchiveJob job;
+    for (int i = 0; i < m_tracks.GetCount(); ++i)
+        job.tracks.push_back(&m_tracks.GetAt(i));
+    job.menu = m_menu;
+    job.projectType = m_job.projectType;
+    job.mode = burn ? ARCHIVE_BURN : ARCHIVE_IMAGE;
+    return DoArchive(&job);
+}
+
+bool tlxArchiveModule::AddOneTrack(const CString& path, bool audioPass, bool reportMissing) {
+    bool audioOnly = false;
+    const int code = ClassifyArchiveFile(path, audioOnly);
+    if (code == 0)
+        return false;
+    if (!audioOnly) {
+        if (audioPass || m_tracks.Find(path))
+            return false;
+        tlxArchiveTrack track;
+        track.m_mainPath = xFilePath(path);
+        track.m_title = track.m_mainPath.GetTitle();
+        track.m_avFlag = code != 0x0501;
+        m_tracks[path] = track;
+        return true;
+    }
+    if (!audioPass)
+        return true;
+    const xFilePath audio(path);
+    bool matched = false;
+    for (int i = 0; i < m_tracks.GetCount(); ++i) {
+        tlxArchiveTrack& track = m_tracks.GetAt(i);
+        if (track.m_mainPath.CompareTitle(audio) == 0) {
+            track.m_audioPath = audio;
+            matched = true;
+        }
+    }
+    if (!matched && reportMissing) {
+        CString text;
+        text.Format(MSG_CANNOT_ADD, (LPCSTR)path);
+        m_log.Error(MSG_TALVIX, (LPCSTR)text);
+    }
+    return true;
+}
+
+bool tlxArchiveModule::AddTracks(const std::vector<CString>* paths, const char* path) {
+    if (path) {
+        bool audioOnly = false;
+        ClassifyArchiveFile(path, audioOnly);
+        return AddOneTrack(path, audioOnly, true);
+    }
+    std::vector<CString> chosen;
+    if (!paths) {
+        if (m_job.projectType < 0 || m_job.projectType > 4) {
+            m_log.Error(MSG_TALVIX,
+                        "Project type isn't supported. Please add filter to string table for open file dialog box.");
+            return false;
+        }
+        if (m_chooseFiles)
+            chosen = m_chooseFiles(m_job.projectType);
+        paths = &chosen;
+    }
+    // Videos first, then the audio files join them, so the order of the list does not matter and a
+    // missing video is reported once, after the last pass.
+    for (const CString& p : *paths)
+        AddOneTrack(p, false, false);
+    for (const CString& p : *paths)
+        AddOneTrack(p, true, true);
+    return true;
+}
+
+CString tlxArchiveModule::VolumeFolder() const {
+    if (m_videoTsPath.IsEmpty())
+        return xFilePath(m_folders.itemDir).Combine("DVDVolume").GetPath();
+    // The button may name the VIDEO_TS folder itself or the folder that holds it.
+    xFilePath chosen = m_videoTsPath;
+    CString name = chosen.GetPath();
+    const int cut = std::max(name.ReverseFind('\\'), name.ReverseFind('/'));
+    if (name.Mid(cut + 1).CompareNoCase("VIDEO_TS") == 0)
+        return chosen.GetDirectory();
+    return name;
+}
+
+BOOL tlxArchiveModule::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (pHandlerInfo)
+        return TRUE;
+    if (nCode == int(CN_UPDATE_COMMAND_UI)) {
+        if (pExtra)
+            UpdateCommand(nID, static_cast<CCmdUI*>(pExtra));
+        return TRUE;
+    }
+    if (nCode == CN_COMMAND) {
+        DbgTrace(4, "ACTION %d", int(nID));
+        ExecuteCommand(nID);
+    }
+    return TRUE;
+}
+
+bool tlxArchiveModule::ExecuteCommand(UINT id) {
+    if (const int type = projectTypeOf(id); type >= 0) {
+        m_job.projectType = type;
+        return true;
+    }
+    if (const ArchiveMediumSize* size = FindArchiveMediumSize(id)) {
+        m_capacity = id == ARCHIVE_SIZE_CUSTOM ? int64_t(m_customSize) * 1048576 : size->sectors * m_sectorSize;
+        return true;
+    }
+    switch (id) {
+    case ID_EDIT_TITLE:
+        if (m_tracks.GetCount() > 0 && m_tracks.GetCurPos() >= 0)
+            m_tracks.GetAt(m_tracks.GetCurPos()).Activate(0);
+        return true;
+    case ID_EDIT_MENU: {
+        std::vector<iThumbSource*> sources;
+        for (int i = 0; i < m_tracks.GetCount(); ++i)
+            sources.push_back(&m_tracks.GetAt(i));
+        return m_menu && m_menu->EditMenu(sources, nullptr, m_job.projectType, nullptr);
+    }
+    case ID_SAVE_IMAGE:
+        return ImageFromList(false);
+    case ID_BURN_IMAGE:
+        return ImageFromList(true);
+    case ID_UDF_SAVE_IMAGE:
+        return MasterVolumeFolder();
+    case ID_ADD_TRACKS:
+        return AddTracks();
+    case ID_DELETE_TRACKS:
+        m_tracks.RemoveSelected(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
+    if (const int type = projectTypeOf(id); type >= 0) {
+        ui->Enable(TRUE);
+        ui->SetCheck(m_job.projectType == type);
+        return;
+    }
+    if (const ArchiveMediumSize* size = FindArchiveMediumSize(id)) {
+        const int64_t bytes = id == ARCHIVE_SIZE_CUSTOM ? int64_t(m_customSize) * 1048576 : size->sectors * m_sectorSize;
+        ui->Enable(TRUE);
+        ui->SetCheck(m_capacity == bytes);
+        return;
+    }
+    switch (id) {
+    case ID_EDIT_TITLE:
+        ui->Enable(m_tracks.GetCurPos() >= 0);
+        break;
+    case ID_EDIT_MENU:
+        ui->Enable(m_job.projectType >= PROJECT_VCD && m_job.projectType <= PROJECT_DVD);
+        break;
+    case ID_SAVE_IMAGE:
+        ui->Enable(!m_imagePath.IsEmpty() && m_tracks.GetCount() > 0);
+        break;
+    case ID_UDF_SAVE_IMAGE: {
+        RefreshFolders();
+        // The UDF dialog needs no archive tracks: an image path and a volume folder holding VIDEO_TS.
+        const xFilePath videoTs = xFilePath(VolumeFolder()).Combine("VIDEO_TS");
+        ui->Enable(!m_imagePath.IsEmpty() && videoTs.Exists() && !videoTs.IsFile());
+        break;
+    }
+    case ID_DELETE_TRACKS:
+        ui->Enable(m_tracks.GetSelectedCount() > 0);
+        break;
+    default:
+        ui->Enable(TRUE);
+        break;
+    }
+}
+
+bool tlxArchiveModule::MasterVolumeFolder() {
+    RefreshFolders();
+    ArchiveProgressScope progress;
+    mpdx::DvdAuthoringJob job;
+    job.volumeDir = EnginePath(VolumeFolder());
+    job.workDir = EnginePath(m_folders.tempDir);
+    job.progress = ArchiveProgressCallback;
+    job.abortQuery = ArchiveAbortCallback;
+    job.log = ArchiveLogCallback;
+    job.user = &m_log;
+    if (!m_imagePath.EnsureParentFolder()) {
+        m_log.Error("The image file %s has no folder.", (LPCSTR)m_imagePath.GetPath());
+        return false;
+    }
+    job.imageFile = EnginePath(m_imagePath.GetPath());
+    progress.SetStatus("Mastering...");
+    const int32_t result = mpdx::masterImage(job);
+    if (result == mpdx::DvdStopped) {
+        m_log.Warning("%s stopped by the user.", "Mastering");
+        return false;
+    }
+    if (result != 0) {
+        m_log.Error(MSG_DVD_CREATE_ERROR, (LPCSTR)m_imagePath.GetPath());
+        return false;
+    }
+    return true;
+}
+
+void tlxArchiveModule::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << (long long)m_capacity;
+    } else {
+        long long capacity = 0;
+        ar >> capacity;
+        m_capacity = capacity;
+    }
+    m_tracks.Serialize(ar);
+    if (m_menu)
+        m_menu->Serialize(ar);
+}

@@ -1,0 +1,89 @@
+// The controller of the disc archive: holds the project (type, medium capacity, image file, track list,
+// start menu), executes the archive dialogs' commands and turns a job into a disc image and a disc.
+#pragma once
+
+#include "disc/ArchiveJob.h"
+#include "disc/ArchiveMedia.h"
+#include "disc/DiscLibraries.h"
+
+#include "foundation/xLogger.h"
+#include "foundation/xNotifyMap.h"
+#include "platform/mfc/wnd/CCmdTarget.h"
+
+#include <functional>
+#include <vector>
+
+// The folders the archive works in (the options' "ItemDir", "TempDir" and "ImageDir").
+struct ArchiveFolders {
+    CString itemDir, tempDir, imageDir;
+};
+
+// The path the DVD engine opens for a path in the Windows form the archive keeps.
+std::string EnginePath(const CString& path);
+
+class tlxArchiveModule : public CCmdTarget {
+public:
+    typedef xNotifyMap<xFilePath, LPCSTR, tlxArchiveTrack, const tlxArchiveTrack&> TrackList;
+
+    tlxArchiveModule(xLogger& log, ArchiveFolders folders);
+    ~tlxArchiveModule() override;
+
+    // With a job: makes what its mode asks for; the job's borrowed tracks are let go before returning.
+    // Without: runs the archive wizard (when the dialogs are plugged in).
+    bool DoArchive(ArchiveJob* job);
+    bool DoUdfImage(int argument);
+    void SetDefaults();
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    // A single path, a list of paths (two passes: audio files join videos listed after them), or
+    // neither (the open dialog).
+    bool AddTracks(const std::vector<CString>* paths = nullptr, const char* path = nullptr);
+
+    bool ImageCreate();
+    bool BurnImage();
+    bool CreateDVDImage();
+    bool VCDImageCreate();
+    bool CreateDataDisc();
+    // Masters the chosen volume folder (the one holding VIDEO_TS) into the image path.
+    bool MasterVolumeFolder();
+    // "Save To Image" and "Burn Image" of the dialogs: a job made from the module's own track list.
+    bool ImageFromList(bool burn);
+
+    // The folder holding VIDEO_TS that the UDF image masters: the chosen one, else the item folder's
+    // "DVDVolume".
+    CString VolumeFolder() const;
+
+    void Serialize(CArchive& ar);
+
+    // Plug-ins: the wizard dialogs, the UDF dialog, the multi-select open dialog, the libraries.
+    std::function<void(tlxArchiveModule&)> m_wizard, m_udfDialog;
+    std::function<std::vector<CString>(int projectType)> m_chooseFiles;
+    std::function<bool(tlxArchiveModule&)> m_burner;
+    // Where the options keep the folders; read again before each use, as the user may change them.
+    std::function<ArchiveFolders()> m_folderSource;
+    void RefreshFolders();
+    VcdLibraryLoader m_loadVcdLibrary;
+    BurnLibraryLoader m_loadBurnLibrary;
+
+    TrackList m_tracks;
+    xFilePath m_imagePath;
+    xFilePath m_videoTsPath; // chosen with the VIDEO_TS "..." button; empty: the default volume folder
+    int64_t m_capacity = 0;
+    bool m_defaultsApplied = false;
+    iArchiveMenu* m_menu = nullptr;
+    ArchiveJob m_job;
+    int m_customSize = 20;
+    int m_sectorSize = ARCHIVE_SECTOR_SIZE;
+    ArchiveFolders m_folders;
+    xLogger& m_log;
+
+private:
+    bool AddOneTrack(const CString& path, bool lastPass, bool reportMissing);
+    void TakeJob(const ArchiveJob& job);
+    CString JobImageFile() const;
+    bool ExecuteCommand(UINT id);
+    void UpdateCommand(UINT id, CCmdUI* ui);
+
+    CString m_jobImage; // the job's image file while it runs
+    bool m_jobImageSet = false;
+};

@@ -1,0 +1,74 @@
+#include "disc/ArchiveProgress.h"
+
+#include "foundation/DebugTrace.h"
+#include "foundation/xLogger.h"
+
+namespace {
+ArchiveProgressFactory& factorySlot() {
+    static ArchiveProgressFactory factory;
+    return factory;
+}
+iArchiveProgress*& currentSlot() {
+    static iArchiveProgress* current = nullptr;
+    return current;
+}
+} // namespace
+
+void SetArchiveProgressFactory(ArchiveProgressFactory factory) {
+    factorySlot() = std::move(factory);
+}
+
+iArchiveProgress* CurrentArchiveProgress() {
+    return currentSlot();
+}
+
+ArchiveProgressScope::ArchiveProgressScope() : m_previous(currentSlot()) {
+    if (factorySlot())
+        m_window = factorySlot()();
+    currentSlot() = m_window.get();
+}
+
+ArchiveProgressScope::~ArchiveProgressScope() {
+    currentSlot() = m_previous;
+}
+
+void ArchiveProgressScope::SetStatus(const char* text) {
+    if (m_window)
+        m_window->SetStatus(text);
+}
+
+bool ArchiveProgressScope::StopPressed() const {
+    return m_window && m_window->StopPressed();
+}
+
+int ArchiveProgressCallback(void*, int32_t done, int32_t total) {
+    iArchiveProgress* window = currentSlot();
+    if (!window)
+        return 0;
+    if (window->StopPressed())
+        return 1;
+    window->SetProgress(done, total);
+    window->Pump();
+    return window->StopPressed() ? 1 : 0;
+}
+
+int ArchiveDemuxProgress(int percent, int total) {
+    return ArchiveProgressCallback(nullptr, percent, total);
+}
+
+int ArchiveAbortCallback(void*, int32_t) {
+    return 0;
+}
+
+int ArchiveLogCallback(void* user, int32_t level, const char* text) {
+    xLogger* log = static_cast<xLogger*>(user);
+    if (!text)
+        text = "";
+    if (log && level == 0)
+        log->Log(xLogger::LevelError, text, "");
+    else if (log && (level == 1 || level == 2))
+        log->Log(xLogger::LevelInfo, text, "");
+    else
+        DbgWrite(32, 4, "%s", text);
+    return 0;
+}

@@ -1,0 +1,53 @@
+// The progress window the archive's long work reports to, seen through a narrow interface so the
+// archive runs with the real progress dialog, or with none, or with a test's stand-in; and the
+// callbacks the DVD engine, the demultiplexer and the VCD library are handed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class xLogger;
+
+class iArchiveProgress {
+public:
+    virtual ~iArchiveProgress() = default;
+    virtual void SetStatus(const char* text) = 0;
+    virtual void SetProgress(int32_t done, int32_t total) = 0;
+    // True once the user pressed Stop.
+    virtual bool StopPressed() = 0;
+    // Lets pending window messages be handled (the work runs on the user-interface thread).
+    virtual void Pump() {}
+};
+
+// Makes and shows the progress window of one run (template 5558); null when none can be shown.
+using ArchiveProgressFactory = std::function<std::unique_ptr<iArchiveProgress>()>;
+void SetArchiveProgressFactory(ArchiveProgressFactory factory);
+
+// The progress window of the running archive work, or null.
+iArchiveProgress* CurrentArchiveProgress();
+
+// Shows one run's progress window while it lives and makes it the current one.
+class ArchiveProgressScope {
+public:
+    ArchiveProgressScope();
+    ~ArchiveProgressScope();
+    ArchiveProgressScope(const ArchiveProgressScope&) = delete;
+    ArchiveProgressScope& operator=(const ArchiveProgressScope&) = delete;
+    void SetStatus(const char* text);
+    bool StopPressed() const;
+
+private:
+    std::unique_ptr<iArchiveProgress> m_window;
+    iArchiveProgress* m_previous;
+};
+
+// (user, done, total): shows the progress and answers 1 (stop the running stage) once Stop was pressed.
+// Without a progress window the work goes on.
+int ArchiveProgressCallback(void* user, int32_t done, int32_t total);
+// The demultiplexer's form (percent, 100).
+int ArchiveDemuxProgress(int percent, int total);
+// Kept in the DVD job; the engine does not call it.
+int ArchiveAbortCallback(void* user, int32_t value);
+// (log, level, text): level 0 an error entry, 1 and 2 information entries, others the debug trace only.
+int ArchiveLogCallback(void* user, int32_t level, const char* text);

@@ -1,0 +1,192 @@
+// "Save To Image" of a VCD or SVCD project: a cue/bin pair made by the VCD image library, with the
+// start menu built first.
+#include "disc/ArchiveMessages.h"
+#include "disc/ArchiveModule.h"
+#include "disc/ArchiveProgress.h"
+
+#include "foundation/DebugTrace.h"
+
+namespace {
+// What the library's log told one Create call.
+struct VcdRun {
+    xLogger* log = nullptr;
+    bool failed = false;  // an error line (kind 3)
+    bool aborted = false; // kinds 4 and 5 end Create
+    CString abortText;
+};
+
+int vcdLog(void* user, int kind, const char* text) {
+    VcdRun& run = *static_cast<VcdRun*>(user);
+    if (!text)
+        text = "";
+    switch (kind) {
+    case 1:
+    case 2:
+        run.log->Info(MSG_TALVIX, text);
+        DbgTrace(kind == 1 ? 3 : 2, "%s", text);
+        break;
+    case 3:
+        run.log->Error(MSG_TALVIX, text);
+        run.failed = true;
+        break;
+    case 4:
+    case 5:
+        run.aborted = true;
+        run.abortText = text;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int vcdProgress(int64_t done, int64_t total) {
+    if (iArchiveProgress* window = CurrentArchiveProgress()) {
+        // The window's range is 32-bit; keep the ratio.
+        while (total > INT32_MAX) {
+            total /= 2;
+            done /= 2;
+        }
+        window->SetProgress(int32_t(done), int32_t(total));
+        window->Pump();
+    }
+    return 0;
+}
+
+// The image name without a ".cue" or ".bin" ending (any case).
+CString imageBase(CString name) {
+    if (name.GetLength() >= 4) {
+        const CString ending = name.Right(4);
+        if (ending.CompareNoCase(".cue") == 0 || ending.CompareNoCase(".bin") == 0)
+            name = name.Left(name.GetLength() - 4);
+    }
+    return name;
+}
+} // namespace
+
+bool tlxArchiveModule::VCDImageCreate() {
+    m_log.Info("VCDImageCreate");
+    const int count = int(m_job.tracks.size());
+    if (!m_job.menu) {
+        m_log.Warning("No VCD Menu.");
+    } else if (count > MENU_TITLE_LIMIT) {
+        m_log.Error("A start menu holds at most %d titles; this disc has %d.", int(MENU_TITLE_LIMIT), count);
+        return false;
+    } else {
+        std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
+        if (!m_job.menu->CreateMenu(sources, m_job.projectType))
+            m_log.Error(MSG_TALVIX, "Could not create VCD menu");
+    }
+    const xFilePath image(JobImageFile());
+    if (!image.EnsureParentFolder()) {
+        m_log.Error("The image file %s has no folder.", (LPCSTR)image.GetPath());
+        return false;
+    }
+    const CString base = imageBase(image.GetPath());
+    const CString cue = base + ".cue", bin = base + ".bin";
+
+    std::unique_ptr<iVcdImageLibrary> library = m_loadVcdLibrary ? m_loadVcdLibrary() : nullptr;
+    if (!library) {
+        m_log.Error(MSG_TALVIX, "Illegal burn dll");
+        return false;
+    }
+    m_log.Info("VCDImageCreate: dll loaded: %s", (LPCSTR)library->FileName());
+    void* engine = library->InitVideoCD();
+    if (!engine) {
+        m_log.Error(MSG_TALVIX, "could not create burn engine");
+        return false;
+    }
+    if (count == 0)
+        m_log.Error(MSG_NO_VCD_DATA);
+    // A conversion hands the medium it converted for; the dialogs' project uses the chosen capacity.
+    library->SetCDSize(engine, VcdCdSize(m_job.mediumSize > 0 ? m_job.mediumSize : m_capacity));
+    if (m_job.menu) {
+        const CString menuFile = m_job.menu->GetMenuFile();
+        DbgTrace(1, "VCDImage: MenuMuxFile %s", (LPCSTR)menuFile);
+        library->SetMenufile(engine, menuFile);
+    }
+    for (int i = 0; i < count; ++i) {
+        const CString file = m_job.tracks[size_t(i)]->GetFile(0);
+        DbgTrace(1, "VCDImage: Archive Track %d/%d: %s", i, count, (LPCSTR)file);
+        library->AddTracks(engine, file);
+    }
+    library->SetType(engine, m_job.projectType == PROJECT_VCD ? 1 : 2);
+    library->SetCuefile(engine, cue);
+    library->SetBinfile(engine, bin);
+    VcdRun run;
+    run.log = &m_log;
+    library->SetLog(engine, vcdLog, &run);
+
+    bool result = false;
+    {
+        ArchiveProgressScope progress;
+        DbgTrace(1, "VCDImage: Create");
+        const int created = library->Create(engine, vcdProgress);
+        if (run.aborted) {
+            m_log.Error(MSG_TALVIX, (LPCSTR)run.abortText);
+        } else if (created != 0 || run.failed) {
+            m_log.Error(MSG_TALVIX, "The VCD image could not be created");
+        } else if (!xFilePath(cue).IsFile() || !xFilePath(bin).IsFile()) {
+            CString text = "The VCD image library made no " + (xFilePath(cue).IsFile() ? bin : cue);
+            m_log.Error(MSG_TALVIX, (LPCSTR)text);
+        } else {
+            progress.SetStatus("Creating Cuesheet...");
+            result = true;
+        }
+    }
+    library->ReleaseVideoCD(engine);
+    return result;
+}
+
+namespace {
+struct BurnRun {
+    xLogger* log = nullptr;
+};
+// The library logs every step, not only failures: its lines are information; Show's result tells.
+int burnLog(void* user, const char* text) {
+    BurnRun& run = *static_cast<BurnRun*>(user);
+    run.log->Info("BurnDLL-Log: %s", text ? text : "");
+    return 0;
+}
+} // namespace
+
+bool tlxArchiveModule::CreateDataDisc() {
+    std::unique_ptr<iBurnLibrary> library = m_loadBurnLibrary ? m_loadBurnLibrary() : nullptr;
+    if (!library) {
+        m_log.Error(MSG_NO_BURN_DLL, "");
+        return false;
+    }
+    BurnOptions options;
+    options.mode = 1;
+    const xFilePath image(JobImageFile());
+    if (!image.EnsureParentFolder()) {
+        m_log.Error("The image file %s has no folder.", (LPCSTR)image.GetPath());
+        return false;
+    }
+    options.file = image.GetPath();
+    // The disc is written into the image file, which stands for the disc.
+    options.device = CString("stdio:") + EnginePath(options.file).c_str();
+    m_log.Info("Burn: file=%s", (LPCSTR)options.file);
+    options.reserved = 0;
+    for (iArchiveTrack* track : m_job.tracks)
+        options.files.push_back(track->GetFile(0));
+    BurnRun run;
+    run.log = &m_log;
+    options.log = burnLog;
+    options.logUser = &run;
+    if (!library->HasShow()) {
+        m_log.Error("Internal Error: Illegal burning dll (Show)");
+        return false;
+    }
+    m_log.Info("Calling BurnDLL");
+    const int shown = library->Show(options);
+    if (shown == -2) {
+        m_log.Warning("%s stopped by the user.", "Data disc");
+        return false;
+    }
+    if (shown != 0 || !image.IsFile()) {
+        m_log.Error("The data disc image %s could not be created.", (LPCSTR)options.file);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,158 @@
+// "Save To Image" of a DVD-Video project: the start menu, each track as a title (a ready DVD program
+// stream as it is, any other multiplexed file demultiplexed first), then the engine's three stages.
+#include "disc/ArchiveMessages.h"
+#include "disc/ArchiveModule.h"
+#include "disc/ArchiveProgress.h"
+#include "disc/MenuLayout.h"
+
+#include "dvd/DvdAuthoringJob.h"
+#include "dvd/NavPackDetect.h"
+#include "mpeg/File.h"
+#include "platform/win32/DrivePaths.h"
+#include "platform/win32/FileApi.h"
+#include "mpeg/mpegdemux.h"
+
+#include <cstdio>
+
+namespace {
+// The demultiplexed streams of one image run, deleted when the run ends, however it ends.
+class DemuxedFiles {
+public:
+    ~DemuxedFiles() {
+        for (const CString& file : m_files)
+            DeleteFile(file);
+    }
+    void Add(const CString& file) { m_files.push_back(file); }
+
+private:
+    std::vector<CString> m_files;
+};
+
+CString inFolder(const CString& folder, const CString& name) {
+    return xFilePath(folder).Combine(name).GetPath();
+}
+} // namespace
+
+// The engine works on the file system's own paths; the archive hands it the Windows form it keeps.
+std::string EnginePath(const CString& path) {
+    std::string native;
+    if (!path.IsEmpty() && LinuxPathFromWindows(path, native))
+        return native;
+    return std::string((LPCSTR)path);
+}
+
+namespace {
+} // namespace
+
+bool tlxArchiveModule::CreateDVDImage() {
+    if (mpdx::engineVersion() < 2002)
+        m_log.Error("Illegal ovradvd.dll");
+    ArchiveProgressScope progress;
+    if (!m_job.menu)
+        m_log.Warning("No Menu available"); // the titles are authored without a start menu
+    const int count = int(m_job.tracks.size());
+    if (m_job.menu && count > MENU_TITLE_LIMIT) {
+        m_log.Error("A start menu holds at most %d titles; this disc has %d.", int(MENU_TITLE_LIMIT), count);
+        return false;
+    }
+    std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
+    if (m_job.menu && !m_job.menu->CreateMenu(sources, PROJECT_DVD))
+        m_log.Error(MSG_DVD_CREATE, "Could not create DVD menus");
+
+    progress.SetStatus("Creating DVD Structure...");
+    mpdx::DvdAuthoringJob job;
+    if (m_job.menu) {
+        mpdx::DvdJobEntry menu;
+        menu.kind = 2;
+        menu.file = EnginePath(m_job.menu->GetMenuFile());
+        job.menus.push_back(menu);
+    }
+
+    DemuxedFiles demuxed;
+    for (int i = 0; i < count; ++i) {
+        iArchiveTrack* track = m_job.tracks[size_t(i)];
+        mpdx::DvdJobEntry title;
+        const CString file = track->GetFile(0);
+        if (track->GetStreamType(-1) != iArchiveTrack::STREAMS_MULTIPLEXED) {
+            title.kind = track->GetStreamType(0);
+            title.file = EnginePath(file);
+            if (!track->GetFile(1).IsEmpty())
+                title.audio.push_back({track->GetStreamType(1), EnginePath(track->GetFile(1)), ""});
+            job.titles.push_back(title);
+            continue;
+        }
+        mpdx::File input(file, mpdx::FileMode::Read, mpdx::FileShare::Read);
+        if (!input.isOpen()) {
+            job.titles.push_back(title); // the multiplex stage reports the missing input
+            continue;
+        }
+        uint8_t block[2048] = {};
+        const bool whole = input.read(block, sizeof block) == int64_t(sizeof block);
+        input.close();
+        if (whole && mpdx::startsWithNavPack(block)) {
+            title.kind = mpdx::DvdJobEntry::kReadyProgramStream;
+            title.file = EnginePath(file);
+            job.titles.push_back(title);
+            continue;
+        }
+        // Each track its own pair of files: all titles are multiplexed only after every track is ready.
+        CString video, audio;
+        video.Format("demux_video_%d.mpv", i + 1);
+        audio.Format("demux_audio_%d.mpa", i + 1);
+        video = inFolder(m_folders.tempDir, video);
+        audio = inFolder(m_folders.tempDir, audio);
+        demuxed.Add(video);
+        demuxed.Add(audio);
+        DemuxTrack audioRequest{4, 0xC0, 0, audio, nullptr};
+        DemuxTrack videoRequest{4, 0xE0, 0, video, &audioRequest};
+        if (mpegdemuxtracks(file, &videoRequest, ArchiveDemuxProgress) != 0 || !xFilePath(video).IsFile()) {
+            CString text = "Could not demux " + file;
+            m_log.Error(MSG_DVD_CREATE, (LPCSTR)text);
+            return false;
+        }
+        if (progress.StopPressed()) {
+            m_log.Warning("%s stopped by the user.", "Demultiplexing");
+            return false;
+        }
+        title.kind = track->GetStreamType(0);
+        title.file = EnginePath(video);
+        if (xFilePath(audio).GetSize() > 0)
+            title.audio.push_back({1, EnginePath(audio), ""});
+        job.titles.push_back(title);
+    }
+
+    job.volumeDir = EnginePath(xFilePath(m_folders.itemDir).Combine("DVDVolume").GetPath());
+    job.workDir = EnginePath(m_folders.tempDir);
+    job.progress = ArchiveProgressCallback;
+    job.abortQuery = ArchiveAbortCallback;
+    job.log = ArchiveLogCallback;
+    job.user = &m_log;
+    if (!job.menus.empty())
+        LayoutMenuButtons(job.buttons, int(job.titles.size()));
+
+    auto stage = [&](const char* status, const char* name, const char* message, auto run) {
+        progress.SetStatus(status);
+        const int32_t result = run();
+        if (result == mpdx::DvdStopped || (result != 0 && progress.StopPressed())) {
+            m_log.Warning("%s stopped by the user.", name);
+            return false;
+        }
+        if (result != 0) {
+            m_log.Error(message, (LPCSTR)JobImageFile());
+            return false;
+        }
+        return true;
+    };
+    mpdx::DvdMuxResult muxed;
+    if (!stage("Multiplexing...", "Multiplexing", MSG_DVD_MULTIPLEX_ERROR, [&] { return mpdx::multiplexDvd(job, muxed); }))
+        return false;
+    if (!stage("Authoring...", "Authoring", MSG_DVD_CREATE_ERROR, [&] { return mpdx::authorDvd(job, muxed); }))
+        return false;
+    const xFilePath image(JobImageFile());
+    if (!image.EnsureParentFolder()) {
+        m_log.Error("The image file %s has no folder.", (LPCSTR)image.GetPath());
+        return false;
+    }
+    job.imageFile = EnginePath(image.GetPath());
+    return stage("Mastering...", "Mastering", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); });
+}

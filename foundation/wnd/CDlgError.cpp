@@ -1,0 +1,78 @@
+#include "foundation/wnd/CDlgError.h"
+
+#include "resources/ErrorDialogIds.h"
+
+#include "platform/mfc/wnd/CDataExchange.h"
+
+CDlgError::CDlgError(xLogger& log, const CString& text, CWnd* parent)
+    : CDialog(IDD_ERROR, parent), m_log(log), m_errorText(text) {
+    InitCommonControls(); // the template holds a list view
+}
+
+CDlgError::~CDlgError() {
+    if (m_images)
+        ImageList_Destroy(m_images);
+}
+
+void CDlgError::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_ERROR_TEXT, m_errorText);
+}
+
+BOOL CDlgError::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_images = ImageList_Create(16, 16, ILC_COLOR16 | ILC_MASK, 3, 1);
+    for (LPCSTR icon : {IDI_INFORMATION, IDI_WARNING, IDI_ERROR}) // the image index is the level
+        ImageList_AddIcon(m_images, LoadIcon(nullptr, icon));
+    m_list.SubclassDlgItem(IDC_ERROR_LIST, this);
+    m_list.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP,
+                       LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+    struct {
+        const char* title;
+        int format, width;
+    } columns[] = {{"Description", LVCFMT_LEFT, 400}, {"Error", LVCFMT_LEFT, 150}, {"Time", LVCFMT_CENTER, 50}};
+    int index = 0;
+    for (const auto& c : columns) {
+        LVCOLUMN column = {};
+        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        column.fmt = c.format;
+        column.cx = c.width;
+        column.pszText = const_cast<LPSTR>(c.title);
+        column.iSubItem = index;
+        m_list.SendMessage(LVM_INSERTCOLUMN, WPARAM(index++), reinterpret_cast<LPARAM>(&column));
+    }
+    m_list.SetImageList(m_images, LVSIL_SMALL);
+    m_list.SetImageList(m_images, LVSIL_NORMAL);
+    m_list.ModifyStyle(0, LVS_SHAREIMAGELISTS); // the dialog owns the image list
+    // Collapsed at first: the list hidden and the dialog shorter by its height.
+    m_list.ShowWindow(SW_HIDE);
+    RECT r = {};
+    GetWindowRect(&r);
+    SetWindowPos(nullptr, 0, 0, r.right - r.left, r.bottom - r.top - kListHeight, SWP_NOMOVE | SWP_NOZORDER);
+    m_log.Attach(&m_list, true);
+    return TRUE;
+}
+
+void CDlgError::ToggleExpanded() {
+    m_bExpanded = !m_bExpanded;
+    RECT r = {};
+    GetWindowRect(&r);
+    int height = r.bottom - r.top + (m_bExpanded ? kListHeight : -kListHeight);
+    SetWindowPos(nullptr, 0, 0, r.right - r.left, height, SWP_NOMOVE | SWP_NOZORDER);
+    m_list.ShowWindow(m_bExpanded ? SW_SHOW : SW_HIDE);
+}
+
+BOOL CDlgError::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (nID == IDC_ERROR_MORE && nCode == 0) {
+        ToggleExpanded();
+        return TRUE;
+    }
+    return CDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CDlgError::Install(xLogger& log) {
+    log.SetErrorHook([](xLogger& owner, const CString& text) {
+        CDlgError dialog(owner, text);
+        dialog.DoModal();
+    });
+}

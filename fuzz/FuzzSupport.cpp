@@ -1,0 +1,51 @@
+#include "FuzzSupport.h"
+
+#include "platform/win32/DrivePaths.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fuzz {
+
+namespace {
+
+struct Scratch {
+    std::string path;
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tlx-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a scratch folder");
+        path = pattern;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+} // namespace
+
+const std::string& scratch() {
+    static const Scratch folder;
+    return folder.path;
+}
+
+std::string writeInput(const std::string& name, const uint8_t* data, size_t size) {
+    const std::string path = scratch() + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    if (size)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    return path;
+}
+
+std::string windowsPath(const std::string& linuxPath) {
+    return WindowsPathFromLinux(linuxPath);
+}
+
+} // namespace fuzz

@@ -1,0 +1,33 @@
+// Windows BMP files as outside input: every header field, palette count, size and RLE run is checked
+// before it is used; a file that breaks a rule is refused with a reason, never read past its end.
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tlx::imaging {
+
+// The largest side a picture may have, and the largest pixel count (64 Mpixel).
+constexpr int kMaxBmpSide = 16384;
+constexpr long long kMaxBmpPixels = 64LL * 1024 * 1024;
+
+struct BmpPixels {
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;         // as stored: 1, 4, 8 or 24
+    bool greyPalette = false; // 8 bits with a palette whose every entry is a grey
+    std::vector<DWORD> bgrx;  // top-down, 0x00RRGGBB per pixel
+};
+
+// Decodes the bytes of a .bmp file. False with `why` set when the file is refused.
+bool DecodeBmp(const BYTE* data, size_t size, BmpPixels& out, std::string& why);
+
+// A 24-bit BI_RGB file of top-down 0x00RRGGBB pixels.
+std::vector<BYTE> EncodeBmp24(int width, int height, const DWORD* bgrx);
+// An 8-bit file with the linear grey palette (index = level) of top-down grey levels.
+std::vector<BYTE> EncodeBmp8Grey(int width, int height, const BYTE* levels);
+
+} // namespace tlx::imaging

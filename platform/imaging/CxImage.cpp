@@ -1,0 +1,280 @@
+// Pictures of the image kit: loading, pixels, alpha, and drawing into DCs and other pictures.
+#include "platform/imaging/CxImage.h"
+
+#include "platform/gdi/Surface.h"
+#include "platform/imaging/BmpCodec.h"
+#include "platform/imaging/PixelPatch.h"
+#include "platform/win32/FileApi.h"
+
+#include <algorithm>
+
+namespace {
+
+bool Intersect(RECT& r, const RECT& with) {
+    r.left = std::max(r.left, with.left);
+    r.top = std::max(r.top, with.top);
+    r.right = std::min(r.right, with.right);
+    r.bottom = std::min(r.bottom, with.bottom);
+    return r.left < r.right && r.top < r.bottom;
+}
+
+// The first tile's origin: a positive offset is reduced by the tile size so that tiling starts left
+// of or above the area.
+int TileStart(int edge, int offset, int size) {
+    int first = offset % size;
+    if (first > 0)
+        first -= size;
+    return edge + first;
+}
+
+} // namespace
+
+CxImage::~CxImage() {
+    Destroy();
+}
+
+void CxImage::Destroy() {
+    if (m_dc) {
+        SelectObject(m_dc, m_oldBitmap);
+        DeleteDC(m_dc);
+        m_dc = nullptr;
+    }
+    if (m_bitmap)
+        DeleteObject(m_bitmap);
+    m_bitmap = nullptr;
+    m_pixels = nullptr;
+    m_width = m_height = m_pitch = 0;
+    m_alpha.clear();
+    m_grey = false;
+    m_globalAlpha = 255;
+}
+
+bool CxImage::Adopt(int width, int height) {
+    Destroy();
+    if (width < 1 || height < 1 || width > tlx::imaging::kMaxBmpSide || height > tlx::imaging::kMaxBmpSide)
+        return false;
+    HBITMAP b = CreateSurfaceBitmap(width, height);
+    GdiSurface s;
+    if (!b || !GetSurface(b, &s)) {
+        if (b)
+            DeleteObject(b);
+        return false;
+    }
+    m_bitmap = b;
+    m_pixels = s.pixels;
+    m_pitch = s.pitch;
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+bool CxImage::Create(int width, int height) {
+    if (!Adopt(width, height))
+        return false;
+    for (int y = 0; y < height; ++y)
+        std::fill(Row(y), Row(y) + width, 0);
+    return true;
+}
+
+bool CxImage::Decode(const BYTE* data, size_t size) {
+    tlx::imaging::BmpPixels pic;
+    Destroy();
+    if (!tlx::imaging::DecodeBmp(data, size, pic, m_lastError))
+        return false;
+    if (!Adopt(pic.width, pic.height)) {
+        m_lastError = "out of memory";
+        return false;
+    }
+    for (int y = 0; y < m_height; ++y)
+        std::copy_n(pic.bgrx.data() + (size_t)y * m_width, m_width, Row(y));
+    m_grey = pic.bitCount == 8 && pic.greyPalette;
+    m_lastError.clear();
+    return true;
+}
+
+bool CxImage::Load(LPCSTR path) {
+    Destroy();
+    HANDLE f = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    m_missing = f == INVALID_HANDLE_VALUE;
+    if (m_missing) {
+        m_lastError = "cannot open the file";
+        return false;
+    }
+    DWORD high = 0;
+    const DWORD size = GetFileSize(f, &high);
+    // A picture within the kit's limits is far below 4 GB; anything larger is refused unread.
+    if (high != 0 || size == INVALID_FILE_SIZE || size > 4u * tlx::imaging::kMaxBmpPixels + 4096) {
+        CloseHandle(f);
+        m_lastError = "file too large";
+        return false;
+    }
+    std::vector<BYTE> bytes(size);
+    DWORD got = 0;
+    const BOOL ok = size == 0 || ReadFile(f, bytes.data(), size, &got, nullptr);
+    CloseHandle(f);
+    if (!ok || got != size) {
+        m_lastError = "cannot read the file";
+        return false;
+    }
+    return Decode(bytes.data(), bytes.size());
+}
+
+std::vector<BYTE> CxImage::Encode() const {
+    if (!IsValid())
+        return {};
+    if (m_grey) {
+        std::vector<BYTE> levels((size_t)m_width * m_height);
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x)
+                levels[(size_t)y * m_width + x] = Luminance(Row(y)[x]);
+        return tlx::imaging::EncodeBmp8Grey(m_width, m_height, levels.data());
+    }
+    std::vector<DWORD> packed((size_t)m_width * m_height);
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x)
+            packed[(size_t)y * m_width + x] = Row(y)[x] & 0xFFFFFF;
+    return tlx::imaging::EncodeBmp24(m_width, m_height, packed.data());
+}
+
+bool CxImage::Save(LPCSTR path) const {
+    const std::vector<BYTE> bytes = Encode();
+    if (bytes.empty())
+        return false;
+    HANDLE f = CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD put = 0;
+    const BOOL ok = WriteFile(f, bytes.data(), (DWORD)bytes.size(), &put, nullptr);
+    CloseHandle(f);
+    return ok && put == bytes.size();
+}
+
+DWORD CxImage::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return 0;
+    return Row(y)[x] & 0xFFFFFF;
+}
+
+void CxImage::SetPixel(int x, int y, DWORD rgb) {
+    if (x >= 0 && y >= 0 && x < m_width && y < m_height)
+        Row(y)[x] = rgb & 0xFFFFFF;
+}
+
+BYTE CxImage::Luminance(DWORD rgb) {
+    const DWORD r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return (BYTE)((30 * r + 59 * g + 11 * b) / 100);
+}
+
+void CxImage::GrayScale() {
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x) {
+            const DWORD l = Luminance(Row(y)[x]);
+            Row(y)[x] = l | (l << 8) | (l << 16);
+        }
+    if (IsValid())
+        m_grey = true;
+}
+
+bool CxImage::AlphaFromMask(const CxImage& mask) {
+    if (!IsValid() || !mask.IsGrayScale() || mask.m_width != m_width || mask.m_height != m_height)
+        return false;
+    m_alpha.resize((size_t)m_width * m_height);
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x)
+            m_alpha[(size_t)y * m_width + x] = (BYTE)(mask.Row(y)[x] & 0xFF);
+    return true;
+}
+
+int CxImage::DrawAlpha(int x, int y) const {
+    if (!HasAlpha())
+        return 255;
+    return GetAlpha(x, y) * (m_globalAlpha + 1) / 256;
+}
+
+HDC CxImage::GetDC() {
+    if (!m_dc && m_bitmap) {
+        m_dc = CreateCompatibleDC(nullptr);
+        m_oldBitmap = SelectObject(m_dc, m_bitmap);
+    }
+    return m_dc;
+}
+
+bool CxImage::Draw(HDC hdc, const RECT& dst, const RECT* clip) {
+    const int dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+    if (!IsValid() || dw <= 0 || dh <= 0)
+        return false;
+    RECT area = dst;
+    if (clip && !Intersect(area, *clip))
+        return true;
+    if (!HasAlpha()) {
+        const int saved = SaveDC(hdc);
+        IntersectClipRect(hdc, area.left, area.top, area.right, area.bottom);
+        SetStretchBltMode(hdc, COLORONCOLOR);
+        if (dw == m_width && dh == m_height)
+            BitBlt(hdc, dst.left, dst.top, dw, dh, GetDC(), 0, 0, SRCCOPY);
+        else
+            StretchBlt(hdc, dst.left, dst.top, dw, dh, GetDC(), 0, 0, m_width, m_height, SRCCOPY);
+        RestoreDC(hdc, saved);
+        return true;
+    }
+    PixelPatch patch(hdc, area);
+    if (!patch.IsValid())
+        return false;
+    for (int y = area.top; y < area.bottom; ++y) {
+        const int sy = (int)((long long)(y - dst.top) * m_height / dh);
+        for (int x = area.left; x < area.right; ++x) {
+            const int sx = (int)((long long)(x - dst.left) * m_width / dw);
+            DWORD& under = patch.At(x, y);
+            under = BlendPixel(Row(sy)[sx], under, DrawAlpha(sx, sy));
+        }
+    }
+    patch.Commit();
+    return true;
+}
+
+bool CxImage::Tile(HDC hdc, const RECT& area, int dx, int dy) {
+    if (!IsValid() || area.right <= area.left || area.bottom <= area.top)
+        return false;
+    for (int y = TileStart(area.top, dy, m_height); y < area.bottom; y += m_height)
+        for (int x = TileStart(area.left, dx, m_width); x < area.right; x += m_width) {
+            const RECT tile{x, y, x + m_width, y + m_height};
+            Draw(hdc, tile, &area);
+        }
+    return true;
+}
+
+bool CxImage::TileInto(CxImage& target, const RECT& area, int dx, int dy, const CxImage* mask) const {
+    if (!IsValid() || !target.IsValid())
+        return false;
+    RECT r = area;
+    if (!Intersect(r, RECT{0, 0, target.m_width, target.m_height}))
+        return true;
+    const int x0 = TileStart(area.left, dx, m_width), y0 = TileStart(area.top, dy, m_height);
+    for (int y = r.top; y < r.bottom; ++y) {
+        const DWORD* src = Row((y - y0) % m_height);
+        DWORD* out = target.Row(y);
+        for (int x = r.left; x < r.right; ++x) {
+            const DWORD s = src[(x - x0) % m_width];
+            if (!mask) {
+                out[x] = s & 0xFFFFFF;
+                continue;
+            }
+            const int m = (int)(mask->GetPixel(x - area.left, y - area.top) & 0xFF);
+            out[x] = BlendPixel(s, out[x], m);
+        }
+    }
+    return true;
+}
+
+bool CxImage::MixInto(CxImage& target, int x, int y, int maxWidth, int maxHeight) const {
+    if (!IsValid() || !target.IsValid())
+        return false;
+    const int w = std::min({m_width, maxWidth, target.m_width - x}),
+              h = std::min({m_height, maxHeight, target.m_height - y});
+    for (int j = std::max(0, -y); j < h; ++j)
+        for (int i = std::max(0, -x); i < w; ++i) {
+            DWORD& under = target.Row(y + j)[x + i];
+            under = BlendPixel(Row(j)[i], under, DrawAlpha(i, j));
+        }
+    return true;
+}

@@ -1,0 +1,6 @@
+// Resource numbers of the error dialog.
+#define IDD_ERROR 364
+#define IDS_ERROR_CAPTION 364
+#define IDC_ERROR_TEXT 10000
+#define IDC_ERROR_LIST 1211
+#define IDC_ERROR_MORE 6500

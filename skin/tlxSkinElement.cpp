@@ -1,0 +1,181 @@
+// Loading an element set, its zones, and drawing its state pictures.
+#include "skin/tlxSkinElement.h"
+
+#include "foundation/DebugTrace.h"
+#include "platform/imaging/PixelPatch.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const kStateNames[tlxSkinElement::STATE_COUNT] = {"NORMAL", "DOWN",     "OVER", "DISABLED",
+                                                              "FOCUS",  "SELECTED", "POS",  "ZONES"};
+
+// Reads one picture; a file that is present but refused is logged and reported through `refused`.
+bool ReadPicture(CxImage& image, const CString& path, bool& refused) {
+    if (image.Load(path))
+        return true;
+    if (!image.WasMissing()) {
+        DbgWrite(DBG_ERROR, 0, "Skin picture %s refused: %s", (const char*)path, image.GetLastError().c_str());
+        refused = true;
+    }
+    return false;
+}
+
+} // namespace
+
+tlxSkinElement::tlxSkinElement() {
+    for (const char* name : kStateNames)
+        m_stateNames.Add(name);
+}
+
+void tlxSkinElement::Empty() {
+    for (CxImage& image : m_images)
+        image.Destroy();
+    m_zones.RemoveAll();
+}
+
+bool tlxSkinElement::Load(const char* folder, const char* name) {
+    Empty();
+    const CString base = CString(folder) + "\\" + name;
+    bool refused = false;
+    if (!ReadPicture(m_images[NORMAL], base + ".bmp", refused))
+        return false;
+    CxImage mask;
+    const bool haveMask = ReadPicture(mask, base + "_alpha.bmp", refused) && mask.IsGrayScale();
+    if (haveMask)
+        m_images[NORMAL].AlphaFromMask(mask);
+    for (int s = DOWN; s < STATE_COUNT; ++s) {
+        CxImage& image = m_images[s];
+        if (!ReadPicture(image, base + "_" + kStateNames[s] + ".bmp", refused))
+            continue;
+        if (s == ZONES) {
+            // A colour zone map is converted in memory only; the skin folder is never written.
+            if (!image.IsGrayScale())
+                image.GrayScale();
+        } else if (haveMask) {
+            image.AlphaFromMask(mask);
+        }
+    }
+    if (refused) {
+        Empty();
+        return false;
+    }
+    if (HasZoneMap())
+        BuildZones();
+    return true;
+}
+
+void tlxSkinElement::BuildZones() {
+    const CxImage& map = m_images[ZONES];
+    const int w = map.GetWidth(), h = map.GetHeight();
+    tlxSkinZone bounds[256];
+    int order[256], count = 0;
+    bool seen[256] = {};
+    for (int y = h - 1; y >= 0; --y) {
+        const DWORD* row = map.Row(y);
+        for (int x = 0; x < w; ++x) {
+            const int level = CxImage::Luminance(row[x]);
+            tlxSkinZone& z = bounds[level];
+            if (!seen[level]) {
+                seen[level] = true;
+                order[count++] = level;
+                z = tlxSkinZone{x, y, x + 1, y + 1, level};
+                continue;
+            }
+            z.left = std::min(z.left, x);
+            z.top = std::min(z.top, y);
+            z.right = std::max(z.right, x + 1);
+            z.bottom = std::max(z.bottom, y + 1);
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        m_zones[order[i]] = bounds[order[i]];
+}
+
+CxImage* tlxSkinElement::GetImage(int state, bool disabled) {
+    if (state < 0 || state >= STATE_COUNT)
+        state = NORMAL;
+    CxImage* image = nullptr;
+    if (disabled && m_images[DISABLED].IsValid()) {
+        // A picture drawn for the disabled look is shown as it is, never faded again.
+        m_images[DISABLED].SetGlobalAlpha(255);
+        return &m_images[DISABLED];
+    }
+    if (m_images[state].IsValid())
+        image = &m_images[state];
+    else if (m_images[NORMAL].IsValid())
+        image = &m_images[NORMAL];
+    if (image)
+        image->SetGlobalAlpha(disabled ? 100 : 255);
+    return image;
+}
+
+SIZE tlxSkinElement::GetSize(int state) const {
+    if (state < 0 || state >= STATE_COUNT)
+        return SIZE{0, 0};
+    return SIZE{m_images[state].GetWidth(), m_images[state].GetHeight()};
+}
+
+bool tlxSkinElement::Draw(HDC hdc, int state, RECT rect, bool disabled) {
+    CxImage* image = GetImage(state, disabled);
+    if (!image)
+        return false;
+    rect.right = std::min(rect.right, rect.left + image->GetWidth());
+    rect.bottom = std::min(rect.bottom, rect.top + image->GetHeight());
+    return image->Draw(hdc, rect);
+}
+
+bool tlxSkinElement::DrawTiled(HDC hdc, int state, const RECT& rect, int dx, int dy, bool disabled) {
+    CxImage* image = GetImage(state, disabled);
+    return image && image->Tile(hdc, rect, dx, dy);
+}
+
+void tlxSkinElement::GetZoneValues(xArray<int, int>& values) const {
+    auto& zones = const_cast<xMap<int, int, tlxSkinZone, const tlxSkinZone&>&>(m_zones);
+    for (int i = 0; i < zones.GetCount(); ++i)
+        values.Add(zones.GetKeyAt(i));
+}
+
+int tlxSkinElement::HitTest(POINT pt) const {
+    const CxImage& map = m_images[ZONES];
+    if (!map.IsValid() || pt.x < 0 || pt.y < 0 || pt.x >= map.GetWidth() || pt.y >= map.GetHeight())
+        return 0;
+    return CxImage::Luminance(map.GetPixel(pt.x, pt.y));
+}
+
+tlxSkinZone tlxSkinElement::GetZoneRect(int level) {
+    return m_zones[level];
+}
+
+void tlxSkinElement::DrawZone(const tlxZoneDrawParams& p) {
+    const CxImage& map = m_images[ZONES];
+    CxImage* source = GetImage(p.state, p.disabled != 0);
+    if (!map.IsValid() || !source)
+        return;
+    // Only pixels that lie in the zone map and in the source picture are touched.
+    RECT area{std::max<LONG>(p.rect.left, 0), std::max<LONG>(p.rect.top, 0),
+              std::min<LONG>({p.rect.right, map.GetWidth(), source->GetWidth()}),
+              std::min<LONG>({p.rect.bottom, map.GetHeight(), source->GetHeight()})};
+    if (area.left >= area.right || area.top >= area.bottom)
+        return;
+    PixelPatch patch(p.dc, area);
+    if (!patch.IsValid())
+        return;
+    const CxImage* back = p.background && p.background->IsValid() ? p.background : nullptr;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            if (CxImage::Luminance(map.GetPixel(x, y)) != p.zone)
+                continue;
+            const int alpha = source->DrawAlpha(x, y);
+            if (alpha == 0)
+                continue;
+            DWORD& target = patch.At(x, y);
+            DWORD under = target;
+            const int bx = x + p.backgroundX, by = y + p.backgroundY;
+            if (back && bx >= 0 && by >= 0 && bx < back->GetWidth() && by < back->GetHeight())
+                under = back->GetPixel(bx, by);
+            target = BlendPixel(source->GetPixel(x, y), under, alpha);
+        }
+    patch.Commit();
+}

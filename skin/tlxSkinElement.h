@@ -1,0 +1,60 @@
+// One element set of a skin: a picture per visual state, an alpha mask shared by the states, and a grey
+// zone map whose levels mark clickable zones.
+#pragma once
+
+#include "foundation/xArray.h"
+#include "foundation/xMap.h"
+#include "platform/imaging/CxImage.h"
+#include "platform/mfc/CString.h"
+
+#include <cstdint>
+
+// A zone of the zone map: the bounding rectangle of its pixels (right and bottom exclusive, top-down)
+// and its grey level.
+struct tlxSkinZone {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t value = 0;
+};
+
+// What the zone window passes to DrawZone.
+struct tlxZoneDrawParams {
+    int32_t zone = 0;
+    HDC dc = nullptr;
+    int32_t state = 0;
+    RECT rect{}; // the zone rectangle, element coordinates
+    BYTE disabled = 0;
+    CxImage* background = nullptr; // what partly transparent pixels blend with; null: the target itself
+    int32_t backgroundX = 0, backgroundY = 0;
+};
+
+class tlxSkinElement {
+public:
+    enum State { NORMAL, DOWN, OVER, DISABLED, FOCUS, SELECTED, POS, ZONES, STATE_COUNT };
+
+    tlxSkinElement();
+
+    // Loads the set N from folder F (Windows paths). False when the NORMAL picture cannot be read, or
+    // when any picture of the set is present but refused (logged); the set is then empty.
+    bool Load(const char* folder, const char* name);
+    // The picture to draw for a state; null when there is none (an empty set).
+    CxImage* GetImage(int state, bool disabled);
+    SIZE GetSize(int state) const;
+    bool Draw(HDC hdc, int state, RECT rect, bool disabled);
+    bool DrawTiled(HDC hdc, int state, const RECT& rect, int dx, int dy, bool disabled);
+    // Appends every zone level in the order the zones were first met.
+    void GetZoneValues(xArray<int, int>& values) const;
+    // The zone level under a point of the picture; 0 outside, and without zone map.
+    int HitTest(POINT pt) const;
+    tlxSkinZone GetZoneRect(int level);
+    void DrawZone(const tlxZoneDrawParams& params);
+    bool HasZoneMap() const { return m_images[ZONES].IsValid(); }
+    const char* GetStateName(int state) const { return m_stateNames[state]; }
+
+private:
+    void Empty();
+    void BuildZones();
+
+    CxImage m_images[STATE_COUNT];
+    xArray<CString, const char*> m_stateNames;
+    xMap<int, int, tlxSkinZone, const tlxSkinZone&> m_zones;
+};

@@ -1,0 +1,103 @@
+// A zone window: one dialog control turned into a skinned panel drawn from a named element set. Each
+// zone of the element's zone map that has an item acts as a push button, a text field, a progress bar
+// or a slider; items send WM_COMMAND to the control's parent and take their state from state requests.
+#pragma once
+
+#include "foundation/xMap.h"
+#include "platform/mfc/wnd/AfxWin.h"
+#include "skin/SkinTooltip.h"
+#include "skin/iZoneWnd.h"
+#include "skin/tlxSkinElement.h"
+
+// One item of a zone window.
+struct tlxZoneEntry {
+    int32_t zone = 0;
+    int32_t command = 0;
+    BYTE disabled = 0;
+    BYTE checked = 0;
+    int32_t position = 0; // 0..100
+    int32_t drawnState = 0;
+    int32_t kind = 0;
+    int32_t repeat = 0;
+    CString text;
+    uint32_t textFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    COLORREF textColor = 0;
+    COLORREF disabledTextColor = RGB(128, 128, 128);
+    CString tooltip;
+};
+
+class tlxZoneWnd : public CWnd, public iZoneWnd {
+public:
+    tlxZoneWnd();
+    ~tlxZoneWnd() override;
+
+    // Binds the element (subclassing `control` on first use) and sizes the control to its NORMAL picture.
+    void SetElement(tlxSkinElement* element);
+    bool Bind(HWND control);
+    iZoneWnd* Items() { return this; }
+    tlxSkinElement* GetElement() const { return m_element; }
+    // Asks `target` for the state of every item and draws the items that changed; returns 1.
+    int UpdateItems(CCmdTarget* target, BOOL disableIfNoHandler);
+
+    void AddItem(int zone, int command, int kind, int unused, int repeat) override;
+    void AddItemEx(const tlxZoneItem* item) override;
+    void SetFont(const LOGFONT* font, COLORREF, COLORREF) override;
+
+    // For tests and drawing: the off-screen picture of the whole control.
+    CxImage& BackBuffer() { return m_back; }
+    tlxZoneEntry* FindItem(int zone) { return m_items.Find(zone); }
+    int GetPressedZone() const { return m_pressedZone; }
+    int GetHoverZone() const { return m_hoverZone; }
+    // The tooltip text shown for the hovered zone (empty: none).
+    const CString& GetTipText() const { return m_tipText; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    tlxZoneEntry& ItemFor(int zone, int command, int kind, int repeat);
+    void RebuildBackBuffer();
+    void DrawItem(tlxZoneEntry& item, int state, bool invalidate = true);
+    void DrawAllItems();
+    void DrawZonePart(tlxZoneEntry& item, int state, RECT rect, CxImage* back, POINT offset);
+    void DrawText(tlxZoneEntry& item);
+    void SendCommand(const tlxZoneEntry& item);
+    void ShowTip(const CString& text);
+    RECT ZoneRect(int zone);
+    CxImage* ParentBackground(POINT& offset);
+    LRESULT OnPositionMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Mouse and timer handling (ZoneMouse.cpp).
+    bool OnMouse(UINT message, WPARAM wParam, POINT pt);
+    void OnMouseMove(POINT pt);
+    void OnLButtonDown(POINT pt);
+    void OnLButtonUp(POINT pt);
+    void OnRButtonDown(POINT pt);
+    void EndPress();
+    void HoverEnter(int zone, tlxZoneEntry& item);
+    void HoverLeave(int zone, tlxZoneEntry& item);
+    bool SliderHit(tlxZoneEntry& item, int x, bool paging);
+    tlxZoneEntry* EnabledItemAt(int zone);
+
+    tlxSkinElement* m_element = nullptr;
+    BYTE m_tracking = 0;
+    BYTE m_hovering = 0;
+    xMap<int, int, tlxZoneEntry, const tlxZoneEntry&> m_items;
+    xMap<int, int, tlxZoneEntry*, tlxZoneEntry*> m_byCommand;
+    int m_hoverZone = 0;
+    HCURSOR m_hand = nullptr, m_arrow = nullptr, m_cursor = nullptr;
+    int m_pressedZone = 0;
+    BYTE m_drawnOnce = 0;
+    BYTE m_dragging = 0;
+    int m_currentCommand = 0;
+    CxImage m_back;
+    HFONT m_font = nullptr;
+    CString m_tipText;
+    SkinTooltip m_tooltip;
+};
+
+// The zone window of a control, created on first use; FindZoneWnd gives null when there is none.
+tlxZoneWnd& ZoneWndFor(HWND control);
+tlxZoneWnd* FindZoneWnd(HWND control);
+// Every zone window takes its element again (after the skin's pictures were reloaded).
+void RefreshZoneWindows();

@@ -1,0 +1,117 @@
+// The folders dialog driven like a user: the burner list with the stored burner selected, the folder
+// browser moving the sub-folders under a new output folder, the switches, Cancel restoring everything
+// and OK keeping the changes; pictures in both languages.
+#include "app/AppLog.h"
+#include "app/tlxOptions.h"
+#include "resources/UiLanguage.h"
+#include "tests/support/TestPaths.h"
+#include "resources/resource.h"
+#include "tests/platform/comctl/DialogScript.h"
+#include "tests/platform/win32/TempFolder.h"
+
+#include "platform/user/Render.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace tlx::test;
+
+constexpr int kTree = 0x3741;
+
+class OptionsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitCommonControls();
+        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+        ApplyUiLanguage(UiLanguage::English);
+        std::filesystem::create_directories(temp.path() + "/out/Elsewhere");
+        base = temp.windows() + "\\out";
+        options.m_ItemDir = base.c_str();
+        options.m_MovieDir = (base + "\\Movies").c_str();
+        options.m_ImageDir = (base + "\\Images").c_str();
+        options.m_TempDir = (base + "\\Temp").c_str();
+        options.m_Burner = "Writer C";
+        options.m_UIMode = 1;
+    }
+    void TearDown() override { ApplyUiLanguage(UiLanguage::English); }
+    static std::string ComboText(HWND dlg) {
+        HWND combo = GetDlgItem(dlg, IDC_BURNER);
+        LRESULT at = SendMessage(combo, CB_GETCURSEL, 0, 0);
+        if (at < 0)
+            return "(none)";
+        char text[128] = "";
+        SendMessage(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+    TempFolder temp;
+    std::string base;
+    tlxOptions options;
+};
+
+TEST_F(OptionsDialogTest, CancelRestoresEverythingTheDialogChanged) {
+    std::string shown, movies, items;
+    int count = 0;
+    DialogScript script({[&](HWND dlg) {
+                             shown = ComboText(dlg);
+                             count = static_cast<int>(SendDlgItemMessage(dlg, IDC_BURNER, CB_GETCOUNT, 0, 0));
+                         },
+                         // A click gives the button the focus, then presses it.
+                         [](HWND dlg) { SetFocus(GetDlgItem(dlg, IDC_BROWSE_ITEM_DIR)); }, Press(IDC_BROWSE_ITEM_DIR),
+                         [](HWND browser) { SetFocus(GetDlgItem(browser, kTree)); },
+                         Key(VK_RIGHT), Key(VK_DOWN), Press(IDOK),
+                         [&](HWND dlg) {
+                             movies = TextOf(GetDlgItem(dlg, IDC_MOVIE_DIR));
+                             items = TextOf(GetDlgItem(dlg, IDC_ITEM_DIR));
+                         },
+                         Press(IDC_DELETE_TEMP_FILES), Press(IDC_OVERWRITE_FILES), Press(IDC_USE_INTERNAL_DRIVER),
+                         [](HWND dlg) { SendMessage(dlg, WM_COMMAND, ID_BURNER_FIRST, 0); }, Press(IDCANCEL)});
+    EXPECT_EQ(options.EditOptions(), IDCANCEL);
+    EXPECT_EQ(shown, "Writer C") << "the stored burner, not the first drive";
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(items, base + "\\Elsewhere");
+    EXPECT_EQ(movies, base + "\\Elsewhere\\Movies") << "the sub-folders moved under the chosen folder";
+    EXPECT_STREQ(options.m_ItemDir.GetPath(), base.c_str());
+    EXPECT_STREQ(options.m_MovieDir.GetPath(), (base + "\\Movies").c_str());
+    EXPECT_STREQ(options.m_ImageDir.GetPath(), (base + "\\Images").c_str());
+    EXPECT_STREQ(options.m_TempDir.GetPath(), (base + "\\Temp").c_str());
+    EXPECT_EQ(options.m_bDeleteTempFiles, 0);
+    EXPECT_EQ(options.m_bOverwriteFiles, 0);
+    EXPECT_EQ(options.m_UseInternalASPI, 0);
+    EXPECT_EQ(options.m_UIMode, 1);
+    EXPECT_STREQ(options.m_Burner, "Writer C");
+}
+
+TEST_F(OptionsDialogTest, OkKeepsTheChangesAndAMissingStoredBurnerShowsNone) {
+    options.m_Burner = "Unplugged Drive";
+    std::string shown;
+    DialogScript script({[&](HWND dlg) { shown = ComboText(dlg); }, Press(IDC_DELETE_TEMP_FILES),
+                         [](HWND dlg) { SendMessage(dlg, WM_COMMAND, ID_BURNER_FIRST + 2, 0); }, Press(IDOK)});
+    EXPECT_EQ(options.EditOptions(), IDOK);
+    EXPECT_EQ(shown, "(none)");
+    EXPECT_EQ(options.m_bDeleteTempFiles, 1);
+    EXPECT_STREQ(options.m_Burner, "Writer C");
+    EXPECT_TRUE(std::filesystem::is_directory(temp.path() + "/out/Temp")) << "OK validates the folders";
+}
+
+TEST_F(OptionsDialogTest, RenderedInBothLanguages) {
+    for (auto [language, file, caption] : {std::tuple{UiLanguage::English, "folders_en.png", "Folders"},
+                                           std::tuple{UiLanguage::German, "folders_de.png", "Dateipfade"}}) {
+        ApplyUiLanguage(language);
+        std::string title;
+        DialogScript script({[&, file = file](HWND dlg) {
+                                 title = TextOf(dlg);
+                                 UpdateWindow(dlg);
+                                 std::string png = std::string(TLX_TEST_BINARY_DIR) + "/" + file;
+                                 tlx::user::RenderWindowToPng(dlg, png.c_str());
+                             },
+                             Press(IDCANCEL)});
+        options.EditOptions();
+        EXPECT_EQ(title, caption);
+        EXPECT_TRUE(std::filesystem::exists(std::string(TLX_TEST_BINARY_DIR) + "/" + file));
+    }
+}
+
+} // namespace

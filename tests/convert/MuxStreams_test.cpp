@@ -1,0 +1,338 @@
+// Multiplexing a job's elementary streams (made by FFmpeg at test time) into VCD, SVCD and DVD
+// program streams through the mplex helper, on the graph's completion: the outputs read back by
+// ffprobe, split outputs placed on discs, and the failure paths with nothing claimed.
+#include "convert/ConversionGraph.h"
+#include "convert/ConvertLog.h"
+#include "convert/MuxProgressUi.h"
+#include "convert/tlxCompressProfile.h"
+
+#include "mpeg/MplexDriver.h"
+#include "tests/convert/ConvertTestSupport.h"
+#include "tests/foundation/DiagSupport.h"
+#include "tests/mpeg/MediaFixture.h"
+#include "tests/mpeg/MuxTestSupport.h"
+#include "tests/support/TestPaths.h"
+
+#include "platform/win32/DrivePaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <sys/resource.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using P = tlxCompressProfile;
+
+struct Listener : tlxCompressNotify {
+    int completions = 0;
+    bool failed = false;
+    std::vector<std::pair<std::string, int>> files; // Linux path, disc
+    void OnProgress() override {}
+    void OnComplete(const ConvertResults& r) override {
+        ++completions;
+        failed = r.failed;
+        files.clear();
+        for (int i = 0; i < r.files.GetSize(); ++i) {
+            std::string native;
+            LinuxPathFromWindows(r.files[i].file.GetPath(), native);
+            files.emplace_back(native, r.files[i].disc);
+        }
+    }
+};
+
+// Counts the progress window's life; answers "stop" from `stopAt` percent on.
+struct ProgressUi : iMuxProgressUi {
+    int begins = 0, ends = 0, last = -1, stopAt = 1000;
+    std::function<void()> onProgress; // what the user does while the window pumps messages
+    void Begin() override { ++begins; }
+    int Progress(int done, int) override {
+        last = done;
+        if (onProgress)
+            onProgress();
+        return done >= stopAt ? 1 : 0;
+    }
+    void End() override { ++ends; }
+};
+
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+// Streams, codecs and picture sizes as ffprobe reads them: "codec WxH" per stream.
+std::vector<std::string> Streams(const fs::path& file) {
+    std::istringstream lines(
+        muxtest::capture("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 " + quoted(file)));
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty() && line.rfind("dvd_nav", 0) != 0)
+            out.push_back(line.substr(0, line.find_last_not_of(',') + 1));
+    return out;
+}
+
+class MuxStreams : public testing::Test {
+protected:
+    void SetUp() override {
+        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+        log.SetErrorHook([](xLogger&, const CString&) {});
+        SetConvertLog(&log);
+        SetMuxProgressUi(&ui);
+        folder = mpegtest::scratchFolder() /
+                 ("convert out.d " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        SetConvertLog(nullptr);
+        SetMuxProgressUi(nullptr);
+    }
+
+    // A job of the sample's streams (copied, since a job deletes them) ending in its completion.
+    void Run(P& p, const std::string& target, const std::string& name, bool withAudio = true, bool resetTotals = true) {
+        const mpegtest::Sample& s = mpegtest::sample(target);
+        video = folder / (name + ".mpv");
+        audio = folder / (name + ".mpa");
+        fs::copy_file(s.video, video, fs::copy_options::overwrite_existing);
+        if (withAudio)
+            fs::copy_file(s.audio, audio, fs::copy_options::overwrite_existing);
+        ConvertJob job = JobTo(folder / (name + ".mpg"));
+        job.resetTotals = resetTotals;
+        p.BeginJob(job);
+        p.graph = &graph;
+        p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
+        p.audioFile = xFilePath(WindowsPathFromLinux(audio.string()).c_str());
+        p.OnGraphEvent(kGraphComplete, 0, 0);
+    }
+
+    // A job that reports to the listener and writes the output.
+    ConvertJob JobTo(const fs::path& output) {
+        ConvertJob job;
+        job.graph = &graph;
+        job.listener = &listener;
+        job.destination = xFilePath(WindowsPathFromLinux(output.string()).c_str());
+        return job;
+    }
+
+    bool Logged(const char* text) {
+        for (int i = 0; i < log.GetCount(); ++i)
+            if (std::string(log.GetAt(i).text).find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // A registry of this process alone: ctest runs the tests of the fixture side by side.
+    ScratchRegistry registry{"convert_mux_" + std::to_string(getpid())};
+    xLogger log;
+    ProgressUi ui;
+    FakeGraph graph;
+    Listener listener;
+    fs::path folder, video, audio;
+};
+
+TEST_F(MuxStreams, EachTargetGivesAProgramStreamOfItsKind) {
+    struct Case {
+        int32_t format;
+        const char* target;
+        std::vector<std::string> streams;
+    } cases[] = {
+        {P::FormatVCD, "pal-vcd", {"mpeg1video,352,288", "mp2"}},
+        {P::FormatSVCD, "pal-svcd", {"mpeg2video,480,576", "mp2"}},
+        {P::FormatDVD, "pal-dvd", {"mpeg2video,720,576", "ac3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        P p;
+        p.VideoFormat = c.format;
+        p.SetCDType(6);
+        listener = Listener();
+        Run(p, c.target, c.target);
+        EXPECT_EQ(listener.completions, 1);
+        EXPECT_FALSE(listener.failed);
+        ASSERT_EQ(listener.files.size(), 1u);
+        EXPECT_EQ(listener.files[0].second, 0);
+        EXPECT_EQ(Streams(listener.files[0].first), c.streams);
+        // The program stream is no bigger than the estimate the split sizes are made from.
+        EXPECT_LE(fs::file_size(listener.files[0].first),
+                  (fs::file_size(mpegtest::sample(c.target).video) + fs::file_size(mpegtest::sample(c.target).audio)) *
+                      11 / 10);
+        EXPECT_FALSE(fs::exists(video)) << "the elementary streams are deleted after multiplexing";
+        EXPECT_FALSE(fs::exists(audio));
+        EXPECT_EQ(p.GetState(), P::StateIdle);
+        EXPECT_EQ(p.discNumber, 0);
+        EXPECT_EQ(p.bytesOnDisc, static_cast<int64_t>(fs::file_size(listener.files[0].first)));
+    }
+    EXPECT_EQ(ui.begins, 3);
+    EXPECT_EQ(ui.ends, 3);
+    EXPECT_EQ(ui.last, 100);
+}
+
+TEST_F(MuxStreams, SplitOutputIsPlacedOnDiscsOnce) {
+    P p;
+    p.VideoFormat = P::FormatSVCD;
+    p.mediaSize = 100 * 1024; // small discs, so that two seconds fill several
+    p.bytesOnDisc = 0;
+    Run(p, "pal-svcd", "split");
+    ASSERT_FALSE(listener.failed);
+    ASSERT_GE(listener.files.size(), 3u);
+    for (size_t i = 0; i < listener.files.size(); ++i) {
+        const uint64_t size = fs::file_size(listener.files[i].first);
+        EXPECT_LE(size, 100u * 1024) << listener.files[i].first;
+        EXPECT_EQ(listener.files[i].second, static_cast<int>(i)) << "one file per disc, numbered once";
+        EXPECT_FALSE(Streams(listener.files[i].first).empty());
+    }
+    EXPECT_EQ(p.discNumber, static_cast<int>(listener.files.size()) - 1);
+    EXPECT_EQ(p.bytesOnDisc, static_cast<int64_t>(fs::file_size(listener.files.back().first)));
+
+    // The next job of the batch starts on the disc where the last one ended.
+    const int32_t lastDisc = p.discNumber;
+    Run(p, "pal-svcd", "next", true, false);
+    ASSERT_FALSE(listener.failed);
+    EXPECT_EQ(listener.files.front().second, lastDisc);
+    EXPECT_LE(p.bytesOnDisc, 100 * 1024);
+    // A new batch starts on disc 0 again.
+    Run(p, "pal-svcd", "again", true, true);
+    EXPECT_EQ(listener.files.front().second, 0);
+}
+
+TEST_F(MuxStreams, VideoAloneAndFailures) {
+    // No audio stream: a warning, and the video alone is multiplexed.
+    {
+        P p;
+        p.VideoFormat = P::FormatVCD;
+        Run(p, "pal-vcd", "video only", false);
+        EXPECT_FALSE(listener.failed);
+        ASSERT_EQ(listener.files.size(), 1u);
+        EXPECT_EQ(Streams(listener.files[0].first), (std::vector<std::string>{"mpeg1video,352,288"}));
+        EXPECT_TRUE(Logged("No Audio File"));
+    }
+    // No video stream: -1, failed, nothing claimed.
+    {
+        P p;
+        p.VideoFormat = P::FormatDVD;
+        Run(p, "pal-dvd", "no video");
+        fs::remove(video);
+        listener = Listener();
+        p.BeginJob(JobTo(folder / "no video.mpg"));
+        p.graph = &graph;
+        p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
+        EXPECT_EQ(p.MuxStreams(), -1);
+        EXPECT_TRUE(Logged("No Video File"));
+    }
+    // A video stream that is no MPEG video: the job fails, and its streams are kept.
+    {
+        P p;
+        p.VideoFormat = P::FormatSVCD;
+        const mpegtest::Sample& s = mpegtest::sample("pal-svcd");
+        listener = Listener();
+        video = folder / "garbage.mpv";
+        mpegtest::writeFile(video, mpegtest::Bytes(100000, 0x55));
+        p.BeginJob(JobTo(folder / "garbage.mpg"));
+        p.graph = &graph;
+        p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
+        p.audioFile = xFilePath(WindowsPathFromLinux(s.audio.string()).c_str());
+        p.OnGraphEvent(kGraphComplete, 0, 0);
+        EXPECT_EQ(listener.completions, 1);
+        EXPECT_TRUE(listener.failed);
+        EXPECT_TRUE(listener.files.empty());
+        EXPECT_TRUE(fs::exists(video));
+        EXPECT_TRUE(fs::exists(s.audio));
+        EXPECT_TRUE(Logged("Incorrect Video File"));
+    }
+    // A DVD whose video stream cannot be read names that stream.
+    {
+        P p;
+        p.VideoFormat = P::FormatDVD;
+        listener = Listener();
+        video = folder / "tiny.mpv";
+        mpegtest::writeFile(video, mpegtest::Bytes(50, 0));
+        p.BeginJob(JobTo(folder / "tiny.mpg"));
+        p.graph = &graph;
+        p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
+        EXPECT_EQ(p.MuxStreams(), mpdx::MuxVideoError);
+        EXPECT_TRUE(Logged("tiny.mpv"));
+        EXPECT_TRUE(Logged("multiplexing dvd/vob ERROR"));
+        EXPECT_FALSE(Logged("Video file conversion error"));
+    }
+    // An output folder that does not exist.
+    {
+        P p;
+        p.VideoFormat = P::FormatVCD;
+        const mpegtest::Sample& s = mpegtest::sample("pal-vcd");
+        listener = Listener();
+        p.BeginJob(JobTo(folder / "missing" / "x.mpg"));
+        p.graph = &graph;
+        p.videoFile = xFilePath(WindowsPathFromLinux(s.video.string()).c_str());
+        p.audioFile = xFilePath(WindowsPathFromLinux(s.audio.string()).c_str());
+        p.deleteTempFiles = false;
+        p.OnGraphEvent(kGraphComplete, 0, 0);
+        EXPECT_TRUE(listener.failed);
+        EXPECT_TRUE(Logged("Could not open output file"));
+    }
+}
+
+TEST_F(MuxStreams, StopFromTheProgressWindowFailsTheJob) {
+    P p;
+    p.VideoFormat = P::FormatDVD;
+    ui.stopAt = 0;
+    Run(p, "pal-dvd", "stopped");
+    EXPECT_EQ(listener.completions, 1);
+    EXPECT_TRUE(listener.failed);
+    EXPECT_TRUE(listener.files.empty());
+    EXPECT_TRUE(fs::exists(video)) << "the streams of a stopped multiplex are kept";
+    EXPECT_EQ(ui.ends, 1);
+    EXPECT_EQ(p.GetState(), P::StateIdle);
+}
+
+// While the multiplexer runs inside the completion, the job cannot be stopped: it is reported as
+// MUXING, a stop is refused and the job completes with its files.
+TEST_F(MuxStreams, StopIsRefusedWhileMultiplexing) {
+    P p;
+    p.VideoFormat = P::FormatVCD;
+    int refused = 0;
+    ui.onProgress = [&] {
+        CString name;
+        double progress = -1;
+        p.GetState(name, progress);
+        EXPECT_STREQ(name, "MUXING");
+        refused += p.Stop() ? 0 : 1;
+    };
+    Run(p, "pal-vcd", "busy");
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(listener.completions, 1);
+    EXPECT_FALSE(listener.failed);
+    EXPECT_EQ(listener.files.size(), 1u);
+    EXPECT_STREQ(p.GetStateName(), "IDLE");
+}
+
+// A disk that fills while the multiplexer writes (a file-size limit the helper inherits): the
+// job fails, nothing is claimed and the elementary streams are kept.
+TEST_F(MuxStreams, ADiskThatFillsFailsTheJob) {
+    P p;
+    p.VideoFormat = P::FormatDVD;
+    const mpegtest::Sample& s = mpegtest::sample("pal-dvd");
+    video = folder / "full.mpv";
+    audio = folder / "full.mpa";
+    fs::copy_file(s.video, video);
+    fs::copy_file(s.audio, audio);
+    p.BeginJob(JobTo(folder / "full.mpg"));
+    p.graph = &graph;
+    p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
+    p.audioFile = xFilePath(WindowsPathFromLinux(audio.string()).c_str());
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    p.OnGraphEvent(kGraphComplete, 0, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(listener.completions, 1);
+    EXPECT_TRUE(listener.failed);
+    EXPECT_TRUE(listener.files.empty());
+    EXPECT_EQ(fs::file_size(video), fs::file_size(s.video));
+    EXPECT_EQ(fs::file_size(audio), fs::file_size(s.audio));
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// VCD and SVCD images through the VCD image library and data discs through the burning library: the
+// calls the archive makes (with a recording stand-in), their failure paths, and real images read back
+// by vcd-info and xorriso.
+#include "DiscTestSupport.h"
+
+#include "tests/platform/maker/MakerMedia.h"
+
+#include <fstream>
+#include <map>
+
+namespace {
+using namespace disctest;
+
+// Records what the archive asks of the library and makes the files it is told to, or fails as set.
+struct RecordingVcd : iVcdImageLibrary {
+    struct Calls {
+        std::vector<std::string> tracks;
+        std::string cue, bin, menu;
+        int type = -1, cdSize = -1, released = 0;
+    };
+    RecordingVcd(Calls& calls, std::map<std::string, int> behaviour) : calls(calls), behaviour(std::move(behaviour)) {}
+    CString FileName() override { return "recording"; }
+    void* InitVideoCD() override { return behaviour.count("no engine") ? nullptr : this; }
+    void AddTracks(void*, const char* f) override { calls.tracks.push_back(f); }
+    void SetCuefile(void*, const char* f) override { calls.cue = f; }
+    void SetBinfile(void*, const char* f) override { calls.bin = f; }
+    void SetType(void*, int t) override { calls.type = t; }
+    void SetMenufile(void*, const char* f) override { calls.menu = f; }
+    void SetLog(void*, LogFunction f, void* u) override {
+        log = f;
+        user = u;
+    }
+    void SetCDSize(void*, int s) override { calls.cdSize = s; }
+    int Create(void*, ProgressFunction) override {
+        if (auto k = behaviour.find("log kind"); k != behaviour.end())
+            log(user, k->second, "library says no");
+        if (!behaviour.count("no files")) {
+            std::ofstream(linuxPath(calls.cue.c_str())) << "FILE";
+            std::ofstream(linuxPath(calls.bin.c_str())) << "data";
+        }
+        return behaviour.count("create fails") ? -1 : 0;
+    }
+    void ReleaseVideoCD(void*) override { ++calls.released; }
+    Calls& calls;
+    std::map<std::string, int> behaviour;
+    LogFunction log = nullptr;
+    void* user = nullptr;
+};
+
+struct ImagesFixture : testing::Test {
+    ImagesFixture() : module(log, foldersIn(scratch.path())) {
+        module.SetDefaults();
+        fs::create_directories(scratch.path() / "out");
+    }
+    void useRecorder(std::map<std::string, int> behaviour = {}) {
+        module.m_loadVcdLibrary = [this, behaviour] { return std::make_unique<RecordingVcd>(calls, behaviour); };
+    }
+    // A job of tracks (borrowed from `tracks`) into the named image.
+    bool image(int type, const std::string& name, int64_t mediumSize = 0, bool menu = false) {
+        ArchiveJob job;
+        for (auto& t : tracks)
+            job.tracks.push_back(&t);
+        job.projectType = type;
+        job.mediumSize = mediumSize;
+        job.menu = menu ? module.m_menu : nullptr;
+        const std::string file = win(scratch.path() / "out") + "\\" + name;
+        job.imageFile = file.c_str();
+        return module.DoArchive(&job);
+    }
+    void addTrack(const std::string& linuxFile) {
+        tracks.emplace_back();
+        tracks.back().m_mainPath = xFilePath(win(linuxFile).c_str());
+    }
+    Scratch scratch;
+    xLogger log;
+    tlxArchiveModule module;
+    std::vector<tlxArchiveTrack> tracks;
+    RecordingVcd::Calls calls;
+};
+
+TEST_F(ImagesFixture, VcdCallsFollowTheProject) {
+    useRecorder();
+    addTrack("/x/one.mpg");
+    addTrack("/x/two.mpg");
+    const std::string out = win(scratch.path() / "out") + "\\";
+    const struct {
+        int type;
+        const char* name;
+        int64_t capacity, mediumSize;
+        int expectedType, expectedSize;
+    } cases[] = {
+        {PROJECT_VCD, "disc.BIN", 358000LL * 2048, 0, 1, 1},
+        {PROJECT_SVCD, "disc", 734003200, 0, 2, 2},
+        {PROJECT_VCD, "disc.cue", 734003200, 331000LL * 2048, 1, 0}, // a conversion for a 650 MB CD
+        {PROJECT_SVCD, "disc.iso", 331000LL * 2048, 0, 2, 0},
+    };
+    for (const auto& c : cases) {
+        calls = {};
+        module.m_capacity = c.capacity;
+        ASSERT_TRUE(image(c.type, c.name, c.mediumSize)) << c.name << testing::PrintToString(entries(log));
+        const std::string base = std::string(c.name) == "disc.iso" ? "disc.iso" : "disc";
+        EXPECT_EQ(calls.cue, out + base + ".cue") << c.name;
+        EXPECT_EQ(calls.bin, out + base + ".bin") << c.name;
+        EXPECT_EQ(calls.type, c.expectedType) << c.name;
+        EXPECT_EQ(calls.cdSize, c.expectedSize) << c.name;
+        EXPECT_EQ(calls.tracks, (std::vector<std::string>{win("/x/one.mpg"), win("/x/two.mpg")}));
+        EXPECT_EQ(calls.released, 1);
+    }
+    EXPECT_EQ(count(log, 'W', "No VCD Menu."), 4);
+}
+
+TEST_F(ImagesFixture, VcdFailuresAreReportedAndNothingIsClaimed) {
+    addTrack("/x/one.mpg");
+    const struct {
+        std::map<std::string, int> behaviour;
+        bool loads;
+        const char* message;
+    } cases[] = {
+        {{}, false, "Talvix: Illegal burn dll:"},
+        {{{"no engine", 1}}, true, "Talvix: could not create burn engine:"},
+        {{{"create fails", 1}}, true, "The VCD image could not be created"},
+        {{{"log kind", 3}}, true, "Talvix: library says no:"},
+        {{{"log kind", 4}, {"no files", 1}}, true, "Talvix: library says no:"},
+        {{{"no files", 1}}, true, "The VCD image library made no"},
+    };
+    for (const auto& c : cases) {
+        if (c.loads)
+            useRecorder(c.behaviour);
+        else
+            module.m_loadVcdLibrary = [] { return std::unique_ptr<iVcdImageLibrary>(); };
+        fs::remove_all(scratch.path() / "out");
+        const int before = count(log, 'E', c.message);
+        EXPECT_FALSE(image(PROJECT_VCD, "disc.bin")) << c.message;
+        EXPECT_EQ(count(log, 'E', c.message), before + 1) << c.message << testing::PrintToString(entries(log));
+    }
+    // No tracks: reported, and the library still runs.
+    tracks.clear();
+    useRecorder();
+    EXPECT_TRUE(image(PROJECT_SVCD, "empty.bin"));
+    EXPECT_EQ(count(log, 'E', "No Data for VideoCD-Create"), 1);
+}
+
+TEST_F(ImagesFixture, VcdAndSvcdImagesWithAStartMenuAreReadByVcdInfo) {
+    SetThumbnailGrabber(grabWithFfmpeg);
+    for (const char* kind : {"vcd", "svcd"}) {
+        tracks.clear();
+        addTrack(makertest::track(kind));
+        addTrack(makertest::track(kind));
+        tracks[0].m_title = "First";
+        tracks[1].m_title = "Second";
+        const int type = std::string(kind) == "vcd" ? PROJECT_VCD : PROJECT_SVCD;
+        ASSERT_TRUE(image(type, std::string(kind) + " image.bin", 0, true)) << testing::PrintToString(entries(log));
+        const fs::path cue = scratch.path() / "out" / (std::string(kind) + " image.cue");
+        const std::string info = capture("vcd-info --no-banner -c " + quote(cue));
+        EXPECT_NE(info.find(type == PROJECT_VCD ? "VCD 2.0" : "SVCD"), std::string::npos) << info;
+        EXPECT_NE(info.find("number of segments: 1"), std::string::npos) << info; // the menu still
+        EXPECT_NE(info.find("entries: 2"), std::string::npos) << info;             // the two tracks
+        EXPECT_NE(info.find("NOS: 2"), std::string::npos) << info;                 // the menu selects both
+    }
+    EXPECT_EQ(count(log, 'E', ""), 0) << testing::PrintToString(entries(log));
+    SetThumbnailGrabber(nullptr);
+}
+
+TEST_F(ImagesFixture, DataDiscImageHoldsEveryTrackFile) {
+    for (const char* name : {"first clip.mpg", "second.vob", "third.m2v"}) {
+        std::ofstream(scratch.path() / name) << std::string(5000, name[0]);
+        addTrack((scratch.path() / name).string());
+    }
+    ASSERT_TRUE(image(PROJECT_DATA_CD, "data disc.iso")) << testing::PrintToString(entries(log));
+    const fs::path iso = scratch.path() / "out" / "data disc.iso";
+    const std::string listing = capture("xorriso -indev stdio:" + quote(iso) + " -ls /");
+    for (const char* name : {"first clip.mpg", "second.vob", "third.m2v"})
+        EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
+    EXPECT_EQ(count(log, 'E', ""), 0) << testing::PrintToString(entries(log));
+
+    // A full disk fails the disc.
+    ArchiveJob full;
+    for (auto& t : tracks)
+        full.tracks.push_back(&t);
+    full.projectType = PROJECT_DATA_CD;
+    full.imageFile = "Z:\\dev\\full";
+    EXPECT_FALSE(module.DoArchive(&full));
+    EXPECT_EQ(count(log, 'E', "The data disc image Z:\\dev\\full could not be created."), 1)
+        << testing::PrintToString(entries(log));
+
+    // A missing file fails the disc; a missing library is reported; neither is claimed as made.
+    addTrack((scratch.path() / "gone.mpg").string());
+    EXPECT_FALSE(image(PROJECT_DATA_DVD, "second.iso"));
+    EXPECT_EQ(count(log, 'E', "second.iso could not be created"), 1) << testing::PrintToString(entries(log));
+    module.m_loadBurnLibrary = [] { return std::unique_ptr<iBurnLibrary>(); };
+    EXPECT_FALSE(image(PROJECT_DATA_CD, "third.iso"));
+    EXPECT_EQ(count(log, 'E', "Can't find Burning DLL"), 1);
+    EXPECT_FALSE(fs::exists(scratch.path() / "out" / "third.iso"));
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+// The DVD image road end to end on program streams FFmpeg makes: start menu with thumbnails, per-track
+// demultiplexing, the engine's three stages, and an image that other tools and a player accept; and its
+// failure and stop paths.
+#include "DiscTestSupport.h"
+
+#include "disc/ArchiveProgress.h"
+#include "disc/MenuStillPicture.h"
+#include "platform/gdi/Surface.h"
+
+#include <dvdnav/dvdnav.h>
+
+#include <cstdarg>
+#include <fstream>
+
+namespace {
+using namespace disctest;
+
+struct DvdFixture : testing::Test {
+    DvdFixture() : module(log, foldersIn(scratch.path())) {
+        module.SetDefaults();
+        module.m_imagePath = xFilePath(win(scratch.path() / "out" / "disc.iso").c_str());
+        SetThumbnailGrabber(grabWithFfmpeg);
+    }
+    ~DvdFixture() override {
+        SetThumbnailGrabber(nullptr);
+        SetArchiveProgressFactory(nullptr);
+    }
+    void add(const std::string& linuxFile) { ASSERT_TRUE(module.AddTracks(nullptr, win(linuxFile).c_str())); }
+    fs::path image() const { return scratch.path() / "out" / "disc.iso"; }
+    std::vector<std::string> leftovers(const char* prefix = "demux_") const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(scratch.path() / "temp"))
+            if (e.path().filename().string().rfind(prefix, 0) == 0)
+                out.push_back(e.path().filename().string());
+        return out;
+    }
+    Scratch scratch;
+    xLogger log;
+    tlxArchiveModule module;
+};
+
+// A player's walk through an image: from the start into the menu, each button in turn, each title to
+// its end. Answers the chapters played in order and how many menu stills were shown.
+struct Walk {
+    std::vector<int> chapters;
+    int menuStills = 0, buttons = -1;
+    bool stopped = false;
+    std::string failure;
+};
+
+void quietLog(void*, dvdnav_logger_level_t, const char*, va_list) {}
+
+Walk walk(const fs::path& image, int buttons) {
+    Walk w;
+    dvdnav_logger_cb logger = {quietLog};
+    dvdnav_t* nav = nullptr;
+    if (dvdnav_open2(&nav, nullptr, &logger, image.c_str()) != DVDNAV_STATUS_OK) {
+        w.failure = "dvdnav cannot open the image";
+        return w;
+    }
+    dvdnav_set_readahead_flag(nav, 0);
+    dvdnav_set_PGC_positioning_flag(nav, 1);
+    std::vector<uint8_t> block(2048);
+    int nextButton = 1;
+    for (int step = 0; step < 100000; ++step) {
+        int32_t event = 0, length = 0;
+        if (dvdnav_get_next_block(nav, block.data(), &event, &length) != DVDNAV_STATUS_OK) {
+            w.failure = dvdnav_err_to_string(nav);
+            break;
+        }
+        if ((event == DVDNAV_BLOCK_OK || event == DVDNAV_NAV_PACKET) && dvdnav_is_domain_vts(nav)) {
+            int32_t title = 0, chapter = 0;
+            dvdnav_current_title_info(nav, &title, &chapter);
+            if (w.chapters.empty() || w.chapters.back() != chapter)
+                w.chapters.push_back(chapter);
+        } else if (event == DVDNAV_STILL_FRAME) {
+            if (!dvdnav_is_domain_vtsm(nav)) {
+                dvdnav_still_skip(nav);
+                continue;
+            }
+            ++w.menuStills;
+            pci_t* pci = dvdnav_get_current_nav_pci(nav);
+            w.buttons = pci ? pci->hli.hl_gi.btn_ns : -1;
+            if (nextButton > buttons || !pci)
+                break;
+            if (dvdnav_button_select_and_activate(nav, pci, nextButton++) != DVDNAV_STATUS_OK) {
+                w.failure = "button not activated";
+                break;
+            }
+        } else if (event == DVDNAV_WAIT) {
+            dvdnav_wait_skip(nav);
+        } else if (event == DVDNAV_STOP) {
+            w.stopped = true;
+            break;
+        }
+    }
+    dvdnav_close(nav);
+    return w;
+}
+
+TEST_F(DvdFixture, ImageWithAStartMenuPlaysEveryTitleFromTheMenu) {
+    add(programStream("testsrc"));
+    add(programStream("smptebars"));
+    // A finished DVD program stream is used as it is.
+    const fs::path ready = scratch.path() / "ready.vob";
+    run("ffmpeg -nostdin -v error -y -f lavfi -i rgbtestsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 "
+        "-t 1 -c:v mpeg2video -b:v 4M -g 12 -aspect 4:3 -c:a mp2 -ac 2 -f dvd " + quote(ready));
+    add(ready.string());
+    static_cast<tlxArchiveMenu*>(module.m_menu)->m_header.text = "Three titles";
+    ASSERT_TRUE(module.OnCmdMsg(1192, CN_COMMAND, nullptr, nullptr));
+    ASSERT_TRUE(fs::exists(image())) << testing::PrintToString(entries(log));
+    EXPECT_EQ(count(log, 'E', ""), 0) << testing::PrintToString(entries(log));
+    EXPECT_TRUE(module.m_job.tracks.empty()); // nothing borrowed from the list is kept
+    // The menu with the tracks' thumbnails, to be looked at.
+    WriteBitmapPng(static_cast<tlxArchiveMenu*>(module.m_menu)->Picture()->Bitmap(),
+                   (std::string(TLX_TEST_BINARY_DIR) + "/dvd-start-menu.png").c_str());
+    // Two tracks were demultiplexed into files of their own, and those are gone again.
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    int status = 0;
+    const std::string verified = capture("isovfy " + quote(image()), &status);
+    EXPECT_EQ(status, 0) << verified;
+    EXPECT_NE(verified.find("No errors found"), std::string::npos) << verified;
+    const std::string listing = capture("7z l " + quote(image()));
+    for (const char* name : {"VIDEO_TS/VIDEO_TS.IFO", "VIDEO_TS/VTS_01_0.IFO", "VIDEO_TS/VTS_01_1.VOB"})
+        EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
+
+    const Walk w = walk(image(), 3);
+    EXPECT_EQ(w.failure, "");
+    EXPECT_EQ(w.chapters, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(w.buttons, 3);
+    EXPECT_EQ(w.menuStills, 4); // before every title and after the last
+}
+
+TEST_F(DvdFixture, WithoutAStartMenuTheTitlesPlayInTurn) {
+    // A conversion's job: elementary video with and without its audio file, and no start menu.
+    const fs::path video = scratch.path() / "clip.m2v", audio = scratch.path() / "clip.mp2";
+    run("ffmpeg -nostdin -v error -y -i " + quote(programStream("testsrc")) + " -map 0:v -c copy -f mpeg2video " +
+        quote(video));
+    run("ffmpeg -nostdin -v error -y -i " + quote(programStream("testsrc")) + " -map 0:a -c copy -f mp2 " +
+        quote(audio));
+    tlxArchiveTrack withAudio, silent;
+    withAudio.m_mainPath = xFilePath(win(video).c_str());
+    withAudio.m_audioPath = xFilePath(win(audio).c_str());
+    withAudio.m_avFlag = silent.m_avFlag = false;
+    silent.m_mainPath = withAudio.m_mainPath;
+    ArchiveJob job;
+    job.tracks = {&withAudio, &silent};
+    job.imageFile = nullptr;
+    EXPECT_TRUE(module.DoArchive(&job)) << testing::PrintToString(entries(log));
+    EXPECT_EQ(count(log, 'W', "No Menu available"), 1);
+    EXPECT_EQ(leftovers("menu_"), std::vector<std::string>{});
+    const Walk w = walk(image(), 0);
+    EXPECT_EQ(w.failure, "");
+    EXPECT_EQ(w.chapters, (std::vector<int>{1, 2}));
+    EXPECT_EQ(w.menuStills, 0);
+    EXPECT_TRUE(w.stopped);
+}
+
+TEST_F(DvdFixture, FailuresAreReportedAndNothingIsClaimed) {
+    const fs::path broken = scratch.path() / "broken.mpg";
+    { std::ofstream(broken) << std::string(5000, 'z'); }
+    add(programStream("testsrc"));
+    add(broken.string());
+    EXPECT_FALSE(module.ImageFromList(false));
+    EXPECT_EQ(count(log, 'E', "DVDCreate: Could not demux " + win(broken)), 1) << testing::PrintToString(entries(log));
+    EXPECT_FALSE(fs::exists(image()));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    // A file that does not open still gives a title; the multiplex stage then reports it.
+    module.m_tracks.RemoveAll();
+    add((scratch.path() / "gone.mpg").string());
+    EXPECT_FALSE(module.ImageFromList(false));
+    EXPECT_EQ(count(log, 'E', "DVD Multiplex Error " + win(image())), 1) << testing::PrintToString(entries(log));
+
+    // An image name without a folder part is named in the error; the file set stays unmastered.
+    module.m_tracks.RemoveAll();
+    add(programStream("testsrc"));
+    module.m_imagePath = xFilePath("disc.iso");
+    EXPECT_FALSE(module.ImageFromList(false));
+    EXPECT_EQ(count(log, 'E', "The image file disc.iso has no folder."), 1) << testing::PrintToString(entries(log));
+
+    // A full disk: mastering fails with its message.
+    module.m_imagePath = xFilePath("Z:\\dev\\full");
+    EXPECT_FALSE(module.ImageFromList(false));
+    EXPECT_EQ(count(log, 'E', "DVD Create Error Z:\\dev\\full"), 1) << testing::PrintToString(entries(log));
+}
+
+TEST_F(DvdFixture, ElevenTitlesAreRefusedBeforeAnyWork) {
+    for (int i = 0; i < 11; ++i)
+        add((scratch.path() / ("t" + std::to_string(i) + ".mpg")).string());
+    EXPECT_FALSE(module.ImageFromList(false));
+    EXPECT_EQ(count(log, 'E', "A start menu holds at most 10 titles; this disc has 11."), 1);
+    EXPECT_EQ(leftovers("menu_"), std::vector<std::string>{});
+}
+
+// A progress window whose Stop is pressed once the given status is shown.
+struct StoppingWindow : iArchiveProgress {
+    explicit StoppingWindow(std::string at, std::vector<std::string>* statuses) : at(std::move(at)), statuses(statuses) {}
+    void SetStatus(const char* text) override {
+        statuses->push_back(text);
+        pressed = pressed || at == text;
+    }
+    void SetProgress(int32_t, int32_t) override { reports += pressed; }
+    bool StopPressed() override { return pressed; }
+    std::string at;
+    std::vector<std::string>* statuses;
+    bool pressed = false;
+    int reports = 0;
+};
+
+TEST_F(DvdFixture, StopInEachStageIsReportedAsAStop) {
+    add(programStream("testsrc"));
+    const struct {
+        const char* status;
+        const char* stage;
+    } cases[] = {{"Multiplexing...", "Multiplexing"}, {"Authoring...", "Authoring"}, {"Mastering...", "Mastering"}};
+    for (const auto& c : cases) {
+        std::vector<std::string> statuses;
+        SetArchiveProgressFactory([&] { return std::make_unique<StoppingWindow>(c.status, &statuses); });
+        fs::remove(image());
+        const int errorsBefore = count(log, 'E', "");
+        EXPECT_FALSE(module.ImageFromList(false)) << c.stage;
+        EXPECT_EQ(count(log, 'W', std::string(c.stage) + " stopped by the user."), 1)
+            << testing::PrintToString(entries(log));
+        EXPECT_EQ(count(log, 'E', ""), errorsBefore) << testing::PrintToString(entries(log));
+        EXPECT_EQ(statuses.back(), c.status);
+        EXPECT_FALSE(fs::exists(image()) && fs::file_size(image()) > 0) << c.stage;
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+}
+
+} // namespace

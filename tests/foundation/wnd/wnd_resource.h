@@ -1,0 +1,23 @@
+// Resource numbers of the window-half tests.
+#define IDS_GUARD_NAME 128
+#define IDS_GUARD_RUNNING 92
+#define IDS_NO_SUCH_TEXT 7999
+#define ID_TRACK_REMOVE 1081
+#define ID_TRACK_PLAY 2258
+#define ID_TRACK_PROPERTIES 2304
+#define IDD_CMD_PAGE 7300
+#define IDD_CMD_OTHER_PAGE 7301
+#define IDD_MISSING_PAGE 7399
+#define IDC_RUN 1201
+#define IDC_NAME_EDIT 1202
+#define IDC_LOOP 1203
+#define IDC_VOLUME 1204
+#define IDC_FORMAT 1205
+#define IDC_BALANCE 1206
+#define IDC_OTHER 1207
+#define ID_FORMAT_VCD 2401
+#define ID_FORMAT_SVCD 2402
+#define ID_FORMAT_DVD 2403
+#define ID_PAGE_ONE 2501
+#define ID_PAGE_TWO 2502
+#define IDD_CMD_MODAL 7302

@@ -1,0 +1,14 @@
+// The pictures every skin load reads: background, foreground, the module logo, and the fixed element
+// sets of sliders, cell buttons, the dial, check boxes and lists.
+#pragma once
+
+#include <functional>
+
+#include "platform/imaging/CxImage.h"
+
+namespace skingen {
+
+// Calls `save` with each file name and picture.
+void DrawFixedSets(const std::function<void(const char*, CxImage&)>& save);
+
+} // namespace skingen
