@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <thread>
+#include <chrono>
 #include <cstdio>
 
 namespace maker {
@@ -157,7 +159,12 @@ std::vector<BurnDrive> ListBurnDrives() {
         return drives;
     burn::burn_drive_info* info = nullptr;
     unsigned count = 0;
-    if (burn::burn_drive_scan(&info, &count) != 1)
+    // The scan runs in libburn's own thread: it is asked again until it has finished, so that no
+    // scan is still running when a burn grabs its drive.
+    int scanned = 0;
+    while ((scanned = burn::burn_drive_scan(&info, &count)) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (scanned != 1)
         return drives;
     for (unsigned i = 0; i < count; ++i) {
         BurnDrive d;
