@@ -141,6 +141,31 @@ TEST_F(BurnerDialogTest, CancelHalfWayWhileCloseAndTheEngineChoiceAreRefused) {
     makertest::fs::remove(disc);
 }
 
+// Browse opens in the initial folder; the chosen image shows in the file box and enables Burn
+// once a burner is listed.
+TEST_F(BurnerDialogTest, BrowseStartsInTheInitialFolderAndFillsTheFileBox) {
+    makeImage("chosen image.iso", 2048);
+    std::string shown;
+    bool burnBefore = true, burnAfter = false;
+    CNeroBurn dialog;
+    dialog.SetInitialFolder(windows(scratch().string()).c_str());
+    runDialog(dialog, {[&](HWND dlg) {
+                           SendDlgItemMessage(dlg, IDC_BURN_DEVICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("stdio:/dev/null"));
+                           burnBefore = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_START));
+                           press(dlg, IDC_BURN_BROWSE);
+                       },
+                       [](HWND) { SetDlgItemText(GetActiveWindow(), 0x480, "chosen image.iso"); },
+                       [](HWND) { tlx::test::Press(IDOK)(GetActiveWindow()); },
+                       [&](HWND dlg) {
+                           shown = tlx::test::TextOf(GetDlgItem(dlg, IDC_BURN_FILE));
+                           burnAfter = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_START));
+                           press(dlg, IDC_BURN_CLOSE);
+                       }});
+    EXPECT_EQ(shown, windows((scratch() / "chosen image.iso").string()));
+    EXPECT_FALSE(burnBefore);
+    EXPECT_TRUE(burnAfter);
+}
+
 TEST_F(BurnerDialogTest, BadImageChoicesAreLoggedAndNothingIsBurnt) {
     const std::string iso = makeImage("fine.iso", 2048 * 10);
     const std::string bin = makeImage("lonely.bin", 2352 * 10);
