@@ -3,6 +3,8 @@
 // bad choices of image, the Nero engine (not installed, and a stand-in), pictures in both languages.
 #include "tests/disc/burner/BurnerTestSupport.h"
 
+#include "tests/app/AppTestSupport.h"
+
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
 #include "tests/platform/maker/FakeNeroEngine.h"
@@ -12,6 +14,9 @@
 #include "platform/user/Render.h"
 
 #include <gmock/gmock.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace burnertest;
 using testing::HasSubstr;
@@ -207,6 +212,8 @@ TEST_F(BurnerDialogTest, NeroIsListedAsNotInstalledAndAStandInBurnsThroughTheSam
     {
         CNeroBurn dialog;
         runDialog(dialog, {[&](HWND dlg) {
+                               // The driver switch starts the engine again with it.
+                               press(dlg, IDC_USE_INTERNAL_DRIVER);
                                SendDlgItemMessage(dlg, IDC_BURN_ENGINE, CB_SETCURSEL, 1, 0);
                                SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE), 0);
                            },
@@ -216,6 +223,7 @@ TEST_F(BurnerDialogTest, NeroIsListedAsNotInstalledAndAStandInBurnsThroughTheSam
                                press(dlg, IDC_BURN_CLOSE);
                            }});
     }
+    EXPECT_THAT(log, HasSubstr("Init Disquill API\r\nExternal ASPI\r\n\r\nInit Disquill API\r\nInternal ASPI"));
     EXPECT_THAT(log, HasSubstr("Init NeroBurn API\r\nCannot open NeroAPI.DLL"));
     EXPECT_EQ(burners, 0);
 
@@ -249,6 +257,50 @@ TEST_F(BurnerDialogTest, NeroIsListedAsNotInstalledAndAStandInBurnsThroughTheSam
     EXPECT_THAT(log, HasSubstr("no errors\r\nBurnCD() : Ok !"));
     ASSERT_EQ(fake.burned.size(), 1u);
     EXPECT_THAT(fake.burned[0], HasSubstr("nero.iso"));
+}
+
+// A stand-in burn that runs until aborted (or 100 %), with the dialog pumping messages at every step.
+struct SlowNeroEngine : makertest::FakeNeroEngine {
+    int Burn(const maker::NeroDrive&, const std::string&, maker::iNeroProgress& progress) override {
+        for (int percent = 0; percent <= 100; ++percent) {
+            if (progress.Progress(percent))
+                return 6;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+};
+void CALLBACK PressAbort(HWND, UINT, UINT_PTR timer, DWORD) {
+    CNeroBurn* dialog = CNeroBurn::Current();
+    if (!dialog || !dialog->IsBurning())
+        return;
+    KillTimer(nullptr, timer);
+    press(dialog->m_hWnd, IDC_BURN_ABORT);
+}
+
+TEST_F(BurnerDialogTest, AbortStopsANeroBurnThroughItsProgress) {
+    SlowNeroEngine slow;
+    maker::SetNeroEngine(&slow);
+    const std::string iso = makeImage("aborted.iso", 2048 * 4);
+    std::string log;
+    MessageBoxRecorder boxes;
+    {
+        CNeroBurn dialog;
+        runDialog(dialog, {[&](HWND dlg) {
+                               SendDlgItemMessage(dlg, IDC_BURN_ENGINE, CB_SETCURSEL, 1, 0);
+                               SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE), 0);
+                               SetDlgItemText(dlg, IDC_BURN_FILE, windows(iso).c_str());
+                               SetTimer(nullptr, 0, 20, PressAbort);
+                               press(dlg, IDC_BURN_START);
+                           },
+                           [&](HWND dlg) {
+                               log = logText(dlg);
+                               press(dlg, IDC_BURN_CLOSE);
+                           }});
+    }
+    maker::SetNeroEngine(nullptr);
+    EXPECT_THAT(boxes.texts(), testing::Contains("Abort")) << "the box before the abort";
+    EXPECT_THAT(log, HasSubstr("BurnCD() : user aborted"));
 }
 
 TEST_F(BurnerDialogTest, RenderedInBothLanguages) {
