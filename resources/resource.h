@@ -14,6 +14,7 @@
 #define IDD_ABOUT 100
 #define IDD_TIMELINE_RENDER 331
 #define IDD_LOG 340
+#define IDD_FLOAT_VIDEO 351
 #define IDD_SELECTOR 6130
 
 // Log window, about box and selector controls
