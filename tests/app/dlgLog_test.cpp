@@ -82,6 +82,17 @@ TEST_F(LogWindowTest, RowsFollowTheLogAndClosingOnlyHides) {
     }
 }
 
+TEST_F(LogWindowTest, GoesWithTheWindowThatOwnsIt) {
+    auto owner = std::make_unique<tlx::test::TopWindow>();
+    dlgLog dlg(owner.get(), &log_);
+    ASSERT_TRUE(dlg.Open());
+    HWND window = dlg.m_hWnd;
+    owner.reset();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+    log_.Log(xLogger::LevelInfo, "after the window", ""); // no view left to tell
+}
+
 TEST_F(LogWindowTest, TheListFillsTheWindowAtAnySize) {
     dlgLog dlg(&main_, &log_);
     ASSERT_TRUE(dlg.Open());
