@@ -65,7 +65,9 @@ BOOL CTrayIcon::SetDefaultItem(UINT item, BOOL byPosition) {
     return popup != nullptr;
 }
 
-bool CTrayIcon::IsOnDesktop() const { return m_active && tlx::user::TrayShownOnDesktop(); }
+bool CTrayIcon::IsOnDesktop() const {
+    return m_active && tlx::user::TrayShownOnDesktop();
+}
 
 UINT CTrayIcon::DefaultCommand() const {
     if (!m_byPosition)

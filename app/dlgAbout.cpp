@@ -2,8 +2,7 @@
 
 #include "resources/resource.h"
 
-dlgAbout::dlgAbout(const AboutVersions& versions, CWnd* parent)
-    : CDialog(IDD_ABOUT, parent), m_versions(versions) {}
+dlgAbout::dlgAbout(const AboutVersions& versions, CWnd* parent) : CDialog(IDD_ABOUT, parent), m_versions(versions) {}
 
 BOOL dlgAbout::OnInitDialog() {
     CDialog::OnInitDialog();

@@ -4,8 +4,7 @@
 #include "app/iMediaPlayer.h"
 #include "resources/resource.h"
 
-dlgFloatVideo::dlgFloatVideo(iMediaPlayer* player, CWnd* parent)
-    : CDialog(IDD_FLOAT_VIDEO, parent), m_player(player) {}
+dlgFloatVideo::dlgFloatVideo(iMediaPlayer* player, CWnd* parent) : CDialog(IDD_FLOAT_VIDEO, parent), m_player(player) {}
 
 BOOL dlgFloatVideo::OnInitDialog() {
     CDialog::OnInitDialog();

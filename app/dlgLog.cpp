@@ -4,8 +4,7 @@
 #include "foundation/wnd/LogListView.h"
 #include "resources/resource.h"
 
-dlgLog::dlgLog(CWnd* parent, xLogger* log)
-    : CDialog(IDD_LOG, parent), m_log(log ? *log : GetAppLog()) {
+dlgLog::dlgLog(CWnd* parent, xLogger* log) : CDialog(IDD_LOG, parent), m_log(log ? *log : GetAppLog()) {
     InitCommonControls(); // the template holds a list view
 }
 

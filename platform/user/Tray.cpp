@@ -37,7 +37,9 @@ std::vector<TrayIcon> TrayIcons() {
     return g_icons;
 }
 
-bool TrayShownOnDesktop() { return false; }
+bool TrayShownOnDesktop() {
+    return false;
+}
 
 bool InputTrayEvent(HWND hwnd, UINT id, UINT mouseMessage) {
     UINT callback = 0;

@@ -50,13 +50,18 @@ protected:
 };
 
 TEST_F(SmallDialogsTest, AboutBoxShowsEachVersionOnItsLine) {
-    AboutVersions v{"Linux 6.1 x86_64", "Version 2.4.1", "1.3.0", "1.3.2", "libburn 1.5.4", "", };
+    AboutVersions v{
+        "Linux 6.1 x86_64", "Version 2.4.1", "1.3.0", "1.3.2", "libburn 1.5.4", "",
+    };
     const struct {
         int control;
         const char* text;
-    } lines[] = {{IDC_ABOUT_WINDOWS, "Linux 6.1 x86_64"},        {IDC_ABOUT_VERSION, "Version 2.4.1"},
-                 {IDC_ABOUT_ENCODER_FILTER, "Lumecta Engine: 1.3.0"}, {IDC_ABOUT_ENCODER_LIBRARY, "Lumecta DLL: 1.3.2"},
-                 {IDC_ABOUT_BURN_ENGINE, "Disquill Engine: libburn 1.5.4"}, {IDC_ABOUT_BURN_LIBRARY, "Disquill DLL: "}};
+    } lines[] = {{IDC_ABOUT_WINDOWS, "Linux 6.1 x86_64"},
+                 {IDC_ABOUT_VERSION, "Version 2.4.1"},
+                 {IDC_ABOUT_ENCODER_FILTER, "Lumecta Engine: 1.3.0"},
+                 {IDC_ABOUT_ENCODER_LIBRARY, "Lumecta DLL: 1.3.2"},
+                 {IDC_ABOUT_BURN_ENGINE, "Disquill Engine: libburn 1.5.4"},
+                 {IDC_ABOUT_BURN_LIBRARY, "Disquill DLL: "}};
     const char* captions[] = {"About Talvix", "Info über Talvix"};
     for (const auto& l : kLanguages) {
         ApplyUiLanguage(l.language);
@@ -73,8 +78,8 @@ TEST_F(SmallDialogsTest, AboutBoxShowsEachVersionOnItsLine) {
 TEST_F(SmallDialogsTest, SelectorYieldsTheChosenIndex) {
     struct Row {
         const char* what;
-        int select;    // the list's selection before closing, -1 none
-        UINT command;  // how the dialog is closed
+        int select;   // the list's selection before closing, -1 none
+        UINT command; // how the dialog is closed
         WORD code;
         int expected;
     } rows[] = {{"opens on 1", 1, IDOK, BN_CLICKED, 1},
@@ -139,7 +144,9 @@ TEST_F(SmallDialogsTest, RenderDialogTellsItsOwnerAndLetsItServeTheControls) {
     EXPECT_EQ(owner.seen[0].code, 0);
     ASSERT_NE(owner.seen[0].extra, nullptr);
     EXPECT_EQ(*static_cast<HWND*>(owner.seen[0].extra), dlg.m_hWnd) << "the owner learns the dialog's window";
-    auto shown = [&](int control) { return (GetWindowLong(GetDlgItem(dlg.m_hWnd, control), GWL_STYLE) & WS_VISIBLE) != 0; };
+    auto shown = [&](int control) {
+        return (GetWindowLong(GetDlgItem(dlg.m_hWnd, control), GWL_STYLE) & WS_VISIBLE) != 0;
+    };
     EXPECT_TRUE(shown(IDC_RENDER_LOSSLESS));
     EXPECT_FALSE(shown(IDC_RENDER_ADD_TO_PLAYLIST));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg.m_hWnd, IDC_RENDER_STOP))) << "the owner's state is shown";

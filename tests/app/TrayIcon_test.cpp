@@ -94,9 +94,9 @@ TEST_F(TrayTest, ClicksReachTheMainWindow) {
         std::initializer_list<UINT> events;
         std::vector<std::string> seen;
     } rows[] = {
-        {{WM_LBUTTONDOWN, WM_LBUTTONUP}, {}},                     // a single click does nothing
+        {{WM_LBUTTONDOWN, WM_LBUTTONUP}, {}}, // a single click does nothing
         {{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}, {"command 5711"}}, // restores
-        {{WM_LBUTTONUP}, {}},                                     // the double click was used up
+        {{WM_LBUTTONUP}, {}}, // the double click was used up
         {{WM_MOUSEMOVE}, {}},
     };
     for (auto& r : rows)

@@ -23,8 +23,8 @@ public:
     bool Attach(HWND host, HWND videoParent) override {
         this->host = host;
         if (!video)
-            video = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 16, 16, videoParent, nullptr,
-                                   nullptr, nullptr);
+            video = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 16, 16, videoParent, nullptr, nullptr,
+                                   nullptr);
         else {
             SetParent(video, videoParent);
             SetWindowLong(video, GWL_STYLE, WS_CHILD | WS_VISIBLE);

@@ -64,11 +64,10 @@ TEST_F(LogWindowTest, RowsFollowTheLogAndClosingOnlyHides) {
     struct {
         const char* how;
         void (*close)(HWND);
-    } closers[] = {{"escape", [](HWND w) { tlx::test::PressKey(w, VK_ESCAPE); }},
-                   {"close box", [](HWND w) {
-                       SendMessage(w, WM_CLOSE, 0, 0);
-                       tlx::test::SettleDialog(w);
-                   }}};
+    } closers[] = {{"escape", [](HWND w) { tlx::test::PressKey(w, VK_ESCAPE); }}, {"close box", [](HWND w) {
+                                                                                       SendMessage(w, WM_CLOSE, 0, 0);
+                                                                                       tlx::test::SettleDialog(w);
+                                                                                   }}};
     for (auto& c : closers) {
         SetFocus(dlg.List().m_hWnd);
         c.close(window);
