@@ -1,6 +1,9 @@
 // The commands and state requests of the controls that edit a conversion profile: target format,
-// TV standard, picture options, CD type, bit rates, disc counts, quality and copy permissions.
+// TV standard, picture options, CD type, bit rates, disc counts, quality, copy permissions, the
+// RealMedia options and the encoding-options files.
 #include "convert/ConvertLog.h"
+#include "convert/EncodingOptionsFile.h"
+#include "convert/RealMediaPlugin.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "foundation/DebugTrace.h"
@@ -212,6 +215,15 @@ bool tlxCompressProfile::OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHAN
             CalcMedia();
             DbgTrace(4, "ACTION %d", int(id));
         });
+    case 7108:
+        text(true, VDubFilterPath.GetString());
+        return false;
+    case 1550:
+        return enableOnly(true, [] { ShowRealMediaOptions(); });
+    case 1922:
+        return enableOnly(true, [this] { OpenEncodingOptions(this); });
+    case 1923:
+        return enableOnly(true, [this] { SaveEncodingOptions(this); });
     default:
         return false;
     }

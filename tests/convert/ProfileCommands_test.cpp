@@ -2,6 +2,7 @@
 // the media size), the bit rate set before the disc counts are worked out, a reset recalculating,
 // the permissions and their side effects, and the sliders taken only while the user moves them,
 // within their ranges.
+#include "app/AppLog.h"
 #include "convert/ConvertLog.h"
 #include "convert/tlxCompressProfile.h"
 
@@ -9,6 +10,8 @@
 #include "platform/mfc/wnd/CCmdTarget.h"
 #include "platform/mfc/wnd/CWnd.h"
 #include "platform/mfc/wnd/MessageMap.h"
+#include "tests/foundation/TestStreams.h"
+#include "tests/platform/comctl/DialogScript.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,38 @@ TEST(ProfileCommands, Permissions) {
         EXPECT_EQ(Ask(q, 1383, &answered).checked, 1);
         EXPECT_TRUE(answered);
     }
+}
+
+TEST(ProfileCommands, OptionFilesAndRealMediaOptions) {
+    const std::string path = ScratchFolder("profile_commands") + "\\options.txpf";
+    tlxCompressProfile saved;
+    saved.VideoFormat = tlxCompressProfile::FormatSVCD;
+    saved.EncodingFactor = 40;
+    {
+        tlx::test::DialogScript save({tlx::test::Type(0x480, path), tlx::test::Press(IDOK)});
+        EXPECT_FALSE(Execute(saved, 1923));
+    }
+    tlxCompressProfile loaded;
+    {
+        tlx::test::DialogScript open({tlx::test::Type(0x480, path), tlx::test::Press(IDOK)});
+        EXPECT_FALSE(Execute(loaded, 1922));
+    }
+    EXPECT_EQ(loaded.VideoFormat, tlxCompressProfile::FormatSVCD);
+    EXPECT_EQ(loaded.EncodingFactor, 40);
+    for (unsigned id : {1922u, 1923u, 1550u}) {
+        bool answered = false;
+        EXPECT_EQ(Ask(loaded, id, &answered).enabled, 1) << id;
+        EXPECT_TRUE(answered);
+    }
+    loaded.VDubFilterPath = "C:\\filters\\sharpen.vdf";
+    bool answered = true;
+    EXPECT_EQ(Ask(loaded, 7108, &answered).text, "C:\\filters\\sharpen.vdf");
+    EXPECT_FALSE(answered);
+
+    // No plug-in beside the test program: the options report the configuration error.
+    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    EXPECT_FALSE(Execute(loaded, 1550));
+    EXPECT_STREQ(GetAppLog().GetAt(GetAppLog().GetCount() - 1).text, "realVideo config error");
 }
 
 class SliderCommands : public ::testing::Test {
