@@ -1,0 +1,63 @@
+#include "convert/FilterMerit.h"
+
+#include "platform/com/ComApi.h"
+#include "platform/win32/Registry.h"
+
+#include <string>
+
+namespace {
+
+constexpr uint32_t kMeritStep = 0x01000000;
+constexpr DWORD kFilterDataMax = 1024;
+constexpr size_t kMeritOffset = 4;
+
+uint32_t ReadLE32(const BYTE* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void WriteLE32(BYTE* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = BYTE(v >> (8 * i));
+}
+
+} // namespace
+
+uint32_t StepMerit(uint32_t merit, bool up) {
+    if (up)
+        return merit > 0xFFFFFFFFu - kMeritStep ? 0xFFFFFFFFu : merit + kMeritStep;
+    return merit <= kMeritStep ? 1u : merit - kMeritStep;
+}
+
+int WriteFilterMerit(HKEY rootKey, const char* subKey, uint32_t merit) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(rootKey, subKey, 0, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &key) != ERROR_SUCCESS)
+        return -1;
+    BYTE data[kFilterDataMax];
+    DWORD type = 0, size = sizeof data;
+    int result = -1;
+    if (RegQueryValueEx(key, "FilterData", nullptr, &type, data, &size) == ERROR_SUCCESS && type == REG_BINARY &&
+        size >= 16 && ReadLE32(data) == 2) {
+        WriteLE32(data + kMeritOffset, merit);
+        if (RegSetValueEx(key, "FilterData", 0, REG_BINARY, data, size) == ERROR_SUCCESS)
+            result = 0;
+    }
+    RegCloseKey(key);
+    return result;
+}
+
+int SetFilterMeritByClsidString(const char* clsidText, uint32_t merit) {
+    if (!clsidText)
+        return -1;
+    // The filter's instance key in the DirectShow filter category.
+    const std::string subKey = std::string("CLSID\\{083863F1-70DE-11d0-BD40-00A0C911CE86}\\Instance\\") + clsidText;
+    return WriteFilterMerit(HKEY_CLASSES_ROOT, subKey.c_str(), merit);
+}
+
+int SetFilterMerit(REFCLSID clsid, uint32_t merit) {
+    LPOLESTR text = nullptr;
+    if (FAILED(StringFromCLSID(clsid, &text)) || !text)
+        return -1;
+    const std::string utf8 = tlx::com::FromOle(text);
+    CoTaskMemFree(text);
+    return SetFilterMeritByClsidString(utf8.c_str(), merit);
+}
