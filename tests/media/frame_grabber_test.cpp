@@ -194,6 +194,35 @@ TEST_F(FrameGrabber, BuffersShorterThanThePictureAreIgnored) {
     EXPECT_EQ(request.picture, nullptr);
 }
 
+// Each grabber waits for its own picture: pictures arriving for another grabber at the same time
+// do not end its wait.
+TEST_F(FrameGrabber, PicturesOfAnotherGrabberDoNotEndAWait) {
+    std::string file = media::MakeFile(media::FormatNamed("mjpeg"));
+    std::atomic<bool> done{false};
+    std::atomic<int> grabbed{0};
+    std::thread other([&] {
+        xMediaDetEx grabber;
+        while (!done) {
+            xMediaDetEx::GrabRequest request;
+            request.file = file.c_str();
+            request.time = 5000000;
+            grabbed += grabber.GrabFrame(request);
+            delete static_cast<xDib*>(request.picture);
+        }
+    });
+    while (grabbed == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 3; ++i) {
+        ShortBufferGrabber starved;
+        xMediaDetEx::GrabRequest request;
+        request.file = file.c_str();
+        EXPECT_FALSE(starved.GrabFrame(request));
+        EXPECT_EQ(request.picture, nullptr);
+    }
+    done = true;
+    other.join();
+}
+
 TEST_F(FrameGrabber, CallbackLogLineIsQueuedForTheUserInterfaceThread) {
     xLogger log;
     log.SetUiThread(GetCurrentThreadId());
