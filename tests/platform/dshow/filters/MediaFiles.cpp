@@ -6,6 +6,7 @@
 #include "platform/dshow/filters/FilterUuids.h"
 #include "platform/dshow/filters/MediaFilters.h"
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <sys/wait.h>
@@ -108,6 +109,14 @@ std::vector<unsigned char> DecodeFrameAt(const std::string& file, double seconds
     RunResult r = Run({"ffmpeg", "-nostdin", "-v", "error", "-ss", std::to_string(seconds), "-i", file, "-frames:v",
                        "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
     return std::vector<unsigned char>(r.out.begin(), r.out.end());
+}
+
+double Psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += double(int(a[i]) - int(b[i])) * double(int(a[i]) - int(b[i]));
+    double mse = sum / double(a.size());
+    return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 void MediaGraphTest::SetUp() {

@@ -34,6 +34,8 @@ long ProbeFrameCount(const std::string& file, const char* kind);
 double ProbeDuration(const std::string& file);
 // One frame FFmpeg decodes at `seconds`, as packed BGR24 rows from the top.
 std::vector<unsigned char> DecodeFrameAt(const std::string& file, double seconds);
+// The peak signal-to-noise ratio of two pictures of the same size, in dB (100 when equal).
+double Psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b);
 
 // Creates a filter by class and adds it to the graph under the name.
 tlx::dshow::ComPtr<IBaseFilter> AddFilter(IGraphBuilder* graph, const CLSID& clsid, const char16_t* name);

@@ -147,14 +147,6 @@ HRESULT ConnectFirst(IGraphBuilder* graph, IBaseFilter* up, IBaseFilter* down) {
     return hr;
 }
 
-double Psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        sum += double(int(a[i]) - int(b[i])) * double(int(a[i]) - int(b[i]));
-    double mse = sum / double(a.size());
-    return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 } // namespace
 
 TEST_F(MediaGraphTest, RenderFilePlaysEveryFormatToItsEnd) {
@@ -240,7 +232,7 @@ TEST_F(MediaGraphTest, PausedGrabAfterSeekIsTheFrameAskedFor) {
             // FFmpeg gives the first picture starting at or after the time it is asked for.
             std::vector<unsigned char> expected = media::DecodeFrameAt(file, double(at + start) / 1e7 - 0.001);
             ASSERT_EQ(expected.size(), top.size());
-            EXPECT_GT(Psnr(top, expected), 40.0);
+            EXPECT_GT(media::Psnr(top, expected), 40.0);
         }
         graph->Release();
     }

@@ -1,0 +1,251 @@
+// The frame grabber on files FFmpeg makes: pictures at the start, the middle and past the end
+// equal FFmpeg's own frames; sizes fitted and .bmp files written; files that cannot give a
+// picture fail at once or at their end, never dispatching messages; short buffers ignored; the
+// callback's log line queued for the user-interface thread; no callback once a grab returned.
+#include "media/des/xMediaDetEx.h"
+
+#include "tests/platform/dshow/filters/MediaFiles.h"
+
+#include "foundation/wnd/xDib.h"
+#include "foundation/xLogger.h"
+#include "platform/user/User.h"
+#include "platform/win32/SyncApi.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using DES::xMediaDetEx;
+using Clock = std::chrono::steady_clock;
+
+// Counts the buffers that reach the grabber.
+struct CountingGrabber : xMediaDetEx {
+    void OnGrabberBuffer(double time, BYTE* buffer, long length) override {
+        ++buffers;
+        xMediaDetEx::OnGrabberBuffer(time, buffer, length);
+    }
+    std::atomic<int> buffers{0};
+};
+
+// Hands every buffer on cut to half its length, in a copy of that length.
+struct ShortBufferGrabber : xMediaDetEx {
+    void OnGrabberBuffer(double time, BYTE* buffer, long length) override {
+        std::vector<BYTE> half(buffer, buffer + length / 2);
+        xMediaDetEx::OnGrabberBuffer(time, half.data(), long(half.size()));
+    }
+};
+
+// A 24-bit DIB (bottom-up rows padded to 4 bytes) as packed top-down BGR rows.
+std::vector<unsigned char> TopDown(xDib& dib) {
+    const BITMAPINFOHEADER& h = dib.Header();
+    long w = h.biWidth, ht = std::labs(h.biHeight), row = (w * 3 + 3) & ~3L;
+    std::vector<unsigned char> out(size_t(w * ht * 3));
+    for (long y = 0; y < ht; ++y)
+        std::copy_n(dib.Bits() + (ht - 1 - y) * row, w * 3, out.data() + y * w * 3);
+    return out;
+}
+
+class FrameGrabber : public media::MediaGraphTest {};
+
+// How far the first picture starts after the file's start, in seconds.
+double VideoOffset(const std::string& file) {
+    media::RunResult r = media::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                     "stream=start_time:format=start_time", "-of", "csv=p=0", file});
+    std::istringstream lines(r.out);
+    std::vector<double> times;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line != "N/A" && line.find("N/A") == std::string::npos)
+            times.push_back(std::stod(line));
+    return times.size() == 2 ? times[0] - times[1] : 0;
+}
+
+// FFmpeg's picture showing at `seconds` (from the file's start) of a 25 frames per second video.
+std::vector<unsigned char> FrameShowingAt(const std::string& file, double seconds) {
+    double offset = VideoOffset(file);
+    double k = std::max(0.0, std::floor((seconds - offset) / 0.04 + 1e-6));
+    return media::DecodeFrameAt(file, std::max(0.0, offset + k * 0.04 - 0.001));
+}
+
+TEST_F(FrameGrabber, PicturesAtStartMiddleAndPastTheEndAreFFmpegsFrames) {
+    constexpr LONGLONG kFrame = 400000; // the test files run at 25 frames per second
+    for (const char* name : {"mpeg2", "mjpeg", "dv"}) {
+        SCOPED_TRACE(name);
+        std::string file = media::MakeFile(media::FormatNamed(name));
+        CountingGrabber grabber;
+        // The picture showing at the time used, as FFmpeg decodes it.
+        auto grab = [&](LONGLONG asked) {
+            SCOPED_TRACE(asked);
+            xMediaDetEx::GrabRequest request;
+            request.file = file.c_str();
+            request.time = asked;
+            EXPECT_TRUE(grabber.GrabFrame(request));
+            EXPECT_EQ(grabber.State(), 2);
+            std::unique_ptr<xDib> picture(static_cast<xDib*>(request.picture));
+            EXPECT_TRUE(picture);
+            if (picture) {
+                EXPECT_EQ(picture->Header().biBitCount, 24);
+                std::vector<unsigned char> got = TopDown(*picture);
+                std::vector<unsigned char> expected = FrameShowingAt(file, double(request.time) / 1e7);
+                EXPECT_EQ(got.size(), expected.size());
+                if (got.size() == expected.size())
+                    EXPECT_GT(media::Psnr(got, expected), 40.0);
+            }
+            // The streaming threads have ended with the grab: nothing reaches the grabber after it.
+            int seen = grabber.buffers;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(grabber.buffers, seen);
+            return request.time;
+        };
+        EXPECT_EQ(grab(0), 0);
+        EXPECT_EQ(grab(10000000), 10000000);
+        // Past the end: the last picture, one frame before the end.
+        LONGLONG last = grab(100 * 10000000LL);
+        EXPECT_NEAR(double(last), media::ProbeDuration(file) * 1e7 - kFrame, kFrame);
+        EXPECT_EQ(grab(last + kFrame), last); // exactly at the end
+        EXPECT_EQ(grab(last), last);
+        // That is FFmpeg's last frame.
+        long frames = media::ProbeFrameCount(file, "v");
+        std::vector<unsigned char> final = media::DecodeFrameAt(file, VideoOffset(file) + (frames - 1) * 0.04 - 0.001);
+        xMediaDetEx::GrabRequest request;
+        request.time = last;
+        ASSERT_TRUE(grabber.GrabFrame(request));
+        std::unique_ptr<xDib> picture(static_cast<xDib*>(request.picture));
+        ASSERT_TRUE(picture);
+        EXPECT_GT(media::Psnr(TopDown(*picture), final), 40.0);
+    }
+}
+
+TEST_F(FrameGrabber, FitsTheRequestedSizeAndWritesBmpFiles) {
+    std::string file = media::MakeFile(media::FormatNamed("mpeg2"));
+    std::string bmp = media::ScratchFolder() + "/thumb 1.bmp";
+    xMediaDetEx grabber;
+    xMediaDetEx::GrabRequest request;
+    request.file = file.c_str();
+    request.width = 160;
+    request.height = 160;
+    ASSERT_TRUE(grabber.GrabFrame(request));
+    std::unique_ptr<xDib> picture(static_cast<xDib*>(request.picture));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Header().biWidth, 160);
+    EXPECT_EQ(std::labs(picture->Header().biHeight), 120);
+
+    xMediaDetEx::GrabRequest save; // the file opened last
+    save.savePath = bmp.c_str();
+    save.width = 90;
+    save.height = 90;
+    save.time = 10000000;
+    ASSERT_TRUE(grabber.GrabFrame(save));
+    EXPECT_EQ(save.picture, nullptr);
+    std::ifstream in(bmp, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(bytes.size(), 54u);
+    auto le32 = [&](size_t at) { return int32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24); };
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    EXPECT_EQ(le32(18), 90);
+    EXPECT_EQ(std::abs(le32(22)), 67); // 90 x 67.5, aspect kept
+    EXPECT_EQ(bytes[28], 24);
+}
+
+TEST_F(FrameGrabber, FilesWithoutAPictureFailWellWithinTheWaitAndDispatchNothing) {
+    std::string mpeg = media::MakeFile(media::FormatNamed("mpeg2"));
+    std::ifstream in(mpeg, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    // An MPEG file whose bytes after its first pack header are noise.
+    std::string noisy = media::ScratchFolder() + "/noisy.mpg";
+    std::mt19937 random(11);
+    for (size_t i = 14; i < bytes.size(); ++i)
+        bytes[i] = char(random() | 0x80); // no zero bytes, so no start code
+    std::ofstream(noisy, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+
+    const UINT kProbe = WM_USER + 77;
+    ASSERT_TRUE(PostThreadMessage(GetCurrentThreadId(), kProbe, 0, 0));
+    for (const std::string& file : {media::MakeFile(media::FormatNamed("tone")), noisy,
+                                    media::ScratchFolder() + "/missing.mpg"}) {
+        SCOPED_TRACE(file);
+        xMediaDetEx grabber;
+        xMediaDetEx::GrabRequest request;
+        request.file = file.c_str();
+        auto start = Clock::now();
+        EXPECT_FALSE(grabber.GrabFrame(request));
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(xMediaDetEx::kWaitMs));
+        EXPECT_EQ(request.picture, nullptr);
+    }
+    MSG msg;
+    EXPECT_TRUE(PeekMessage(&msg, nullptr, kProbe, kProbe, PM_REMOVE)); // still waiting: nothing dispatched
+}
+
+// No picture is taken from a short buffer, and the pause that completes without one ends the grab
+// at once, with false.
+TEST_F(FrameGrabber, BuffersShorterThanThePictureAreIgnored) {
+    ShortBufferGrabber grabber;
+    xMediaDetEx::GrabRequest request;
+    request.file = media::MakeFile(media::FormatNamed("mjpeg")).c_str();
+    auto start = Clock::now();
+    EXPECT_FALSE(grabber.GrabFrame(request));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(xMediaDetEx::kWaitMs / 2));
+    EXPECT_EQ(request.picture, nullptr);
+}
+
+// Each grabber waits for its own picture: pictures arriving for another grabber at the same time
+// do not end its wait.
+TEST_F(FrameGrabber, PicturesOfAnotherGrabberDoNotEndAWait) {
+    std::string file = media::MakeFile(media::FormatNamed("mjpeg"));
+    std::atomic<bool> done{false};
+    std::atomic<int> grabbed{0};
+    std::thread other([&] {
+        xMediaDetEx grabber;
+        while (!done) {
+            xMediaDetEx::GrabRequest request;
+            request.file = file.c_str();
+            request.time = 5000000;
+            grabbed += grabber.GrabFrame(request);
+            delete static_cast<xDib*>(request.picture);
+        }
+    });
+    while (grabbed == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 3; ++i) {
+        ShortBufferGrabber starved;
+        xMediaDetEx::GrabRequest request;
+        request.file = file.c_str();
+        EXPECT_FALSE(starved.GrabFrame(request));
+        EXPECT_EQ(request.picture, nullptr);
+    }
+    done = true;
+    other.join();
+}
+
+TEST_F(FrameGrabber, CallbackLogLineIsQueuedForTheUserInterfaceThread) {
+    xLogger log;
+    log.SetUiThread(GetCurrentThreadId());
+    std::atomic<int> postedFromOtherThreads{0};
+    DWORD ui = GetCurrentThreadId();
+    log.SetPostHook([&](xLogger&) { postedFromOtherThreads += GetCurrentThreadId() != ui; });
+    xMediaDetEx::SetLog(&log);
+    {
+        xMediaDetEx grabber;
+        xMediaDetEx::GrabRequest request;
+        request.file = media::MakeFile(media::FormatNamed("mpeg2")).c_str();
+        EXPECT_TRUE(grabber.GrabFrame(request));
+        delete static_cast<xDib*>(request.picture);
+    }
+    xMediaDetEx::SetLog(nullptr);
+    log.DeliverPending();
+    EXPECT_GT(postedFromOtherThreads, 0);
+    std::vector<std::string> lines;
+    for (int i = 0; i < log.GetCount(); ++i)
+        lines.push_back(std::string(log.GetItem(i)->GetDisplayText(0)));
+    for (const char* line : {"Getting Duration", "SetPosition 0", "Setting Pause Mode", "OnGrabberSample",
+                             "Setting Stop Mode", "Ok"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
+} // namespace
