@@ -293,7 +293,8 @@ void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
         ui->Enable(m_tracks.GetCurPos() >= 0);
         break;
     case ID_EDIT_MENU:
-        ui->Enable(m_job.projectType >= PROJECT_VCD && m_job.projectType <= PROJECT_DVD);
+        // The start-menu editor needs the module's builder.
+        ui->Enable(m_menu && m_job.projectType >= PROJECT_VCD && m_job.projectType <= PROJECT_DVD);
         break;
     case ID_SAVE_IMAGE:
         ui->Enable(!m_imagePath.IsEmpty() && m_tracks.GetCount() > 0);
