@@ -4,6 +4,8 @@
 #include "app/BurnLibrary.h"
 #include "app/ShellHelpers.h"
 #include "app/dlgArchiveProgress.h"
+#include "app/dlgArchiveProject.h"
+#include "app/dlgArchiveTracks.h"
 #include "app/tlxOptions.h"
 
 #include "disc/ArchiveModule.h"
@@ -26,6 +28,17 @@ private:
 
 void ConnectArchiveServices(tlxArchiveModule& module) {
     SetArchiveProgressFactory([] { return std::make_unique<ProgressWindow>(); });
+    module.m_wizard = [](tlxArchiveModule& archive) {
+        dlgArchiveProject project;
+        if (project.Run(archive) != IDOK)
+            return;
+        dlgArchiveTracks tracks(archive);
+        tracks.DoModal();
+    };
+    module.m_udfDialog = [](tlxArchiveModule& archive) {
+        dlgUdfImage dialog(archive);
+        dialog.DoModal();
+    };
     module.m_loadBurnLibrary = [] { return BurnLibraryFromModule(LoadBurnDll()); };
     module.m_folderSource = [] {
         tlxOptions& options = GetOptions();

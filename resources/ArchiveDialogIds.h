@@ -1,0 +1,53 @@
+// Resource numbers of the archive dialogs: the project wizard, the track list, the UDF image and the
+// start-menu editor. Most control texts come from the string table under the control's number.
+#pragma once
+
+#define IDD_ARCHIVE_PROJECT 334
+#define IDD_ARCHIVE_TRACKS 335
+#define IDD_ARCHIVE_START_MENU 5557
+#define IDD_UDF_IMAGE 6262
+
+// Wizard
+#define IDC_PROJECT_VCD 1198
+#define IDC_PROJECT_SVCD 1199
+#define IDC_PROJECT_DVD 1200
+#define IDC_PROJECT_DATA_CD 1147
+#define IDC_PROJECT_DATA_DVD 1148
+#define IDC_PROJECT_GROUP 1288
+#define IDC_MEDIUM_SIZE 1276
+#define IDC_WIZARD_NEXT 4005
+
+// Track list
+#define IDC_TRACK_LIST 4005
+#define IDC_ADD_TRACKS 4000
+#define IDC_DELETE_TRACKS 4001
+#define IDC_EDIT_TITLE 1188
+#define IDC_EDIT_START_MENU 1189
+#define IDC_SAVE_TO_IMAGE 1192
+#define IDC_BURN_IMAGE 1262
+#define IDC_IMAGE_FILE 1194
+#define IDC_BROWSE_IMAGE 1193
+
+// UDF image
+#define IDC_UDF_IMAGE_FILE 1417
+#define IDC_VIDEO_TS 1195
+#define IDC_BROWSE_VIDEO_TS 1196
+#define IDC_UDF_SAVE_TO_IMAGE 1418
+
+// Start-menu editor
+#define IDC_MENU_PREVIEW_AREA 1290
+#define IDC_MENU_PREVIEW 60
+#define IDC_MENU_BACKGROUND 1004
+#define IDC_MENU_BROWSE_BACKGROUND 1221
+#define IDC_MENU_HEADER 1008
+#define IDC_MENU_FOOTER 1007
+#define IDC_MENU_HEADER_FONT 1231
+#define IDC_MENU_FOOTER_FONT 1229
+#define IDC_MENU_TITLE_FONT 1237
+#define IDC_MENU_HEADER_COLOUR 1235
+#define IDC_MENU_FOOTER_COLOUR 1233
+#define IDC_MENU_TITLE_COLOUR 1239
+#define IDC_MENU_HEADER_SWATCH 1240
+#define IDC_MENU_FOOTER_SWATCH 1241
+#define IDC_MENU_TITLE_SWATCH 1242
+#define IDC_MENU_HINT 1502
