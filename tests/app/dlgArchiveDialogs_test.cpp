@@ -36,15 +36,7 @@ protected:
         ApplyUiLanguage(UiLanguage::English);
         tlxArchiveMenu::SetMenuDialog(nullptr);
     }
-    static std::string SizeShown(HWND dlg) {
-        HWND combo = GetDlgItem(dlg, IDC_MEDIUM_SIZE);
-        LRESULT at = SendMessage(combo, CB_GETCURSEL, 0, 0);
-        if (at < 0)
-            return "(none)";
-        char text[128] = "";
-        SendMessage(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
-        return text;
-    }
+    static std::string SizeShown(HWND dlg) { return ComboSelection(dlg, IDC_MEDIUM_SIZE); }
     static void ChooseSize(HWND dlg, int index) {
         HWND combo = GetDlgItem(dlg, IDC_MEDIUM_SIZE);
         SendMessage(combo, CB_SETCURSEL, index, 0);

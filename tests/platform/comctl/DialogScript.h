@@ -48,6 +48,16 @@ inline DialogScript::Step Key(UINT vk) {
         tlx::user::InputKey(vk, false);
     };
 }
+// The text of a combo box's selected entry, "(none)" without a selection.
+inline std::string ComboSelection(HWND dlg, int id) {
+    HWND combo = GetDlgItem(dlg, id);
+    LRESULT at = SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (at < 0)
+        return "(none)";
+    char text[128] = "";
+    SendMessage(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+    return text;
+}
 inline std::string TextOf(HWND h) {
     char text[512] = "";
     GetWindowText(h, text, sizeof text);
