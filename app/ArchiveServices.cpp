@@ -5,6 +5,7 @@
 #include "app/ShellHelpers.h"
 #include "app/dlgArchiveProgress.h"
 #include "app/dlgArchiveProject.h"
+#include "app/dlgArchiveStartMenu.h"
 #include "app/dlgArchiveTracks.h"
 #include "app/tlxOptions.h"
 
@@ -35,6 +36,7 @@ void ConnectArchiveServices(tlxArchiveModule& module) {
         dlgArchiveTracks tracks(archive);
         tracks.DoModal();
     };
+    tlxArchiveMenu::SetMenuDialog(RunArchiveStartMenu);
     module.m_udfDialog = [](tlxArchiveModule& archive) {
         dlgUdfImage dialog(archive);
         dialog.DoModal();
