@@ -7,6 +7,7 @@
 #include "app/dlgArchiveTracks.h"
 #include "disc/ArchiveMenu.h"
 #include "disc/ArchiveModule.h"
+#include "disc/ArchiveProgress.h"
 #include "resources/ArchiveDialogIds.h"
 #include "resources/UiLanguage.h"
 #include "tests/platform/comctl/DialogScript.h"
@@ -197,6 +198,21 @@ TEST_F(ArchiveDialogTest, UdfImageSavesOnlyWithAVideoTsFolder) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_FALSE(without);
     EXPECT_TRUE(with);
+}
+
+TEST_F(ArchiveDialogTest, TheProgramsArchiveRunsTheWizardThenTheTrackListAndTheMenuEditor) {
+    ConnectArchiveServices(module);
+    std::vector<std::string> captions;
+    auto caption = [&](HWND dlg) { captions.push_back(TextOf(dlg)); };
+    DialogScript script({caption, Press(IDC_WIZARD_NEXT), caption, Press(IDC_EDIT_START_MENU), caption,
+                         Press(IDCANCEL), Press(IDCANCEL)});
+    EXPECT_TRUE(module.DoArchive(nullptr));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Archive/Burn", "Media Tracks", "Edit Title Menu"}));
+    captions.clear();
+    DialogScript udf({caption, Press(IDCANCEL)});
+    EXPECT_TRUE(module.DoUdfImage(0));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Make ISO UDF Image"}));
+    SetArchiveProgressFactory(nullptr);
 }
 
 TEST_F(ArchiveDialogTest, RenderedInBothLanguages) {
