@@ -128,9 +128,10 @@ HRESULT CBaseRenderer::ReceiveSample(IMediaSample* sample) {
             REFERENCE_TIME start = 0, end = 0;
             bool timed = SUCCEEDED(sample->GetTime(&start, &end));
             REFERENCE_TIME now = 0;
-            if (!timed || !m_clock || FAILED(m_clock->GetTime(&now)) || now >= m_start + start)
+            REFERENCE_TIME due = m_start + start - RenderAhead();
+            if (!timed || !m_clock || FAILED(m_clock->GetTime(&now)) || now >= due)
                 break;
-            auto wait = std::chrono::microseconds((m_start + start - now) / 10);
+            auto wait = std::chrono::microseconds((due - now) / 10);
             m_wake.wait_for(lock, std::min<std::chrono::microseconds>(wait, kSlice));
             continue;
         }

@@ -48,6 +48,9 @@ public:
     virtual HRESULT DoRenderSample(IMediaSample* sample) = 0;
     // Called (on the streaming thread) when a sample is held at the start of a pause.
     virtual void OnPrerolled(IMediaSample*) {}
+    // How long before its time a sample is rendered: a renderer that buffers (audio) renders
+    // ahead so that its device never runs dry.
+    virtual REFERENCE_TIME RenderAhead() const { return 0; }
 
     HRESULT ReceiveSample(IMediaSample* sample);
     HRESULT ReceiveEndOfStream();

@@ -13,7 +13,7 @@ HRESULT CTransformInputPin::Receive(IMediaSample* pSample) {
     if (hr != S_OK)
         return hr;
     REFERENCE_TIME start = 0, end = 0;
-    if (SUCCEEDED(pSample->GetTime(&start, &end)) && end <= 0)
+    if (m_transform->DropsSamplesBeforeSegment() && SUCCEEDED(pSample->GetTime(&start, &end)) && end <= 0)
         return S_OK; // ends before the segment start: dropped
     return m_transform->Receive(pSample);
 }
@@ -21,11 +21,12 @@ HRESULT CTransformInputPin::Receive(IMediaSample* pSample) {
 HRESULT CTransformInputPin::EndOfStream() {
     if (IsFlushing())
         return S_FALSE;
-    return m_transform->Output().DeliverEndOfStream();
+    return m_transform->EndOfStream();
 }
 
 HRESULT CTransformInputPin::BeginFlush() {
     CBaseInputPin::BeginFlush();
+    m_transform->OnFlush();
     return m_transform->Output().DeliverBeginFlush();
 }
 
@@ -42,6 +43,11 @@ HRESULT CTransformInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tSt
 
 CTransformOutputPin::CTransformOutputPin(CTransformFilter* filter)
     : CBaseOutputPin(filter, u"XForm Out"), m_transform(filter) {}
+
+HRESULT CTransformOutputPin::QueryInterface(REFIID riid, void** ppv) {
+    HRESULT hr = CBaseOutputPin::QueryInterface(riid, ppv);
+    return hr == E_NOINTERFACE ? m_transform->QueryOutputInterface(riid, ppv) : hr;
+}
 
 HRESULT CTransformOutputPin::CheckMediaType(const AM_MEDIA_TYPE* pmt) {
     if (!m_transform->Input().IsConnected())

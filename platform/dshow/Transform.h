@@ -28,6 +28,7 @@ private:
 class CTransformOutputPin final : public CBaseOutputPin {
 public:
     CTransformOutputPin(CTransformFilter* filter);
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
     HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override;
     HRESULT GetMediaType(int position, AM_MEDIA_TYPE* pmt) override;
     HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) override;
@@ -51,6 +52,18 @@ public:
     virtual HRESULT Transform(IMediaSample* in, IMediaSample* out) = 0;
     // Called on the streaming thread for every sample that is not dropped.
     virtual HRESULT Receive(IMediaSample* sample);
+    // Decoders need the samples before the segment start (the key frame a seek landed on) and
+    // drop what they decode from them instead: they answer false.
+    virtual bool DropsSamplesBeforeSegment() const { return true; }
+    // The end of the stream reached the input; a filter holding data back delivers it first.
+    virtual HRESULT EndOfStream() { return m_output.DeliverEndOfStream(); }
+    // A flush reached the input: a filter holding data back drops it.
+    virtual void OnFlush() {}
+    // Interfaces the output pin answers beyond IPin (a compressor's format choice).
+    virtual HRESULT QueryOutputInterface(REFIID, void** ppv) {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
 
     CTransformInputPin& Input() { return m_input; }
     CTransformOutputPin& Output() { return m_output; }

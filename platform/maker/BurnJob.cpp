@@ -5,9 +5,11 @@
 #include <libburn/libburn.h>
 #include <libisofs/libisofs.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <cstdio>
 
 namespace maker {
@@ -155,9 +157,14 @@ std::vector<BurnDrive> ListBurnDrives() {
     std::vector<BurnDrive> drives;
     if (!StartLibburn())
         return drives;
+    // The scan runs on a thread of the library, which writes both results when it is done: it must be
+    // asked again until it answers, or it writes into a frame that has already returned.
     burn::burn_drive_info* info = nullptr;
     unsigned count = 0;
-    if (burn::burn_drive_scan(&info, &count) != 1)
+    int scanned = 0;
+    while ((scanned = burn::burn_drive_scan(&info, &count)) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (scanned < 0)
         return drives;
     for (unsigned i = 0; i < count; ++i) {
         BurnDrive d;

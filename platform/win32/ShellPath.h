@@ -32,6 +32,11 @@ BOOL PathFileExists(LPCSTR pszPath);
 // Matches against one or more ';'-separated wildcard specs, ignoring letter case; "*.*" matches
 // every name.
 BOOL PathMatchSpec(LPCSTR pszFile, LPCSTR pszSpec);
+// A byte count in the shell's short form: "532 bytes" below 1024, else three significant digits of
+// KB, MB, GB, TB, PB or EB (powers of 1024), cut rather than rounded ("1.30 KB" for 1340, "22.9 KB"
+// for 23506, "1023 KB" just below a megabyte). Writes at most cchBuf characters with the end
+// mark; a negative count is shown as 0 bytes. Returns pszBuf (NULL when it is NULL or cchBuf is 0).
+LPSTR StrFormatByteSize(LONGLONG qdw, LPSTR pszBuf, UINT cchBuf);
 
 #define CSIDL_PERSONAL 0x0005
 #define CSIDL_MYDOCUMENTS CSIDL_PERSONAL

@@ -191,3 +191,30 @@ TEST(ShellPath, SpecialFoldersAreCreatedOnRequest) {
     setenv("HOME", oldHome.c_str(), 1);
     unsetenv("TALVIX_DRIVE_C");
 }
+
+TEST(ShellPath, ByteSizeInShortForm) {
+    struct Case {
+        LONGLONG bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 bytes"},
+        {-5, "0 bytes"},
+        {532, "532 bytes"},
+        {1023, "1023 bytes"},
+        {1024, "1.00 KB"},
+        {1340, "1.30 KB"},  // 1.308...: cut, not rounded
+        {23506, "22.9 KB"}, // 22.95...
+        {1048575, "1023 KB"},
+        {1048576, "1.00 MB"},
+        {2400016, "2.28 MB"},
+        {2400000000LL, "2.23 GB"},
+        {0x7FFFFFFFFFFFFFFFLL, "7.99 EB"},
+    };
+    for (const Case& c : cases) {
+        char text[32];
+        EXPECT_STREQ(StrFormatByteSize(c.bytes, text, sizeof text), c.text) << c.bytes;
+    }
+    char small[6];
+    EXPECT_STREQ(StrFormatByteSize(2400016, small, sizeof small), "2.28 ");
+    EXPECT_EQ(StrFormatByteSize(1, nullptr, 10), nullptr);
+}

@@ -1,0 +1,29 @@
+// What the cutter and the playlist need to know about a media file, behind one small interface:
+// the media layer's detector answers it in the program, tests answer it with their own tools.
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+struct MediaDetails {
+    SIZE imageSize = {0, 0}; // of the first video stream
+    double frameRate = 0;    // of that stream, frames per second
+    bool hasAudio = false;
+    LONGLONG length = 0; // of the medium, in 100-ns units
+};
+
+class iMediaDetector {
+public:
+    virtual ~iMediaDetector() = default;
+    // Fills `details` for the file (a Windows-form path); false, with `details` untouched, when
+    // the file cannot be read as media.
+    virtual bool Detect(LPCSTR path, MediaDetails& details) = 0;
+};
+
+// The detector of the run (borrowed, null until one is set: every file is then unreadable).
+// Returns the one it replaces.
+iMediaDetector* SetMediaDetector(iMediaDetector* detector);
+iMediaDetector* GetMediaDetector();
+
+// The details of the file through the detector of the run; false when there is none or it
+// cannot read the file.
+bool DetectMediaDetails(LPCSTR path, MediaDetails& details);

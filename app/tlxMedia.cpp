@@ -1,0 +1,66 @@
+#include "app/tlxMedia.h"
+
+#include "platform/comctl/ShellFileInfo.h"
+#include "platform/mfc/CTime.h"
+#include "platform/win32/FileApi.h"
+#include "platform/win32/ShellPath.h"
+
+namespace {
+tlxMedia::PlayHandler g_play = nullptr;
+}
+
+void tlxMedia::SetPlayHandler(PlayHandler handler) {
+    g_play = handler;
+}
+
+void tlxMedia::SetFile(LPCSTR path) {
+    m_File = path;
+    Update();
+}
+
+bool tlxMedia::Update() {
+    const UINT flags = SHGFI_TYPENAME | SHGFI_SYSICONINDEX | SHGFI_SMALLICON;
+    SHFILEINFO info = {};
+    // A file that has gone is named by what the shell says about its name.
+    if (SHGetFileInfo(m_File.GetPath(), 0, &info, sizeof info, flags) ||
+        SHGetFileInfo(m_File.GetPath(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info, flags | SHGFI_USEFILEATTRIBUTES)) {
+        m_strType = info.szTypeName;
+        m_nIcon = info.iIcon;
+    }
+    WIN32_FIND_DATA found;
+    HANDLE search = FindFirstFile(m_File.GetPath(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return true;
+    FindClose(search);
+    char size[32];
+    const LONGLONG bytes = static_cast<LONGLONG>((ULONGLONG(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
+    m_strSize = StrFormatByteSize(bytes, size, sizeof size);
+    m_strDate = CTime(found.ftLastWriteTime).Format("%c");
+    return true;
+}
+
+CString tlxMedia::GetDisplayText(int column) {
+    switch (column) {
+    case 0:
+        return CString(m_File.FileName ? m_File.FileName : "");
+    case 1:
+        return m_strType;
+    case 2:
+        return m_strSize;
+    case 3:
+        return m_strDate;
+    default:
+        return CString();
+    }
+}
+
+void tlxMedia::Activate(int) {
+    if (g_play)
+        g_play(m_File.GetPath());
+}
+
+void tlxMedia::Serialize(iArchive* archive) {
+    archive->SerializeChild("FileName", &m_File);
+    if (!archive->IsStoring())
+        Update();
+}

@@ -1,0 +1,209 @@
+#include "platform/dshow/filters/AudioRenderer.h"
+
+#include "platform/dshow/Errors.h"
+#include "platform/dshow/Renderer.h"
+#include "platform/dshow/filters/CodecTable.h"
+#include "platform/dshow/filters/FilterUuids.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace tlx::dshow {
+namespace {
+
+constexpr REFERENCE_TIME kAhead = 2000000; // 200 ms queued ahead of the clock
+
+REFERENCE_TIME SystemNow() {
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
+}
+
+class CAudioRenderer final : public CBaseRenderer, public IReferenceClock, public IBasicAudio {
+public:
+    CAudioRenderer() : CBaseRenderer(CLSID_DSoundRender, u"Audio Input pin (rendered)") {}
+    ~CAudioRenderer() override { CloseDevice(); }
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseRenderer::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return CBaseRenderer::AddRef(); }
+    ULONG Release() override { return CBaseRenderer::Release(); }
+
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override {
+        const WAVEFORMATEX* wfx = pmt ? WaveFormatOf(*pmt) : nullptr;
+        return wfx && pmt->majortype == MEDIATYPE_Audio && pmt->subtype == MEDIASUBTYPE_PCM &&
+                       wfx->wBitsPerSample == 16 && wfx->nChannels >= 1 && wfx->nChannels <= 8 &&
+                       wfx->nSamplesPerSec > 0
+                   ? S_OK
+                   : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    REFERENCE_TIME RenderAhead() const override { return kAhead; }
+
+    HRESULT Pause() override {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            if (m_state == State_Stopped && m_pin.IsConnected() && !OpenDevice())
+                return E_FAIL;
+            std::lock_guard<std::mutex> clock(m_clockLock);
+            if (m_device)
+                SDL_PauseAudioDevice(m_device, 1);
+            m_playing = false;
+        }
+        return CBaseRenderer::Pause();
+    }
+    HRESULT Run(REFERENCE_TIME tStart) override {
+        {
+            std::lock_guard<std::mutex> clock(m_clockLock);
+            if (m_device)
+                SDL_PauseAudioDevice(m_device, 0);
+            m_playing = m_device != 0;
+        }
+        return CBaseRenderer::Run(tStart);
+    }
+    HRESULT Stop() override {
+        HRESULT hr = CBaseRenderer::Stop();
+        CloseDevice();
+        return hr;
+    }
+
+    HRESULT DoRenderSample(IMediaSample* sample) override {
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        long size = sample->GetActualDataLength();
+        if (!m_device || size <= 0)
+            return S_OK;
+        std::vector<int16_t> scaled(size_t(size) / 2);
+        std::memcpy(scaled.data(), data, scaled.size() * 2);
+        double gain = m_volume <= -10000 ? 0.0 : std::pow(10.0, double(m_volume) / 2000.0);
+        if (gain != 1.0)
+            for (int16_t& v : scaled)
+                v = int16_t(std::lround(v * gain));
+        std::lock_guard<std::mutex> clock(m_clockLock);
+        SDL_QueueAudio(m_device, scaled.data(), Uint32(scaled.size() * 2));
+        m_queuedBytes += int64_t(scaled.size()) * 2;
+        return S_OK;
+    }
+
+    // IReferenceClock: the device's played samples; the system clock while nothing plays.
+    HRESULT GetTime(REFERENCE_TIME* pTime) override {
+        if (!pTime)
+            return E_POINTER;
+        std::lock_guard<std::mutex> lock(m_clockLock);
+        REFERENCE_TIME sys = SystemNow();
+        if (m_lastSystem == 0)
+            m_last = m_lastSystem = sys;
+        REFERENCE_TIME t;
+        Uint32 pending = m_device ? SDL_GetQueuedAudioSize(m_device) : 0;
+        if (m_playing && pending > 0 && m_bytesPerSecond > 0) {
+            int64_t played = m_queuedBytes - int64_t(pending);
+            t = m_anchor + played * 10000000 / m_bytesPerSecond;
+        } else {
+            t = m_last + (sys - m_lastSystem);
+            // Playing resumes from here: the samples played so far count from this time.
+            m_anchor = t - (m_bytesPerSecond > 0 ? (m_queuedBytes - int64_t(pending)) * 10000000 / m_bytesPerSecond : 0);
+        }
+        t = std::max(t, m_last);
+        m_last = t;
+        m_lastSystem = sys;
+        *pTime = t;
+        return S_OK;
+    }
+    HRESULT AdviseTime(REFERENCE_TIME, REFERENCE_TIME, HEVENT, DWORD_PTR*) override { return E_NOTIMPL; }
+    HRESULT AdvisePeriodic(REFERENCE_TIME, REFERENCE_TIME, HSEMAPHORE, DWORD_PTR*) override { return E_NOTIMPL; }
+    HRESULT Unadvise(DWORD_PTR) override { return E_NOTIMPL; }
+
+    // IBasicAudio.
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+    HRESULT put_Volume(long lVolume) override {
+        if (lVolume < -10000 || lVolume > 0)
+            return E_INVALIDARG;
+        m_volume = lVolume;
+        return S_OK;
+    }
+    HRESULT get_Volume(long* plVolume) override {
+        if (!plVolume)
+            return E_POINTER;
+        *plVolume = m_volume;
+        return S_OK;
+    }
+    HRESULT put_Balance(long lBalance) override {
+        if (lBalance < -10000 || lBalance > 10000)
+            return E_INVALIDARG;
+        m_balance = lBalance;
+        return S_OK;
+    }
+    HRESULT get_Balance(long* plBalance) override {
+        if (!plBalance)
+            return E_POINTER;
+        *plBalance = m_balance;
+        return S_OK;
+    }
+
+protected:
+    HRESULT QueryExtraInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IReferenceClock)
+            return GiveInterface(static_cast<IReferenceClock*>(this), ppv);
+        if (riid == IID_IBasicAudio)
+            return GiveInterface(static_cast<IBasicAudio*>(this), ppv);
+        return CBaseRenderer::QueryExtraInterface(riid, ppv);
+    }
+
+private:
+    bool OpenDevice() {
+        CloseDevice();
+        const WAVEFORMATEX* wfx = WaveFormatOf(m_pin.CurrentMediaType());
+        if (!wfx || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return false;
+        SDL_AudioSpec want{}, have{};
+        want.freq = int(wfx->nSamplesPerSec);
+        want.format = AUDIO_S16SYS;
+        want.channels = Uint8(wfx->nChannels);
+        want.samples = 1024;
+        SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!device) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(m_clockLock);
+        m_device = device;
+        m_bytesPerSecond = int64_t(wfx->nSamplesPerSec) * wfx->nChannels * 2;
+        m_queuedBytes = 0;
+        return true;
+    }
+    void CloseDevice() {
+        SDL_AudioDeviceID device;
+        {
+            std::lock_guard<std::mutex> lock(m_clockLock);
+            device = m_device;
+            m_device = 0;
+            m_playing = false;
+        }
+        if (device) {
+            SDL_CloseAudioDevice(device);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
+
+    std::mutex m_clockLock;
+    SDL_AudioDeviceID m_device = 0;
+    bool m_playing = false;
+    int64_t m_bytesPerSecond = 0, m_queuedBytes = 0;
+    REFERENCE_TIME m_anchor = 0, m_last = 0, m_lastSystem = 0;
+    std::atomic<long> m_volume{0};
+    long m_balance = 0;
+};
+
+} // namespace
+
+IUnknown* CreateAudioRenderer() {
+    return static_cast<IBaseFilter*>(new CAudioRenderer);
+}
+
+} // namespace tlx::dshow

@@ -1,0 +1,289 @@
+#include "platform/dshow/filters/CodecTable.h"
+
+#include "platform/com/ComApi.h"
+#include "platform/dshow/filters/FilterUuids.h"
+
+#include <cstring>
+
+namespace tlx::dshow {
+namespace {
+
+struct CodecEntry {
+    AVCodecID codec;
+    AVMediaType kind;
+    const GUID* subtype;
+    DWORD tag; // the FOURCC (video) or wave format tag (audio) written into the format block
+};
+
+// The first entry for a codec is the subtype it is described by; later ones are read only.
+const CodecEntry kCodecs[] = {
+    {AV_CODEC_ID_MPEG1VIDEO, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_MPEG1Payload, 0},
+    {AV_CODEC_ID_MPEG1VIDEO, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_MPEG1Video, 0},
+    {AV_CODEC_ID_MPEG1VIDEO, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_MPEG1Packet, 0},
+    {AV_CODEC_ID_MPEG2VIDEO, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_MPEG2_VIDEO, 0},
+    {AV_CODEC_ID_MJPEG, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_MJPG, MKTAG('M', 'J', 'P', 'G')},
+    {AV_CODEC_ID_DVVIDEO, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_dvsd, MKTAG('d', 'v', 's', 'd')},
+    {AV_CODEC_ID_MPEG4, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_MP4V, MKTAG('M', 'P', '4', 'V')},
+    {AV_CODEC_ID_MPEG4, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_XVID, MKTAG('X', 'V', 'I', 'D')},
+    {AV_CODEC_ID_MPEG4, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_FMP4, MKTAG('F', 'M', 'P', '4')},
+    {AV_CODEC_ID_MPEG4, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_DIVX, MKTAG('D', 'I', 'V', 'X')},
+    {AV_CODEC_ID_H264, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_H264, MKTAG('H', '2', '6', '4')},
+    {AV_CODEC_ID_WMV1, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_WMV1, MKTAG('W', 'M', 'V', '1')},
+    {AV_CODEC_ID_WMV2, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_WMV2, MKTAG('W', 'M', 'V', '2')},
+    {AV_CODEC_ID_WMV3, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_WMV3, MKTAG('W', 'M', 'V', '3')},
+    {AV_CODEC_ID_MSMPEG4V3, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_MP43, MKTAG('M', 'P', '4', '3')},
+    {AV_CODEC_ID_RV10, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_RV10, MKTAG('R', 'V', '1', '0')},
+    {AV_CODEC_ID_RV20, AVMEDIA_TYPE_VIDEO, &MEDIASUBTYPE_RV20, MKTAG('R', 'V', '2', '0')},
+    {AV_CODEC_ID_MP2, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_MPEG1AudioPayload, 0x50},
+    {AV_CODEC_ID_MP2, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_MPEG1Audio, 0x50},
+    {AV_CODEC_ID_MP2, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_MPEG2_AUDIO, 0x50},
+    {AV_CODEC_ID_MP3, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_MP3, 0x55},
+    {AV_CODEC_ID_AC3, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_DOLBY_AC3, 0x2000},
+    {AV_CODEC_ID_AC3, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_WAVE_AC3, 0x2000},
+    {AV_CODEC_ID_DTS, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_DTS, 0x2001},
+    {AV_CODEC_ID_PCM_DVD, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_DVD_LPCM_AUDIO, 0},
+    {AV_CODEC_ID_AAC, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_AAC, 0xFF},
+    {AV_CODEC_ID_WMAV1, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_WMAudioV1, 0x160},
+    {AV_CODEC_ID_WMAV2, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_WMAudioV2, 0x161},
+    {AV_CODEC_ID_FLAC, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_FLAC, 0xF1AC},
+    {AV_CODEC_ID_COOK, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_COOK, 0x2004},
+    {AV_CODEC_ID_DVD_SUBTITLE, AVMEDIA_TYPE_SUBTITLE, &MEDIASUBTYPE_DVD_SUBPICTURE, 0},
+};
+
+// Little-endian PCM of 8 to 32 bits is MEDIASUBTYPE_PCM with its bit depth in the wave format.
+int PcmBits(AVCodecID codec) {
+    switch (codec) {
+    case AV_CODEC_ID_PCM_U8: return 8;
+    case AV_CODEC_ID_PCM_S16LE: return 16;
+    case AV_CODEC_ID_PCM_S24LE: return 24;
+    case AV_CODEC_ID_PCM_S32LE: return 32;
+    default: return 0;
+    }
+}
+
+AVCodecID PcmCodec(int bits) {
+    switch (bits) {
+    case 8: return AV_CODEC_ID_PCM_U8;
+    case 16: return AV_CODEC_ID_PCM_S16LE;
+    case 24: return AV_CODEC_ID_PCM_S24LE;
+    case 32: return AV_CODEC_ID_PCM_S32LE;
+    default: return AV_CODEC_ID_NONE;
+    }
+}
+
+const CodecEntry* EntryOfCodec(AVCodecID codec) {
+    for (const CodecEntry& e : kCodecs)
+        if (e.codec == codec)
+            return &e;
+    return nullptr;
+}
+
+bool AllocFormat(AM_MEDIA_TYPE* mt, size_t size) {
+    mt->pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(size));
+    if (!mt->pbFormat)
+        return false;
+    std::memset(mt->pbFormat, 0, size);
+    mt->cbFormat = ULONG(size);
+    return true;
+}
+
+bool SetExtradata(AVCodecParameters* par, const BYTE* data, size_t size) {
+    av_freep(&par->extradata);
+    par->extradata_size = 0;
+    if (!size)
+        return true;
+    par->extradata = static_cast<uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!par->extradata)
+        return false;
+    std::memcpy(par->extradata, data, size);
+    par->extradata_size = int(size);
+    return true;
+}
+
+} // namespace
+
+GUID SubtypeOfCodec(AVCodecID codec, AVMediaType kind) {
+    if (kind == AVMEDIA_TYPE_AUDIO && PcmBits(codec))
+        return MEDIASUBTYPE_PCM;
+    const CodecEntry* e = EntryOfCodec(codec);
+    return e ? *e->subtype : GUID_NULL;
+}
+
+AVCodecID CodecOfSubtype(const GUID& subtype) {
+    for (const CodecEntry& e : kCodecs)
+        if (*e.subtype == subtype)
+            return e.codec;
+    return AV_CODEC_ID_NONE;
+}
+
+const BITMAPINFOHEADER* BitmapHeaderOf(const AM_MEDIA_TYPE& mt) {
+    if (!mt.pbFormat)
+        return nullptr;
+    if ((mt.formattype == FORMAT_VideoInfo || mt.formattype == FORMAT_MPEGVideo) &&
+        mt.cbFormat >= sizeof(VIDEOINFOHEADER))
+        return &reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->bmiHeader;
+    if ((mt.formattype == FORMAT_VideoInfo2 || mt.formattype == FORMAT_MPEG2_VIDEO) &&
+        mt.cbFormat >= sizeof(VIDEOINFOHEADER2))
+        return &reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat)->bmiHeader;
+    return nullptr;
+}
+
+REFERENCE_TIME FrameDurationOf(const AM_MEDIA_TYPE& mt) {
+    if (!BitmapHeaderOf(mt))
+        return 0;
+    if (mt.formattype == FORMAT_VideoInfo || mt.formattype == FORMAT_MPEGVideo)
+        return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
+    return reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat)->AvgTimePerFrame;
+}
+
+const WAVEFORMATEX* WaveFormatOf(const AM_MEDIA_TYPE& mt) {
+    if (mt.formattype != FORMAT_WaveFormatEx || !mt.pbFormat || mt.cbFormat < sizeof(WAVEFORMATEX) - 2)
+        return nullptr;
+    return reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
+}
+
+bool MediaTypeFromParameters(const AVCodecParameters* par, AVRational frameRate, AM_MEDIA_TYPE* mt) {
+    *mt = AM_MEDIA_TYPE{};
+    GUID subtype = SubtypeOfCodec(par->codec_id, par->codec_type);
+    if (subtype == GUID_NULL)
+        return false;
+    mt->subtype = subtype;
+    size_t extra = par->extradata_size > 0 ? size_t(par->extradata_size) : 0;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+        mt->majortype = MEDIATYPE_Video;
+        mt->bTemporalCompression = TRUE;
+        const CodecEntry* e = EntryOfCodec(par->codec_id);
+        VIDEOINFOHEADER vih{};
+        vih.rcSource = RECT{0, 0, par->width, par->height};
+        vih.rcTarget = vih.rcSource;
+        vih.dwBitRate = DWORD(par->bit_rate);
+        if (frameRate.num > 0 && frameRate.den > 0)
+            vih.AvgTimePerFrame = av_rescale(10000000, frameRate.den, frameRate.num);
+        vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        vih.bmiHeader.biWidth = par->width;
+        vih.bmiHeader.biHeight = par->height;
+        vih.bmiHeader.biPlanes = 1;
+        vih.bmiHeader.biBitCount = 24;
+        vih.bmiHeader.biCompression = e ? e->tag : 0;
+        vih.bmiHeader.biSizeImage = DWORD(par->width) * DWORD(par->height) * 3;
+        size_t header = sizeof(VIDEOINFOHEADER);
+        if (subtype == MEDIASUBTYPE_MPEG1Payload) {
+            mt->formattype = FORMAT_MPEGVideo;
+            header = offsetof(MPEG1VIDEOINFO, bSequenceHeader);
+        } else if (subtype == MEDIASUBTYPE_MPEG2_VIDEO) {
+            mt->formattype = FORMAT_MPEG2_VIDEO;
+            header = offsetof(MPEG2VIDEOINFO, dwSequenceHeader);
+        } else {
+            mt->formattype = FORMAT_VideoInfo;
+        }
+        if (!AllocFormat(mt, header + extra))
+            return false;
+        if (mt->formattype == FORMAT_MPEG2_VIDEO) {
+            VIDEOINFOHEADER2 v2{};
+            v2.rcSource = vih.rcSource;
+            v2.rcTarget = vih.rcTarget;
+            v2.dwBitRate = vih.dwBitRate;
+            v2.AvgTimePerFrame = vih.AvgTimePerFrame;
+            AVRational sar = par->sample_aspect_ratio.num > 0 ? par->sample_aspect_ratio : AVRational{1, 1};
+            v2.dwPictAspectRatioX = DWORD(par->width * sar.num);
+            v2.dwPictAspectRatioY = DWORD(par->height * sar.den);
+            v2.bmiHeader = vih.bmiHeader;
+            std::memcpy(mt->pbFormat, &v2, sizeof v2);
+            DWORD cb = DWORD(extra);
+            std::memcpy(mt->pbFormat + offsetof(MPEG2VIDEOINFO, cbSequenceHeader), &cb, 4);
+        } else {
+            std::memcpy(mt->pbFormat, &vih, sizeof vih);
+            if (mt->formattype == FORMAT_MPEGVideo) {
+                DWORD cb = DWORD(extra);
+                std::memcpy(mt->pbFormat + offsetof(MPEG1VIDEOINFO, cbSequenceHeader), &cb, 4);
+            }
+        }
+        if (extra)
+            std::memcpy(mt->pbFormat + header, par->extradata, extra);
+        return true;
+    }
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+        mt->majortype = MEDIATYPE_Audio;
+        mt->formattype = FORMAT_WaveFormatEx;
+        const CodecEntry* e = EntryOfCodec(par->codec_id);
+        int pcmBits = PcmBits(par->codec_id);
+        WAVEFORMATEX wfx{};
+        wfx.wFormatTag = WORD(pcmBits ? WAVE_FORMAT_PCM : e ? e->tag : 0);
+        wfx.nChannels = WORD(par->ch_layout.nb_channels);
+        wfx.nSamplesPerSec = DWORD(par->sample_rate);
+        wfx.wBitsPerSample = WORD(pcmBits ? pcmBits : par->bits_per_coded_sample);
+        wfx.nBlockAlign = WORD(pcmBits ? wfx.nChannels * pcmBits / 8 : par->block_align);
+        wfx.nAvgBytesPerSec = pcmBits ? wfx.nSamplesPerSec * wfx.nBlockAlign : DWORD(par->bit_rate / 8);
+        wfx.cbSize = WORD(extra);
+        if (pcmBits) {
+            mt->bFixedSizeSamples = TRUE;
+            mt->lSampleSize = wfx.nBlockAlign;
+        }
+        if (!AllocFormat(mt, sizeof wfx + extra))
+            return false;
+        std::memcpy(mt->pbFormat, &wfx, sizeof wfx);
+        if (extra)
+            std::memcpy(mt->pbFormat + sizeof wfx, par->extradata, extra);
+        return true;
+    }
+    if (par->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+        mt->majortype = MEDIATYPE_Video;
+        mt->formattype = FORMAT_None;
+        return true;
+    }
+    return false;
+}
+
+bool ParametersFromMediaType(const AM_MEDIA_TYPE& mt, AVCodecParameters* par) {
+    if (mt.majortype == MEDIATYPE_Video) {
+        const BITMAPINFOHEADER* bih = BitmapHeaderOf(mt);
+        AVCodecID codec = CodecOfSubtype(mt.subtype);
+        if (!bih || codec == AV_CODEC_ID_NONE || bih->biWidth <= 0 || bih->biHeight == 0)
+            return false;
+        par->codec_type = AVMEDIA_TYPE_VIDEO;
+        par->codec_id = codec;
+        par->width = bih->biWidth;
+        par->height = bih->biHeight < 0 ? -bih->biHeight : bih->biHeight;
+        par->codec_tag = bih->biCompression;
+        size_t header = sizeof(VIDEOINFOHEADER);
+        size_t extra = mt.cbFormat > header ? mt.cbFormat - header : 0;
+        if (mt.formattype == FORMAT_MPEGVideo || mt.formattype == FORMAT_MPEG2_VIDEO) {
+            bool one = mt.formattype == FORMAT_MPEGVideo;
+            size_t countAt = one ? offsetof(MPEG1VIDEOINFO, cbSequenceHeader) : offsetof(MPEG2VIDEOINFO, cbSequenceHeader);
+            header = one ? offsetof(MPEG1VIDEOINFO, bSequenceHeader) : offsetof(MPEG2VIDEOINFO, dwSequenceHeader);
+            if (mt.cbFormat < header)
+                return false;
+            DWORD cb = 0;
+            std::memcpy(&cb, mt.pbFormat + countAt, 4);
+            extra = std::min<size_t>(cb, mt.cbFormat - header);
+        } else if (mt.formattype == FORMAT_VideoInfo2) {
+            header = sizeof(VIDEOINFOHEADER2);
+            extra = mt.cbFormat > header ? mt.cbFormat - header : 0;
+        }
+        return SetExtradata(par, mt.pbFormat + header, extra);
+    }
+    if (mt.majortype == MEDIATYPE_Audio) {
+        const WAVEFORMATEX* wfx = WaveFormatOf(mt);
+        if (!wfx || wfx->nChannels == 0 || wfx->nSamplesPerSec == 0)
+            return false;
+        AVCodecID codec = mt.subtype == MEDIASUBTYPE_PCM || (wfx->wFormatTag == WAVE_FORMAT_PCM &&
+                                                             mt.subtype != MEDIASUBTYPE_DVD_LPCM_AUDIO)
+                              ? PcmCodec(wfx->wBitsPerSample)
+                              : CodecOfSubtype(mt.subtype);
+        if (codec == AV_CODEC_ID_NONE)
+            return false;
+        par->codec_type = AVMEDIA_TYPE_AUDIO;
+        par->codec_id = codec;
+        par->sample_rate = int(wfx->nSamplesPerSec);
+        av_channel_layout_uninit(&par->ch_layout);
+        av_channel_layout_default(&par->ch_layout, wfx->nChannels);
+        par->bits_per_coded_sample = wfx->wBitsPerSample;
+        par->block_align = wfx->nBlockAlign;
+        par->bit_rate = int64_t(wfx->nAvgBytesPerSec) * 8;
+        size_t extra = mt.cbFormat >= sizeof(WAVEFORMATEX) ? std::min<size_t>(wfx->cbSize, mt.cbFormat - sizeof(WAVEFORMATEX)) : 0;
+        return SetExtradata(par, mt.pbFormat + sizeof(WAVEFORMATEX), extra);
+    }
+    return false;
+}
+
+} // namespace tlx::dshow

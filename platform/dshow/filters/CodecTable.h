@@ -1,0 +1,37 @@
+// One table between FFmpeg's codecs and the media layer's subtypes, used both ways: a splitter
+// describes a stream by it, a decoder finds its codec by it. Format blocks carry the codec's
+// extra data after the header (VIDEOINFOHEADER, MPEG1VIDEOINFO, MPEG2VIDEOINFO, WAVEFORMATEX).
+#pragma once
+
+#include "platform/dshow/MediaType.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <vector>
+
+namespace tlx::dshow {
+
+// The subtype of a codec; GUID_NULL when the layer has none for it.
+GUID SubtypeOfCodec(AVCodecID codec, AVMediaType kind);
+// The codec of a subtype; AV_CODEC_ID_NONE when none.
+AVCodecID CodecOfSubtype(const GUID& subtype);
+
+// The media type describing a stream's parameters; false when its codec has no subtype.
+bool MediaTypeFromParameters(const AVCodecParameters* par, AVRational frameRate, AM_MEDIA_TYPE* mt);
+// The decoding parameters a media type describes (codec, size or rate and channels, extra
+// data); false when the type names no known codec or its format block is cut short.
+bool ParametersFromMediaType(const AM_MEDIA_TYPE& mt, AVCodecParameters* par);
+
+// Reading a format block: the video header wherever the format type keeps it, else null.
+const BITMAPINFOHEADER* BitmapHeaderOf(const AM_MEDIA_TYPE& mt);
+const WAVEFORMATEX* WaveFormatOf(const AM_MEDIA_TYPE& mt);
+REFERENCE_TIME FrameDurationOf(const AM_MEDIA_TYPE& mt);
+
+// A timestamp in `base` units as 100-ns units.
+inline REFERENCE_TIME ToReferenceTime(int64_t ts, AVRational base) {
+    return av_rescale_q(ts, base, AVRational{1, 10000000});
+}
+
+} // namespace tlx::dshow

@@ -1,0 +1,440 @@
+#include "platform/dshow/filters/Decoder.h"
+
+#include "platform/dshow/Errors.h"
+#include "platform/dshow/filters/CodecTable.h"
+#include "platform/com/ComApi.h"
+#include "platform/dshow/filters/FilterUuids.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace tlx::dshow {
+
+// ---- the decoding loop
+
+CDecoder::~CDecoder() {
+    CloseCodec();
+}
+
+HRESULT CDecoder::CheckInputType(const AM_MEDIA_TYPE* mtIn) {
+    if (!mtIn || !TakesMajorType(mtIn->majortype))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    AVCodecParameters* par = avcodec_parameters_alloc();
+    bool ok = par && ParametersFromMediaType(*mtIn, par) && avcodec_find_decoder(par->codec_id);
+    avcodec_parameters_free(&par);
+    return ok ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CDecoder::OpenCodec() {
+    AVCodecParameters* par = avcodec_parameters_alloc();
+    if (!par || !ParametersFromMediaType(m_input.CurrentMediaType(), par)) {
+        avcodec_parameters_free(&par);
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    m_ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    m_frame = av_frame_alloc();
+    bool ok = m_ctx && m_frame && avcodec_parameters_to_context(m_ctx, par) >= 0;
+    avcodec_parameters_free(&par);
+    if (ok) {
+        m_ctx->pkt_timebase = AVRational{1, 10000000};
+        m_ctx->thread_count = 0;
+        ok = avcodec_open2(m_ctx, codec, nullptr) >= 0;
+    }
+    if (!ok) {
+        CloseCodec();
+        return E_FAIL;
+    }
+    m_drained = false;
+    m_haveNext = false;
+    return S_OK;
+}
+
+void CDecoder::CloseCodec() {
+    avcodec_free_context(&m_ctx);
+    av_frame_free(&m_frame);
+}
+
+HRESULT CDecoder::Stop() {
+    m_flushPending = true;
+    return CTransformFilter::Stop();
+}
+
+HRESULT CDecoder::Decode(AVPacket* packet) {
+    int ret = avcodec_send_packet(m_ctx, packet);
+    if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
+        return S_OK; // a damaged packet: the codec skips it and goes on with the next
+    for (;;) {
+        ret = avcodec_receive_frame(m_ctx, m_frame);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+            return S_OK;
+        if (ret < 0)
+            return S_OK;
+        int64_t ts = m_frame->best_effort_timestamp;
+        REFERENCE_TIME start = ts != AV_NOPTS_VALUE ? REFERENCE_TIME(ts) : m_haveNext ? m_next : 0;
+        REFERENCE_TIME length = FrameLength(m_frame);
+        if (m_frame->pkt_duration > 0 && m_input.CurrentMediaType().majortype != MEDIATYPE_Audio && length <= 0)
+            length = m_frame->pkt_duration;
+        REFERENCE_TIME end = start + std::max<REFERENCE_TIME>(1, length);
+        m_next = end;
+        m_haveNext = true;
+        HRESULT hr = S_OK;
+        if (end > 0) // frames ending before the segment start only fed the codec
+            hr = DeliverFrame(m_frame, start, end);
+        av_frame_unref(m_frame);
+        if (hr != S_OK)
+            return hr;
+    }
+}
+
+HRESULT CDecoder::Receive(IMediaSample* sample) {
+    if (!m_ctx) {
+        if (HRESULT hr = OpenCodec(); FAILED(hr))
+            return hr;
+    }
+    if (m_flushPending.exchange(false) || sample->IsDiscontinuity() == S_OK || m_drained) {
+        avcodec_flush_buffers(m_ctx);
+        m_drained = false;
+        m_haveNext = false;
+    }
+    BYTE* data = nullptr;
+    long size = sample->GetActualDataLength();
+    if (FAILED(sample->GetPointer(&data)) || size <= 0)
+        return S_OK;
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt || av_new_packet(pkt, int(size)) < 0) {
+        av_packet_free(&pkt);
+        return E_OUTOFMEMORY;
+    }
+    std::memcpy(pkt->data, data, size_t(size));
+    REFERENCE_TIME start = 0, end = 0;
+    HRESULT timed = sample->GetTime(&start, &end);
+    pkt->pts = SUCCEEDED(timed) ? start : AV_NOPTS_VALUE;
+    pkt->dts = AV_NOPTS_VALUE;
+    if (sample->IsSyncPoint() == S_OK)
+        pkt->flags |= AV_PKT_FLAG_KEY;
+    HRESULT hr = Decode(pkt);
+    av_packet_free(&pkt);
+    return hr;
+}
+
+HRESULT CDecoder::EndOfStream() {
+    if (m_ctx && !m_drained) {
+        Decode(nullptr);
+        m_drained = true;
+    }
+    return m_output.DeliverEndOfStream();
+}
+
+HRESULT CDecoder::DeliverSample(IMediaSample* out, REFERENCE_TIME start, REFERENCE_TIME end) {
+    out->SetTime(&start, &end);
+    out->SetSyncPoint(TRUE);
+    HRESULT hr = m_output.Deliver(out);
+    return hr == S_FALSE ? S_OK : hr;
+}
+
+// ---- video
+
+const VideoOutputFormat kVideoOutputFormats[7] = {
+    {&MEDIASUBTYPE_YV12, AV_PIX_FMT_YUV420P, 12, MKTAG('Y', 'V', '1', '2')},
+    {&MEDIASUBTYPE_I420, AV_PIX_FMT_YUV420P, 12, MKTAG('I', '4', '2', '0')},
+    {&MEDIASUBTYPE_YUY2, AV_PIX_FMT_YUYV422, 16, MKTAG('Y', 'U', 'Y', '2')},
+    {&MEDIASUBTYPE_RGB32, AV_PIX_FMT_BGR0, 32, 0},
+    {&MEDIASUBTYPE_RGB24, AV_PIX_FMT_BGR24, 24, 0},
+    {&MEDIASUBTYPE_RGB565, AV_PIX_FMT_RGB565LE, 16, 0},
+    {&MEDIASUBTYPE_RGB555, AV_PIX_FMT_RGB555LE, 16, 0},
+};
+
+const VideoOutputFormat* VideoOutputFormatOf(const GUID& subtype) {
+    for (const VideoOutputFormat& f : kVideoOutputFormats)
+        if (*f.subtype == subtype)
+            return &f;
+    return nullptr;
+}
+
+namespace {
+bool IsRgb(const VideoOutputFormat& f) {
+    return f.compression == 0;
+}
+long RowBytes(const VideoOutputFormat& f, int width) {
+    return IsRgb(f) ? ((long(width) * f.bitCount / 8) + 3) & ~3L : long(width) * (f.bitCount == 16 ? 2 : 1);
+}
+// The planes of a picture laid out as the format says (RGB rows bottom-up when asked, as a DIB).
+void LayoutPlanes(const VideoOutputFormat& f, int width, int height, bool bottomUp, BYTE* data, uint8_t* planes[4],
+                  int strides[4]) {
+    for (int i = 0; i < 4; ++i) {
+        planes[i] = nullptr;
+        strides[i] = 0;
+    }
+    if (IsRgb(f)) {
+        long row = RowBytes(f, width);
+        planes[0] = bottomUp ? data + row * (height - 1) : data;
+        strides[0] = bottomUp ? -int(row) : int(row);
+    } else if (f.bitCount == 12) {
+        int cw = (width + 1) / 2, ch = (height + 1) / 2;
+        uint8_t* first = data + long(width) * height;
+        uint8_t* second = first + long(cw) * ch;
+        bool yv12 = *f.subtype == MEDIASUBTYPE_YV12; // V before U
+        planes[0] = data;
+        planes[1] = yv12 ? second : first;
+        planes[2] = yv12 ? first : second;
+        strides[0] = width;
+        strides[1] = strides[2] = cw;
+    } else {
+        planes[0] = data;
+        strides[0] = int(RowBytes(f, width));
+    }
+}
+long ImageBytes(const VideoOutputFormat& f, int width, int height) {
+    if (f.bitCount == 12)
+        return long(width) * height + 2L * ((width + 1) / 2) * ((height + 1) / 2);
+    return RowBytes(f, width) * height;
+}
+} // namespace
+
+bool MakeVideoType(const VideoOutputFormat& format, int width, int height, REFERENCE_TIME frameLength,
+                   AM_MEDIA_TYPE* mt) {
+    *mt = AM_MEDIA_TYPE{};
+    mt->majortype = MEDIATYPE_Video;
+    mt->subtype = *format.subtype;
+    mt->formattype = FORMAT_VideoInfo;
+    mt->bFixedSizeSamples = TRUE;
+    mt->lSampleSize = ULONG(ImageBytes(format, width, height));
+    mt->pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(sizeof(VIDEOINFOHEADER)));
+    if (!mt->pbFormat)
+        return false;
+    mt->cbFormat = sizeof(VIDEOINFOHEADER);
+    VIDEOINFOHEADER vih{};
+    vih.AvgTimePerFrame = frameLength;
+    vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    vih.bmiHeader.biWidth = width;
+    vih.bmiHeader.biHeight = height;
+    vih.bmiHeader.biPlanes = 1;
+    vih.bmiHeader.biBitCount = format.bitCount;
+    vih.bmiHeader.biCompression = format.compression;
+    vih.bmiHeader.biSizeImage = mt->lSampleSize;
+    std::memcpy(mt->pbFormat, &vih, sizeof vih);
+    return true;
+}
+
+bool ConvertPicture(SwsContext** sws, const uint8_t* const src[], const int srcStride[], int srcFormat, int width,
+                    int height, const VideoOutputFormat& format, BYTE* dest, long destSize) {
+    if (destSize < ImageBytes(format, width, height))
+        return false;
+    // The full-range JPEG formats are their plain twins with the range set on the context;
+    // named as they are, the cached context would be made anew for every picture.
+    bool fullRange = false;
+    switch (srcFormat) {
+    case AV_PIX_FMT_YUVJ420P: srcFormat = AV_PIX_FMT_YUV420P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ422P: srcFormat = AV_PIX_FMT_YUV422P; fullRange = true; break;
+    case AV_PIX_FMT_YUVJ444P: srcFormat = AV_PIX_FMT_YUV444P; fullRange = true; break;
+    default: break;
+    }
+    SwsContext* before = *sws;
+    *sws = sws_getCachedContext(*sws, width, height, AVPixelFormat(srcFormat), width, height,
+                                AVPixelFormat(format.pixelFormat), SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!*sws)
+        return false;
+    if (*sws != before || fullRange) {
+        int* inv = nullptr; int* table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(*sws, &inv, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >= 0)
+            sws_setColorspaceDetails(*sws, inv, fullRange ? 1 : 0, table, dstRange, brightness, contrast, saturation);
+    }
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    LayoutPlanes(format, width, height, true, dest, planes, strides);
+    return sws_scale(*sws, src, srcStride, 0, height, planes, strides) == height;
+}
+
+bool PlanesOf(const AM_MEDIA_TYPE& mt, const BYTE* data, const uint8_t* planes[4], int strides[4], int* format) {
+    const VideoOutputFormat* f = VideoOutputFormatOf(mt.subtype);
+    const BITMAPINFOHEADER* bih = BitmapHeaderOf(mt);
+    if (!f || !bih)
+        return false;
+    *format = f->pixelFormat;
+    uint8_t* writable[4] = {};
+    LayoutPlanes(*f, bih->biWidth, std::abs(bih->biHeight), bih->biHeight > 0, const_cast<BYTE*>(data), writable,
+                 strides);
+    std::copy(writable, writable + 4, planes);
+    return true;
+}
+
+CVideoDecoder::CVideoDecoder() : CDecoder(CLSID_VideoDecoder) {}
+
+CVideoDecoder::~CVideoDecoder() {
+    sws_freeContext(m_sws);
+}
+
+HRESULT CVideoDecoder::GetMediaType(int position, AM_MEDIA_TYPE* pmt) {
+    const BITMAPINFOHEADER* bih = BitmapHeaderOf(m_input.CurrentMediaType());
+    if (position < 0 || position >= 7 || !bih)
+        return VFW_S_NO_MORE_ITEMS;
+    return MakeVideoType(kVideoOutputFormats[position], bih->biWidth, std::abs(bih->biHeight),
+                         FrameDurationOf(m_input.CurrentMediaType()), pmt)
+               ? S_OK
+               : E_OUTOFMEMORY;
+}
+
+HRESULT CVideoDecoder::CheckTransform(const AM_MEDIA_TYPE* mtIn, const AM_MEDIA_TYPE* mtOut) {
+    const BITMAPINFOHEADER* in = BitmapHeaderOf(*mtIn);
+    const BITMAPINFOHEADER* out = mtOut ? BitmapHeaderOf(*mtOut) : nullptr;
+    if (!in || !out || mtOut->majortype != MEDIATYPE_Video || mtOut->formattype != FORMAT_VideoInfo ||
+        !VideoOutputFormatOf(mtOut->subtype))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return out->biWidth == in->biWidth && std::abs(out->biHeight) == std::abs(in->biHeight) && out->biHeight > 0
+               ? S_OK
+               : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CVideoDecoder::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) {
+    const AM_MEDIA_TYPE& mt = m_output.CurrentMediaType();
+    const BITMAPINFOHEADER* bih = BitmapHeaderOf(mt);
+    const VideoOutputFormat* f = VideoOutputFormatOf(mt.subtype);
+    if (!bih || !f)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    ALLOCATOR_PROPERTIES want{std::max(4L, props->cBuffers), ImageBytes(*f, bih->biWidth, bih->biHeight),
+                              std::max(1L, props->cbAlign), 0},
+        actual{};
+    HRESULT hr = alloc->SetProperties(&want, &actual);
+    return FAILED(hr) ? hr : actual.cbBuffer >= want.cbBuffer ? S_OK : E_FAIL;
+}
+
+REFERENCE_TIME CVideoDecoder::FrameLength(const AVFrame*) const {
+    return FrameDurationOf(m_input.CurrentMediaType());
+}
+
+HRESULT CVideoDecoder::DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) {
+    const AM_MEDIA_TYPE& mt = m_output.CurrentMediaType();
+    const BITMAPINFOHEADER* bih = BitmapHeaderOf(mt);
+    const VideoOutputFormat* f = VideoOutputFormatOf(mt.subtype);
+    if (!bih || !f || frame->width != bih->biWidth || frame->height != bih->biHeight)
+        return S_OK; // a picture of another size than the stream announced is not shown
+    IMediaSample* out = nullptr;
+    HRESULT hr = m_output.GetDeliveryBuffer(&out);
+    if (FAILED(hr))
+        return hr;
+    BYTE* dest = nullptr;
+    out->GetPointer(&dest);
+    if (ConvertPicture(&m_sws, frame->data, frame->linesize, frame->format, frame->width, frame->height, *f, dest,
+                       out->GetSize())) {
+        out->SetActualDataLength(long(mt.lSampleSize));
+        hr = DeliverSample(out, start, end);
+    }
+    out->Release();
+    return hr;
+}
+
+// ---- audio
+
+CAudioDecoder::CAudioDecoder() : CDecoder(CLSID_AudioDecoder) {}
+
+CAudioDecoder::~CAudioDecoder() {
+    swr_free(&m_swr);
+}
+
+int CAudioDecoder::OutputChannels() const {
+    const WAVEFORMATEX* in = WaveFormatOf(m_input.CurrentMediaType());
+    return in ? std::min<int>(in->nChannels, 2) : 2;
+}
+
+int CAudioDecoder::OutputRate() const {
+    const WAVEFORMATEX* in = WaveFormatOf(m_input.CurrentMediaType());
+    return in ? int(in->nSamplesPerSec) : 48000;
+}
+
+HRESULT CAudioDecoder::GetMediaType(int position, AM_MEDIA_TYPE* pmt) {
+    if (position != 0 || !m_input.IsConnected())
+        return VFW_S_NO_MORE_ITEMS;
+    *pmt = AM_MEDIA_TYPE{};
+    pmt->majortype = MEDIATYPE_Audio;
+    pmt->subtype = MEDIASUBTYPE_PCM;
+    pmt->formattype = FORMAT_WaveFormatEx;
+    pmt->bFixedSizeSamples = TRUE;
+    WAVEFORMATEX wfx{};
+    wfx.wFormatTag = WAVE_FORMAT_PCM;
+    wfx.nChannels = WORD(OutputChannels());
+    wfx.nSamplesPerSec = DWORD(OutputRate());
+    wfx.wBitsPerSample = 16;
+    wfx.nBlockAlign = WORD(wfx.nChannels * 2);
+    wfx.nAvgBytesPerSec = wfx.nSamplesPerSec * wfx.nBlockAlign;
+    pmt->lSampleSize = wfx.nBlockAlign;
+    pmt->pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(sizeof wfx));
+    if (!pmt->pbFormat)
+        return E_OUTOFMEMORY;
+    pmt->cbFormat = sizeof wfx;
+    std::memcpy(pmt->pbFormat, &wfx, sizeof wfx);
+    return S_OK;
+}
+
+HRESULT CAudioDecoder::CheckTransform(const AM_MEDIA_TYPE*, const AM_MEDIA_TYPE* mtOut) {
+    const WAVEFORMATEX* out = mtOut ? WaveFormatOf(*mtOut) : nullptr;
+    if (!out || mtOut->majortype != MEDIATYPE_Audio || mtOut->subtype != MEDIASUBTYPE_PCM)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return out->wBitsPerSample == 16 && out->nChannels == OutputChannels() &&
+                   out->nSamplesPerSec == DWORD(OutputRate())
+               ? S_OK
+               : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CAudioDecoder::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) {
+    // One decoded frame per sample: a second of audio holds the longest any codec gives.
+    ALLOCATOR_PROPERTIES want{std::max(8L, props->cBuffers), long(OutputRate()) * OutputChannels() * 2,
+                              std::max(1L, props->cbAlign), 0},
+        actual{};
+    return alloc->SetProperties(&want, &actual);
+}
+
+REFERENCE_TIME CAudioDecoder::FrameLength(const AVFrame* frame) const {
+    return frame->sample_rate > 0 ? av_rescale(frame->nb_samples, 10000000, frame->sample_rate) : 0;
+}
+
+HRESULT CAudioDecoder::DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) {
+    int channels = OutputChannels(), rate = OutputRate();
+    if (!m_swr || m_swrFormat != frame->format || m_swrRate != frame->sample_rate ||
+        m_swrChannels != frame->ch_layout.nb_channels) {
+        swr_free(&m_swr);
+        AVChannelLayout outLayout{};
+        av_channel_layout_default(&outLayout, channels);
+        if (swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &frame->ch_layout,
+                                AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+            swr_init(m_swr) < 0) {
+            swr_free(&m_swr);
+            return S_OK;
+        }
+        m_swrFormat = frame->format;
+        m_swrRate = frame->sample_rate;
+        m_swrChannels = frame->ch_layout.nb_channels;
+    }
+    IMediaSample* out = nullptr;
+    HRESULT hr = m_output.GetDeliveryBuffer(&out);
+    if (FAILED(hr))
+        return hr;
+    BYTE* dest = nullptr;
+    out->GetPointer(&dest);
+    int capacity = int(out->GetSize() / (channels * 2));
+    int made = swr_convert(m_swr, &dest, capacity, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (made > 0) {
+        out->SetActualDataLength(long(made) * channels * 2);
+        hr = DeliverSample(out, start, end);
+    }
+    out->Release();
+    return hr;
+}
+
+IUnknown* CreateVideoDecoder() {
+    return static_cast<IBaseFilter*>(new CVideoDecoder);
+}
+
+IUnknown* CreateAudioDecoder() {
+    return static_cast<IBaseFilter*>(new CAudioDecoder);
+}
+
+} // namespace tlx::dshow

@@ -1,0 +1,118 @@
+// Decoders on libavcodec. CDecoder feeds the compressed samples to the codec and hands each
+// decoded frame to the derived class, which converts it into an output sample: CVideoDecoder
+// through libswscale into YV12, I420, YUY2, RGB32, RGB24, RGB565 or RGB555 (offered in that
+// order), CAudioDecoder through libswresample into 16-bit PCM. Samples before the segment start
+// are decoded (a seek lands on the key frame before the position) and the frames they give are
+// dropped, so the first frame delivered after a seek is the one asked for. The end of the stream
+// drains the codec before it is passed on.
+#pragma once
+
+#include "platform/dshow/Transform.h"
+
+#include <atomic>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+struct SwrContext;
+
+namespace tlx::dshow {
+
+class CDecoder : public CTransformFilter {
+public:
+    explicit CDecoder(const CLSID& clsid) : CTransformFilter(clsid) {}
+
+    HRESULT CheckInputType(const AM_MEDIA_TYPE* mtIn) override;
+    HRESULT Transform(IMediaSample*, IMediaSample*) override { return E_UNEXPECTED; }
+    HRESULT Receive(IMediaSample* sample) override;
+    HRESULT EndOfStream() override;
+    bool DropsSamplesBeforeSegment() const override { return false; }
+    void OnFlush() override { m_flushPending = true; }
+    HRESULT Stop() override;
+
+protected:
+    ~CDecoder() override;
+    virtual bool TakesMajorType(const GUID& major) const = 0;
+    // Converts a decoded frame (times in 100-ns units, relative to the segment start) and delivers it.
+    virtual HRESULT DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) = 0;
+    // The length of a frame when the stream does not say.
+    virtual REFERENCE_TIME FrameLength(const AVFrame* frame) const = 0;
+    HRESULT DeliverSample(IMediaSample* out, REFERENCE_TIME start, REFERENCE_TIME end);
+
+private:
+    HRESULT OpenCodec();
+    void CloseCodec();
+    HRESULT Decode(AVPacket* packet);
+
+    AVCodecContext* m_ctx = nullptr;
+    AVFrame* m_frame = nullptr;
+    std::atomic<bool> m_flushPending{false};
+    bool m_drained = false;
+    REFERENCE_TIME m_next = 0; // where the next frame starts when it carries no time
+    bool m_haveNext = false;
+};
+
+class CVideoDecoder final : public CDecoder {
+public:
+    CVideoDecoder();
+    HRESULT CheckTransform(const AM_MEDIA_TYPE* mtIn, const AM_MEDIA_TYPE* mtOut) override;
+    HRESULT GetMediaType(int position, AM_MEDIA_TYPE* pmt) override;
+    HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) override;
+
+protected:
+    ~CVideoDecoder() override;
+    bool TakesMajorType(const GUID& major) const override { return major == MEDIATYPE_Video; }
+    HRESULT DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) override;
+    REFERENCE_TIME FrameLength(const AVFrame* frame) const override;
+
+private:
+    SwsContext* m_sws = nullptr;
+};
+
+class CAudioDecoder final : public CDecoder {
+public:
+    CAudioDecoder();
+    HRESULT CheckTransform(const AM_MEDIA_TYPE* mtIn, const AM_MEDIA_TYPE* mtOut) override;
+    HRESULT GetMediaType(int position, AM_MEDIA_TYPE* pmt) override;
+    HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) override;
+
+protected:
+    ~CAudioDecoder() override;
+    bool TakesMajorType(const GUID& major) const override { return major == MEDIATYPE_Audio; }
+    HRESULT DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) override;
+    REFERENCE_TIME FrameLength(const AVFrame* frame) const override;
+
+private:
+    int OutputChannels() const;
+    int OutputRate() const;
+    SwrContext* m_swr = nullptr;
+    int m_swrFormat = -1, m_swrRate = 0, m_swrChannels = 0;
+};
+
+// The video output types for a picture size, in the order offered; used by the colour-space
+// converter as well.
+struct VideoOutputFormat {
+    const GUID* subtype;
+    int pixelFormat; // AVPixelFormat
+    WORD bitCount;
+    DWORD compression;
+};
+extern const VideoOutputFormat kVideoOutputFormats[7];
+const VideoOutputFormat* VideoOutputFormatOf(const GUID& subtype);
+// A VIDEOINFOHEADER type of the format with a bottom-up picture for RGB; false when out of memory.
+bool MakeVideoType(const VideoOutputFormat& format, int width, int height, REFERENCE_TIME frameLength,
+                   AM_MEDIA_TYPE* mt);
+// Converts a picture of `srcFormat` into the buffer laid out as `format` describes.
+bool ConvertPicture(SwsContext** sws, const uint8_t* const src[], const int srcStride[], int srcFormat, int width,
+                    int height, const VideoOutputFormat& format, BYTE* dest, long destSize);
+
+// The pixel format of a buffer laid out as an uncompressed video type says, and its planes.
+bool PlanesOf(const AM_MEDIA_TYPE& mt, const BYTE* data, const uint8_t* planes[4], int strides[4], int* format);
+
+IUnknown* CreateVideoDecoder();
+IUnknown* CreateColourConverter();
+IUnknown* CreateInfiniteTee();
+IUnknown* CreateAudioDecoder();
+
+} // namespace tlx::dshow

@@ -1,0 +1,238 @@
+#include "platform/dshow/filters/Mux.h"
+
+#include "platform/dshow/Errors.h"
+#include "platform/dshow/filters/CodecTable.h"
+#include "platform/dshow/filters/Decoder.h"
+#include "platform/dshow/filters/FilterUuids.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace tlx::dshow {
+namespace {
+constexpr AVRational kHundredNs{1, 10000000};
+}
+
+// ---- input pins
+
+CMuxInputPin::CMuxInputPin(CMux* mux, const std::u16string& name, const GUID& major)
+    : CBaseInputPin(mux, name), m_mux(mux), m_major(major) {}
+
+HRESULT CMuxInputPin::CheckMediaType(const AM_MEDIA_TYPE* pmt) {
+    if (!pmt)
+        return E_POINTER;
+    if (m_major != GUID_NULL && pmt->majortype != m_major)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return m_mux->CheckInput(*pmt);
+}
+
+HRESULT CMuxInputPin::GetMediaType(int, AM_MEDIA_TYPE*) {
+    return VFW_S_NO_MORE_ITEMS;
+}
+
+HRESULT CMuxInputPin::CompleteConnect(IPin*) {
+    m_mux->OnInputConnected();
+    return S_OK;
+}
+
+HRESULT CMuxInputPin::Receive(IMediaSample* pSample) {
+    HRESULT hr = CBaseInputPin::Receive(pSample);
+    return hr == S_OK ? m_mux->Write(this, pSample) : hr;
+}
+
+HRESULT CMuxInputPin::EndOfStream() {
+    return IsFlushing() ? S_FALSE : m_mux->EndOfStream(this);
+}
+
+// ---- the multiplexer
+
+CMux::CMux(const CLSID& clsid, const char* format, AVCodecID videoEncoder, AVCodecID audioEncoder)
+    : CBaseFilter(clsid), m_formatName(format), m_videoEncoder(videoEncoder), m_audioEncoder(audioEncoder) {}
+
+CMux::~CMux() {
+    for (CMuxInputPin* pin : m_inputs)
+        delete pin;
+}
+
+int CMux::GetPinCount() {
+    return int(m_inputs.size()) + (m_extraPin ? 1 : 0);
+}
+
+CBasePin* CMux::GetPin(int n) {
+    if (n >= 0 && size_t(n) < m_inputs.size())
+        return m_inputs[size_t(n)];
+    return size_t(n) == m_inputs.size() ? m_extraPin : nullptr;
+}
+
+HRESULT CMux::Pause() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_state == State_Stopped) {
+        std::lock_guard<std::mutex> muxLock(m_muxLock);
+        m_started = m_finished = m_failed = false;
+        for (CMuxInputPin* pin : m_inputs)
+            pin->ended = !pin->IsConnected();
+    }
+    return CBaseFilter::Pause();
+}
+
+void CMux::Shutdown() {
+    std::lock_guard<std::mutex> muxLock(m_muxLock);
+    if (m_started && !m_finished)
+        Finish();
+}
+
+HRESULT CMux::Stop() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    {
+        std::lock_guard<std::mutex> muxLock(m_muxLock);
+        if (m_started && !m_finished)
+            Finish(); // a stop before the end still leaves a container others can read
+    }
+    return CBaseFilter::Stop();
+}
+
+HRESULT CMux::Begin() {
+    m_started = true;
+    if (avformat_alloc_output_context2(&m_format, nullptr, m_formatName, nullptr) < 0 || !m_format)
+        return m_failed = true, E_FAIL;
+    for (CMuxInputPin* pin : m_inputs) {
+        pin->stream = nullptr;
+        pin->lastDts = INT64_MIN;
+        pin->encoder.reset();
+        if (!pin->IsConnected())
+            continue;
+        const AM_MEDIA_TYPE& mt = pin->CurrentMediaType();
+        AVStream* st = avformat_new_stream(m_format, nullptr);
+        if (!st)
+            return m_failed = true, E_OUTOFMEMORY;
+        AVCodecID encode = mt.majortype == MEDIATYPE_Video ? m_videoEncoder : m_audioEncoder;
+        if (encode != AV_CODEC_ID_NONE) {
+            pin->encoder = std::make_unique<CodecEncoder>();
+            if (FAILED(pin->encoder->Open(encode, mt)) ||
+                avcodec_parameters_from_context(st->codecpar, pin->encoder->Context()) < 0)
+                return m_failed = true, E_FAIL;
+            st->time_base = pin->encoder->Context()->time_base;
+        } else if (const VideoOutputFormat* raw = VideoOutputFormatOf(mt.subtype)) {
+            const BITMAPINFOHEADER* bih = BitmapHeaderOf(mt);
+            st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+            st->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+            st->codecpar->codec_tag = raw->compression;
+            st->codecpar->bits_per_coded_sample = raw->bitCount;
+            st->codecpar->width = bih->biWidth;
+            st->codecpar->height = std::abs(bih->biHeight);
+            st->codecpar->format = raw->pixelFormat;
+        } else if (!ParametersFromMediaType(mt, st->codecpar)) {
+            return m_failed = true, VFW_E_TYPE_NOT_ACCEPTED;
+        }
+        if (!pin->encoder) {
+            REFERENCE_TIME frame = FrameDurationOf(mt);
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                st->time_base = frame > 0 ? av_mul_q(AVRational{int(frame), 1}, kHundredNs) : AVRational{1, 25};
+            else
+                st->time_base = AVRational{1, st->codecpar->sample_rate};
+            st->avg_frame_rate = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? av_inv_q(st->time_base) : AVRational{};
+        }
+        pin->stream = st;
+    }
+    m_format->pb = OpenOutput();
+    Configure(m_format);
+    if (!m_format->pb || avformat_write_header(m_format, nullptr) < 0) {
+        m_failed = true;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CMux::WritePacket(CMuxInputPin* pin, AVPacket* pkt, AVRational base) {
+    pkt->stream_index = pin->stream->index;
+    av_packet_rescale_ts(pkt, base, pin->stream->time_base);
+    if (pkt->dts == AV_NOPTS_VALUE)
+        pkt->dts = pkt->pts;
+    if (pkt->dts != AV_NOPTS_VALUE && pin->lastDts != INT64_MIN && pkt->dts <= pin->lastDts)
+        pkt->dts = pin->lastDts + 1; // the container wants rising decode times
+    if (pkt->pts != AV_NOPTS_VALUE && pkt->dts != AV_NOPTS_VALUE && pkt->pts < pkt->dts)
+        pkt->pts = pkt->dts;
+    if (pkt->dts != AV_NOPTS_VALUE)
+        pin->lastDts = pkt->dts;
+    return av_interleaved_write_frame(m_format, pkt) < 0 ? E_FAIL : S_OK;
+}
+
+CodecEncoder::PacketSink CMux::SinkFor(CMuxInputPin* pin) {
+    return [this, pin](const AVPacket* p, AVRational base) {
+        AVPacket* copy = av_packet_clone(p);
+        HRESULT hr = copy ? WritePacket(pin, copy, base) : E_OUTOFMEMORY;
+        av_packet_free(&copy);
+        return hr;
+    };
+}
+
+HRESULT CMux::Write(CMuxInputPin* pin, IMediaSample* sample) {
+    std::lock_guard<std::mutex> lock(m_muxLock);
+    if (!m_started)
+        Begin();
+    if (m_failed || m_finished || !pin->stream)
+        return E_FAIL;
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    long size = sample->GetActualDataLength();
+    REFERENCE_TIME start = 0, end = 0;
+    bool timed = SUCCEEDED(sample->GetTime(&start, &end));
+    if (pin->encoder)
+        return pin->encoder->Encode(data, size, std::max<REFERENCE_TIME>(0, start),
+                                    SinkFor(pin));
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt || av_new_packet(pkt, int(size)) < 0) {
+        av_packet_free(&pkt);
+        return E_OUTOFMEMORY;
+    }
+    std::memcpy(pkt->data, data, size_t(size));
+    if (timed) {
+        pkt->pts = std::max<REFERENCE_TIME>(0, start);
+        pkt->duration = end > start ? end - start : 0;
+    }
+    if (sample->IsSyncPoint() == S_OK)
+        pkt->flags |= AV_PKT_FLAG_KEY;
+    HRESULT hr = WritePacket(pin, pkt, kHundredNs);
+    av_packet_free(&pkt);
+    return hr;
+}
+
+void CMux::Finish() {
+    if (!m_started)
+        Begin();
+    if (m_format && !m_failed) {
+        for (CMuxInputPin* pin : m_inputs)
+            if (pin->encoder && pin->stream)
+                pin->encoder->Flush(SinkFor(pin));
+        av_write_trailer(m_format);
+    }
+    if (m_format) {
+        CloseOutput(m_format->pb);
+        m_format->pb = nullptr;
+        avformat_free_context(m_format);
+        m_format = nullptr;
+    }
+    for (CMuxInputPin* pin : m_inputs) {
+        pin->encoder.reset();
+        pin->stream = nullptr;
+    }
+    m_finished = true;
+}
+
+HRESULT CMux::EndOfStream(CMuxInputPin* pin) {
+    {
+        std::lock_guard<std::mutex> lock(m_muxLock);
+        pin->ended = true;
+        if (m_finished || std::any_of(m_inputs.begin(), m_inputs.end(), [](auto* p) { return !p->ended; }))
+            return S_OK;
+        Finish();
+    }
+    OnFinished();
+    return S_OK;
+}
+
+} // namespace tlx::dshow

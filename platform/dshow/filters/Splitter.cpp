@@ -1,0 +1,664 @@
+#include "platform/dshow/filters/Splitter.h"
+
+#include "platform/dshow/Errors.h"
+#include "platform/dshow/filters/CodecTable.h"
+#include "platform/dshow/filters/FileSource.h"
+#include "platform/dshow/filters/FilterUuids.h"
+#include "platform/com/ComApi.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace tlx::dshow {
+namespace {
+
+constexpr int kIoBufferSize = 64 * 1024;
+constexpr REFERENCE_TIME kSeekMargin = 5000000; // half a second, a usual group of pictures
+// Samples a pin keeps ahead: enough that a paused renderer holding its first sample does not
+// starve the other streams of a file interleaved loosely.
+constexpr long kQueuedSamples = 64;
+
+int ReadCallback(void* opaque, uint8_t* buf, int size) {
+    return static_cast<CSplitter*>(opaque)->ReadPacket(buf, size);
+}
+
+int64_t SeekCallback(void* opaque, int64_t offset, int whence) {
+    return static_cast<CSplitter*>(opaque)->SeekBytes(offset, whence);
+}
+
+std::u16string PinName(const char16_t* kind, int n) {
+    std::u16string name = kind;
+    if (n > 1) {
+        name += u' ';
+        for (char c : std::to_string(n))
+            name += char16_t(c);
+    }
+    return name;
+}
+
+} // namespace
+
+// ---- input pin
+
+CSplitterInputPin::CSplitterInputPin(CSplitter* splitter) : CBasePin(splitter, u"Input", PINDIR_INPUT), m_splitter(splitter) {}
+
+HRESULT CSplitterInputPin::CheckMediaType(const AM_MEDIA_TYPE* pmt) {
+    return pmt && m_splitter->Accepts(*pmt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CSplitterInputPin::CompleteConnect(IPin* pReceivePin) {
+    auto reader = ComPtr<IPin>(pReceivePin).As<IAsyncReader>(IID_IAsyncReader);
+    if (!reader)
+        return E_NOINTERFACE;
+    return m_splitter->OpenReader(reader.Get());
+}
+
+void CSplitterInputPin::BreakConnect() {
+    m_splitter->CloseReader();
+}
+
+// ---- output pins
+
+CSplitterOutputPin::CSplitterOutputPin(CSplitter* splitter, const std::u16string& name, int stream,
+                                       const AM_MEDIA_TYPE& mt)
+    : CQueuedOutputPin(splitter, name, kQueuedSamples), m_splitter(splitter), m_stream(stream) {
+    CopyMediaType(&m_type, &mt);
+}
+
+CSplitterOutputPin::~CSplitterOutputPin() {
+    FreeMediaType(m_type);
+}
+
+HRESULT CSplitterOutputPin::QueryInterface(REFIID riid, void** ppv) {
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IMediaSeeking)
+        return GiveInterface(static_cast<IMediaSeeking*>(this), ppv);
+    return CQueuedOutputPin::QueryInterface(riid, ppv);
+}
+
+HRESULT CSplitterOutputPin::CheckMediaType(const AM_MEDIA_TYPE* pmt) {
+    return pmt && pmt->majortype == m_type.majortype && pmt->subtype == m_type.subtype ? S_OK : S_FALSE;
+}
+
+HRESULT CSplitterOutputPin::GetMediaType(int position, AM_MEDIA_TYPE* pmt) {
+    return position == 0 ? CopyMediaType(pmt, &m_type) : VFW_S_NO_MORE_ITEMS;
+}
+
+HRESULT CSplitterOutputPin::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) {
+    // A compressed picture rarely takes more than an uncompressed 4:2:0 one; a second of audio.
+    ALLOCATOR_PROPERTIES want{kQueuedSamples + 4, 64 * 1024, std::max(1L, props->cbAlign), 0}, actual{};
+    if (const BITMAPINFOHEADER* bih = BitmapHeaderOf(m_type))
+        want.cbBuffer = std::max<long>(256 * 1024, long(bih->biWidth) * std::abs(bih->biHeight) * 3 / 2 + 65536);
+    if (const WAVEFORMATEX* wfx = WaveFormatOf(m_type))
+        want.cbBuffer = std::max<long>(want.cbBuffer, long(wfx->nAvgBytesPerSec));
+    if (props->cBuffers > want.cBuffers)
+        want.cBuffers = props->cBuffers;
+    return alloc->SetProperties(&want, &actual);
+}
+
+HRESULT CSplitterOutputPin::GetCapabilities(DWORD* pCapabilities) {
+    if (!pCapabilities)
+        return E_POINTER;
+    *pCapabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards |
+                     AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
+    return S_OK;
+}
+
+HRESULT CSplitterOutputPin::CheckCapabilities(DWORD* pCapabilities) {
+    if (!pCapabilities)
+        return E_POINTER;
+    DWORD have = 0, asked = *pCapabilities;
+    GetCapabilities(&have);
+    *pCapabilities &= have;
+    return *pCapabilities == asked ? S_OK : *pCapabilities ? S_FALSE : E_FAIL;
+}
+
+HRESULT CSplitterOutputPin::IsFormatSupported(const GUID* pFormat) {
+    if (!pFormat)
+        return E_POINTER;
+    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+}
+
+HRESULT CSplitterOutputPin::QueryPreferredFormat(GUID* pFormat) {
+    return GetTimeFormat(pFormat);
+}
+
+HRESULT CSplitterOutputPin::GetTimeFormat(GUID* pFormat) {
+    if (!pFormat)
+        return E_POINTER;
+    *pFormat = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+
+HRESULT CSplitterOutputPin::IsUsingTimeFormat(const GUID* pFormat) {
+    return IsFormatSupported(pFormat);
+}
+
+HRESULT CSplitterOutputPin::SetTimeFormat(const GUID* pFormat) {
+    if (!pFormat)
+        return E_POINTER;
+    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CSplitterOutputPin::GetDuration(LONGLONG* pDuration) {
+    if (!pDuration)
+        return E_POINTER;
+    *pDuration = m_splitter->Duration();
+    return S_OK;
+}
+
+HRESULT CSplitterOutputPin::GetStopPosition(LONGLONG* pStop) {
+    if (!pStop)
+        return E_POINTER;
+    *pStop = m_splitter->SegmentStopTime();
+    return S_OK;
+}
+
+HRESULT CSplitterOutputPin::GetCurrentPosition(LONGLONG* pCurrent) {
+    if (!pCurrent)
+        return E_POINTER;
+    *pCurrent = m_splitter->CurrentPosition();
+    return S_OK;
+}
+
+HRESULT CSplitterOutputPin::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
+                                              const GUID* pSourceFormat) {
+    if (!pTarget)
+        return E_POINTER;
+    auto media = [](const GUID* g) { return !g || *g == TIME_FORMAT_MEDIA_TIME; };
+    if (!media(pTargetFormat) || !media(pSourceFormat))
+        return E_INVALIDARG;
+    *pTarget = Source;
+    return S_OK;
+}
+
+HRESULT CSplitterOutputPin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
+                                         DWORD dwStopFlags) {
+    REFERENCE_TIME start = m_splitter->SegmentStartTime(), stop = m_splitter->SegmentStopTime();
+    auto apply = [](REFERENCE_TIME& value, const LONGLONG* given, DWORD flags, REFERENCE_TIME current) -> HRESULT {
+        switch (flags & AM_SEEKING_PositioningBitsMask) {
+        case AM_SEEKING_NoPositioning: return S_OK;
+        case AM_SEEKING_AbsolutePositioning:
+            if (!given)
+                return E_POINTER;
+            value = *given;
+            return S_OK;
+        case AM_SEEKING_RelativePositioning:
+            if (!given)
+                return E_POINTER;
+            value = current + *given;
+            return S_OK;
+        default: return E_INVALIDARG;
+        }
+    };
+    if (HRESULT hr = apply(start, pCurrent, dwCurrentFlags, m_splitter->CurrentPosition()); FAILED(hr))
+        return hr;
+    if (HRESULT hr = apply(stop, pStop, dwStopFlags, stop); FAILED(hr))
+        return hr;
+    start = std::clamp<REFERENCE_TIME>(start, 0, m_splitter->Duration());
+    stop = std::clamp<REFERENCE_TIME>(stop, start, m_splitter->Duration());
+    HRESULT hr = S_OK;
+    if ((dwCurrentFlags & AM_SEEKING_PositioningBitsMask) || (dwStopFlags & AM_SEEKING_PositioningBitsMask))
+        if (m_splitter->IsMasterPin(this))
+            hr = m_splitter->Seek(start, stop);
+    if (pCurrent && (dwCurrentFlags & AM_SEEKING_ReturnTime))
+        *pCurrent = start;
+    if (pStop && (dwStopFlags & AM_SEEKING_ReturnTime))
+        *pStop = stop;
+    return hr;
+}
+
+HRESULT CSplitterOutputPin::GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) {
+    if (pCurrent)
+        *pCurrent = m_splitter->CurrentPosition();
+    if (pStop)
+        *pStop = m_splitter->SegmentStopTime();
+    return S_OK;
+}
+
+HRESULT CSplitterOutputPin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) {
+    if (pEarliest)
+        *pEarliest = 0;
+    if (pLatest)
+        *pLatest = m_splitter->Duration();
+    return S_OK;
+}
+
+HRESULT CSplitterOutputPin::SetRate(double dRate) {
+    return dRate == 1.0 ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CSplitterOutputPin::GetRate(double* pdRate) {
+    if (!pdRate)
+        return E_POINTER;
+    *pdRate = 1.0;
+    return S_OK;
+}
+
+HRESULT CSplitterOutputPin::GetPreroll(LONGLONG* pllPreroll) {
+    if (!pllPreroll)
+        return E_POINTER;
+    *pllPreroll = 0;
+    return S_OK;
+}
+
+// ---- the filter
+
+CSplitter::CSplitter(const CLSID& clsid, std::vector<GUID> accepted, bool hasInput)
+    : CBaseFilter(clsid), m_accepted(std::move(accepted)), m_hasInput(hasInput), m_input(this) {}
+
+CSplitter::~CSplitter() {
+    StopThread();
+    CloseReader();
+    for (CSplitterOutputPin* pin : m_retired)
+        delete pin;
+}
+
+int CSplitter::GetPinCount() {
+    return (m_hasInput ? 1 : 0) + int(m_outputs.size());
+}
+
+CBasePin* CSplitter::GetPin(int n) {
+    if (m_hasInput && n == 0)
+        return &m_input;
+    size_t k = size_t(n - (m_hasInput ? 1 : 0));
+    return n >= 0 && k < m_outputs.size() ? m_outputs[k] : nullptr;
+}
+
+bool CSplitter::Accepts(const AM_MEDIA_TYPE& mt) const {
+    if (mt.majortype != MEDIATYPE_Stream)
+        return false;
+    return m_accepted.empty() || std::find(m_accepted.begin(), m_accepted.end(), mt.subtype) != m_accepted.end();
+}
+
+int CSplitter::ReadPacket(uint8_t* buf, int size) {
+    LONGLONG n = std::min<LONGLONG>(size, m_length - m_readPos);
+    if (n <= 0)
+        return AVERROR_EOF;
+    if (FAILED(m_reader->SyncRead(m_readPos, LONG(n), buf)))
+        return AVERROR(EIO);
+    m_readPos += n;
+    return int(n);
+}
+
+int64_t CSplitter::SeekBytes(int64_t offset, int whence) {
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE)
+        return m_length;
+    int64_t target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? m_readPos + offset
+                                                 : whence == SEEK_END ? m_length + offset : -1;
+    if (target < 0 || target > m_length)
+        return AVERROR(EINVAL);
+    m_readPos = target;
+    return target;
+}
+
+HRESULT CSplitter::OpenReader(IAsyncReader* reader) {
+    CloseReader();
+    LONGLONG total = 0, available = 0;
+    if (FAILED(reader->Length(&total, &available)) || total <= 0)
+        return VFW_E_INVALID_FILE_FORMAT;
+    m_reader = reader;
+    m_reader->AddRef();
+    m_length = total;
+    m_readPos = 0;
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, this, ReadCallback, nullptr, SeekCallback) : nullptr;
+    m_format = m_io ? avformat_alloc_context() : nullptr;
+    if (!m_format) {
+        if (!m_io)
+            av_free(buffer);
+        CloseReader();
+        return E_OUTOFMEMORY;
+    }
+    m_format->pb = m_io;
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (avformat_open_input(&m_format, nullptr, nullptr, nullptr) < 0) { // frees the context
+        CloseReader();
+        return VFW_E_INVALID_FILE_FORMAT;
+    }
+    if (avformat_find_stream_info(m_format, nullptr) < 0) {
+        CloseReader();
+        return VFW_E_INVALID_FILE_FORMAT;
+    }
+    m_startTime = m_format->start_time != AV_NOPTS_VALUE ? m_format->start_time * 10 : 0;
+    m_duration = m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0 ? m_format->duration * 10 : 0;
+    m_seekStart = 0;
+    m_seekStop = m_duration;
+    m_seekPending = false;
+    int videos = 0, audios = 0;
+    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
+        AVStream* st = m_format->streams[i];
+        AVMediaType kind = st->codecpar->codec_type;
+        if (kind != AVMEDIA_TYPE_VIDEO && kind != AVMEDIA_TYPE_AUDIO)
+            continue;
+        if (kind == AVMEDIA_TYPE_VIDEO && (st->codecpar->width <= 0 || st->codecpar->height <= 0))
+            continue;
+        if (kind == AVMEDIA_TYPE_AUDIO && (st->codecpar->sample_rate <= 0 || st->codecpar->ch_layout.nb_channels <= 0))
+            continue;
+        AM_MEDIA_TYPE mt{};
+        if (!MediaTypeFromParameters(st->codecpar, av_guess_frame_rate(m_format, st, nullptr), &mt))
+            continue;
+        std::u16string name = kind == AVMEDIA_TYPE_VIDEO ? PinName(u"Video", ++videos) : PinName(u"Audio", ++audios);
+        m_outputs.push_back(new CSplitterOutputPin(this, name, int(i), mt));
+        FreeMediaType(mt);
+    }
+    if (m_outputs.empty()) {
+        CloseReader();
+        return VFW_E_INVALID_FILE_FORMAT;
+    }
+    return S_OK;
+}
+
+void CSplitter::CloseReader() {
+    for (CSplitterOutputPin* pin : m_outputs) {
+        IPin* peer = pin->GetConnected();
+        if (peer) {
+            peer->AddRef();
+            peer->Disconnect();
+            pin->Disconnect();
+            peer->Release();
+        }
+        m_retired.push_back(pin);
+    }
+    m_outputs.clear();
+    if (m_format)
+        avformat_close_input(&m_format);
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    if (m_reader) {
+        m_reader->Release();
+        m_reader = nullptr;
+    }
+}
+
+bool CSplitter::IsMasterPin(const CSplitterOutputPin* pin) {
+    for (CSplitterOutputPin* p : m_outputs)
+        if (p->IsConnected())
+            return p == pin;
+    return false;
+}
+
+HRESULT CSplitter::Seek(REFERENCE_TIME start, REFERENCE_TIME stop) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    bool streaming = m_thread.joinable();
+    if (streaming) {
+        m_stopThread = true;
+        for (CSplitterOutputPin* p : m_outputs)
+            if (p->IsConnected())
+                p->BeginFlushQueue();
+        m_thread.join();
+    }
+    m_seekStart = start;
+    m_seekStop = stop;
+    m_position = start;
+    m_seekPending = true;
+    if (streaming) {
+        for (CSplitterOutputPin* p : m_outputs)
+            if (p->IsConnected())
+                p->EndFlushQueue();
+        StartThread();
+    }
+    return S_OK;
+}
+
+HRESULT CSplitter::Pause() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    bool wasStopped = m_state == State_Stopped;
+    HRESULT hr = CBaseFilter::Pause();
+    if (SUCCEEDED(hr) && wasStopped && m_format)
+        StartThread();
+    return hr;
+}
+
+HRESULT CSplitter::Stop() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_stopThread = true;
+    HRESULT hr = CBaseFilter::Stop(); // the queues refuse and the allocators fail their waits
+    StopThread();
+    m_seekPending = true; // the next run starts from the segment start again
+    return hr;
+}
+
+void CSplitter::StartThread() {
+    if (std::none_of(m_outputs.begin(), m_outputs.end(), [](auto* p) { return p->IsConnected(); }))
+        return;
+    m_stopThread = false;
+    m_thread = std::thread(&CSplitter::ThreadProc, this);
+}
+
+void CSplitter::StopThread() {
+    m_stopThread = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool CSplitter::DeliverPacket(CSplitterOutputPin* pin, const AVPacket* pkt) {
+    AVStream* st = m_format->streams[pkt->stream_index];
+    IMediaSample* sample = nullptr;
+    if (FAILED(pin->GetDeliveryBuffer(&sample)))
+        return false;
+    bool ok = true;
+    BYTE* data = nullptr;
+    if (pkt->size > sample->GetSize() || FAILED(sample->GetPointer(&data))) {
+        NotifyEvent(EC_ERRORABORT, VFW_E_BUFFER_OVERFLOW, 0);
+        ok = false;
+    } else {
+        std::memcpy(data, pkt->data, size_t(pkt->size));
+        sample->SetActualDataLength(pkt->size);
+        // Decode order equals presentation order where the stream reorders nothing.
+        int64_t ts = pkt->pts;
+        if (ts == AV_NOPTS_VALUE && (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO || st->codecpar->video_delay == 0))
+            ts = pkt->dts;
+        if (ts != AV_NOPTS_VALUE) {
+            REFERENCE_TIME start = ToReferenceTime(ts, st->time_base) - m_startTime;
+            REFERENCE_TIME end = start + std::max<REFERENCE_TIME>(1, ToReferenceTime(pkt->duration, st->time_base));
+            m_position = std::max<REFERENCE_TIME>(m_position, start);
+            start -= m_seekStart;
+            end -= m_seekStart;
+            sample->SetTime(&start, &end);
+        }
+        sample->SetSyncPoint((pkt->flags & AV_PKT_FLAG_KEY) != 0);
+        sample->SetDiscontinuity(pin->discontinuity);
+        pin->discontinuity = false;
+        pin->QueueSample(sample);
+    }
+    sample->Release();
+    return ok;
+}
+
+// Some containers seek only roughly (program streams by their clock, ASF by its packets): start
+// well before the position, and further back while the first picture read starts after it. The
+// decoders drop what ends before the position.
+void CSplitter::SeekBefore(REFERENCE_TIME position) {
+    int master = -1;
+    for (CSplitterOutputPin* p : m_outputs)
+        if (p->IsConnected()) {
+            master = p->Stream();
+            break;
+        }
+    REFERENCE_TIME margin = kSeekMargin;
+    for (;;) {
+        REFERENCE_TIME early = position > 0 ? std::max<REFERENCE_TIME>(0, position - margin) : 0;
+        int64_t target = (early + m_startTime) / 10; // AV_TIME_BASE units
+        if (av_seek_frame(m_format, -1, target, AVSEEK_FLAG_BACKWARD) < 0) {
+            if (early == 0)
+                av_seek_frame(m_format, -1, 0, AVSEEK_FLAG_BYTE);
+            return;
+        }
+        if (early == 0 || master < 0)
+            return;
+        REFERENCE_TIME first = FirstTimeOf(master);
+        if (first <= position) {
+            av_seek_frame(m_format, -1, target, AVSEEK_FLAG_BACKWARD); // back to where the peek began
+            return;
+        }
+        margin *= 2;
+    }
+}
+
+// The time of the first packet of a stream that carries one, read from where the file stands;
+// the position itself when none comes soon.
+REFERENCE_TIME CSplitter::FirstTimeOf(int stream) {
+    AVPacket* pkt = av_packet_alloc();
+    REFERENCE_TIME found = m_seekStart;
+    for (int n = 0; pkt && n < 1000 && av_read_frame(m_format, pkt) >= 0; ++n) {
+        bool hit = pkt->stream_index == stream && pkt->pts != AV_NOPTS_VALUE;
+        if (hit)
+            found = ToReferenceTime(pkt->pts, m_format->streams[stream]->time_base) - m_startTime;
+        av_packet_unref(pkt);
+        if (hit)
+            break;
+    }
+    av_packet_free(&pkt);
+    return found;
+}
+
+void CSplitter::ThreadProc() {
+    if (m_seekPending) {
+        SeekBefore(m_seekStart);
+        m_seekPending = false;
+    }
+    std::vector<CSplitterOutputPin*> byStream(m_format->nb_streams, nullptr);
+    for (CSplitterOutputPin* p : m_outputs)
+        if (p->IsConnected()) {
+            byStream[size_t(p->Stream())] = p;
+            p->discontinuity = true;
+            p->QueueNewSegment(m_seekStart, m_seekStop, 1.0);
+        }
+    AVPacket* pkt = av_packet_alloc();
+    int retries = 0;
+    while (pkt && !m_stopThread) {
+        int ret = av_read_frame(m_format, pkt);
+        if (ret == AVERROR(EAGAIN) && ++retries < 1000)
+            continue;
+        retries = 0;
+        if (ret == AVERROR_EOF || (ret < 0 && m_format->pb && avio_feof(m_format->pb))) {
+            for (CSplitterOutputPin* p : m_outputs)
+                if (p->IsConnected())
+                    p->QueueEndOfStream();
+            break;
+        }
+        if (ret < 0) {
+            NotifyEvent(EC_ERRORABORT, VFW_E_INVALID_FILE_FORMAT, 0);
+            break;
+        }
+        CSplitterOutputPin* pin =
+            pkt->stream_index >= 0 && size_t(pkt->stream_index) < byStream.size() ? byStream[size_t(pkt->stream_index)] : nullptr;
+        bool ok = !pin || DeliverPacket(pin, pkt);
+        av_packet_unref(pkt);
+        if (!ok)
+            break;
+    }
+    av_packet_free(&pkt);
+}
+
+// ---- the Windows Media readers: a file source inside
+
+namespace {
+
+class CFileSplitter final : public CSplitter, public IFileSourceFilter {
+public:
+    explicit CFileSplitter(const CLSID& clsid) : CSplitter(clsid, {}, false) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CSplitter::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return CSplitter::AddRef(); }
+    ULONG Release() override { return CSplitter::Release(); }
+
+    HRESULT Load(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) override {
+        if (!pszFileName)
+            return E_POINTER;
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_state != State_Stopped)
+            return VFW_E_WRONG_STATE;
+        auto source = ComPtr<IUnknown>::Adopt(CreateFileSource()).As<IFileSourceFilter>(IID_IFileSourceFilter);
+        if (HRESULT hr = source->Load(pszFileName, nullptr); FAILED(hr))
+            return hr;
+        IPin* pin = PinOfSource(source.As<IBaseFilter>(IID_IBaseFilter).Get());
+        auto reader = ComPtr<IPin>::Adopt(pin).As<IAsyncReader>(IID_IAsyncReader);
+        HRESULT hr = reader ? OpenReader(reader.Get()) : E_UNEXPECTED;
+        if (SUCCEEDED(hr))
+            m_file = pszFileName;
+        return hr;
+    }
+    HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override {
+        if (!ppszFileName)
+            return E_POINTER;
+        *ppszFileName = nullptr;
+        if (pmt)
+            *pmt = AM_MEDIA_TYPE{};
+        if (m_file.empty())
+            return E_FAIL;
+        *ppszFileName = tlx::com::TaskMemString(tlx::com::FromOle(m_file.c_str()));
+        return *ppszFileName ? S_OK : E_OUTOFMEMORY;
+    }
+
+protected:
+    HRESULT QueryExtraInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IFileSourceFilter)
+            return GiveInterface(static_cast<IFileSourceFilter*>(this), ppv);
+        return CSplitter::QueryExtraInterface(riid, ppv);
+    }
+
+private:
+    static IPin* PinOfSource(IBaseFilter* source) {
+        IEnumPins* pins = nullptr;
+        IPin* pin = nullptr;
+        if (source && SUCCEEDED(source->EnumPins(&pins)) && pins) {
+            pins->Next(1, &pin, nullptr);
+            pins->Release();
+        }
+        return pin;
+    }
+    std::u16string m_file;
+};
+
+} // namespace
+
+IUnknown* CreateAsfReader() {
+    return static_cast<IBaseFilter*>(new CFileSplitter(CLSID_WMAsfReader));
+}
+IUnknown* CreateOldWindowsMediaSource() {
+    return static_cast<IBaseFilter*>(new CFileSplitter(CLSID_WMSourceOld));
+}
+
+// ---- the registered classes
+
+namespace {
+IUnknown* NewSplitter(const CLSID& clsid, std::vector<GUID> accepted) {
+    return static_cast<IBaseFilter*>(new CSplitter(clsid, std::move(accepted)));
+}
+} // namespace
+
+IUnknown* CreateMpeg2Splitter() {
+    return NewSplitter(CLSID_MPEG2Splitter, {MEDIASUBTYPE_MPEG2_PROGRAM, MEDIASUBTYPE_MPEG1System, GUID_NULL});
+}
+IUnknown* CreateMpeg1Splitter() {
+    return NewSplitter(CLSID_MPEG1Splitter, {MEDIASUBTYPE_MPEG1System});
+}
+IUnknown* CreateAviSplitter() {
+    return NewSplitter(CLSID_AviSplitter, {MEDIASUBTYPE_Avi});
+}
+IUnknown* CreateWaveParser() {
+    return NewSplitter(CLSID_WAVEParser, {MEDIASUBTYPE_WAVE});
+}
+IUnknown* CreateAc3Splitter() {
+    return NewSplitter(CLSID_AC3Splitter, {MEDIASUBTYPE_DOLBY_AC3, GUID_NULL});
+}
+IUnknown* CreateDvSplitter() {
+    return NewSplitter(CLSID_DVSplitter, {MEDIASUBTYPE_dvsd});
+}
+IUnknown* CreateRealMediaSplitter() {
+    return NewSplitter(CLSID_RealMediaSplitter, {GUID_NULL});
+}
+IUnknown* CreateMediaSplitter() {
+    return NewSplitter(CLSID_MediaSplitter, {});
+}
+
+} // namespace tlx::dshow

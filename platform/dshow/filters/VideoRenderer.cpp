@@ -1,0 +1,426 @@
+#include "platform/dshow/filters/VideoRenderer.h"
+
+#include "platform/dshow/Errors.h"
+#include "platform/dshow/Renderer.h"
+#include "platform/dshow/filters/CodecTable.h"
+#include "platform/dshow/filters/FilterUuids.h"
+#include "platform/user/User.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace tlx::dshow {
+namespace {
+
+constexpr UINT kFrameReady = WM_USER + 0x56;
+constexpr char kClassName[] = "TalvixVideoRenderer";
+
+LRESULT CALLBACK VideoWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+class CVideoRenderer final : public CBaseRenderer, public IVideoWindow, public IBasicVideo2 {
+public:
+    CVideoRenderer() : CBaseRenderer(CLSID_VideoRenderer, u"Input") {}
+    ~CVideoRenderer() override {
+        if (m_hwnd) {
+            SetWindowLongPtr(m_hwnd, GWLP_USERDATA, 0);
+            DestroyWindow(m_hwnd);
+        }
+    }
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseRenderer::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return CBaseRenderer::AddRef(); }
+    ULONG Release() override { return CBaseRenderer::Release(); }
+
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override {
+        const BITMAPINFOHEADER* bih = pmt ? BitmapHeaderOf(*pmt) : nullptr;
+        return bih && pmt->majortype == MEDIATYPE_Video && pmt->formattype == FORMAT_VideoInfo &&
+                       (pmt->subtype == MEDIASUBTYPE_RGB32 || pmt->subtype == MEDIASUBTYPE_RGB24) && bih->biWidth > 0
+                   ? S_OK
+                   : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    HRESULT Pause() override {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            if (m_state == State_Stopped && m_pin.IsConnected()) {
+                EnsureWindow();
+                if (m_autoShow && m_hwnd)
+                    ShowWindow(m_hwnd, SW_SHOW);
+            }
+        }
+        return CBaseRenderer::Pause();
+    }
+    HRESULT DoRenderSample(IMediaSample* sample) override {
+        KeepFrame(sample);
+        return S_OK;
+    }
+    void OnPrerolled(IMediaSample* sample) override { KeepFrame(sample); }
+
+    // Painting, on the window's thread.
+    void Paint(HDC hdc) {
+        RECT client;
+        GetClientRect(m_hwnd, &client);
+        RECT dest = m_destSet ? m_dest : client;
+        HBRUSH border = CreateSolidBrush(COLORREF(m_border));
+        FillRect(hdc, &client, border);
+        DeleteObject(border);
+        std::lock_guard<std::mutex> lock(m_frameLock);
+        if (m_frame.empty())
+            return;
+        RECT src = m_sourceSet ? m_source : RECT{0, 0, m_bmi.bmiHeader.biWidth, std::abs(m_bmi.bmiHeader.biHeight)};
+        StretchDIBits(hdc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, src.left,
+                      std::abs(m_bmi.bmiHeader.biHeight) - src.bottom, src.right - src.left, src.bottom - src.top,
+                      m_frame.data(), &m_bmi, DIB_RGB_COLORS, SRCCOPY);
+    }
+    void Forward(UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (m_drain)
+            PostMessage(reinterpret_cast<HWND>(m_drain), msg, wParam, lParam);
+    }
+
+    // IDispatch, for both dual interfaces.
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+
+    // IVideoWindow.
+    HRESULT put_Caption(BSTR) override { return S_OK; }
+    HRESULT get_Caption(BSTR* strCaption) override { return strCaption ? (*strCaption = nullptr, S_OK) : E_POINTER; }
+    HRESULT put_WindowStyle(long WindowStyle) override {
+        EnsureWindow();
+        m_style = DWORD(WindowStyle);
+        if (m_hwnd)
+            SetWindowLongPtr(m_hwnd, GWL_STYLE, LONG_PTR(WindowStyle));
+        return S_OK;
+    }
+    HRESULT get_WindowStyle(long* WindowStyle) override { return Get(WindowStyle, long(m_style)); }
+    HRESULT put_WindowStyleEx(long) override { return S_OK; }
+    HRESULT get_WindowStyleEx(long* WindowStyleEx) override { return Get(WindowStyleEx, 0L); }
+    HRESULT put_AutoShow(long AutoShow) override {
+        m_autoShow = AutoShow != OAFALSE;
+        return S_OK;
+    }
+    HRESULT get_AutoShow(long* AutoShow) override { return Get(AutoShow, m_autoShow ? long(OATRUE) : long(OAFALSE)); }
+    HRESULT put_WindowState(long WindowState) override {
+        EnsureWindow();
+        return m_hwnd && ShowWindow(m_hwnd, int(WindowState)) >= 0 ? S_OK : E_FAIL;
+    }
+    HRESULT get_WindowState(long* WindowState) override {
+        return Get(WindowState, long(m_hwnd && IsWindowVisible(m_hwnd) ? SW_SHOW : SW_HIDE));
+    }
+    HRESULT put_BackgroundPalette(long) override { return S_OK; }
+    HRESULT get_BackgroundPalette(long* p) override { return Get(p, long(OAFALSE)); }
+    HRESULT put_Visible(long Visible) override {
+        EnsureWindow();
+        if (m_hwnd)
+            ShowWindow(m_hwnd, Visible != OAFALSE ? SW_SHOW : SW_HIDE);
+        return m_hwnd ? S_OK : E_FAIL;
+    }
+    HRESULT get_Visible(long* pVisible) override {
+        return Get(pVisible, m_hwnd && IsWindowVisible(m_hwnd) ? long(OATRUE) : long(OAFALSE));
+    }
+    HRESULT put_Left(long Left) override { return Move(Left, Position().top, Width(), Height()); }
+    HRESULT get_Left(long* pLeft) override { return Get(pLeft, long(Position().left)); }
+    HRESULT put_Width(long W) override { return Move(Position().left, Position().top, W, Height()); }
+    HRESULT get_Width(long* pWidth) override { return Get(pWidth, Width()); }
+    HRESULT put_Top(long Top) override { return Move(Position().left, Top, Width(), Height()); }
+    HRESULT get_Top(long* pTop) override { return Get(pTop, long(Position().top)); }
+    HRESULT put_Height(long H) override { return Move(Position().left, Position().top, Width(), H); }
+    HRESULT get_Height(long* pHeight) override { return Get(pHeight, Height()); }
+    HRESULT put_Owner(OAHWND Owner) override {
+        m_owner = Owner;
+        EnsureWindow();
+        if (!m_hwnd)
+            return E_FAIL;
+        SetParent(m_hwnd, reinterpret_cast<HWND>(Owner));
+        return S_OK;
+    }
+    HRESULT get_Owner(OAHWND* Owner) override { return Get(Owner, m_owner); }
+    HRESULT put_MessageDrain(OAHWND Drain) override {
+        m_drain = Drain;
+        return S_OK;
+    }
+    HRESULT get_MessageDrain(OAHWND* Drain) override { return Get(Drain, m_drain); }
+    HRESULT get_BorderColor(long* Color) override { return Get(Color, m_border); }
+    HRESULT put_BorderColor(long Color) override {
+        m_border = Color;
+        return S_OK;
+    }
+    HRESULT get_FullScreenMode(long* FullScreenMode) override {
+        return Get(FullScreenMode, m_fullScreen ? long(OATRUE) : long(OAFALSE));
+    }
+    // Full screen: the window leaves its owner and covers the screen; back again on OAFALSE.
+    HRESULT put_FullScreenMode(long FullScreenMode) override {
+        EnsureWindow();
+        if (!m_hwnd)
+            return E_FAIL;
+        bool on = FullScreenMode != OAFALSE;
+        if (on == m_fullScreen)
+            return S_OK;
+        if (on) {
+            m_restore = Position();
+            SetParent(m_hwnd, nullptr);
+            SetWindowLongPtr(m_hwnd, GWL_STYLE, LONG_PTR(WS_POPUP | WS_VISIBLE));
+            SetWindowPos(m_hwnd, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER);
+        } else {
+            SetWindowLongPtr(m_hwnd, GWL_STYLE, LONG_PTR(m_style));
+            SetParent(m_hwnd, reinterpret_cast<HWND>(m_owner));
+            SetWindowPos(m_hwnd, nullptr, m_restore.left, m_restore.top, m_restore.right - m_restore.left,
+                         m_restore.bottom - m_restore.top, SWP_NOZORDER);
+        }
+        m_fullScreen = on;
+        return S_OK;
+    }
+    HRESULT SetWindowForeground(long) override { return S_OK; }
+    HRESULT NotifyOwnerMessage(OAHWND, long, LONG_PTR, LONG_PTR) override { return S_OK; }
+    HRESULT SetWindowPosition(long Left, long Top, long W, long H) override { return Move(Left, Top, W, H); }
+    HRESULT GetWindowPosition(long* pLeft, long* pTop, long* pWidth, long* pHeight) override {
+        if (!pLeft || !pTop || !pWidth || !pHeight)
+            return E_POINTER;
+        RECT r = Position();
+        *pLeft = r.left;
+        *pTop = r.top;
+        *pWidth = r.right - r.left;
+        *pHeight = r.bottom - r.top;
+        return S_OK;
+    }
+    HRESULT GetMinIdealImageSize(long* pWidth, long* pHeight) override { return GetVideoSize(pWidth, pHeight); }
+    HRESULT GetMaxIdealImageSize(long* pWidth, long* pHeight) override { return GetVideoSize(pWidth, pHeight); }
+    HRESULT GetRestorePosition(long* pLeft, long* pTop, long* pWidth, long* pHeight) override {
+        return GetWindowPosition(pLeft, pTop, pWidth, pHeight);
+    }
+    HRESULT HideCursor(long) override { return S_OK; }
+    HRESULT IsCursorHidden(long* CursorHidden) override { return Get(CursorHidden, long(OAFALSE)); }
+
+    // IBasicVideo2.
+    HRESULT get_AvgTimePerFrame(double* p) override {
+        return Get(p, double(FrameDurationOf(m_pin.CurrentMediaType())) / 1e7);
+    }
+    HRESULT get_BitRate(long* p) override { return Get(p, 0L); }
+    HRESULT get_BitErrorRate(long* p) override { return Get(p, 0L); }
+    HRESULT get_VideoWidth(long* p) override { return Get(p, VideoWidth()); }
+    HRESULT get_VideoHeight(long* p) override { return Get(p, VideoHeight()); }
+    HRESULT put_SourceLeft(long v) override { return SetSource(v, Source().top, SW(), SH()); }
+    HRESULT get_SourceLeft(long* p) override { return Get(p, long(Source().left)); }
+    HRESULT put_SourceWidth(long v) override { return SetSource(Source().left, Source().top, v, SH()); }
+    HRESULT get_SourceWidth(long* p) override { return Get(p, SW()); }
+    HRESULT put_SourceTop(long v) override { return SetSource(Source().left, v, SW(), SH()); }
+    HRESULT get_SourceTop(long* p) override { return Get(p, long(Source().top)); }
+    HRESULT put_SourceHeight(long v) override { return SetSource(Source().left, Source().top, SW(), v); }
+    HRESULT get_SourceHeight(long* p) override { return Get(p, SH()); }
+    HRESULT put_DestinationLeft(long v) override { return SetDestinationPosition(v, Dest().top, DW(), DH()); }
+    HRESULT get_DestinationLeft(long* p) override { return Get(p, long(Dest().left)); }
+    HRESULT put_DestinationWidth(long v) override { return SetDestinationPosition(Dest().left, Dest().top, v, DH()); }
+    HRESULT get_DestinationWidth(long* p) override { return Get(p, DW()); }
+    HRESULT put_DestinationTop(long v) override { return SetDestinationPosition(Dest().left, v, DW(), DH()); }
+    HRESULT get_DestinationTop(long* p) override { return Get(p, long(Dest().top)); }
+    HRESULT put_DestinationHeight(long v) override { return SetDestinationPosition(Dest().left, Dest().top, DW(), v); }
+    HRESULT get_DestinationHeight(long* p) override { return Get(p, DH()); }
+    HRESULT SetSourcePosition(long Left, long Top, long W, long H) override { return SetSource(Left, Top, W, H); }
+    HRESULT GetSourcePosition(long* pLeft, long* pTop, long* pWidth, long* pHeight) override {
+        return Report(Source(), pLeft, pTop, pWidth, pHeight);
+    }
+    HRESULT SetDefaultSourcePosition() override {
+        m_sourceSet = false;
+        Repaint();
+        return S_OK;
+    }
+    HRESULT SetDestinationPosition(long Left, long Top, long W, long H) override {
+        if (W <= 0 || H <= 0)
+            return E_INVALIDARG;
+        m_dest = RECT{Left, Top, Left + W, Top + H};
+        m_destSet = true;
+        Repaint();
+        return S_OK;
+    }
+    HRESULT GetDestinationPosition(long* pLeft, long* pTop, long* pWidth, long* pHeight) override {
+        return Report(Dest(), pLeft, pTop, pWidth, pHeight);
+    }
+    HRESULT SetDefaultDestinationPosition() override {
+        m_destSet = false;
+        Repaint();
+        return S_OK;
+    }
+    HRESULT GetVideoSize(long* pWidth, long* pHeight) override {
+        if (!pWidth || !pHeight)
+            return E_POINTER;
+        *pWidth = VideoWidth();
+        *pHeight = VideoHeight();
+        return S_OK;
+    }
+    HRESULT GetVideoPaletteEntries(long, long, long*, long*) override { return E_NOTIMPL; } // true-colour pictures have no palette
+    HRESULT GetCurrentImage(long* pBufferSize, long* pDIBImage) override {
+        if (!pBufferSize)
+            return E_POINTER;
+        std::lock_guard<std::mutex> lock(m_frameLock);
+        if (m_frame.empty())
+            return E_UNEXPECTED;
+        long size = long(sizeof(BITMAPINFOHEADER) + m_frame.size());
+        if (!pDIBImage) {
+            *pBufferSize = size;
+            return S_OK;
+        }
+        if (*pBufferSize < size)
+            return E_OUTOFMEMORY;
+        std::memcpy(pDIBImage, &m_bmi.bmiHeader, sizeof(BITMAPINFOHEADER));
+        std::memcpy(reinterpret_cast<BYTE*>(pDIBImage) + sizeof(BITMAPINFOHEADER), m_frame.data(), m_frame.size());
+        return S_OK;
+    }
+    HRESULT IsUsingDefaultSource() override { return m_sourceSet ? S_FALSE : S_OK; }
+    HRESULT IsUsingDefaultDestination() override { return m_destSet ? S_FALSE : S_OK; }
+    HRESULT GetPreferredAspectRatio(long* plAspectX, long* plAspectY) override { return GetVideoSize(plAspectX, plAspectY); }
+
+protected:
+    HRESULT QueryExtraInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IVideoWindow)
+            return GiveInterface(static_cast<IVideoWindow*>(this), ppv);
+        if (riid == IID_IBasicVideo || riid == IID_IBasicVideo2)
+            return GiveInterface(static_cast<IBasicVideo2*>(this), ppv);
+        return CBaseRenderer::QueryExtraInterface(riid, ppv);
+    }
+
+private:
+    template <typename T, typename V>
+    static HRESULT Get(T* out, V value) {
+        if (!out)
+            return E_POINTER;
+        *out = T(value);
+        return S_OK;
+    }
+    static HRESULT Report(const RECT& r, long* l, long* t, long* w, long* h) {
+        if (!l || !t || !w || !h)
+            return E_POINTER;
+        *l = r.left;
+        *t = r.top;
+        *w = r.right - r.left;
+        *h = r.bottom - r.top;
+        return S_OK;
+    }
+    long VideoWidth() {
+        const BITMAPINFOHEADER* bih = BitmapHeaderOf(m_pin.CurrentMediaType());
+        return bih ? bih->biWidth : 0;
+    }
+    long VideoHeight() {
+        const BITMAPINFOHEADER* bih = BitmapHeaderOf(m_pin.CurrentMediaType());
+        return bih ? std::abs(bih->biHeight) : 0;
+    }
+    RECT Source() { return m_sourceSet ? m_source : RECT{0, 0, VideoWidth(), VideoHeight()}; }
+    long SW() { return Source().right - Source().left; }
+    long SH() { return Source().bottom - Source().top; }
+    RECT Dest() {
+        RECT client{};
+        if (m_hwnd)
+            GetClientRect(m_hwnd, &client);
+        return m_destSet ? m_dest : client;
+    }
+    long DW() { return Dest().right - Dest().left; }
+    long DH() { return Dest().bottom - Dest().top; }
+    HRESULT SetSource(long l, long t, long w, long h) {
+        if (w <= 0 || h <= 0 || l < 0 || t < 0 || l + w > VideoWidth() || t + h > VideoHeight())
+            return E_INVALIDARG;
+        m_source = RECT{l, t, l + w, t + h};
+        m_sourceSet = true;
+        Repaint();
+        return S_OK;
+    }
+    RECT Position() {
+        RECT r{};
+        if (m_hwnd) {
+            GetWindowRect(m_hwnd, &r);
+            HWND parent = GetParent(m_hwnd);
+            if (parent) {
+                POINT p{r.left, r.top};
+                ScreenToClient(parent, &p);
+                r = RECT{p.x, p.y, p.x + (r.right - r.left), p.y + (r.bottom - r.top)};
+            }
+        }
+        return r;
+    }
+    long Width() { return Position().right - Position().left; }
+    long Height() { return Position().bottom - Position().top; }
+    HRESULT Move(long l, long t, long w, long h) {
+        EnsureWindow();
+        if (!m_hwnd)
+            return E_FAIL;
+        return SetWindowPos(m_hwnd, nullptr, l, t, w, h, SWP_NOZORDER) ? S_OK : E_FAIL;
+    }
+    void Repaint() {
+        if (m_hwnd)
+            InvalidateRect(m_hwnd, nullptr, FALSE);
+    }
+    void EnsureWindow() {
+        if (m_hwnd)
+            return;
+        static bool registered = [] {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = VideoWindowProc;
+            wc.lpszClassName = kClassName;
+            return RegisterClass(&wc) != 0;
+        }();
+        (void)registered;
+        HWND owner = reinterpret_cast<HWND>(m_owner);
+        m_style = owner ? DWORD(WS_CHILD | WS_CLIPSIBLINGS) : DWORD(WS_OVERLAPPEDWINDOW);
+        long w = VideoWidth() > 0 ? VideoWidth() : 320, h = VideoHeight() > 0 ? VideoHeight() : 240;
+        m_hwnd = CreateWindowEx(0, kClassName, "ActiveMovie Window", m_style, 0, 0, int(w), int(h), owner, nullptr,
+                                nullptr, nullptr);
+        if (m_hwnd)
+            SetWindowLongPtr(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    // On the streaming thread: the frame is kept and the window's thread is told to paint it.
+    void KeepFrame(IMediaSample* sample) {
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        const BITMAPINFOHEADER* bih = BitmapHeaderOf(m_pin.CurrentMediaType());
+        if (!data || !bih)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_frameLock);
+            m_bmi.bmiHeader = *bih;
+            m_frame.assign(data, data + sample->GetActualDataLength());
+        }
+        if (m_hwnd)
+            PostMessage(m_hwnd, kFrameReady, 0, 0);
+    }
+
+    HWND m_hwnd = nullptr;
+    DWORD m_style = 0;
+    OAHWND m_owner = 0, m_drain = 0;
+    long m_border = 0;
+    bool m_autoShow = true, m_fullScreen = false;
+    RECT m_restore{}, m_source{}, m_dest{};
+    bool m_sourceSet = false, m_destSet = false;
+    std::mutex m_frameLock;
+    std::vector<BYTE> m_frame;
+    BITMAPINFO m_bmi{};
+};
+
+LRESULT CALLBACK VideoWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* renderer = reinterpret_cast<CVideoRenderer*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+    if (!renderer)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    switch (msg) {
+    case kFrameReady:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hwnd, &ps);
+        renderer->Paint(hdc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    default:
+        if ((msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL) || (msg >= WM_KEYDOWN && msg <= WM_CHAR))
+            renderer->Forward(msg, wParam, lParam);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace
+
+IUnknown* CreateVideoRenderer() {
+    return static_cast<IBaseFilter*>(new CVideoRenderer);
+}
+
+} // namespace tlx::dshow

@@ -1,0 +1,114 @@
+#include "platform/maker/EsFileWriter.h"
+
+#include "platform/com/ComApi.h"
+#include "platform/maker/MakerGuids.h"
+
+namespace tlx::maker {
+
+EsWriterInputPin::EsWriterInputPin(EsFileWriter* writer) : CBaseInputPin(writer, u"Input"), m_writer(writer) {}
+
+HRESULT EsWriterInputPin::Receive(IMediaSample* sample) {
+    HRESULT hr = CBaseInputPin::Receive(sample);
+    return hr == S_OK ? m_writer->Write(sample) : hr;
+}
+
+HRESULT EsWriterInputPin::EndOfStream() {
+    return IsFlushing() ? S_FALSE : m_writer->Finish();
+}
+
+IUnknown* CreateEsFileWriter() {
+    return static_cast<IBaseFilter*>(new EsFileWriter());
+}
+
+EsFileWriter::EsFileWriter() : CBaseFilter(CLSID_MakerEsFileWriter), m_pin(this) {}
+
+EsFileWriter::~EsFileWriter() {
+    CloseFile();
+}
+
+HRESULT EsFileWriter::QueryExtraInterface(REFIID riid, void** ppv) {
+    if (riid == IID_IFileSinkFilter)
+        return tlx::com::GiveInterface(static_cast<IFileSinkFilter*>(this), ppv);
+    return CBaseFilter::QueryExtraInterface(riid, ppv);
+}
+
+HRESULT EsFileWriter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE*) {
+    if (!name || !*name)
+        return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_state != State_Stopped)
+        return VFW_E_NOT_STOPPED;
+    m_path = tlx::com::FromOle(name);
+    return S_OK;
+}
+
+HRESULT EsFileWriter::GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* pmt) {
+    if (!name)
+        return E_POINTER;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    *name = m_path.empty() ? nullptr : tlx::com::TaskMemString(m_path);
+    if (pmt)
+        *pmt = AM_MEDIA_TYPE{};
+    return S_OK;
+}
+
+HRESULT EsFileWriter::Pause() {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_state == State_Stopped) {
+        if (m_path.empty())
+            return E_FAIL;
+        std::lock_guard<std::mutex> fileLock(m_fileLock);
+        m_failed = false;
+        m_file = std::fopen(m_path.c_str(), "wb");
+        if (!m_file)
+            return E_FAIL;
+    }
+    return CBaseFilter::Pause();
+}
+
+HRESULT EsFileWriter::Stop() {
+    HRESULT hr = CBaseFilter::Stop();
+    CloseFile();
+    return hr;
+}
+
+void EsFileWriter::CloseFile() {
+    std::lock_guard<std::mutex> fileLock(m_fileLock);
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+}
+
+HRESULT EsFileWriter::Write(IMediaSample* sample) {
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    const size_t size = size_t(std::max(0L, sample->GetActualDataLength()));
+    std::lock_guard<std::mutex> fileLock(m_fileLock);
+    if (m_failed)
+        return E_FAIL;
+    if (!m_file || (size && std::fwrite(data, 1, size, m_file) != size)) {
+        m_failed = true;
+        NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT EsFileWriter::Finish() {
+    bool ok = true;
+    {
+        std::lock_guard<std::mutex> fileLock(m_fileLock);
+        if (m_file) {
+            // The data is only safe once the buffered tail reached the file.
+            ok = std::fclose(m_file) == 0 && !m_failed;
+            m_file = nullptr;
+        }
+    }
+    if (!ok) {
+        NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
+        return E_FAIL;
+    }
+    return NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
+}
+
+} // namespace tlx::maker
