@@ -1,5 +1,6 @@
 #include "app/ArchiveMenuCommands.h"
 
+#include "app/dlgArchiveRouted.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "resources/ArchiveDialogIds.h"
@@ -12,14 +13,6 @@ enum { IDC_MENU_TITLE_TEXT = 1009, IDS_BITMAP_FILTER = 4015 };
 
 HWND controlOf(CCmdUI* ui) {
     return ui && ui->m_pOther ? ui->m_pOther->m_hWnd : nullptr;
-}
-
-CString textOf(HWND control) {
-    CString text;
-    const int length = GetWindowTextLength(control);
-    GetWindowText(control, text.GetBuffer(length + 1), length + 1);
-    text.ReleaseBuffer();
-    return text;
 }
 } // namespace
 
@@ -58,7 +51,7 @@ void ArchiveMenuCommands::Execute(UINT id, int code, CCmdUI* ui) {
     case IDC_MENU_BACKGROUND:
         // Only the user's typing counts, not the text the state request put there.
         if (code == EN_CHANGE && control && GetFocus() == control) {
-            m_menu.m_background = xFilePath(textOf(control));
+            m_menu.m_background = xFilePath(WindowTextOf(control));
             if (m_menu.m_background.IsFile())
                 m_menu.Preview();
         }
@@ -67,7 +60,7 @@ void ArchiveMenuCommands::Execute(UINT id, int code, CCmdUI* ui) {
     case IDC_MENU_FOOTER:
     case IDC_MENU_TITLE_TEXT:
         if (code == EN_CHANGE && control && GetFocus() == control) {
-            LabelOf(id)->text = textOf(control);
+            LabelOf(id)->text = WindowTextOf(control);
             m_menu.Preview();
         }
         return;

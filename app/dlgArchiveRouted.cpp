@@ -16,3 +16,11 @@ BOOL dlgArchiveRouted::OnInitDialog() {
 void dlgArchiveRouted::Refresh() {
     UpdateDialogControls(&m_target, FALSE);
 }
+
+CString WindowTextOf(HWND window) {
+    CString text;
+    const int length = GetWindowTextLength(window);
+    GetWindowText(window, text.GetBuffer(length + 1), length + 1);
+    text.ReleaseBuffer();
+    return text;
+}

@@ -4,6 +4,9 @@
 
 #include "platform/mfc/wnd/AfxWin.h"
 
+// The whole text of a window.
+CString WindowTextOf(HWND window);
+
 class dlgArchiveRouted : public CDialog {
 public:
     dlgArchiveRouted(UINT templateId, CCmdTarget& target) : CDialog(templateId), m_templateId(templateId), m_target(target) {}

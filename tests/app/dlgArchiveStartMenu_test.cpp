@@ -53,12 +53,6 @@ protected:
                      area.top + (y * (area.bottom - area.top) + MENU_PICTURE_HEIGHT - 1) / MENU_PICTURE_HEIGHT};
     }
     static void Click(HWND dlg, POINT at) { SendMessage(dlg, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y)); }
-    static DialogScript::Step TypeInto(int id, std::string text) {
-        return [id, text](HWND dlg) {
-            SetFocus(GetDlgItem(dlg, id));
-            SetDlgItemText(dlg, id, text.c_str());
-        };
-    }
     static COLORREF SwatchColour(HWND dlg, int id) {
         HDC dc = GetDC(dlg);
         auto brush = reinterpret_cast<HBRUSH>(SendMessage(dlg, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
@@ -82,7 +76,7 @@ TEST_F(StartMenuDialogTest, EditsLabelsFontsColoursAndPicksTitles) {
     int between = 0;
     std::string headerShown;
     DialogScript script(
-        {TypeInto(IDC_MENU_HEADER, "Holiday 2026"), TypeInto(IDC_MENU_FOOTER, "Choose a title"),
+        {TypeFocused(IDC_MENU_HEADER, "Holiday 2026"), TypeFocused(IDC_MENU_FOOTER, "Choose a title"),
          Press(IDC_MENU_HEADER_COLOUR), Press(kDefine), Type(kRed, "255"), Type(kGreen, "200"), Type(kBlue, "0"),
          Press(IDOK), [&](HWND dlg) { swatch = SwatchColour(dlg, IDC_MENU_HEADER_SWATCH); },
          Press(IDC_MENU_TITLE_FONT), Type(kFaceEdit, "DejaVu Sans Mono"), Type(kSizeEdit, "24"), Press(IDOK),

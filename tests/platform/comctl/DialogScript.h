@@ -39,6 +39,13 @@ private:
 inline DialogScript::Step Type(int id, std::string text) {
     return [id, text](HWND dlg) { SetDlgItemText(dlg, id, text.c_str()); };
 }
+// Typing into a control: it has the focus while its text changes.
+inline DialogScript::Step TypeFocused(int id, std::string text) {
+    return [id, text](HWND dlg) {
+        SetFocus(GetDlgItem(dlg, id));
+        SetDlgItemText(dlg, id, text.c_str());
+    };
+}
 inline DialogScript::Step Press(int id) {
     return [id](HWND dlg) { SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id))); };
 }
