@@ -6,6 +6,7 @@
 #include "disc/ArchiveJob.h"
 #include "disc/MenuButtonLayout.h"
 #include "disc/MenuLayout.h"
+#include "disc/MenuStillPicture.h"
 #include "resources/ArchiveDialogIds.h"
 #include "resources/UiLanguage.h"
 #include "tests/disc/ColourThumbSource.h"
@@ -114,6 +115,25 @@ TEST_F(StartMenuDialogTest, EditsLabelsFontsColoursAndPicksTitles) {
     EXPECT_EQ(between, -1);
     // The last preview carries the chosen header colour into the picture.
     ASSERT_NE(menu.Picture(), nullptr);
+}
+
+TEST_F(StartMenuDialogTest, ABackgroundTypedInTheEditorFillsThePicture) {
+    const std::string background = temp.windows() + "\\my background.bmp";
+    ASSERT_EQ(blue.dib.SaveBmp(background.c_str()), 1);
+    std::string shown;
+    DialogScript script({TypeFocused(IDC_MENU_BACKGROUND, background), [&](HWND dlg) {
+                             SetFocus(GetDlgItem(dlg, IDOK));
+                             SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_MENU_PREVIEW, BN_CLICKED), 0);
+                             shown = TextOf(GetDlgItem(dlg, IDC_MENU_BACKGROUND));
+                         },
+                         Press(IDOK)});
+    EXPECT_TRUE(menu.EditMenu({&red}, nullptr, PROJECT_DVD, nullptr));
+    EXPECT_EQ(shown, background);
+    EXPECT_STREQ(menu.m_background.GetPath(), background.c_str());
+    ASSERT_NE(menu.Picture(), nullptr);
+    const StillPicture* picture = menu.Picture();
+    const uint8_t* corner = picture->Bits() + size_t(picture->Height() - 3) * picture->Stride() + 2 * 3;
+    EXPECT_EQ(RGB(corner[2], corner[1], corner[0]), RGB(0, 0, 255)) << "the background drawn behind the buttons";
 }
 
 TEST_F(StartMenuDialogTest, ElevenTitlesHaveNoButtonsAndCancelAnswersFalse) {
