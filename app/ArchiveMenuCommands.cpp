@@ -18,11 +18,20 @@ HWND controlOf(CCmdUI* ui) {
 
 tlxArchiveMenu::MenuLabel* ArchiveMenuCommands::LabelOf(UINT id) {
     switch (id) {
-    case IDC_MENU_HEADER: case IDC_MENU_HEADER_FONT: case IDC_MENU_HEADER_COLOUR: case IDC_MENU_HEADER_SWATCH:
+    case IDC_MENU_HEADER:
+    case IDC_MENU_HEADER_FONT:
+    case IDC_MENU_HEADER_COLOUR:
+    case IDC_MENU_HEADER_SWATCH:
         return &m_menu.m_header;
-    case IDC_MENU_FOOTER: case IDC_MENU_FOOTER_FONT: case IDC_MENU_FOOTER_COLOUR: case IDC_MENU_FOOTER_SWATCH:
+    case IDC_MENU_FOOTER:
+    case IDC_MENU_FOOTER_FONT:
+    case IDC_MENU_FOOTER_COLOUR:
+    case IDC_MENU_FOOTER_SWATCH:
         return &m_menu.m_footer;
-    case IDC_MENU_TITLE_TEXT: case IDC_MENU_TITLE_FONT: case IDC_MENU_TITLE_COLOUR: case IDC_MENU_TITLE_SWATCH:
+    case IDC_MENU_TITLE_TEXT:
+    case IDC_MENU_TITLE_FONT:
+    case IDC_MENU_TITLE_COLOUR:
+    case IDC_MENU_TITLE_SWATCH:
         return &m_menu.m_title;
     default:
         return nullptr;

@@ -9,7 +9,8 @@ CString WindowTextOf(HWND window);
 
 class dlgArchiveRouted : public CDialog {
 public:
-    dlgArchiveRouted(UINT templateId, CCmdTarget& target) : CDialog(templateId), m_templateId(templateId), m_target(target) {}
+    dlgArchiveRouted(UINT templateId, CCmdTarget& target)
+        : CDialog(templateId), m_templateId(templateId), m_target(target) {}
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 protected:

@@ -78,7 +78,8 @@ void dlgArchiveTrackEdit::RefreshControls() {
 
 int dlgArchiveTrackEdit::CreateThumb() {
     StillPicture picture(THUMB_WIDTH, THUMB_HEIGHT, 2);
-    if (!picture.Bits() || picture.LoadImage(EnginePath(m_options.thumbFilename).c_str(), 0, 0, THUMB_WIDTH, THUMB_HEIGHT) != 0) {
+    if (!picture.Bits() ||
+        picture.LoadImage(EnginePath(m_options.thumbFilename).c_str(), 0, 0, THUMB_WIDTH, THUMB_HEIGHT) != 0) {
         GetAppLog().Warning("Exception in CreateThumb");
         return 0;
     }

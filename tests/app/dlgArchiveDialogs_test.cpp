@@ -99,9 +99,9 @@ TEST_F(ArchiveDialogTest, WizardShowsTheSizeTheModuleUsesAndSendsEveryChoice) {
         const char* shown;
         int64_t used;
     } rows[] = {
-        {734003200, "700 MB (80 min)", 358000LL * 2048},       // the default: the largest entry below it
-        {2350000LL * 2048, "4.7 GB DVD", 2350000LL * 2048},    // an entry's own size
-        {1000, "44 MB (5 min)", 20552LL * 2048},               // below every entry: the usual first choice
+        {734003200, "700 MB (80 min)", 358000LL * 2048},    // the default: the largest entry below it
+        {2350000LL * 2048, "4.7 GB DVD", 2350000LL * 2048}, // an entry's own size
+        {1000, "44 MB (5 min)", 20552LL * 2048},            // below every entry: the usual first choice
     };
     for (const Row& row : rows) {
         module.m_capacity = row.capacity;
@@ -182,6 +182,27 @@ TEST_F(ArchiveDialogTest, TrackListAddsMovesEditsAndDeletesThroughTheModule) {
     EXPECT_EQ(module.m_tracks.GetCount(), 2);
 }
 
+TEST_F(ArchiveDialogTest, ImageFileIsShownTypedAndChosen) {
+    TempFolder temp;
+    const std::string typed = temp.windows() + "\\typed.iso", chosen = temp.windows() + "\\chosen.bin";
+    module.m_imagePath = xFilePath("C:\\images\\first.bin");
+    std::string shown, afterTyping, afterChoosing;
+    dlgArchiveTracks dialog(module);
+    DialogScript script({[&](HWND dlg) { shown = TextOf(GetDlgItem(dlg, IDC_IMAGE_FILE)); },
+                         TypeFocused(IDC_IMAGE_FILE, typed),
+                         [&](HWND dlg) {
+                             afterTyping = (LPCSTR)module.m_imagePath.GetPath();
+                             SetFocus(GetDlgItem(dlg, IDCANCEL));
+                         },
+                         Press(IDC_BROWSE_IMAGE), Type(0x480, chosen), Press(IDOK),
+                         [&](HWND dlg) { afterChoosing = TextOf(GetDlgItem(dlg, IDC_IMAGE_FILE)); }, Press(IDCANCEL)});
+    dialog.DoModal();
+    EXPECT_EQ(shown, "C:\\images\\first.bin");
+    EXPECT_EQ(afterTyping, typed);
+    EXPECT_EQ(afterChoosing, chosen);
+    EXPECT_STREQ(module.m_imagePath.GetPath(), chosen.c_str());
+}
+
 TEST_F(ArchiveDialogTest, UdfImageSavesOnlyWithAVideoTsFolder) {
     TempFolder temp;
     module.m_folders.itemDir = temp.windows().c_str();
@@ -204,8 +225,8 @@ TEST_F(ArchiveDialogTest, TheProgramsArchiveRunsTheWizardThenTheTrackListAndTheM
     ConnectArchiveServices(module);
     std::vector<std::string> captions;
     auto caption = [&](HWND dlg) { captions.push_back(TextOf(dlg)); };
-    DialogScript script({caption, Press(IDC_WIZARD_NEXT), caption, Press(IDC_EDIT_START_MENU), caption,
-                         Press(IDCANCEL), Press(IDCANCEL)});
+    DialogScript script({caption, Press(IDC_WIZARD_NEXT), caption, Press(IDC_EDIT_START_MENU), caption, Press(IDCANCEL),
+                         Press(IDCANCEL)});
     EXPECT_TRUE(module.DoArchive(nullptr));
     EXPECT_EQ(captions, (std::vector<std::string>{"Archive/Burn", "Media Tracks", "Edit Title Menu"}));
     captions.clear();

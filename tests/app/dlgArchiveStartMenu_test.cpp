@@ -43,7 +43,9 @@ protected:
         tlxArchiveMenu::SetMenuDialog(nullptr);
         dlgArchiveStartMenu::SetTitlePick(nullptr);
     }
-    static dlgArchiveStartMenu& Dialog(HWND dlg) { return *static_cast<dlgArchiveStartMenu*>(CWnd::FromHandlePermanent(dlg)); }
+    static dlgArchiveStartMenu& Dialog(HWND dlg) {
+        return *static_cast<dlgArchiveStartMenu*>(CWnd::FromHandlePermanent(dlg));
+    }
     // The dialog point over the middle of button `index` of `count`, or between the first two.
     static POINT OnButton(HWND dlg, int count, int index) {
         const RECT area = Dialog(dlg).PreviewRect();
@@ -79,8 +81,8 @@ TEST_F(StartMenuDialogTest, EditsLabelsFontsColoursAndPicksTitles) {
     DialogScript script(
         {TypeFocused(IDC_MENU_HEADER, "Holiday 2026"), TypeFocused(IDC_MENU_FOOTER, "Choose a title"),
          Press(IDC_MENU_HEADER_COLOUR), Press(kDefine), Type(kRed, "255"), Type(kGreen, "200"), Type(kBlue, "0"),
-         Press(IDOK), [&](HWND dlg) { swatch = SwatchColour(dlg, IDC_MENU_HEADER_SWATCH); },
-         Press(IDC_MENU_TITLE_FONT), Type(kFaceEdit, "DejaVu Sans Mono"), Type(kSizeEdit, "24"), Press(IDOK),
+         Press(IDOK), [&](HWND dlg) { swatch = SwatchColour(dlg, IDC_MENU_HEADER_SWATCH); }, Press(IDC_MENU_TITLE_FONT),
+         Type(kFaceEdit, "DejaVu Sans Mono"), Type(kSizeEdit, "24"), Press(IDOK),
          [&](HWND dlg) {
              Click(dlg, OnButton(dlg, 3, 2));
              Click(dlg, OnButton(dlg, 3, 0));
@@ -98,7 +100,8 @@ TEST_F(StartMenuDialogTest, EditsLabelsFontsColoursAndPicksTitles) {
              SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_MENU_PREVIEW, BN_CLICKED), 0);
              headerShown = TextOf(GetDlgItem(dlg, IDC_MENU_HEADER));
              RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-             tlx::user::RenderWindowToPng(dlg, (std::string(TLX_TEST_BINARY_DIR) + "/start-menu-editor_en.png").c_str());
+             tlx::user::RenderWindowToPng(dlg,
+                                          (std::string(TLX_TEST_BINARY_DIR) + "/start-menu-editor_en.png").c_str());
          },
          Press(IDOK)});
     EXPECT_TRUE(menu.EditMenu({&red, &green, &blue}, nullptr, PROJECT_DVD, nullptr));
@@ -121,7 +124,8 @@ TEST_F(StartMenuDialogTest, ABackgroundTypedInTheEditorFillsThePicture) {
     const std::string background = temp.windows() + "\\my background.bmp";
     ASSERT_EQ(blue.dib.SaveBmp(background.c_str()), 1);
     std::string shown;
-    DialogScript script({TypeFocused(IDC_MENU_BACKGROUND, background), [&](HWND dlg) {
+    DialogScript script({TypeFocused(IDC_MENU_BACKGROUND, background),
+                         [&](HWND dlg) {
                              SetFocus(GetDlgItem(dlg, IDOK));
                              SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_MENU_PREVIEW, BN_CLICKED), 0);
                              shown = TextOf(GetDlgItem(dlg, IDC_MENU_BACKGROUND));
@@ -165,7 +169,8 @@ TEST_F(StartMenuDialogTest, RenderedInBothLanguages) {
         DialogScript script({[&, file = file](HWND dlg) {
                                  title = TextOf(dlg);
                                  UpdateWindow(dlg);
-                                 tlx::user::RenderWindowToPng(dlg, (std::string(TLX_TEST_BINARY_DIR) + "/" + file).c_str());
+                                 tlx::user::RenderWindowToPng(dlg,
+                                                              (std::string(TLX_TEST_BINARY_DIR) + "/" + file).c_str());
                              },
                              Press(IDCANCEL)});
         menu.EditMenu({&red, &green, &blue}, nullptr, PROJECT_VCD, nullptr);

@@ -125,7 +125,8 @@ TEST_F(TrackEditTest, RenderedInBothLanguages) {
         DialogScript script({[&, file = file](HWND dlg) {
                                  shown = TextOf(dlg);
                                  UpdateWindow(dlg);
-                                 tlx::user::RenderWindowToPng(dlg, (std::string(TLX_TEST_BINARY_DIR) + "/" + file).c_str());
+                                 tlx::user::RenderWindowToPng(dlg,
+                                                              (std::string(TLX_TEST_BINARY_DIR) + "/" + file).c_str());
                              },
                              Press(IDCANCEL)});
         track.Activate(0);
