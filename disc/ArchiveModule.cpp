@@ -13,7 +13,7 @@ enum {
     ID_VCD = 1198, ID_SVCD = 1199, ID_DVD = 1200, ID_DATA_CD = 1147, ID_DATA_DVD = 1148,
     ID_EDIT_TITLE = 1188, ID_EDIT_MENU = 1189, ID_SAVE_IMAGE = 1192, ID_BURN_IMAGE = 1262, ID_UDF_SAVE_IMAGE = 1418,
     ID_ADD_TRACKS = 4000, ID_DELETE_TRACKS = 4001, ID_IMAGE_BROWSE = 1193, ID_IMAGE_EDIT = 1194,
-    ID_VIDEO_TS_BROWSE = 1196, IDS_IMAGE_FILTER = 59140,
+    ID_VIDEO_TS_BROWSE = 1196, IDS_IMAGE_FILTER = 59140, ID_UDF_IMAGE_EDIT = 1417, ID_VIDEO_TS_EDIT = 1195,
 };
 
 int projectTypeOf(UINT id) {
@@ -238,13 +238,13 @@ BOOL tlxArchiveModule::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
     if (nCode == CN_COMMAND) {
         DbgTrace(4, "ACTION %d", int(nID));
         ExecuteCommand(nID);
-    } else if (nCode == EN_CHANGE && nID == ID_IMAGE_EDIT && pExtra) {
+    } else if (nCode == EN_CHANGE && pExtra && EditedPath(nID)) {
         // Only the user's typing counts, not the text the state request put there.
         CWnd* edit = static_cast<CCmdUI*>(pExtra)->m_pOther;
         if (edit && edit->m_hWnd && GetFocus() == edit->m_hWnd) {
             CString text;
             edit->GetWindowText(text);
-            m_imagePath = xFilePath(text);
+            *EditedPath(nID) = xFilePath(text);
         }
     }
     return TRUE;
@@ -326,13 +326,27 @@ void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
         ui->Enable(m_tracks.GetSelectedCount() > 0);
         break;
     case ID_IMAGE_EDIT:
+    case ID_UDF_IMAGE_EDIT:
+    case ID_VIDEO_TS_EDIT:
         ui->Enable(TRUE);
         if (!ui->m_pOther || !ui->m_pOther->m_hWnd || GetFocus() != ui->m_pOther->m_hWnd)
-            ui->SetText(m_imagePath.GetPath());
+            ui->SetText(EditedPath(id)->GetPath());
         break;
     default:
         ui->Enable(TRUE);
         break;
+    }
+}
+
+xFilePath* tlxArchiveModule::EditedPath(UINT id) {
+    switch (id) {
+    case ID_IMAGE_EDIT:
+    case ID_UDF_IMAGE_EDIT:
+        return &m_imagePath;
+    case ID_VIDEO_TS_EDIT:
+        return &m_videoTsPath;
+    default:
+        return nullptr;
     }
 }
 

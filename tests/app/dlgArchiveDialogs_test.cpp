@@ -207,10 +207,16 @@ TEST_F(ArchiveDialogTest, UdfImageSavesOnlyWithAVideoTsFolder) {
     TempFolder temp;
     module.m_folders.itemDir = temp.windows().c_str();
     bool without = true, with = false;
+    std::string image;
+    module.m_imagePath = xFilePath("C:\\images\\disc.iso");
     dlgUdfImage dialog(module);
-    DialogScript script({[&](HWND dlg) { without = Enabled(dlg, IDC_UDF_SAVE_TO_IMAGE); },
+    DialogScript script({[&](HWND dlg) {
+                             without = Enabled(dlg, IDC_UDF_SAVE_TO_IMAGE);
+                             image = TextOf(GetDlgItem(dlg, IDC_UDF_IMAGE_FILE));
+                         },
+                         TypeFocused(IDC_VIDEO_TS, temp.windows() + "\\elsewhere\\VIDEO_TS"),
                          [&](HWND dlg) {
-                             std::filesystem::create_directories(temp.path() + "/DVDVolume/VIDEO_TS");
+                             std::filesystem::create_directories(temp.path() + "/elsewhere/VIDEO_TS");
                              // Any command brings the states up to date, as a user's next click does.
                              SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_VIDEO_TS, EN_CHANGE), 0);
                              with = Enabled(dlg, IDC_UDF_SAVE_TO_IMAGE);
@@ -219,6 +225,8 @@ TEST_F(ArchiveDialogTest, UdfImageSavesOnlyWithAVideoTsFolder) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_FALSE(without);
     EXPECT_TRUE(with);
+    EXPECT_EQ(image, "C:\\images\\disc.iso");
+    EXPECT_STREQ(module.VolumeFolder(), (temp.windows() + "\\elsewhere").c_str()) << "the typed VIDEO_TS folder";
 }
 
 TEST_F(ArchiveDialogTest, TheProgramsArchiveRunsTheWizardThenTheTrackListAndTheMenuEditor) {
