@@ -3,6 +3,8 @@
 #include "app/AppLog.h"
 #include "foundation/xFilePath.h"
 
+#include <cstring>
+
 const char kBurnLibraryName[13] = "Disquill.dll";
 
 CString BurnLibraryPath() { return ModulePath(CString("\\") + kBurnLibraryName, false); }
@@ -16,4 +18,21 @@ HMODULE LoadBurnDll() {
     if (!module)
         GetAppLog().Warning("...failed!!!");
     return module;
+}
+
+CString BurnDeviceName(const DisquillDevice& device) {
+    return CString(device.name, static_cast<int>(strnlen(device.name, sizeof device.name)));
+}
+
+bool LogBurnDevice(xLogger& log, const DisquillDevice& device) {
+    log.InfoText(BurnDeviceName(device));
+    static const char* const kCaps[] = {"WriteCDR", "WriteCDRW", "WriteDVDR", "WriteDVDRAM", "WriteDVDPLUSR", "WriteDVDPLUSRW"};
+    const int32_t caps[] = {device.WriteCDR,    device.WriteCDRW,     device.WriteDVDR,
+                            device.WriteDVDRAM, device.WriteDVDPLUSR, device.WriteDVDPLUSRW};
+    bool any = false;
+    for (int c = 0; c < 6; ++c) {
+        log.Info("Device Cap %s %s", kCaps[c], caps[c] ? "OK" : "NO!");
+        any = any || caps[c];
+    }
+    return any;
 }

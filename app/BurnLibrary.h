@@ -5,6 +5,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/win32/Windows.h"
 
+#include "foundation/xLogger.h"
 #include "platform/maker/Disquill.h"
 
 #include <cstdint>
@@ -22,3 +23,9 @@ CString BurnLibraryPath();
 // Loads the library from the program's folder (logging "Loading DLL %s"); null, after the warning
 // entry "...failed!!!", when it cannot be loaded.
 HMODULE LoadBurnDll();
+
+// The drive's name, read within its fixed-size field.
+CString BurnDeviceName(const DisquillDevice& device);
+// Logs the drive's name, then one line per capability ("Device Cap WriteCDR OK" or "... NO!");
+// true when it writes anything.
+bool LogBurnDevice(xLogger& log, const DisquillDevice& device);

@@ -219,23 +219,10 @@ std::vector<tlxOptions::BurnerItem> tlxOptions::ReadBurners() {
     m_pDevices = information;
     const int count = information && information->devices ? information->count : 0;
     log.Info("Found %d CD/DVD devices", count);
-    static const char* const kCaps[] = {"WriteCDR",    "WriteCDRW",     "WriteDVDR",
-                                        "WriteDVDRAM", "WriteDVDPLUSR", "WriteDVDPLUSRW"};
     for (int i = 0; i < count; ++i) {
         const DisquillDevice* device = information->devices[i];
-        if (!device)
-            continue;
-        const CString name(device->name, static_cast<int>(strnlen(device->name, sizeof device->name)));
-        log.InfoText(name);
-        const int32_t caps[] = {device->WriteCDR,    device->WriteCDRW,     device->WriteDVDR,
-                                device->WriteDVDRAM, device->WriteDVDPLUSR, device->WriteDVDPLUSRW};
-        bool any = false;
-        for (int c = 0; c < 6; ++c) {
-            log.Info("Device Cap %s %s", kCaps[c], caps[c] ? "OK" : "NO!");
-            any = any || caps[c];
-        }
-        if (any)
-            items.push_back({UINT(ID_BURNER_FIRST + i), name});
+        if (device && LogBurnDevice(log, *device))
+            items.push_back({UINT(ID_BURNER_FIRST + i), BurnDeviceName(*device)});
     }
     return items;
 }

@@ -1,4 +1,5 @@
 #include "foundation/wnd/CDlgError.h"
+#include "foundation/wnd/LogListView.h"
 
 #include "resources/ErrorDialogIds.h"
 
@@ -21,29 +22,8 @@ void CDlgError::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CDlgError::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_images = ImageList_Create(16, 16, ILC_COLOR16 | ILC_MASK, 3, 1);
-    for (LPCSTR icon : {IDI_INFORMATION, IDI_WARNING, IDI_ERROR}) // the image index is the level
-        ImageList_AddIcon(m_images, LoadIcon(nullptr, icon));
     m_list.SubclassDlgItem(IDC_ERROR_LIST, this);
-    m_list.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP,
-                       LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
-    struct {
-        const char* title;
-        int format, width;
-    } columns[] = {{"Description", LVCFMT_LEFT, 400}, {"Error", LVCFMT_LEFT, 150}, {"Time", LVCFMT_CENTER, 50}};
-    int index = 0;
-    for (const auto& c : columns) {
-        LVCOLUMN column = {};
-        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-        column.fmt = c.format;
-        column.cx = c.width;
-        column.pszText = const_cast<LPSTR>(c.title);
-        column.iSubItem = index;
-        m_list.SendMessage(LVM_INSERTCOLUMN, WPARAM(index++), reinterpret_cast<LPARAM>(&column));
-    }
-    m_list.SetImageList(m_images, LVSIL_SMALL);
-    m_list.SetImageList(m_images, LVSIL_NORMAL);
-    m_list.ModifyStyle(0, LVS_SHAREIMAGELISTS); // the dialog owns the image list
+    m_images = PrepareLogList(m_list);
     // Collapsed at first: the list hidden and the dialog shorter by its height.
     m_list.ShowWindow(SW_HIDE);
     RECT r = {};

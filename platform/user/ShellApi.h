@@ -58,6 +58,9 @@ struct TrayIcon {
     bool hidden;
 };
 std::vector<TrayIcon> TrayIcons();
+// True when a desktop shows the icons (a status-notifier or system-tray host). The screen we draw on has
+// none, so the icons are kept but nobody sees them.
+bool TrayShownOnDesktop();
 // A mouse message (WM_LBUTTONUP, WM_RBUTTONUP, WM_LBUTTONDBLCLK...) on a tray icon: posts its callback.
 bool InputTrayEvent(HWND hwnd, UINT id, UINT mouseMessage);
 // Builds the drop record WM_DROPFILES carries (Windows-form paths, a client point); freed by DragFinish.

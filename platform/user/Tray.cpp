@@ -37,6 +37,10 @@ std::vector<TrayIcon> TrayIcons() {
     return g_icons;
 }
 
+bool TrayShownOnDesktop() {
+    return false;
+}
+
 bool InputTrayEvent(HWND hwnd, UINT id, UINT mouseMessage) {
     UINT callback = 0;
     {

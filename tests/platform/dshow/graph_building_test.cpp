@@ -295,7 +295,8 @@ TEST_F(Building, AddSourceFilterByExtensionThenFirstBytes) {
     IBaseFilter* f = nullptr;
     ASSERT_EQ(graph->AddSourceFilter(ToOle(byExt).c_str(), nullptr, &f), S_OK);
     EXPECT_EQ(static_cast<FakeSource*>(f)->file, byExt);
-    EXPECT_EQ(FilterNames(graph), std::vector<std::string>{byExt}); // named after the file
+    // Named after the file, cut to the 127 characters a filter name holds (a deep checkout gives a long path).
+    EXPECT_EQ(FilterNames(graph), std::vector<std::string>{byExt.substr(0, 127)});
     f->Release();
     ASSERT_EQ(graph->AddSourceFilter(ToOle(byBytes).c_str(), u"Bytes", &f), S_OK);
     EXPECT_EQ(static_cast<FakeSource*>(f)->loadedType.subtype, MEDIASUBTYPE_Avi);

@@ -1,0 +1,34 @@
+#include "app/Selector.h"
+
+#include "resources/resource.h"
+
+Selector::Selector(CWnd* parent) : CDialog(IDD_SELECTOR, parent) {}
+
+void Selector::Fill() {
+    HWND list = ::GetDlgItem(m_hWnd, IDC_SELECTOR_LIST);
+    ::SendMessage(list, LB_RESETCONTENT, 0, 0);
+    for (const CString& text : m_texts)
+        ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(text)));
+    ::SendMessage(list, LB_SETCURSEL, WPARAM(m_selected), 0);
+}
+
+BOOL Selector::OnInitDialog() {
+    CDialog::OnInitDialog();
+    Fill();
+    SendDlgItemMessage(IDC_SELECTOR_LIST, LB_SETCURSEL, WPARAM(m_selected), 0);
+    return TRUE;
+}
+
+void Selector::OnOK() {
+    LRESULT current = SendDlgItemMessage(IDC_SELECTOR_LIST, LB_GETCURSEL, 0, 0);
+    m_selected = current == LB_ERR ? 0 : static_cast<int>(current);
+    CDialog::OnOK();
+}
+
+BOOL Selector::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == IDC_SELECTOR_LIST && HIWORD(wParam) == LBN_DBLCLK) {
+        OnOK();
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}

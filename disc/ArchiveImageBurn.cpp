@@ -1,0 +1,97 @@
+#include "disc/ArchiveImageBurn.h"
+
+#include "app/AppLog.h"
+#include "app/tlxOptions.h"
+#include "disc/BurnLibraryCalls.h"
+#include "foundation/FileHelpers.h"
+#include "resources/resource.h"
+
+#include <string>
+
+namespace {
+
+int ArchiveBurnLog(const char*) { return 0; }
+
+// Step 4: the options' burner, or the last capable drive the library reports, stored as the burner.
+void ChooseDevice(BurnLibraryCalls& calls, tlxOptions& options, xLogger& log) {
+    if (!options.m_Burner.IsEmpty()) {
+        log.Info("Burn Device Name = %s", static_cast<LPCSTR>(options.m_Burner));
+        return;
+    }
+    log.Warning("Warning! No Burn Device Name");
+    if (!calls.getInformations) {
+        log.ErrorRes(IDS_PROGRAM_ERROR, "Illegal Burning DLL");
+        return;
+    }
+    DisquillInformation* information = nullptr;
+    calls.getInformations(&information);
+    const int count = information && information->devices ? information->count : 0;
+    for (int i = 0; i < count; ++i)
+        if (const DisquillDevice* device = information->devices[i]; device && LogBurnDevice(log, *device))
+            options.m_Burner = BurnDeviceName(*device);
+    if (options.m_Burner.IsEmpty())
+        log.Warning("Warning! Still No Burn Device Name");
+}
+
+} // namespace
+
+bool BurnArchiveImage(ArchiveImageBurn& state, tlxOptions& options) {
+    xLogger& log = GetAppLog();
+    if (!state.jobImage.IsEmpty())
+        state.imagePath = state.jobImage;
+    // A missing image is reported as it is: no other image is burnt in its place.
+    if (state.imagePath.IsEmpty() || !FileExists(state.imagePath)) {
+        log.ErrorRes(IDS_CANNOT_LOAD_IMAGE, state.imagePath);
+        return false;
+    }
+    HMODULE library = LoadBurnDll();
+    if (!library) {
+        log.ErrorRes(IDS_CANNOT_FIND_BURN_DLL, BurnLibraryPath());
+        return false;
+    }
+    BurnLibraryCalls calls(library);
+    DisquillOptions* record = nullptr;
+    if (calls.initOptions)
+        calls.initOptions(&record);
+    ChooseDevice(calls, options, log);
+    if (calls.setUseInternal)
+        calls.setUseInternal(options.m_UseInternalASPI);
+    else
+        log.ErrorRes(IDS_PROGRAM_ERROR, "Illegal Burning DLL");
+    if (!calls.show || !record) {
+        log.Error("Internal Error: wrong burn dll");
+        return false;
+    }
+
+    // VCD and SVCD images are cue/bin pairs: the library gets the cue sheet.
+    CString file = state.imagePath;
+    int mode = 0;
+    if (state.projectType == 0 || state.projectType == 1) {
+        mode = 2;
+        if (PathEndsWith(file, ".bin"))
+            file = file.Left(file.GetLength() - 4) + ".cue";
+        if (!PathEndsWith(file, ".cue")) {
+            log.Error("A (S)VCD image is burnt through its cue sheet: %s", static_cast<LPCSTR>(file));
+            return false;
+        }
+    }
+    if (!FileExists(file)) {
+        log.ErrorRes(IDS_CANNOT_LOAD_IMAGE, file);
+        return false;
+    }
+    std::string fileText(static_cast<LPCSTR>(file)), deviceText(static_cast<LPCSTR>(options.m_Burner));
+    DescribeImageBurn(*record, mode, fileText, deviceText, ArchiveBurnLog);
+    log.Info("Calling BurnDLL. Mode=%d, File = %s", mode, fileText.c_str());
+    if (BurnLogEnabled()) {
+        if (!calls.setLog) {
+            log.InfoRes(IDS_CANNOT_LOAD_IMAGE);
+            return false;
+        }
+        const CString logFile = BurnLogFile();
+        calls.setLog(1, logFile);
+    }
+    const int32_t result = calls.show(record);
+    if (result != 0)
+        log.Error("Burning %s %s", fileText.c_str(), result == -2 ? "cancelled" : "failed");
+    return result == 0;
+}
