@@ -4,6 +4,10 @@
 #include "app/BurnLibrary.h"
 #include "app/ShellHelpers.h"
 #include "app/dlgArchiveProgress.h"
+#include "app/dlgArchiveProject.h"
+#include "app/dlgArchiveStartMenu.h"
+#include "app/dlgArchiveTrackEdit.h"
+#include "app/dlgArchiveTracks.h"
 #include "app/tlxOptions.h"
 
 #include "disc/ArchiveModule.h"
@@ -26,6 +30,31 @@ private:
 
 void ConnectArchiveServices(tlxArchiveModule& module) {
     SetArchiveProgressFactory([] { return std::make_unique<ProgressWindow>(); });
+    module.m_wizard = [](tlxArchiveModule& archive) {
+        dlgArchiveProject project;
+        if (project.Run(archive) != IDOK)
+            return;
+        dlgArchiveTracks tracks(archive);
+        tracks.DoModal();
+    };
+    tlxArchiveMenu::SetMenuDialog(RunArchiveStartMenu);
+    tlxArchiveTrack::SetEditDialog([](const char* file, CString& title, int64_t&, xDib& thumbnail) {
+        bool accepted = false;
+        EditArchiveTrack(file, &thumbnail, title, nullptr, nullptr, &accepted);
+        return accepted;
+    });
+    // A title picked in the start-menu editor of the archive is one of its tracks: it is edited.
+    dlgArchiveStartMenu::SetTitlePick([](tlxArchiveMenu& menu, int title) {
+        auto* track = dynamic_cast<tlxArchiveTrack*>(menu.Sources()[size_t(title)]);
+        if (!track)
+            return false;
+        track->Activate(0);
+        return true;
+    });
+    module.m_udfDialog = [](tlxArchiveModule& archive) {
+        dlgUdfImage dialog(archive);
+        dialog.DoModal();
+    };
     module.m_loadBurnLibrary = [] { return BurnLibraryFromModule(LoadBurnDll()); };
     module.m_folderSource = [] {
         tlxOptions& options = GetOptions();

@@ -57,7 +57,9 @@ void dlgArchiveProgress::SetText(const char* text) {
     SetDlgItemText(IDC_PROGRESS_TEXT, text ? text : "");
 }
 
-dlgArchiveProgress* dlgArchiveProgress::Current() { return g_current; }
+dlgArchiveProgress* dlgArchiveProgress::Current() {
+    return g_current;
+}
 
 void dlgArchiveProgress::OnStop() {
     m_stop = 1;
@@ -114,7 +116,9 @@ int ArchiveProgressCallback(int32_t done, int32_t total) {
     return 0;
 }
 
-int ArchiveAbortCallback(int32_t) { return 0; }
+int ArchiveAbortCallback(int32_t) {
+    return 0;
+}
 
 int ArchiveLogCallback(int32_t level, const char* text) {
     switch (level) {

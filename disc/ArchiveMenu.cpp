@@ -1,6 +1,7 @@
 #include "disc/ArchiveMenu.h"
 
 #include "disc/ArchiveMessages.h"
+#include "disc/ArchiveModule.h"
 #include "disc/MenuLayout.h"
 #include "disc/MenuStillPicture.h"
 
@@ -113,7 +114,7 @@ int tlxArchiveMenu::Compose(bool encode) {
     if (!m_background.IsFile())
         m_background = xFilePath(-1).Combine("background.bmp");
     if (m_background.IsFile() &&
-        m_picture->LoadImage(m_background.GetPath(), 0, 0, MENU_PICTURE_WIDTH, MENU_PICTURE_HEIGHT) != 0)
+        m_picture->LoadImage(EnginePath(m_background.GetPath()).c_str(), 0, 0, MENU_PICTURE_WIDTH, MENU_PICTURE_HEIGHT) != 0)
         m_log.Error(MSG_DVD_CREATE, "Could not load background");
     std::vector<MenuButtonEntry> entries;
     for (iThumbSource* source : m_sources) {

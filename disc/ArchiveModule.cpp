@@ -5,13 +5,15 @@
 
 #include "dvd/DvdAuthoringJob.h"
 #include "foundation/DebugTrace.h"
+#include "platform/mfc/wnd/AfxWin.h"
 
 
 namespace {
 enum {
     ID_VCD = 1198, ID_SVCD = 1199, ID_DVD = 1200, ID_DATA_CD = 1147, ID_DATA_DVD = 1148,
     ID_EDIT_TITLE = 1188, ID_EDIT_MENU = 1189, ID_SAVE_IMAGE = 1192, ID_BURN_IMAGE = 1262, ID_UDF_SAVE_IMAGE = 1418,
-    ID_ADD_TRACKS = 4000, ID_DELETE_TRACKS = 4001,
+    ID_ADD_TRACKS = 4000, ID_DELETE_TRACKS = 4001, ID_IMAGE_BROWSE = 1193, ID_IMAGE_EDIT = 1194,
+    ID_VIDEO_TS_BROWSE = 1196, IDS_IMAGE_FILTER = 59140, ID_UDF_IMAGE_EDIT = 1417, ID_VIDEO_TS_EDIT = 1195,
 };
 
 int projectTypeOf(UINT id) {
@@ -236,6 +238,14 @@ BOOL tlxArchiveModule::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
     if (nCode == CN_COMMAND) {
         DbgTrace(4, "ACTION %d", int(nID));
         ExecuteCommand(nID);
+    } else if (nCode == EN_CHANGE && pExtra && EditedPath(nID)) {
+        // Only the user's typing counts, not the text the state request put there.
+        CWnd* edit = static_cast<CCmdUI*>(pExtra)->m_pOther;
+        if (edit && edit->m_hWnd && GetFocus() == edit->m_hWnd) {
+            CString text;
+            edit->GetWindowText(text);
+            *EditedPath(nID) = xFilePath(text);
+        }
     }
     return TRUE;
 }
@@ -268,6 +278,12 @@ bool tlxArchiveModule::ExecuteCommand(UINT id) {
         return MasterVolumeFolder();
     case ID_ADD_TRACKS:
         return AddTracks();
+    case ID_IMAGE_BROWSE:
+    case ID_VIDEO_TS_BROWSE: {
+        CString filter;
+        filter.LoadString(IDS_IMAGE_FILTER);
+        return (id == ID_IMAGE_BROWSE ? m_imagePath : m_videoTsPath).ShowSaveDialog(filter, nullptr);
+    }
     case ID_DELETE_TRACKS:
         m_tracks.RemoveSelected(0);
         return true;
@@ -293,7 +309,8 @@ void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
         ui->Enable(m_tracks.GetCurPos() >= 0);
         break;
     case ID_EDIT_MENU:
-        ui->Enable(m_job.projectType >= PROJECT_VCD && m_job.projectType <= PROJECT_DVD);
+        // The start-menu editor needs the module's builder.
+        ui->Enable(m_menu && m_job.projectType >= PROJECT_VCD && m_job.projectType <= PROJECT_DVD);
         break;
     case ID_SAVE_IMAGE:
         ui->Enable(!m_imagePath.IsEmpty() && m_tracks.GetCount() > 0);
@@ -308,9 +325,28 @@ void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
     case ID_DELETE_TRACKS:
         ui->Enable(m_tracks.GetSelectedCount() > 0);
         break;
+    case ID_IMAGE_EDIT:
+    case ID_UDF_IMAGE_EDIT:
+    case ID_VIDEO_TS_EDIT:
+        ui->Enable(TRUE);
+        if (!ui->m_pOther || !ui->m_pOther->m_hWnd || GetFocus() != ui->m_pOther->m_hWnd)
+            ui->SetText(EditedPath(id)->GetPath());
+        break;
     default:
         ui->Enable(TRUE);
         break;
+    }
+}
+
+xFilePath* tlxArchiveModule::EditedPath(UINT id) {
+    switch (id) {
+    case ID_IMAGE_EDIT:
+    case ID_UDF_IMAGE_EDIT:
+        return &m_imagePath;
+    case ID_VIDEO_TS_EDIT:
+        return &m_videoTsPath;
+    default:
+        return nullptr;
     }
 }
 

@@ -83,6 +83,8 @@ private:
     CString JobImageFile() const;
     bool ExecuteCommand(UINT id);
     void UpdateCommand(UINT id, CCmdUI* ui);
+    // The path an edit field of the dialogs shows and takes (image, VIDEO_TS), or null.
+    xFilePath* EditedPath(UINT id);
 
     CString m_jobImage; // the job's image file while it runs
     bool m_jobImageSet = false;

@@ -106,8 +106,17 @@ tlxArchiveTrack& tlxArchiveTrack::operator=(const tlxArchiveTrack& other) {
     m_avFlag = other.m_avFlag;
     m_title = other.m_title;
     m_options = other.m_options;
+    // A chosen thumbnail goes with the track (the list copies its elements when it reorders them).
     m_thumb.reset();
-    m_thumbTried = false;
+    m_thumbTried = other.m_thumbTried;
+    if (other.m_thumb && other.m_thumb->Bits()) {
+        const BITMAPINFOHEADER& header = other.m_thumb->Header();
+        auto copy = std::make_unique<xDib>();
+        if (copy->Create(header.biWidth, header.biHeight, header.biBitCount, other.m_thumb->Bits()))
+            m_thumb = std::move(copy);
+    }
+    if (!m_thumb)
+        m_thumbTried = false;
     return *this;
 }
 
@@ -148,9 +157,14 @@ void tlxArchiveTrack::Activate(int) {
         return;
     CString title = m_title;
     int64_t thumbTime = m_options.thumbTime;
-    if (editDialogSlot()(m_mainPath.GetPath(), title, thumbTime)) {
+    auto taken = std::make_unique<xDib>();
+    if (editDialogSlot()(m_mainPath.GetPath(), title, thumbTime, *taken)) {
         m_title = title;
-        if (thumbTime != m_options.thumbTime) {
+        if (taken->Bits()) {
+            // The picture the user chose is the thumbnail from now on; no grab replaces it.
+            m_thumb = std::move(taken);
+            m_thumbTried = true;
+        } else if (thumbTime != m_options.thumbTime) {
             m_thumb.reset();
             m_thumbTried = false;
         }

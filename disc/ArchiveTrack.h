@@ -74,8 +74,9 @@ public:
     CString GetFile(int index) override;
     int GetStreamType(int index) override;
 
-    // The track edit dialog: (file, title in/out, thumbnail time in/out) -> true on OK.
-    using EditDialog = std::function<bool(const char* file, CString& title, int64_t& thumbTime)>;
+    // The track edit dialog: (file, title in/out, thumbnail time in/out, the thumbnail it took, left
+    // empty when none was taken) -> true on OK.
+    using EditDialog = std::function<bool(const char* file, CString& title, int64_t& thumbTime, xDib& thumbnail)>;
     static void SetEditDialog(EditDialog dialog);
 
     xFilePath m_mainPath;
@@ -85,6 +86,6 @@ public:
     TrackEditOptions m_options;
 
 private:
-    std::unique_ptr<xDib> m_thumb; // grabbed once, owned
+    std::unique_ptr<xDib> m_thumb; // grabbed once or taken in the edit dialog, owned; copied with the track
     bool m_thumbTried = false;
 };

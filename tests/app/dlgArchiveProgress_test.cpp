@@ -41,9 +41,9 @@ TEST_F(ProgressTest, PercentOfAReportStaysWithinTheBar) {
     struct Row {
         int32_t done, total;
         int percent;
-    } rows[] = {{0, 100, 0},     {37, 100, 37},   {100, 100, 100}, {50, 200, 25}, {200, 200, 100},
-                {300, 200, 100}, {-5, 100, 0},    {150, 100, 100}, {7, 0, 7},     {1, 3, 33},
-                {-1, 3, 0},      {2000000000, 2000000000, 100}};
+    } rows[] = {{0, 100, 0},     {37, 100, 37},   {100, 100, 100}, {50, 200, 25},
+                {200, 200, 100}, {300, 200, 100}, {-5, 100, 0},    {150, 100, 100},
+                {7, 0, 7},       {1, 3, 33},      {-1, 3, 0},      {2000000000, 2000000000, 100}};
     for (auto& r : rows)
         EXPECT_EQ(ArchiveProgressPercent(r.done, r.total), r.percent) << r.done << "/" << r.total;
 }
@@ -135,8 +135,8 @@ TEST_F(ProgressTest, AWorkerThreadIsStoppedAtItsNextReport) {
 }
 
 TEST_F(ProgressTest, WhileTheWindowShowsTheOwnerIsDisabledAndAQuitWaits) {
-    HWND ownerWindow = CreateWindowEx(0, "Static", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                                      nullptr, nullptr, nullptr, nullptr);
+    HWND ownerWindow = CreateWindowEx(0, "Static", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                      nullptr, nullptr, nullptr);
     CWnd owner;
     owner.Attach(ownerWindow);
     {

@@ -37,15 +37,7 @@ protected:
         options.m_UIMode = 1;
     }
     void TearDown() override { ApplyUiLanguage(UiLanguage::English); }
-    static std::string ComboText(HWND dlg) {
-        HWND combo = GetDlgItem(dlg, IDC_BURNER);
-        LRESULT at = SendMessage(combo, CB_GETCURSEL, 0, 0);
-        if (at < 0)
-            return "(none)";
-        char text[128] = "";
-        SendMessage(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
-        return text;
-    }
+    static std::string ComboText(HWND dlg) { return ComboSelection(dlg, IDC_BURNER); }
     TempFolder temp;
     std::string base;
     tlxOptions options;

@@ -1,5 +1,6 @@
 // The start-menu builder: the picture it composes (written as PNG beside the test binary to be looked
 // at), the menu files per project type, and where its preview goes.
+#include "ColourThumbSource.h"
 #include "DiscTestSupport.h"
 
 #include "disc/MenuButtonLayout.h"
@@ -15,22 +16,7 @@
 namespace {
 using namespace disctest;
 
-// A thumb source with a plain-coloured thumbnail.
-struct ColourSource : iThumbSource {
-    ColourSource(const char* name, uint8_t b, uint8_t g, uint8_t r) : name(name) {
-        std::vector<uint8_t> bits(size_t(xDib::ImageSize(16, 12, 24)));
-        for (size_t i = 0; i + 2 < bits.size(); i += 3) {
-            bits[i] = b;
-            bits[i + 1] = g;
-            bits[i + 2] = r;
-        }
-        dib.Create(16, 12, 24, bits.data());
-    }
-    CString GetName() override { return name; }
-    xDib* GetThumbnail() override { return &dib; }
-    CString name;
-    xDib dib;
-};
+using ColourSource = ColourThumbSource;
 
 COLORREF pixel(const StillPicture* picture, int x, int y) {
     const uint8_t* px = picture->Bits() + size_t(picture->Height() - 1 - y) * picture->Stride() + x * 3;

@@ -114,6 +114,21 @@ TEST_F(ModuleFixture, EditStartMenuShowsEveryTrackToTheMenuDialog) {
     tlxArchiveMenu::SetMenuDialog(nullptr);
 }
 
+TEST_F(ModuleFixture, EditStartMenuIsDisabledAndDoesNothingWithoutABuilder) {
+    module.AddTracks(nullptr, "C:\\a\\one.mpg");
+    int shown = 0;
+    tlxArchiveMenu::SetMenuDialog([&](tlxArchiveMenu&) { return ++shown, true; });
+    module.m_menu->Release();
+    module.m_menu = nullptr;
+    for (UINT type : {1198u, 1199u, 1200u}) {
+        module.OnCmdMsg(type, CN_COMMAND, nullptr, nullptr);
+        EXPECT_FALSE(enabled(1189)) << type;
+        module.OnCmdMsg(1189, CN_COMMAND, nullptr, nullptr);
+    }
+    EXPECT_EQ(shown, 0);
+    tlxArchiveMenu::SetMenuDialog(nullptr);
+}
+
 TEST_F(ModuleFixture, UdfImageWorksWithoutTracksOnTheChosenFolder) {
     // A volume folder elsewhere than the item folder, holding a small VIDEO_TS.
     const fs::path chosen = scratch.path() / "my disc" / "VIDEO_TS";

@@ -39,6 +39,13 @@ private:
 inline DialogScript::Step Type(int id, std::string text) {
     return [id, text](HWND dlg) { SetDlgItemText(dlg, id, text.c_str()); };
 }
+// Typing into a control: it has the focus while its text changes.
+inline DialogScript::Step TypeFocused(int id, std::string text) {
+    return [id, text](HWND dlg) {
+        SetFocus(GetDlgItem(dlg, id));
+        SetDlgItemText(dlg, id, text.c_str());
+    };
+}
 inline DialogScript::Step Press(int id) {
     return [id](HWND dlg) { SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id))); };
 }
@@ -47,6 +54,16 @@ inline DialogScript::Step Key(UINT vk) {
         tlx::user::InputKey(vk, true);
         tlx::user::InputKey(vk, false);
     };
+}
+// The text of a combo box's selected entry, "(none)" without a selection.
+inline std::string ComboSelection(HWND dlg, int id) {
+    HWND combo = GetDlgItem(dlg, id);
+    LRESULT at = SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (at < 0)
+        return "(none)";
+    char text[128] = "";
+    SendMessage(combo, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+    return text;
 }
 inline std::string TextOf(HWND h) {
     char text[512] = "";

@@ -1,0 +1,22 @@
+// dlgArchiveProject: the wizard step "Archive/Burn" (project type and medium size). Every choice goes
+// to the archive module at once; "Next" ends the step like OK.
+#pragma once
+
+#include "foundation/wnd/xCmdDialog.h"
+
+class tlxArchiveModule;
+
+class dlgArchiveProject : public xCmdDialog {
+public:
+    INT_PTR Run(tlxArchiveModule& module);
+
+    // The medium-size entries in the order the box lists them.
+    static const UINT kSizeCommands[16];
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    tlxArchiveModule* m_module = nullptr;
+};

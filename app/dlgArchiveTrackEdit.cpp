@@ -1,0 +1,173 @@
+#include "app/dlgArchiveTrackEdit.h"
+
+#include "app/AppLog.h"
+#include "app/dlgArchiveRouted.h"
+#include "app/ShellHelpers.h"
+#include "disc/ArchiveModule.h"
+#include "foundation/wnd/FileDialogs.h"
+#include "resources/ArchiveDialogIds.h"
+
+#include <cstring>
+
+namespace {
+enum { IDS_BITMAP_FILTER = 4015, THUMB_WIDTH = 720, THUMB_HEIGHT = 576 };
+} // namespace
+
+dlgArchiveTrackEdit::dlgArchiveTrackEdit(const char* file, const CString& title, void* dvdSource)
+    : CDialog(IDD_ARCHIVE_TRACK_EDIT) {
+    m_options.file = file ? file : "";
+    m_options.title = title;
+    m_options.dvdSource = dvdSource;
+}
+
+dlgArchiveTrackEdit::~dlgArchiveTrackEdit() = default;
+
+RECT dlgArchiveTrackEdit::PreviewRect() const {
+    RECT area{};
+    ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_TRACK_PREVIEW_AREA), &area);
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&area), 2);
+    return area;
+}
+
+BOOL dlgArchiveTrackEdit::OnInitDialog() {
+    ApplyDialogResourceTexts(m_hWnd, IDD_ARCHIVE_TRACK_EDIT);
+    CDialog::OnInitDialog();
+    const RECT area = PreviewRect();
+    m_previewWidth = area.right - area.left;
+    m_previewHeight = area.bottom - area.top;
+    HDC screen = ::GetDC(m_hWnd);
+    m_preview.Create(m_previewWidth, m_previewHeight, screen);
+    ::ReleaseDC(m_hWnd, screen);
+    // The bitmap picture: as wide and as high as the preview is wide.
+    m_picture = std::make_unique<StillPicture>(m_previewWidth, m_previewWidth, 2);
+    // No VOB list is handed in: the VOB box stays hidden.
+    ::ShowWindow(::GetDlgItem(m_hWnd, IDC_TRACK_VOBS), SW_HIDE);
+    RefreshView();
+    RefreshControls();
+    return TRUE;
+}
+
+void dlgArchiveTrackEdit::RefreshView() {
+    const RECT whole{0, 0, m_previewWidth, m_previewHeight};
+    FillRect(m_preview, &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    if (m_options.useBitmap && xFilePath(m_options.thumbFilename).IsFile()) {
+        m_picture->LoadImage(EnginePath(m_options.thumbFilename).c_str(), 0, 0, m_previewWidth, m_previewHeight);
+        HGDIOBJ old = SelectObject(m_picture->Dc(), m_picture->Bitmap());
+        SetStretchBltMode(m_preview, HALFTONE);
+        StretchBlt(m_preview, 0, 0, m_previewWidth, m_previewHeight, m_picture->Dc(), 0, 0, m_previewWidth,
+                   m_previewHeight, SRCCOPY);
+        SelectObject(m_picture->Dc(), old);
+    }
+    const RECT area = PreviewRect();
+    ::InvalidateRect(m_hWnd, &area, TRUE);
+}
+
+void dlgArchiveTrackEdit::RefreshControls() {
+    HWND focus = ::GetFocus();
+    auto show = [&](int id, const CString& text) {
+        HWND control = ::GetDlgItem(m_hWnd, id);
+        if (control != focus && WindowTextOf(control) != text)
+            ::SetWindowText(control, text);
+    };
+    show(IDC_TRACK_TITLE, m_options.title);
+    show(IDC_TRACK_BITMAP_FILE, m_options.thumbFilename);
+    ::CheckDlgButton(m_hWnd, IDC_TRACK_OTHER_PICTURE, m_options.useBitmap ? BST_CHECKED : BST_UNCHECKED);
+    // Taking a frame needs the media player, which this program does not have yet.
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_TRACK_SELECT_THUMBNAIL), FALSE);
+}
+
+int dlgArchiveTrackEdit::CreateThumb() {
+    StillPicture picture(THUMB_WIDTH, THUMB_HEIGHT, 2);
+    if (!picture.Bits() ||
+        picture.LoadImage(EnginePath(m_options.thumbFilename).c_str(), 0, 0, THUMB_WIDTH, THUMB_HEIGHT) != 0) {
+        GetAppLog().Warning("Exception in CreateThumb");
+        return 0;
+    }
+    auto thumbnail = std::make_unique<xDib>();
+    if (!thumbnail->Create(THUMB_WIDTH, THUMB_HEIGHT, 24, picture.Bits())) {
+        GetAppLog().Warning("Exception in CreateThumb");
+        return 0;
+    }
+    m_thumbnail = std::move(thumbnail);
+    return 0;
+}
+
+BOOL dlgArchiveTrackEdit::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+    HWND control = ::GetDlgItem(m_hWnd, int(id));
+    const bool typed = code == EN_CHANGE && control && ::GetFocus() == control;
+    switch (id) {
+    case IDC_TRACK_TITLE:
+        if (typed)
+            m_options.title = WindowTextOf(control);
+        break;
+    case IDC_TRACK_BITMAP_FILE:
+        if (typed) {
+            m_options.thumbFilename = WindowTextOf(control);
+            if (xFilePath(m_options.thumbFilename).IsFile())
+                RefreshView();
+        }
+        break;
+    case IDC_TRACK_BROWSE_BITMAP:
+        if (code == BN_CLICKED) {
+            if (const char* chosen = BrowseForFileById(IDS_BITMAP_FILTER, true, "bmp")) {
+                m_options.thumbFilename = chosen;
+                CreateThumb();
+                RefreshView();
+            }
+        }
+        break;
+    case IDC_TRACK_OTHER_PICTURE:
+        if (code == BN_CLICKED) {
+            m_options.useBitmap = !m_options.useBitmap;
+            RefreshView();
+        }
+        break;
+    default:
+        return CDialog::OnCommand(wParam, lParam);
+    }
+    RefreshControls();
+    return TRUE;
+}
+
+LRESULT dlgArchiveTrackEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND) {
+        const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
+        const RECT area = PreviewRect();
+        BitBlt(reinterpret_cast<HDC>(wParam), area.left, area.top, m_previewWidth, m_previewHeight, m_preview, 0, 0,
+               SRCCOPY);
+        return result;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+bool EditArchiveTrack(const char* file, xDib* thumbnail, CString& title, void* dvdSource, TrackEditOptions* options,
+                      bool* accepted) {
+    dlgArchiveTrackEdit dialog(file, title, dvdSource);
+    const bool ok = dialog.DoModal() == IDOK;
+    if (accepted)
+        *accepted = ok;
+    if (!ok)
+        return false;
+    bool changed = false;
+    if (std::strcmp(dialog.m_options.title, title) != 0) {
+        title = dialog.m_options.title;
+        changed = true;
+    }
+    if (dialog.m_thumbnail && thumbnail) {
+        const BITMAPINFOHEADER& header = dialog.m_thumbnail->Header();
+        thumbnail->Create(header.biWidth, header.biHeight, header.biBitCount, dialog.m_thumbnail->Bits());
+        changed = true;
+    }
+    if (options) {
+        options->title = dialog.m_options.title;
+        options->file = dialog.m_options.file;
+        options->thumbFilename = dialog.m_options.thumbFilename;
+        options->thumbTime = dialog.m_options.thumbTime;
+        options->startPos = dialog.m_options.startPos;
+        options->stopPos = dialog.m_options.stopPos;
+        options->useBitmap = dialog.m_options.useBitmap;
+        options->chapters = dialog.m_options.chapters;
+    }
+    return changed;
+}

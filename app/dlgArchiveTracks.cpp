@@ -1,0 +1,39 @@
+#include "app/dlgArchiveTracks.h"
+
+#include "disc/ArchiveModule.h"
+#include "resources/ArchiveDialogIds.h"
+
+#include "platform/comctl/CommCtrl.h"
+
+dlgArchiveTracks::dlgArchiveTracks(tlxArchiveModule& module)
+    : dlgArchiveRouted(IDD_ARCHIVE_TRACKS, module), m_module(module) {
+    InitCommonControls();
+}
+
+dlgArchiveTracks::~dlgArchiveTracks() {
+    if (m_attached)
+        m_module.m_tracks.Attach(&m_list, false);
+}
+
+BOOL dlgArchiveTracks::OnInitDialog() {
+    m_list.SubclassDlgItem(IDC_TRACK_LIST, this);
+    const UINT columns[5] = {4007, 4008, 4009, 4003, 4004};
+    for (int i = 0; i < 5; ++i)
+        m_list.AddColumn(columns[i], i == 4 ? 70 : 100, LVCFMT_LEFT, i);
+    const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_SUBITEMIMAGES;
+    m_list.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    m_list.UseSystemImageLists();
+    m_attached = m_module.m_tracks.Attach(&m_list, true) != FALSE;
+    return dlgArchiveRouted::OnInitDialog();
+}
+
+LRESULT dlgArchiveTracks::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The list stops showing the module's tracks before its window goes.
+    if (message == WM_DESTROY && m_attached) {
+        m_module.m_tracks.Attach(&m_list, false);
+        m_attached = false;
+    }
+    return dlgArchiveRouted::WindowProc(message, wParam, lParam);
+}
+
+dlgUdfImage::dlgUdfImage(tlxArchiveModule& module) : dlgArchiveRouted(IDD_UDF_IMAGE, module) {}
