@@ -1,0 +1,79 @@
+// xMediaPlayer: the media player behind iMediaPlayer. It plays one medium at a time in a video
+// window placed inside a host's video parent, and drives the transport controls of every attached
+// host dialog (play, stop, pause, steps, position slider, time texts, mute and volume).
+#pragma once
+
+#include "app/iMediaPlayer.h"
+#include "app/xPlayerHosts.h"
+
+#include "media/xFilterGraph.h"
+
+#include <vector>
+
+class xMediaPlayer : public iMediaPlayer, public DirectShow::iFilterGraphNotify, public xPlayerHosts::Handler {
+public:
+    enum { StateClosed = 0, StatePlaying = 1, StateStopped = 2, StatePaused = 3 };
+    // A step of the forward and back controls and of the volume controls.
+    static constexpr LONGLONG kStep = 5000000;
+    static constexpr long kVolumeStep = 500;
+    static constexpr long kSilent = -10000;
+
+    xMediaPlayer();
+    ~xMediaPlayer() override;
+    xMediaPlayer(const xMediaPlayer&) = delete;
+    xMediaPlayer& operator=(const xMediaPlayer&) = delete;
+
+    void Serialize(iArchive* archive) override;
+    void Serialize(CArchive& ar) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    bool GetStatus(int question) override;
+    void SetNotify(Notify* listener, bool add) override;
+    bool Close() override;
+    bool Stop() override;
+    bool Pause() override;
+    bool SetControls(const int ids[11]) override;
+    bool Attach(HWND host, HWND videoParent) override;
+    bool Open(OpenParams params) override;
+    bool OpenFile(LPCSTR path, bool play, IGraphBuilder* graph) override;
+    void Release() override;
+    bool ToggleFullScreen() override;
+    LONGLONG GetPosition() override;
+    LONGLONG GetDuration() override;
+    bool SetPosition(LONGLONG time) override;
+    xDib* GetSnapshot() override;
+
+    bool Play();
+    int GetState() const { return m_state; }
+    long GetVolumeLevel() const { return m_volume; }
+    bool IsMuted() const { return m_mute; }
+    bool HasAudio() const { return m_hasAudio; }
+    HWND GetVideoWindow() const { return m_video.GetSafeHwnd(); }
+
+    void OnGraphEvent(DirectShow::xFilterGraph* graph, long code, LONG_PTR param1, LONG_PTR param2) override;
+    void OnHostMessage(HWND host, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    // Seeks to `time` held within 0 and the duration.
+    bool SeekClamped(LONGLONG time);
+    void UpdatePosition();
+    // Through the control interface only: the position tick keeps running.
+    void PauseGraph();
+    void ApplyVolume();
+    void SetVolumeLevel(long level);
+    void NotifyAll(int code);
+    void PlaceVideo();
+    bool ExecuteCommand(int index);
+    void UpdateCommand(int index, CCmdUI* ui);
+
+    CWnd m_video;
+    DirectShow::xFilterGraph m_graph;
+    HWND m_videoParent = nullptr;
+    xPlayerHosts m_hosts;
+    std::vector<Notify*> m_listeners; // in registration order
+    int m_state = StateClosed;
+    long m_volume = 0;
+    bool m_mute = false;
+    bool m_hasAudio = false;
+};
+
+iMediaPlayer* CreateMediaPlayer();

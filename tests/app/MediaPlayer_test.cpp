@@ -1,0 +1,277 @@
+// The media player on files FFmpeg makes, headless with SDL's dummy audio: a medium that cannot be
+// opened leaves the player closed; play, pause, stop and the end of the medium; seeks held within
+// the medium; volume and mute through the host controls; the time texts and the slider; closing
+// tells the listeners that nothing plays any more.
+#include "app/AppLog.h"
+#include "app/xMediaPlayer.h"
+#include "tests/app/AppTestSupport.h"
+
+#include "platform/com/ComApi.h"
+#include "platform/comctl/CommCtrl.h"
+#include "platform/dshow/Classes.h"
+#include "platform/dshow/filters/MediaFilters.h"
+#include "platform/mfc/wnd/CCmdTarget.h"
+#include "platform/user/Dialog.h"
+#include "platform/user/UserStyles.h"
+#include "platform/win32/DrivePaths.h"
+#include "platform/win32/Registry.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr LONGLONG kSecond = 10000000;
+const int kIds[xPlayerHosts::ControlCount] = {435, 32813, 430, 2275, 2276, 1024, 1051, 1060, 1084, 2272, 2273};
+enum { IdPlay = 435, IdStop = 32813, IdPause = 430, IdForward = 2275, IdBack = 2276, IdSlider = 1024,
+       IdPosition = 1051, IdDuration = 1060, IdMute = 1084, IdVolumeUp = 2272, IdVolumeDown = 2273 };
+
+std::string Movie() {
+    return MadeMedia("movie.avi", "-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=sample_rate=44100 "
+                                  "-c:v mpeg4 -c:a pcm_s16le -t 3");
+}
+std::string ShortMovie() {
+    return MadeMedia("short.avi", "-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=sample_rate=44100 "
+                                  "-c:v mpeg4 -c:a pcm_s16le -t 1");
+}
+
+struct Listener : iMediaPlayer::Notify {
+    void OnPlayerNotify(int code) override { codes.push_back(code); }
+    int Count(int code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
+    std::vector<int> codes;
+};
+
+// Records what a state request answers.
+struct Update : CCmdUI {
+    void Enable(BOOL on) override { enabled = on != FALSE; }
+    void SetCheck(int check) override { checked = check; }
+    void SetText(LPCSTR text) override { this->text = text; }
+    bool enabled = false;
+    int checked = -1;
+    std::string text;
+};
+
+class MediaPlayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = LinuxPath(ScratchFolder(std::string("player registry ") + info->name()));
+        setenv("TALVIX_REGISTRY_DIR", m_dir.c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        tlx::win32::ForgetRegistry();
+        tlx::dshow::RegisterClasses();
+        ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+        InitCommonControls();
+        GetAppLog().SetErrorHook([this](xLogger&, const CString& text) { errors.push_back(std::string(text)); });
+        m_host = CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        for (int id : kIds)
+            CreateWindowEx(0, id == IdSlider ? TRACKBAR_CLASS : "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
+                           m_host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+        m_videoParent = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 20, 160, 120, m_host, nullptr,
+                                       nullptr, nullptr);
+        player.SetControls(kIds);
+        player.Attach(m_host, m_videoParent);
+        player.SetNotify(&listener, true);
+    }
+    void TearDown() override {
+        player.Close();
+        DestroyWindow(m_host);
+        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    }
+    std::string Text(int id) {
+        char text[64] = "";
+        GetDlgItemText(m_host, id, text, sizeof text);
+        return text;
+    }
+    bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(m_host, id)) != FALSE; }
+    Update Ask(int id) {
+        Update update;
+        EXPECT_TRUE(player.OnCmdMsg(id, -1, &update, nullptr));
+        return update;
+    }
+    void Command(int id) { EXPECT_FALSE(player.OnCmdMsg(id, 0, nullptr, nullptr)); }
+
+    Listener listener;
+    xMediaPlayer player;
+    std::vector<std::string> errors;
+    HWND m_host = nullptr, m_videoParent = nullptr;
+
+private:
+    std::string m_dir;
+};
+
+TEST_F(MediaPlayer, AMediumThatCannotBeOpenedLeavesThePlayerClosed) {
+    const std::string folder = ScratchFolder("player_bad");
+    const std::string notMedia = folder + "\\notes.avi";
+    const std::string words = "these are not pictures\n";
+    PutFileBytes(notMedia, Bytes(words.begin(), words.end()));
+    const std::string missing = folder + "\\missing.avi";
+    for (const std::string& path : {notMedia, missing}) {
+        SCOPED_TRACE(path);
+        // A medium that played before is closed by the failed open, too.
+        ASSERT_TRUE(player.OpenFile(Movie().c_str(), true, nullptr));
+        ASSERT_EQ(player.GetState(), xMediaPlayer::StatePlaying);
+        listener.codes.clear();
+        errors.clear();
+
+        EXPECT_FALSE(player.OpenFile(path.c_str(), true, nullptr));
+        EXPECT_EQ(player.GetState(), xMediaPlayer::StateClosed);
+        EXPECT_FALSE(player.GetStatus(0));
+        EXPECT_EQ(listener.Count(iMediaPlayer::NotifyOpened), 0);
+        EXPECT_EQ(listener.Count(iMediaPlayer::NotifyStopped), 1) << "whoever showed playing hears it stopped";
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
+        EXPECT_FALSE(Ask(IdPlay).enabled);
+        EXPECT_FALSE(Ask(IdStop).enabled);
+        EXPECT_EQ(player.GetDuration(), 0);
+        EXPECT_EQ(Text(IdDuration), "");
+    }
+}
+
+TEST_F(MediaPlayer, PlayPauseStopAndTheTimeTexts) {
+    ASSERT_TRUE(player.OpenFile(Movie().c_str(), true, nullptr));
+    EXPECT_EQ(listener.Count(iMediaPlayer::NotifyOpened), 1);
+    EXPECT_EQ(player.GetState(), xMediaPlayer::StatePlaying);
+    EXPECT_TRUE(player.HasAudio());
+    EXPECT_NEAR(static_cast<double>(player.GetDuration()) / kSecond, 3.0, 0.05);
+    EXPECT_EQ(Text(IdDuration), "00:00:03.00");
+    EXPECT_FALSE(Enabled(IdPlay));
+    EXPECT_TRUE(Enabled(IdStop) && Enabled(IdPause) && Enabled(IdSlider));
+    ASSERT_NE(player.GetVideoWindow(), nullptr);
+    EXPECT_EQ(GetParent(player.GetVideoWindow()), m_videoParent);
+
+    PumpFor(1000); // position ticks move the slider and the position text
+    EXPECT_GE(listener.Count(iMediaPlayer::NotifyPosition), 2);
+    const LRESULT slider = SendDlgItemMessage(m_host, IdSlider, TBM_GETPOS, 0, 0);
+    EXPECT_GT(slider, 100);
+    EXPECT_LT(slider, 600);
+    EXPECT_EQ(Text(IdPosition).substr(0, 7), "00:00:0");
+    EXPECT_NE(Text(IdPosition), "00:00:00.00");
+
+    Command(IdPause);
+    EXPECT_EQ(player.GetState(), xMediaPlayer::StatePaused);
+    EXPECT_TRUE(Ask(IdPlay).enabled);
+    EXPECT_FALSE(Ask(IdPause).enabled);
+    const LONGLONG held = player.GetPosition();
+    PumpFor(400);
+    EXPECT_NEAR(static_cast<double>(player.GetPosition()), static_cast<double>(held), 0.05 * kSecond);
+    EXPECT_EQ(Ask(IdDuration).text, "00:00:03");
+
+    EXPECT_TRUE(player.Stop());
+    EXPECT_EQ(player.GetState(), xMediaPlayer::StateStopped);
+    EXPECT_EQ(player.GetPosition(), 0);
+    EXPECT_EQ(Text(IdPosition), "00:00:00.00");
+    EXPECT_TRUE(Enabled(IdPlay));
+    EXPECT_FALSE(Enabled(IdStop) || Enabled(IdPause) || Enabled(IdForward) || Enabled(IdSlider));
+    EXPECT_EQ(listener.Count(iMediaPlayer::NotifyStopped), 1);
+}
+
+TEST_F(MediaPlayer, TheEndOfTheMediumStopsAndClosingEndsPlaying) {
+    ASSERT_TRUE(player.OpenFile(ShortMovie().c_str(), true, nullptr));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (listener.Count(iMediaPlayer::NotifyEnded) == 0 && std::chrono::steady_clock::now() < deadline)
+        PumpFor(50);
+    ASSERT_EQ(listener.Count(iMediaPlayer::NotifyEnded), 1);
+    const auto ended = std::find(listener.codes.begin(), listener.codes.end(), iMediaPlayer::NotifyEnded);
+    ASSERT_NE(ended, listener.codes.begin());
+    EXPECT_EQ(*(ended - 1), iMediaPlayer::NotifyStopped) << "stopped first, then the end";
+    EXPECT_EQ(player.GetState(), xMediaPlayer::StateStopped);
+    EXPECT_TRUE(player.GetStatus(0));
+
+    // Playing again, then closing: the player says so and nothing stays "playing".
+    Command(IdPlay);
+    EXPECT_EQ(player.GetState(), xMediaPlayer::StatePlaying);
+    listener.codes.clear();
+    EXPECT_TRUE(player.Close());
+    EXPECT_EQ(player.GetState(), xMediaPlayer::StateClosed);
+    EXPECT_FALSE(player.GetStatus(0));
+    EXPECT_EQ(listener.codes, std::vector<int>{iMediaPlayer::NotifyStopped});
+    EXPECT_EQ(Text(IdDuration), "");
+    EXPECT_EQ(Text(IdPosition), "");
+    EXPECT_FALSE(IsWindowVisible(player.GetVideoWindow()));
+    listener.codes.clear();
+    player.Close();
+    EXPECT_TRUE(listener.codes.empty()) << "closing a closed player tells nobody";
+}
+
+TEST_F(MediaPlayer, SeeksStayWithinTheMedium) {
+    ASSERT_TRUE(player.OpenFile(Movie().c_str(), false, nullptr));
+    ASSERT_TRUE(player.Pause());
+    const LONGLONG duration = player.GetDuration();
+    ASSERT_GT(duration, 2 * kSecond);
+    struct Case {
+        const char* what;
+        LONGLONG from;
+        int command; // 0: SetPosition(from) itself
+        LONGLONG expected;
+    };
+    const Case cases[] = {
+        {"inside", kSecond, 0, kSecond},
+        {"before the start", -2 * kSecond, 0, 0},
+        {"inside again", kSecond, 0, kSecond},
+        {"past the end", duration + 5 * kSecond, 0, duration},
+        {"back step near the start", 2 * kSecond / 10, IdBack, 0},
+        {"back step inside", 2 * kSecond, IdBack, 2 * kSecond - xMediaPlayer::kStep},
+        {"forward step near the end", duration - kSecond / 10, IdForward, duration},
+        {"forward step inside", kSecond, IdForward, kSecond + xMediaPlayer::kStep},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(player.SetPosition(c.from)) << "a seek out of the medium lands at its edge";
+        if (c.command)
+            Command(c.command);
+        EXPECT_GE(player.GetPosition(), 0);
+        EXPECT_LE(player.GetPosition(), duration);
+        EXPECT_NEAR(static_cast<double>(player.GetPosition()), static_cast<double>(c.expected), kSecond / 100.0);
+    }
+
+    // The slider seeks by its position, in thousandths of the medium.
+    HWND slider = GetDlgItem(m_host, IdSlider);
+    SendMessage(slider, TBM_SETPOS, TRUE, 500);
+    SendMessage(m_host, WM_HSCROLL, TB_THUMBTRACK, reinterpret_cast<LPARAM>(slider));
+    EXPECT_NEAR(static_cast<double>(player.GetPosition()), duration / 2.0, kSecond / 100.0);
+}
+
+TEST_F(MediaPlayer, VolumeAndMuteThroughTheHostControls) {
+    ASSERT_TRUE(player.OpenFile(Movie().c_str(), false, nullptr));
+    player.Pause();
+    ASSERT_TRUE(player.HasAudio());
+    EXPECT_TRUE(Ask(IdMute).enabled);
+    EXPECT_FALSE(Ask(IdVolumeUp).enabled) << "full volume already";
+    EXPECT_TRUE(Ask(IdVolumeDown).enabled);
+
+    Command(IdVolumeDown);
+    Command(IdVolumeDown);
+    EXPECT_EQ(player.GetVolumeLevel(), -1000);
+    Command(IdMute);
+    EXPECT_TRUE(player.IsMuted());
+    EXPECT_EQ(Ask(IdMute).checked, 1);
+    // A volume step ends the mute.
+    Command(IdVolumeUp);
+    EXPECT_FALSE(player.IsMuted());
+    EXPECT_EQ(player.GetVolumeLevel(), -500);
+    Command(IdVolumeUp);
+    Command(IdVolumeUp);
+    EXPECT_EQ(player.GetVolumeLevel(), 0) << "never above full";
+    for (int i = 0; i < 25; ++i)
+        Command(IdVolumeDown);
+    EXPECT_EQ(player.GetVolumeLevel(), xMediaPlayer::kSilent);
+    EXPECT_FALSE(Ask(IdVolumeDown).enabled);
+
+    // Mute and level carry over to the next medium and the stored state.
+    Command(IdMute);
+    const Bytes stored = StoreBytes([&](CArchive& ar) { player.Serialize(ar); });
+    EXPECT_EQ(stored.size(), 5u) << "volume as int32, then mute as a byte";
+    xMediaPlayer other;
+    LoadBytes(stored, [&](CArchive& ar) { other.Serialize(ar); });
+    EXPECT_TRUE(other.IsMuted());
+    EXPECT_EQ(other.GetVolumeLevel(), xMediaPlayer::kSilent);
+    ASSERT_TRUE(player.OpenFile(Movie().c_str(), false, nullptr));
+    EXPECT_TRUE(player.IsMuted());
+    EXPECT_EQ(player.GetVolumeLevel(), xMediaPlayer::kSilent);
+}
+
+} // namespace
