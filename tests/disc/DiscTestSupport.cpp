@@ -154,5 +154,5 @@ extern "C" const char* __lsan_default_options() {
     return "use_tls=0";
 }
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libfontconfig.so\nleak:libSDL2-2.0.so\n";
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libfontconfig.so\nleak:libSDL2-2.0.so\nleak:libsrt-gnutls.so\n";
 }
