@@ -35,7 +35,7 @@ bool GraphHasFilterWith(IGraphBuilder* graph, REFIID iid) {
 
 } // namespace
 
-xMediaPlayer::xMediaPlayer() : m_graph(nullptr), m_hosts(this) {
+xMediaPlayer::xMediaPlayer() : m_video(this), m_graph(nullptr), m_hosts(this) {
     m_graph.Release(); // a graph is made by each open
 }
 
@@ -177,7 +177,7 @@ bool xMediaPlayer::Open(OpenParams params) {
             m_video.ShowWindow(SW_SHOW);
         else
             PlaceVideo();
-        m_graph.SetVideoWindow(m_video.GetSafeHwnd(), nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+        FitVideo();
         m_graph.put_MessageDrain(m_video.GetSafeHwnd());
     }
     m_hosts.SetText(xPlayerHosts::DurationText, PlayerTimeText(GetDuration()));
@@ -252,7 +252,56 @@ bool xMediaPlayer::Close() {
     return true;
 }
 
-bool xMediaPlayer::ToggleFullScreen() { return false; }
+bool xMediaPlayer::ToggleFullScreen() {
+    HWND video = m_video.GetSafeHwnd();
+    if (!video)
+        return false; // nothing was ever shown
+    if (GetStatus(1)) {
+        PlaceVideo();
+    } else {
+        ::SetParent(video, nullptr);
+        ::SetWindowLong(video, GWL_STYLE, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY);
+        ::SetWindowPos(video, HWND_TOPMOST, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
+                       SWP_SHOWWINDOW);
+    }
+    FitVideo();
+    return true;
+}
+
+void xMediaPlayer::FitVideo() {
+    if (m_graph.iVideoWindow::IsValid())
+        m_graph.SetVideoWindow(m_video.GetSafeHwnd(), nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+}
+
+void xMediaPlayer::OnVideoMessage(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDBLCLK:
+        ToggleFullScreen();
+        break;
+    case WM_CONTEXTMENU:
+        NotifyAll(NotifyContextMenu);
+        break;
+    case WM_SIZE:
+        FitVideo();
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT xMediaPlayer::Wnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND self = GetSafeHwnd();
+    if (message == WM_ERASEBKGND && !::GetWindow(self, GW_CHILD)) {
+        RECT box{};
+        ::GetClientRect(self, &box);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &box, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        return 1;
+    }
+    if (message == WM_PAINT)
+        ::ValidateRect(self, nullptr);
+    m_player->OnVideoMessage(message);
+    return CWnd::WindowProc(message, wParam, lParam);
+}
 
 xDib* xMediaPlayer::GetSnapshot() { return nullptr; }
 

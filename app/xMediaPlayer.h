@@ -18,6 +18,19 @@ public:
     static constexpr long kVolumeStep = 500;
     static constexpr long kSilent = -10000;
 
+    // The video window: black until a renderer's window is inside it; its mouse and size messages
+    // reach the player.
+    class Wnd : public CWnd {
+    public:
+        explicit Wnd(xMediaPlayer* player) : m_player(player) {}
+
+    protected:
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    private:
+        xMediaPlayer* m_player;
+    };
+
     xMediaPlayer();
     ~xMediaPlayer() override;
     xMediaPlayer(const xMediaPlayer&) = delete;
@@ -62,10 +75,12 @@ private:
     void SetVolumeLevel(long level);
     void NotifyAll(int code);
     void PlaceVideo();
+    void FitVideo();
+    void OnVideoMessage(UINT message);
     bool ExecuteCommand(int index);
     void UpdateCommand(int index, CCmdUI* ui);
 
-    CWnd m_video;
+    Wnd m_video;
     DirectShow::xFilterGraph m_graph;
     HWND m_videoParent = nullptr;
     xPlayerHosts m_hosts;

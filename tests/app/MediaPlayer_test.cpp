@@ -274,4 +274,38 @@ TEST_F(MediaPlayer, VolumeAndMuteThroughTheHostControls) {
     EXPECT_EQ(player.GetVolumeLevel(), xMediaPlayer::kSilent);
 }
 
+TEST_F(MediaPlayer, FullScreenAndBackWithTheVideoFittedEachTime) {
+    EXPECT_FALSE(player.ToggleFullScreen()) << "no video window before a medium with video";
+    ASSERT_TRUE(player.OpenFile(Movie().c_str(), false, nullptr));
+    player.Pause();
+    HWND video = player.GetVideoWindow();
+    ASSERT_NE(video, nullptr);
+    auto size = [](HWND w) {
+        RECT r{};
+        GetClientRect(w, &r);
+        return std::make_pair(r.right - r.left, r.bottom - r.top);
+    };
+    HWND renderer = GetWindow(video, GW_CHILD);
+    ASSERT_NE(renderer, nullptr) << "the renderer's window sits inside the video window";
+    EXPECT_EQ(size(video), size(m_videoParent));
+    EXPECT_EQ(size(renderer), size(m_videoParent));
+
+    // A left double click on the picture goes full screen; the toggle comes back.
+    SendMessage(video, WM_LBUTTONDBLCLK, 0, 0);
+    EXPECT_TRUE(player.GetStatus(1));
+    EXPECT_EQ(GetParent(video), nullptr);
+    const auto screen = std::make_pair(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(size(video), screen);
+    EXPECT_EQ(size(renderer), screen);
+
+    EXPECT_TRUE(player.ToggleFullScreen());
+    EXPECT_FALSE(player.GetStatus(1));
+    EXPECT_EQ(GetParent(video), m_videoParent);
+    EXPECT_EQ(size(video), size(m_videoParent));
+    EXPECT_EQ(size(renderer), size(m_videoParent));
+
+    SendMessage(video, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(video), 0);
+    EXPECT_EQ(listener.Count(iMediaPlayer::NotifyContextMenu), 1);
+}
+
 } // namespace
