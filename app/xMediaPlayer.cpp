@@ -2,11 +2,16 @@
 
 #include "app/AppLog.h"
 
+#include "foundation/wnd/xDib.h"
+
 #include "foundation/DebugTrace.h"
 #include "platform/com/ComApi.h"
 #include "platform/comctl/CommCtrl.h"
+#include "platform/dshow/MediaType.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/user/User.h"
+#include "platform/win32/FileApi.h"
+#include "platform/win32/ShellPath.h"
 #include "platform/user/UserStyles.h"
 
 #include <algorithm>
@@ -145,15 +150,19 @@ bool xMediaPlayer::OpenFile(LPCSTR path, bool play, IGraphBuilder* graph) {
 bool xMediaPlayer::Open(OpenParams params) {
     if (m_state != StateClosed)
         Close();
+    m_grabber.Release();
     m_graph.Release();
     m_state = StateClosed;
     m_hasAudio = false;
     if (!m_graph.Create(params.graph) || !m_graph.IsValid()) {
         GetAppLog().Error("The player cannot make a filter graph for %s", params.path ? params.path : "");
+        m_grabber.Release();
         m_graph.Release();
         return false;
     }
     if (!params.graph) {
+        if (params.useGrabber && !AddGrabber())
+            m_grabber.Release(); // played without snapshots
         std::u16string path = tlx::com::ToOle(params.path ? params.path : "");
         HRESULT hr = m_graph.Get()->RenderFile(reinterpret_cast<LPCWSTR>(path.c_str()), nullptr);
         bool hasMedia = GraphHasFilterWith(m_graph.Get(), IID_IVideoWindow) ||
@@ -162,6 +171,7 @@ bool xMediaPlayer::Open(OpenParams params) {
             // Nothing to play: the player stays closed rather than claiming to play.
             GetAppLog().Error("Cannot open %s (error 0x%08X)", params.path ? params.path : "",
                               static_cast<unsigned>(hr < 0 ? hr : E_FAIL));
+            m_grabber.Release();
             m_graph.Release();
             return false;
         }
@@ -241,6 +251,7 @@ bool xMediaPlayer::Close() {
         m_graph.put_FullScreenMode(false);
         m_graph.Stop();
     }
+    m_grabber.Release();
     m_graph.Release();
     m_hosts.SetText(xPlayerHosts::DurationText, "");
     m_hosts.SetText(xPlayerHosts::PositionText, "");
@@ -278,6 +289,9 @@ void xMediaPlayer::OnVideoMessage(UINT message) {
     case WM_LBUTTONDBLCLK:
         ToggleFullScreen();
         break;
+    case WM_RBUTTONDBLCLK:
+        SaveSnapshot();
+        break;
     case WM_CONTEXTMENU:
         NotifyAll(NotifyContextMenu);
         break;
@@ -303,7 +317,72 @@ LRESULT xMediaPlayer::Wnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     return CWnd::WindowProc(message, wParam, lParam);
 }
 
-xDib* xMediaPlayer::GetSnapshot() { return nullptr; }
+CString xMediaPlayer::SaveSnapshot() {
+    xDib* shot = GetSnapshot();
+    if (!shot)
+        return "";
+    CString folder = m_snapshotFolder;
+    if (folder.IsEmpty()) {
+        char pictures[MAX_PATH] = "";
+        ::SHGetFolderPath(nullptr, CSIDL_MYPICTURES, nullptr, 0, pictures);
+        folder = pictures;
+    }
+    // Fitted rather than stretched, so that the picture keeps its shape.
+    shot->Resize(1280, 1024, kDibFitCentred, nullptr);
+    CString path;
+    for (int n = 1; n < 100000 && path.IsEmpty(); ++n) {
+        CString candidate;
+        candidate.Format("%s\\Snapshot %03d.bmp", static_cast<LPCSTR>(folder), n);
+        if (::GetFileAttributes(candidate) == INVALID_FILE_ATTRIBUTES)
+            path = candidate;
+    }
+    const bool saved = !path.IsEmpty() && shot->SaveBmp(path) == 1;
+    shot->Delete();
+    if (!saved) {
+        GetAppLog().Error("Cannot save the snapshot %s", static_cast<LPCSTR>(path));
+        return "";
+    }
+    return path;
+}
+
+bool xMediaPlayer::AddGrabber() {
+    m_grabber.Release();
+    if (!m_grabber.Create(nullptr) || !m_grabber.iSampleGrabber::IsValid())
+        return false;
+    m_grabber.iSampleGrabber::Get()->SetBufferSamples(TRUE);
+    AM_MEDIA_TYPE type{};
+    type.majortype = MEDIATYPE_Video;
+    type.subtype = MEDIASUBTYPE_RGB24;
+    m_grabber.SetMediaType(&type);
+    return m_graph.Get()->AddFilter(m_grabber.iBaseFilter::Get(), reinterpret_cast<LPCWSTR>(u"grabber")) >= 0;
+}
+
+xDib* xMediaPlayer::GetSnapshot() {
+    if (!m_grabber.iSampleGrabber::IsValid())
+        return nullptr;
+    AM_MEDIA_TYPE type{};
+    if (!m_grabber.GetConnectedMediaType(&type))
+        return nullptr;
+    BITMAPINFOHEADER header{};
+    if (type.formattype == FORMAT_VideoInfo && type.pbFormat && type.cbFormat >= sizeof(VIDEOINFOHEADER))
+        header = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+    FreeMediaType(type);
+    DirectShow::xOwnedBuffer buffer;
+    if (header.biWidth <= 0 || header.biHeight == 0 || !m_grabber.GetCurrentBuffer(buffer))
+        return nullptr;
+    const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    const long long needed = xDib::ImageSize(header.biWidth, height, header.biBitCount);
+    if (buffer.size < needed)
+        return nullptr; // a frame shorter than its type says: nothing sound to show
+    auto* dib = new (std::nothrow) xDib;
+    if (!dib)
+        return nullptr;
+    if (!dib->Create(header.biWidth, height, header.biBitCount, buffer.bytes)) {
+        dib->Delete();
+        return nullptr;
+    }
+    return dib;
+}
 
 LONGLONG xMediaPlayer::GetPosition() { return m_graph.iMediaSeeking::IsValid() ? m_graph.GetCurrentPosition() : 0; }
 

@@ -7,6 +7,7 @@
 #include "app/xPlayerHosts.h"
 
 #include "media/xFilterGraph.h"
+#include "media/xSampleGrabber.h"
 
 #include <vector>
 
@@ -56,6 +57,12 @@ public:
     xDib* GetSnapshot() override;
 
     bool Play();
+    // Where right double clicks on the picture save their snapshots; the user's pictures folder
+    // until set.
+    void SetSnapshotFolder(LPCSTR folder) { m_snapshotFolder = folder ? folder : ""; }
+    // The frame shown, fitted into 1280 x 1024 with its aspect ratio kept, as a new
+    // "Snapshot NNN.bmp" in the snapshot folder; the file's path, or empty when nothing was saved.
+    CString SaveSnapshot();
     int GetState() const { return m_state; }
     long GetVolumeLevel() const { return m_volume; }
     bool IsMuted() const { return m_mute; }
@@ -68,6 +75,8 @@ public:
 private:
     // Seeks to `time` held within 0 and the duration.
     bool SeekClamped(LONGLONG time);
+    // A grabber that buffers RGB frames, in the graph before it is rendered so that the video goes through it.
+    bool AddGrabber();
     void UpdatePosition();
     // Through the control interface only: the position tick keeps running.
     void PauseGraph();
@@ -82,6 +91,7 @@ private:
 
     Wnd m_video;
     DirectShow::xFilterGraph m_graph;
+    DirectShow::xSampleGrabber m_grabber; // only while a medium opened for snapshots plays
     HWND m_videoParent = nullptr;
     xPlayerHosts m_hosts;
     std::vector<Notify*> m_listeners; // in registration order
@@ -89,6 +99,7 @@ private:
     long m_volume = 0;
     bool m_mute = false;
     bool m_hasAudio = false;
+    CString m_snapshotFolder;
 };
 
 iMediaPlayer* CreateMediaPlayer();

@@ -4,6 +4,7 @@
 // tells the listeners that nothing plays any more.
 #include "app/AppLog.h"
 #include "app/xMediaPlayer.h"
+#include "foundation/wnd/xDib.h"
 #include "tests/app/AppTestSupport.h"
 
 #include "platform/com/ComApi.h"
@@ -17,6 +18,7 @@
 #include "platform/win32/Registry.h"
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
@@ -306,6 +308,66 @@ TEST_F(MediaPlayer, FullScreenAndBackWithTheVideoFittedEachTime) {
 
     SendMessage(video, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(video), 0);
     EXPECT_EQ(listener.Count(iMediaPlayer::NotifyContextMenu), 1);
+}
+
+TEST_F(MediaPlayer, SnapshotsAreTheFrameShownWhenOpenedWithTheGrabber) {
+    ASSERT_TRUE(player.OpenFile(Movie().c_str(), false, nullptr));
+    EXPECT_EQ(player.GetSnapshot(), nullptr) << "no grabber without the request";
+
+    iMediaPlayer::OpenParams params;
+    const std::string movie = Movie();
+    params.path = movie.c_str();
+    params.play = 0;
+    params.useGrabber = 1;
+    ASSERT_TRUE(player.Open(params));
+    player.Pause();
+    ASSERT_TRUE(player.SetPosition(kSecond));
+    xDib* shot = nullptr;
+    for (int i = 0; i < 40 && !shot; ++i) {
+        PumpFor(50);
+        shot = player.GetSnapshot();
+    }
+    ASSERT_NE(shot, nullptr);
+    const BITMAPINFOHEADER& header = shot->Header();
+    EXPECT_EQ(header.biWidth, 160);
+    EXPECT_EQ(std::abs(header.biHeight), 120);
+    EXPECT_EQ(header.biBitCount, 24);
+
+    // Against FFmpeg's own frame at the same time (bottom-up rows in the picture).
+    const std::string folder = LinuxPath(ScratchFolder("player_frame"));
+    testsupport::runTool({"ffmpeg"}, "ffmpeg -nostdin -v error -y -ss 1 -i '" + LinuxPath(movie) +
+                                         "' -frames:v 1 -f rawvideo -pix_fmt bgr24 '" + folder + "/frame.raw'");
+    const auto expected = testsupport::readBytes(folder + "/frame.raw");
+    ASSERT_EQ(expected.size(), 160u * 120 * 3);
+    double sum = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160 * 3; ++x) {
+            const double d = double(shot->Bits()[(119 - y) * 480 + x]) - expected[y * 480 + x];
+            sum += d * d;
+        }
+    const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(sum / expected.size(), 1e-9));
+    EXPECT_GT(psnr, 30) << "the picture is the frame at one second";
+    shot->Delete();
+
+    // A right double click on the picture saves it under a new name each time, its shape kept.
+    const std::string saved = ScratchFolder("player snapshots");
+    player.SetSnapshotFolder(saved.c_str());
+    SendMessage(player.GetVideoWindow(), WM_RBUTTONDBLCLK, 0, 0);
+    SendMessage(player.GetVideoWindow(), WM_RBUTTONDBLCLK, 0, 0);
+    for (const char* name : {"Snapshot 001.bmp", "Snapshot 002.bmp"}) {
+        SCOPED_TRACE(name);
+        const Bytes bmp = FileBytes(saved + "\\" + name);
+        ASSERT_GT(bmp.size(), 54u);
+        EXPECT_EQ(bmp[0], 'B');
+        auto at = [&](int offset) { return int32_t(bmp[offset] | bmp[offset + 1] << 8 | bmp[offset + 2] << 16 | bmp[offset + 3] << 24); };
+        EXPECT_EQ(at(18), 1280);
+        EXPECT_EQ(std::abs(at(22)), 960) << "4:3 fitted into 1280 x 1024, not stretched";
+    }
+
+    player.Close();
+    EXPECT_EQ(player.GetSnapshot(), nullptr);
+    EXPECT_EQ(player.SaveSnapshot(), "") << "nothing to save without a frame";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(LinuxPath(saved)), {}), 2);
 }
 
 } // namespace
