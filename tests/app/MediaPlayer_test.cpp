@@ -1,10 +1,12 @@
 // The media player on files FFmpeg makes, headless with SDL's dummy audio: a medium that cannot be
-// opened leaves the player closed; play, pause, stop and the end of the medium; seeks held within
-// the medium; volume and mute through the host controls; the time texts and the slider; closing
-// tells the listeners that nothing plays any more.
+// opened leaves the player closed; play, pause, stop and the end of the medium, with a listener that
+// opens the next one; seeks held within the medium; volume and mute through the host controls and
+// in both stored forms; the time texts and the slider; full screen and back; snapshots against
+// FFmpeg's frame; closing tells the listeners that nothing plays any more.
 #include "app/AppLog.h"
 #include "app/xMediaPlayer.h"
 #include "foundation/wnd/xDib.h"
+#include "foundation/xArchive.h"
 #include "tests/app/AppTestSupport.h"
 
 #include "platform/com/ComApi.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -199,6 +202,30 @@ TEST_F(MediaPlayer, TheEndOfTheMediumStopsAndClosingEndsPlaying) {
     EXPECT_TRUE(listener.codes.empty()) << "closing a closed player tells nobody";
 }
 
+// A playlist's listener opens the next medium while the player is telling it the last one ended.
+TEST_F(MediaPlayer, AListenerMayOpenTheNextMediumWhenOneEnds) {
+    struct Playlist : iMediaPlayer::Notify {
+        void OnPlayerNotify(int code) override {
+            if (code == iMediaPlayer::NotifyEnded && ++ended == 1)
+                reopened = server->OpenFile(next.c_str(), true, nullptr);
+        }
+        std::string next;
+        int ended = 0;
+        bool reopened = false;
+    } playlist;
+    playlist.next = ShortMovie();
+    player.SetNotify(&playlist, true);
+    ASSERT_TRUE(player.OpenFile(ShortMovie().c_str(), true, nullptr));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (playlist.ended < 2 && std::chrono::steady_clock::now() < deadline)
+        PumpFor(50);
+    EXPECT_TRUE(playlist.reopened);
+    EXPECT_EQ(playlist.ended, 2) << "the second medium plays to its end, too";
+    EXPECT_EQ(listener.Count(iMediaPlayer::NotifyOpened), 2);
+    EXPECT_EQ(player.GetState(), xMediaPlayer::StateStopped);
+    player.SetNotify(&playlist, false);
+}
+
 TEST_F(MediaPlayer, SeeksStayWithinTheMedium) {
     ASSERT_TRUE(player.OpenFile(Movie().c_str(), false, nullptr));
     ASSERT_TRUE(player.Pause());
@@ -271,6 +298,22 @@ TEST_F(MediaPlayer, VolumeAndMuteThroughTheHostControls) {
     LoadBytes(stored, [&](CArchive& ar) { other.Serialize(ar); });
     EXPECT_TRUE(other.IsMuted());
     EXPECT_EQ(other.GetVolumeLevel(), xMediaPlayer::kSilent);
+    // The state file's player section, by name.
+    std::unique_ptr<xArchive> section(xArchive::Open(nullptr));
+    section->SetStoring(1);
+    player.Serialize(section.get());
+    section->SetStoring(0);
+    int32_t level = 1;
+    BYTE off = 0;
+    EXPECT_EQ(section->GetData("VolumeLevel", &level, 4), 4);
+    EXPECT_EQ(section->GetData("VolumeOff", &off, 1), 1);
+    EXPECT_EQ(level, xMediaPlayer::kSilent);
+    EXPECT_EQ(off, 1);
+    xMediaPlayer third;
+    third.Serialize(section.get());
+    EXPECT_TRUE(third.IsMuted());
+    EXPECT_EQ(third.GetVolumeLevel(), xMediaPlayer::kSilent);
+    section.release()->Close();
     ASSERT_TRUE(player.OpenFile(Movie().c_str(), false, nullptr));
     EXPECT_TRUE(player.IsMuted());
     EXPECT_EQ(player.GetVolumeLevel(), xMediaPlayer::kSilent);
@@ -305,6 +348,13 @@ TEST_F(MediaPlayer, FullScreenAndBackWithTheVideoFittedEachTime) {
     EXPECT_EQ(GetParent(video), m_videoParent);
     EXPECT_EQ(size(video), size(m_videoParent));
     EXPECT_EQ(size(renderer), size(m_videoParent));
+
+    // Attaching again moves the playing video into the parent given last.
+    HWND other = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, m_host, nullptr, nullptr,
+                                nullptr);
+    EXPECT_TRUE(player.Attach(m_host, other));
+    EXPECT_EQ(GetParent(video), other);
+    EXPECT_EQ(size(video), size(other));
 
     SendMessage(video, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(video), 0);
     EXPECT_EQ(listener.Count(iMediaPlayer::NotifyContextMenu), 1);
