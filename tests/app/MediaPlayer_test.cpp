@@ -15,6 +15,7 @@
 #include "platform/dshow/filters/MediaFilters.h"
 #include "platform/mfc/wnd/CCmdTarget.h"
 #include "platform/user/Dialog.h"
+#include "platform/user/Render.h"
 #include "platform/user/UserStyles.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/Registry.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -389,14 +391,30 @@ TEST_F(MediaPlayer, SnapshotsAreTheFrameShownWhenOpenedWithTheGrabber) {
                                          "' -frames:v 1 -f rawvideo -pix_fmt bgr24 '" + folder + "/frame.raw'");
     const auto expected = testsupport::readBytes(folder + "/frame.raw");
     ASSERT_EQ(expected.size(), 160u * 120 * 3);
-    double sum = 0;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160 * 3; ++x) {
-            const double d = double(shot->Bits()[(119 - y) * 480 + x]) - expected[y * 480 + x];
-            sum += d * d;
-        }
-    const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(sum / expected.size(), 1e-9));
-    EXPECT_GT(psnr, 30) << "the picture is the frame at one second";
+    // PSNR of a picture, given as its blue, green, red bytes by row from the top, against the frame.
+    auto psnr = [&](const std::function<const BYTE*(int x, int y)>& pixel) {
+        double sum = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const double d = double(pixel(x, y)[c]) - expected[(y * 160 + x) * 3 + c];
+                    sum += d * d;
+                }
+        return 10 * std::log10(255.0 * 255.0 / std::max(sum / double(expected.size()), 1e-9));
+    };
+    EXPECT_GT(psnr([&](int x, int y) { return shot->Bits() + (119 - y) * 480 + x * 3; }), 30)
+        << "the snapshot is the frame at one second";
+
+    // The video window shows the same frame, the window as large as the picture.
+    ShowWindow(m_host, SW_SHOW);
+    PumpFor(200);
+    std::vector<DWORD> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(tlx::user::GetWindowPixels(player.GetVideoWindow(), &px, &w, &h));
+    ASSERT_EQ(w, 160);
+    ASSERT_EQ(h, 120);
+    EXPECT_GT(psnr([&](int x, int y) { return reinterpret_cast<const BYTE*>(&px[size_t(y) * 160 + x]); }), 30)
+        << "the window shows the frame at one second";
     shot->Delete();
 
     // A right double click on the picture saves it under a new name each time, its shape kept.
