@@ -439,3 +439,9 @@ TEST_F(MediaPlayer, SnapshotsAreTheFrameShownWhenOpenedWithTheGrabber) {
 }
 
 } // namespace
+
+// SDL keeps a per-thread error buffer for the renderers' streaming threads, which it does not create
+// and so never cleans up; that is the library's own, not lost by the player.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libSDL2-2.0.so\n";
+}
