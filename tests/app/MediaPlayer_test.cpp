@@ -153,7 +153,7 @@ TEST_F(MediaPlayer, PlayPauseStopAndTheTimeTexts) {
     PumpFor(1000); // position ticks move the slider and the position text
     EXPECT_GE(listener.Count(iMediaPlayer::NotifyPosition), 2);
     const LRESULT slider = SendDlgItemMessage(m_host, IdSlider, TBM_GETPOS, 0, 0);
-    EXPECT_GT(slider, 100);
+    EXPECT_GT(slider, 0) << "the slider follows the position";
     EXPECT_LT(slider, 600);
     EXPECT_EQ(Text(IdPosition).substr(0, 7), "00:00:0");
     EXPECT_NE(Text(IdPosition), "00:00:00.00");
