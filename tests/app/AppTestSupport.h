@@ -1,15 +1,18 @@
-// Helpers of the application tests: a scratch home folder, message boxes answered and recorded, and
-// Windows-form paths of scratch folders.
+// Helpers of the application tests: a scratch home folder, message boxes answered and recorded,
+// Windows-form paths of scratch folders, media files made by FFmpeg and a timed message pump.
 #pragma once
 
 #include "tests/foundation/TestStreams.h"
 
 #include "platform/user/MessageBox.h"
 #include "platform/user/User.h"
+#include "platform/win32/DrivePaths.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Points HOME at a fresh scratch folder for the object's lifetime.
@@ -57,3 +60,23 @@ private:
     std::vector<std::string> m_texts;
     UINT_PTR m_timer;
 };
+
+// A media file FFmpeg makes once per run from its arguments, in Windows form.
+inline std::string MadeMedia(const std::string& name, const std::string& arguments) {
+    const std::string make = "ffmpeg -nostdin -v error -y " + arguments + " ";
+    const auto folder = testsupport::cachedMedia(make + name, [&](const std::filesystem::path& work) {
+        testsupport::runTool({"ffmpeg"}, make + "'" + (work / name).string() + "'");
+    });
+    return WindowsPathFromLinux((folder / name).string());
+}
+
+// Dispatches this thread's messages for the given time.
+inline void PumpFor(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}

@@ -1,0 +1,544 @@
+#include "app/xMediaPlayer.h"
+
+#include "app/AppLog.h"
+
+#include "foundation/wnd/xDib.h"
+
+#include "foundation/DebugTrace.h"
+#include "platform/com/ComApi.h"
+#include "platform/comctl/CommCtrl.h"
+#include "platform/dshow/MediaType.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/user/User.h"
+#include "platform/win32/FileApi.h"
+#include "platform/win32/ShellPath.h"
+#include "platform/user/UserStyles.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// Whether a filter of the graph answers the interface (the graph manager answers for any).
+bool GraphHasFilterWith(IGraphBuilder* graph, REFIID iid) {
+    IEnumFilters* filters = nullptr;
+    if (!graph || graph->EnumFilters(&filters) < 0 || !filters)
+        return false;
+    bool found = false;
+    IBaseFilter* filter = nullptr;
+    while (!found && filters->Next(1, &filter, nullptr) == S_OK) {
+        IUnknown* answer = nullptr;
+        if (filter->QueryInterface(iid, reinterpret_cast<void**>(&answer)) >= 0 && answer) {
+            answer->Release();
+            found = true;
+        }
+        filter->Release();
+    }
+    filters->Release();
+    return found;
+}
+
+} // namespace
+
+xMediaPlayer::xMediaPlayer() : m_video(this), m_graph(nullptr), m_hosts(this) {
+    m_graph.Release(); // a graph is made by each open
+}
+
+xMediaPlayer::~xMediaPlayer() {
+    Close();
+    for (Notify* listener : m_listeners)
+        listener->server = nullptr;
+    if (m_video.GetSafeHwnd())
+        m_video.DestroyWindow();
+}
+
+iMediaPlayer* CreateMediaPlayer() { return new (std::nothrow) xMediaPlayer; }
+
+void xMediaPlayer::Release() { delete this; }
+
+void xMediaPlayer::Serialize(iArchive* archive) {
+    if (archive->IsStoring()) {
+        int32_t volume = static_cast<int32_t>(m_volume);
+        BYTE mute = m_mute ? 1 : 0;
+        archive->SetData("VolumeLevel", &volume, 4);
+        archive->SetData("VolumeOff", &mute, 1);
+        return;
+    }
+    int32_t volume = static_cast<int32_t>(m_volume);
+    BYTE mute = m_mute ? 1 : 0;
+    archive->GetData("VolumeLevel", &volume, 4);
+    archive->GetData("VolumeOff", &mute, 1);
+    m_volume = std::clamp<long>(volume, kSilent, 0);
+    m_mute = mute != 0;
+}
+
+void xMediaPlayer::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << static_cast<int32_t>(m_volume) << static_cast<BYTE>(m_mute ? 1 : 0);
+        return;
+    }
+    int32_t volume = 0;
+    BYTE mute = 0;
+    ar >> volume >> mute;
+    m_volume = std::clamp<long>(volume, kSilent, 0);
+    m_mute = mute != 0;
+}
+
+bool xMediaPlayer::GetStatus(int question) {
+    if (question == 0)
+        return m_state != StateClosed;
+    if (question == 1)
+        return m_video.GetSafeHwnd() && (::GetWindowLong(m_video.GetSafeHwnd(), GWL_STYLE) & WS_POPUP);
+    return false;
+}
+
+void xMediaPlayer::SetNotify(Notify* listener, bool add) {
+    if (!listener)
+        return;
+    auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
+    if (add) {
+        listener->server = this;
+        if (it == m_listeners.end())
+            m_listeners.push_back(listener);
+    } else if (it != m_listeners.end()) {
+        m_listeners.erase(it);
+    }
+}
+
+void xMediaPlayer::NotifyAll(int code) {
+    // A copy: a listener may leave (or be destroyed) while it is told.
+    std::vector<Notify*> listeners = m_listeners;
+    for (Notify* listener : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
+            listener->OnPlayerNotify(code);
+}
+
+bool xMediaPlayer::SetControls(const int ids[11]) {
+    m_hosts.SetControls(ids);
+    return true;
+}
+
+bool xMediaPlayer::Attach(HWND host, HWND videoParent) {
+    m_videoParent = videoParent;
+    if (m_video.GetSafeHwnd() && m_state != StateClosed)
+        PlaceVideo();
+    if (videoParent)
+        ::SetWindowLong(videoParent, GWL_STYLE, ::GetWindowLong(videoParent, GWL_STYLE) | WS_CLIPCHILDREN);
+    m_hosts.AddHost(host);
+    return true;
+}
+
+void xMediaPlayer::PlaceVideo() {
+    HWND video = m_video.GetSafeHwnd();
+    if (!video || !m_videoParent)
+        return;
+    ::SetParent(video, m_videoParent);
+    ::SetWindowLong(video, GWL_STYLE, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN);
+    RECT box{};
+    ::GetClientRect(m_videoParent, &box);
+    ::MoveWindow(video, 0, 0, box.right - box.left, box.bottom - box.top, TRUE);
+}
+
+bool xMediaPlayer::OpenFile(LPCSTR path, bool play, IGraphBuilder* graph) {
+    OpenParams params;
+    params.path = path;
+    params.play = play ? 1 : 0;
+    params.graph = graph;
+    return Open(params);
+}
+
+bool xMediaPlayer::Open(OpenParams params) {
+    if (m_state != StateClosed)
+        Close();
+    m_grabber.Release();
+    m_graph.Release();
+    m_state = StateClosed;
+    m_hasAudio = false;
+    if (!m_graph.Create(params.graph) || !m_graph.IsValid()) {
+        GetAppLog().Error("The player cannot make a filter graph for %s", params.path ? params.path : "");
+        m_grabber.Release();
+        m_graph.Release();
+        return false;
+    }
+    if (!params.graph) {
+        if (params.useGrabber && !AddGrabber())
+            m_grabber.Release(); // played without snapshots
+        std::u16string path = tlx::com::ToOle(params.path ? params.path : "");
+        HRESULT hr = m_graph.Get()->RenderFile(reinterpret_cast<LPCWSTR>(path.c_str()), nullptr);
+        bool hasMedia = GraphHasFilterWith(m_graph.Get(), IID_IVideoWindow) ||
+                        GraphHasFilterWith(m_graph.Get(), IID_IBasicAudio);
+        if (hr < 0 || !hasMedia) {
+            // Nothing to play: the player stays closed rather than claiming to play.
+            GetAppLog().Error("Cannot open %s (error 0x%08X)", params.path ? params.path : "",
+                              static_cast<unsigned>(hr < 0 ? hr : E_FAIL));
+            m_grabber.Release();
+            m_graph.Release();
+            return false;
+        }
+    }
+    m_hasAudio = GraphHasFilterWith(m_graph.Get(), IID_IBasicAudio);
+    if (m_hasAudio)
+        ApplyVolume();
+    m_graph.SetNotify(this, true);
+    if (GraphHasFilterWith(m_graph.Get(), IID_IVideoWindow)) {
+        if (!m_video.GetSafeHwnd())
+            m_video.CreateEx(0, "Static", "", WS_CLIPCHILDREN | SS_NOTIFY, 0, 0, 0, 0, nullptr, nullptr, nullptr);
+        if (GetStatus(1))
+            m_video.ShowWindow(SW_SHOW);
+        else
+            PlaceVideo();
+        FitVideo();
+        m_graph.put_MessageDrain(m_video.GetSafeHwnd());
+    }
+    m_hosts.SetText(xPlayerHosts::DurationText, PlayerTimeText(GetDuration()));
+    m_hosts.Send(xPlayerHosts::Slider, TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000));
+    NotifyAll(NotifyOpened);
+    if (params.play)
+        Play();
+    UpdatePosition();
+    return true;
+}
+
+bool xMediaPlayer::Play() {
+    if (!m_graph.IsValid())
+        return false;
+    bool ok = m_graph.Run();
+    m_hosts.Enable({xPlayerHosts::Play}, false);
+    m_hosts.Enable({xPlayerHosts::Stop, xPlayerHosts::Pause, xPlayerHosts::Forward, xPlayerHosts::Back,
+                    xPlayerHosts::Slider},
+                   true);
+    m_state = StatePlaying;
+    return ok;
+}
+
+void xMediaPlayer::PauseGraph() {
+    if (IMediaControl* control = m_graph.iMediaControl::Get())
+        control->Pause();
+}
+
+bool xMediaPlayer::Pause() {
+    if (!m_graph.IsValid())
+        return true;
+    PauseGraph();
+    m_hosts.Enable({xPlayerHosts::Play, xPlayerHosts::Stop, xPlayerHosts::Forward, xPlayerHosts::Back,
+                    xPlayerHosts::Slider},
+                   true);
+    m_state = StatePaused;
+    return true;
+}
+
+bool xMediaPlayer::Stop() {
+    if (!m_graph.IsValid())
+        return true;
+    // Paused rather than stopped: the first frame stays visible and the tick keeps running.
+    PauseGraph();
+    m_graph.SetPositions(0, AM_SEEKING_AbsolutePositioning);
+    UpdatePosition();
+    m_hosts.Enable({xPlayerHosts::Play}, true);
+    m_hosts.Enable({xPlayerHosts::Stop, xPlayerHosts::Pause, xPlayerHosts::Forward, xPlayerHosts::Back,
+                    xPlayerHosts::Slider},
+                   false);
+    m_state = StateStopped;
+    NotifyAll(NotifyStopped);
+    return true;
+}
+
+bool xMediaPlayer::Close() {
+    bool wasOpen = m_state != StateClosed;
+    if (m_video.GetSafeHwnd())
+        m_video.ShowWindow(SW_HIDE);
+    if (m_graph.IsValid()) {
+        m_graph.put_FullScreenMode(false);
+        m_graph.Stop();
+    }
+    m_grabber.Release();
+    m_graph.Release();
+    m_hosts.SetText(xPlayerHosts::DurationText, "");
+    m_hosts.SetText(xPlayerHosts::PositionText, "");
+    m_state = StateClosed;
+    m_hasAudio = false;
+    // Whoever shows "playing" learns that nothing plays any more.
+    if (wasOpen)
+        NotifyAll(NotifyStopped);
+    return true;
+}
+
+bool xMediaPlayer::ToggleFullScreen() {
+    HWND video = m_video.GetSafeHwnd();
+    if (!video)
+        return false; // nothing was ever shown
+    if (GetStatus(1)) {
+        PlaceVideo();
+    } else {
+        ::SetParent(video, nullptr);
+        ::SetWindowLong(video, GWL_STYLE, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY);
+        ::SetWindowPos(video, HWND_TOPMOST, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
+                       SWP_SHOWWINDOW);
+    }
+    FitVideo();
+    return true;
+}
+
+void xMediaPlayer::FitVideo() {
+    if (m_graph.iVideoWindow::IsValid())
+        m_graph.SetVideoWindow(m_video.GetSafeHwnd(), nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+}
+
+void xMediaPlayer::OnVideoMessage(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDBLCLK:
+        ToggleFullScreen();
+        break;
+    case WM_RBUTTONDBLCLK:
+        SaveSnapshot();
+        break;
+    case WM_CONTEXTMENU:
+        NotifyAll(NotifyContextMenu);
+        break;
+    case WM_SIZE:
+        FitVideo();
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT xMediaPlayer::Wnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND self = GetSafeHwnd();
+    if (message == WM_ERASEBKGND && !::GetWindow(self, GW_CHILD)) {
+        RECT box{};
+        ::GetClientRect(self, &box);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &box, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        return 1;
+    }
+    if (message == WM_PAINT)
+        ::ValidateRect(self, nullptr);
+    m_player->OnVideoMessage(message);
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+CString xMediaPlayer::SaveSnapshot() {
+    xDib* shot = GetSnapshot();
+    if (!shot)
+        return "";
+    CString folder = m_snapshotFolder;
+    if (folder.IsEmpty()) {
+        char pictures[MAX_PATH] = "";
+        ::SHGetFolderPath(nullptr, CSIDL_MYPICTURES, nullptr, 0, pictures);
+        folder = pictures;
+    }
+    // Fitted rather than stretched, so that the picture keeps its shape.
+    shot->Resize(1280, 1024, kDibFitCentred, nullptr);
+    CString path;
+    for (int n = 1; n < 100000 && path.IsEmpty(); ++n) {
+        CString candidate;
+        candidate.Format("%s\\Snapshot %03d.bmp", static_cast<LPCSTR>(folder), n);
+        if (::GetFileAttributes(candidate) == INVALID_FILE_ATTRIBUTES)
+            path = candidate;
+    }
+    const bool saved = !path.IsEmpty() && shot->SaveBmp(path) == 1;
+    shot->Delete();
+    if (!saved) {
+        GetAppLog().Error("Cannot save the snapshot %s", static_cast<LPCSTR>(path));
+        return "";
+    }
+    return path;
+}
+
+bool xMediaPlayer::AddGrabber() {
+    m_grabber.Release();
+    if (!m_grabber.Create(nullptr) || !m_grabber.iSampleGrabber::IsValid())
+        return false;
+    m_grabber.iSampleGrabber::Get()->SetBufferSamples(TRUE);
+    AM_MEDIA_TYPE type{};
+    type.majortype = MEDIATYPE_Video;
+    type.subtype = MEDIASUBTYPE_RGB24;
+    m_grabber.SetMediaType(&type);
+    return m_graph.Get()->AddFilter(m_grabber.iBaseFilter::Get(), reinterpret_cast<LPCWSTR>(u"grabber")) >= 0;
+}
+
+xDib* xMediaPlayer::GetSnapshot() {
+    if (!m_grabber.iSampleGrabber::IsValid())
+        return nullptr;
+    AM_MEDIA_TYPE type{};
+    if (!m_grabber.GetConnectedMediaType(&type))
+        return nullptr;
+    BITMAPINFOHEADER header{};
+    if (type.formattype == FORMAT_VideoInfo && type.pbFormat && type.cbFormat >= sizeof(VIDEOINFOHEADER))
+        header = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+    FreeMediaType(type);
+    DirectShow::xOwnedBuffer buffer;
+    if (header.biWidth <= 0 || header.biHeight == 0 || !m_grabber.GetCurrentBuffer(buffer))
+        return nullptr;
+    const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    const long long needed = xDib::ImageSize(header.biWidth, height, header.biBitCount);
+    if (buffer.size < needed)
+        return nullptr; // a frame shorter than its type says: nothing sound to show
+    auto* dib = new (std::nothrow) xDib;
+    if (!dib)
+        return nullptr;
+    if (!dib->Create(header.biWidth, height, header.biBitCount, buffer.bytes)) {
+        dib->Delete();
+        return nullptr;
+    }
+    return dib;
+}
+
+LONGLONG xMediaPlayer::GetPosition() { return m_graph.iMediaSeeking::IsValid() ? m_graph.GetCurrentPosition() : 0; }
+
+LONGLONG xMediaPlayer::GetDuration() { return m_graph.iMediaSeeking::IsValid() ? m_graph.GetDuration() : 0; }
+
+bool xMediaPlayer::SetPosition(LONGLONG time) { return SeekClamped(time); }
+
+bool xMediaPlayer::SeekClamped(LONGLONG time) {
+    if (!m_graph.iMediaSeeking::IsValid())
+        return false;
+    LONGLONG duration = m_graph.GetDuration();
+    time = std::max<LONGLONG>(0, std::min(time, duration));
+    return m_graph.SetPositions(time, AM_SEEKING_AbsolutePositioning);
+}
+
+void xMediaPlayer::UpdatePosition() {
+    double ratio = m_graph.iMediaSeeking::IsValid() ? m_graph.GetPositionRatio() : 0.0;
+    m_hosts.Send(xPlayerHosts::Slider, TBM_SETPOS, TRUE, static_cast<LPARAM>(ratio * 1000));
+    m_hosts.SetText(xPlayerHosts::PositionText, PlayerTimeText(GetPosition()));
+}
+
+void xMediaPlayer::ApplyVolume() { m_graph.put_Volume(m_mute ? kSilent : m_volume); }
+
+void xMediaPlayer::SetVolumeLevel(long level) {
+    m_mute = false;
+    m_graph.put_Volume(std::clamp<long>(level, kSilent, 0));
+    m_volume = m_graph.get_Volume();
+}
+
+void xMediaPlayer::OnGraphEvent(DirectShow::xFilterGraph*, long code, LONG_PTR, LONG_PTR) {
+    const char* name = GetEventCodeName(code);
+    if (code == EC_COMPLETE) {
+        DbgTrace(1, "FilterGraphEvent_COMPLETE: %s", name);
+        Stop();
+        NotifyAll(NotifyEnded);
+    } else if (code == 0x12 /* full screen lost */) {
+        DbgTrace(1, "FilterGraphEvent_FULLSCREEN_LOST: %s", name);
+    } else if (code == DirectShow::kPositionTick) {
+        DbgTrace(1, "FilterGraphEvent_POS: %s", name);
+        UpdatePosition();
+        NotifyAll(NotifyPosition);
+    } else {
+        DbgTrace(2, "FilterGraphEvent: %s", name);
+    }
+}
+
+void xMediaPlayer::OnHostMessage(HWND host, UINT message, WPARAM, LPARAM lParam) {
+    if ((message == WM_HSCROLL || message == WM_VSCROLL) && lParam &&
+        reinterpret_cast<HWND>(lParam) == ::GetDlgItem(host, m_hosts.GetControl(xPlayerHosts::Slider))) {
+        LRESULT p = ::SendMessage(reinterpret_cast<HWND>(lParam), TBM_GETPOS, 0, 0);
+        if (m_graph.iMediaSeeking::IsValid())
+            SeekClamped(static_cast<LONGLONG>(static_cast<double>(m_graph.GetDuration()) * (p * 0.001)));
+    }
+}
+
+BOOL xMediaPlayer::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*) {
+    if (nID == 0 || nID == static_cast<UINT>(-1))
+        return FALSE;
+    static const int kOrder[] = {xPlayerHosts::Play,         xPlayerHosts::Pause,   xPlayerHosts::Stop,
+                                 xPlayerHosts::PositionText, xPlayerHosts::DurationText, xPlayerHosts::Forward,
+                                 xPlayerHosts::Back,         xPlayerHosts::Mute,    xPlayerHosts::VolumeUp,
+                                 xPlayerHosts::VolumeDown,   xPlayerHosts::Slider};
+    int index = -1;
+    for (int candidate : kOrder)
+        if (m_hosts.GetControl(candidate) == static_cast<int>(nID)) {
+            index = candidate;
+            break;
+        }
+    if (index < 0)
+        return FALSE;
+    if (nCode >= 0 && nCode <= 0x8000) {
+        DbgTrace(4, "ACTION %d", nID);
+        ExecuteCommand(index);
+        return FALSE;
+    }
+    if (nCode == -1 && pExtra) {
+        UpdateCommand(index, static_cast<CCmdUI*>(pExtra));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+bool xMediaPlayer::ExecuteCommand(int index) {
+    switch (index) {
+    case xPlayerHosts::Play:
+        return Play();
+    case xPlayerHosts::Pause:
+        PauseGraph();
+        m_state = m_state == StateClosed ? StateClosed : StatePaused;
+        return true;
+    case xPlayerHosts::Stop:
+        return Stop();
+    case xPlayerHosts::Forward:
+        return SeekClamped(GetPosition() + kStep);
+    case xPlayerHosts::Back:
+        return SeekClamped(GetPosition() - kStep);
+    case xPlayerHosts::Mute:
+        m_mute = !m_mute;
+        ApplyVolume();
+        return true;
+    case xPlayerHosts::VolumeUp:
+        SetVolumeLevel(m_volume + kVolumeStep);
+        return true;
+    case xPlayerHosts::VolumeDown:
+        SetVolumeLevel(m_volume - kVolumeStep);
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+CString ShortTime(LONGLONG time) {
+    LONGLONG s = time / 10000000;
+    CString text;
+    text.Format("%02d:%02d:%02d", static_cast<int>(s / 3600), static_cast<int>((s / 60) % 60),
+                static_cast<int>(s % 60));
+    return text;
+}
+} // namespace
+
+void xMediaPlayer::UpdateCommand(int index, CCmdUI* ui) {
+    bool open = m_state != StateClosed;
+    bool running = m_state == StatePlaying || m_state == StatePaused;
+    switch (index) {
+    case xPlayerHosts::Play:
+        ui->Enable(m_state == StateStopped || m_state == StatePaused);
+        break;
+    case xPlayerHosts::Pause:
+        ui->Enable(m_state == StatePlaying);
+        break;
+    case xPlayerHosts::Stop:
+    case xPlayerHosts::Forward:
+    case xPlayerHosts::Back:
+    case xPlayerHosts::Slider:
+        ui->Enable(running);
+        break;
+    case xPlayerHosts::PositionText:
+        ui->Enable(open);
+        ui->SetText(ShortTime(GetPosition()));
+        break;
+    case xPlayerHosts::DurationText:
+        ui->Enable(open);
+        ui->SetText(ShortTime(GetDuration()));
+        break;
+    case xPlayerHosts::Mute:
+        ui->Enable(open && m_hasAudio);
+        ui->SetCheck(m_mute ? 1 : 0);
+        break;
+    case xPlayerHosts::VolumeUp:
+        ui->Enable(open && m_hasAudio && m_volume < 0);
+        break;
+    case xPlayerHosts::VolumeDown:
+        ui->Enable(open && m_hasAudio && m_volume > kSilent);
+        break;
+    default:
+        break;
+    }
+}
