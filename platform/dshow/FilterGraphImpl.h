@@ -6,6 +6,7 @@
 #include "platform/dshow/GraphEvents.h"
 #include "platform/dshow/GraphFile.h"
 #include "platform/dshow/GraphPins.h"
+#include "platform/dshow/MediaTimeSeeking.h"
 
 #include <mutex>
 #include <string>
@@ -15,7 +16,7 @@ namespace tlx::dshow {
 
 class FilterGraph final : public IGraphBuilder,
                           public IMediaControl,
-                          public IMediaSeeking,
+                          public CMediaTimeSeeking,
                           public IMediaEventEx,
                           public IMediaFilter,
                           public IVideoWindow,
@@ -89,34 +90,9 @@ public:
 
     // ---- IMediaSeeking
     HRESULT GetCapabilities(DWORD* pCapabilities) override;
-    HRESULT CheckCapabilities(DWORD* pCapabilities) override;
-    HRESULT IsFormatSupported(const GUID* pFormat) override {
-        if (!pFormat)
-            return E_POINTER;
-        return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-    }
-    HRESULT QueryPreferredFormat(GUID* pFormat) override { return GetTimeFormat(pFormat); }
-    HRESULT GetTimeFormat(GUID* pFormat) override {
-        if (!pFormat)
-            return E_POINTER;
-        *pFormat = TIME_FORMAT_MEDIA_TIME;
-        return S_OK;
-    }
-    HRESULT IsUsingTimeFormat(const GUID* pFormat) override { return IsFormatSupported(pFormat); }
-    HRESULT SetTimeFormat(const GUID* pFormat) override {
-        return IsFormatSupported(pFormat) == S_OK ? S_OK : E_INVALIDARG;
-    }
     HRESULT GetDuration(LONGLONG* pDuration) override;
     HRESULT GetStopPosition(LONGLONG* pStop) override;
     HRESULT GetCurrentPosition(LONGLONG* pCurrent) override;
-    HRESULT ConvertTimeFormat(LONGLONG* pTarget, const GUID* tf, LONGLONG Source, const GUID* sf) override {
-        if (!pTarget)
-            return E_POINTER;
-        if ((tf && *tf != TIME_FORMAT_MEDIA_TIME) || (sf && *sf != TIME_FORMAT_MEDIA_TIME))
-            return E_INVALIDARG;
-        *pTarget = Source;
-        return S_OK;
-    }
     HRESULT SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags) override;
     HRESULT GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override {
         HRESULT hr = S_OK;
@@ -132,18 +108,6 @@ public:
         return pLatest ? GetDuration(pLatest) : S_OK;
     }
     HRESULT SetRate(double dRate) override { return dRate == 1.0 ? S_OK : E_INVALIDARG; }
-    HRESULT GetRate(double* pdRate) override {
-        if (!pdRate)
-            return E_POINTER;
-        *pdRate = 1.0;
-        return S_OK;
-    }
-    HRESULT GetPreroll(LONGLONG* pll) override {
-        if (!pll)
-            return E_POINTER;
-        *pll = 0;
-        return S_OK;
-    }
 
     // ---- IMediaEvent(Ex) / IMediaEventSink
     HRESULT GetEventHandle(OAEVENT* hEvent) override { return m_events.GetEventHandle(hEvent); }

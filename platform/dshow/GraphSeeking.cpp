@@ -57,18 +57,6 @@ HRESULT FilterGraph::GetCapabilities(DWORD* caps) {
     return S_OK;
 }
 
-HRESULT FilterGraph::CheckCapabilities(DWORD* caps) {
-    if (!caps)
-        return E_POINTER;
-    DWORD have = 0;
-    HRESULT hr = GetCapabilities(&have);
-    if (FAILED(hr))
-        return hr;
-    DWORD asked = *caps;
-    *caps &= have;
-    return *caps == asked ? S_OK : (*caps ? S_FALSE : E_FAIL);
-}
-
 HRESULT FilterGraph::GetDuration(LONGLONG* pDuration) {
     if (!pDuration)
         return E_POINTER;

@@ -78,41 +78,6 @@ HRESULT CSourceStream::GetCapabilities(DWORD* caps) {
     return S_OK;
 }
 
-HRESULT CSourceStream::CheckCapabilities(DWORD* caps) {
-    if (!caps)
-        return E_POINTER;
-    DWORD mine = 0;
-    GetCapabilities(&mine);
-    DWORD asked = *caps;
-    *caps &= mine;
-    return *caps == asked ? S_OK : (*caps ? S_FALSE : E_FAIL);
-}
-
-HRESULT CSourceStream::IsFormatSupported(const GUID* f) {
-    if (!f)
-        return E_POINTER;
-    return *f == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-HRESULT CSourceStream::QueryPreferredFormat(GUID* f) {
-    return GetTimeFormat(f);
-}
-
-HRESULT CSourceStream::GetTimeFormat(GUID* f) {
-    if (!f)
-        return E_POINTER;
-    *f = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-HRESULT CSourceStream::IsUsingTimeFormat(const GUID* f) {
-    return IsFormatSupported(f);
-}
-
-HRESULT CSourceStream::SetTimeFormat(const GUID* f) {
-    return IsFormatSupported(f) == S_OK ? S_OK : E_INVALIDARG;
-}
-
 HRESULT CSourceStream::GetDuration(LONGLONG* d) {
     if (!d)
         return E_POINTER;
@@ -131,15 +96,6 @@ HRESULT CSourceStream::GetCurrentPosition(LONGLONG* c) {
     if (!c)
         return E_POINTER;
     *c = m_seekStart;
-    return S_OK;
-}
-
-HRESULT CSourceStream::ConvertTimeFormat(LONGLONG* target, const GUID* tf, LONGLONG source, const GUID* sf) {
-    if (!target)
-        return E_POINTER;
-    if ((tf && *tf != TIME_FORMAT_MEDIA_TIME) || (sf && *sf != TIME_FORMAT_MEDIA_TIME))
-        return E_INVALIDARG;
-    *target = source;
     return S_OK;
 }
 
@@ -195,20 +151,6 @@ HRESULT CSourceStream::GetAvailable(LONGLONG* e, LONGLONG* l) {
 
 HRESULT CSourceStream::SetRate(double r) {
     return r == 1.0 ? S_OK : E_INVALIDARG;
-}
-
-HRESULT CSourceStream::GetRate(double* r) {
-    if (!r)
-        return E_POINTER;
-    *r = 1.0;
-    return S_OK;
-}
-
-HRESULT CSourceStream::GetPreroll(LONGLONG* p) {
-    if (!p)
-        return E_POINTER;
-    *p = 0;
-    return S_OK;
 }
 
 } // namespace tlx::dshow

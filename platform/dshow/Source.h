@@ -4,13 +4,14 @@
 #pragma once
 
 #include "platform/dshow/BaseFilter.h"
+#include "platform/dshow/MediaTimeSeeking.h"
 
 #include <algorithm>
 #include <thread>
 
 namespace tlx::dshow {
 
-class CSourceStream : public CBaseOutputPin, public IMediaSeeking {
+class CSourceStream : public CBaseOutputPin, public CMediaTimeSeeking {
 public:
     CSourceStream(CBaseFilter* filter, const std::u16string& name, REFERENCE_TIME duration);
     ~CSourceStream() override;
@@ -33,25 +34,15 @@ public:
     bool IsStreaming() const { return m_thread.joinable(); }
     REFERENCE_TIME SeekStop() const { return m_seekStop; }
 
-    // IMediaSeeking, in 100-ns media time only.
+    // IMediaSeeking: the positions (the time format, rate and preroll come from CMediaTimeSeeking).
     HRESULT GetCapabilities(DWORD* pCapabilities) override;
-    HRESULT CheckCapabilities(DWORD* pCapabilities) override;
-    HRESULT IsFormatSupported(const GUID* pFormat) override;
-    HRESULT QueryPreferredFormat(GUID* pFormat) override;
-    HRESULT GetTimeFormat(GUID* pFormat) override;
-    HRESULT IsUsingTimeFormat(const GUID* pFormat) override;
-    HRESULT SetTimeFormat(const GUID* pFormat) override;
     HRESULT GetDuration(LONGLONG* pDuration) override;
     HRESULT GetStopPosition(LONGLONG* pStop) override;
     HRESULT GetCurrentPosition(LONGLONG* pCurrent) override;
-    HRESULT ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                              const GUID* pSourceFormat) override;
     HRESULT SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags) override;
     HRESULT GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
     HRESULT GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) override;
     HRESULT SetRate(double dRate) override;
-    HRESULT GetRate(double* pdRate) override;
-    HRESULT GetPreroll(LONGLONG* pllPreroll) override;
 
 protected:
     REFERENCE_TIME m_duration;

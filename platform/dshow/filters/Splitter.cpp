@@ -109,42 +109,6 @@ HRESULT CSplitterOutputPin::GetCapabilities(DWORD* pCapabilities) {
     return S_OK;
 }
 
-HRESULT CSplitterOutputPin::CheckCapabilities(DWORD* pCapabilities) {
-    if (!pCapabilities)
-        return E_POINTER;
-    DWORD have = 0, asked = *pCapabilities;
-    GetCapabilities(&have);
-    *pCapabilities &= have;
-    return *pCapabilities == asked ? S_OK : *pCapabilities ? S_FALSE : E_FAIL;
-}
-
-HRESULT CSplitterOutputPin::IsFormatSupported(const GUID* pFormat) {
-    if (!pFormat)
-        return E_POINTER;
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-HRESULT CSplitterOutputPin::QueryPreferredFormat(GUID* pFormat) {
-    return GetTimeFormat(pFormat);
-}
-
-HRESULT CSplitterOutputPin::GetTimeFormat(GUID* pFormat) {
-    if (!pFormat)
-        return E_POINTER;
-    *pFormat = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-HRESULT CSplitterOutputPin::IsUsingTimeFormat(const GUID* pFormat) {
-    return IsFormatSupported(pFormat);
-}
-
-HRESULT CSplitterOutputPin::SetTimeFormat(const GUID* pFormat) {
-    if (!pFormat)
-        return E_POINTER;
-    return *pFormat == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
-}
-
 HRESULT CSplitterOutputPin::GetDuration(LONGLONG* pDuration) {
     if (!pDuration)
         return E_POINTER;
@@ -163,17 +127,6 @@ HRESULT CSplitterOutputPin::GetCurrentPosition(LONGLONG* pCurrent) {
     if (!pCurrent)
         return E_POINTER;
     *pCurrent = m_splitter->CurrentPosition();
-    return S_OK;
-}
-
-HRESULT CSplitterOutputPin::ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                              const GUID* pSourceFormat) {
-    if (!pTarget)
-        return E_POINTER;
-    auto media = [](const GUID* g) { return !g || *g == TIME_FORMAT_MEDIA_TIME; };
-    if (!media(pTargetFormat) || !media(pSourceFormat))
-        return E_INVALIDARG;
-    *pTarget = Source;
     return S_OK;
 }
 
@@ -231,20 +184,6 @@ HRESULT CSplitterOutputPin::GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest)
 
 HRESULT CSplitterOutputPin::SetRate(double dRate) {
     return dRate == 1.0 ? S_OK : E_INVALIDARG;
-}
-
-HRESULT CSplitterOutputPin::GetRate(double* pdRate) {
-    if (!pdRate)
-        return E_POINTER;
-    *pdRate = 1.0;
-    return S_OK;
-}
-
-HRESULT CSplitterOutputPin::GetPreroll(LONGLONG* pllPreroll) {
-    if (!pllPreroll)
-        return E_POINTER;
-    *pllPreroll = 0;
-    return S_OK;
 }
 
 // ---- the filter

@@ -6,6 +6,7 @@
 // file's start and then to the segment start.
 #pragma once
 
+#include "platform/dshow/MediaTimeSeeking.h"
 #include "platform/dshow/QueuedOutputPin.h"
 
 #include <atomic>
@@ -32,7 +33,7 @@ private:
     CSplitter* m_splitter;
 };
 
-class CSplitterOutputPin final : public CQueuedOutputPin, public IMediaSeeking {
+class CSplitterOutputPin final : public CQueuedOutputPin, public CMediaTimeSeeking {
 public:
     CSplitterOutputPin(CSplitter* splitter, const std::u16string& name, int stream, const AM_MEDIA_TYPE& mt);
     ~CSplitterOutputPin() override;
@@ -45,23 +46,13 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) override;
 
     HRESULT GetCapabilities(DWORD* pCapabilities) override;
-    HRESULT CheckCapabilities(DWORD* pCapabilities) override;
-    HRESULT IsFormatSupported(const GUID* pFormat) override;
-    HRESULT QueryPreferredFormat(GUID* pFormat) override;
-    HRESULT GetTimeFormat(GUID* pFormat) override;
-    HRESULT IsUsingTimeFormat(const GUID* pFormat) override;
-    HRESULT SetTimeFormat(const GUID* pFormat) override;
     HRESULT GetDuration(LONGLONG* pDuration) override;
     HRESULT GetStopPosition(LONGLONG* pStop) override;
     HRESULT GetCurrentPosition(LONGLONG* pCurrent) override;
-    HRESULT ConvertTimeFormat(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                              const GUID* pSourceFormat) override;
     HRESULT SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags) override;
     HRESULT GetPositions(LONGLONG* pCurrent, LONGLONG* pStop) override;
     HRESULT GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) override;
     HRESULT SetRate(double dRate) override;
-    HRESULT GetRate(double* pdRate) override;
-    HRESULT GetPreroll(LONGLONG* pllPreroll) override;
 
     int Stream() const { return m_stream; }
     bool discontinuity = true; // the next sample follows a seek or the start
