@@ -2,16 +2,12 @@
 
 #include "app/KeyedFields.h"
 #include "app/iMediaDetector.h"
+#include "media/ReferenceTime.h"
 
 #include "platform/mfc/CString.h"
 
-#include <cstdio>
-
 CString FormatMediaTime(LONGLONG time) {
-    const long long seconds = time / 10000000;
-    char text[64];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return CString(text);
+    return CString(ReferenceTime(time).Format());
 }
 
 bool tlxClip::DetectMedia() {
