@@ -9,6 +9,24 @@
 
 using tlx::com::ComPtr;
 
+namespace {
+
+// The bit rate a sequence header in the format block gives (bit/s), 0 without one.
+int32_t SequenceHeaderBitrate(const AM_MEDIA_TYPE& type) {
+    if (!type.pbFormat || type.cbFormat < 12)
+        return 0;
+    for (ULONG i = 0; i + 11 < type.cbFormat; ++i) {
+        const BYTE* h = type.pbFormat + i;
+        if (h[0] == 0 && h[1] == 0 && h[2] == 1 && h[3] == 0xB3) {
+            const uint32_t value = static_cast<uint32_t>(h[8]) << 10 | static_cast<uint32_t>(h[9]) << 2 | h[10] >> 6;
+            return value == 0x3FFFF ? 0 : static_cast<int32_t>(value * 400); // 0x3FFFF: variable
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 namespace graphsteps {
 
 const GUID kColourConverter = CLSID_Colour, kAviMux = CLSID_AviDest, kFileWriter = CLSID_FileWriter,
@@ -104,6 +122,8 @@ StreamType StreamTypeOf(IPin* pin) {
         t.width = size.cx;
         t.height = size.cy < 0 ? -size.cy : size.cy;
         t.bitrate = type.GetBitRate();
+        if (t.bitrate <= 0)
+            t.bitrate = SequenceHeaderBitrate(type);
         return t;
     }
     if (type.majortype != MEDIATYPE_Audio)
