@@ -33,14 +33,8 @@ const GUID kColourConverter = CLSID_Colour, kAviMux = CLSID_AviDest, kFileWriter
            kInfiniteTee = CLSID_InfTee, kAsfWriter = CLSID_WMAsfWriter;
 
 bool AddFilter(IGraphBuilder* graph, IBaseFilter* filter, const char* name) {
-    if (!graph || !filter)
-        return false;
-    const HRESULT hr = graph->AddFilter(filter, tlx::com::ToOle(name ? name : "").c_str());
-    if (hr < 0) {
-        convertlog::Error("Adding filter %s failed.", name ? name : "");
-        LogHResult(hr);
-    }
-    return hr >= 0;
+    DirectShow::iGraphBuilder builder(graph);
+    return filter && builder.AddFilter(filter, name ? name : "");
 }
 
 IPin* Pin(IBaseFilter* filter, PIN_DIRECTION direction, int n) {
@@ -52,14 +46,8 @@ IPin* Pin(IBaseFilter* filter, PIN_DIRECTION direction, int n) {
 }
 
 bool Connect(IGraphBuilder* graph, IPin* out, IPin* in) {
-    if (!graph || !out || !in)
-        return false;
-    const HRESULT hr = graph->Connect(out, in);
-    if (hr < 0) {
-        convertlog::Info("Connect failed. (%x . %s)", static_cast<unsigned>(hr), GetDXErrorDescription(hr));
-        return false;
-    }
-    return true;
+    DirectShow::iGraphBuilder builder(graph);
+    return builder.Connect(out, in); // traced, with the failure, to the graph log
 }
 
 IGraphBuilder* GraphOf(IPin* pin) {

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -192,55 +193,20 @@ protected:
     Listener listener;
 };
 
-// The source section by hand, as a caller's graph holds one: the file source and a splitter.
-bool SourcePins(IGraphBuilder* g, const fs::path& file, IPin*& video, IPin*& audio) {
-    IBaseFilter* source = nullptr;
-    if (g->AddSourceFilter(tlx::com::ToOle(Win(file)).c_str(), u"source", &source) < 0 || !source)
+// The source section of a caller's graph (as the cutter builds one): the job gets its pins.
+bool CallersPins(CallerGraph& caller, const fs::path& file, ConvertJob& job) {
+    if (!caller.builder ||
+        !graphsteps::AddSourceFile(caller.builder, Win(file).c_str(), job.videoPin, job.audioPin) || !job.videoPin)
         return false;
-    IPin* out = graphsteps::Pin(source, PINDIR_OUTPUT, 0);
-    source->Release();
-    IBaseFilter* splitter = nullptr;
-    for (const GUID* clsid : {&CLSID_AviSplitter, &CLSID_MPEG2Splitter, &CLSID_MediaSplitter}) {
-        if (CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                             reinterpret_cast<void**>(&splitter)) < 0)
-            continue;
-        g->AddFilter(splitter, u"splitter");
-        if (g->ConnectDirect(out, graphsteps::Pin(splitter, PINDIR_INPUT, 0), nullptr) >= 0)
-            break;
-        g->RemoveFilter(splitter);
-        splitter->Release();
-        splitter = nullptr;
-    }
-    if (!splitter)
-        return false;
-    video = audio = nullptr;
-    for (int i = 0; IPin* pin = graphsteps::Pin(splitter, PINDIR_OUTPUT, i); ++i) {
-        const StreamType t = graphsteps::StreamTypeOf(pin);
-        AM_MEDIA_TYPE* mt = nullptr;
-        IEnumMediaTypes* types = nullptr;
-        pin->EnumMediaTypes(&types);
-        if (types && types->Next(1, &mt, nullptr) == S_OK && mt) {
-            if (mt->majortype == MEDIATYPE_Video && !video)
-                video = pin;
-            else if (mt->majortype == MEDIATYPE_Audio && !audio)
-                audio = pin;
-            DeleteMediaType(mt);
-        }
-        if (types)
-            types->Release();
-        (void)t;
-    }
-    splitter->Release();
-    return video != nullptr;
+    job.graph = &caller;
+    return true;
 }
 
 TEST_F(ConversionGraph, CallersPinsToVcd) {
     const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
     CallerGraph caller;
-    ASSERT_TRUE(caller.builder);
     ConvertJob job = JobFor(source, folder / "caller.mpg");
-    ASSERT_TRUE(SourcePins(caller.builder, source, job.videoPin, job.audioPin));
-    job.graph = &caller;
+    ASSERT_TRUE(CallersPins(caller, source, job));
     P p;
     p.VideoFormat = P::FormatVCD;
     ASSERT_TRUE(RunToEnd(p, job)) << LogText();
@@ -278,6 +244,8 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
          P::FormatDVD, 0, {"mpeg2video,720,576,4:3", "mp2,48000"}},
         {"16:9 WMV to DVD", Media("wide.wmv", "size=640x360:rate=25", "-c:v wmv2 -b:v 1M -c:a wmav2"), P::FormatDVD, 3,
          {"mpeg2video,704,576,16:9", "mp2,48000"}},
+        {"MPEG-2 PS to VCD", Media("ntsc.mpg", "size=720x480:rate=30000/1001", "-c:v mpeg2video -b:v 4M -c:a mp2 -f dvd"),
+         P::FormatVCD, 0, {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -288,9 +256,6 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
         const fs::path out = folder / ("mpeg " + std::to_string(++n) + ".mpg");
         ConvertJob job = JobFor(c.source, out);
         job.deleteTempFiles = false; // the streams are measured
-        CallerGraph caller;
-        ASSERT_TRUE(SourcePins(caller.builder, c.source, job.videoPin, job.audioPin));
-        job.graph = &caller;
         ASSERT_TRUE(RunToEnd(p, job)) << LogText();
         ASSERT_FALSE(listener.results.failed) << LogText();
         ASSERT_EQ(Outputs().size(), 1u);
@@ -315,11 +280,8 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
 }
 
 // Runs the job with the caller's pins of the source (as the cutter does): whether it started.
-bool ConvertCallersPins(ConversionGraph& t, P& p, ConvertJob& job, CallerGraph& caller, const fs::path& source) {
-    if (!SourcePins(caller.builder, source, job.videoPin, job.audioPin))
-        return false;
-    job.graph = &caller;
-    return p.Convert(job);
+bool ConvertCallersPins(P& p, ConvertJob& job, CallerGraph& caller, const fs::path& source) {
+    return CallersPins(caller, source, job) && p.Convert(job);
 }
 
 const char kVideoCompressors[] = "@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\";
@@ -343,9 +305,6 @@ TEST_F(ConversionGraph, OutputProfilesWriteAviAndWmv) {
         p.aviProfile.CompressVideo = true;
         p.aviProfile.VideoEncoder.DisplayName = (std::string(kVideoCompressors) + "{6C1A3E21-2B7D-4E55-9A31-5D0C47B21901}").c_str();
         ConvertJob job = JobFor(source, folder / c.file);
-        CallerGraph caller;
-        ASSERT_TRUE(SourcePins(caller.builder, source, job.videoPin, job.audioPin));
-        job.graph = &caller;
         ASSERT_TRUE(RunToEnd(p, job)) << LogText();
         EXPECT_FALSE(listener.results.failed);
         std::vector<std::string> streams = Streams(folder / c.file);
@@ -366,7 +325,7 @@ TEST_F(ConversionGraph, AviWithoutAVideoCompressorIsRefused) {
     p.VideoFormat = P::FormatAVI;
     ConvertJob job = JobFor(source, folder / "none.avi");
     CallerGraph caller;
-    EXPECT_FALSE(ConvertCallersPins(*this, p, job, caller, source));
+    EXPECT_FALSE(ConvertCallersPins(p, job, caller, source));
     EXPECT_EQ(p.GetState(), P::StateIdle);
     EXPECT_FALSE(fs::exists(folder / "none.avi"));
 }
@@ -381,10 +340,6 @@ TEST_F(ConversionGraph, CompliantMpeg2IsCopied) {
     p.VideoFormat = P::FormatSVCD;
     p.AllowDirectVideo = true;
     ConvertJob job = JobFor(source, folder / "copy.mpg");
-    job.deleteTempFiles = false;
-    CallerGraph caller;
-    ASSERT_TRUE(SourcePins(caller.builder, source, job.videoPin, job.audioPin));
-    job.graph = &caller;
     ASSERT_TRUE(RunToEnd(p, job)) << LogText();
     ASSERT_FALSE(listener.results.failed) << LogText();
     EXPECT_TRUE(Logged("StreamCopyVideo OK!")) << LogText();
@@ -404,6 +359,47 @@ TEST_F(ConversionGraph, CompliantMpeg2IsCopied) {
     // The last picture also carries the sequence end code the multiplexer needs after it.
     ASSERT_EQ(copied.size(), original.size());
     EXPECT_TRUE(std::equal(original.begin(), original.end() - 1, copied.begin()));
+}
+
+// A file no splitter reads is refused before anything runs, and nothing is claimed.
+TEST_F(ConversionGraph, AnUndecodableFileIsRefused) {
+    const fs::path broken = folder / "broken.avi";
+    std::ofstream(broken) << std::string(50000, 'x');
+    P p;
+    p.VideoFormat = P::FormatDVD;
+    ConvertJob job = JobFor(broken, folder / "broken.mpg");
+    EXPECT_FALSE(p.Convert(job));
+    EXPECT_EQ(p.GetState(), P::StateIdle);
+    EXPECT_TRUE(Logged("No video pin, only audio encoding?")) << LogText();
+    EXPECT_EQ(listener.completions, 0);
+    EXPECT_FALSE(fs::exists(folder / "broken.mpg"));
+    EXPECT_FALSE(fs::exists(folder / "broken.mpv"));
+}
+
+// Building an AVI output from a file returns the step that failed, 0 when every step was built.
+TEST_F(ConversionGraph, BuildFromFileReturnsTheFailingStep) {
+    const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
+    const fs::path broken = folder / "broken.avi";
+    std::ofstream(broken) << std::string(50000, 'x');
+    struct Case {
+        const char* what;
+        fs::path source;
+        const char* compressor;
+        int result;
+    } cases[] = {
+        {"built", source, "{6C1A3E20-2B7D-4E55-9A31-5D0C47B21901}", 0},
+        {"no such compressor", source, "{6C1A3EFF-2B7D-4E55-9A31-5D0C47B21901}", 2},
+        {"undecodable source", broken, "{6C1A3E20-2B7D-4E55-9A31-5D0C47B21901}", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CallerGraph graph;
+        dsuAVICompressProfile avi;
+        avi.CompressVideo = true;
+        avi.VideoEncoder.DisplayName = (std::string(kVideoCompressors) + c.compressor).c_str();
+        EXPECT_EQ(avi.BuildFromFile(graph.builder, Win(c.source).c_str(), Win(folder / "built.avi").c_str(), 1, nullptr),
+                  c.result);
+    }
 }
 
 // A filter that answers as the maker's audio encoder of the version before the one needed.
@@ -460,7 +456,7 @@ TEST_F(ConversionGraph, SectionsThatCannotBeBuiltFailTheJob) {
         ConvertJob job = JobFor(source, folder / "refused.mpg");
         c.arrange(p, job);
         CallerGraph caller;
-        EXPECT_FALSE(ConvertCallersPins(*this, p, job, caller, source));
+        EXPECT_FALSE(ConvertCallersPins(p, job, caller, source));
         EXPECT_TRUE(Logged(c.logged)) << LogText();
         EXPECT_EQ(p.GetState(), P::StateIdle);
         EXPECT_EQ(listener.completions, 0);
@@ -476,15 +472,12 @@ TEST_F(ConversionGraph, ADiskThatFillsFailsTheJob) {
     P p;
     p.VideoFormat = P::FormatDVD;
     ConvertJob job = JobFor(source, folder / "full.mpg");
-    CallerGraph caller;
     auto* previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit small = saved;
     small.rlim_cur = 200 * 1024;
     setrlimit(RLIMIT_FSIZE, &small);
-    ASSERT_TRUE(SourcePins(caller.builder, source, job.videoPin, job.audioPin));
-    job.graph = &caller;
     const bool ended = RunToEnd(p, job);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
