@@ -262,10 +262,15 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
         p.VideoFormat = P::FormatVCD;
         const mpegtest::Sample& s = mpegtest::sample("pal-vcd");
         listener = Listener();
+        // Copies: the multiplex may finish a copied video stream in place, and the samples are shared.
+        video = folder / "missing.mpv";
+        audio = folder / "missing.mpa";
+        fs::copy_file(s.video, video);
+        fs::copy_file(s.audio, audio);
         p.BeginJob(JobTo(folder / "missing" / "x.mpg"));
         p.graph = &graph;
-        p.videoFile = xFilePath(WindowsPathFromLinux(s.video.string()).c_str());
-        p.audioFile = xFilePath(WindowsPathFromLinux(s.audio.string()).c_str());
+        p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
+        p.audioFile = xFilePath(WindowsPathFromLinux(audio.string()).c_str());
         p.deleteTempFiles = false;
         p.OnGraphEvent(kGraphComplete, 0, 0);
         EXPECT_TRUE(listener.failed);
