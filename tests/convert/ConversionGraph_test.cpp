@@ -20,6 +20,7 @@
 #include "platform/maker/MakerInterfaces.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/convert/ConversionEngineTest.h"
 #include "tests/foundation/DiagSupport.h"
 #include "tests/support/TestMedia.h"
@@ -348,6 +349,39 @@ TEST_F(ConversionGraph, BuildFromFileReturnsTheFailingStep) {
         avi.VideoEncoder.DisplayName = (std::string(kVideoCompressors) + c.compressor).c_str();
         EXPECT_EQ(avi.BuildFromFile(graph.builder, Win(c.source).c_str(), Win(folder / "built.avi").c_str(), 1, nullptr),
                   c.result);
+    }
+}
+
+// A job whose files exist asks once, listing them; Cancel keeps them and builds nothing behind
+// the source, OK converts over them.
+TEST_F(ConversionGraph, ExistingFilesAreKeptUnlessTheUserAgrees) {
+    const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
+    const fs::path out = folder / "exists.mpg";
+    std::ofstream(out) << "keep me";
+    std::ofstream(folder / "exists.mpv") << "keep me too";
+    for (int button : {IDCANCEL, IDOK}) {
+        P p;
+        p.VideoFormat = P::FormatVCD;
+        ConvertJob job = JobFor(source, out);
+        job.overwrite = false;
+        MessageBoxRecorder answer(button);
+        if (button == IDCANCEL) {
+            EXPECT_FALSE(p.Convert(job));
+            EXPECT_TRUE(Logged("BuildCompressSection returns 1")) << LogText();
+            std::ifstream kept(out);
+            std::string text;
+            std::getline(kept, text);
+            EXPECT_EQ(text, "keep me");
+            EXPECT_EQ(listener.completions, 0);
+        } else {
+            ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+            EXPECT_FALSE(listener.failed);
+            EXPECT_GT(fs::file_size(out), 100000u);
+        }
+        ASSERT_EQ(answer.texts().size(), 1u);
+        EXPECT_NE(answer.texts()[0].find("exists.mpg\n"), std::string::npos) << answer.texts()[0];
+        EXPECT_NE(answer.texts()[0].find("exists.mpv\n"), std::string::npos) << answer.texts()[0];
+        EXPECT_EQ(answer.texts()[0].find("exists.mpa"), std::string::npos) << answer.texts()[0];
     }
 }
 
