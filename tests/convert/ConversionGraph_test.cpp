@@ -471,8 +471,8 @@ TEST_F(ConversionGraph, ADiskThatFillsFailsTheJob) {
     EXPECT_FALSE(Logged("MuxStreams"));
 }
 
-// Frames of a grey picture, each 40 ms after the last (so that a job is still running when
-// stopped), for a caller's graph.
+// Frames of a grey picture for a caller's graph: the first fifth of them, then nothing until the
+// graph stops (so that a job is still running, a fifth done, when it is stopped).
 DEFINE_GUID(CLSID_PacedSourceTest, 0xA0000302, 0, 0, 1, 2, 3, 4, 5, 6, 7, 9);
 class PacedStream final : public tlx::dshow::CSourceStream {
 public:
@@ -506,9 +506,10 @@ public:
         return alloc->SetProperties(&want, &actual);
     }
     HRESULT FillBuffer(IMediaSample* sample) override {
-        if (m_index >= kFrames)
+        while (m_index >= kFrames / 5 && !StopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (StopRequested())
             return S_FALSE;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
         BYTE* p = nullptr;
         sample->GetPointer(&p);
         std::memset(p, 0x80, kWidth * kHeight * 4);
@@ -544,11 +545,9 @@ TEST_F(ConversionGraph, StopHalfWay) {
     job.videoPin = graphsteps::Pin(source, PINDIR_OUTPUT, 0);
     job.graph = &caller;
     ASSERT_TRUE(p.Convert(job)) << LogText();
-    PumpUntil([&] { return listener.ticks > 0; }, 30);
-    const double reached = p.GetProgress();
+    PumpUntil([&] { return listener.ticks > 0 && p.GetProgress() > 0.19; }, 60);
     EXPECT_GT(listener.ticks, 0);
-    EXPECT_GT(reached, 0);
-    EXPECT_LT(reached, 0.9);
+    EXPECT_NEAR(p.GetProgress(), 0.2, 0.01);
     EXPECT_TRUE(p.Stop());
     EXPECT_EQ(p.GetState(), P::StateIdle);
     const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
