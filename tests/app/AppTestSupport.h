@@ -3,7 +3,9 @@
 #pragma once
 
 #include "tests/foundation/TestStreams.h"
+#include "tests/support/TestMedia.h"
 
+#include "platform/user/Dialog.h"
 #include "platform/user/MessageBox.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
@@ -33,10 +35,12 @@ private:
     std::string m_folder, m_old;
 };
 
-// Answers every message box shown while the object lives with OK and records its text.
+// Answers every message box shown while the object lives with the button (OK unless told) and
+// records its text.
 class MessageBoxRecorder {
 public:
-    MessageBoxRecorder() {
+    explicit MessageBoxRecorder(int button = IDOK) {
+        s_button = button;
         s_texts = &m_texts;
         m_timer = SetTimer(nullptr, 0, 5, Answer);
     }
@@ -54,8 +58,9 @@ private:
             return;
         if (s_texts)
             s_texts->push_back(text);
-        PostMessage(box, WM_COMMAND, IDOK, 0);
+        PostMessage(box, WM_COMMAND, s_button, 0);
     }
+    static inline int s_button = IDOK;
     static inline std::vector<std::string>* s_texts = nullptr;
     std::vector<std::string> m_texts;
     UINT_PTR m_timer;

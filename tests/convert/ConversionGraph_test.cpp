@@ -20,6 +20,8 @@
 #include "platform/maker/MakerInterfaces.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/convert/ConversionEngineTest.h"
 #include "tests/foundation/DiagSupport.h"
 #include "tests/support/TestMedia.h"
 #include "tests/support/TestPaths.h"
@@ -90,19 +92,6 @@ std::string Win(const fs::path& p) {
     return WindowsPathFromLinux(p.string());
 }
 
-struct Listener : tlxCompressNotify {
-    int completions = 0, ticks = 0;
-    ConvertResults results;
-    void OnProgress() override { ++ticks; }
-    void OnComplete(const ConvertResults& r) override {
-        ++completions;
-        results.failed = r.failed;
-        results.files.RemoveAll();
-        for (int i = 0; i < r.files.GetSize(); ++i)
-            results.files.Add(r.files[i]);
-    }
-};
-
 // A caller's own graph (as the cutter hands one): the engine builds into it.
 struct CallerGraph : iConversionGraph {
     IGraphBuilder* builder = nullptr;
@@ -120,21 +109,15 @@ struct CallerGraph : iConversionGraph {
     IGraphBuilder* Builder() override { return builder; }
 };
 
-class ConversionGraph : public testing::Test {
+class ConversionGraph : public ConversionEngineTest {
 protected:
     void SetUp() override {
-        tlx::dshow::RegisterClasses();
-        ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
-        tlx::maker::RegisterMakerClasses();
-        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-        log.SetErrorHook([](xLogger&, const CString&) {});
-        SetConvertLog(&log);
-        SetConversionGraphFactory(FilterGraphConversionFactory());
+        ConversionEngineTest::SetUp();
         folder = scratch.path() / "out put.d";
         fs::create_directories(folder);
     }
     void TearDown() override {
-        SetConvertLog(nullptr);
+        ConversionEngineTest::TearDown();
         WideScreenSource = 0;
     }
 
@@ -147,29 +130,10 @@ protected:
         return job;
     }
 
-    // Runs the job to its completion (the graph's events arrive as messages); false when it did
-    // not start or did not end within the time.
-    bool RunToEnd(P& p, ConvertJob& job, int seconds = 120) {
-        const int before = listener.completions;
-        if (!p.Convert(job))
-            return false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (listener.completions == before && std::chrono::steady_clock::now() < end) {
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&msg);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return listener.completions > before;
-    }
-
     std::vector<fs::path> Outputs() {
         std::vector<fs::path> out;
-        for (int i = 0; i < listener.results.files.GetSize(); ++i) {
-            std::string native;
-            LinuxPathFromWindows(listener.results.files[i].file.GetPath(), native);
-            out.emplace_back(native);
-        }
+        for (const auto& [file, disc] : listener.files)
+            out.emplace_back(file);
         return out;
     }
 
@@ -179,18 +143,8 @@ protected:
                 return true;
         return false;
     }
-    std::string LogText() {
-        std::string all;
-        for (int i = 0; i < log.GetCount(); ++i)
-            all += std::string(log.GetAt(i).text) + "\n";
-        return all;
-    }
-
-    ScratchRegistry registry{"convert_graph_" + std::to_string(getpid())};
     testsupport::ScratchFolder scratch;
     fs::path folder;
-    xLogger log;
-    Listener listener;
 };
 
 // The source section of a caller's graph (as the cutter builds one): the job gets its pins.
@@ -210,14 +164,9 @@ TEST_F(ConversionGraph, CallersPinsToVcd) {
     P p;
     p.VideoFormat = P::FormatVCD;
     ASSERT_TRUE(RunToEnd(p, job)) << LogText();
-    EXPECT_FALSE(listener.results.failed) << LogText();
+    EXPECT_FALSE(listener.failed) << LogText();
     ASSERT_EQ(Outputs().size(), 1u) << LogText();
     EXPECT_EQ(Streams(Outputs()[0]), (std::vector<std::string>{"mpeg1video,352,288,1958:1467", "mp2,44100"}));
-}
-
-// Bytes per second the profile counts for a target: its video and audio rates.
-double Rate(const P& p) {
-    return (p.GetBitrate(false) + p.GetBitrate(true)) / 8.0;
 }
 
 int64_t Size(const fs::path& p) {
@@ -257,7 +206,7 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
         ConvertJob job = JobFor(c.source, out);
         job.deleteTempFiles = false; // the streams are measured
         ASSERT_TRUE(RunToEnd(p, job)) << LogText();
-        ASSERT_FALSE(listener.results.failed) << LogText();
+        ASSERT_FALSE(listener.failed) << LogText();
         ASSERT_EQ(Outputs().size(), 1u);
         EXPECT_EQ(Streams(Outputs()[0]), c.streams);
         // The streams come out at the profile's rates: the constant-rate VCD video and every audio
@@ -274,8 +223,9 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
         const double program = static_cast<double>(Size(Outputs()[0]));
         std::printf("%s: video %.3f, audio %.3f of the rate; program %.3f of the estimate\n", c.what, videoShare,
                     audioShare, program / estimate);
-        if (c.format == P::FormatVCD)
+        if (c.format == P::FormatVCD) {
             EXPECT_NEAR(program / estimate, 1.0, 0.05);
+        }
     }
 }
 
@@ -306,7 +256,7 @@ TEST_F(ConversionGraph, OutputProfilesWriteAviAndWmv) {
         p.aviProfile.VideoEncoder.DisplayName = (std::string(kVideoCompressors) + "{6C1A3E21-2B7D-4E55-9A31-5D0C47B21901}").c_str();
         ConvertJob job = JobFor(source, folder / c.file);
         ASSERT_TRUE(RunToEnd(p, job)) << LogText();
-        EXPECT_FALSE(listener.results.failed);
+        EXPECT_FALSE(listener.failed);
         std::vector<std::string> streams = Streams(folder / c.file);
         for (std::string& line : streams) // the aspect field varies by container
             if (std::count(line.begin(), line.end(), ',') == 3)
@@ -341,7 +291,7 @@ TEST_F(ConversionGraph, CompliantMpeg2IsCopied) {
     p.AllowDirectVideo = true;
     ConvertJob job = JobFor(source, folder / "copy.mpg");
     ASSERT_TRUE(RunToEnd(p, job)) << LogText();
-    ASSERT_FALSE(listener.results.failed) << LogText();
+    ASSERT_FALSE(listener.failed) << LogText();
     EXPECT_TRUE(Logged("StreamCopyVideo OK!")) << LogText();
     const auto packets = [](const fs::path& f) {
         std::string text = Capture("ffmpeg -v error -i " + Quoted(f) + " -map 0:v -c copy -f framemd5 - | grep -v '^#'");
@@ -399,6 +349,39 @@ TEST_F(ConversionGraph, BuildFromFileReturnsTheFailingStep) {
         avi.VideoEncoder.DisplayName = (std::string(kVideoCompressors) + c.compressor).c_str();
         EXPECT_EQ(avi.BuildFromFile(graph.builder, Win(c.source).c_str(), Win(folder / "built.avi").c_str(), 1, nullptr),
                   c.result);
+    }
+}
+
+// A job whose files exist asks once, listing them; Cancel keeps them and builds nothing behind
+// the source, OK converts over them.
+TEST_F(ConversionGraph, ExistingFilesAreKeptUnlessTheUserAgrees) {
+    const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
+    const fs::path out = folder / "exists.mpg";
+    std::ofstream(out) << "keep me";
+    std::ofstream(folder / "exists.mpv") << "keep me too";
+    for (int button : {IDCANCEL, IDOK}) {
+        P p;
+        p.VideoFormat = P::FormatVCD;
+        ConvertJob job = JobFor(source, out);
+        job.overwrite = false;
+        MessageBoxRecorder answer(button);
+        if (button == IDCANCEL) {
+            EXPECT_FALSE(p.Convert(job));
+            EXPECT_TRUE(Logged("BuildCompressSection returns 1")) << LogText();
+            std::ifstream kept(out);
+            std::string text;
+            std::getline(kept, text);
+            EXPECT_EQ(text, "keep me");
+            EXPECT_EQ(listener.completions, 0);
+        } else {
+            ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+            EXPECT_FALSE(listener.failed);
+            EXPECT_GT(fs::file_size(out), 100000u);
+        }
+        ASSERT_EQ(answer.texts().size(), 1u);
+        EXPECT_NE(answer.texts()[0].find("exists.mpg\n"), std::string::npos) << answer.texts()[0];
+        EXPECT_NE(answer.texts()[0].find("exists.mpv\n"), std::string::npos) << answer.texts()[0];
+        EXPECT_EQ(answer.texts()[0].find("exists.mpa"), std::string::npos) << answer.texts()[0];
     }
 }
 
@@ -482,14 +465,14 @@ TEST_F(ConversionGraph, ADiskThatFillsFailsTheJob) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     ASSERT_TRUE(ended) << LogText();
-    EXPECT_TRUE(listener.results.failed);
-    EXPECT_EQ(listener.results.files.GetSize(), 0);
+    EXPECT_TRUE(listener.failed);
+    EXPECT_EQ(static_cast<int>(listener.files.size()), 0);
     EXPECT_FALSE(fs::exists(folder / "full.mpg"));
     EXPECT_FALSE(Logged("MuxStreams"));
 }
 
-// Frames of a grey picture, each 40 ms after the last (so that a job is still running when
-// stopped), for a caller's graph.
+// Frames of a grey picture for a caller's graph: the first fifth of them, then nothing until the
+// graph stops (so that a job is still running, a fifth done, when it is stopped).
 DEFINE_GUID(CLSID_PacedSourceTest, 0xA0000302, 0, 0, 1, 2, 3, 4, 5, 6, 7, 9);
 class PacedStream final : public tlx::dshow::CSourceStream {
 public:
@@ -523,9 +506,10 @@ public:
         return alloc->SetProperties(&want, &actual);
     }
     HRESULT FillBuffer(IMediaSample* sample) override {
-        if (m_index >= kFrames)
+        while (m_index >= kFrames / 5 && !StopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (StopRequested())
             return S_FALSE;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
         BYTE* p = nullptr;
         sample->GetPointer(&p);
         std::memset(p, 0x80, kWidth * kHeight * 4);
@@ -561,23 +545,13 @@ TEST_F(ConversionGraph, StopHalfWay) {
     job.videoPin = graphsteps::Pin(source, PINDIR_OUTPUT, 0);
     job.graph = &caller;
     ASSERT_TRUE(p.Convert(job)) << LogText();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const auto pump = [] {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
-    while (listener.ticks == 0 && std::chrono::steady_clock::now() < end)
-        pump();
-    const double reached = p.GetProgress();
+    PumpUntil([&] { return listener.ticks > 0 && p.GetProgress() > 0.19; }, 60);
     EXPECT_GT(listener.ticks, 0);
-    EXPECT_GT(reached, 0);
-    EXPECT_LT(reached, 0.9);
+    EXPECT_NEAR(p.GetProgress(), 0.2, 0.01);
     EXPECT_TRUE(p.Stop());
     EXPECT_EQ(p.GetState(), P::StateIdle);
-    for (int i = 0; i < 100; ++i)
-        pump();
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > settle; });
     EXPECT_EQ(listener.completions, 0);
     EXPECT_FALSE(fs::exists(folder / "stopped.mpg"));
     source->Release();
