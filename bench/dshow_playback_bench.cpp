@@ -1,7 +1,8 @@
 // Smooth playback: a 1280x720, 30 fps MPEG-2 file with sound played for 10 seconds through the
 // video renderer (a top-level window here, painted without a screen) on the audio renderer's
 // clock (SDL's dummy audio driver). The window procedure is wrapped to count the pictures painted,
-// their spacing, and the processor time of the paint path.
+// their spacing, and the processor time of the paint; the whole process's processor time per
+// picture shows what the rest (decoding, sound, making the picture for the window) costs.
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/FilterUuids.h"
@@ -32,10 +33,13 @@ std::vector<double> g_paintTimes; // seconds since the start
 double g_paintCpu = 0;            // seconds of thread time inside WM_PAINT
 std::chrono::steady_clock::time_point g_start;
 
-double ThreadCpu() {
+double CpuOf(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+double ThreadCpu() {
+    return CpuOf(CLOCK_THREAD_CPUTIME_ID);
 }
 
 LRESULT CALLBACK Counting(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -69,6 +73,7 @@ void PlayHdForTenSeconds(benchmark::State& state) {
     tlx::win32::ForgetRegistry();
     RegisterClasses();
     RegisterMediaFilters();
+    double processCpu = 0; // seconds of the whole process while playing: decoding, sound, conversion, paint
     for (auto _ : state) {
         IGraphBuilder* graph = nullptr;
         CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
@@ -92,6 +97,7 @@ void PlayHdForTenSeconds(benchmark::State& state) {
         g_paintTimes.clear();
         g_paintCpu = 0;
         g_start = std::chrono::steady_clock::now();
+        processCpu -= CpuOf(CLOCK_PROCESS_CPUTIME_ID);
         control->Run();
         MSG msg;
         while (std::chrono::steady_clock::now() - g_start < std::chrono::seconds(10)) {
@@ -99,6 +105,7 @@ void PlayHdForTenSeconds(benchmark::State& state) {
                 DispatchMessage(&msg);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        processCpu += CpuOf(CLOCK_PROCESS_CPUTIME_ID);
         control->Stop();
         graph->Release();
     }
@@ -110,6 +117,8 @@ void PlayHdForTenSeconds(benchmark::State& state) {
     state.counters["longest_gap_ms"] = gaps.empty() ? 0 : gaps.back() * 1000;
     state.counters["gaps_over_50ms"] = double(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 0.05; }));
     state.counters["paint_cpu_ms_per_frame"] = g_paintTimes.empty() ? 0 : g_paintCpu * 1000 / double(g_paintTimes.size());
+    state.counters["process_cpu_ms_per_frame"] =
+        g_paintTimes.empty() ? 0 : processCpu * 1000 / double(g_paintTimes.size());
 }
 
 } // namespace

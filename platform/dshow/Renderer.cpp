@@ -107,6 +107,7 @@ HRESULT CBaseRenderer::GetState(DWORD timeout, FILTER_STATE* State) {
 }
 
 HRESULT CBaseRenderer::ReceiveSample(IMediaSample* sample) {
+    PrepareSample(sample);
     std::unique_lock<std::mutex> lock(m_streamLock);
     if (m_eos)
         return VFW_E_SAMPLE_REJECTED_EOS;

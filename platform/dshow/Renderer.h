@@ -48,6 +48,9 @@ public:
     virtual HRESULT DoRenderSample(IMediaSample* sample) = 0;
     // Called (on the streaming thread) when a sample is held at the start of a pause.
     virtual void OnPrerolled(IMediaSample*) {}
+    // Called on the streaming thread as a sample arrives, before it waits for its time: the
+    // renderer can get it ready (convert it) meanwhile, so that little is left to do when it is due.
+    virtual void PrepareSample(IMediaSample*) {}
     // How long before its time a sample is rendered: a renderer that buffers (audio) renders
     // ahead so that its device never runs dry.
     virtual REFERENCE_TIME RenderAhead() const { return 0; }

@@ -14,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -47,6 +48,75 @@ void CropPlanes(int format, const uint8_t* planes[4], const int strides[4], int 
 
 LRESULT CALLBACK VideoWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+struct SwsFree {
+    void operator()(SwsContext* c) const { sws_freeContext(c); }
+};
+
+// A frame as it came, and the picture made from it for the window: scaled from the source
+// rectangle to the destination's size and converted to RGB32 by libswscale.
+struct Picture {
+    std::vector<BYTE> frame;
+    BITMAPINFO bmi{};
+    const VideoOutputFormat* format = nullptr;
+    std::vector<BYTE> scaled;
+    int scaledWidth = 0, scaledHeight = 0;
+    RECT scaledSource{};
+    bool scaledFresh = false;
+    std::unique_ptr<SwsContext, SwsFree> sws;
+    IMediaSample* from = nullptr; // the sample it was copied from (compared, never used)
+
+    int Width() const { return bmi.bmiHeader.biWidth; }
+    int Height() const { return std::abs(bmi.bmiHeader.biHeight); }
+    // The source rectangle within the frame (all of it when the one set does not fit).
+    RECT Source(bool set, const RECT& source) const {
+        return set && source.right <= Width() && source.bottom <= Height() ? source : RECT{0, 0, Width(), Height()};
+    }
+    // Copies a sample of the connection's type; false (nothing kept) when it is shorter than its picture.
+    bool Copy(IMediaSample* sample, const AM_MEDIA_TYPE& mt) {
+        BYTE* data = nullptr;
+        sample->GetPointer(&data);
+        const BITMAPINFOHEADER* bih = BitmapHeaderOf(mt);
+        const VideoOutputFormat* f = VideoOutputFormatOf(mt.subtype);
+        long bytes = bih && f ? ImageBytes(*f, bih->biWidth, std::abs(bih->biHeight)) : 0;
+        if (!data || !bih || !f || sample->GetActualDataLength() < bytes)
+            return false;
+        bmi.bmiHeader = *bih;
+        format = f;
+        frame.assign(data, data + bytes);
+        scaledFresh = false;
+        from = sample;
+        return true;
+    }
+    // Makes `scaled` for the rectangles unless it is already made; false when it cannot be.
+    bool Scale(const RECT& src, int dw, int dh) {
+        if (scaledFresh && scaledWidth == dw && scaledHeight == dh && EqualRect(&src, &scaledSource))
+            return true;
+        scaledFresh = false;
+        if (frame.empty() || dw <= 0 || dh <= 0 || int64_t(dw) * dh > kMaxScaledPixels)
+            return false;
+        const uint8_t* planes[4] = {};
+        int strides[4] = {}, pixelFormat = 0;
+        if (!PlanesOf(*format->subtype, bmi.bmiHeader, frame.data(), planes, strides, &pixelFormat))
+            return false;
+        CropPlanes(pixelFormat, planes, strides, src.left, src.top);
+        const int sw = src.right - src.left, sh = src.bottom - src.top;
+        sws.reset(sws_getCachedContext(sws.release(), sw, sh, AVPixelFormat(pixelFormat), dw, dh, AV_PIX_FMT_BGR0,
+                                       SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+        if (!sws)
+            return false;
+        scaled.resize(size_t(dw) * size_t(dh) * 4);
+        uint8_t* dst[4] = {scaled.data(), nullptr, nullptr, nullptr};
+        int dstStrides[4] = {dw * 4, 0, 0, 0};
+        if (sws_scale(sws.get(), planes, strides, 0, sh, dst, dstStrides) != dh)
+            return false;
+        scaledWidth = dw;
+        scaledHeight = dh;
+        scaledSource = src;
+        scaledFresh = true;
+        return true;
+    }
+};
+
 class CVideoRenderer final : public CBaseRenderer, public IVideoWindow, public IBasicVideo2 {
 public:
     CVideoRenderer() : CBaseRenderer(CLSID_VideoRenderer, u"Input") {}
@@ -55,7 +125,6 @@ public:
             SetWindowLongPtr(m_hwnd, GWLP_USERDATA, 0);
             DestroyWindow(m_hwnd);
         }
-        sws_freeContext(m_paintSws);
         sws_freeContext(m_rgbSws);
     }
     HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseRenderer::QueryInterface(riid, ppv); }
@@ -85,6 +154,14 @@ public:
         return S_OK;
     }
     void OnPrerolled(IMediaSample* sample) override { KeepFrame(sample); }
+    // While the sample waits for its time, its picture is made for the window as it is now.
+    void PrepareSample(IMediaSample* sample) override {
+        m_next.from = nullptr;
+        if (!m_next.Copy(sample, m_pin.CurrentMediaType()))
+            return;
+        RECT dest = Dest();
+        m_next.Scale(m_next.Source(m_sourceSet, m_source), dest.right - dest.left, dest.bottom - dest.top);
+    }
 
     // Painting, on the window's thread: the picture at the destination rectangle, the border
     // colour around it.
@@ -95,7 +172,7 @@ public:
         bool drawn;
         {
             std::lock_guard<std::mutex> lock(m_frameLock);
-            drawn = !m_frame.empty() && DrawFrame(hdc, dest);
+            drawn = !m_current.frame.empty() && DrawFrame(hdc, dest);
         }
         HBRUSH border = CreateSolidBrush(COLORREF(m_border));
         if (drawn)
@@ -286,7 +363,7 @@ public:
             return E_POINTER;
         std::lock_guard<std::mutex> lock(m_frameLock);
         BITMAPINFO bmi{};
-        const BYTE* bits = m_frame.empty() ? nullptr : RgbPicture(&bmi);
+        const BYTE* bits = m_current.frame.empty() ? nullptr : RgbPicture(&bmi);
         if (!bits)
             return E_UNEXPECTED;
         long size = long(sizeof(BITMAPINFOHEADER) + bmi.bmiHeader.biSizeImage);
@@ -400,24 +477,17 @@ private:
         if (m_hwnd)
             SetWindowLongPtr(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    // On the streaming thread: the frame is kept as it came and the window's thread is told to
-    // paint it; a sample shorter than its picture is not shown.
+    // On the streaming thread: the frame (prepared as it arrived, or copied now) becomes the one
+    // shown, and the window's thread is told to paint it; a sample shorter than its picture is not shown.
     void KeepFrame(IMediaSample* sample) {
-        BYTE* data = nullptr;
-        sample->GetPointer(&data);
-        const AM_MEDIA_TYPE& mt = m_pin.CurrentMediaType();
-        const BITMAPINFOHEADER* bih = BitmapHeaderOf(mt);
-        const VideoOutputFormat* format = VideoOutputFormatOf(mt.subtype);
-        if (!data || !bih || !format ||
-            sample->GetActualDataLength() < ImageBytes(*format, bih->biWidth, std::abs(bih->biHeight)))
+        if (m_next.from != sample && !m_next.Copy(sample, m_pin.CurrentMediaType()))
             return;
         {
             std::lock_guard<std::mutex> lock(m_frameLock);
-            m_bmi.bmiHeader = *bih;
-            m_format = format;
-            m_frame.assign(data, data + ImageBytes(*format, bih->biWidth, std::abs(bih->biHeight)));
-            m_scaledFresh = m_rgbFresh = false;
+            std::swap(m_current, m_next);
+            m_rgbFresh = false;
         }
+        m_next.from = nullptr;
         if (m_hwnd)
             PostMessage(m_hwnd, kFrameReady, 0, 0);
     }
@@ -426,62 +496,34 @@ private:
     // RGB32 picture of that size, otherwise scaled and converted once by libswscale into a
     // picture of the destination's size, which later repaints reuse.
     bool DrawFrame(HDC hdc, const RECT& dest) {
-        const int width = m_bmi.bmiHeader.biWidth, height = std::abs(m_bmi.bmiHeader.biHeight);
-        RECT src = m_sourceSet ? m_source : RECT{0, 0, width, height};
-        if (src.right > width || src.bottom > height)
-            src = RECT{0, 0, width, height}; // a source rectangle of an earlier, larger picture
+        const Picture& p = m_current;
+        const RECT src = p.Source(m_sourceSet, m_source);
         const int sw = src.right - src.left, sh = src.bottom - src.top;
         const int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
         if (dw <= 0 || dh <= 0)
             return true;
-        if (*m_format->subtype == MEDIASUBTYPE_RGB32 && sw == dw && sh == dh && m_bmi.bmiHeader.biHeight > 0)
-            return StretchDIBits(hdc, dest.left, dest.top, dw, dh, src.left, height - src.bottom, sw, sh,
-                                 m_frame.data(), &m_bmi, DIB_RGB_COLORS, SRCCOPY) != 0;
-        if (ScaleFrame(src, dw, dh)) {
+        if (*p.format->subtype == MEDIASUBTYPE_RGB32 && sw == dw && sh == dh && p.bmi.bmiHeader.biHeight > 0)
+            return StretchDIBits(hdc, dest.left, dest.top, dw, dh, src.left, p.Height() - src.bottom, sw, sh,
+                                 p.frame.data(), &p.bmi, DIB_RGB_COLORS, SRCCOPY) != 0;
+        if (m_current.Scale(src, dw, dh)) {
             BITMAPINFO bmi{};
             bmi.bmiHeader = DibHeader(dw, -dh);
-            return StretchDIBits(hdc, dest.left, dest.top, dw, dh, 0, 0, dw, dh, m_scaled.data(), &bmi,
+            return StretchDIBits(hdc, dest.left, dest.top, dw, dh, 0, 0, dw, dh, p.scaled.data(), &bmi,
                                  DIB_RGB_COLORS, SRCCOPY) != 0;
         }
         BITMAPINFO bmi{};
         const BYTE* bits = RgbPicture(&bmi);
-        return bits && StretchDIBits(hdc, dest.left, dest.top, dw, dh, src.left, height - src.bottom, sw, sh, bits,
-                                     &bmi, DIB_RGB_COLORS, SRCCOPY) != 0;
-    }
-    bool ScaleFrame(const RECT& src, int dw, int dh) {
-        if (m_scaledFresh && m_scaledWidth == dw && m_scaledHeight == dh && EqualRect(&src, &m_scaledSource))
-            return true;
-        m_scaledFresh = false;
-        if (int64_t(dw) * dh > kMaxScaledPixels)
-            return false;
-        const uint8_t* planes[4] = {};
-        int strides[4] = {}, format = 0;
-        if (!PlanesOf(*m_format->subtype, m_bmi.bmiHeader, m_frame.data(), planes, strides, &format))
-            return false;
-        CropPlanes(format, planes, strides, src.left, src.top);
-        const int sw = src.right - src.left, sh = src.bottom - src.top;
-        m_paintSws = sws_getCachedContext(m_paintSws, sw, sh, AVPixelFormat(format), dw, dh, AV_PIX_FMT_BGR0,
-                                          SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-        if (!m_paintSws)
-            return false;
-        m_scaled.resize(size_t(dw) * size_t(dh) * 4);
-        uint8_t* dst[4] = {m_scaled.data(), nullptr, nullptr, nullptr};
-        int dstStrides[4] = {dw * 4, 0, 0, 0};
-        if (sws_scale(m_paintSws, planes, strides, 0, sh, dst, dstStrides) != dh)
-            return false;
-        m_scaledWidth = dw;
-        m_scaledHeight = dh;
-        m_scaledSource = src;
-        m_scaledFresh = true;
-        return true;
+        return bits && StretchDIBits(hdc, dest.left, dest.top, dw, dh, src.left, p.Height() - src.bottom, sw, sh,
+                                     bits, &bmi, DIB_RGB_COLORS, SRCCOPY) != 0;
     }
     // The kept frame as a bottom-up RGB picture of its own size (converted once when it is not).
     const BYTE* RgbPicture(BITMAPINFO* bmi) {
-        const int width = m_bmi.bmiHeader.biWidth, height = std::abs(m_bmi.bmiHeader.biHeight);
-        const GUID& subtype = *m_format->subtype;
-        if ((subtype == MEDIASUBTYPE_RGB32 || subtype == MEDIASUBTYPE_RGB24) && m_bmi.bmiHeader.biHeight > 0) {
-            bmi->bmiHeader = DibHeader(width, height, m_format->bitCount);
-            return m_frame.data();
+        const Picture& p = m_current;
+        const int width = p.Width(), height = p.Height();
+        const GUID& subtype = *p.format->subtype;
+        if ((subtype == MEDIASUBTYPE_RGB32 || subtype == MEDIASUBTYPE_RGB24) && p.bmi.bmiHeader.biHeight > 0) {
+            bmi->bmiHeader = DibHeader(width, height, p.format->bitCount);
+            return p.frame.data();
         }
         const VideoOutputFormat& rgb32 = *VideoOutputFormatOf(MEDIASUBTYPE_RGB32);
         bmi->bmiHeader = DibHeader(width, height);
@@ -489,7 +531,7 @@ private:
             const uint8_t* planes[4] = {};
             int strides[4] = {}, format = 0;
             m_rgb.resize(bmi->bmiHeader.biSizeImage);
-            m_rgbFresh = PlanesOf(subtype, m_bmi.bmiHeader, m_frame.data(), planes, strides, &format) &&
+            m_rgbFresh = PlanesOf(subtype, p.bmi.bmiHeader, p.frame.data(), planes, strides, &format) &&
                          ConvertPicture(&m_rgbSws, planes, strides, format, width, height, rgb32, m_rgb.data(),
                                         long(m_rgb.size()));
         }
@@ -529,15 +571,9 @@ private:
     RECT m_restore{}, m_source{}, m_dest{};
     bool m_sourceSet = false, m_destSet = false;
     std::mutex m_frameLock;
-    std::vector<BYTE> m_frame;
-    BITMAPINFO m_bmi{};
-    const VideoOutputFormat* m_format = nullptr; // the kept frame's layout
-    // The frame as painted last (at the destination's size) and as an RGB picture of its own size.
-    SwsContext* m_paintSws = nullptr;
-    std::vector<BYTE> m_scaled;
-    int m_scaledWidth = 0, m_scaledHeight = 0;
-    RECT m_scaledSource{};
-    bool m_scaledFresh = false;
+    Picture m_current; // the frame shown, under the frame lock
+    Picture m_next;    // the streaming thread's, made ready while its sample waits
+    // The frame shown as an RGB picture of its own size.
     SwsContext* m_rgbSws = nullptr;
     std::vector<BYTE> m_rgb;
     bool m_rgbFresh = false;

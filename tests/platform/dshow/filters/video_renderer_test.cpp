@@ -6,6 +6,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/MediaType.h"
+#include "platform/dshow/filters/Decoder.h"
 #include "platform/dshow/filters/FilterUuids.h"
 #include "platform/user/Render.h"
 
@@ -261,4 +262,46 @@ TEST_F(MediaGraphTest, VideoRendererPaintsIntoItsOwnersWindow) {
     DestroyWindow(drain);
     DestroyWindow(owner);
     UnregisterClass("RendererOwner", nullptr);
+}
+
+// A sample shorter than the picture its type announces (eight bytes for a 64x48 RGB32 picture)
+// is not shown: the window keeps its border colour and there is no current image, instead of a
+// paint that reads past the sample's bytes.
+TEST_F(MediaGraphTest, VideoRendererIgnoresSamplesShorterThanTheirPicture) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = Plain;
+    wc.lpszClassName = "ShortOwner";
+    RegisterClass(&wc);
+    HWND owner = CreateWindowEx(0, "ShortOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    fake::StreamSpec spec;
+    ASSERT_TRUE(MakeVideoType(*VideoOutputFormatOf(MEDIASUBTYPE_RGB32), 64, 48, fake::kFrame, &spec.type));
+    auto source = ComPtr<IBaseFilter>::Adopt(fake::NewSource({spec})); // keeps the type's format block
+    IGraphBuilder* graph = NewGraph();
+    {
+        auto renderer = media::AddFilter(graph, CLSID_VideoRenderer, u"Video Renderer");
+        ASSERT_EQ(fake::AddChain(graph, {{source.Get(), u"source"}}), S_OK);
+        ASSERT_EQ(Link(graph, source.Get(), 0, renderer.Get(), 0, true), S_OK);
+        auto window = ComPtr<IGraphBuilder>(graph).As<IVideoWindow>(IID_IVideoWindow);
+        auto video = ComPtr<IGraphBuilder>(graph).As<IBasicVideo2>(IID_IBasicVideo2);
+        ASSERT_EQ(window->put_Owner(reinterpret_cast<OAHWND>(owner)), S_OK);
+        ASSERT_EQ(window->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS), S_OK);
+        ASSERT_EQ(window->SetWindowPosition(0, 0, 64, 48), S_OK);
+        ASSERT_EQ(window->put_BorderColor(0x00FF00), S_OK);
+        auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
+        OAFilterState state = 0;
+        control->Pause();
+        ASSERT_EQ(control->GetState(10000, &state), S_OK);
+        Pump(200);
+        EXPECT_EQ(WindowPart(owner, 32, 24, 1, 1), (std::vector<unsigned char>{0, 0xFF, 0}));
+        long size = 0;
+        EXPECT_EQ(video->GetCurrentImage(&size, nullptr), E_UNEXPECTED);
+        control->Stop();
+    }
+    graph->Release();
+    source.Reset();
+    FreeMediaType(spec.type);
+    DestroyWindow(owner);
+    UnregisterClass("ShortOwner", nullptr);
 }
