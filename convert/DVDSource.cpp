@@ -1,5 +1,7 @@
 #include "convert/DVDSource.h"
 
+#include "convert/EncodingOptionsFile.h"
+
 #include "foundation/xFilePath.h"
 #include "foundation/xLogger.h"
 
@@ -147,6 +149,17 @@ CString CDVDSource::GetAudioTempFile(int n, const CString& folder) const {
     return path;
 }
 
+namespace {
+
+// The short name becomes part of file names in the output folder; a stored one that would name a
+// file elsewhere refuses the record.
+void CheckShortName(const CString& shortname) {
+    if (!shortname.IsEmpty() && !IsPlainOutputName(shortname))
+        AfxThrowArchiveException(CArchiveException::badSchema);
+}
+
+} // namespace
+
 void CDVDSource::Serialize(iArchive* a) {
     Flag(a, "isDVDSource", isDVDSource);
     Flag(a, "useQuickCopy", useQuickCopy);
@@ -157,6 +170,8 @@ void CDVDSource::Serialize(iArchive* a) {
     Int(a, "selectedvob", selectedvob);
     Text(a, "displayname", displayname);
     Text(a, "shortname", shortname);
+    if (!a->IsStoring())
+        CheckShortName(shortname);
     Text(a, "targetfolder", targetfolder);
     Text(a, "listfile", listfile);
     Flag(a, "useAudioTempFile", useAudioTempFile);
@@ -200,6 +215,8 @@ void CDVDSource::Serialize(CArchive& ar) {
     Stream(ar, selectedvob);
     Stream(ar, displayname);
     Stream(ar, shortname);
+    if (ar.IsLoading())
+        CheckShortName(shortname);
     Stream(ar, targetfolder);
     Stream(ar, useAudioTempFile);
     vobs.Serialize(ar);

@@ -16,7 +16,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+
+namespace DirectShow {
+class xSystemDeviceEnum;
+}
 
 class tlxCompressProfile : public iDisplayItem {
 public:
@@ -68,6 +73,8 @@ public:
     // Plain form on a framework archive: the three output profiles, then the settings, with the
     // media size instead of the CD type.
     void Serialize(CArchive& ar);
+    // The encoding-options dialog on a copy of this profile, taken back on OK; true then.
+    bool EditOptions();
     // Whether this version can write the target format; `why` receives the text to show when not.
     bool IsFormatAvailable(int32_t format, CString* why) const;
 
@@ -98,6 +105,12 @@ public:
     // (false for the sliders and the copy permissions, so the caller goes on offering them);
     // false after an executed command and for ids it does not handle.
     bool OnCmdMsg(unsigned id, int code, void* extra, struct AFX_CMDHANDLERINFO* handlerInfo);
+    // The installed filters and devices (the compressors of the AVI page), made on first use.
+    DirectShow::xSystemDeviceEnum& Devices();
+    // Opens an encoding-options file into this profile (the Open dialog asks when path is null). The
+    // filter path the file names is not taken: a library path is only chosen by the user here. False
+    // when cancelled or refused, the profile then unchanged.
+    bool OpenOptionsFile(const char* path);
 
     // ---- the running job ----
     int32_t GetState() const { return m_state; }
@@ -197,6 +210,7 @@ private:
     bool CheckVideoCopy(StreamCopyInfo& info) const;
     bool CheckAudioCopy(StreamCopyInfo& info) const;
 
+    std::unique_ptr<DirectShow::xSystemDeviceEnum> m_devices;
     TracedEvent m_stopRequest{true};
     TracedEvent m_workerDone{true};
     int32_t m_state = StateIdle;
