@@ -40,25 +40,17 @@ protected:
         ApplyUiLanguage(UiLanguage::English);
         GraphTest::TearDown();
     }
-    // Runs the dialog on the profile with the steps (each gets the dialog object and its window) and
-    // Cancel or OK at the end.
+    // Runs the profile's encoding-options dialog with the steps (each gets the dialog object and its
+    // window) and Cancel or OK at the end; whether the profile took the dialog's copy.
     static bool Run(tlxCompressProfile& profile, std::vector<std::function<void(dlgCaptureFormat&, HWND)>> steps,
                     bool ok) {
-        dlgCaptureFormat* current = nullptr;
         std::vector<DialogScript::Step> script;
         for (auto& s : steps)
-            script.push_back([&current, s](HWND d) { s(*current, d); });
+            script.push_back([s](HWND d) { s(*static_cast<dlgCaptureFormat*>(CWnd::FromHandlePermanent(d)), d); });
         script.push_back(Press(ok ? IDOK : IDCANCEL));
         DialogScript run(script);
-        bool accepted = false;
-        {
-            dlgCaptureFormat dialog;
-            current = &dialog;
-            dialog.m_profile.CopyFrom(&profile);
-            accepted = dialog.DoModal() == IDOK;
-            if (accepted)
-                profile.CopyFrom(&dialog.m_profile);
-        }
+        const bool accepted = profile.EditOptions();
+        EXPECT_EQ(DialogScript::Done(), script.size()) << "every step ran";
         return accepted;
     }
     static HWND Page(dlgCaptureFormat& d, UINT command) {
