@@ -163,18 +163,10 @@ void tlxConvertModule::Serialize(CArchive& ar) {
         m_postAction = action;
         m_current = nullptr;
     }
-    {
-        xArchive keyed;
-        if (ar.IsStoring()) {
-            keyed.SetStoring(TRUE);
-            m_tracks.Serialize(&keyed);
-            keyed.Serialize(ar);
-        } else {
-            keyed.Serialize(ar);
-            keyed.SetStoring(FALSE);
-            m_tracks.Serialize(&keyed);
-        }
-        keyed.Close();
+    // The list as its keyed form, written to (or read from) the framework archive.
+    if (xArchive* keyed = xArchive::Open(&ar)) {
+        m_tracks.Serialize(keyed);
+        keyed->Close();
     }
     if (m_menu)
         m_menu->Serialize(ar);

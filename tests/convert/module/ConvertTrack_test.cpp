@@ -30,26 +30,6 @@ protected:
     std::unique_ptr<tlxConvertModule> module;
 };
 
-// A state request's answers.
-struct RecordingUI : CCmdUI {
-    int enabled = -1, checked = -1;
-    std::string text;
-    bool textSet = false;
-    void Enable(BOOL on) override { enabled = on ? 1 : 0; }
-    void SetCheck(int check) override { checked = check; }
-    void SetText(LPCSTR t) override {
-        text = t ? t : "";
-        textSet = true;
-    }
-};
-
-RecordingUI Ask(CCmdTarget& target, UINT id) {
-    RecordingUI ui;
-    ui.m_nID = id;
-    target.OnCmdMsg(id, int(CN_UPDATE_COMMAND_UI), &ui, nullptr);
-    return ui;
-}
-
 std::string NameOf(const std::string& path) {
     return path.substr(path.find_last_of('\\') + 1);
 }
@@ -272,22 +252,22 @@ TEST_F(ConvertTrack, DestinationControls) {
     track.destName = "holiday";
     track.destFolder = "E:\\Out";
     // The default-folder switch enables the folder field and toggles.
-    RecordingUI toggle = Ask(track, 1272);
+    RecordingUI toggle = Ask(&track, 1272);
     EXPECT_EQ(toggle.checked, 1);
-    EXPECT_EQ(Ask(track, 1270).enabled, 0);
+    EXPECT_EQ(Ask(&track, 1270).enabled, 0);
     track.OnCmdMsg(1272, 0, nullptr, nullptr);
     EXPECT_FALSE(track.useDefaultFolder);
-    RecordingUI field = Ask(track, 1270);
+    RecordingUI field = Ask(&track, 1270);
     EXPECT_EQ(field.enabled, 1);
     EXPECT_EQ(field.text, "E:\\Out");
-    EXPECT_EQ(Ask(track, 1005).text, "holiday");
+    EXPECT_EQ(Ask(&track, 1005).text, "holiday");
     // OK waits for a separate audio file that exists.
-    EXPECT_EQ(Ask(track, 1).enabled, 1);
+    EXPECT_EQ(Ask(&track, 1).enabled, 1);
     track.audio.file = (folder + "\\nowhere.mp2").c_str();
-    EXPECT_EQ(Ask(track, 1).enabled, 0);
-    EXPECT_EQ(Ask(track, 2314).text, folder + "\\nowhere.mp2");
+    EXPECT_EQ(Ask(&track, 1).enabled, 0);
+    EXPECT_EQ(Ask(&track, 2314).text, folder + "\\nowhere.mp2");
     track.audio.file = ToneFile().c_str();
-    EXPECT_EQ(Ask(track, 1).enabled, 1);
+    EXPECT_EQ(Ask(&track, 1).enabled, 1);
 }
 
 // The small squares over the stream icons show each stream's mode.

@@ -8,8 +8,10 @@
 
 #include "app/AppLog.h"
 #include "app/tlxOptions.h"
+#include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
 #include "convert/tlxConvertModule.h"
+#include "tests/convert/ConvertTestSupport.h"
 
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
@@ -17,10 +19,29 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace convmodtest {
+
+// A state request's answers.
+struct RecordingUI : CCmdUI {
+    int enabled = -1, checked = -1;
+    std::string text;
+    void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+    void SetCheck(int check) override { checked = check; }
+    void SetText(LPCSTR t) override { text = t ? t : ""; }
+};
+
+inline RecordingUI Ask(CCmdTarget* target, UINT id) {
+    RecordingUI ui;
+    ui.m_nID = id;
+    target->OnCmdMsg(id, int(CN_UPDATE_COMMAND_UI), &ui, nullptr);
+    return ui;
+}
 
 class ModuleTest : public ::testing::Test {
 protected:
@@ -79,6 +100,97 @@ protected:
     std::vector<int> answers;
 };
 
+// A profile whose graph sections are the test's: each job is kept and building answers buildResult.
+struct ScriptedProfile : tlxCompressProfile {
+    struct Job {
+        std::string source, destination;
+        int extra = 0;
+        bool reset = false, noMux = false;
+    };
+    int BuildGraph(ConvertJob& job) override {
+        jobs.push_back({job.source.GetPath(), job.destination.GetPath(), job.extra, job.resetTotals, noMux});
+        if (onBuild)
+            onBuild(*this, job);
+        return buildResult;
+    }
+    std::vector<Job> jobs;
+    int buildResult = 0;
+    std::function<void(ScriptedProfile&, ConvertJob&)> onBuild;
+};
+
+struct FakeGraphFactory : iConversionGraphFactory {
+    iConversionGraph* Create(iConversionGraph*) override { return &graph; }
+    FakeGraph graph;
+};
+
+// What the post action handed to the archive: one entry per disc.
+struct Archived {
+    std::string image;
+    std::vector<std::string> files;
+    int projectType = -1, mode = -1;
+    int64_t mediumSize = 0;
+};
+
+// A module on a scripted profile and fake graphs, with its questions, free space and archive the
+// test's.
+class BatchTest : public ModuleTest {
+protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        previousFactory = ConversionGraphFactory();
+        SetConversionGraphFactory(&factory);
+        auto scripted = std::make_unique<ScriptedProfile>();
+        profile = scripted.get();
+        module = std::make_unique<tlxConvertModule>(std::move(scripted));
+        Answering(*module);
+        module->services.freeSpace = [this](const CString& root) {
+            auto it = space.find(std::string(root));
+            return it == space.end() ? int64_t(1) << 40 : it->second;
+        };
+        module->services.archive = [this](ArchiveJob& job) {
+            Archived a;
+            a.image = job.imageFile ? job.imageFile : "";
+            for (iArchiveTrack* t : job.tracks)
+                a.files.push_back(std::string(t->GetFile(0)));
+            a.projectType = job.projectType;
+            a.mode = job.mode;
+            a.mediumSize = job.mediumSize;
+            archived.push_back(a);
+            return archiveResult;
+        };
+    }
+    void TearDown() override {
+        module.reset();
+        SetConversionGraphFactory(previousFactory);
+        ModuleTest::TearDown();
+    }
+
+    // Ends the running job with the files on their discs, as the profile reports a job's end.
+    void Finish(const std::vector<std::pair<std::string, int>>& files, bool failed = false) {
+        ConvertResults r;
+        for (const auto& f : files)
+            r.files.Add(ConvertResult{xFilePath(f.first.c_str()), f.second});
+        r.failed = failed;
+        profile->Stop();
+        module->OnComplete(r);
+    }
+    // Executes a command of the page.
+    void Command(UINT id) { module->OnCmdMsg(id, 0, nullptr, nullptr); }
+    void AddFile(const std::string& path) {
+        CStringArray paths;
+        paths.Add(path.c_str());
+        ASSERT_EQ(module->AddFiles(&paths, false), 1);
+    }
+
+    iConversionGraphFactory* previousFactory = nullptr;
+    FakeGraphFactory factory;
+    ScriptedProfile* profile = nullptr;
+    std::unique_ptr<tlxConvertModule> module;
+    std::map<std::string, int64_t> space; // free bytes by drive root; 1 TiB elsewhere
+    std::vector<Archived> archived;
+    bool archiveResult = true;
+};
+
 // Media a few seconds long, made once per machine, in Windows form.
 inline const std::string kPicture = "-f lavfi -i testsrc=size=352x288:rate=25:duration=2 ";
 inline const std::string kTone = "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 ";
@@ -97,8 +209,8 @@ inline std::string ToneFile() {
 }
 // A raw DV stream, as a camera sends it.
 inline std::string DvStream() {
-    return MadeMedia("camera.dv", "-f lavfi -i testsrc=size=720x576:rate=25:duration=2 " + kTone +
-                                      "-s 720x576 -pix_fmt yuv420p -c:v dvvideo -c:a pcm_s16le -f dv");
+    return MadeMedia("camera.dv", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 -t 2 "
+                                  "-target pal-dv -f dv");
 }
 
 } // namespace convmodtest
