@@ -1,6 +1,7 @@
 // The batch of the conversion module: the start with its disk-space check, one job per track (and
 // the extra audio run of a DVD title), the progress, the results, cancel and the post action that
 // hands the results to the disc archive one disc at a time.
+#include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
 #include "convert/tlxConvertModule.h"
 
@@ -18,8 +19,6 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
-
-int32_t WideScreenSource = 0;
 
 namespace {
 
@@ -60,9 +59,6 @@ int ProjectTypeOf(int32_t format) {
 }
 
 // Space per drive, in the order the drives are first met.
-// The job's DVD title record.
-void SetJobSource(ConvertJob&, const CDVDSource&) {}
-
 struct DriveSpace {
     CString root;
     int64_t free = 0, film = 0, image = 0, temporary = 0;
@@ -215,7 +211,7 @@ bool tlxConvertModule::StartJob(bool extraRun) {
                                                                                  : track.video.file;
         job.altSource = track.audio.file;
         job.extra = 0;
-        SetJobSource(job, track.source);
+        job.dvdSource = track.source;
         m_quickCopy = track.source.isDVDSource && track.source.useQuickCopy;
         // The normal run of a title whose audio is encoded apart keeps its streams for the extra run.
         m_profile->noMux = track.source.isDVDSource && track.source.useAudioTempFile &&

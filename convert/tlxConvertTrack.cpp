@@ -2,6 +2,7 @@
 #include "convert/tlxConvertTrack.h"
 
 #include "convert/ConvertLog.h"
+#include "convert/GraphSteps.h"
 #include "convert/KeyedValue.h"
 #include "convert/tlxCompressProfile.h"
 #include "convert/tlxConvertModule.h"
@@ -14,7 +15,6 @@
 #include "media/Wrappers.h"
 #include "media/des/xMediaDetEx.h"
 
-#include "platform/dshow/filters/FilterUuids.h"
 
 #include "platform/win32/FileApi.h"
 
@@ -70,43 +70,6 @@ CString FileNameOf(const xFilePath& path) {
 // The longer of two texts, the first when equal in length.
 CString Longer(const CString& a, const CString& b) {
     return b.GetLength() > a.GetLength() ? b : a;
-}
-
-StreamType StreamTypeOfMediaType(const DirectShow::xMediaType& type) {
-    StreamType t;
-    if (type.majortype == GUID_NULL)
-        return t;
-    t.kind = StreamType::Other;
-    const GUID& s = type.subtype;
-    if (type.majortype == MEDIATYPE_Video) {
-        if (s == MEDIASUBTYPE_MPEG2_VIDEO)
-            t.kind = StreamType::Mpeg2Video;
-        else if (s == MEDIASUBTYPE_MPEG1Payload)
-            t.kind = StreamType::Mpeg1Payload;
-        else if (s == MEDIASUBTYPE_MPEG1Video || s == MEDIASUBTYPE_MPEG1Packet)
-            t.kind = StreamType::Mpeg1Video;
-        const SIZE size = type.GetVideoSize();
-        t.width = size.cx;
-        t.height = size.cy < 0 ? -size.cy : size.cy;
-        t.bitrate = type.GetBitRate();
-        return t;
-    }
-    if (type.majortype != MEDIATYPE_Audio)
-        return t;
-    if (s == MEDIASUBTYPE_MPEG1AudioPayload || s == MEDIASUBTYPE_MPEG1Audio || s == MEDIASUBTYPE_MPEG1Packet ||
-        s == MEDIASUBTYPE_MP3)
-        t.kind = StreamType::Mpeg1AudioPayload, t.layer = s == MEDIASUBTYPE_MP3 ? 3 : 2;
-    else if (s == MEDIASUBTYPE_MPEG2_AUDIO)
-        t.kind = StreamType::Mpeg2Audio, t.layer = 2;
-    else if (s == MEDIASUBTYPE_DOLBY_AC3 || s == MEDIASUBTYPE_WAVE_AC3)
-        t.kind = StreamType::Ac3;
-    else if (s == MEDIASUBTYPE_PCM)
-        t.kind = StreamType::Pcm;
-    if (type.formattype == FORMAT_WaveFormatEx && type.pbFormat && type.cbFormat >= 8) {
-        const BYTE* f = type.pbFormat;
-        t.sampleRate = static_cast<int32_t>(f[4] | f[5] << 8 | f[6] << 16 | static_cast<uint32_t>(f[7]) << 24);
-    }
-    return t;
 }
 
 } // namespace
@@ -460,8 +423,8 @@ BOOL tlxConvertTrack::UpdateData(int) {
     try {
         tlxCompressProfile& profile = Profile();
         StreamCopyInfo info;
-        info.videoType = StreamTypeOfMediaType(video.type);
-        info.audioType = StreamTypeOfMediaType(audio.type);
+        info.videoType = graphsteps::StreamTypeOf(video.type);
+        info.audioType = graphsteps::StreamTypeOf(audio.type);
         info.destination.SetPath(GetDestPath());
         profile.CheckStreamCopy(info);
         video.mode = info.videoMode;
