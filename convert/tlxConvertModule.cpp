@@ -404,37 +404,44 @@ void tlxConvertModule::EditStartMenu() {
 
 // ---- commands ----
 
-// What a running batch must not see changed: the list, the profile, the options and the start menu.
-bool tlxConvertModule::ChangesSettings(UINT id) const {
+namespace {
+// Remembers whether a state request was answered at all.
+struct ProbeUI : CCmdUI {
+    bool answered = false;
+    void Enable(BOOL) override { answered = true; }
+    void SetCheck(int) override { answered = true; }
+    void SetText(LPCSTR) override { answered = true; }
+};
+} // namespace
+
+// What a running batch must not see changed: the list, the sources, the options, the start menu and
+// every setting of the profile.
+bool tlxConvertModule::ChangesSettings(UINT id) {
     switch (id) {
-    case 2:
-    case 2258:
-    case 2304:
-    case 1149:
-    case 1150:
-    case 1155:
-    case 1509:
-    case 32801:
-    case 32802:
-    case 57603:
-    // the progress display
-    case 1172:
-    case 1173:
-    case 1251:
-    case 1260:
-    case 1261:
-    case 1277:
-    case 1278:
-    case 1279:
-    case 1280:
-    case 1281:
-    case 1415:
-    case 2300:
-    case 2301:
-        return false;
-    default:
+    case 310:
+    case 1081:
+    case 1216:
+    case 1223:
+    case 1504:
+    case 1510:
+    case 1900:
+    case 1901:
+    case 1902:
+    case 1903:
+    case 1928:
+    case 1929:
+    case 2306:
+    case 2318:
+    case 2321:
+    case 57601:
         return true;
+    default:
+        break;
     }
+    ProbeUI probe;
+    probe.m_nID = id;
+    m_profile->OnCmdMsg(id, int(CN_UPDATE_COMMAND_UI), &probe, nullptr);
+    return probe.answered;
 }
 
 BOOL tlxConvertModule::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {

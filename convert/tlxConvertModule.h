@@ -147,7 +147,7 @@ private:
 
     bool HandleCommand(UINT id, int code, CCmdUI* ui, bool update);
     bool AnswerProgress(UINT id, CCmdUI* ui);
-    bool ChangesSettings(UINT id) const;
+    bool ChangesSettings(UINT id);
     void SelectFormat(const char* name, int32_t cdType);
     void EditStartMenu();
     void NotifyViews();

@@ -293,6 +293,9 @@ TEST_F(ConvertBatch, SettingsAreLockedWhileABatchRuns) {
     Command(1903);
     EXPECT_EQ(module->Tracks().GetCount(), 2);
     EXPECT_EQ(module->Profile().VideoFormat, tlxCompressProfile::FormatDVD);
+    // The page's zone windows and list are no settings: they stay as they are.
+    for (UINT id : {1201u, 1284u, 1286u, 1249u})
+        EXPECT_NE(Ask(module.get(), id).enabled, 0) << id;
     // Cancel, the batch button (as Cancel) and the post action stay.
     EXPECT_EQ(Ask(module.get(), 2304).enabled, 1);
     RecordingUI batch = Ask(module.get(), 2258);
