@@ -149,17 +149,6 @@ CString CDVDSource::GetAudioTempFile(int n, const CString& folder) const {
     return path;
 }
 
-namespace {
-
-// The short name becomes part of file names in the output folder; a stored one that would name a
-// file elsewhere refuses the record.
-void CheckShortName(const CString& shortname) {
-    if (!shortname.IsEmpty() && !IsPlainOutputName(shortname))
-        AfxThrowArchiveException(CArchiveException::badSchema);
-}
-
-} // namespace
-
 void CDVDSource::Serialize(iArchive* a) {
     Flag(a, "isDVDSource", isDVDSource);
     Flag(a, "useQuickCopy", useQuickCopy);
@@ -171,7 +160,7 @@ void CDVDSource::Serialize(iArchive* a) {
     Text(a, "displayname", displayname);
     Text(a, "shortname", shortname);
     if (!a->IsStoring())
-        CheckShortName(shortname);
+        CheckStoredOutputName(shortname); // a part of output file names
     Text(a, "targetfolder", targetfolder);
     Text(a, "listfile", listfile);
     Flag(a, "useAudioTempFile", useAudioTempFile);
@@ -216,7 +205,7 @@ void CDVDSource::Serialize(CArchive& ar) {
     Stream(ar, displayname);
     Stream(ar, shortname);
     if (ar.IsLoading())
-        CheckShortName(shortname);
+        CheckStoredOutputName(shortname); // a part of output file names
     Stream(ar, targetfolder);
     Stream(ar, useAudioTempFile);
     vobs.Serialize(ar);
