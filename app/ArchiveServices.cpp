@@ -43,9 +43,20 @@ void ConnectArchiveServices(tlxArchiveModule& module) {
         EditArchiveTrack(file, &thumbnail, title, nullptr, nullptr, &accepted);
         return accepted;
     });
-    // A title picked in the start-menu editor of the archive is one of its tracks: it is edited.
+    // A title picked in the start-menu editor: with the builder's path and text of that title, the
+    // track editor runs on them and a changed title replaces the text; otherwise the title is one of
+    // the archive's tracks, which is edited.
     dlgArchiveStartMenu::SetTitlePick([](tlxArchiveMenu& menu, int title) {
-        auto* track = dynamic_cast<tlxArchiveTrack*>(menu.Sources()[size_t(title)]);
+        const size_t at = size_t(title);
+        if (at < menu.Paths().size() && at < menu.Texts().size()) {
+            CString text = menu.Texts()[at];
+            iThumbSource* source = at < menu.Sources().size() ? menu.Sources()[at] : nullptr;
+            if (!EditArchiveTrack(menu.Paths()[at], source ? source->GetThumbnail() : nullptr, text, nullptr, nullptr))
+                return false;
+            menu.SetText(at, text);
+            return true;
+        }
+        auto* track = dynamic_cast<tlxArchiveTrack*>(menu.Sources()[at]);
         if (!track)
             return false;
         track->Activate(0);

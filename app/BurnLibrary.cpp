@@ -9,7 +9,13 @@ const char kBurnLibraryName[13] = "Disquill.dll";
 
 CString BurnLibraryPath() { return ModulePath(CString("\\") + kBurnLibraryName, false); }
 
+namespace {
+HMODULE g_burnLibrary = nullptr;
+}
+
 HMODULE LoadBurnDll() {
+    if (g_burnLibrary)
+        return g_burnLibrary;
     CString path = BurnLibraryPath();
     GetAppLog().Info("Loading DLL %s", static_cast<LPCSTR>(path));
     HMODULE module = LoadLibrary(path);
@@ -17,7 +23,14 @@ HMODULE LoadBurnDll() {
         module = LoadLibrary(path);
     if (!module)
         GetAppLog().Warning("...failed!!!");
+    g_burnLibrary = module;
     return module;
+}
+
+void FreeBurnDll() {
+    if (g_burnLibrary)
+        FreeLibrary(g_burnLibrary);
+    g_burnLibrary = nullptr;
 }
 
 CString BurnDeviceName(const DisquillDevice& device) {

@@ -20,9 +20,12 @@ typedef void (*BurnSetUseInternalProc)(int32_t useInternal);
 extern const char kBurnLibraryName[13];
 CString BurnLibraryPath();
 
-// Loads the library from the program's folder (logging "Loading DLL %s"); null, after the warning
-// entry "...failed!!!", when it cannot be loaded.
+// Loads the library from the program's folder once (logging "Loading DLL %s") and hands out that
+// module until FreeBurnDll; null, after the warning entry "...failed!!!", when it cannot be loaded
+// (the next call tries again).
 HMODULE LoadBurnDll();
+// Frees the library at the end of the run.
+void FreeBurnDll();
 
 // The drive's name, read within its fixed-size field.
 CString BurnDeviceName(const DisquillDevice& device);

@@ -2,25 +2,43 @@
 
 #include "app/AppLog.h"
 #include "app/dlgArchiveRouted.h"
+#include "app/xMediaPlayer.h"
 #include "app/ShellHelpers.h"
 #include "disc/ArchiveModule.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "resources/ArchiveDialogIds.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 enum { IDS_BITMAP_FILTER = 4015, THUMB_WIDTH = 720, THUMB_HEIGHT = 576 };
+// The player's control block: play, stop, pause, forward, back, slider, position and length texts;
+// no mute or volume controls.
+const int kPlayerControls[xPlayerHosts::ControlCount] = {IDC_TRACK_PLAY,
+                                                         IDC_TRACK_STOP,
+                                                         IDC_TRACK_PAUSE,
+                                                         IDC_TRACK_FORWARD,
+                                                         IDC_TRACK_BACK,
+                                                         IDC_TRACK_SLIDER,
+                                                         IDC_TRACK_POSITION,
+                                                         IDC_TRACK_LENGTH,
+                                                         0,
+                                                         0,
+                                                         0};
 } // namespace
 
 dlgArchiveTrackEdit::dlgArchiveTrackEdit(const char* file, const CString& title, void* dvdSource)
-    : CDialog(IDD_ARCHIVE_TRACK_EDIT) {
+    : CDialog(IDD_ARCHIVE_TRACK_EDIT), m_player(CreateMediaPlayer()) {
     m_options.file = file ? file : "";
     m_options.title = title;
     m_options.dvdSource = dvdSource;
 }
 
-dlgArchiveTrackEdit::~dlgArchiveTrackEdit() = default;
+dlgArchiveTrackEdit::~dlgArchiveTrackEdit() {
+    if (m_player)
+        m_player->Release();
+}
 
 RECT dlgArchiveTrackEdit::PreviewRect() const {
     RECT area{};
@@ -48,6 +66,25 @@ BOOL dlgArchiveTrackEdit::OnInitDialog() {
 }
 
 void dlgArchiveTrackEdit::RefreshView() {
+    HWND areaWindow = ::GetDlgItem(m_hWnd, IDC_TRACK_PREVIEW_AREA);
+    if (m_player && !m_options.useBitmap) {
+        // The video: paused on its first frame, without sound, with the grabber for the thumbnail.
+        ::ShowWindow(areaWindow, SW_SHOW);
+        m_player->SetControls(kPlayerControls);
+        m_player->Attach(m_hWnd, areaWindow);
+        iMediaPlayer::OpenParams params;
+        params.path = m_options.file;
+        params.dvdSource = static_cast<CDVDSource*>(m_options.dvdSource);
+        params.play = 0;
+        params.noAudio = 1;
+        params.useGrabber = 1;
+        if (m_player->Open(params))
+            m_player->Pause();
+    } else if (m_player) {
+        m_player->Close();
+        m_player->Attach(nullptr, nullptr);
+        ::ShowWindow(areaWindow, SW_HIDE);
+    }
     const RECT whole{0, 0, m_previewWidth, m_previewHeight};
     FillRect(m_preview, &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     if (m_options.useBitmap && xFilePath(m_options.thumbFilename).IsFile()) {
@@ -72,8 +109,30 @@ void dlgArchiveTrackEdit::RefreshControls() {
     show(IDC_TRACK_TITLE, m_options.title);
     show(IDC_TRACK_BITMAP_FILE, m_options.thumbFilename);
     ::CheckDlgButton(m_hWnd, IDC_TRACK_OTHER_PICTURE, m_options.useBitmap ? BST_CHECKED : BST_UNCHECKED);
-    // Taking a frame needs the media player, which this program does not have yet.
-    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_TRACK_SELECT_THUMBNAIL), FALSE);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_TRACK_SELECT_THUMBNAIL), TRUE);
+    // The player answers for its own controls.
+    if (!m_player)
+        return;
+    CWnd control;
+    for (int id : kPlayerControls) {
+        if (!id)
+            continue;
+        CCmdUI state;
+        state.m_nID = UINT(id);
+        control.m_hWnd = ::GetDlgItem(m_hWnd, id);
+        state.m_pOther = &control;
+        m_player->OnCmdMsg(UINT(id), int(CN_UPDATE_COMMAND_UI), &state, nullptr);
+    }
+    control.m_hWnd = nullptr;
+}
+
+void dlgArchiveTrackEdit::SelectThumbnail() {
+    if (!m_player)
+        return;
+    m_options.thumbTime = m_player->GetPosition();
+    // Without a frame (nothing open, or none shown yet) the thumbnail taken before stays.
+    if (xDib* frame = m_player->GetSnapshot())
+        m_thumbnail.reset(frame);
 }
 
 int dlgArchiveTrackEdit::CreateThumb() {
@@ -96,7 +155,14 @@ BOOL dlgArchiveTrackEdit::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam), code = HIWORD(wParam);
     HWND control = ::GetDlgItem(m_hWnd, int(id));
     const bool typed = code == EN_CHANGE && control && ::GetFocus() == control;
+    // The player's own controls first.
+    if (m_player && id != IDOK && id != IDCANCEL && id != IDC_TRACK_VOBS)
+        m_player->OnCmdMsg(id, int(code), nullptr, nullptr);
     switch (id) {
+    case IDC_TRACK_SELECT_THUMBNAIL:
+        if (code == BN_CLICKED)
+            SelectThumbnail();
+        break;
     case IDC_TRACK_TITLE:
         if (typed)
             m_options.title = WindowTextOf(control);
@@ -124,13 +190,18 @@ BOOL dlgArchiveTrackEdit::OnCommand(WPARAM wParam, LPARAM lParam) {
         }
         break;
     default:
-        return CDialog::OnCommand(wParam, lParam);
+        if (id == 0 ||
+            std::find(std::begin(kPlayerControls), std::end(kPlayerControls), int(id)) == std::end(kPlayerControls))
+            return CDialog::OnCommand(wParam, lParam);
+        break;
     }
     RefreshControls();
     return TRUE;
 }
 
 LRESULT dlgArchiveTrackEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY && m_player)
+        m_player->Close();
     if (message == WM_ERASEBKGND) {
         const LRESULT result = CDialog::WindowProc(message, wParam, lParam);
         const RECT area = PreviewRect();

@@ -1,8 +1,9 @@
-// dlgArchiveTrackEdit: "Select Thumbnail and Title" for one archive track: its title, and a bitmap
-// file as its thumbnail ("Other Picture") shown in the preview. Without a media player in the program
-// the video preview stays empty and "Select Thumbnail" is disabled.
+// dlgArchiveTrackEdit: "Select Thumbnail and Title" for one archive track: its title, and its
+// thumbnail: the frame the preview player shows when "Select Thumbnail" is pressed, or a bitmap file
+// ("Other Picture") shown stretched in the preview instead of the video.
 #pragma once
 
+#include "app/iMediaPlayer.h"
 #include "disc/ArchiveTrack.h"
 #include "disc/StillPicture.h"
 
@@ -21,6 +22,7 @@ public:
 
     TrackEditOptions m_options;
     std::unique_ptr<xDib> m_thumbnail; // made in the dialog, or null
+    iMediaPlayer* Player() const { return m_player; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -30,7 +32,11 @@ protected:
 private:
     void RefreshView();
     void RefreshControls();
+    // Takes the frame the player shows as the thumbnail, with its time.
+    void SelectThumbnail();
     RECT PreviewRect() const;
+
+    iMediaPlayer* m_player = nullptr; // the preview player, for the dialog's life
 
     xBmpDC m_preview;
     std::unique_ptr<StillPicture> m_picture;

@@ -46,6 +46,9 @@ public:
     // Creates the filter for the display name, reads what it offers and releases it again;
     // false when the name names no installed compressor.
     virtual bool Describe(const CString& displayName, CompressorInfo& out) = 0;
+    // Creates the filter and shows its configuration dialog owned by the window; false when the name
+    // names no installed compressor or it offers no such dialog.
+    virtual bool ShowConfigDialog(const CString& /*displayName*/, HWND /*owner*/) { return false; }
 };
 
 // The program-wide catalog (null: none installed).

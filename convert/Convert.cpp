@@ -6,6 +6,7 @@
 #include "convert/tlxCompressProfile.h"
 
 #include "media/xSampleGrabber.h"
+#include "media/xSystemDeviceEnum.h"
 #include "platform/win32/SyncApi.h"
 
 #include <atomic>

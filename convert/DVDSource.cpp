@@ -1,5 +1,7 @@
 #include "convert/DVDSource.h"
 
+#include "convert/EncodingOptionsFile.h"
+
 #include "foundation/xFilePath.h"
 #include "foundation/xLogger.h"
 
@@ -157,6 +159,8 @@ void CDVDSource::Serialize(iArchive* a) {
     Int(a, "selectedvob", selectedvob);
     Text(a, "displayname", displayname);
     Text(a, "shortname", shortname);
+    if (!a->IsStoring())
+        CheckStoredOutputName(shortname); // a part of output file names
     Text(a, "targetfolder", targetfolder);
     Text(a, "listfile", listfile);
     Flag(a, "useAudioTempFile", useAudioTempFile);
@@ -200,6 +204,8 @@ void CDVDSource::Serialize(CArchive& ar) {
     Stream(ar, selectedvob);
     Stream(ar, displayname);
     Stream(ar, shortname);
+    if (ar.IsLoading())
+        CheckStoredOutputName(shortname); // a part of output file names
     Stream(ar, targetfolder);
     Stream(ar, useAudioTempFile);
     vobs.Serialize(ar);

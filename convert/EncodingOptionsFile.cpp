@@ -1,6 +1,7 @@
 #include "convert/EncodingOptionsFile.h"
 
 #include "foundation/ItemFile.h"
+#include "platform/mfc/CArchiveException.h"
 #include "foundation/wnd/FileDialogs.h"
 
 #include <cstring>
@@ -28,4 +29,9 @@ bool IsPlainOutputName(const char* name) {
     if (!name || !*name || std::strpbrk(name, "\\/:"))
         return false;
     return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+void CheckStoredOutputName(const char* name) {
+    if (name && *name && !IsPlainOutputName(name))
+        AfxThrowArchiveException(CArchiveException::badSchema);
 }

@@ -22,3 +22,6 @@ bool SaveEncodingOptionsFile(iArchiveItem* profile, const char* path);
 // no '\', '/' or ':' and no ".." component. Names read from option or project files that fail are
 // refused.
 bool IsPlainOutputName(const char* name);
+// For loading such a name from a stored record: a name that is neither empty nor plain refuses the
+// record (an archive exception, so that the file is refused as a whole).
+void CheckStoredOutputName(const char* name);

@@ -90,11 +90,14 @@ void LogHResult(HRESULT hr) {
 }
 
 StreamType StreamTypeOf(IPin* pin) {
-    StreamType t;
     if (!pin)
-        return t;
+        return StreamType();
     DirectShow::iPin wrapper(pin);
-    DirectShow::xMediaType type = wrapper.GetMediaType(true);
+    return StreamTypeOf(wrapper.GetMediaType(true));
+}
+
+StreamType StreamTypeOf(const DirectShow::xMediaType& type) {
+    StreamType t;
     const GUID& s = type.subtype;
     if (type.majortype == GUID_NULL)
         return t;

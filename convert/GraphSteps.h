@@ -7,6 +7,8 @@
 #include "convert/DVDSource.h"
 #include "convert/StreamCopyInfo.h"
 
+#include "media/xMediaType.h"
+
 #include "platform/dshow/Interfaces.h"
 
 namespace graphsteps {
@@ -29,6 +31,8 @@ void SaveGraph(IGraphBuilder* graph, const char16_t* name);
 void LogHResult(HRESULT hr);
 // What the pin's first typed media type says (StreamType::None without a pin or type).
 StreamType StreamTypeOf(IPin* pin);
+// What a media type says (StreamType::None for a type without a major type).
+StreamType StreamTypeOf(const DirectShow::xMediaType& type);
 
 // The source section of a file: its video and audio output pins (borrowed; either may stay null).
 // True when at least one was found.

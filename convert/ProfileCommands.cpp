@@ -1,15 +1,18 @@
 // The commands and state requests of the controls that edit a conversion profile: target format,
-// TV standard, picture options, CD type, bit rates, disc counts, quality, copy permissions, the
-// RealMedia options and the encoding-options files.
+// TV standard, picture options, CD type, bit rates, disc counts, quality, copy permissions, the AVI
+// page's compressors, the filter file, the RealMedia options and the encoding-options files.
 #include "convert/ConvertLog.h"
 #include "convert/EncodingOptionsFile.h"
 #include "convert/RealMediaPlugin.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "foundation/DebugTrace.h"
+#include "foundation/wnd/FileDialogs.h"
+#include "media/xSystemDeviceEnum.h"
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/mfc/wnd/CCmdTarget.h"
+#include "platform/mfc/wnd/CWinApp.h"
 #include "platform/mfc/wnd/CWnd.h"
 #include "platform/mfc/wnd/MessageMap.h"
 
@@ -23,9 +26,9 @@ struct Choice {
     int32_t value;
 };
 
-constexpr Choice kFormats[] = {{1900, tlxCompressProfile::FormatVCD},  {1901, tlxCompressProfile::FormatSVCD},
-                               {1902, tlxCompressProfile::FormatDVD},  {1903, tlxCompressProfile::FormatAVI},
-                               {1929, tlxCompressProfile::FormatWMV},  {1928, tlxCompressProfile::FormatReal}};
+constexpr Choice kFormats[] = {{1900, tlxCompressProfile::FormatVCD}, {1901, tlxCompressProfile::FormatSVCD},
+                               {1902, tlxCompressProfile::FormatDVD}, {1903, tlxCompressProfile::FormatAVI},
+                               {1929, tlxCompressProfile::FormatWMV}, {1928, tlxCompressProfile::FormatReal}};
 constexpr Choice kTvStandards[] = {{1904, 0}, {1905, 1}, {1906, 2}};
 constexpr Choice kResolutions[] = {{1702, 0}, {1703, 1}, {1704, 2}};
 constexpr Choice kInterlaced[] = {{1305, -1}, {1306, 0}, {1307, 2}, {1308, 3}};
@@ -44,6 +47,21 @@ template <size_t N> const Choice* Find(const Choice (&table)[N], unsigned id) {
 
 HWND SliderOf(CCmdUI* ui) {
     return ui && ui->m_pOther ? ui->m_pOther->m_hWnd : nullptr;
+}
+
+constexpr int kListChosen = 9;            // a list's selection-end code
+constexpr UINT kMasterStreamNames = 2703; // + the master stream: "None", "Video", "Audio"
+const char kFilterFileFilter[] = "Virtual Dub Filters (*.vdf)|*.vdf||";
+
+// The selected position of a list's window; -1 without one.
+int ChosenPosition(CCmdUI* ui) {
+    HWND list = SliderOf(ui);
+    return list ? int(::SendMessage(list, CB_GETCURSEL, 0, 0)) : -1;
+}
+
+void ShowPosition(CCmdUI* ui, int position) {
+    if (HWND list = SliderOf(ui))
+        ::SendMessage(list, CB_SETCURSEL, WPARAM(position), 0);
 }
 
 } // namespace
@@ -116,6 +134,7 @@ bool tlxCompressProfile::OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHAN
         return false;
     };
     auto recalc = [this] { CalcMedia(); };
+    const bool isAvi = VideoFormat == FormatAVI;
     auto applyAndRecalc = [this] {
         SetCDType(CDType);
         CalcMedia();
@@ -215,16 +234,97 @@ bool tlxCompressProfile::OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHAN
             CalcMedia();
             DbgTrace(4, "ACTION %d", int(id));
         });
+    case 1029:
+    case 1030: {
+        const bool video = id == 1029;
+        const GUID& category = video ? CLSID_VideoCompressorCategory : CLSID_AudioCompressorCategory;
+        dsuCompressorBase& compressor =
+            video ? static_cast<dsuCompressorBase&>(aviProfile.VideoEncoder) : aviProfile.AudioEncoder;
+        if (update) {
+            ui->Enable(Devices().GetCount(category) > 0 && isAvi);
+            ShowPosition(ui, compressor.HasCompressor()
+                                 ? Devices().Find(category, nullptr, nullptr, compressor.DisplayName)
+                                 : -1);
+            return true;
+        }
+        if (code != kListChosen)
+            return false;
+        const char* chosen = Devices().GetAt(category, ChosenPosition(ui));
+        if (!chosen)
+            return false;
+        if (video) {
+            aviProfile.VideoEncoder.SetCompressor(chosen);
+            aviProfile.CompressVideo = true;
+        } else {
+            aviProfile.AudioEncoder.SetCompressor(chosen);
+            aviProfile.CompressAudio = true;
+        }
+        return false;
+    }
+    case 1048: {
+        dsuAudioCompressor& audio = aviProfile.AudioEncoder;
+        if (update) {
+            ui->Enable(audio.Formats.GetCount() > 1 && isAvi);
+            ShowPosition(ui, audio.HasChosenFormat ? audio.FormatIndex : -1);
+            return true;
+        }
+        if (code == kListChosen)
+            audio.SelectFormat(ChosenPosition(ui));
+        return false;
+    }
+    case 1049:
+        return permission(aviProfile.VideoEncoder.HasCompressor() && isAvi, aviProfile.CompressVideo, false, nothing);
+    case 1050:
+        return permission(aviProfile.AudioEncoder.HasCompressor() && isAvi, aviProfile.CompressAudio, false, nothing);
+    case 1031:
+        return enableOnly(aviProfile.VideoEncoder.HasConfigDialog && isAvi, [this] {
+            CWnd* main = AfxGetMainWnd();
+            aviProfile.VideoEncoder.ShowConfigDialog(main ? main->m_hWnd : nullptr);
+        });
+    case 1131:
+        return enableOnly(aviProfile.VideoEncoder.HasCompressor() && isAvi, [] {});
+    case 1059:
+        if (update) {
+            CString name;
+            name.LoadString(UINT(int(kMasterStreamNames) + std::clamp<int32_t>(aviProfile.MasterStream, -1, 1)));
+            return text(true, name.GetString());
+        }
+        DbgTrace(4, "ACTION %d", int(id));
+        aviProfile.MasterStream = aviProfile.MasterStream == 1 ? 0 : aviProfile.MasterStream == 0 ? -1 : 1;
+        return false;
+    case 1293:
+        return enableOnly(true, [this] {
+            if (const char* chosen = BrowseForFile(kFilterFileFilter, true, nullptr))
+                VDubFilterPath = chosen;
+        });
     case 7108:
         text(true, VDubFilterPath.GetString());
         return false;
     case 1550:
         return enableOnly(true, [] { ShowRealMediaOptions(); });
     case 1922:
-        return enableOnly(true, [this] { OpenEncodingOptions(this); });
+        return enableOnly(true, [this] { OpenOptionsFile(nullptr); });
     case 1923:
         return enableOnly(true, [this] { SaveEncodingOptions(this); });
     default:
         return false;
     }
+}
+
+DirectShow::xSystemDeviceEnum& tlxCompressProfile::Devices() {
+    if (!m_devices) {
+        m_devices = std::make_unique<DirectShow::xSystemDeviceEnum>();
+        m_devices->Create();
+    }
+    return *m_devices;
+}
+
+bool tlxCompressProfile::OpenOptionsFile(const char* path) {
+    const CString filter = VDubFilterPath;
+    const bool opened = path ? OpenEncodingOptionsFile(this, path) : OpenEncodingOptions(this);
+    if (opened && VDubFilterPath != filter) {
+        convertlog::Info("The filter file named by the options file is not taken: %s", VDubFilterPath.GetString());
+        VDubFilterPath = filter;
+    }
+    return opened;
 }

@@ -61,6 +61,11 @@ bool dsuVideoCompressor::SetCompressor(const CString& displayName) {
     return true;
 }
 
+bool dsuVideoCompressor::ShowConfigDialog(HWND owner) {
+    iCompressorCatalog* catalog = CompressorCatalog();
+    return HasCompressor() && HasConfigDialog && catalog && catalog->ShowConfigDialog(DisplayName, owner);
+}
+
 void dsuVideoCompressor::Serialize(iArchive* archive) {
     SerializeNames(archive);
     KeyedValue<8>(archive, "Quality", Quality);

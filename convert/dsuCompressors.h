@@ -32,6 +32,8 @@ class dsuVideoCompressor : public dsuCompressorBase {
 public:
     // Takes that compressor: its texts and whether it offers configuration and about dialogs.
     bool SetCompressor(const CString& displayName);
+    // The compressor's configuration dialog owned by the window; false when it offers none.
+    bool ShowConfigDialog(HWND owner);
 
     void Serialize(iArchive* archive) override;
     void Serialize(CArchive& ar);

@@ -1,6 +1,8 @@
 // The profile's construction, names and what it shows.
 #include "convert/tlxCompressProfile.h"
 
+#include "media/xSystemDeviceEnum.h"
+
 #include "platform/win32/SyncApi.h"
 
 namespace {

@@ -21,6 +21,7 @@
 
 namespace DirectShow {
 class xBaseFilter;
+class xSystemDeviceEnum;
 }
 struct IBaseFilter;
 struct IGraphBuilder;
@@ -76,6 +77,8 @@ public:
     // Plain form on a framework archive: the three output profiles, then the settings, with the
     // media size instead of the CD type.
     void Serialize(CArchive& ar);
+    // The encoding-options dialog on a copy of this profile, taken back on OK; true then.
+    bool EditOptions();
     // Whether this version can write the target format; `why` receives the text to show when not.
     bool IsFormatAvailable(int32_t format, CString* why) const;
 
@@ -106,6 +109,12 @@ public:
     // (false for the sliders and the copy permissions, so the caller goes on offering them);
     // false after an executed command and for ids it does not handle.
     bool OnCmdMsg(unsigned id, int code, void* extra, struct AFX_CMDHANDLERINFO* handlerInfo);
+    // The installed filters and devices (the compressors of the AVI page), made on first use.
+    DirectShow::xSystemDeviceEnum& Devices();
+    // Opens an encoding-options file into this profile (the Open dialog asks when path is null). The
+    // filter path the file names is not taken: a library path is only chosen by the user here. False
+    // when cancelled or refused, the profile then unchanged.
+    bool OpenOptionsFile(const char* path);
 
     // ---- the running job ----
     int32_t GetState() const { return m_state; }
@@ -238,6 +247,7 @@ private:
     bool CheckVideoCopy(StreamCopyInfo& info) const;
     bool CheckAudioCopy(StreamCopyInfo& info) const;
 
+    std::unique_ptr<DirectShow::xSystemDeviceEnum> m_devices;
     TracedEvent m_stopRequest{true};
     TracedEvent m_workerDone{true};
     int32_t m_state = StateIdle;

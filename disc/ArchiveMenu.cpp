@@ -73,6 +73,13 @@ bool tlxArchiveMenu::EditMenu(const std::vector<iThumbSource*>& sources, const s
     return ok;
 }
 
+bool tlxArchiveMenu::SetText(size_t title, const CString& text) {
+    if (title >= m_texts.size())
+        return false;
+    m_texts[title] = text;
+    return true;
+}
+
 bool tlxArchiveMenu::CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) {
     m_projectType = projectType;
     m_sources = sources;

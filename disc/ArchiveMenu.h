@@ -55,6 +55,8 @@ public:
     const std::vector<iThumbSource*>& Sources() const { return m_sources; }
     const std::vector<CString>& Paths() const { return m_paths; }
     const std::vector<CString>& Texts() const { return m_texts; }
+    // Replaces the text of a title the builder holds texts for; false for any other title.
+    bool SetText(size_t title, const CString& text);
     void Serialize(CArchive& ar) override;
     void Serialize(iArchive* archive) override;
     void Release() override { delete this; }

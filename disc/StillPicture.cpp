@@ -5,8 +5,42 @@
 
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
 
 namespace {
+
+// SDL 1.2 and SDL_image, loaded once with their own symbol scope: the program also holds SDL2,
+// whose functions have the same names and another binary interface.
+struct SdlImage {
+    decltype(&IMG_Load) load = nullptr;
+    decltype(&SDL_ConvertSurface) convert = nullptr;
+    decltype(&SDL_FreeSurface) free = nullptr;
+    decltype(&SDL_LockSurface) lock = nullptr;
+    decltype(&SDL_UnlockSurface) unlock = nullptr;
+
+    SdlImage() {
+        // A link-map namespace of their own: neither SDL2 nor anything else of the program is seen
+        // from there, and nothing of theirs from here.
+        void* image = dlmopen(LM_ID_NEWLM, "libSDL_image-1.2.so.0", RTLD_NOW | RTLD_LOCAL);
+        Lmid_t space = 0;
+        if (!image || dlinfo(image, RTLD_DI_LMID, &space) != 0)
+            return;
+        void* sdl = dlmopen(space, "libSDL-1.2.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!sdl)
+            return;
+        load = reinterpret_cast<decltype(load)>(dlsym(image, "IMG_Load"));
+        convert = reinterpret_cast<decltype(convert)>(dlsym(sdl, "SDL_ConvertSurface"));
+        free = reinterpret_cast<decltype(free)>(dlsym(sdl, "SDL_FreeSurface"));
+        lock = reinterpret_cast<decltype(lock)>(dlsym(sdl, "SDL_LockSurface"));
+        unlock = reinterpret_cast<decltype(unlock)>(dlsym(sdl, "SDL_UnlockSurface"));
+    }
+    bool Usable() const { return load && convert && free && lock && unlock; }
+};
+
+const SdlImage& Sdl() {
+    static const SdlImage library;
+    return library;
+}
 
 // The platform's MulDiv: a * b / c rounded to the nearest whole number.
 int MulDivRounded(int a, int b, int c) {
@@ -74,7 +108,10 @@ void StillPicture::Create(int w, int h, int k) {
 int StillPicture::LoadImage(const char* path, int left, int top, int right, int bottom) {
     if (!path || !*path || kind != KindRgb)
         return -1;
-    SDL_Surface* loaded = IMG_Load(path);
+    const SdlImage& sdl = Sdl();
+    if (!sdl.Usable())
+        return -1;
+    SDL_Surface* loaded = sdl.load(path);
     if (!loaded)
         return -1;
     SDL_PixelFormat format{};
@@ -88,19 +125,19 @@ int StillPicture::LoadImage(const char* path, int left, int top, int right, int 
     format.Gmask = 0x00FF00;
     format.Bmask = 0x0000FF;
     format.alpha = 255;
-    SDL_Surface* converted = SDL_ConvertSurface(loaded, &format, 0);
-    SDL_FreeSurface(loaded);
+    SDL_Surface* converted = sdl.convert(loaded, &format, 0);
+    sdl.free(loaded);
     if (!converted)
         return -1;
     // The surface's rows as a top-down DIB: repacked when its pitch is not the DIB's.
     const int w = converted->w, h = converted->h, stride = (w * 3 + 3) & ~3;
     std::vector<uint8_t> rows(size_t(stride) * h);
-    SDL_LockSurface(converted);
+    sdl.lock(converted);
     for (int y = 0; y < h; ++y)
         std::memcpy(rows.data() + size_t(y) * stride, static_cast<uint8_t*>(converted->pixels) + size_t(y) * converted->pitch,
                     size_t(w) * 3);
-    SDL_UnlockSurface(converted);
-    SDL_FreeSurface(converted);
+    sdl.unlock(converted);
+    sdl.free(converted);
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     Selected selected(dc, bitmap);

@@ -25,6 +25,12 @@ SingleInstanceGuard::~SingleInstanceGuard() {
 }
 
 int SingleInstanceGuard::Check(UINT nameId, UINT messageId, const char* windowTitle) {
+    if (windowTitle)
+        return Check(nameId, messageId, {windowTitle});
+    return Check(nameId, messageId, std::initializer_list<const char*>{});
+}
+
+int SingleInstanceGuard::Check(UINT nameId, UINT messageId, std::initializer_list<const char*> windowTitles) {
     CString text;
     if (text.LoadString(nameId))
         m_name = FirstLine(text);
@@ -35,8 +41,9 @@ int SingleInstanceGuard::Check(UINT nameId, UINT messageId, const char* windowTi
         CloseHandle(m_hMutex);
         m_hMutex = nullptr;
         HWND running = FindWindow(m_name, nullptr);
-        if (!running && windowTitle)
-            running = FindWindow(nullptr, windowTitle);
+        for (const char* title : windowTitles)
+            if (!running && title)
+                running = FindWindow(nullptr, title);
         if (!running) {
             CString message;
             ShowError(LoadText(message, messageId));

@@ -5,6 +5,8 @@
 #include "platform/mfc/CString.h"
 #include "platform/win32/WinTypes.h"
 
+#include <initializer_list>
+
 class SingleInstanceGuard {
 public:
     enum Result {
@@ -22,6 +24,9 @@ public:
     // messageId: the message shown when another copy runs but its window cannot be found;
     // windowTitle: the exact title the running copy's main window is looked for under, or null.
     int Check(UINT nameId, UINT messageId, const char* windowTitle);
+    // The same with several titles the running copy's window may carry (its title changes with what
+    // it shows); each is tried in turn.
+    int Check(UINT nameId, UINT messageId, std::initializer_list<const char*> windowTitles);
 
     const CString& GetName() const { return m_name; }
 

@@ -2,7 +2,10 @@
 // font chosen in the common dialogs, the swatch painted in the chosen colour, title buttons picked in
 // the preview (and a click between them picking nothing); pictures in both languages.
 #include "app/AppLog.h"
+#include "app/ArchiveServices.h"
 #include "app/dlgArchiveStartMenu.h"
+#include "disc/ArchiveModule.h"
+#include "disc/ArchiveProgress.h"
 #include "disc/ArchiveJob.h"
 #include "disc/MenuButtonLayout.h"
 #include "disc/MenuLayout.h"
@@ -157,6 +160,31 @@ TEST_F(StartMenuDialogTest, ElevenTitlesHaveNoButtonsAndCancelAnswersFalse) {
                          Press(IDCANCEL)});
     EXPECT_FALSE(menu.EditMenu(sources, nullptr, PROJECT_DVD, nullptr));
     EXPECT_EQ(hits, 0);
+}
+
+// With the paths and texts of its titles, a picked title is edited in the track editor: a title
+// changed there replaces that title's text; Cancel keeps it.
+TEST_F(StartMenuDialogTest, APickedTitlesNewTextReplacesItsText) {
+    tlxArchiveModule module{log, ArchiveFolders{}};
+    ConnectArchiveServices(module);
+    const std::vector<CString> paths{"C:\\v\\red.mpg", "C:\\v\\green.mpg"};
+    for (bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        std::vector<CString> texts{"Red", "Green"};
+        std::string editorTitle;
+        DialogScript script({[&](HWND dlg) { Click(dlg, OnButton(dlg, 2, 1)); },
+                             [&](HWND editor) { editorTitle = TextOf(GetDlgItem(editor, IDC_TRACK_TITLE)); },
+                             TypeFocused(IDC_TRACK_TITLE, "Greenland"), Press(ok ? IDOK : IDCANCEL), Press(IDOK)});
+        EXPECT_TRUE(menu.EditMenu({&red, &green}, &paths, PROJECT_DVD, &texts));
+        EXPECT_EQ(DialogScript::Done(), 5u) << "every step ran";
+        EXPECT_EQ(editorTitle, "Green") << "the editor starts with the title's text";
+        ASSERT_EQ(menu.Texts().size(), 2u);
+        EXPECT_STREQ(menu.Texts()[1], ok ? "Greenland" : "Green");
+        EXPECT_STREQ(menu.Texts()[0], "Red");
+        EXPECT_STREQ(green.GetName(), "Green") << "the builder's text changes, not the source";
+    }
+    tlxArchiveTrack::SetEditDialog(nullptr);
+    SetArchiveProgressFactory(nullptr);
 }
 
 TEST_F(StartMenuDialogTest, RenderedInBothLanguages) {

@@ -1,6 +1,7 @@
 // The track editor driven like a user on an archive track: a new title typed, a bitmap chosen in the
 // open dialog becoming the track's thumbnail (720 x 576) and, with "Other Picture", the preview;
-// Cancel keeping everything; pictures in both languages.
+// Cancel keeping everything; the track's video playing in the preview (headless, SDL's dummy audio)
+// and "Select Thumbnail" taking the frame shown while it plays; pictures in both languages.
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
 #include "app/dlgArchiveTrackEdit.h"
@@ -8,16 +9,22 @@
 #include "disc/ArchiveProgress.h"
 #include "resources/ArchiveDialogIds.h"
 #include "resources/UiLanguage.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/platform/win32/TempFolder.h"
 #include "tests/support/TestPaths.h"
 
 #include "platform/comctl/CommCtrl.h"
+#include "platform/dshow/Classes.h"
+#include "platform/dshow/filters/MediaFilters.h"
 #include "platform/user/Render.h"
+#include "platform/win32/Registry.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <chrono>
 
 namespace {
 
@@ -76,7 +83,8 @@ TEST_F(TrackEditTest, TitleAndChosenBitmapBecomeTheTracksAndShowInThePreview) {
                              before = PreviewCentre(dlg);
                              selectEnabled = IsWindowEnabled(GetDlgItem(dlg, IDC_TRACK_SELECT_THUMBNAIL));
                          },
-                         Press(IDC_TRACK_OTHER_PICTURE),
+                         // The track's file does not open: no frame to take, the bitmap's thumbnail stays.
+                         Press(IDC_TRACK_SELECT_THUMBNAIL), Press(IDC_TRACK_OTHER_PICTURE),
                          [&](HWND dlg) {
                              after = PreviewCentre(dlg);
                              tlx::user::RenderWindowToPng(
@@ -84,7 +92,7 @@ TEST_F(TrackEditTest, TitleAndChosenBitmapBecomeTheTracksAndShowInThePreview) {
                          },
                          Press(IDOK)});
     track.Activate(0);
-    EXPECT_EQ(DialogScript::Done(), 8u) << "every step ran";
+    EXPECT_EQ(DialogScript::Done(), 9u) << "every step ran";
     EXPECT_STREQ(track.GetName(), "Beach 2026");
     xDib* thumbnail = track.GetThumbnail();
     ASSERT_NE(thumbnail, nullptr);
@@ -92,9 +100,9 @@ TEST_F(TrackEditTest, TitleAndChosenBitmapBecomeTheTracksAndShowInThePreview) {
     EXPECT_EQ(thumbnail->Header().biHeight, 576);
     EXPECT_EQ(thumbnail->Bits()[2], 255);
     EXPECT_EQ(thumbnail->Bits()[1], 0);
-    EXPECT_EQ(before, RGB(0, 0, 0)) << "no video preview without a player";
+    EXPECT_EQ(before, RGB(0, 0, 0)) << "no video preview of a file that does not open";
     EXPECT_EQ(after, RGB(255, 0, 0)) << "the chosen bitmap stretched over the preview";
-    EXPECT_FALSE(selectEnabled);
+    EXPECT_TRUE(selectEnabled);
 }
 
 TEST_F(TrackEditTest, CancelKeepsTitleAndThumbnailAndOptionsAreFilledOnOk) {
@@ -131,6 +139,151 @@ TEST_F(TrackEditTest, RenderedInBothLanguages) {
                              Press(IDCANCEL)});
         track.Activate(0);
         EXPECT_EQ(shown, caption);
+    }
+}
+
+// The same editor on a real movie: its media filters registered in a registry of the test's own.
+class TrackEditPlayingTest : public TrackEditTest {
+protected:
+    void SetUp() override {
+        TrackEditTest::SetUp();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        setenv("TALVIX_REGISTRY_DIR", LinuxPath(ScratchFolder(std::string("track player ") + info->name())).c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        tlx::win32::ForgetRegistry();
+        tlx::dshow::RegisterClasses();
+        ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+        movie = MadeMedia("track.avi", "-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=sample_rate=44100 "
+                                       "-c:v mpeg4 -q:v 2 -c:a pcm_s16le -t 30");
+    }
+    // FFmpeg's frame of the movie at a frame number, as blue, green, red bytes by row from the top.
+    std::vector<uint8_t> FfmpegFrame(int number) {
+        const std::string folder = LinuxPath(ScratchFolder("track_frames"));
+        const std::string raw = folder + "/frame" + std::to_string(number) + ".raw";
+        testsupport::runTool({"ffmpeg"}, "ffmpeg -nostdin -v error -y -i '" + LinuxPath(movie) +
+                                             "' -vf 'select=eq(n\\," + std::to_string(number) +
+                                             ")' -frames:v 1 -f rawvideo -pix_fmt bgr24 '" + raw + "'");
+        return testsupport::readBytes(raw);
+    }
+    // PSNR of a bottom-up 160 x 120 picture against a frame.
+    static double Psnr(const xDib& picture, const std::vector<uint8_t>& frame) {
+        if (frame.size() != 160u * 120 * 3)
+            return 0;
+        double sum = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160 * 3; ++x) {
+                const double d = double(picture.Bits()[(119 - y) * 480 + x]) - frame[size_t(y) * 480 + x];
+                sum += d * d;
+            }
+        return 10 * std::log10(255.0 * 255.0 / std::max(sum / double(frame.size()), 1e-9));
+    }
+    // The centre of the preview area with the video window inside it, as 0x00RRGGBB.
+    static DWORD VideoCentre(HWND dlg) {
+        std::vector<DWORD> pixels;
+        int width = 0, height = 0;
+        if (!tlx::user::GetWindowPixels(GetDlgItem(dlg, IDC_TRACK_PREVIEW_AREA), &pixels, &width, &height) ||
+            pixels.empty())
+            return 0;
+        return pixels[size_t(height / 2) * size_t(width) + size_t(width / 2)] & 0xFFFFFF;
+    }
+    std::string movie;
+};
+
+TEST_F(TrackEditPlayingTest, PlaysTheTrackAndTakesTheFrameShownAsItsThumbnail) {
+    std::string length;
+    bool playEnabledAtStart = false, pauseEnabledWhilePlaying = false, areaShown = false;
+    LONGLONG atPick = 0;
+    COLORREF bitmapCentre = 0;
+    iMediaPlayer* player = nullptr;
+    auto editor = [](HWND dlg) { return static_cast<dlgArchiveTrackEdit*>(CWnd::FromHandlePermanent(dlg)); };
+    std::vector<DialogScript::Step> steps{[&](HWND dlg) {
+                                              player = editor(dlg)->Player();
+                                              length = TextOf(GetDlgItem(dlg, IDC_TRACK_LENGTH));
+                                              playEnabledAtStart = IsWindowEnabled(GetDlgItem(dlg, IDC_TRACK_PLAY));
+                                              areaShown = IsWindowVisible(GetDlgItem(dlg, IDC_TRACK_PREVIEW_AREA));
+                                          },
+                                          Press(IDC_TRACK_PLAY)};
+    // It plays for a while, the dialog's messages flowing between the steps (the movie outlasts them).
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 80; ++i)
+        steps.push_back([&](HWND) {});
+    steps.push_back([&](HWND dlg) {
+        ASSERT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800)) << "played long enough";
+        pauseEnabledWhilePlaying = IsWindowEnabled(GetDlgItem(dlg, IDC_TRACK_PAUSE));
+        atPick = player->GetPosition();
+        Press(IDC_TRACK_SELECT_THUMBNAIL)(dlg);
+        Press(IDC_TRACK_PAUSE)(dlg);
+        tlx::user::RenderWindowToPng(dlg, (std::string(TLX_TEST_BINARY_DIR) + "/track-editor-playing_en.png").c_str());
+    });
+    for (DialogScript::Step step :
+         {TypeFocused(IDC_TRACK_BITMAP_FILE, bitmap), Press(IDC_TRACK_OTHER_PICTURE),
+          DialogScript::Step([&](HWND dlg) { bitmapCentre = PreviewCentre(dlg); }), Press(IDC_TRACK_OTHER_PICTURE),
+          TypeFocused(IDC_TRACK_TITLE, "Test card"), Press(IDOK)})
+        steps.push_back(step);
+    const size_t count = steps.size();
+    DialogScript script(steps);
+    xDib thumbnail;
+    CString title = "track";
+    TrackEditOptions options;
+    bool accepted = false;
+    EXPECT_TRUE(EditArchiveTrack(movie.c_str(), &thumbnail, title, nullptr, &options, &accepted));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(DialogScript::Done(), count) << "every step ran";
+    EXPECT_EQ(length, "00:00:30");
+    EXPECT_TRUE(playEnabledAtStart) << "opened paused";
+    EXPECT_TRUE(areaShown);
+    EXPECT_TRUE(pauseEnabledWhilePlaying);
+    EXPECT_STREQ(title, "Test card");
+    EXPECT_EQ(bitmapCentre, RGB(255, 0, 0)) << "Other Picture shows the bitmap instead of the video";
+
+    // The thumbnail is the frame shown at the time taken, give or take the frame being drawn.
+    ASSERT_EQ(thumbnail.Header().biWidth, 160);
+    ASSERT_EQ(std::abs(thumbnail.Header().biHeight), 120);
+    EXPECT_GT(options.thumbTime, 2000000) << "taken while playing, past a fifth of a second";
+    EXPECT_LT(options.thumbTime, 300000000);
+    EXPECT_NEAR(double(options.thumbTime), double(atPick), 2000000.0);
+    const int frame = int(options.thumbTime / 400000);
+    double best = 0;
+    for (int n = std::max(0, frame - 3); n <= frame + 3; ++n)
+        best = std::max(best, Psnr(thumbnail, FfmpegFrame(n)));
+    EXPECT_GT(best, 30) << "the thumbnail is the movie's frame near " << options.thumbTime;
+}
+
+// Opened, the track's video waits paused on its first frame; choosing a bitmap switches the preview to
+// the stretched bitmap and unticking switches back to the video. Pictures in both languages.
+TEST_F(TrackEditPlayingTest, PreviewSwitchesBetweenPausedVideoAndBitmap) {
+    for (auto [language, file, play] : {std::tuple{UiLanguage::English, "track-editor-video_en.png", "Play"},
+                                        std::tuple{UiLanguage::German, "track-editor-video_de.png", "Abspielen"}}) {
+        SCOPED_TRACE(file);
+        ApplyUiLanguage(language);
+        DWORD video = 0, videoAgain = 0;
+        COLORREF bitmapShown = 0;
+        std::string playText;
+        bool playEnabled = false;
+        // The paused graph shows its first frame a moment after the dialog opens.
+        std::vector<DialogScript::Step> steps(100, [](HWND) {});
+        for (DialogScript::Step step :
+             {DialogScript::Step([&, file = file](HWND dlg) {
+                  video = VideoCentre(dlg);
+                  playText = TextOf(GetDlgItem(dlg, IDC_TRACK_PLAY));
+                  playEnabled = IsWindowEnabled(GetDlgItem(dlg, IDC_TRACK_PLAY));
+                  tlx::user::RenderWindowToPng(dlg, (std::string(TLX_TEST_BINARY_DIR) + "/" + file).c_str());
+              }),
+              TypeFocused(IDC_TRACK_BITMAP_FILE, bitmap), Press(IDC_TRACK_OTHER_PICTURE),
+              DialogScript::Step([&](HWND dlg) { bitmapShown = PreviewCentre(dlg); }), Press(IDC_TRACK_OTHER_PICTURE)})
+            steps.push_back(step);
+        for (int i = 0; i < 40; ++i)
+            steps.push_back([](HWND) {});
+        steps.push_back([&](HWND dlg) { videoAgain = VideoCentre(dlg); });
+        steps.push_back(Press(IDCANCEL));
+        DialogScript script(steps);
+        CString title = "track";
+        EXPECT_FALSE(EditArchiveTrack(movie.c_str(), nullptr, title, nullptr, nullptr));
+        EXPECT_EQ(playText, play);
+        EXPECT_TRUE(playEnabled) << "paused, ready to play";
+        EXPECT_NE(video, 0u) << "the first frame shows";
+        EXPECT_EQ(bitmapShown, RGB(255, 0, 0));
+        EXPECT_EQ(videoAgain, video) << "the video again, on its first frame";
     }
 }
 

@@ -149,6 +149,56 @@ TEST(DVDSource, StreamFormRoundTripsWithItsAudioTracks) {
     EXPECT_EQ(loaded.listfile, ""); // not part of the stream form
 }
 
+// A stored short name becomes part of output file names: one that names a file outside the output
+// folder refuses the record in both forms; plain names and the empty default load.
+TEST(DVDSource, StoredShortNamesNamingOtherFoldersAreRefused) {
+    struct Case {
+        const char* name;
+        bool loads;
+    } cases[] = {{"DVD_in_D", true}, {"", true},        {"..", false},     {"..\\..\\autostart", false},
+                 {"sub/x", false},   {"C:evil", false}, {"/etc/x", false}, {"a\\b", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDVDSource stored = Sample();
+        stored.shortname = c.name;
+        xArchive* archive = xArchive::Open(nullptr);
+        archive->SetStoring(1);
+        stored.Serialize(archive);
+        archive->SetStoring(0);
+        CDVDSource keyed;
+        bool refused = false;
+        try {
+            keyed.Serialize(archive);
+        } catch (CException* e) {
+            e->Delete();
+            refused = true;
+        }
+        archive->Close();
+        EXPECT_EQ(refused, !c.loads) << "keyed form";
+
+        CMemFile file(1024);
+        {
+            CArchive ar(&file, CArchive::store);
+            stored.Serialize(ar);
+            ar.Close();
+        }
+        file.SeekToBegin();
+        CDVDSource streamed;
+        refused = false;
+        try {
+            CArchive ar(&file, CArchive::load);
+            streamed.Serialize(ar);
+        } catch (CException* e) {
+            e->Delete();
+            refused = true;
+        }
+        EXPECT_EQ(refused, !c.loads) << "stream form";
+        if (c.loads) {
+            EXPECT_EQ(streamed.shortname, c.name);
+        }
+    }
+}
+
 class ListFile : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -3,7 +3,9 @@
 // the permissions and their side effects, and the sliders taken only while the user moves them,
 // within their ranges.
 #include "app/AppLog.h"
+#include "convert/CompressorCatalog.h"
 #include "convert/ConvertLog.h"
+#include "convert/EncodingOptionsFile.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "platform/comctl/CommCtrl.h"
@@ -12,6 +14,7 @@
 #include "platform/mfc/wnd/MessageMap.h"
 #include "tests/foundation/TestStreams.h"
 #include "tests/platform/comctl/DialogScript.h"
+#include "tests/convert/InstalledCompressors.h"
 
 #include <gtest/gtest.h>
 
@@ -194,14 +197,14 @@ class SliderCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         InitCommonControls();
-        m_parent = CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr, nullptr,
-                                  nullptr);
+        m_parent =
+            CreateWindowEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr, nullptr, nullptr, nullptr);
         m_track = CreateWindowEx(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, m_parent, nullptr,
                                  nullptr, nullptr);
         ASSERT_TRUE(m_track);
         ::SendMessage(m_track, TBM_SETRANGEMAX, TRUE, 200);
-        m_other = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 40, 20, 20, m_parent, nullptr, nullptr,
-                                 nullptr);
+        m_other =
+            CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 40, 20, 20, m_parent, nullptr, nullptr, nullptr);
         m_wnd.m_hWnd = m_track;
     }
     void TearDown() override {
@@ -223,8 +226,10 @@ TEST_F(SliderCommands, TakenOnlyWhileMovedAndHeldWithinRange) {
         int32_t tlxCompressProfile::*field;
         int position;
         int32_t taken;
-    } cases[] = {{1245, &tlxCompressProfile::MpegQuality, 5, 5},     {1245, &tlxCompressProfile::MpegQuality, 12, 8},
-                 {7105, &tlxCompressProfile::EncodingFactor, 100, 100}, {7105, &tlxCompressProfile::EncodingFactor, 3, 10},
+    } cases[] = {{1245, &tlxCompressProfile::MpegQuality, 5, 5},
+                 {1245, &tlxCompressProfile::MpegQuality, 12, 8},
+                 {7105, &tlxCompressProfile::EncodingFactor, 100, 100},
+                 {7105, &tlxCompressProfile::EncodingFactor, 3, 10},
                  {7105, &tlxCompressProfile::EncodingFactor, 150, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " at " << c.position);
@@ -261,3 +266,182 @@ TEST_F(SliderCommands, TakenOnlyWhileMovedAndHeldWithinRange) {
 }
 
 } // namespace
+
+// The AVI page over compressors installed in the registry: the lists offered only for an AVI target,
+// a choice taken on the list's selection end only and then shown selected, the audio formats of the
+// chosen compressor, the compress switches, the configuration dialog and the master stream.
+class AviPage : public fake::GraphTest {
+protected:
+    struct Catalog : iCompressorCatalog {
+        bool Describe(const CString& name, CompressorInfo& out) override {
+            const std::string n = name.GetString();
+            out.friendlyName = n.substr(n.rfind('\\') + 1).c_str();
+            out.hasConfigDialog = n.find("alpha") != std::string::npos;
+            const int formats = n.find("mu") != std::string::npos ? 3 : n.find("nu") != std::string::npos ? 1 : 0;
+            for (int i = 0; i < formats; ++i) {
+                CompressorFormat f;
+                f.samplesPerSec = DWORD(22050 * (i + 1));
+                f.text.Format("%d Hz", int(f.samplesPerSec));
+                out.formats.push_back(f);
+            }
+            return true;
+        }
+        bool ShowConfigDialog(const CString& name, HWND) override {
+            shown.emplace_back(name.GetString());
+            return true;
+        }
+        std::vector<std::string> shown;
+    };
+
+    void SetUp() override {
+        GraphTest::SetUp();
+        InitCommonControls();
+        SetCompressorCatalog(&catalog);
+        InstallCompressor(CLSID_VideoCompressorCategory, "zeta", "Zeta Video");
+        InstallCompressor(CLSID_VideoCompressorCategory, "alpha", "Alpha Video");
+        InstallCompressor(CLSID_AudioCompressorCategory, "nu", "Nu Audio");
+        InstallCompressor(CLSID_AudioCompressorCategory, "mu", "Mu Audio");
+        m_parent = CreateWindowEx(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+        m_combo = CreateWindowEx(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 200, 100, m_parent, nullptr,
+                                 nullptr, nullptr);
+        for (const char* line : {"first", "second", "third"})
+            ::SendMessage(m_combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+        m_list.m_hWnd = m_combo;
+    }
+    void TearDown() override {
+        m_list.m_hWnd = nullptr;
+        DestroyWindow(m_parent);
+        SetCompressorCatalog(nullptr);
+        GraphTest::TearDown();
+    }
+    // The list's user chooses a line: the selection changes, then the selection ends.
+    void Choose(tlxCompressProfile& p, unsigned id, int line) {
+        ::SendMessage(m_combo, CB_SETCURSEL, WPARAM(line), 0);
+        EXPECT_FALSE(Execute(p, id, CBN_SELCHANGE, &m_list));
+        EXPECT_FALSE(Execute(p, id, 9, &m_list));
+    }
+    int Shown() { return int(::SendMessage(m_combo, CB_GETCURSEL, 0, 0)); }
+
+    Catalog catalog;
+    HWND m_parent = nullptr, m_combo = nullptr;
+    CWnd m_list;
+};
+
+TEST_F(AviPage, CompressorListsAndFormats) {
+    tlxCompressProfile p;
+    for (unsigned id : {1029u, 1030u, 1048u, 1049u, 1050u, 1031u, 1131u})
+        EXPECT_EQ(Ask(p, id, nullptr, &m_list).enabled, 0) << id << ": not for an MPEG target";
+    Execute(p, 1903);
+    bool answered = false;
+    EXPECT_EQ(Ask(p, 1029, &answered, &m_list).enabled, 1);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(Shown(), -1) << "no compressor chosen yet";
+    EXPECT_EQ(Ask(p, 1049).enabled, 0);
+
+    // Moving through the list changes nothing; the end of the selection takes the compressor.
+    ::SendMessage(m_combo, CB_SETCURSEL, 1, 0);
+    EXPECT_FALSE(Execute(p, 1029, CBN_SELCHANGE, &m_list));
+    EXPECT_FALSE(p.aviProfile.VideoEncoder.HasCompressor());
+    Choose(p, 1029, 0); // the lists are in name order: "Alpha Video" first
+    EXPECT_EQ(p.aviProfile.VideoEncoder.DisplayName,
+              CompressorDisplayName(CLSID_VideoCompressorCategory, "alpha").c_str());
+    EXPECT_TRUE(p.aviProfile.CompressVideo);
+    ::SendMessage(m_combo, CB_SETCURSEL, 2, 0);
+    Ask(p, 1029, nullptr, &m_list);
+    EXPECT_EQ(Shown(), 0) << "the state request shows the chosen compressor";
+    EXPECT_EQ(Ask(p, 1131).enabled, 1);
+    EXPECT_EQ(Ask(p, 1031).enabled, 1) << "Alpha offers a configuration dialog";
+    EXPECT_FALSE(Execute(p, 1031));
+    EXPECT_EQ(catalog.shown, std::vector<std::string>{CompressorDisplayName(CLSID_VideoCompressorCategory, "alpha")});
+    Choose(p, 1029, 1);
+    EXPECT_EQ(p.aviProfile.VideoEncoder.FriendlyName, "zeta");
+    EXPECT_EQ(Ask(p, 1031).enabled, 0);
+
+    // Audio: "Mu Audio" offers three formats, the first chosen; one of them can be picked.
+    Choose(p, 1030, 0);
+    EXPECT_TRUE(p.aviProfile.CompressAudio);
+    ASSERT_EQ(p.aviProfile.AudioEncoder.Formats.GetCount(), 3);
+    EXPECT_EQ(Ask(p, 1048, &answered, &m_list).enabled, 1);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(Shown(), 0);
+    Choose(p, 1048, 2);
+    EXPECT_EQ(p.aviProfile.AudioEncoder.FormatIndex, 2);
+    EXPECT_EQ(p.aviProfile.AudioEncoder.GetFormatText(), "66150 Hz");
+    ::SendMessage(m_combo, CB_SETCURSEL, 0, 0);
+    Ask(p, 1048, nullptr, &m_list);
+    EXPECT_EQ(Shown(), 2);
+    // "Nu Audio" has a single format: nothing to choose.
+    Choose(p, 1030, 1);
+    EXPECT_EQ(Ask(p, 1048).enabled, 0);
+    EXPECT_EQ(p.aviProfile.AudioEncoder.GetFormatText(), "22050 Hz");
+}
+
+TEST_F(AviPage, SwitchesMasterStreamAndFilterFile) {
+    tlxCompressProfile p;
+    Execute(p, 1903);
+    p.aviProfile.VideoEncoder.SetCompressor(CompressorDisplayName(CLSID_VideoCompressorCategory, "zeta").c_str());
+    p.aviProfile.AudioEncoder.SetCompressor(CompressorDisplayName(CLSID_AudioCompressorCategory, "nu").c_str());
+    for (auto [id, flag] :
+         {std::pair{1049u, &dsuOutputProfile::CompressVideo}, {1050u, &dsuOutputProfile::CompressAudio}}) {
+        SCOPED_TRACE(id);
+        bool answered = true;
+        Recorder ui = Ask(p, id, &answered);
+        EXPECT_FALSE(answered) << "the caller goes on offering a check box";
+        EXPECT_EQ(ui.enabled, 1);
+        EXPECT_EQ(ui.checked, 0);
+        EXPECT_FALSE(Execute(p, id));
+        EXPECT_TRUE(p.aviProfile.*flag);
+        EXPECT_EQ(Ask(p, id).checked, 1);
+        Execute(p, id);
+        EXPECT_FALSE(p.aviProfile.*flag);
+    }
+
+    // The master stream goes round audio, video, none.
+    p.aviProfile.MasterStream = 1;
+    EXPECT_EQ(Ask(p, 1059).text, "Audio");
+    const struct {
+        int32_t next;
+        const char* text;
+    } turns[] = {{0, "Video"}, {-1, "None"}, {1, "Audio"}};
+    for (const auto& t : turns) {
+        EXPECT_FALSE(Execute(p, 1059));
+        EXPECT_EQ(p.aviProfile.MasterStream, t.next);
+        EXPECT_EQ(Ask(p, 1059).text, t.text);
+    }
+
+    // The filter file is chosen in the Open dialog; Cancel keeps the one before.
+    const std::string path = ScratchFolder("profile_filter") + "\\sharpen.vdf";
+    PutFileBytes(path, Bytes{'M', 'Z'}); // the open dialog only takes a file that exists
+    {
+        tlx::test::DialogScript choose({tlx::test::Type(0x480, path), tlx::test::Press(IDOK)});
+        EXPECT_FALSE(Execute(p, 1293));
+    }
+    EXPECT_EQ(p.VDubFilterPath, path.c_str());
+    {
+        tlx::test::DialogScript cancel({tlx::test::Press(IDCANCEL)});
+        Execute(p, 1293);
+    }
+    EXPECT_EQ(p.VDubFilterPath, path.c_str());
+    EXPECT_EQ(Ask(p, 1293).enabled, 1);
+}
+
+// An options file is outside input: its settings are taken, the library path it names is not.
+TEST(ProfileCommands, OptionFilesDoNotChooseTheFilterLibrary) {
+    const std::string path = ScratchFolder("profile_filter_path") + "\\shared.txpf";
+    tlxCompressProfile shared;
+    shared.EncodingFactor = 55;
+    shared.VDubFilterPath = "\\\\server\\share\\payload.vdf";
+    ASSERT_TRUE(SaveEncodingOptionsFile(&shared, path.c_str()));
+    for (const char* mine : {"C:\\filters\\mine.vdf", ""}) {
+        SCOPED_TRACE(mine);
+        tlxCompressProfile p;
+        p.VDubFilterPath = mine;
+        EXPECT_TRUE(p.OpenOptionsFile(path.c_str()));
+        EXPECT_EQ(p.EncodingFactor, 55);
+        EXPECT_EQ(p.VDubFilterPath, mine);
+    }
+    // The profile's own stored form keeps the path it was given (the dialog's copy, the settings).
+    tlxCompressProfile copy;
+    copy.CopyFrom(&shared);
+    EXPECT_EQ(copy.VDubFilterPath, shared.VDubFilterPath);
+}

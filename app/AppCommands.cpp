@@ -1,0 +1,569 @@
+// The application's commands: the command chain, the file and player-window commands, the playlist,
+// dropped files, playing a file and the player's notifications.
+#include "app/tlxApp.h"
+
+#include "app/AppLog.h"
+#include "app/ArchiveServices.h"
+#include "app/Selector.h"
+#include "app/ShellHelpers.h"
+#include "app/dlgAbout.h"
+#include "app/dlgArchiveStartMenu.h"
+#include "app/dlgFloatVideo.h"
+#include "app/tlxMainDlg.h"
+#include "app/tlxOptions.h"
+#include "convert/CDecoderSelectDlg.h"
+#include "convert/iConvertModule.h"
+#include "disc/ArchiveModule.h"
+#include "disc/CNeroBurn.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/Settings.h"
+#include "foundation/wnd/FileDialogs.h"
+#include "foundation/wnd/xMenu.h"
+#include "resources/resource.h"
+#include "skin/iSkinManager.h"
+
+#include "platform/mfc/CStringArray.h"
+#include "platform/win32/ShellPath.h"
+
+#include <cstring>
+
+namespace {
+
+// The program's web site; help and the update page live under it.
+constexpr const char* kHomePage = "https://talvix.example.org";
+
+int g_playbackState = 3;
+
+// Commands the cutter knows that also mean something on the other pages (open, delete, the slider,
+// the frame steps, project files): the cutter acts on them only while its page is shown.
+bool SharedPageCommand(UINT id) {
+    switch (id) {
+    case ID_OPEN_VIDEO:
+    case ID_TIMELINE_DELETE:
+    case IDC_PLAYER_POSITION:
+    case ID_TIMELINE_PREV_FRAME:
+    case ID_TIMELINE_NEXT_FRAME:
+    case ID_FILE_OPEN:
+    case ID_FILE_SAVE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsExecution(int code) {
+    return code >= 0 && code <= 0x8000;
+}
+
+CCmdUI* UpdateObject(int code, void* extra) {
+    return code == -1 ? static_cast<CCmdUI*>(extra) : nullptr;
+}
+
+void Trace(UINT id) {
+    DbgTrace(4, "ACTION %d", static_cast<int>(id));
+}
+
+HWND MainWindow() {
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->m_hWnd : nullptr;
+}
+
+// The position of the playlist entry for `path`, or -1.
+int PlaylistPosition(tlxPlaylist& playlist, const char* path) {
+    for (int i = 0; i < playlist.GetCount(); ++i)
+        if (auto* media = static_cast<tlxMedia*>(playlist.GetItem(i)); media && media->m_File == path)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+int tlxApp::PlaybackState(int state) {
+    if (state >= 0)
+        g_playbackState = state;
+    return g_playbackState;
+}
+
+LRESULT tlxApp::SwitchModule(int module) {
+    m_nCurrentModule = module;
+    const UINT command = module >= 0 && module <= 2 ? ID_MODE_CONVERT + module : 0;
+    HWND main = MainWindow();
+    return main ? SendMessage(main, WM_COMMAND, command, 0) : 0;
+}
+
+BOOL tlxApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (nCode > 0x8000)
+        return CWinApp::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    CCmdUI* ui = UpdateObject(nCode, pExtra);
+    bool answered = false;
+    if (m_pSkinManager)
+        m_pSkinManager->OnCmdMsg(this, nID, nCode, pExtra, pHandlerInfo);
+    // A command both the cutter and another page know (Delete, Open, the slider) reaches the cutter
+    // only while its page is shown, so it never acts on a module the user does not see.
+    if (m_pEditModule && (m_nCurrentModule == 2 || !SharedPageCommand(nID)))
+        answered = m_pEditModule->GetCmdTarget()->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo) || answered;
+    if (m_pPlayer)
+        answered = m_pPlayer->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo) || answered;
+    if (OnFileCommand(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (OnPlaylistCommand(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    OwnCommand(nID, nCode, ui, pHandlerInfo, answered);
+    if (IsExecution(nCode))
+        return CWinApp::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    if (ui && !answered && nCode == -1 && nID != 0)
+        ui->Enable(TRUE);
+    return TRUE;
+}
+
+bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info, bool& answered) {
+    const bool execute = IsExecution(code);
+    auto enable = [&](bool on = true) {
+        if (ui) {
+            ui->Enable(on);
+            answered = true;
+        }
+    };
+    // A command passed to the module whose page is shown.
+    auto passOn = [&](UINT convertId, UINT playerId, UINT cutterId) {
+        BOOL result = FALSE;
+        if (m_nCurrentModule == 0 && m_pConvertModule)
+            result = m_pConvertModule->GetCmdTarget()->OnCmdMsg(convertId, code, ui, info);
+        else if (m_nCurrentModule == 1)
+            result = OnPlaylistCommand(playerId, code, ui, info) || OnFileCommand(playerId, code, ui, info);
+        else if (m_nCurrentModule == 2 && m_pEditModule)
+            result = m_pEditModule->GetCmdTarget()->OnCmdMsg(cutterId, code, ui, info);
+        if (result && ui)
+            answered = true;
+    };
+    switch (id) {
+    case ID_MEDIA_FILE:
+        if (execute)
+            Trace(id);
+        passOn(ID_OPEN_VIDEO, 2253, ID_OPEN_VIDEO);
+        return true;
+    case ID_EDIT_DELETE:
+        if (execute)
+            Trace(id);
+        passOn(1081, 1081, 1081);
+        return true;
+    case ID_OPEN_DVD:
+        if (execute)
+            Trace(id);
+        passOn(1223, 1223, 1223);
+        return true;
+    case ID_TITLE_MENU:
+        if (execute)
+            Trace(id);
+        if (m_pConvertModule && m_pConvertModule->GetCmdTarget()->OnCmdMsg(id, code, ui, info) && ui)
+            answered = true;
+        return true;
+    default:
+        break;
+    }
+    if (!execute) {
+        switch (id) {
+        case 2269:
+            enable(m_Playlist.GetSelectedCount() > 0);
+            return true;
+        case ID_MODE_CONVERT:
+        case ID_MODE_PLAYER:
+        case ID_MODE_CUTTER:
+            enable();
+            if (ui)
+                ui->SetCheck(m_nCurrentModule == static_cast<int>(id - ID_MODE_CONVERT) ? 1 : 0);
+            return true;
+        case 2259:
+            enable();
+            if (ui)
+                ui->SetText(m_CurrentFile.IsEmpty() ? "" : PathFindFileName(m_CurrentFile.GetPath()));
+            return true;
+        case ID_FOLDERS: case ID_LOAD_SETTINGS: case ID_SAVE_SETTINGS: case 1189: case ID_SAVE_LOG:
+        case ID_CLEAR_LOG: case ID_FORMATS: case ID_BURN_IMAGE: case ID_HOMEPAGE: case 32819: case ID_CODECS:
+        case 32827: case ID_ENCODING_PRIORITY: case 40037: case 32804: case ID_APP_ABOUT: case ID_HELP_INDEX:
+            enable();
+            return true;
+        default:
+            return false;
+        }
+    }
+    switch (id) {
+    case ID_FOLDERS:
+        Trace(id);
+        GetOptions().EditOptions();
+        return true;
+    case ID_LOAD_SETTINGS:
+    case ID_SAVE_SETTINGS: {
+        Trace(id);
+        const bool open = id == ID_LOAD_SETTINGS;
+        if (m_nCurrentModule == 1) {
+            if (SaveOrOpenItemFile(&m_Playlist, open, "Reel Mark Playlists (*.txpl)|*.txpl||", "TXPL", "txpl") && open)
+                m_Playlist.NotifyAll();
+        } else {
+            CCmdTarget* target = m_nCurrentModule == 0 ? (m_pConvertModule ? m_pConvertModule->GetCmdTarget() : nullptr)
+                                                       : (m_pEditModule ? m_pEditModule->GetCmdTarget() : nullptr);
+            if (target)
+                target->OnCmdMsg(open ? ID_FILE_OPEN : ID_FILE_SAVE, code, ui, info);
+        }
+        return true;
+    }
+    case 1189: {
+        Trace(id);
+        tlxArchiveModule& archive = GetArchiveModule();
+        if (auto* menu = dynamic_cast<tlxArchiveMenu*>(archive.m_menu)) {
+            dlgArchiveStartMenu editor(*menu);
+            editor.DoModal();
+        }
+        return true;
+    }
+    case ID_SAVE_LOG:
+        Trace(id);
+        SaveAs();
+        return true;
+    case ID_CLEAR_LOG:
+        Trace(id);
+        RemoveAll();
+        return true;
+    case ID_FORMATS:
+        Trace(id);
+        if (m_pConvertModule)
+            m_pConvertModule->EditOptions();
+        return true;
+    case ID_BURN_IMAGE: {
+        Trace(id);
+        CNeroBurn burner(AfxGetMainWnd());
+        burner.SetInitialFolder(CString(GetOptions().m_ItemDir.GetPath()));
+        burner.DoModal();
+        if (burner.m_hWnd)
+            burner.DestroyWindow();
+        return true;
+    }
+    case 2259:
+        Trace(id);
+        return true;
+    case 2269: {
+        Trace(id);
+        CStringArray paths;
+        for (int i = 0; i < m_Playlist.GetCount(); ++i)
+            if (m_Playlist.IsSelected(i))
+                paths.Add(CString(static_cast<tlxMedia*>(m_Playlist.GetItem(i))->m_File.GetPath()));
+        if (m_pConvertModule)
+            m_pConvertModule->AddFiles(&paths, true);
+        SwitchModule(0);
+        return true;
+    }
+    case ID_MODE_CONVERT:
+        Trace(id);
+        if (m_pPlayer)
+            m_pPlayer->Close();
+        m_nCurrentModule = 0;
+        return true;
+    case ID_MODE_PLAYER:
+    case ID_MODE_CUTTER:
+        Trace(id);
+        m_nCurrentModule = static_cast<int>(id - ID_MODE_CONVERT);
+        return true;
+    case 32804:
+        Trace(id);
+        DoArchive(nullptr);
+        return true;
+    case ID_HOMEPAGE:
+        Trace(id);
+        Info("Starting Homepage: %s", kHomePage);
+        ShellOpen(kHomePage, nullptr, nullptr, "Error starting homepage: %d");
+        return true;
+    case 32819:
+        Trace(id);
+        if (m_branding & kFirstBrandingMarker) {
+            char common[MAX_PATH] = "";
+            SHGetFolderPath(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, 0, common);
+            const CString program = CString(common) + "\\Ombrix\\Helpdesk\\helpdesk";
+            Info("Starting Helpdesk: %s %s %s", static_cast<const char*>(program), "/product Talvix", m_programFolder);
+            ShellOpen(program, "/product Talvix", m_programFolder, "Error starting helpdesk: %d");
+        } else {
+            Error("There is currently no helpdesk available.");
+            Info("Error starting helpdesk: %d", 0);
+        }
+        return true;
+    case ID_CODECS: {
+        Trace(id);
+        CDecoderSelectDlg dialog(AfxGetMainWnd());
+        dialog.EnumFilters();
+        dialog.SelectFilter("Quorvane");
+        Info("Default MPEG2 Video Decoder: %s", dialog.GetSelectedFilter().c_str());
+        if (dialog.DoModal() == IDOK)
+            Info("Selected MPEG2 Video Decoder: %s", dialog.GetSelectedFilter().c_str());
+        return true;
+    }
+    case 32827:
+        Trace(id);
+        if (m_branding & kFirstBrandingMarker) {
+            const CString page = CString(kHomePage) + "/update";
+            Info("Starting Update: %s %s", static_cast<const char*>(page), "");
+            ShellOpen(page, nullptr, nullptr, "Error starting update: %d");
+        } else {
+            Error("There is currently no online update available.");
+        }
+        return true;
+    case ID_ENCODING_PRIORITY:
+        Trace(id);
+        ChoosePriority();
+        return true;
+    case 40037:
+        Trace(id);
+        DoUdfImage(0);
+        return true;
+    case ID_APP_ABOUT: {
+        Trace(id);
+        char windows[200] = "", program[200] = "", filter[200] = "", library[200] = "", engine[200] = "",
+             burn[200] = "";
+        GatherVersionTexts(windows, program, filter, library, engine, burn, nullptr);
+        dlgAbout about(AboutVersions{windows, program, filter, library, engine, burn}, AfxGetMainWnd());
+        about.DoModal();
+        return true;
+    }
+    case ID_HELP_INDEX:
+        Trace(id);
+        RunHelp();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void tlxApp::ChoosePriority() {
+    Selector dialog(AfxGetMainWnd());
+    CString texts[3];
+    for (int i = 0; i < 3; ++i) {
+        texts[i].LoadString(1450 + i);
+        dialog.AddText(texts[i]);
+    }
+    dialog.m_selected = m_nPriority;
+    if (dialog.DoModal() == IDOK && dialog.m_selected >= 0 && dialog.m_selected <= 2) {
+        m_nPriority = dialog.m_selected;
+        Info("Selected Priority Value: %d (%s)", m_nPriority, static_cast<const char*>(texts[m_nPriority]));
+    }
+    static const DWORD kClasses[3] = {HIGH_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS, IDLE_PRIORITY_CLASS};
+    SetPriorityClass(GetCurrentProcess(), kClasses[m_nPriority]);
+}
+
+void tlxApp::ShellOpen(const char* file, const char* parameters, const char* folder, const char* failure) {
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecute(MainWindow(), "open", file, parameters, folder, SW_SHOWNORMAL));
+    if (result <= 32)
+        Info(failure, static_cast<int>(result));
+}
+
+void tlxApp::RunHelp() {
+    // The help pages in the language the program runs in (chosen once at start-up).
+    const CString page = CString(kHomePage) + (m_languageNumber == 9 ? "/help/en" : "/help/de");
+    InfoText("Starting Help");
+    ShellOpen(page, nullptr, nullptr, "Error starting help: %d");
+}
+
+BOOL tlxApp::OnFileCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*) {
+    CCmdUI* ui = UpdateObject(nCode, pExtra);
+    const bool execute = IsExecution(nCode);
+    switch (nID) {
+    case ID_OPEN_VIDEO:
+        if (ui)
+            ui->Enable(TRUE);
+        if (execute) {
+            Trace(nID);
+            if (const char* file = BrowseForFileById(IDS_VIDEO_FILES_FILTER, true, nullptr)) {
+                const CString path = file;
+                SwitchModule(1);
+                PlayFile(path);
+            }
+        }
+        return !execute;
+    case 401:
+    case ID_TIMELINE_PREV_FRAME:
+    case ID_TIMELINE_NEXT_FRAME:
+        if (ui)
+            ui->Enable(TRUE);
+        if (execute)
+            Trace(nID);
+        return !execute;
+    case ID_FULL_SCREEN:
+        if (ui) {
+            ui->Enable(m_pPlayer && m_pPlayer->GetStatus(0));
+            ui->SetCheck(m_pPlayer && m_pPlayer->GetStatus(1) ? 1 : 0);
+        }
+        if (execute) {
+            Trace(nID);
+            if (m_pPlayer)
+                m_pPlayer->ToggleFullScreen();
+        }
+        return !execute;
+    case ID_FLOATING_VIDEO:
+        if (ui)
+            ui->Enable(m_pPlayer && m_pPlayer->GetStatus(0));
+        if (execute && m_pPlayer && m_pPlayer->GetStatus(0)) {
+            Trace(nID);
+            CWnd* main = AfxGetMainWnd();
+            if (main)
+                main->ShowWindow(SW_HIDE);
+            dlgFloatVideo floating(m_pPlayer, main);
+            floating.DoModal();
+            if (main)
+                main->ShowWindow(SW_SHOW);
+            if (iMainDlg* dialog = GetMainDlg())
+                dialog->ShowModule(m_nCurrentModule);
+        }
+        return !execute;
+    case 32829:
+    case 32830:
+    case 32831:
+        if (ui)
+            ui->Enable(TRUE);
+        if (execute) {
+            Trace(nID);
+            if (HWND main = MainWindow())
+                SendMessage(main, WM_COMMAND, ID_MODE_CONVERT + (nID - 32829), 0);
+        }
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL tlxApp::OnPlaylistCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*) {
+    CCmdUI* ui = UpdateObject(nCode, pExtra);
+    const bool execute = IsExecution(nCode);
+    const int count = m_Playlist.GetCount();
+    switch (nID) {
+    case 1081:
+        // The playlist's Delete; on the other pages the same id belongs to their own lists.
+        if (m_nCurrentModule != 1)
+            return FALSE;
+        if (ui)
+            ui->Enable(m_Playlist.GetSelectedCount() > 0);
+        if (execute) {
+            Trace(nID);
+            m_Playlist.RemoveSelected(0);
+        }
+        return !execute;
+    case 2252:
+        if (ui)
+            ui->Enable(TRUE);
+        if (execute) {
+            Trace(nID);
+            m_Playlist.RemoveAll();
+        }
+        return !execute;
+    case 2253:
+        if (ui)
+            ui->Enable(TRUE);
+        if (execute) {
+            Trace(nID);
+            CMapStringToString chosen;
+            if (BrowseForFiles(IDS_VIDEO_FILES_FILTER, chosen, nullptr)) {
+                xArray<xFilePath, LPCSTR> files;
+                POSITION pos = chosen.GetStartPosition();
+                CString key, value;
+                while (pos) {
+                    chosen.GetNextAssoc(pos, key, value);
+                    files.Add(value);
+                }
+                AddToPlaylist(files);
+            }
+            SwitchModule(m_nCurrentModule == 2 ? 2 : 1);
+        }
+        return !execute;
+    case 2254:
+        if (ui)
+            ui->Enable(TRUE);
+        if (execute)
+            Trace(nID);
+        return !execute;
+    case 2270:
+    case 2271:
+    case 2277:
+    case 2278:
+        if (ui)
+            ui->Enable(count > 1);
+        if (execute) {
+            Trace(nID);
+            if (nID == 2270 || nID == 2271)
+                PlayNeighbour(nID == 2270 ? 1 : -1);
+            else if (nID == 2277) // "Move To Next Playlist Track"
+                m_Playlist.Next();
+            else
+                m_Playlist.Prev();
+        }
+        return !execute;
+    default:
+        return FALSE;
+    }
+}
+
+void tlxApp::PlayNeighbour(int step) {
+    if (step > 0)
+        m_Playlist.Next();
+    else
+        m_Playlist.Prev();
+    const int k = PlaylistPosition(m_Playlist, m_CurrentFile.GetPath());
+    const int target = k + step;
+    if (k >= 0 && target >= 0 && target < m_Playlist.GetCount()) {
+        m_Playlist.SelectRange(0, static_cast<UINT>(m_Playlist.GetCount() - 1), false, 0);
+        const CString path = CString(static_cast<tlxMedia*>(m_Playlist.GetItem(target))->m_File.GetPath());
+        PlayFile(path);
+        m_Playlist.Select(target, true, 0);
+    }
+    m_Playlist.UpdateData(-1, 0);
+    m_Playlist.NotifyAll();
+}
+
+void tlxApp::AddToPlaylist(const xArray<xFilePath, LPCSTR>& files) {
+    for (int i = 0; i < files.GetSize(); ++i) {
+        const CString path = files[i].GetPath();
+        m_Playlist[path].SetFile(path);
+    }
+}
+
+void tlxApp::OnDrop(HWND window, xArray<xFilePath, LPCSTR>& files) {
+    switch (GetDlgCtrlID(window)) {
+    case 1249: {
+        CStringArray paths;
+        for (int i = 0; i < files.GetSize(); ++i)
+            paths.Add(CString(files[i].GetPath()));
+        if (m_pConvertModule)
+            m_pConvertModule->AddFiles(&paths, false);
+        break;
+    }
+    case 1206:
+        AddToPlaylist(files);
+        break;
+    default:
+        break;
+    }
+}
+
+bool tlxApp::PlayFile(LPCSTR path) {
+    if (PlaybackState(-1) == 2 && m_pPlayer)
+        m_pPlayer->Stop();
+    if (path)
+        m_CurrentFile = path;
+    Info("Playing %s", m_CurrentFile.GetPath());
+    bool opened = m_pPlayer && m_pPlayer->OpenFile(m_CurrentFile.GetPath(), true, nullptr);
+    PlaybackState(2);
+    return opened;
+}
+
+void tlxApp::OnPlayerNotify(int code) {
+    if (code == iMediaPlayer::NotifyEnded) {
+        // Only the player module plays through its playlist; a medium the cutter or a preview
+        // played to its end stays where it is.
+        if (m_nCurrentModule == 1) {
+            const int k = PlaylistPosition(m_Playlist, m_CurrentFile.GetPath());
+            if (k < m_Playlist.GetCount() - 1)
+                PlayFile(CString(static_cast<tlxMedia*>(m_Playlist.GetItem(k + 1))->m_File.GetPath()));
+        }
+        if (CWnd* main = AfxGetMainWnd())
+            main->UpdateDialogControls(main, FALSE);
+    } else if (code == iMediaPlayer::NotifyContextMenu) {
+        xMenu menu;
+        menu.AppendCommands(435, 430, 32813, 0, 2271, 2270, 0, ID_FULL_SCREEN, 1084, xMenu::kEndOfCommands);
+        menu.Track(TPM_LEFTALIGN | TPM_RIGHTBUTTON, MainWindow());
+    }
+}

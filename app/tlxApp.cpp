@@ -1,0 +1,367 @@
+// The application object: start-up, shut-down, the state file, the version texts and the dialog hook.
+#include "app/tlxApp.h"
+
+#include "app/AppLog.h"
+#include "app/BurnLibrary.h"
+#include "app/ShellHelpers.h"
+#include "app/tlxMainDlg.h"
+#include "app/tlxOptions.h"
+#include "app/xMediaPlayer.h"
+#include "convert/iConvertModule.h"
+#include "foundation/CFileVersionInfo.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/Settings.h"
+#include "foundation/WindowsVersion.h"
+#include "foundation/xArchive.h"
+#include "resources/UiLanguage.h"
+#include "resources/resource.h"
+#include "skin/iSkinManager.h"
+
+#include "platform/com/ComApi.h"
+#include "platform/dshow/Classes.h"
+#include "platform/dshow/filters/MediaFilters.h"
+#include "platform/maker/MakerClasses.h"
+#include "platform/mfc/CArchiveException.h"
+#include "platform/win32/ShellPath.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+tlxApp* g_app = nullptr;
+HICON g_appIcon = nullptr;
+HHOOK g_hook = nullptr;
+
+const char kFirstBrandingKey[] = "SOFTWARE\\Ombrix\\Talvix";
+const char kSecondBrandingKey[] = "SOFTWARE\\Quorvane\\Talvix";
+const char kFirstMarkerText[] = "{ECE355F2-E477-47db-83DA-6311841ABC22}";
+const char kSecondMarkerText[] = "{75B78E12-69CE-4f69-A946-A664FBE55800}";
+
+// The media layer's version, as the program reports the platform's multimedia runtime: the number
+// (major in bits 16..23, minor in 8..15) and its text.
+constexpr DWORD kMediaRuntimeVersion = 0x90000;
+constexpr const char* kMediaRuntimeText = "9.0 (FFmpeg media layer)";
+
+// A library's version text from its file beside the program; empty when it is not there.
+void FileVersionText(const char* folder, const char* file, char* out) {
+    if (!out)
+        return;
+    CFileVersionInfo info;
+    CString path = CString(folder) + "\\" + file;
+    if (FileExists(path) && info.Open(path))
+        std::snprintf(out, 200, "%s", static_cast<const char*>(info.GetFileVersion()));
+}
+
+} // namespace
+
+tlxApp* TheApp() {
+    return g_app;
+}
+
+tlxApp::tlxApp() : CWinApp(nullptr) {
+    g_app = this;
+    SetAppLog(this);
+    m_pPlayer = CreateMediaPlayer();
+}
+
+void tlxApp::ReleasePlayer() {
+    if (!m_pPlayer)
+        return;
+    m_pPlayer->SetNotify(this, false);
+    server = nullptr;
+    m_pPlayer->Release();
+    m_pPlayer = nullptr;
+}
+
+tlxApp::~tlxApp() {
+    if (m_pEditModule)
+        m_pEditModule->Release();
+    if (m_pConvertModule)
+        m_pConvertModule->Release();
+    ReleasePlayer();
+    SetAppLog(nullptr);
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+BOOL tlxApp::InitInstance() {
+    if (StartUp())
+        RunMainWindow();
+    return FALSE;
+}
+
+bool tlxApp::StartUp() {
+    InitCommonControls();
+    CoInitialize(nullptr);
+    // The media layer's classes and filters, and the maker's encoders and companions.
+    tlx::dshow::RegisterClasses();
+    tlx::dshow::RegisterMediaFilters();
+    tlx::maker::RegisterMakerClasses();
+    // The running copy's window is found by the guard's class or by any title it shows.
+    if (m_guard.Check(IDS_SHORT_NAME, IDS_ALREADY_RUNNING, {kMainTitles[0], kMainTitles[1], kMainTitles[2]}) !=
+        SingleInstanceGuard::kOnlyCopy)
+        return false;
+    DbgInitialize(m_hInstance);
+    GetModuleDirectory(nullptr, m_programFolder, sizeof m_programFolder - 1);
+
+    ReadBrandingAndLanguage();
+    LogSystemLines();
+
+    m_pConvertModule = m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule();
+    m_pEditModule = CreateEditModule(m_pPlayer, this);
+    SerializeStateFile(true);
+
+    LoadSkin();
+    InstallDialogHook();
+    m_pPlayer->SetNotify(this, true);
+    OutputDebugString("Initializing complete\n");
+    m_bInitialised = true;
+    return true;
+}
+
+void tlxApp::ReadBrandingAndLanguage() {
+    char mode[201] = "";
+    if (ReadSettingString(kFirstBrandingKey, "VersionMode", mode, sizeof mode - 1) == 0) {
+        if (std::strcmp(mode, kFirstMarkerText) == 0) {
+            m_branding |= kFirstBrandingMarker;
+        } else if (std::strcmp(mode, kSecondMarkerText) == 0) {
+            std::snprintf(ProductKey, sizeof ProductKey, "%s", kSecondBrandingKey);
+            m_branding |= kSecondBranding;
+        }
+    }
+    // The log read its switches under the first key while it was made; the branding may have
+    // moved them.
+    LogErrorMessageBoxes = ReadSettingInt(ProductKey, "LogErrorMessageBoxes", 1);
+    LogInfo = ReadSettingInt(ProductKey, "LogInfo", 1);
+
+    Info("%s V%s.%d - %s %s %s %x", m_pszAppName, "1.2.5", 735, "$Revision: 1.7 $", "$Date: 2004/07/21 21:45:10 $",
+         "Jul 26 2004", (unsigned)m_branding);
+}
+
+void tlxApp::LogSystemLines() {
+    char windows[200] = "", program[200] = "", filter[200] = "", library[200] = "", engine[200] = "",
+         burn[200] = "", smartCut[200] = "";
+    GatherVersionTexts(windows, program, filter, library, engine, burn, smartCut);
+    char user[201] = "", computer[201] = "";
+    if (const char* u = std::getenv("USER"))
+        std::snprintf(user, sizeof user, "%s", u);
+    gethostname(computer, sizeof computer - 1);
+    Info("Win: %s, Direct X %x, User %s, PC %s Screen %dx%d", windows, (unsigned)kMediaRuntimeVersion, user, computer,
+         GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    Info("AppVer: %s, Lumecta: %s/%s, Burn: %s/%s", program, filter, library, engine, burn);
+    (void)kMediaRuntimeText;
+    if (!*smartCut)
+        InfoText("The smart-cut library is not installed: clips are always rendered again.");
+    else if (!SmartCutVersionUsable(smartCut))
+        Error("Illegal Mirtel.DLL found. Please reinstall.");
+
+    m_UseWMSource = ReadSettingInt(ProductKey, "UseWMSource", 0);
+    m_AudioVideoOffset = ReadSettingInt(ProductKey, "AudioVideoOffset", 0);
+    m_UseNullFilter = ReadSettingInt(ProductKey, "UseNullFilter", 0);
+
+    char lang[101] = "";
+    const bool stored = ReadSettingString(ProductKey, "Lang", lang, sizeof lang - 1) == 0;
+    const UiLanguage language = ChooseUiLanguage(stored ? lang : nullptr);
+    InfoText(language == UiLanguage::German ? "Deutsche Version" : "English Version");
+    ApplyUiLanguage(language);
+    m_languageNumber = language == UiLanguage::English ? 9 : 7;
+    Info("Registry Config %s, WM %d AV %d nul %d lang %d", ProductKey, m_UseWMSource, m_AudioVideoOffset,
+         m_UseNullFilter, m_languageNumber);
+}
+
+void tlxApp::LoadSkin() {
+    m_pSkinManager = GetSkinManager(m_skinsFolder);
+    const bool english = m_languageNumber == 9;
+    const char* tries[2] = {nullptr, nullptr};
+    if (english) {
+        tries[0] = "english";
+        tries[1] = "german";
+    } else if (m_branding & kSecondBranding) {
+        tries[0] = "german_ql";
+    } else {
+        tries[0] = "german";
+        tries[1] = "english";
+    }
+    for (const char* skin : tries)
+        if (skin && m_pSkinManager->LoadSkin(skin))
+            return;
+    Error("Could not load skins");
+}
+
+void tlxApp::InstallDialogHook() {
+    g_appIcon = LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(IDI_APPLICATION_ICON));
+    m_hook = g_hook = SetWindowsHookEx(WH_CALLWNDPROC, DialogInitHook, nullptr, GetCurrentThreadId());
+}
+
+bool tlxApp::RunMainWindow() {
+    tlxMainDlg* main = CreateMainDlg();
+    if (!main) {
+        AfxMessageBox("The main window cannot be created.", MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    m_pMainWnd = main;
+    const INT_PTR result = main->DoModal();
+    m_pMainWnd = nullptr;
+    main->Release();
+    // The main window's end posted the quit request of the run; the run is over already.
+    MSG quit;
+    PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    if (result == -1) {
+        AfxMessageBox("The main window cannot be created.", MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    return true;
+}
+
+int tlxApp::ExitInstance() {
+    if (m_hook) {
+        UnhookWindowsHookEx(m_hook);
+        m_hook = nullptr;
+        g_hook = nullptr;
+    }
+    if (m_bInitialised) {
+        GetOptions().m_UIMode = m_nCurrentModule;
+        SerializeStateFile(false);
+        // The cutter listens to the player, so it goes first; the player last.
+        if (m_pEditModule) {
+            m_pEditModule->Release();
+            m_pEditModule = nullptr;
+        }
+        if (m_pConvertModule) {
+            m_pConvertModule->Release();
+            m_pConvertModule = nullptr;
+        }
+        ReleasePlayer();
+        FreeBurnDll();
+        m_bInitialised = false;
+    }
+    return CWinApp::ExitInstance();
+}
+
+CString tlxApp::StateFilePath() const {
+    char folder[MAX_PATH] = "";
+    SHGetFolderPath(nullptr, CSIDL_APPDATA, nullptr, 0, folder);
+    CString path = CString(folder) + "\\talvix";
+    CreateDirectory(path, nullptr);
+    return path + "\\" + m_pszExeName + ".dat";
+}
+
+bool tlxApp::SerializeStateFile(bool load) {
+    const CString path = StateFilePath();
+    tlxOptions& options = GetOptions();
+    if (load)
+        options.ResetDefaults();
+    iArchive* archive = xArchive::Open();
+    if (load)
+        archive->Load(path);
+    archive->SetStoring(load ? 0 : 1);
+    bool ok = true;
+    try {
+        if (!load) {
+            archive->SetString("versionString", kStateVersion);
+        } else {
+            CString version;
+            archive->GetString("versionString", version);
+            if (std::memcmp(static_cast<const char*>(version), kStateVersion, 6) != 0) {
+                // Another version's state is never read; it is kept beside the new one.
+                if (FileExists(path)) {
+                    CopyFile(path, path + ".bak", FALSE);
+                    Info("State file of version \"%s\" kept as %s.bak", static_cast<const char*>(version),
+                         static_cast<const char*>(path));
+                }
+                AfxThrowArchiveException(CArchiveException::badSchema);
+            }
+        }
+        archive->SerializeChild("Options", &options);
+        archive->SerializeChild("playlist", &m_Playlist);
+        if (m_pConvertModule)
+            archive->SerializeChild("ConvertModule", m_pConvertModule);
+        if (m_pEditModule)
+            archive->SerializeChild("EditModule", m_pEditModule);
+        if (m_pPlayer)
+            archive->SerializeChild("Player", m_pPlayer);
+        if (!load && !archive->Save(path))
+            Error("The state file %s cannot be written.", static_cast<const char*>(path));
+        if (load)
+            options.Validate();
+    } catch (CArchiveException* e) {
+        InfoText("ArchiveException");
+        if (e->m_cause == CArchiveException::endOfFile)
+            InfoText("Just could not load .dat file");
+        e->Delete();
+        ok = false;
+    }
+    archive->Close();
+    return ok;
+}
+
+void tlxApp::Log(const char* text, int level, long) {
+    xLogger::Log(level, text, "");
+}
+
+bool SmartCutVersionUsable(const char* version) {
+    if (!version)
+        return false;
+    while (*version == ' ')
+        ++version;
+    if (*version < '0' || *version > '9')
+        return false;
+    return std::strtol(version, nullptr, 10) >= 2;
+}
+
+int GatherVersionTexts(char* windows, char* program, char* encoderFilter, char* encoderLibrary, char* burnEngine,
+                       char* burnLibrary, char* smartCut) {
+    char folder[MAX_PATH] = "";
+    GetModuleDirectory(nullptr, folder, sizeof folder);
+    if (windows)
+        GetWindowsVersionText(windows);
+    if (program) {
+        char self[MAX_PATH] = "";
+        GetModuleFileName(nullptr, self, sizeof self);
+        CFileVersionInfo info;
+        if (info.Open(self))
+            std::snprintf(program, 200, "%s", static_cast<const char*>(info.GetFileVersion()));
+    }
+    FileVersionText(folder, "xmpvenc.ax", encoderFilter);
+    FileVersionText(folder, "libz2o_vur.so", encoderLibrary);
+    FileVersionText(folder, "libmirtel.so", smartCut);
+    if (burnEngine && burnLibrary) {
+        if (HMODULE library = LoadBurnDll()) {
+            typedef void (*VersionProc)(char*, int32_t, char*, int32_t);
+            if (auto get = reinterpret_cast<VersionProc>(GetProcAddress(library, "GetVersion")))
+                get(burnEngine, 200, burnLibrary, 200);
+        }
+    }
+    return 1;
+}
+
+LRESULT CALLBACK DialogInitHook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message && message->message == WM_INITDIALOG) {
+        if (g_appIcon) {
+            SendMessage(message->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g_appIcon));
+            SendMessage(message->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(g_appIcon));
+        }
+        if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(message->hwnd))) {
+            char caption[512];
+            if (dialog->m_nIDHelp && LoadString(nullptr, dialog->m_nIDHelp, caption, sizeof caption) > 0)
+                SetWindowText(message->hwnd, caption);
+        }
+        ApplyDialogTexts(message->hwnd);
+    }
+    return CallNextHookEx(g_hook, code, wParam, lParam);
+}
+
+void LogPrintf(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    GetAppLog().Log(xLogger::LevelInfo, text, "");
+}

@@ -1,0 +1,148 @@
+// tlxApp: the application object. Start-up settles the program-wide values (program folder, product
+// key, branding, registry switches, interface language), makes the conversion module, the cutter and
+// the skin, loads the state file and runs the main window modally; shut-down stores the state again.
+// It is also the application log, the last command target of the main window, the owner of the
+// playlist and a listener of the player.
+#pragma once
+
+#include "app/iEditModule.h"
+#include "app/iMediaPlayer.h"
+#include "app/tlxMedia.h"
+#include "app/tlxTimeline.h"
+#include "foundation/wnd/SingleInstanceGuard.h"
+#include "foundation/xAppSettings.h"
+#include "foundation/xFilePath.h"
+#include "foundation/xLogger.h"
+#include "media/xFilterGraph.h"
+
+#include "platform/mfc/wnd/AfxWin.h"
+
+#include <functional>
+
+class iConvertModule;
+class iSkinManager;
+
+class tlxApp : public CWinApp,
+               public xLogger,
+               public DirectShow::iFilterGraphNotify,
+               public iMediaPlayer::Notify,
+               public xFilePath::DropNotify,
+               public tlxTimeline::Host {
+public:
+    // Branding flags.
+    enum { kSecondBranding = 1, kFirstBrandingMarker = 2 };
+    // The state file's version text.
+    static constexpr const char* kStateVersion = "1.2.5";
+
+    tlxApp();
+    ~tlxApp() override;
+    tlxApp(const tlxApp&) = delete;
+    tlxApp& operator=(const tlxApp&) = delete;
+
+    // Runs start-up and the main window; always false, so the framework goes on to ExitInstance.
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    // The steps of start-up before the main window; false when this copy must end (another copy runs,
+    // or the single-instance guard failed).
+    bool StartUp();
+    // Creates the main window and runs it modally; false (after a message) when it cannot be created.
+    bool RunMainWindow();
+
+    // Loads (true) or saves (false) the state file; false after an archive exception.
+    bool SerializeStateFile(bool load);
+    // The state file: the program's name with ".dat" in the user's configuration folder.
+    CString StateFilePath() const;
+
+    // The command chain of the application (last target of the main window).
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL OnFileCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
+    BOOL OnPlaylistCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
+
+    // xFilePath::DropNotify: files dropped on the conversion list or the playlist.
+    void OnDrop(HWND window, xArray<xFilePath, LPCSTR>& files) override;
+    // iMediaPlayer::Notify.
+    void OnPlayerNotify(int code) override;
+    // The media layer's trace lines: an entry at the level (0 info, 1 warning, 2 error), no source.
+    void Log(const char* text, int level, long reserved);
+    using xLogger::Log;
+
+    // Stops a playing medium, makes `path` (null: keep the current file) current and plays it.
+    bool PlayFile(LPCSTR path) override;
+    // Makes the module current and tells the main window (WM_COMMAND 32800 + module).
+    LRESULT SwitchModule(int module);
+    // Reads (negative argument) or sets the playback state; 3 at program start, 2 once a file played.
+    static int PlaybackState(int state);
+
+    // tlxTimeline::Host.
+    int PlaybackState() override { return PlaybackState(-1); }
+    CString CurrentFile() override { return CString(m_CurrentFile.GetPath()); }
+    tlxPlaylist& Playlist() override { return m_Playlist; }
+    int CurrentModule() override { return m_nCurrentModule; }
+
+    // Adds every path to the playlist (once) and lets its item take the path.
+    void AddToPlaylist(const xArray<xFilePath, LPCSTR>& files);
+
+    // Program-wide values of the run.
+    const char* ProgramFolder() const { return m_programFolder; }
+    DWORD BrandingFlags() const { return m_branding; }
+    int LanguageNumber() const { return m_languageNumber; }
+    iSkinManager* SkinManager() const { return m_pSkinManager; }
+    iConvertModule* ConvertModule() const { return m_pConvertModule; }
+    iEditModule* EditModule() const { return m_pEditModule; }
+    iMediaPlayer* Player() const { return m_pPlayer; }
+    int PriorityIndex() const { return m_nPriority; }
+    // The registry switches of the product key read at start-up.
+    int m_UseWMSource = 0, m_AudioVideoOffset = 0, m_UseNullFilter = 0;
+    bool Initialised() const { return m_bInitialised; }
+
+    // Where the skins are, relative to the program's folder (tests point it elsewhere first).
+    CString m_skinsFolder = "..\\skin";
+    // Makes the conversion module at start-up (the program's own unless a test gives another).
+    std::function<iConvertModule*()> m_makeConvertModule;
+
+    int m_nCurrentModule = 0;
+    xFilePath m_CurrentFile;
+    tlxPlaylist m_Playlist;
+
+private:
+    void ReleasePlayer();
+    void ReadBrandingAndLanguage();
+    void LogSystemLines();
+    void LoadSkin();
+    void InstallDialogHook();
+    bool OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info, bool& answered);
+    void PlayNeighbour(int step);
+    void ChoosePriority();
+    void ShellOpen(const char* file, const char* parameters, const char* folder, const char* what);
+    void RunHelp();
+
+    SingleInstanceGuard m_guard;
+    bool m_bInitialised = false;
+    iSkinManager* m_pSkinManager = nullptr;
+    int m_nPriority = 1;
+    iConvertModule* m_pConvertModule = nullptr;
+    iEditModule* m_pEditModule = nullptr;
+    iMediaPlayer* m_pPlayer = nullptr;
+    char m_programFolder[251] = "";
+    DWORD m_branding = 0;
+    int m_languageNumber = 9;
+    HHOOK m_hook = nullptr;
+};
+
+// The one application object of the run (null before it is made).
+tlxApp* TheApp();
+
+// The program's own version texts (each buffer 200 bytes, zeroed by the caller; null skips it): the
+// system, the program, the encoder filter and library, the burning library's two texts and the
+// smart-cut library. Always 1.
+int GatherVersionTexts(char* windows, char* program, char* encoderFilter, char* encoderLibrary, char* burnEngine,
+                       char* burnLibrary, char* smartCut);
+// True when the smart-cut library's version text names major version 2 or above.
+bool SmartCutVersionUsable(const char* version);
+
+// The WH_CALLWNDPROC hook that gives every dialog the program's icon and its texts.
+LRESULT CALLBACK DialogInitHook(int code, WPARAM wParam, LPARAM lParam);
+
+// Formats into at most 511 characters and logs the result as an info entry.
+void LogPrintf(const char* format, ...);

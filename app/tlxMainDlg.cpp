@@ -1,0 +1,543 @@
+// The main window: initialisation, the three module pages, its own commands, the menu's state
+// requests and the module titles.
+#include "app/tlxMainDlg.h"
+
+#include "app/ShellHelpers.h"
+#include "app/dlgLog.h"
+#include "app/tlxApp.h"
+#include "app/tlxOptions.h"
+#include "convert/iConvertModule.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/wnd/FileDialogs.h"
+#include "resources/resource.h"
+#include "skin/iSkinManager.h"
+
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+
+namespace {
+
+tlxMainDlg* g_mainDlg = nullptr;
+
+constexpr COLORREF kListBack = RGB(51, 51, 51);
+constexpr COLORREF kListText = RGB(230, 230, 230);
+
+struct Zone {
+    int zone, command, repeat;
+};
+
+void AddZones(iZoneWnd* element, std::initializer_list<Zone> zones, int kind = ZONE_BUTTON) {
+    if (!element)
+        return;
+    for (const Zone& z : zones)
+        element->AddItem(z.zone, z.command, kind, 0, z.repeat);
+}
+
+// A state request for one menu item, answered on the menu by its position.
+class MenuItemUI : public CCmdUI {
+public:
+    MenuItemUI(HMENU menu, UINT position) : m_menu(menu) { m_nIndex = position; }
+    void Enable(BOOL on) override {
+        EnableMenuItem(m_menu, m_nIndex, MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
+        m_bEnableChanged = TRUE;
+    }
+    void SetCheck(int check) override {
+        CheckMenuItem(m_menu, m_nIndex, MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
+    }
+    void SetText(LPCSTR text) override {
+        if (m_pSubMenu)
+            return;
+        ModifyMenu(m_menu, m_nIndex, MF_BYPOSITION | MF_STRING, m_nID, text);
+    }
+    bool Answered() const { return m_bEnableChanged != FALSE; }
+
+private:
+    HMENU m_menu;
+};
+
+const UINT kPageCommands[3] = {ID_MODE_CONVERT, ID_MODE_PLAYER, ID_MODE_CUTTER};
+
+} // namespace
+
+tlxMainDlg* CreateMainDlg() {
+    g_mainDlg = new (std::nothrow) tlxMainDlg;
+    return g_mainDlg;
+}
+
+iMainDlg* GetMainDlg() {
+    return g_mainDlg;
+}
+
+HFONT ListFont(const char* face, int height) {
+    static HFONT font = nullptr;
+    if (!font) {
+        LOGFONT lf{};
+        lf.lfHeight = height;
+        lf.lfWeight = 500;
+        lf.lfCharSet = ANSI_CHARSET;
+        lf.lfQuality = 6;
+        lf.lfPitchAndFamily = FF_SWISS;
+        std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face);
+        font = CreateFontIndirect(&lf);
+    }
+    return font;
+}
+
+tlxMainDlg::tlxMainDlg() : CDialog(IDD_MAIN), m_lists(17) {}
+
+tlxMainDlg::~tlxMainDlg() {
+    if (g_mainDlg == this)
+        g_mainDlg = nullptr;
+    delete m_pLog;
+    for (auto* p = m_lists.GetHead(); p; p = p->pNext)
+        if (p->value.m_hWnd)
+            p->value.DestroyWindow();
+    if (m_hWnd)
+        DestroyWindow();
+    if (m_rowImages)
+        ImageList_Destroy(m_rowImages);
+    if (m_skinFont)
+        DeleteObject(m_skinFont);
+}
+
+void tlxMainDlg::Release() {
+    delete m_pTrayIcon;
+    m_pTrayIcon = nullptr;
+    delete this;
+}
+
+LOGFONT tlxMainDlg::PanelFont(int weight) const {
+    LOGFONT lf{};
+    lf.lfHeight = m_fontHeight;
+    lf.lfWeight = weight;
+    lf.lfCharSet = ANSI_CHARSET;
+    lf.lfQuality = 6;
+    lf.lfPitchAndFamily = FF_SWISS;
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", static_cast<const char*>(m_fontFace));
+    return lf;
+}
+
+BOOL tlxMainDlg::OnInitDialog() {
+    tlxApp* app = TheApp();
+    iSkinManager* skin = app ? app->SkinManager() : nullptr;
+    if (!m_pTrayIcon)
+        m_pTrayIcon = CreateMainTrayIcon();
+    CDialog::OnInitDialog();
+
+    RECT window{}, client{};
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    const int width = kClientWidth + (window.right - window.left) - (client.right - client.left);
+    const int height = kClientHeight + (window.bottom - window.top) - (client.bottom - client.top);
+    SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CenterWindow();
+
+    if (skin) {
+        skin->BindWindow(this, 0);
+        skin->GetDefaultFont(&m_fontFace, &m_fontHeight);
+        skin->GetDefaultTextColors(&m_textColor, &m_disabledTextColor);
+    }
+
+    CWnd* tabs = GetDlgItem(1202);
+    if (app && (app->BrandingFlags() & tlxApp::kSecondBranding)) {
+        if (tabs)
+            tabs->ShowWindow(SW_HIDE);
+    } else if (skin && tabs) {
+        skin->PlaceControl(this, 1202);
+        AddZones(skin->BindElement(tabs->m_hWnd, "tabs"), {{127, 32830, 0}, {195, 32831, 0}, {255, 32829, 0}});
+    }
+
+    if (skin)
+        skin->PlaceControl(this, 1282);
+    m_pages.SetHosts(this, this, GetDlgItem(1282));
+
+    CreateConvertPage();
+    CreatePlayerPage();
+    CreateCutterPage();
+    SetFonts();
+    ApplyListLook();
+
+    if (app && app->Player()) {
+        static const int kControls[11] = {435, 32813, 430, 2275, 2276, 1024, 1051, 1060, 1084, 2272, 2273};
+        app->Player()->SetControls(kControls);
+        app->Player()->SetNotify(this, true);
+    }
+
+    // A stored module outside the three shows the conversion page.
+    int module = GetOptions().m_UIMode;
+    if (module < 0 || module > 2)
+        module = 0;
+    if (app)
+        app->SwitchModule(module);
+    else
+        SendMessage(WM_COMMAND, kPageCommands[module], 0);
+    return TRUE;
+}
+
+void tlxMainDlg::SetFonts() {
+    HFONT list = ListFont(m_fontFace, m_fontHeight);
+    for (auto* p = m_lists.GetHead(); p; p = p->pNext)
+        if (p->value.m_hWnd)
+            p->value.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(list), TRUE);
+    tlxApp* app = TheApp();
+    if (app && app->SkinManager()) {
+        LOGFONT lf = PanelFont(500);
+        if (!m_skinFont)
+            m_skinFont = CreateFontIndirect(&lf);
+        app->SkinManager()->SetFont(&lf);
+    }
+}
+
+void tlxMainDlg::ApplyListLook() {
+    tlxApp* app = TheApp();
+    for (auto* p = m_lists.GetHead(); p; p = p->pNext) {
+        xDataList& list = p->value;
+        if (!list.m_hWnd)
+            continue;
+        list.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, ~DWORD(0), LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+        list.SendMessage(LVM_SETBKCOLOR, 0, kListBack);
+        list.SendMessage(LVM_SETTEXTBKCOLOR, 0, kListBack);
+        list.SendMessage(LVM_SETTEXTCOLOR, 0, kListText);
+        if (app && app->SkinManager())
+            app->SkinManager()->ApplyListColors(&list);
+    }
+}
+
+xCmdDialog* tlxMainDlg::CreatePage(UINT templateId, UINT command, CCmdTarget* owner) {
+    xCmdDialog* page = m_pages.CreatePage(templateId, command);
+    page->SetOwner(owner);
+    tlxApp* app = TheApp();
+    if (page->m_hWnd && app && app->SkinManager())
+        app->SkinManager()->BindWindow(page, 0);
+    return page;
+}
+
+xDataList& tlxMainDlg::BindList(xCmdDialog* page, UINT id) {
+    xDataList& list = m_lists[id];
+    if (page->m_hWnd && ::GetDlgItem(page->m_hWnd, static_cast<int>(id)))
+        list.SubclassDlgItem(id, page);
+    return list;
+}
+
+void tlxMainDlg::CreateConvertPage() {
+    tlxApp* app = TheApp();
+    iConvertModule* module = app ? app->ConvertModule() : nullptr;
+    xCmdDialog* page = CreatePage(IDD_PAGE_CONVERT, ID_MODE_CONVERT, module ? module->GetCmdTarget() : nullptr);
+    iSkinManager* skin = app ? app->SkinManager() : nullptr;
+    const LOGFONT bold = PanelFont(800);
+    if (skin && page->m_hWnd) {
+        for (int id : {1249, 1201, 1284, 1286})
+            skin->PlaceControl(page, id);
+        if (CWnd* c = page->GetDlgItem(1201))
+            AddZones(skin->BindElement(c->m_hWnd, "convert_control"),
+                     {{36, 32800, 0}, {225, 32801, 0}, {160, 32802, 0}, {255, 2258, 0}});
+        if (CWnd* c = page->GetDlgItem(1284)) {
+            iZoneWnd* progress = skin->BindElement(c->m_hWnd, "convert_progress");
+            if (progress) {
+                progress->SetFont(&bold, RGB(204, 204, 204), RGB(170, 170, 170));
+                for (const auto& t : {std::pair{214, 2300}, {196, 1277}, {196, 1277}, {164, 1278}, {236, 1279},
+                                      {212, 1280}}) {
+                    tlxZoneItem item;
+                    item.zone = t.first;
+                    item.command = t.second;
+                    item.kind = ZONE_TEXT;
+                    item.textColor = m_textColor;
+                    item.disabledTextColor = m_disabledTextColor;
+                    item.textFormat = 0x8025;
+                    progress->AddItemEx(&item);
+                }
+                AddZones(progress, {{247, 1172, 0}, {124, 1173, 0}}, ZONE_PROGRESS);
+            }
+        }
+        if (CWnd* c = page->GetDlgItem(1286)) {
+            iZoneWnd* panel = skin->BindElement(c->m_hWnd, "convert_panel");
+            if (panel)
+                panel->SetFont(&bold, RGB(204, 204, 204), RGB(170, 170, 170));
+            AddZones(panel, {{95, 1216, 0},  {116, 1223, 0}, {100, 1504, 0}, {124, 1900, 0}, {162, 1901, 0},
+                             {208, 1902, 0}, {229, 1903, 0}, {161, 1928, 0}, {156, 1929, 0}, {50, 1509, 0},
+                             {225, 1511, 0}, {160, 2306, 0}, {175, 1155, 0}, {206, 1149, 0}, {225, 1150, 0},
+                             {91, 2318, 0},  {92, 2321, 0},  {86, 1506, 0}});
+            AddZones(panel, {{165, 1510, 0}}, ZONE_SLIDER);
+        }
+    }
+    xDataList& list = BindList(page, 1249);
+    if (list.m_hWnd) {
+        list.AddColumn(2312, 120, LVCFMT_LEFT, 0);
+        list.AddColumn(2319, 100, LVCFMT_LEFT, 1);
+        list.AddColumn(2320, 50, LVCFMT_LEFT, 2);
+        list.AddColumn(2317, 70, LVCFMT_CENTER, 3);
+        list.AddColumn(2313, 100, LVCFMT_LEFT, 4);
+        SetListViewStyle(list, true);
+        if (module)
+            module->GetDisplayItems()->Attach(&list, true);
+        CString filter;
+        filter.LoadString(IDS_VIDEO_FILES_FILTER);
+        if (app)
+            RegisterDropTarget(list.m_hWnd, app, filter);
+        m_rowImages = ImageList_Create(16, 42, ILC_COLOR32, 0, 1);
+        list.SetImageList(m_rowImages, LVSIL_NORMAL);
+        list.SetImageList(m_rowImages, LVSIL_SMALL);
+        GetLayoutMemory().RestoreColumns("ConvertList", list.m_hWnd);
+    }
+    if (page->m_hWnd)
+        page->AddControlGroup("progress", 1201, 1284, 0);
+    if (module)
+        module->SetOwnerWindow(page->m_hWnd);
+}
+
+// The player panel's items: the position and duration texts and their captions.
+static void AddPlayerPanelItems(iZoneWnd* panel, COLORREF text, COLORREF disabled, COLORREF captionText,
+                                COLORREF captionDisabled) {
+    if (!panel)
+        return;
+    const struct {
+        int zone, command;
+        bool caption;
+    } items[] = {{212, 1051, false}, {169, 1060, false}, {242, 8011, true}, {115, 8010, true}};
+    for (const auto& x : items) {
+        tlxZoneItem item;
+        item.zone = x.zone;
+        item.command = x.command;
+        item.kind = ZONE_TEXT;
+        item.textColor = x.caption ? captionText : text;
+        item.disabledTextColor = x.caption ? captionDisabled : disabled;
+        item.textFormat = x.caption ? 0x26 : 0x25;
+        if (x.caption)
+            item.text.LoadString(static_cast<UINT>(x.command));
+        panel->AddItemEx(&item);
+    }
+}
+
+static const std::initializer_list<Zone> kPlayerButtons = {
+    {110, 435, 0},  {129, 430, 0},  {119, 32813, 0}, {44, 2271, 0}, {53, 2276, 200},
+    {62, 2275, 200}, {72, 2270, 0}, {81, 416, 0},    {90, 417, 0},  {100, 418, 0}};
+
+void tlxMainDlg::CreatePlayerPage() {
+    tlxApp* app = TheApp();
+    xCmdDialog* page = CreatePage(IDD_PAGE_PLAYER, ID_MODE_PLAYER, app);
+    if (!page->m_hWnd)
+        return;
+    if (app && app->Player())
+        app->Player()->Attach(page->m_hWnd, ::GetDlgItem(page->m_hWnd, 1204));
+    iSkinManager* skin = app ? app->SkinManager() : nullptr;
+    if (skin) {
+        for (int id : {1210, 1201, 1292, 1382, 1024, 1206})
+            skin->PlaceControl(page, id);
+        if (CWnd* c = page->GetDlgItem(1210))
+            AddZones(skin->BindElement(c->m_hWnd, "btn_player"), kPlayerButtons);
+        if (CWnd* c = page->GetDlgItem(1201))
+            AddZones(skin->BindElement(c->m_hWnd, "audio_control"),
+                     {{66, 2271, 500}, {127, 2270, 500}, {96, 2273, 300}, {255, 1084, 0}, {37, 2272, 300},
+                      {36, 32829, 0}, {225, 32830, 0}, {160, 32831, 0}});
+        if (CWnd* c = page->GetDlgItem(1292))
+            AddZones(skin->BindElement(c->m_hWnd, "tracks_buttons"),
+                     {{96, 2253, 0}, {128, 1081, 0}, {164, 2271, 0}, {192, 2270, 0}});
+    }
+    RECT client{};
+    if (HWND playlist = ::GetDlgItem(page->m_hWnd, 1206)) {
+        ::GetClientRect(playlist, &client);
+        m_nameColumnWidth = client.right - client.left - 16;
+    }
+    xDataList& list = BindList(page, 1206);
+    if (list.m_hWnd) {
+        list.AddColumn(2259, m_nameColumnWidth, LVCFMT_LEFT, 0);
+        list.UseSystemImageLists();
+        GetLayoutMemory().RestoreColumns("Playlist", list.m_hWnd);
+        if (app) {
+            app->m_Playlist.Attach(&list, true);
+            CString filter;
+            filter.LoadString(IDS_VIDEO_FILES_FILTER);
+            RegisterDropTarget(list.m_hWnd, app, filter);
+        }
+    }
+    if (CWnd* panel = page->GetDlgItem(1382)) {
+        panel->ModifyStyle(0, WS_CLIPSIBLINGS);
+        if (skin) {
+            iZoneWnd* items = skin->BindElement(panel->m_hWnd, "player_panel");
+            const LOGFONT bold = PanelFont(800);
+            if (items)
+                items->SetFont(&bold, RGB(204, 204, 204), RGB(170, 170, 170));
+            AddPlayerPanelItems(items, m_textColor, m_disabledTextColor, RGB(218, 94, 94), RGB(94, 94, 218));
+        }
+        page->AddControlGroup("player_panel", 1382, 0);
+    }
+}
+
+void tlxMainDlg::CreateCutterPage() {
+    tlxApp* app = TheApp();
+    xCmdDialog* page = CreatePage(IDD_PAGE_CUTTER, ID_MODE_CUTTER, app);
+    if (!page->m_hWnd)
+        return;
+    iSkinManager* skin = app ? app->SkinManager() : nullptr;
+    if (skin) {
+        for (int id : {1210, 1201, 1382, 1024, 1208})
+            skin->PlaceControl(page, id);
+        if (CWnd* c = page->GetDlgItem(1210))
+            AddZones(skin->BindElement(c->m_hWnd, "btn_player"), kPlayerButtons);
+        if (CWnd* c = page->GetDlgItem(1201))
+            AddZones(skin->BindElement(c->m_hWnd, "cutter_control"),
+                     {{37, 3095, 0}, {96, 3094, 0}, {255, 3107, 0}, {36, 32829, 0}, {225, 32830, 0},
+                      {160, 32831, 0}});
+    }
+    xDataList& list = BindList(page, 1208);
+    if (list.m_hWnd) {
+        list.AddColumn(3151, m_nameColumnWidth, LVCFMT_LEFT, 0);
+        GetLayoutMemory().RestoreColumns("TimelineList", list.m_hWnd);
+        if (app && app->EditModule())
+            app->EditModule()->GetDisplayItems()->Attach(&list, true);
+    }
+    if (CWnd* panel = page->GetDlgItem(1382)) {
+        panel->ModifyStyle(0, WS_CLIPSIBLINGS);
+        if (skin) {
+            iZoneWnd* items = skin->BindElement(panel->m_hWnd, "player_panel");
+            const LOGFONT bold = PanelFont(800);
+            if (items)
+                items->SetFont(&bold, RGB(204, 204, 204), RGB(170, 170, 170));
+            AddPlayerPanelItems(items, m_textColor, m_disabledTextColor, m_textColor, m_disabledTextColor);
+        }
+        page->AddControlGroup("player_panel", 1382, 0);
+    }
+}
+
+void tlxMainDlg::ShowModule(int module) {
+    m_nCurrentModule = module;
+    if (module < 0 || module > 2)
+        return;
+    SetWindowText(kMainTitles[module]);
+    tlxApp* app = TheApp();
+    iMediaPlayer* player = app ? app->Player() : nullptr;
+    if (!player || module == 0)
+        return;
+    xCmdDialog* page = m_pages.FindPage(kPageCommands[module]);
+    CWnd* video = m_pages.FindControl(module == 1 ? 1204 : 1283);
+    if (page && page->m_hWnd)
+        player->Attach(page->m_hWnd, video ? video->m_hWnd : nullptr);
+}
+
+void tlxMainDlg::OnPlayerNotify(int code) {
+    if (code != iMediaPlayer::NotifyPosition || (m_nCurrentModule != 1 && m_nCurrentModule != 2))
+        return;
+    if (xCmdDialog* page = m_pages.FindPage(kPageCommands[m_nCurrentModule]); page && page->m_hWnd)
+        page->UpdateGroup("player_panel", nullptr, FALSE);
+}
+
+void tlxMainDlg::ShowLogWindow() {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    (void)screenWidth;
+    RECT r{};
+    GetWindowRect(&r);
+    SetWindowPos(nullptr, r.left, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(&r);
+    const bool first = !m_pLog || !m_pLog->m_hWnd;
+    if (!m_pLog)
+        m_pLog = new dlgLog(this);
+    if (!m_pLog->Open())
+        return;
+    if (first) {
+        const int height = screenHeight - r.bottom > 100 ? screenHeight - r.bottom : 200;
+        m_pLog->SetWindowPos(nullptr, r.left, r.bottom, r.right - r.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void tlxMainDlg::MinimizeToTray() {
+    ShowWindow(SW_MINIMIZE);
+    // Without a desktop that shows the icon, hiding would leave nothing to bring the window back.
+    if (m_pTrayIcon && m_pTrayIcon->IsActive() && m_pTrayIcon->IsOnDesktop())
+        ShowWindow(SW_HIDE);
+}
+
+BOOL tlxMainDlg::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    m_pages.ShowCommand(nID, nCode, pExtra, pHandlerInfo);
+    if (!OwnCommand(nID, nCode, nCode == -1 ? static_cast<CCmdUI*>(pExtra) : nullptr))
+        return TRUE;
+    return RouteDialogCommand(this, TheApp(), nID, nCode, pExtra, pHandlerInfo);
+}
+
+bool tlxMainDlg::OwnCommand(UINT id, int code, CCmdUI* ui) {
+    // What an own id does when executed; false ends the command here.
+    std::function<bool()> action;
+    bool answersUpdate = true;
+    switch (id) {
+    case IDOK:
+        action = [] { return false; }; // Enter does not close the window
+        break;
+    case IDCANCEL:
+        // Escape does not end the program; the close box and Quit do, once a running conversion was
+        // cancelled.
+        action = [this] {
+            tlxApp* app = TheApp();
+            if (!m_bClosing)
+                return false;
+            return !(app && app->ConvertModule() && !app->ConvertModule()->Cancel());
+        };
+        break;
+    case ID_TRAY_RESTORE:
+        answersUpdate = false;
+        action = [this] {
+            ShowWindow(SW_SHOW);
+            ShowWindow(SW_SHOWNORMAL);
+            SetForegroundWindow();
+            return true;
+        };
+        break;
+    case ID_SHOW_LOG:
+        action = [this] { return ShowLogWindow(), true; };
+        break;
+    case ID_MODE_CONVERT:
+    case ID_MODE_PLAYER:
+    case ID_MODE_CUTTER:
+        action = [this, id] { return ShowModule(static_cast<int>(id - ID_MODE_CONVERT)), true; };
+        break;
+    case ID_MINIMIZE_TO_TRAY:
+        action = [this] { return MinimizeToTray(), true; };
+        break;
+    default:
+        return true;
+    }
+    if (ui && answersUpdate)
+        ui->Enable(TRUE);
+    if (code < 0 || code > 0x8000)
+        return true;
+    DbgTrace(4, "ACTION %d", int(id));
+    return action();
+}
+
+void tlxMainDlg::UpdateMenuPopup(HMENU popup) {
+    for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+        UINT id = GetMenuItemID(popup, i);
+        HMENU sub = GetSubMenu(popup, i);
+        if (sub)
+            id = GetMenuItemID(sub, 0);
+        if (id == 0 || id == static_cast<UINT>(-1))
+            continue; // separators
+        MenuItemUI ui(popup, static_cast<UINT>(i));
+        ui.m_nID = id;
+        ui.m_pSubMenu = sub ? reinterpret_cast<CMenu*>(sub) : nullptr;
+        OnCmdMsg(id, -1, &ui, nullptr);
+        if (!ui.Answered() && id < 0xF000 && !sub)
+            ui.Enable(FALSE);
+    }
+}
+
+LRESULT tlxMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITMENUPOPUP:
+        if (!HIWORD(lParam))
+            UpdateMenuPopup(reinterpret_cast<HMENU>(wParam));
+        break;
+    case WM_CLOSE:
+        // The close box and Quit: Cancel at once, marked as a request to end the program.
+        m_bClosing = true;
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        m_bClosing = false;
+        return 0;
+    case WM_DESTROY:
+        if (xDataList* list = m_lists.Find(1249); list && list->m_hWnd)
+            GetLayoutMemory().StoreColumns("ConvertList", list->m_hWnd);
+        break;
+    default:
+        break;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}

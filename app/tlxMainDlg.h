@@ -1,0 +1,96 @@
+// tlxMainDlg: the program's one top-level window. It holds the three module pages (conversion,
+// player with playlist, cutter) one at a time over a placeholder, the skinned tab strip that
+// switches between them, the player's transport controls and the main menu. Its commands go to the
+// page manager, then to its own ids, then to the application.
+#pragma once
+
+#include "app/CMenuTrayIcon.h"
+#include "app/iMediaPlayer.h"
+#include "foundation/wnd/xCmdDialogManager.h"
+#include "foundation/wnd/xDataList.h"
+#include "foundation/xMap.h"
+
+#include "platform/mfc/wnd/AfxWin.h"
+
+class dlgLog;
+
+// The main window's title for each module.
+inline constexpr const char* kMainTitles[3] = {"Ombrix Talvix", "Ombrix Talvix - Player", "Ombrix Talvix - Cutter"};
+
+class iMainDlg {
+public:
+    virtual HWND GetHwnd() = 0;
+    // Title and video binding of module 0 (conversion), 1 (player) or 2 (cutter).
+    virtual void ShowModule(int module) = 0;
+    // Deletes the tray icon and the window object.
+    virtual void Release() = 0;
+
+protected:
+    ~iMainDlg() = default;
+};
+
+class tlxMainDlg : public CDialog, public iMediaPlayer::Notify, public iMainDlg {
+public:
+    // The client size of the window in pixels.
+    static constexpr int kClientWidth = 778, kClientHeight = 568;
+
+    tlxMainDlg();
+    ~tlxMainDlg() override;
+
+    // iMainDlg.
+    HWND GetHwnd() override { return m_hWnd; }
+    void ShowModule(int module) override;
+    void Release() override;
+
+    BOOL OnInitDialog() override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    void OnPlayerNotify(int code) override;
+
+    // Update requests for every item of the popup, in item order.
+    void UpdateMenuPopup(HMENU popup);
+
+    int CurrentModule() const { return m_nCurrentModule; }
+    xCmdDialogManager& Pages() { return m_pages; }
+    xDataList* ListView(UINT id) { return m_lists.Find(id); }
+    CMenuTrayIcon* TrayIcon() const { return m_pTrayIcon; }
+    dlgLog* LogWindow() const { return m_pLog; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override {}
+
+private:
+    void CreateConvertPage();
+    void CreatePlayerPage();
+    void CreateCutterPage();
+    xCmdDialog* CreatePage(UINT templateId, UINT command, CCmdTarget* owner);
+    xDataList& BindList(xCmdDialog* page, UINT id);
+    void ApplyListLook();
+    LOGFONT PanelFont(int weight) const;
+    // The window's own ids; false when the command ends here.
+    bool OwnCommand(UINT id, int code, CCmdUI* ui);
+    void ShowLogWindow();
+    void MinimizeToTray();
+    void SetFonts();
+
+    xCmdDialogManager m_pages;
+    CString m_fontFace = "Trebuchet MS";
+    int m_fontHeight = -14;
+    COLORREF m_textColor = RGB(204, 204, 204);
+    COLORREF m_disabledTextColor = RGB(170, 170, 170);
+    int m_nCurrentModule = 0;
+    CMenuTrayIcon* m_pTrayIcon = nullptr;
+    xMap<UINT, UINT, xDataList, const xDataList&> m_lists;
+    int m_nameColumnWidth = 0;
+    HIMAGELIST m_rowImages = nullptr;
+    HFONT m_skinFont = nullptr;
+    dlgLog* m_pLog = nullptr;
+    bool m_bClosing = false; // the close box or Quit asked to end the program
+};
+
+// Makes the main window object (not yet its window); null when there is no memory.
+tlxMainDlg* CreateMainDlg();
+// The main window of the run, or null.
+iMainDlg* GetMainDlg();
+// The program-wide font of the lists (made once, kept for the run).
+HFONT ListFont(const char* face, int height);

@@ -1,0 +1,585 @@
+// The batch of the conversion module: the start with its disk-space check, one job per track (and
+// the extra audio run of a DVD title), the progress, the results, cancel and the post action that
+// hands the results to the disc archive one disc at a time.
+#include "convert/ConversionGraph.h"
+#include "convert/ConvertLog.h"
+#include "convert/tlxConvertModule.h"
+
+#include "app/tlxOptions.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/wnd/xCmdDialog.h"
+#include "media/ReferenceTime.h"
+#include "mpeg/MpegProbe.h"
+
+#include "platform/comctl/CommCtrl.h"
+#include "platform/user/MessageBox.h"
+#include "platform/win32/FileApi.h"
+#include "platform/win32/ShellPath.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+
+namespace {
+
+constexpr int64_t kUnits = 10000000;
+constexpr int64_t kTempNeed = 2097152; // bytes the temporary drive needs
+
+CString ByteSize(int64_t bytes) {
+    char text[64] = "";
+    StrFormatByteSize(bytes, text, sizeof text);
+    return text;
+}
+
+int32_t NowSeconds() {
+    return static_cast<int32_t>(std::time(nullptr));
+}
+
+int64_t NowUnits() {
+    ReferenceTime t;
+    t.SetNow();
+    return t.m_value;
+}
+
+CString RootOf(const CString& path) {
+    return xFilePath(path).GetRoot().GetPath();
+}
+
+int ProjectTypeOf(int32_t format) {
+    switch (format) {
+    case tlxCompressProfile::FormatVCD:
+        return PROJECT_VCD;
+    case tlxCompressProfile::FormatSVCD:
+        return PROJECT_SVCD;
+    case tlxCompressProfile::FormatDVD:
+        return PROJECT_DVD;
+    default:
+        return PROJECT_DATA_CD;
+    }
+}
+
+// Space per drive, in the order the drives are first met.
+struct DriveSpace {
+    CString root;
+    int64_t free = 0, film = 0, image = 0, temporary = 0;
+    int64_t Left() const { return free - film - image - temporary; }
+};
+
+} // namespace
+
+// ---- results ----
+
+tlxConvertModule::Result::Result(tlxConvertTrack* owner_, const xFilePath& file_, const xFilePath& second)
+    : file(file_), secondFile(second), owner(owner_) {}
+
+tlxConvertModule::Result& tlxConvertModule::Result::operator=(const Result& other) {
+    file = other.file;
+    secondFile = other.secondFile;
+    owner = other.owner;
+    return *this;
+}
+
+CString tlxConvertModule::Result::GetFile(int index) {
+    switch (index) {
+    case 0:
+        return file.GetPath();
+    case 1:
+        return secondFile.GetPath();
+    default:
+        return CString();
+    }
+}
+
+// ---- progress history ----
+
+void tlxConvertModule::SampleHistory::Reset(int32_t now) {
+    count = 0;
+    lastSampleTime = now - interval;
+    samples[0] = 0;
+}
+
+void tlxConvertModule::SampleHistory::Sample(int32_t now, int64_t position) {
+    if (now - lastSampleTime <= interval)
+        return;
+    for (int i = capacity; i > 0; --i)
+        samples[i] = samples[i - 1];
+    samples[0] = position;
+    count = std::min(count + 1, capacity + 1);
+    lastSampleTime = now;
+}
+
+int64_t tlxConvertModule::SampleHistory::Rate() const {
+    if (count < 2)
+        return 0;
+    return (samples[0] - samples[count - 1]) / (static_cast<int64_t>(interval) * (count - 1));
+}
+
+// ---- the batch ----
+
+bool tlxConvertModule::Start() {
+    if (m_running || m_tracks.GetCount() == 0)
+        return false;
+    m_results.clear();
+    tlxOptions& options = GetOptions();
+    if (m_profile->VideoFormat != tlxCompressProfile::FormatAVI) {
+        std::vector<DriveSpace> drives;
+        CString report;
+        auto drive = [&](const CString& root) -> DriveSpace& {
+            for (DriveSpace& d : drives)
+                if (d.root.CompareNoCase(root) == 0)
+                    return d;
+            DriveSpace d;
+            d.root = root;
+            const int64_t space = services.freeSpace ? services.freeSpace(root) : -1;
+            if (space < 0) {
+                CString error;
+                error.Format("Cannot determine the available disk space in\n%s.\nMake sure that the directory can be "
+                             "created on its path.\n",
+                             static_cast<LPCSTR>(root));
+                report += error;
+            } else {
+                d.free = space;
+                convertlog::Info("%s %s: %s", "Freier Speicher auf ", static_cast<LPCSTR>(root.Left(3)),
+                                 static_cast<LPCSTR>(ByteSize(space)));
+            }
+            drives.push_back(d);
+            return drives.back();
+        };
+        // Every destination drive of the batch holds the films of its tracks (twice while the
+        // intermediate files are kept).
+        const int64_t filmFactor = options.m_bDeleteTempFiles ? 1 : 2;
+        for (int i = 0; i < m_tracks.GetCount(); ++i) {
+            tlxConvertTrack& track = m_tracks.GetAt(i);
+            drive(RootOf(track.GetDestPath())).film += track.estimatedSize * filmFactor;
+        }
+        drive(RootOf(options.m_ImageDir.GetPath())).image += m_totalSize;
+        drive(RootOf(options.m_TempDir.GetPath())).temporary += kTempNeed;
+        for (const DriveSpace& d : drives) {
+            CString info;
+            info.Format("%s %s: %s: \nFilmdateien: %s\nImagedateien: %s\nTemporäre Dateien: %s", "Freier Speicher auf ",
+                        static_cast<LPCSTR>(d.root), static_cast<LPCSTR>(ByteSize(d.free)),
+                        static_cast<LPCSTR>(ByteSize(d.film)), static_cast<LPCSTR>(ByteSize(d.image)),
+                        static_cast<LPCSTR>(ByteSize(d.temporary)));
+            convertlog::Info("%s", static_cast<LPCSTR>(info));
+            convertlog::Info("left space on drive %s: before/after: %s / %s", static_cast<LPCSTR>(d.root),
+                             static_cast<LPCSTR>(ByteSize(d.free)), static_cast<LPCSTR>(ByteSize(d.Left())));
+            if (d.Left() < 0) {
+                CString format, line;
+                if (!format.LoadString(5018))
+                    format = "%s additional disk space is required in %s to complete conversion.\n";
+                line.Format(format, static_cast<LPCSTR>(ByteSize(-d.Left())), static_cast<LPCSTR>(d.root));
+                report += line + "\nErweiterte Informationen:\n" + info + "\n";
+            }
+        }
+        if (!report.IsEmpty()) {
+            CString tail;
+            if (!tail.LoadString(5017))
+                tail = "\nYou should free the requested disk space in order to complete the conversion.\nPlease "
+                       "provide additional space and press OK button";
+            report += tail;
+            convertlog::Info("%s", static_cast<LPCSTR>(report));
+            if (Ask(report, MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
+                return false;
+        }
+    }
+    NextTrack(true);
+    return m_running;
+}
+
+bool tlxConvertModule::StartJob(bool extraRun) {
+    tlxConvertTrack& track = *m_current;
+    const bool first = !m_batchStarted;
+    tlxOptions& options = GetOptions();
+    ConvertJob job;
+    job.resetTotals = first;
+    job.listener = this;
+    job.destination.SetPath(track.GetDestPath());
+    job.deleteTempFiles = options.m_bDeleteTempFiles != 0;
+    job.overwrite = options.m_bOverwriteFiles != 0;
+    job.sectionArg1 = 2;
+    job.sectionArg2 = 0;
+    m_extraRun = extraRun;
+    m_quickCopy = false;
+    m_extraAudioFile.Empty();
+    if (extraRun) {
+        const int stream = track.source.audioTracks.empty() ? 0 : track.source.audioTracks.front()->streamindex;
+        m_extraAudioFile = track.source.GetAudioTempFile(stream, track.GetDestFolder());
+        job.source.SetPath(m_extraAudioFile);
+        job.extra = 1;
+    } else {
+        job.source = track.source.isDVDSource && !track.source.listfile.IsEmpty() ? xFilePath(track.source.listfile)
+                                                                                 : track.video.file;
+        job.altSource = track.audio.file;
+        job.extra = 0;
+        job.dvdSource = track.source;
+        m_quickCopy = track.source.isDVDSource && track.source.useQuickCopy;
+        // The normal run of a title whose audio is encoded apart keeps its streams for the extra run.
+        m_profile->noMux = track.source.isDVDSource && track.source.useAudioTempFile &&
+                          track.audio.mode == tlxConvertTrack::Stream::ModeEncode;
+    }
+    if (track.source.isDVDSource)
+        WideScreenSource = track.source.aspect == 3 ? 3 : 0;
+    else
+        WideScreenSource = mpdx::isMpeg16by9(track.video.file.GetPath()) > 0 ? 3 : 0;
+    m_deleteTempFiles = job.deleteTempFiles;
+
+    if (!track.EnsureDestFolder()) {
+        convertlog::Error("Could not create directory %s", static_cast<LPCSTR>(track.GetDestFolder()));
+        return false;
+    }
+    if (!extraRun) {
+        track.conversionStart = NowUnits();
+        if (first)
+            m_batchStart = track.conversionStart;
+        m_history.Reset(NowSeconds());
+    }
+    // The source's medium: a track on a disc warns when another disc is in the drive.
+    convertlog::Info("Source track entry volume %s / %x", static_cast<LPCSTR>(track.volumeName), track.volumeId);
+    {
+        char label[257] = "", fsName[64] = "";
+        DWORD serial = 0, maxComponent = 0, flags = 0;
+        GetVolumeInformation(RootOf(job.source.GetPath()), label, sizeof label, &serial, &maxComponent, &flags, fsName,
+                             sizeof fsName);
+        convertlog::Info("Source file volume %s / %x, system: %s", label, serial, fsName);
+        if (track.isOnRemovableMedia && serial != track.volumeId)
+            convertlog::Warning("input file not found on media - insert media");
+        label[0] = fsName[0] = 0;
+        serial = 0;
+        GetVolumeInformation(RootOf(job.destination.GetPath()), label, sizeof label, &serial, &maxComponent, &flags,
+                             fsName, sizeof fsName);
+        convertlog::Info("Destination file volume %s / %x, system: %s", label, serial, fsName);
+    }
+    if (!m_profile->Convert(job)) {
+        convertlog::Error("The conversion of %s did not start.", static_cast<LPCSTR>(job.source.GetPath()));
+        return false;
+    }
+    CString running;
+    if (!running.LoadString(2311))
+        running = "Running conversion";
+    convertlog::Info("%s", static_cast<LPCSTR>(running));
+    m_running = true;
+    m_batchStarted = true;
+    return true;
+}
+
+bool tlxConvertModule::NextTrack(bool first) {
+    m_profile->noMux = false;
+    int position = 0;
+    if (first) {
+        convertlog::Info("FirstTrack");
+        m_batchStarted = false;
+    } else {
+        convertlog::Info("NextTrack");
+        if (!m_current)
+            return true;
+        CDVDSource& dvd = m_current->source;
+        if (!m_extraRun && dvd.isDVDSource && dvd.useAudioTempFile && dvd.audioExtraDone == 0 &&
+            m_current->audio.mode == tlxConvertTrack::Stream::ModeEncode) {
+            convertlog::Info("EncodeAudioExtra = true");
+            dvd.audioExtraDone = 1;
+            UpdateProgressPanel();
+            if (StartJob(true))
+                return false;
+            // The extra run did not start: the batch goes on with the next track.
+        }
+        position = m_tracks.FindPos(tlxConvertTracks::AssocFromValue(m_current)) + 1;
+    }
+    // The first track from here that starts; one that cannot start is skipped after its error.
+    for (; position < m_tracks.GetCount(); ++position) {
+        DbgTrace(4, "i<tracks.GetCount()&&i>0");
+        m_current = &m_tracks.GetAt(position);
+        m_current->source.audioExtraDone = 0; // each batch runs a title's extra audio run again
+        UpdateProgressPanel();
+        if (StartJob(false))
+            return false;
+    }
+    DbgTrace(4, "NOT i<tracks.GetCount()&&i>0");
+    m_current = nullptr;
+    m_extraRun = m_quickCopy = false;
+    UpdateProgressPanel();
+    return true;
+}
+
+void tlxConvertModule::EndBatch() {
+    m_running = false;
+    m_current = nullptr;
+    m_extraRun = m_quickCopy = false;
+    UpdateProgressPanel();
+}
+
+void tlxConvertModule::OnProgress() {
+    m_history.Sample(NowSeconds(), JobPosition());
+    UpdateProgressPanel();
+}
+
+void tlxConvertModule::OnComplete(const ConvertResults& results) {
+    if (!m_running || !m_current)
+        return; // a completion after Cancel belongs to no batch
+    if (!results.failed) {
+        DbgTrace(4, "ConvertComplete: %d files", results.files.GetSize());
+        for (int i = 0; i < results.files.GetSize(); ++i) {
+            const ConvertResult& r = results.files[i];
+            DbgTrace(4, "result file %s, cd %d", r.file.GetPath(), r.disc);
+            m_results.emplace_back(Result(m_current, r.file, r.file), r.disc);
+        }
+        for (size_t i = 0; i < m_results.size(); ++i) {
+            DbgTrace(4, "1 mapresult %d %s", int(i), m_results[i].first.file.GetPath());
+            DbgTrace(4, "1 mapvalues %d %i", int(i), m_results[i].second);
+        }
+    }
+    if (m_extraRun && m_deleteTempFiles && !m_extraAudioFile.IsEmpty())
+        DeleteFile(m_extraAudioFile);
+    if (NextTrack(false)) {
+        m_running = false;
+        m_current = nullptr;
+        Complete();
+        convertlog::Info("TrackNext ok.");
+    } else {
+        convertlog::Info("TrackNext false.");
+    }
+    UpdateProgressPanel();
+}
+
+bool tlxConvertModule::Cancel() {
+    if (!m_running)
+        return true;
+    CString question;
+    if (!question.LoadString(5019))
+        question = "are you sure to cancel conversion?";
+    if (Ask(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    m_current = nullptr;
+    m_running = false; // first, so that a completion the stop still delivers is not acted on
+    m_profile->Stop();
+    if (m_extraRun && m_deleteTempFiles && !m_extraAudioFile.IsEmpty())
+        DeleteFile(m_extraAudioFile);
+    EndBatch();
+    return true;
+}
+
+CString tlxConvertModule::MakeImageFileName(int disc) {
+    CString name = GetOptions().m_ImageDir.GetPath();
+    if (name.IsEmpty() || (name.Right(1) != "\\" && name.Right(1) != "/"))
+        name += "\\";
+    name += "image" + TimestampSuffix();
+    if (disc >= 0) {
+        CString number;
+        number.Format("_%0.2d", disc);
+        name += number;
+    }
+    const int format = m_profile->VideoFormat;
+    name += format == tlxCompressProfile::FormatVCD || format == tlxCompressProfile::FormatSVCD ? ".bin" : ".iso";
+    return name;
+}
+
+bool tlxConvertModule::Complete() {
+    if (m_owner)
+        if (CWnd* owner = CWnd::FromHandle(m_owner))
+            owner->UpdateDialogControls(this, FALSE);
+    DbgTrace(4, "Convert::Complete(): PostAction = %d", m_postAction);
+    if (m_postAction == PostMovie || m_results.empty())
+        return true;
+    // The discs of this batch: a batch on one disc gets no number in its image name, each disc of
+    // a batch on several discs gets its own.
+    std::vector<int> discs;
+    for (const auto& r : m_results)
+        if (std::find(discs.begin(), discs.end(), r.second) == discs.end())
+            discs.push_back(r.second);
+    const bool numbered = discs.size() > 1;
+    bool ok = true;
+    for (int disc : discs) {
+        std::vector<Result> records;
+        for (const auto& r : m_results)
+            if (r.second == disc)
+                records.push_back(r.first);
+        ArchiveJob job;
+        for (Result& record : records)
+            job.tracks.push_back(&record);
+        job.menu = m_menu;
+        job.mediumSize = m_profile->GetMediaSize();
+        job.projectType = ProjectTypeOf(m_profile->VideoFormat);
+        job.mode = m_postAction;
+        const CString image = MakeImageFileName(numbered ? disc : -1);
+        job.imageFile = image;
+        convertlog::Info("ConvertComplete: Archive Tracks %d CD %d %s", int(job.tracks.size()), disc,
+                         static_cast<LPCSTR>(image));
+        for (size_t i = 0; i < records.size(); ++i)
+            DbgTrace(4, "Archive Track %d: %s", int(i), records[i].file.GetPath());
+        if (!services.archive || !services.archive(job)) {
+            ok = false;
+            break; // the discs after a failed one are not handed over
+        }
+    }
+    if (!ok) {
+        CString text;
+        if (!text.LoadString(5021))
+            text = "Error creating disk image.";
+        convertlog::Error("%s", static_cast<LPCSTR>(text));
+    }
+    return ok;
+}
+
+// ---- the progress display ----
+
+int64_t tlxConvertModule::JobDuration() {
+    return m_current ? m_current->length : 0;
+}
+
+int64_t tlxConvertModule::JobPosition() {
+    if (!m_current)
+        return 0;
+    const int64_t length = JobDuration();
+    if (m_quickCopy) // the copy counts bytes: its share of the track's length
+        return static_cast<int64_t>(m_profile->GetProgress() * static_cast<double>(length));
+    const int64_t position = m_profile->GetPosition();
+    return length > 0 ? std::clamp<int64_t>(position, 0, length) : std::max<int64_t>(position, 0);
+}
+
+int tlxConvertModule::TrackPercent() {
+    if (!m_current)
+        return 0;
+    return std::clamp(static_cast<int>(m_profile->GetProgress() * 100), 0, 100);
+}
+
+int tlxConvertModule::OverallPercent() {
+    if (!m_current || m_totalLength <= 0)
+        return 0;
+    const double done = static_cast<double>(m_current->start + JobPosition()) / kUnits;
+    return std::clamp(static_cast<int>(done / m_totalLength * 100), 0, 100);
+}
+
+int64_t tlxConvertModule::TrackRemaining() {
+    const int overall = OverallPercent();
+    const int64_t rate = m_history.Rate();
+    if (!m_current || overall < 2 || overall > 100 || rate <= 0)
+        return -1;
+    const int64_t seconds = (JobDuration() - JobPosition()) / rate;
+    return seconds > 0 ? seconds : -1;
+}
+
+int64_t tlxConvertModule::BatchRemaining() {
+    const int overall = OverallPercent();
+    const int64_t rate = m_history.Rate();
+    if (!m_current || overall < 2 || overall > 100 || rate <= 0)
+        return -1;
+    const int64_t total = static_cast<int64_t>(m_totalLength * kUnits);
+    const int64_t seconds = (total - m_current->start - JobPosition()) / rate;
+    return seconds > 0 ? seconds : -1;
+}
+
+void tlxConvertModule::UpdateProgressPanel() {
+    if (!m_owner)
+        return;
+    if (auto* dialog = dynamic_cast<xCmdDialog*>(CWnd::FromHandlePermanent(m_owner)))
+        dialog->UpdateGroup("progress", this, FALSE);
+}
+
+bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
+    auto bar = [&](int percent) {
+        if (ui->m_pOther && ui->m_pOther->m_hWnd)
+            ::SendMessage(ui->m_pOther->m_hWnd, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+    };
+    auto percentText = [](int percent) {
+        CString text;
+        text.Format("%d%%", percent);
+        return text;
+    };
+    auto remaining = [&](int64_t seconds) {
+        if (!m_current || (id == 1280 && !m_running)) {
+            ui->SetText("");
+        } else if (seconds <= 0) {
+            ui->SetText("-");
+        } else {
+            ui->SetText(ReferenceTime(seconds * kUnits).Format());
+        }
+    };
+    switch (id) {
+    case 1172: {
+        if (!m_current) {
+            bar(0);
+            ui->SetText("");
+            return true;
+        }
+        CString name;
+        double fraction = 0;
+        m_profile->GetState(name, fraction);
+        const int percent = TrackPercent();
+        bar(percent);
+        CString text;
+        if (name.IsEmpty())
+            text.Format("%d%%", percent);
+        else
+            text.Format("%s: %d%%", static_cast<LPCSTR>(name), percent);
+        ui->SetText(text);
+        return true;
+    }
+    case 1173:
+    case 1281:
+        if (!m_current && !m_running) {
+            if (id == 1173)
+                bar(0);
+            ui->SetText("");
+            return true;
+        }
+        if (id == 1173)
+            bar(OverallPercent());
+        ui->SetText(percentText(OverallPercent()));
+        return true;
+    case 1251:
+        ui->Enable(TRUE);
+        ui->SetText(ReferenceTime(static_cast<int64_t>(m_totalLength * kUnits)).Format());
+        return true;
+    case 1260:
+        ui->SetText(m_totalSize > 0 ? ByteSize(m_totalSize) : CString("0"));
+        return true;
+    case 1261: {
+        const int64_t media = m_profile->GetMediaSize();
+        if (media <= 0) {
+            // Said once; the count keeps its last text until the media size is known again.
+            if (!m_mediaSizeReported) {
+                m_mediaSizeReported = true;
+                convertlog::Error("CD Size = 0 , maybe delete .dat file and try again");
+                Ask("CD Size = 0 , maybe delete .dat file and try again", MB_OK | MB_ICONERROR);
+            }
+            return true;
+        }
+        m_mediaSizeReported = false;
+        const int64_t volumes = m_totalSize <= 0 ? 0 : (m_totalSize + media - 1) / media;
+        m_volumesText.Format("%lld", static_cast<long long>(volumes));
+        ui->SetText(m_volumesText);
+        return true;
+    }
+    case 1277:
+        ui->Enable(TRUE);
+        ui->SetText(m_current ? ReferenceTime(NowUnits() - m_current->conversionStart).Format() : "");
+        return true;
+    case 1278:
+        ui->Enable(TRUE);
+        ui->SetText(m_running ? ReferenceTime(NowUnits() - m_batchStart).Format() : "");
+        return true;
+    case 1279:
+        remaining(TrackRemaining());
+        return true;
+    case 1280:
+        remaining(BatchRemaining());
+        return true;
+    case 1415: {
+        ui->Enable(TRUE);
+        CString text;
+        text.Format("%d kB/s", m_profile->GetBitrate(false) / 1000);
+        ui->SetText(text);
+        return true;
+    }
+    case 2300: {
+        CString name = m_current ? CString(m_current->GetDisplayText(0)) : CString();
+        name.MakeUpper();
+        ui->SetText(name);
+        return true;
+    }
+    case 2301:
+        ui->SetText(m_current ? percentText(TrackPercent()) : CString(""));
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,48 @@
+// dlgCaptureFormat: the modal "Encoding Options" dialog. Option pages chosen from a tree edit a copy
+// of a conversion profile; every control's command and state request goes to the copy's command
+// handler. The dialog arranges the pages, fills the lists, sets the slider ranges and shows the help
+// texts; the caller takes the copy back on OK.
+#pragma once
+
+#include "convert/ColourStrip.h"
+#include "convert/tlxCompressProfile.h"
+
+#include "foundation/wnd/xCmdDialogManager.h"
+#include "foundation/wnd/xCmdTreeCtrl.h"
+
+#include <vector>
+
+class dlgCaptureFormat : public CDialog {
+public:
+    explicit dlgCaptureFormat(CWnd* parent = nullptr);
+    ~dlgCaptureFormat() override;
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    tlxCompressProfile m_profile; // the copy every page edits
+    // The command of the tree item selected at start, 0 for none.
+    UINT InitialPage() const;
+    HWND HelpTip() const { return m_helpTip; }
+    ColourStrip& Strip() { return m_strip; }
+    xCmdDialogManager& Pages() { return m_pages; }
+
+protected:
+    BOOL OnInitDialog() override;
+
+private:
+    void CreatePages();
+    void RefreshBitrateSliders();
+    void RefreshDiscSliders();
+    void FillCompressorLists();
+    void FillFormatList();
+    void RefreshAll();
+    void ShowHelp(UINT textId);
+    HWND PageControl(UINT pageCommand, UINT controlId);
+
+    xCmdTreeCtrl m_tree;
+    xCmdDialogManager m_pages;
+    HWND m_helpTip = nullptr;
+    ColourStrip m_strip;
+    CWnd m_placeholder;
+    std::vector<std::pair<xCmdDialog*, xCmdComboBox*>> m_combos;
+};

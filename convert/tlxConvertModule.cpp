@@ -1,0 +1,609 @@
+// The conversion module: its list, stored forms, the ways sources are added, the totals and the
+// answers to the conversion page's controls.
+#include "convert/tlxConvertModule.h"
+
+#include "convert/ConvertLog.h"
+#include "convert/KeyedValue.h"
+#include "convert/SelectDvdTitle.h"
+
+#include "app/AppLog.h"
+#include "app/ArchiveServices.h"
+#include "app/ShellHelpers.h"
+#include "app/dlgOptions.h"
+#include "app/tlxOptions.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/wnd/FileDialogs.h"
+#include "foundation/wnd/xCmdDialog.h"
+#include "foundation/xArchive.h"
+#include "media/ReferenceTime.h"
+#include "skin/tlxSkinManager.h"
+
+#include "platform/comctl/CommCtrl.h"
+#include "platform/mfc/wnd/MessageMap.h"
+#include "platform/user/MessageBox.h"
+#include "platform/win32/ShellPath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+tlxConvertModule* g_module = nullptr;
+constexpr int64_t kUnits = 10000000;
+
+CString ByteSize(int64_t bytes) {
+    char text[64] = "";
+    StrFormatByteSize(bytes, text, sizeof text);
+    return text;
+}
+
+CString Duration(int64_t units) {
+    return ReferenceTime(units).Format();
+}
+
+// The multi-select open dialog with the video filter, in the dialog's order.
+std::vector<CString> ChooseVideoFiles() {
+    CMapStringToString chosen;
+    std::vector<CString> paths;
+    if (!BrowseForFiles(311, chosen, "ConvertAddFiles"))
+        return paths;
+    POSITION pos = chosen.GetStartPosition();
+    while (pos) {
+        CString key, value;
+        chosen.GetNextAssoc(pos, key, value);
+        paths.push_back(value);
+    }
+    std::sort(paths.begin(), paths.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
+    return paths;
+}
+
+int SelectTitle(CDVDSource& source, CString& folder, std::vector<CString>& vobs, int format) {
+    char chosen[MAX_PATH] = "";
+    DvdTitleChoice choice;
+    const int result = SelectDVDTitle(nullptr, chosen, sizeof chosen, choice, format);
+    if (result != 0)
+        return result;
+    folder = chosen;
+    source.title = choice.title;
+    source.pgc = choice.pgc;
+    source.aspect = choice.aspect;
+    source.useQuickCopy = choice.useQuickCopy;
+    source.useRequantDVD = choice.useRequantDVD;
+    source.useAudioTempFile = choice.useAudioTempFile;
+    source.lengthinseconds = choice.lengthSeconds;
+    source.subtitleStreams = choice.subtitles;
+    source.audioTracks.clear();
+    for (const DvdAudioChoice& a : choice.audio) {
+        auto track = std::make_shared<CDVDAudioSource>();
+        track->streamindex = a.streamIndex;
+        track->type = a.type;
+        track->displayname = a.displayName.c_str();
+        source.audioTracks.push_back(track);
+    }
+    vobs.clear();
+    for (const std::string& vob : DvdVobList())
+        vobs.push_back(vob.c_str());
+    return 0;
+}
+
+} // namespace
+
+tlxConvertModule* ConvertModule() {
+    return g_module;
+}
+iConvertModule* TheConvertModule() {
+    return g_module;
+}
+
+iConvertModule* CreateConvertModule() {
+    auto* module = new (std::nothrow) tlxConvertModule;
+    if (module)
+        g_module = module;
+    return module;
+}
+
+tlxConvertModule::tlxConvertModule(std::unique_ptr<tlxCompressProfile> profile)
+    : m_profile(profile ? std::move(profile) : std::make_unique<tlxCompressProfile>()) {
+    g_module = this; // the tracks reach their profile through the program-wide module
+    m_tracks.Attach(&m_tracksNotify, true);
+    m_menu = CreateArchiveMenu(GetAppLog(), GetOptions().m_TempDir.GetPath());
+    services.ask = [this](const CString& text, UINT type) { return ::MessageBox(m_owner, text, "Talvix", type); };
+    services.chooseFiles = ChooseVideoFiles;
+    services.selectDvdTitle = SelectTitle;
+    services.archive = [](ArchiveJob& job) { return DoArchive(&job); };
+    services.freeSpace = [](const CString& root) { return static_cast<int64_t>(xFilePath(root).GetFreeSpace()); };
+    services.programFolder = [] { return ModulePath("", false); };
+    services.editDestinationOptions = [] { GetOptions().EditOptions(); };
+    services.editProfile = [](tlxCompressProfile& profile) { return profile.EditOptions(); };
+}
+
+tlxConvertModule::~tlxConvertModule() {
+    if (m_running)
+        m_profile->Stop();
+    m_profile->listener = nullptr;
+    m_current = nullptr;
+    m_tracks.Attach(&m_tracksNotify, false);
+    if (m_menu)
+        m_menu->Release();
+    if (g_module == this)
+        g_module = nullptr;
+}
+
+int tlxConvertModule::Ask(const CString& text, UINT type) {
+    return services.ask ? services.ask(text, type) : IDCANCEL;
+}
+
+void tlxConvertModule::NotifyViews() {
+    m_tracks.NotifyAll();
+}
+
+// ---- stored forms ----
+
+void tlxConvertModule::Serialize(iArchive* a) {
+    a->SerializeChild("profile", m_profile.get());
+    KeyedValue<4>(a, "m_nPostAction", m_postAction);
+    if (!a->IsStoring())
+        m_current = nullptr;
+    a->SerializeChild("tracks", &m_tracks);
+    if (m_menu)
+        a->SerializeChild("menu", m_menu);
+    if (!a->IsStoring()) {
+        RecomputeTotals();
+        NotifyViews();
+    }
+}
+
+void tlxConvertModule::Serialize(CArchive& ar) {
+    m_profile->Serialize(ar);
+    if (ar.IsStoring())
+        ar << static_cast<LONG>(m_postAction);
+    else {
+        LONG action = 0;
+        ar >> action;
+        m_postAction = action;
+        m_current = nullptr;
+    }
+    // The list as its keyed form, written to (or read from) the framework archive.
+    if (xArchive* keyed = xArchive::Open(&ar)) {
+        m_tracks.Serialize(keyed);
+        keyed->Close();
+    }
+    if (m_menu)
+        m_menu->Serialize(ar);
+    if (!ar.IsStoring()) {
+        RecomputeTotals();
+        NotifyViews();
+    }
+}
+
+// ---- adding sources ----
+
+bool tlxConvertModule::AddOneFile(const CString& path) {
+    convertlog::Info("Adding File %s", static_cast<LPCSTR>(path));
+    auto probe = std::make_unique<tlxConvertTrack>();
+    if (!probe->SetSource(path, nullptr, true)) {
+        convertlog::ErrorRes(5109, nullptr);
+        return false;
+    }
+    convertlog::Info("Adding Track");
+    tlxConvertTracks::CAssoc* node = m_tracks.NewAssoc();
+    node->key.SetPath(path);
+    node->value.CopyFrom(probe.get());
+    m_tracks.NotifyCount();
+    return true;
+}
+
+int tlxConvertModule::AddFiles(const CStringArray* paths, bool clear) {
+    std::vector<CString> list;
+    if (paths) {
+        for (int i = 0; i < paths->GetSize(); ++i)
+            list.push_back(paths->GetAt(i));
+    } else if (services.chooseFiles) {
+        list = services.chooseFiles();
+    }
+    if (clear && !m_running) {
+        m_current = nullptr;
+        m_tracks.RemoveAll();
+    }
+    if (list.empty())
+        return 0;
+    for (const CString& path : list)
+        AddOneFile(path);
+    NotifyViews();
+    return 1;
+}
+
+void tlxConvertModule::AddDvdTitle() {
+    CDVDSource chosen;
+    CString folder;
+    std::vector<CString> vobs;
+    if (!services.selectDvdTitle || services.selectDvdTitle(chosen, folder, vobs, m_profile->VideoFormat) != 0)
+        return;
+    // D:\VIDEO_TS: the folder's name and its parent.
+    CString trimmed = folder;
+    while (trimmed.GetLength() > 3 && (trimmed.Right(1) == "\\" || trimmed.Right(1) == "/"))
+        trimmed = trimmed.Left(trimmed.GetLength() - 1);
+    const int cut = std::max(trimmed.ReverseFind('\\'), trimmed.ReverseFind('/'));
+    const CString name = cut < 0 ? trimmed : trimmed.Mid(cut + 1);
+    CString parent = cut < 0 ? CString() : trimmed.Left(cut);
+    if (parent.GetLength() == 2 && parent[1] == ':')
+        parent += "\\";
+    CString parentName = parent;
+    while (!parentName.IsEmpty() && (parentName.Right(1) == "\\" || parentName.Right(1) == "/"))
+        parentName = parentName.Left(parentName.GetLength() - 1);
+    const int parentCut = std::max(parentName.ReverseFind('\\'), parentName.ReverseFind('/'));
+    parentName = parentCut < 0 ? parentName : parentName.Mid(parentCut + 1);
+    if (parentName.Right(1) == ":")
+        parentName = parentName.Left(parentName.GetLength() - 1);
+
+    tlxConvertTrack& track = m_tracks[folder];
+    track.source = chosen;
+    track.source.displayname = name + " in " + parent;
+    track.source.shortname = "DVD_in_" + parentName;
+    track.destName = track.source.shortname;
+    track.title = track.source.shortname;
+    track.source.isDVDSource = true;
+    convertlog::Info("DVD Source: %s / %s Aspect %d", static_cast<LPCSTR>(track.source.displayname),
+                     static_cast<LPCSTR>(track.destName), track.source.aspect);
+    track.source.vobs.RemoveAll();
+    for (const CString& vob : vobs) {
+        track.source.vobs.Add(vob);
+        convertlog::Info("Adding VOB: %s", static_cast<LPCSTR>(vob));
+    }
+    if (vobs.empty()) {
+        convertlog::Warning("No VOB Files found!");
+    } else if (!track.SetSource(vobs.front(), nullptr, true)) {
+        return;
+    }
+    RecomputeTotals();
+    NotifyViews();
+}
+
+void tlxConvertModule::CaptureFromDV() {
+    // A capture file of this run alone, under the temporary folder; the capture program refuses to
+    // write over an existing file, and an old capture must never be taken for a new one.
+    CString folder = GetOptions().m_TempDir.GetPath();
+    if (folder.IsEmpty()) {
+        char temp[MAX_PATH] = "";
+        GetTempPath(sizeof temp, temp);
+        folder = temp;
+    }
+    if (folder.Right(1) != "\\")
+        folder += "\\";
+    static int counter = 0;
+    CString capture;
+    capture.Format("%sxDvRec_%lu_%d.avi", static_cast<LPCSTR>(folder), static_cast<unsigned long>(GetCurrentProcessId()),
+                   ++counter);
+    DeleteFile(capture);
+    xFilePath(capture).EnsureParentFolder();
+
+    CString program = services.programFolder ? services.programFolder() : CString();
+    if (!program.IsEmpty() && program.Right(1) != "\\")
+        program += "\\";
+    program += "xdvapp.exe";
+    CString commandLine = "\"" + program + "\" \"" + capture + "\"";
+    STARTUPINFO startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process{};
+    std::vector<char> line(commandLine.GetString(), commandLine.GetString() + commandLine.GetLength() + 1);
+    if (!CreateProcessA(program, line.data(), nullptr, nullptr, TRUE, HIGH_PRIORITY_CLASS, nullptr, nullptr, &startup,
+                        &process)) {
+        convertlog::Error("Could not load DV Module (%s)", static_cast<LPCSTR>(commandLine));
+        return;
+    }
+    DWORD exitCode = 1;
+    {
+        // The page stays disabled while the capture runs: nothing in it can start a batch, add files
+        // or close it under this call; paints and other windows go on.
+        LongWork busy(m_owner);
+        while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT)
+            PumpMessages();
+        GetExitCodeProcess(process.hProcess, &exitCode);
+    }
+    CloseHandle(process.hProcess);
+    if (process.hThread && process.hThread != process.hProcess)
+        CloseHandle(process.hThread);
+    if (exitCode != 0)
+        return;
+    const xFilePath file(capture);
+    if (!file.IsFile() || file.GetSize() == 0) {
+        convertlog::Warning("Could not find DV file: %s", static_cast<LPCSTR>(capture));
+        return;
+    }
+    AddOneFile(capture);
+    NotifyViews();
+}
+
+// ---- totals ----
+
+void tlxConvertModule::TracksNotify::OnCount(int) {
+    try {
+        m_module->RecomputeTotals();
+    } catch (...) {
+        convertlog::Warning("Exception in TracksNotify::OnCount");
+    }
+}
+
+void tlxConvertModule::TracksNotify::Refresh() {
+    m_module->RefreshTrackStarts();
+}
+
+void tlxConvertModule::RecomputeTotals() {
+    m_totalLength = 0;
+    for (int i = 0; i < m_tracks.GetCount(); ++i)
+        m_totalLength += static_cast<double>(m_tracks.GetAt(i).length) / kUnits;
+    m_profile->TotalMediaTime = static_cast<int64_t>(m_totalLength * kUnits);
+    m_profile->CalcMedia();
+    UpdateAllTracks();
+    m_totalSize = 0;
+    for (int i = 0; i < m_tracks.GetCount(); ++i)
+        m_totalSize += m_tracks.GetAt(i).estimatedSize;
+    DbgTrace(4, "Destination Length: %.2f Size: %lld KB\n", m_totalLength, static_cast<long long>(m_totalSize / 1024));
+    RefreshTrackStarts();
+}
+
+void tlxConvertModule::RefreshTrackStarts() {
+    double sum = 0;
+    for (int i = 0; i < m_tracks.GetCount(); ++i) {
+        tlxConvertTrack& track = m_tracks.GetAt(i);
+        track.start = static_cast<int64_t>(sum * kUnits);
+        sum += static_cast<double>(track.length) / kUnits;
+    }
+}
+
+void tlxConvertModule::UpdateAllTracks() {
+    for (int i = 0; i < m_tracks.GetCount(); ++i)
+        m_tracks.GetAt(i).UpdateData(0);
+}
+
+void tlxConvertModule::EditOptions() {
+    if (m_running)
+        return;
+    if (services.editProfile)
+        services.editProfile(*m_profile);
+    RecomputeTotals();
+    NotifyViews();
+}
+
+void tlxConvertModule::SelectFormat(const char* name, int32_t cdType) {
+    convertlog::Info("Selected Output Format Change: %s", name);
+    m_profile->SetCDType(cdType);
+    m_profile->CalcMedia();
+    RecomputeTotals();
+    NotifyViews();
+}
+
+void tlxConvertModule::EditStartMenu() {
+    if (!m_menu)
+        return;
+    std::vector<iThumbSource*> sources;
+    std::vector<CString> paths, titles;
+    for (int i = 0; i < m_tracks.GetCount(); ++i) {
+        tlxConvertTrack& track = m_tracks.GetAt(i);
+        sources.push_back(&track);
+        paths.push_back(track.video.file.GetPath());
+        titles.push_back(track.title);
+    }
+    const int format = m_profile->VideoFormat;
+    const int projectType = format == tlxCompressProfile::FormatVCD    ? 0
+                            : format == tlxCompressProfile::FormatSVCD ? 1
+                            : format == tlxCompressProfile::FormatDVD  ? 2
+                                                                       : 3;
+    m_menu->EditMenu(sources, &paths, projectType, &titles);
+    for (int i = 0; i < m_tracks.GetCount(); ++i) {
+        tlxConvertTrack& track = m_tracks.GetAt(i);
+        if (track.thumbnail && track.thumbnail->Bits())
+            track.thumbnail->Resize(360, 288, 2, nullptr);
+        track.MakeSmallThumbnail();
+    }
+    UpdateAllTracks();
+    NotifyViews();
+}
+
+// ---- commands ----
+
+namespace {
+// Remembers whether a state request was answered at all.
+struct ProbeUI : CCmdUI {
+    bool answered = false;
+    void Enable(BOOL) override { answered = true; }
+    void SetCheck(int) override { answered = true; }
+    void SetText(LPCSTR) override { answered = true; }
+};
+} // namespace
+
+// What a running batch must not see changed: the list, the sources, the options, the start menu and
+// every setting of the profile.
+bool tlxConvertModule::ChangesSettings(UINT id) {
+    switch (id) {
+    case 310:
+    case 1081:
+    case 1216:
+    case 1223:
+    case 1504:
+    case 1510:
+    case 1900:
+    case 1901:
+    case 1902:
+    case 1903:
+    case 1928:
+    case 1929:
+    case 2306:
+    case 2318:
+    case 2321:
+    case 57601:
+        return true;
+    default:
+        break;
+    }
+    ProbeUI probe;
+    probe.m_nID = id;
+    m_profile->OnCmdMsg(id, int(CN_UPDATE_COMMAND_UI), &probe, nullptr);
+    return probe.answered;
+}
+
+BOOL tlxConvertModule::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+    if (handlerInfo)
+        return FALSE;
+    auto* ui = static_cast<CCmdUI*>(extra);
+    const bool update = code == int(CN_UPDATE_COMMAND_UI);
+    if (update && !ui)
+        return FALSE;
+    TheSkinManager().OnCmdMsg(this, id, code, extra, handlerInfo);
+    if (m_running && ChangesSettings(id)) {
+        // The batch runs on these settings to its end.
+        if (update) {
+            ui->Enable(FALSE);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (m_profile->OnCmdMsg(id, code, extra, handlerInfo))
+        return TRUE;
+    return HandleCommand(id, code, ui, update) ? TRUE : FALSE;
+}
+
+bool tlxConvertModule::HandleCommand(UINT id, int code, CCmdUI* ui, bool update) {
+    auto enable = [&](bool on) {
+        ui->Enable(on ? TRUE : FALSE);
+        return true;
+    };
+    auto postAction = [&](int32_t action) {
+        if (update) {
+            ui->Enable(TRUE);
+            ui->SetCheck(m_postAction == action ? 1 : 0);
+            return true;
+        }
+        m_postAction = action;
+        // Only the streams-only action keeps the elementary streams unmultiplexed.
+        m_profile->streamsOnly = action == PostStreams;
+        return false;
+    };
+    if (!update)
+        DbgTrace(4, "ACTION %d", int(id));
+    switch (id) {
+    case 1:
+        return update ? enable(false) : false;
+    case 2:
+        if (update)
+            return enable(true);
+        Cancel();
+        return false;
+    case 310:
+    case 1216:
+        if (update)
+            return enable(true);
+        AddFiles(nullptr, false);
+        return false;
+    case 1081:
+        if (update)
+            return enable(m_tracks.GetCount() > 0 && !m_running);
+        if (!m_running) {
+            m_tracks.RemoveSelected(0);
+            NotifyViews();
+        }
+        return false;
+    case 1149:
+        return postAction(PostImage);
+    case 1150:
+        return postAction(PostBurn);
+    case 1155:
+        return postAction(PostMovie);
+    case 1509:
+        return postAction(PostStreams);
+    case 1223:
+        if (update)
+            return enable(true);
+        AddDvdTitle();
+        return false;
+    case 1504:
+        if (update)
+            return enable(true);
+        CaptureFromDV();
+        return false;
+    case 1510:
+        if (update)
+            return enable(true);
+        convertlog::Info("Change of Bitrate Percentage");
+        return false;
+    case 1900:
+    case 1901:
+    case 1902:
+    case 1903:
+    case 1928:
+    case 1929: {
+        if (update)
+            return enable(true);
+        static const struct {
+            UINT id;
+            const char* name;
+            int32_t cdType;
+        } kFormats[] = {{1900, "VCD", 6}, {1901, "SVCD", 6}, {1902, "DVD", 14},
+                        {1903, "AVI", 6}, {1928, "REAL", 6}, {1929, "WMV", 6}};
+        for (const auto& f : kFormats)
+            if (f.id == id)
+                SelectFormat(f.name, f.cdType);
+        return false;
+    }
+    case 2258:
+        if (update) {
+            ui->Enable(m_tracks.GetCount() > 0 ? TRUE : FALSE);
+            ui->SetCheck(m_running ? 1 : 0);
+            return true;
+        }
+        if (m_running) {
+            Cancel();
+        } else if (m_tracks.GetCount() > 0) {
+            convertlog::Info("Starting Converter");
+            Start();
+        }
+        return false;
+    case 2304:
+        if (update)
+            return enable(m_running);
+        Cancel();
+        return false;
+    case 2306:
+        if (update)
+            return enable(true);
+        EditOptions();
+        return false;
+    case 2318:
+        if (update)
+            return enable(true);
+        if (services.editDestinationOptions)
+            services.editDestinationOptions();
+        UpdateAllTracks();
+        NotifyViews();
+        return false;
+    case 2321:
+        if (update)
+            return enable(true);
+        EditStartMenu();
+        return false;
+    case 32801:
+    case 32802:
+        if (update)
+            return enable(true);
+        if (CWnd* main = AfxGetMainWnd())
+            main->SendMessage(WM_COMMAND, id, 0);
+        return false;
+    case 57601:
+    case 57603:
+        if (update)
+            return enable(true);
+        SaveOrOpenItemFile(this, id == 57601, "Reel Mark convert project (*.txcp)|*.txcp||", "TXCP", "txcp");
+        if (id == 57601) {
+            RecomputeTotals();
+            NotifyViews();
+        }
+        return false;
+    default:
+        if (update)
+            return AnswerProgress(id, ui);
+        return false;
+    }
+}

@@ -1,0 +1,189 @@
+// tlxConvertModule: the batch conversion of the program. The list of sources on the conversion page
+// (files, DVD titles, DV captures), the one conversion profile that converts all of them, the post
+// action that turns the results into disc images or burnt discs, the start menu used for it, and
+// the answers to every control of the conversion page. A batch runs the tracks one after another
+// through the profile, which reports each job's end back. Everything runs on the user-interface
+// thread.
+#pragma once
+
+#include "convert/iConvertModule.h"
+#include "convert/tlxCompressProfile.h"
+#include "convert/tlxConvertTrack.h"
+
+#include "disc/ArchiveJob.h"
+#include "foundation/xNotifyMap.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+typedef xNotifyMap<xFilePath, LPCSTR, tlxConvertTrack, const tlxConvertTrack&> tlxConvertTracks;
+
+class tlxConvertModule : public CCmdTarget, public tlxCompressNotify, public iConvertModule {
+public:
+    enum PostAction : int32_t { PostMovie = 0, PostImage = 1, PostBurn = 2, PostStreams = 3 };
+
+    // A produced file as the archive sees it.
+    class Result : public iArchiveTrack {
+    public:
+        Result(tlxConvertTrack* owner, const xFilePath& file, const xFilePath& secondFile);
+        Result(const Result& other) { *this = other; }
+        Result& operator=(const Result& other);
+        CString GetName() override { return owner ? owner->GetName() : CString(); }
+        xDib* GetThumbnail() override { return owner ? owner->GetThumbnail() : nullptr; }
+        CString GetFile(int index) override;
+        int GetStreamType(int index) override { return owner ? owner->GetStreamType(index) : 0; }
+
+        xFilePath file;
+        xFilePath secondFile;
+        tlxConvertTrack* owner = nullptr;
+    };
+
+    // The positions of the running job at the last sampling moments, for the rate.
+    struct SampleHistory {
+        int64_t samples[4] = {0, 0, 0, 0}; // newest first
+        int32_t interval = 3;              // seconds between two samples at least
+        int32_t capacity = 3;
+        int32_t lastSampleTime = 0; // seconds
+        int32_t count = 0;
+        void Reset(int32_t now);
+        // Takes the position when more than the interval has passed since the last sample.
+        void Sample(int32_t now, int64_t position);
+        // Media time per second of wall time; 0 when unknown.
+        int64_t Rate() const;
+    };
+
+    // What the module asks of the rest of the program; tests put their own in.
+    struct Services {
+        // A message box: the button chosen (IDOK, IDCANCEL, IDYES, IDNO).
+        std::function<int(const CString& text, UINT type)> ask;
+        // The multi-select open dialog: the chosen files (none on Cancel).
+        std::function<std::vector<CString>()> chooseFiles;
+        // The DVD title selection: 0 when chosen (source, VIDEO_TS folder and the title's VOB files).
+        std::function<int(CDVDSource& source, CString& folder, std::vector<CString>& vobs, int format)> selectDvdTitle;
+        // Hands one disc's results to the disc archive.
+        std::function<bool(ArchiveJob& job)> archive;
+        // Free bytes on the drive of the root; negative when it cannot be read.
+        std::function<int64_t(const CString& root)> freeSpace;
+        // The folder holding the DV capture program.
+        std::function<CString()> programFolder;
+        // The encoding-options dialog on the profile; true when it was changed.
+        std::function<bool(tlxCompressProfile& profile)> editProfile;
+        // The options dialog (destination folders).
+        std::function<void()> editDestinationOptions;
+    };
+
+    // The module converts with the profile given (a test's own), else with a profile of its own.
+    explicit tlxConvertModule(std::unique_ptr<tlxCompressProfile> profile = nullptr);
+    ~tlxConvertModule() override;
+    tlxConvertModule(const tlxConvertModule&) = delete;
+    tlxConvertModule& operator=(const tlxConvertModule&) = delete;
+
+    // iConvertModule.
+    void Serialize(iArchive* archive) override;
+    void Serialize(CArchive& ar) override;
+    int AddFiles(const CStringArray* paths, bool clear) override;
+    CCmdTarget* GetCmdTarget() override { return this; }
+    xDisplayItems* GetDisplayItems() override { return &m_tracks; }
+    void SetOwnerWindow(HWND owner) override { m_owner = owner; }
+    void EditOptions() override;
+    void Release() override { delete this; }
+    bool Cancel() override;
+
+    // The conversion page's commands and state requests.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+
+    // Adding sources.
+    void AddDvdTitle();
+    void CaptureFromDV();
+    // Probes one file and appends it; false (after message 5109) when it cannot be added.
+    bool AddOneFile(const CString& path);
+
+    // The batch.
+    bool Start();
+    bool NextTrack(bool first);
+    void OnProgress() override;
+    void OnComplete(const ConvertResults& results) override;
+    bool Complete();
+    CString MakeImageFileName(int disc = -1);
+
+    // Totals over the list, and the progress controls.
+    void RecomputeTotals();
+    void RefreshTrackStarts();
+    void UpdateAllTracks();
+    void UpdateProgressPanel();
+
+    // The progress values the page shows.
+    int TrackPercent();
+    int OverallPercent();
+    // Remaining seconds of the current track and of the batch; -1 when unknown.
+    int64_t TrackRemaining();
+    int64_t BatchRemaining();
+
+    tlxCompressProfile& Profile() { return *m_profile; }
+    tlxConvertTracks& Tracks() { return m_tracks; }
+    HWND OwnerWindow() const { return m_owner; }
+    bool Running() const { return m_running; }
+    tlxConvertTrack* CurrentTrack() const { return m_current; }
+    int32_t PostActionChoice() const { return m_postAction; }
+    double TotalLength() const { return m_totalLength; }
+    int64_t TotalSize() const { return m_totalSize; }
+    const std::vector<std::pair<Result, int>>& Results() const { return m_results; }
+    iArchiveMenu* StartMenu() const { return m_menu; }
+
+    Services services;
+
+private:
+    class TracksNotify : public iMapClient {
+    public:
+        explicit TracksNotify(tlxConvertModule* module) : m_module(module) {}
+        void OnCount(int) override;
+        void Refresh() override;
+
+    private:
+        tlxConvertModule* m_module;
+    };
+
+    bool HandleCommand(UINT id, int code, CCmdUI* ui, bool update);
+    bool AnswerProgress(UINT id, CCmdUI* ui);
+    bool ChangesSettings(UINT id);
+    void SelectFormat(const char* name, int32_t cdType);
+    void EditStartMenu();
+    void NotifyViews();
+    // Position and length of the running job in 100-ns media time (a quick copy counts in bytes
+    // and is mapped onto its track's length).
+    int64_t JobPosition();
+    int64_t JobDuration();
+    // Builds and starts the current track's job (or its extra audio run); false when it did not start.
+    bool StartJob(bool extraRun);
+    // Ends the batch: not running, no current track, progress refreshed.
+    void EndBatch();
+    int Ask(const CString& text, UINT type);
+
+    tlxConvertTracks m_tracks;
+    tlxConvertTrack* m_current = nullptr;
+    TracksNotify m_tracksNotify{this};
+    std::vector<std::pair<Result, int>> m_results;
+    std::unique_ptr<tlxCompressProfile> m_profile;
+    iArchiveMenu* m_menu = nullptr;
+    bool m_running = false;
+    HWND m_owner = nullptr;
+    int32_t m_postAction = PostMovie;
+    double m_totalLength = 0;
+    int64_t m_totalSize = 0;
+    int64_t m_batchStart = 0;
+    SampleHistory m_history;
+
+    // The job running now.
+    bool m_extraRun = false;  // the extra audio run of a DVD title
+    bool m_quickCopy = false; // a DVD title copied as it is
+    CString m_extraAudioFile; // the temporary AC-3 file of the extra run
+    bool m_deleteTempFiles = true;
+    bool m_batchStarted = false; // a job of this batch has started
+    bool m_mediaSizeReported = false;
+    CString m_volumesText;
+};
+
+// The program-wide module as the tracks reach it (null when none).
+tlxConvertModule* ConvertModule();

@@ -1,0 +1,122 @@
+// tlxConvertTrack: one entry of the conversion list. A source (a media file, or a DVD title given by
+// its DVD source record) with what its probe found out (video and audio stream, picture size,
+// length, bit rates, the volume it lives on), where its output goes and its thumbnails. It is at the
+// same time a list item, an archive track and the command target of its destination controls.
+// Everything runs on the user-interface thread.
+#pragma once
+
+#include "convert/DVDSource.h"
+
+#include "disc/ArchiveTrack.h"
+#include "foundation/iDisplayItem.h"
+#include "foundation/wnd/xDib.h"
+#include "foundation/xFilePath.h"
+#include "media/xMediaType.h"
+
+#include "platform/mfc/wnd/AfxWin.h"
+
+#include <cstdint>
+#include <memory>
+
+class tlxCompressProfile;
+
+class tlxConvertTrack : public iArchiveTrack, public iDisplayItem, public CCmdTarget {
+public:
+    // One stream of the source and how it is converted.
+    class Stream : public iArchiveItem {
+    public:
+        enum { ModeEncode = 1, ModeCopy = 2, ModeRequant = 4 };
+        xFilePath file; // empty: the audio of the video file itself
+        int32_t bitrate = 0;
+        int32_t bitrate_avg = 0;
+        int32_t mode = ModeEncode;
+        int32_t kind = 0;
+        bool vbr = false;
+        double fps = 0;
+        DirectShow::xMediaType type;
+        int64_t size = 0;
+
+        void Serialize(iArchive* archive) override;
+        void Serialize(CArchive& ar);
+        bool HasType() const { return type.majortype != GUID_NULL; }
+    };
+
+    tlxConvertTrack();
+    ~tlxConvertTrack() override;
+    tlxConvertTrack(const tlxConvertTrack&) = delete;
+    tlxConvertTrack& operator=(const tlxConvertTrack&) = delete;
+
+    // iArchiveTrack.
+    CString GetName() override { return title; }
+    xDib* GetThumbnail() override { return thumbnail.get(); }
+    CString GetFile(int index) override;
+    int GetStreamType(int index) override;
+
+    // iDisplayItem.
+    void Serialize(iArchive* archive) override;
+    CString GetDisplayText(int column) override;
+    BOOL Draw(xDrawRequest* request) override;
+    BOOL OnMouse(xMouseRequest* request) override;
+    BOOL GetProperty(PropertyValue* out, int id) override;
+    BOOL UpdateData(int column) override;
+
+    // CCmdTarget: the destination controls.
+    void Serialize(CArchive& ar);
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+
+    // Probes the source (and the separate audio file when given) and fills the track; a thumbnail is
+    // grabbed when `wantThumbnail`. False after an error entry in the log.
+    bool SetSource(const char* path, const char* audioPath = nullptr, bool wantThumbnail = false);
+    CString GetDestFolder();
+    CString GetDestPath();
+    bool EnsureDestFolder();
+    void MakeSmallThumbnail();
+    void LoadBitmapThumbnail();
+
+    // The track edit dialog from the thumbnail's cell (set by the application; none: nothing happens).
+    using EditDialog = std::function<bool(tlxConvertTrack& track)>;
+    static void SetEditDialog(EditDialog dialog);
+    // After the edit dialog changed a track: the list recomputes and refreshes.
+    using ListChanged = std::function<void()>;
+    static void SetListChanged(ListChanged changed);
+
+    CString title;
+    Stream video;
+    Stream audio;
+    int32_t width = 0, height = 0;
+    int64_t start = 0;           // 100-ns units within the whole list
+    int64_t conversionStart = 0; // 100-ns system time
+    bool isOnRemovableMedia = false;
+    uint32_t volumeId = 0;
+    CString volumeName;
+    CString destName;
+    CString destFolder;
+    int64_t estimatedSize = 0;
+    bool useDefaultFolder = true;
+    int64_t length = 0; // 100-ns units
+    TrackEditOptions options;
+    CDVDSource source;
+    std::unique_ptr<xDib> thumbnail;
+    std::unique_ptr<xDib> smallThumbnail;
+
+    // The profile of the destination and the estimate: the program-wide module's (or, without a
+    // module, one of the program's own).
+    static tlxCompressProfile& Profile();
+
+private:
+    bool ProbeFile(const char* path);
+    CString TextOfColumn(int column);
+    bool DrawCell(xDrawRequest* request);
+
+    // Values handed to the list model by GetProperty stay here until the next request.
+    double m_lengthSeconds = 0;
+    int64_t m_sizeValue = 0;
+};
+
+// The trimmed name of a media subtype ("MEDIASUBTYPE_MPEG2_VIDEO" -> "MPEG2_VIDEO"); a name shorter
+// than the prefix is kept whole.
+CString TrimmedSubtypeName(const GUID& subtype);
+// file size x 8 / seconds as bit/s; 0 when the length is not positive; clamped to the int32 range.
+int32_t AverageBitrate(int64_t fileSize, int64_t length100ns);
+// The profile's output folder name for a format ("VCD", ..., "" for any other).
+const char* FormatFolderName(int32_t videoFormat);

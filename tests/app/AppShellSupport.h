@@ -1,0 +1,122 @@
+// Support of the application-object and main-window tests: a conversion module that records what it is
+// asked, a scratch run folder (home, settings and the runtime folder of the single-instance guard) and
+// an application object wired to the generated skin.
+#pragma once
+
+#include "platform/mfc/wnd/AfxWin.h"
+#include "resources/resource.h"
+
+#include "AppTestSupport.h"
+
+#include "app/tlxApp.h"
+#include "app/tlxOptions.h"
+#include "convert/iConvertModule.h"
+#include "foundation/Settings.h"
+#include "platform/win32/Registry.h"
+#include "foundation/xNotifyMap.h"
+
+#include "tests/support/TestPaths.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Records the commands and files it gets; Cancel answers as told.
+class RecordingConvertModule : public CCmdTarget, public iConvertModule {
+public:
+    void Serialize(iArchive* archive) override {
+        if (archive->IsStoring())
+            archive->SetData("m_nPostAction", &postAction, 4);
+        else
+            archive->GetData("m_nPostAction", &postAction, 4);
+    }
+    int AddFiles(const CStringArray* paths, bool clear) override {
+        if (clear)
+            files.clear();
+        if (!paths)
+            return 0;
+        for (int i = 0; i < paths->GetSize(); ++i)
+            files.push_back(static_cast<const char*>(paths->GetAt(i)));
+        return static_cast<int>(paths->GetSize());
+    }
+    void Serialize(CArchive&) override {}
+    CCmdTarget* GetCmdTarget() override { return this; }
+    xDisplayItems* GetDisplayItems() override { return &tracks; }
+    void SetOwnerWindow(HWND owner) override { ownerWindow = owner; }
+    void EditOptions() override { ++optionsRuns; }
+    void Release() override { released = true; }
+    bool Cancel() override {
+        ++cancelAsked;
+        return agreeToCancel;
+    }
+    BOOL OnCmdMsg(UINT id, int code, void*, AFX_CMDHANDLERINFO*) override {
+        if (code >= 0 && code <= 0x8000)
+            executed.push_back(static_cast<int>(id));
+        return FALSE;
+    }
+
+    xNotifyMap<int, int, tlxMedia, tlxMedia&> tracks;
+    std::vector<std::string> files;
+    std::vector<int> executed;
+    HWND ownerWindow = nullptr;
+    int32_t postAction = 0;
+    int optionsRuns = 0, cancelAsked = 0;
+    bool agreeToCancel = true, released = false;
+};
+
+// A scratch home (settings, state file, user folders) and runtime folder for one run of the program.
+class ScratchRun {
+public:
+    explicit ScratchRun(const std::string& name) : m_home(name) {
+        ClearSettings();
+        m_runtime = LinuxPath(m_home.folder()) + "/runtime";
+        std::filesystem::create_directories(m_runtime);
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        m_oldRuntime = old ? old : "";
+        setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+        std::snprintf(m_oldKey, sizeof m_oldKey, "%s", ProductKey);
+    }
+    ~ScratchRun() {
+        ClearSettings();
+        setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
+        std::snprintf(ProductKey, sizeof ProductKey, "%s", m_oldKey);
+    }
+    const ScratchHome& home() const { return m_home; }
+
+    // The process keeps its settings files open for the whole run, so the values the tests set are
+    // taken away again.
+    static void ClearSettings() {
+        for (const char* key : {"SOFTWARE\\Ombrix\\Talvix", "SOFTWARE\\Quorvane\\Talvix"}) {
+            HKEY k = nullptr;
+            if (RegOpenKeyEx(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS)
+                continue;
+            for (const char* name : {"VersionMode", "Lang", "LogInfo", "LogErrorMessageBoxes"})
+                RegDeleteValue(k, name);
+            RegCloseKey(k);
+        }
+    }
+    const std::string& runtime() const { return m_runtime; }
+
+private:
+    ScratchHome m_home;
+    std::string m_runtime, m_oldRuntime;
+    char m_oldKey[MAX_PATH];
+};
+
+// The skins the build drew (<build>/skin), in Windows form.
+inline std::string BuiltSkins() {
+    return WindowsPathFromLinux(
+        (std::filesystem::path(TLX_TEST_BINARY_DIR) / ".." / ".." / "skin").lexically_normal().string());
+}
+
+// An application object with the recording conversion module and the built skins.
+struct TestApp {
+    TestApp() {
+        app.m_skinsFolder = BuiltSkins().c_str();
+        app.m_makeConvertModule = [this] { return &module; };
+    }
+    ~TestApp() { app.ExitInstance(); }
+    RecordingConvertModule module;
+    tlxApp app;
+};

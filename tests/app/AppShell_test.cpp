@@ -1,0 +1,297 @@
+// The application object: branding and language at start-up, the state file, the command chain and
+// the playlist.
+#include "AppShellSupport.h"
+
+#include "app/tlxTimeline.h"
+#include "foundation/xArchive.h"
+#include "resources/UiLanguage.h"
+
+#include "platform/win32/Registry.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteSetting(const char* key, const char* name, const char* value) {
+    ASSERT_EQ(WriteSettingString(key, name, value), 0);
+}
+
+std::string ReadBytes(const std::string& windowsPath) {
+    std::ifstream in(LinuxPath(windowsPath), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> PlaylistPaths(tlxApp& app) {
+    std::vector<std::string> out;
+    for (int i = 0; i < app.m_Playlist.GetCount(); ++i)
+        out.push_back(static_cast<tlxMedia*>(app.m_Playlist.GetItem(i))->m_File.GetPath());
+    return out;
+}
+
+void AddPlaylist(tlxApp& app, std::initializer_list<const char*> paths) {
+    xArray<xFilePath, LPCSTR> files;
+    for (const char* p : paths)
+        files.Add(p);
+    app.AddToPlaylist(files);
+}
+
+BOOL Execute(tlxApp& app, UINT id) {
+    return app.OnCmdMsg(id, 0, nullptr, nullptr);
+}
+
+// A state request through the chain: enabled and checked as answered.
+struct Answer {
+    bool enabled = false, enableTold = false;
+    int check = -1;
+};
+class RecordingUI : public CCmdUI {
+public:
+    void Enable(BOOL on) override {
+        answer.enabled = on != FALSE;
+        answer.enableTold = true;
+    }
+    void SetCheck(int check) override { answer.check = check; }
+    Answer answer;
+};
+Answer Ask(tlxApp& app, UINT id) {
+    RecordingUI ui;
+    ui.m_nID = id;
+    app.OnCmdMsg(id, -1, &ui, nullptr);
+    return ui.answer;
+}
+
+} // namespace
+
+TEST(AppStartUp, BrandingLanguageAndLogSwitches) {
+    const char* first = "{ECE355F2-E477-47db-83DA-6311841ABC22}";
+    const char* second = "{75B78E12-69CE-4f69-A946-A664FBE55800}";
+    const struct {
+        const char* versionMode; // null: none stored
+        const char* lang;        // null: none stored
+        const char* locale;
+        const char* productKey;
+        DWORD branding;
+        int language;
+    } cases[] = {
+        {nullptr, nullptr, "en_GB.UTF-8", "SOFTWARE\\Ombrix\\Talvix", 0, 9},
+        {nullptr, nullptr, "fr_FR.UTF-8", "SOFTWARE\\Ombrix\\Talvix", 0, 7},
+        {first, "en", "de_DE.UTF-8", "SOFTWARE\\Ombrix\\Talvix", tlxApp::kFirstBrandingMarker, 9},
+        {"{ece355f2-e477-47db-83da-6311841abc22}", "EN", "en_US.UTF-8", "SOFTWARE\\Ombrix\\Talvix", 0, 7},
+        {second, "en_GB", "en_US.UTF-8", "SOFTWARE\\Quorvane\\Talvix", tlxApp::kSecondBranding, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.versionMode ? c.versionMode : "-") + " / " + (c.lang ? c.lang : "-"));
+        ScratchRun run("branding");
+        setenv("LC_ALL", c.locale, 1);
+        if (c.versionMode)
+            WriteSetting("SOFTWARE\\Ombrix\\Talvix", "VersionMode", c.versionMode);
+        // Language and switches live under the key the branding chooses.
+        const char* key = c.productKey;
+        if (c.lang)
+            WriteSetting(key, "Lang", c.lang);
+        WriteSetting(key, "LogInfo", "0");
+        WriteSetting(key, "LogErrorMessageBoxes", "0");
+        {
+            TestApp t;
+            ASSERT_TRUE(t.app.StartUp());
+            EXPECT_STREQ(ProductKey, c.productKey);
+            EXPECT_EQ(t.app.BrandingFlags(), c.branding);
+            EXPECT_EQ(t.app.LanguageNumber(), c.language);
+            EXPECT_EQ(CurrentUiLanguage() == UiLanguage::English, c.language == 9);
+            EXPECT_EQ(t.app.LogInfo, 0) << "the switches are read again under the branding's key";
+            EXPECT_EQ(t.app.LogErrorMessageBoxes, 0);
+            EXPECT_TRUE(t.app.Initialised());
+        }
+        unsetenv("LC_ALL");
+    }
+    ApplyUiLanguage(UiLanguage::English);
+}
+
+TEST(AppStartUp, SmartCutLibraryVersionComparesTheMajorNumber) {
+    const struct {
+        const char* text;
+        bool usable;
+    } cases[] = {{"", false}, {"1.9.9", false}, {"2.0.0", true}, {"10.1", true}, {"x2", false}, {" 3.1", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SmartCutVersionUsable(c.text), c.usable) << c.text;
+}
+
+TEST(AppStateFile, SavedStateComesBackAndOtherVersionsAreKeptAside) {
+    ScratchRun run("state");
+    std::string path;
+    {
+        TestApp t;
+        ASSERT_TRUE(t.app.StartUp());
+        AddPlaylist(t.app, {"C:\\media\\one.mpg", "C:\\media\\two.avi"});
+        t.module.postAction = 2;
+        t.app.m_nCurrentModule = 1; // stored as the options' module at the end of the run
+        ASSERT_TRUE(t.app.SerializeStateFile(false));
+        path = static_cast<const char*>(t.app.StateFilePath());
+        EXPECT_NE(path.find(".config"), std::string::npos) << "kept in the user's configuration folder: " << path;
+    }
+    {
+        TestApp t;
+        ASSERT_TRUE(t.app.StartUp()); // loads the state file
+        EXPECT_EQ(PlaylistPaths(t.app), (std::vector<std::string>{"C:\\media\\one.mpg", "C:\\media\\two.avi"}));
+        EXPECT_EQ(t.module.postAction, 2);
+        EXPECT_EQ(GetOptions().m_UIMode, 1);
+    }
+
+    // A state file of another version: ignored as a whole, kept as a backup, replaced at the next save.
+    {
+        iArchive* other = xArchive::Open();
+        other->SetStoring(1);
+        other->SetString("versionString", "1.2.4");
+        tlxOptions stored;
+        stored.m_UIMode = 2;
+        other->SerializeChild("Options", &stored);
+        ASSERT_TRUE(other->Save(path.c_str()));
+        other->Close();
+    }
+    const std::string before = ReadBytes(path);
+    {
+        TestApp t;
+        ASSERT_TRUE(t.app.StartUp());
+        EXPECT_EQ(GetOptions().m_UIMode, 0) << "the old version's options are not read";
+        EXPECT_TRUE(PlaylistPaths(t.app).empty());
+        EXPECT_EQ(ReadBytes(path + ".bak"), before);
+        EXPECT_FALSE(t.app.SerializeStateFile(true));
+    }
+    {
+        TestApp t; // the previous run saved version 1.2.5 at its end
+        ASSERT_TRUE(t.app.StartUp());
+        EXPECT_TRUE(t.app.SerializeStateFile(true));
+    }
+
+    // A state file that cannot be written is logged.
+    {
+        TestApp t;
+        ASSERT_TRUE(t.app.StartUp());
+        std::filesystem::remove(LinuxPath(path));
+        std::filesystem::create_directories(LinuxPath(path)); // a folder where the file should be
+        t.app.LogErrorMessageBoxes = 0;
+        const int entries = t.app.GetCount();
+        t.app.SerializeStateFile(false);
+        bool logged = false;
+        for (int i = entries; i < t.app.GetCount(); ++i)
+            logged = logged || std::string(t.app.GetItemText(i, 0)).find("cannot be written") != std::string::npos;
+        EXPECT_TRUE(logged);
+        std::filesystem::remove(LinuxPath(path));
+    }
+}
+
+TEST(AppCommands, PageCommandsGoToTheModuleShown) {
+    ScratchRun run("pages");
+    TestApp t;
+    ASSERT_TRUE(t.app.StartUp());
+    auto& cutter = *static_cast<tlxTimeline*>(t.app.EditModule());
+    auto reset = [&] {
+        t.app.m_Playlist.RemoveAll();
+        AddPlaylist(t.app, {"C:\\a.mpg", "C:\\b.mpg"});
+        t.app.m_Playlist.Select(0, true, 0);
+        cutter.GetClips().RemoveAll();
+        cutter.GetClips()[7];
+        cutter.GetClips().Select(0, true, 0);
+        t.module.executed.clear();
+    };
+    const struct {
+        int module;
+        UINT command;
+        int playlistLeft, clipsLeft;
+        std::vector<int> convertGot;
+    } cases[] = {
+        {1, 1081, 1, 1, {1081}}, // the playlist's delete button on the player page
+        {1, 1080, 1, 1, {1080}}, // the menu's Delete in the player
+        {2, 1080, 2, 0, {1080}},
+        {2, 1081, 2, 0, {1081}},
+        {0, 1080, 2, 1, {1081}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.module) + " / " + std::to_string(c.command));
+        reset();
+        t.app.m_nCurrentModule = c.module;
+        Execute(t.app, c.command);
+        EXPECT_EQ(t.app.m_Playlist.GetCount(), c.playlistLeft);
+        EXPECT_EQ(cutter.GetClips().GetCount(), c.clipsLeft);
+        std::vector<int> got;
+        for (int id : t.module.executed)
+            if (id == 1080 || id == 1081)
+                got.push_back(id);
+        EXPECT_EQ(got, c.module == 0 ? c.convertGot : std::vector<int>{});
+    }
+
+    // The remaining commands of the modules: 312 becomes the conversion module's 310, the playlist's
+    // selection goes to the conversion module, a state request nobody answers stays enabled.
+    t.app.m_nCurrentModule = 0;
+    t.module.executed.clear();
+    Execute(t.app, 312);
+    EXPECT_EQ(t.module.executed.front(), 310);
+    reset();
+    t.app.m_nCurrentModule = 1;
+    EXPECT_TRUE(Ask(t.app, 2269).enabled);
+    Execute(t.app, 2269);
+    EXPECT_EQ(t.module.files, (std::vector<std::string>{"C:\\a.mpg"}));
+    EXPECT_EQ(t.app.m_nCurrentModule, 0);
+    t.app.m_Playlist.SelectRange(0, 1, false, 0);
+    EXPECT_FALSE(Ask(t.app, 2269).enabled);
+    const Answer unknown = Ask(t.app, 32816);
+    EXPECT_TRUE(unknown.enableTold && unknown.enabled);
+    EXPECT_EQ(Ask(t.app, 32800).check, 1);
+    EXPECT_EQ(Ask(t.app, 32801).check, 0);
+}
+
+TEST(AppCommands, PlaylistPlaysOnOnlyInThePlayer) {
+    ScratchRun run("playlist");
+    TestApp t;
+    ASSERT_TRUE(t.app.StartUp());
+    t.app.LogErrorMessageBoxes = 0;
+    AddPlaylist(t.app, {"C:\\a.mpg", "C:\\b.mpg", "C:\\c.mpg"});
+    const struct {
+        int module;
+        const char* current;
+        int notice; // 1: end of medium; else a command
+        const char* after;
+    } cases[] = {
+        {1, "C:\\a.mpg", 1, "C:\\b.mpg"},
+        {1, "C:\\c.mpg", 1, "C:\\c.mpg"},   // the last entry plays nothing after it
+        {1, "C:\\x.mpg", 1, "C:\\a.mpg"},   // a file not in the playlist continues with the first
+        {2, "C:\\a.mpg", 1, "C:\\a.mpg"},   // the cutter's medium ended: the playlist stays
+        {0, "C:\\a.mpg", 1, "C:\\a.mpg"},
+        {1, "C:\\b.mpg", 2270, "C:\\c.mpg"},
+        {1, "C:\\c.mpg", 2270, "C:\\c.mpg"}, // next on the last only moves the list position
+        {1, "C:\\b.mpg", 2271, "C:\\a.mpg"},
+        {1, "C:\\a.mpg", 2271, "C:\\a.mpg"},
+        {1, "C:\\x.mpg", 2270, "C:\\x.mpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.current) + " " + std::to_string(c.notice) + " in " + std::to_string(c.module));
+        t.app.m_nCurrentModule = c.module;
+        t.app.m_CurrentFile = c.current;
+        if (c.notice == 1)
+            t.app.OnPlayerNotify(iMediaPlayer::NotifyEnded);
+        else
+            Execute(t.app, static_cast<UINT>(c.notice));
+        EXPECT_STREQ(t.app.m_CurrentFile.GetPath(), c.after);
+        if (c.notice != 1 && std::string(c.after) != c.current)
+            EXPECT_EQ(t.app.m_Playlist.GetSelectedCount(), 1) << "the played entry is the selection";
+    }
+    EXPECT_EQ(tlxApp::PlaybackState(-1), 2);
+
+    // Files dropped on the playlist join it once; on the conversion list they go to the module.
+    HWND parent = CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND playlist = CreateWindowEx(0, "Static", "", WS_CHILD, 0, 0, 1, 1, parent, (HMENU)1206, nullptr, nullptr);
+    HWND convert = CreateWindowEx(0, "Static", "", WS_CHILD, 0, 0, 1, 1, parent, (HMENU)1249, nullptr, nullptr);
+    HWND clips = CreateWindowEx(0, "Static", "", WS_CHILD, 0, 0, 1, 1, parent, (HMENU)1208, nullptr, nullptr);
+    xArray<xFilePath, LPCSTR> dropped;
+    dropped.Add("C:\\b.mpg");
+    dropped.Add("C:\\d.mpg");
+    t.app.OnDrop(playlist, dropped);
+    t.app.OnDrop(convert, dropped);
+    t.app.OnDrop(clips, dropped);
+    EXPECT_EQ(PlaylistPaths(t.app), (std::vector<std::string>{"C:\\a.mpg", "C:\\b.mpg", "C:\\c.mpg", "C:\\d.mpg"}));
+    EXPECT_EQ(t.module.files, (std::vector<std::string>{"C:\\b.mpg", "C:\\d.mpg"}));
+    DestroyWindow(parent);
+}

@@ -1,0 +1,174 @@
+// The main window run modally as the program runs it, driven by a script of commands and keys, each
+// module rendered to PNG in both languages.
+#include "AppShellSupport.h"
+
+#include "app/dlgLog.h"
+#include "app/tlxMainDlg.h"
+#include "resources/UiLanguage.h"
+
+#include "platform/user/Render.h"
+
+#include <deque>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs one step of the script per timer tick while the main window's modal loop runs.
+class Script {
+public:
+    explicit Script(std::deque<std::function<void(HWND)>> steps) : m_steps(std::move(steps)) {
+        s_self = this;
+        m_timer = SetTimer(nullptr, 0, 30, Tick);
+    }
+    ~Script() {
+        KillTimer(nullptr, m_timer);
+        s_self = nullptr;
+    }
+    int done = 0;
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        Script* self = s_self;
+        iMainDlg* main = GetMainDlg();
+        if (!self || !main || !main->GetHwnd() || self->m_steps.empty() || self->m_busy)
+            return;
+        self->m_busy = true;
+        auto step = std::move(self->m_steps.front());
+        self->m_steps.pop_front();
+        step(main->GetHwnd());
+        ++self->done;
+        self->m_busy = false;
+    }
+    static inline Script* s_self = nullptr;
+    std::deque<std::function<void(HWND)>> m_steps;
+    UINT_PTR m_timer;
+    bool m_busy = false;
+};
+
+std::string Title(HWND window) {
+    char text[256] = "";
+    GetWindowText(window, text, sizeof text);
+    return text;
+}
+
+void Render(HWND window, const std::string& name) {
+    RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const std::string path = std::string(TLX_TEST_BINARY_DIR) + "/" + name;
+    EXPECT_TRUE(tlx::user::RenderWindowToPng(window, path.c_str())) << path;
+}
+
+void Command(HWND window, UINT id) {
+    SendMessage(window, WM_COMMAND, id, 0);
+}
+
+// The state of a menu item after the main window answered the popup's update requests.
+UINT MenuState(HWND window, UINT id) {
+    HMENU bar = GetMenu(window);
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        HMENU popup = GetSubMenu(bar, i);
+        SendMessage(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), i);
+        for (int j = 0; j < GetMenuItemCount(popup); ++j) {
+            if (HMENU sub = GetSubMenu(popup, j)) {
+                SendMessage(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), j);
+                for (int k = 0; k < GetMenuItemCount(sub); ++k)
+                    if (GetMenuItemID(sub, k) == id)
+                        return GetMenuState(sub, static_cast<UINT>(k), MF_BYPOSITION);
+            }
+            if (GetMenuItemID(popup, j) == id)
+                return GetMenuState(popup, static_cast<UINT>(j), MF_BYPOSITION);
+        }
+    }
+    return static_cast<UINT>(-1);
+}
+
+void RunTour(const char* lang, const std::string& suffix) {
+    ScratchRun run("main_" + suffix);
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", lang), 0);
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
+    TestApp t;
+    ASSERT_TRUE(t.app.StartUp());
+    GetOptions().m_UIMode = 7; // a stored module outside the three
+    HWND logWindow = nullptr;
+    Script script({
+        [&](HWND w) {
+            EXPECT_EQ(Title(w), "Ombrix Talvix") << "an unknown stored module shows the conversion page";
+            RECT client{};
+            GetClientRect(w, &client);
+            EXPECT_EQ(client.right, tlxMainDlg::kClientWidth);
+            EXPECT_EQ(client.bottom, tlxMainDlg::kClientHeight);
+            EXPECT_EQ(t.module.ownerWindow, ::GetDlgItem(w, ID_MODE_CONVERT));
+            Render(w, "main_conversion_" + suffix + ".png");
+        },
+        [&](HWND w) {
+            Command(w, IDOK); // Enter
+            Command(w, IDCANCEL); // Escape
+            EXPECT_TRUE(IsWindow(w));
+            EXPECT_EQ(t.module.cancelAsked, 0) << "Escape does not ask to end the program";
+            t.module.agreeToCancel = false;
+            SendMessage(w, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(IsWindow(w)) << "the user kept the running conversion";
+            EXPECT_EQ(t.module.cancelAsked, 1);
+        },
+        [&](HWND w) {
+            Command(w, ID_MODE_PLAYER);
+            EXPECT_EQ(Title(w), "Ombrix Talvix - Player");
+            EXPECT_EQ(t.app.m_nCurrentModule, 1);
+            EXPECT_TRUE(MenuState(w, ID_MODE_PLAYER) & MF_CHECKED);
+            EXPECT_FALSE(MenuState(w, ID_MODE_CONVERT) & MF_CHECKED);
+            EXPECT_TRUE(MenuState(w, ID_FULL_SCREEN) & MF_GRAYED) << "no medium is open";
+            EXPECT_FALSE(MenuState(w, ID_ALWAYS_ON_TOP) & MF_GRAYED);
+            Render(w, "main_player_" + suffix + ".png");
+        },
+        [&](HWND w) {
+            Command(w, 32831); // the cutter's tab
+            EXPECT_EQ(Title(w), "Ombrix Talvix - Cutter");
+            Render(w, "main_cutter_" + suffix + ".png");
+        },
+        [&](HWND w) {
+            Command(w, ID_SHOW_LOG);
+            auto* main = static_cast<tlxMainDlg*>(GetMainDlg());
+            ASSERT_NE(main->LogWindow(), nullptr);
+            logWindow = main->LogWindow()->m_hWnd;
+            EXPECT_TRUE(IsWindowVisible(logWindow));
+            RECT r{}, l{};
+            GetWindowRect(w, &r);
+            GetWindowRect(logWindow, &l);
+            EXPECT_EQ(r.top, 0) << "the main window moves to the top of the screen";
+            EXPECT_EQ(l.top, r.bottom);
+            EXPECT_EQ(l.left, r.left);
+            SendMessage(logWindow, WM_CLOSE, 0, 0);
+        },
+        [&](HWND w) {
+            EXPECT_FALSE(IsWindowVisible(logWindow));
+            Command(w, ID_SHOW_LOG);
+            EXPECT_TRUE(IsWindowVisible(logWindow)) << "the log window comes back after it was closed";
+            Command(w, ID_MINIMIZE_TO_TRAY);
+            EXPECT_TRUE(IsIconic(w));
+            EXPECT_TRUE(IsWindowVisible(w)) << "without a desktop tray the window is only minimised";
+            Command(w, ID_TRAY_RESTORE);
+            EXPECT_FALSE(IsIconic(w));
+        },
+        [&](HWND w) {
+            t.module.agreeToCancel = true;
+            SendMessage(w, WM_CLOSE, 0, 0);
+        },
+    });
+    MessageBoxRecorder boxes;
+    EXPECT_TRUE(t.app.RunMainWindow());
+    EXPECT_EQ(script.done, 7);
+    EXPECT_TRUE(boxes.texts().empty());
+    if (script.done != 7)
+        for (int i = 0; i < t.app.GetCount(); ++i)
+            ADD_FAILURE() << static_cast<const char*>(t.app.GetItemText(i, 0));
+    EXPECT_EQ(GetMainDlg(), nullptr);
+}
+
+} // namespace
+
+TEST(MainWindow, ModulesCommandsAndClosingInBothLanguages) {
+    RunTour("de", "german");
+    RunTour("en", "english");
+    ApplyUiLanguage(UiLanguage::English);
+}

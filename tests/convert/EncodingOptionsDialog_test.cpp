@@ -1,0 +1,339 @@
+// The encoding-options dialog driven like a user: it opens on the page of the profile's format, its
+// pages' controls edit the copy through the profile's commands, OK takes the copy back and Cancel
+// leaves the profile exactly as it was; the slider ranges (the default factor 100 shown), the bit-rate
+// range widening at once, the help texts, the compressor lists; pictures in both languages.
+#include "app/AppLog.h"
+#include "convert/CompressorCatalog.h"
+#include "convert/dlgCaptureFormat.h"
+#include "resources/EncodingOptionsIds.h"
+#include "resources/UiLanguage.h"
+#include "tests/platform/comctl/DialogScript.h"
+#include "tests/convert/InstalledCompressors.h"
+#include "tests/support/TestPaths.h"
+
+#include "foundation/xArchive.h"
+#include "platform/mfc/CMemFile.h"
+#include "platform/comctl/CommCtrl.h"
+#include "platform/user/Render.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tlx::test::DialogScript;
+using tlx::test::Press;
+using tlx::test::TextOf;
+
+class EncodingOptions : public fake::GraphTest {
+protected:
+    void SetUp() override {
+        GraphTest::SetUp();
+        InitCommonControls();
+        ApplyUiLanguage(UiLanguage::English);
+        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    }
+    void TearDown() override {
+        ApplyUiLanguage(UiLanguage::English);
+        GraphTest::TearDown();
+    }
+    // Runs the profile's encoding-options dialog with the steps (each gets the dialog object and its
+    // window) and Cancel or OK at the end; whether the profile took the dialog's copy.
+    static bool Run(tlxCompressProfile& profile, std::vector<std::function<void(dlgCaptureFormat&, HWND)>> steps,
+                    bool ok) {
+        std::vector<DialogScript::Step> script;
+        for (auto& s : steps)
+            script.push_back([s](HWND d) { s(*static_cast<dlgCaptureFormat*>(CWnd::FromHandlePermanent(d)), d); });
+        script.push_back(Press(ok ? IDOK : IDCANCEL));
+        DialogScript run(script);
+        const bool accepted = profile.EditOptions();
+        EXPECT_EQ(DialogScript::Done(), script.size()) << "every step ran";
+        return accepted;
+    }
+    static HWND Page(dlgCaptureFormat& d, UINT command) {
+        xCmdDialog* page = d.Pages().FindPage(command);
+        return page ? page->m_hWnd : nullptr;
+    }
+    static HWND Control(dlgCaptureFormat& d, UINT page, UINT id) { return GetDlgItem(Page(d, page), int(id)); }
+    // The page shown now, 0 for none.
+    static UINT ShownPage(dlgCaptureFormat& d) {
+        UINT shown = 0;
+        for (UINT command :
+             {ID_ENC_GENERAL, ID_ENC_PREPROCESSING, ID_ENC_AVI, ID_ENC_WINDOWS_MEDIA, ID_ENC_EXTRA_1, ID_ENC_EXTRA_2,
+              ID_ENC_REALMEDIA, ID_ENC_MPEG, ID_ENC_MPEG_VIDEO, ID_ENC_MPEG_AUDIO, ID_ENC_VCD, ID_ENC_SVCD, ID_ENC_DVD})
+            if (IsWindowVisible(Page(d, command)))
+                shown = shown ? UINT(-1) : command; // more than one shown: -1
+        return shown;
+    }
+    // Selects the tree item with the text like a click on it.
+    static void SelectTreeItem(HWND dlg, const char* text) {
+        HWND tree = GetDlgItem(dlg, IDC_ENC_TREE);
+        std::function<HTREEITEM(HTREEITEM)> find = [&](HTREEITEM item) -> HTREEITEM {
+            for (; item; item = HTREEITEM(SendMessage(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(item)))) {
+                char buffer[64] = "";
+                TVITEM tv{};
+                tv.mask = TVIF_TEXT;
+                tv.hItem = item;
+                tv.pszText = buffer;
+                tv.cchTextMax = sizeof buffer;
+                SendMessage(tree, TVM_GETITEM, 0, LPARAM(&tv));
+                if (std::string(buffer) == text)
+                    return item;
+                if (HTREEITEM below = find(HTREEITEM(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(item)))))
+                    return below;
+            }
+            return nullptr;
+        };
+        HTREEITEM item = find(HTREEITEM(SendMessage(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)));
+        ASSERT_NE(item, nullptr) << text;
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(item));
+    }
+    // A user's click on a button of a page.
+    static void Click(HWND control) {
+        SendMessage(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), BN_CLICKED), LPARAM(control));
+    }
+    // A user's choice in a drop-down list: the selection, then its end.
+    static void Choose(HWND combo, int line) {
+        SendMessage(combo, CB_SETCURSEL, WPARAM(line), 0);
+        SendMessage(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELENDOK), LPARAM(combo));
+    }
+    // A user's drag of a slider: it has the focus while it moves.
+    static void Drag(HWND slider, int position) {
+        SetFocus(slider);
+        SendMessage(slider, TBM_SETPOS, TRUE, position);
+        SendMessage(GetParent(slider), WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, position), LPARAM(slider));
+    }
+    static std::pair<int, int> Range(HWND slider) {
+        return {int(SendMessage(slider, TBM_GETRANGEMIN, 0, 0)), int(SendMessage(slider, TBM_GETRANGEMAX, 0, 0))};
+    }
+    static int Position(HWND slider) { return int(SendMessage(slider, TBM_GETPOS, 0, 0)); }
+    // The keyed form of the profile, to compare profiles whole.
+    static std::vector<uint8_t> Stored(tlxCompressProfile& p) {
+        xArchive* archive = xArchive::Open(nullptr);
+        archive->SetStoring(1);
+        p.Serialize(archive);
+        CMemFile file(4096);
+        {
+            CArchive ar(&file, CArchive::store);
+            archive->Serialize(ar);
+            ar.Close();
+        }
+        archive->Close();
+        const ULONGLONG size = file.GetLength();
+        std::vector<uint8_t> bytes(size);
+        file.SeekToBegin();
+        file.Read(bytes.data(), UINT(size));
+        return bytes;
+    }
+};
+
+TEST_F(EncodingOptions, OpensOnThePageOfTheProfilesFormat) {
+    struct Case {
+        int32_t format;
+        UINT page;
+    } cases[] = {{50, ID_ENC_VCD},  {82, ID_ENC_SVCD},           {83, ID_ENC_DVD},
+                 {128, ID_ENC_AVI}, {256, ID_ENC_WINDOWS_MEDIA}, {512, ID_ENC_REALMEDIA},
+                 {1024, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        tlxCompressProfile p;
+        p.VideoFormat = c.format;
+        UINT shown = 99;
+        Run(p, {[&](dlgCaptureFormat& d, HWND) { shown = ShownPage(d); }}, false);
+        EXPECT_EQ(shown, c.page);
+    }
+}
+
+TEST_F(EncodingOptions, PagesEditTheCopyTakenBackOnlyOnOk) {
+    for (bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        tlxCompressProfile p;
+        const std::vector<uint8_t> before = Stored(p);
+        UINT shownAfterClick = 0;
+        std::string mediaText;
+        const bool accepted = Run(p,
+                                  {[&](dlgCaptureFormat& d, HWND dlg) {
+                                       SelectTreeItem(dlg, "General");
+                                       Choose(Control(d, ID_ENC_GENERAL, IDC_ENC_FORMAT), 2);      // DVD
+                                       Choose(Control(d, ID_ENC_GENERAL, IDC_ENC_MEDIA_SIZE), 13); // 4.7 GB DVD
+                                       Click(Control(d, ID_ENC_GENERAL, IDC_ENC_NTSC));
+                                       mediaText = TextOf(Control(d, ID_ENC_GENERAL, IDC_ENC_MEDIA_SIZE_TEXT));
+                                   },
+                                   [&](dlgCaptureFormat& d, HWND dlg) {
+                                       SelectTreeItem(dlg, "MPEG");
+                                       Click(Control(d, ID_ENC_MPEG, IDC_ENC_FIT_TO_MEDIA));
+                                       Drag(Control(d, ID_ENC_MPEG, IDC_ENC_SPEED), 7);
+                                       SelectTreeItem(dlg, "DVD");
+                                       shownAfterClick = ShownPage(d);
+                                       Choose(Control(d, ID_ENC_DVD, IDC_ENC_INTERLACED), 2); // top field first
+                                       EXPECT_EQ(d.m_profile.VideoFormat, tlxCompressProfile::FormatDVD);
+                                       EXPECT_EQ(d.m_profile.CDType, 14);
+                                       EXPECT_EQ(d.m_profile.TVStandard, 1);
+                                       EXPECT_TRUE(d.m_profile.AutoFitToMediaSize);
+                                       EXPECT_EQ(d.m_profile.MpegQuality, 7);
+                                       EXPECT_EQ(d.m_profile.Interlaced, 2);
+                                   }},
+                                  ok);
+        EXPECT_EQ(accepted, ok);
+        EXPECT_EQ(shownAfterClick, UINT(ID_ENC_DVD));
+        if (!ok) {
+            EXPECT_EQ(Stored(p), before) << "Cancel leaves the profile exactly as it was";
+            continue;
+        }
+        EXPECT_EQ(p.VideoFormat, tlxCompressProfile::FormatDVD);
+        EXPECT_EQ(p.CDType, 14);
+        EXPECT_EQ(p.TVStandard, 1);
+        EXPECT_TRUE(p.AutoFitToMediaSize);
+        EXPECT_EQ(p.MpegQuality, 7);
+        EXPECT_EQ(p.Interlaced, 2);
+        EXPECT_EQ(mediaText, p.GetCDTypeName().GetString());
+    }
+}
+
+TEST_F(EncodingOptions, SliderRangesAndTheBitRateWindowWidenedAtOnce) {
+    tlxCompressProfile p;
+    p.vcdProfile.bitrate = 1151000;
+    std::pair<int, int> speed, factor, vcdBefore, vcdAfter;
+    int factorShown = 0, vcdPositionAfter = 0;
+    std::string factorText;
+    Run(p, {[&](dlgCaptureFormat& d, HWND dlg) {
+            speed = Range(Control(d, ID_ENC_MPEG, IDC_ENC_SPEED));
+            factor = Range(Control(d, ID_ENC_MPEG_VIDEO, IDC_ENC_FACTOR));
+            factorShown = Position(Control(d, ID_ENC_MPEG_VIDEO, IDC_ENC_FACTOR));
+            factorText = TextOf(Control(d, ID_ENC_MPEG_VIDEO, IDC_ENC_FACTOR_TEXT));
+            vcdBefore = Range(Control(d, ID_ENC_VCD, IDC_ENC_VCD_BITRATE));
+            SelectTreeItem(dlg, "MPEG");
+            Click(Control(d, ID_ENC_MPEG, IDC_ENC_NONSTANDARD_BITRATES));
+            vcdAfter = Range(Control(d, ID_ENC_VCD, IDC_ENC_VCD_BITRATE));
+            vcdPositionAfter = Position(Control(d, ID_ENC_VCD, IDC_ENC_VCD_BITRATE));
+        }},
+        false);
+    EXPECT_EQ(speed, std::make_pair(0, 8)) << "the nine speed settings";
+    EXPECT_EQ(factor, std::make_pair(10, 100));
+    EXPECT_EQ(factorShown, 100) << "the default factor can be shown";
+    EXPECT_EQ(factorText, "100");
+    EXPECT_EQ(vcdBefore, std::make_pair(1150000, 1152400));
+    EXPECT_EQ(vcdAfter, std::make_pair(500000, 3500000));
+    EXPECT_EQ(vcdPositionAfter, 1151000);
+}
+
+TEST_F(EncodingOptions, HelpButtonsShowTheirTexts) {
+    tlxCompressProfile p;
+    std::vector<std::string> shown;
+    bool visible = false;
+    Run(p, {[&](dlgCaptureFormat& d, HWND) {
+            EXPECT_EQ(d.HelpTip(), nullptr) << "made on first use";
+            for (auto [page, button] : {std::pair{ID_ENC_MPEG, IDC_ENC_MPEG_HELP},
+                                        {ID_ENC_VCD, IDC_ENC_VCD_HELP},
+                                        {ID_ENC_SVCD, IDC_ENC_SVCD_HELP},
+                                        {ID_ENC_DVD, IDC_ENC_DVD_HELP}}) {
+                Click(Control(d, page, button));
+                char text[512] = "";
+                TOOLINFO tool{};
+                tool.cbSize = sizeof tool;
+                tool.hwnd = GetParent(Page(d, page));
+                tool.uId = UINT_PTR(tool.hwnd);
+                tool.lpszText = text;
+                SendMessage(d.HelpTip(), TTM_GETTEXT, sizeof text, LPARAM(&tool));
+                shown.emplace_back(text);
+            }
+            visible = IsWindowVisible(d.HelpTip());
+        }},
+        false);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_NE(shown[0].find("Slower encoding"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[1].rfind("VCD:", 0), 0u) << shown[1];
+    EXPECT_EQ(shown[2].rfind("SVCD:", 0), 0u) << shown[2];
+    EXPECT_EQ(shown[3].rfind("DVD:", 0), 0u) << shown[3];
+    EXPECT_TRUE(visible);
+}
+
+TEST_F(EncodingOptions, AviPageListsTheInstalledCompressors) {
+    InstallCompressor(CLSID_VideoCompressorCategory, "v1", "Zeta Video");
+    InstallCompressor(CLSID_VideoCompressorCategory, "v2", "Alpha Video");
+    InstallCompressor(CLSID_AudioCompressorCategory, "a1", "Mu Audio");
+    tlxCompressProfile p;
+    p.VideoFormat = tlxCompressProfile::FormatAVI;
+    std::vector<std::string> videoLines;
+    std::string chosenVideo, compressText;
+    bool compressChecked = false, formatEnabled = true;
+    const bool ok = Run(p, {[&](dlgCaptureFormat& d, HWND) {
+                            HWND video = Control(d, ID_ENC_AVI, IDC_ENC_VIDEO_COMPRESSOR);
+                            for (int i = 0; i < int(SendMessage(video, CB_GETCOUNT, 0, 0)); ++i) {
+                                char line[64] = "";
+                                SendMessage(video, CB_GETLBTEXT, WPARAM(i), LPARAM(line));
+                                videoLines.emplace_back(line);
+                            }
+                            Choose(video, 1);
+                            chosenVideo = tlx::test::ComboSelection(Page(d, ID_ENC_AVI), IDC_ENC_VIDEO_COMPRESSOR);
+                            compressChecked = IsDlgButtonChecked(Page(d, ID_ENC_AVI), IDC_ENC_COMPRESS_VIDEO) != 0;
+                            Click(Control(d, ID_ENC_AVI, IDC_ENC_MASTER_STREAM));
+                            compressText = TextOf(Control(d, ID_ENC_AVI, IDC_ENC_MASTER_STREAM));
+                            formatEnabled = IsWindowEnabled(Control(d, ID_ENC_AVI, IDC_ENC_AUDIO_FORMAT));
+                        }},
+                        true);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(videoLines, (std::vector<std::string>{"Alpha Video", "Zeta Video"}));
+    EXPECT_EQ(chosenVideo, "Zeta Video");
+    EXPECT_TRUE(compressChecked);
+    EXPECT_EQ(compressText, "None") << "the master stream went from video to none";
+    EXPECT_FALSE(formatEnabled) << "no audio compressor with formats chosen";
+    EXPECT_EQ(p.aviProfile.VideoEncoder.DisplayName,
+              CompressorDisplayName(CLSID_VideoCompressorCategory, "v1").c_str());
+    EXPECT_TRUE(p.aviProfile.CompressVideo);
+    EXPECT_EQ(p.aviProfile.MasterStream, -1);
+}
+
+TEST_F(EncodingOptions, RenderedInBothLanguages) {
+    struct Shown {
+        UiLanguage language;
+        const char *caption, *fit, *suffix;
+    } shown[] = {{UiLanguage::English, "Set Encoding Format", "Fit to the media size", "en"},
+                 {UiLanguage::German, "Konvertierungsformat einstellen", "An die Mediengröße anpassen", "de"}};
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.suffix);
+        ApplyUiLanguage(s.language);
+        tlxCompressProfile p;
+        p.VideoFormat = tlxCompressProfile::FormatDVD;
+        p.SetCDType(14);
+        std::string caption, fit, strip;
+        COLORREF left = 0, right = 0;
+        auto picture = [&](HWND dlg, const char* page) {
+            UpdateWindow(dlg);
+            RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            const std::string png =
+                std::string(TLX_TEST_BINARY_DIR) + "/encoding_options_" + page + "_" + s.suffix + ".png";
+            EXPECT_TRUE(tlx::user::RenderWindowToPng(dlg, png.c_str())) << png;
+        };
+        Run(p,
+            {[&](dlgCaptureFormat&, HWND dlg) {
+                 caption = TextOf(dlg);
+                 picture(dlg, "dvd");
+             },
+             [&](dlgCaptureFormat& d, HWND dlg) {
+                 SelectTreeItem(dlg, "MPEG");
+                 fit = TextOf(Control(d, ID_ENC_MPEG, IDC_ENC_FIT_TO_MEDIA));
+                 left = d.Strip().ColourAt(0.0);
+                 right = d.Strip().ColourAt(1.0);
+                 picture(dlg, "mpeg");
+             },
+             [&](dlgCaptureFormat&, HWND dlg) {
+                 SelectTreeItem(dlg, s.language == UiLanguage::German ? "Allgemein" : "General");
+                 picture(dlg, "general");
+             },
+             [&](dlgCaptureFormat&, HWND dlg) {
+                 SelectTreeItem(dlg, "AVI");
+                 picture(dlg, "avi");
+             }},
+            false);
+        EXPECT_EQ(caption, s.caption);
+        EXPECT_EQ(fit, s.fit);
+        EXPECT_EQ(left, RGB(0, 0, 85));
+        EXPECT_EQ(right, RGB(0, 255, 0));
+    }
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// A DVD title in the batch: added through the title selection (names, VOB list, probed in place),
+// copied as it is by the quick copy with the page's progress counted in bytes, and cancelled while it
+// copies with the page left idle and nothing claimed.
+#include "ModuleTestSupport.h"
+
+#include "DvdTestSupport.h"
+
+#include "convert/DvdTitleSelection.h"
+#include "platform/win32/DrivePaths.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using namespace convmodtest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConvertDvdTitle : public BatchTest {
+protected:
+    void SetUp() override {
+        BatchTest::SetUp();
+        // The reference disc: title 1 of three seconds with an AC-3 and an MPEG audio track.
+        volume = dvdtest::referenceSet(dvdtest::Reference::Pal);
+        module->services.selectDvdTitle = [this](CDVDSource& source, CString& chosen, std::vector<CString>& vobs, int) {
+            chosen = WindowsPathFromLinux((volume / "VIDEO_TS").string()).c_str();
+            source.title = 1;
+            source.pgc = 0;
+            source.lengthinseconds = 3;
+            source.useQuickCopy = quickCopy;
+            auto audio = std::make_shared<CDVDAudioSource>();
+            audio->streamindex = 0;
+            audio->displayname = "English AC3";
+            source.audioTracks.push_back(audio);
+            vobs.clear();
+            for (const std::string& vob : dvdtitles::TitleVobs(WindowsPathFromLinux((volume / "VIDEO_TS").string()), 1))
+                vobs.push_back(vob.c_str());
+            return 0;
+        };
+        Command(1902);
+    }
+    fs::path volume;
+    bool quickCopy = true;
+};
+
+TEST_F(ConvertDvdTitle, ATitleIsAddedNamedAfterItsFolderAndCopiedAsItIs) {
+    Command(1223);
+    ASSERT_EQ(module->Tracks().GetCount(), 1);
+    tlxConvertTrack& title = module->Tracks().GetAt(0);
+    const std::string parent = volume.filename().string();
+    EXPECT_EQ(std::string(title.source.shortname), "DVD_in_" + parent);
+    EXPECT_EQ(std::string(title.destName), "DVD_in_" + parent);
+    EXPECT_EQ(std::string(title.source.displayname),
+              "VIDEO_TS in " + WindowsPathFromLinux(volume.string()));
+    EXPECT_TRUE(title.source.isDVDSource);
+    EXPECT_EQ(title.source.vobs.GetSize(), 1);
+    // Probed in place: its picture and length, and the thumbnails the list draws.
+    EXPECT_EQ(title.width, 720);
+    EXPECT_EQ(title.length, 30000000);
+    EXPECT_NE(title.smallThumbnail->Bits(), nullptr);
+    EXPECT_EQ(std::string(title.GetDisplayText(0)), "VIDEO_TS in " + WindowsPathFromLinux(volume.string()));
+
+    // Added again: the same element, its VOB list that of the new choice.
+    Command(1223);
+    ASSERT_EQ(module->Tracks().GetCount(), 1);
+    EXPECT_EQ(module->Tracks().GetAt(0).source.vobs.GetSize(), 1);
+
+    ASSERT_TRUE(module->Start());
+    ASSERT_TRUE(PumpUntil([&] { return !module->Running(); }));
+    ASSERT_EQ(module->Results().size(), 1u);
+    std::string copied;
+    ASSERT_TRUE(LinuxPathFromWindows(module->Results()[0].first.file.GetPath(), copied));
+    EXPECT_EQ(copied, LinuxPath(folder + "\\Movies\\DVD\\DVD_in_" + parent + ".mpg"));
+    const auto bytes = testsupport::readBytes(copied);
+    ASSERT_GT(bytes.size(), 2048u * 10);
+    EXPECT_EQ(bytes[3], 0xBA) << "a program stream";
+}
+
+TEST_F(ConvertDvdTitle, CopyProgressCountsBytesAndCancelLeavesThePageIdle) {
+    Command(1223);
+    AddFile(Mpeg2File()); // a second track of the same length share
+    ASSERT_TRUE(module->Start());
+    ASSERT_TRUE(module->Running());
+    // The copy counts bytes: half of the title's bytes is half of the title, whatever its length.
+    tlxCompressProfile& p = module->Profile();
+    p.SetTotal(40000000);
+    p.ExpectFirstSample();
+    p.OnGrabberSample(true, 0, 2048);
+    p.OnGrabberSample(true, 20000000, 2048);
+    EXPECT_EQ(module->TrackPercent(), 50);
+    const double share = 3.0 / module->TotalLength();
+    EXPECT_NEAR(module->OverallPercent(), 50 * share, 2);
+    EXPECT_EQ(Ask(module.get(), 2301).text, "50%");
+
+    answers = {IDYES};
+    Command(2304);
+    EXPECT_FALSE(module->Running());
+    // The copy's own end, posted before it stopped, changes nothing.
+    PumpUntil([] { return false; }, 1);
+    EXPECT_FALSE(module->Running());
+    EXPECT_TRUE(module->Results().empty());
+    EXPECT_EQ(Ask(module.get(), 1172).text, "");
+    EXPECT_EQ(Ask(module.get(), 1081).enabled, 1);
+}
+
+} // namespace
