@@ -3,6 +3,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComApi.h"
 #include "platform/dshow/filters/TimelineReaders.h"
+#include "platform/win32/DrivePaths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,8 +92,14 @@ void ReadTrack(IAMTimelineTrack* track, std::vector<TimelineClip>& clips) {
         source->GetMediaTimes(&clip.mediaStart, &clip.mediaStop);
         source->GetStretchMode(&clip.stretchMode);
         BSTR name = nullptr;
-        if (SUCCEEDED(source->GetMediaName(&name)) && name)
+        if (SUCCEEDED(source->GetMediaName(&name)) && name) {
+            // Names are in the system's Windows form; one without a folder on disk stays as it is
+            // and fails when it is opened.
             clip.file = tlx::com::FromOle(name);
+            std::string native;
+            if (LinuxPathFromWindows(clip.file.c_str(), native))
+                clip.file = native;
+        }
         SysFreeString(name);
         if (clip.stop > clip.start)
             clips.push_back(std::move(clip));
