@@ -90,6 +90,17 @@ double Psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char
     return sum == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / (sum / double(a.size())));
 }
 
+// Whether the cutter enables the command.
+bool Enabled(tlxTimeline& cutter, UINT id) {
+    struct Ui : CCmdUI {
+        void Enable(BOOL on) override { enabled = on != FALSE; }
+        bool enabled = false;
+    } ui;
+    ui.m_nID = id;
+    EXPECT_TRUE(cutter.OnCmdMsg(id, int(CN_UPDATE_COMMAND_UI), &ui, nullptr)) << id;
+    return ui.enabled;
+}
+
 // Dispatches messages until the condition holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -177,6 +188,10 @@ TEST_F(CutterRender, ThreeClipsFromTwoFilesRenderToDvdMpeg) {
 
     ASSERT_TRUE(cutter.Render(true)) << LogText();
     EXPECT_TRUE(cutter.IsRendering());
+    // While it renders only Stop and Cancel are offered.
+    EXPECT_FALSE(Enabled(cutter, IDC_RENDER_START));
+    EXPECT_TRUE(Enabled(cutter, IDC_RENDER_STOP));
+    EXPECT_TRUE(Enabled(cutter, IDCANCEL));
     // The clips one after the other on both tracks, with the media times marked on them.
     const std::vector<Times> expected = {{0, 10000000, 10000000, 20000000},
                                          {10000000, 20000000, 6000000, 16000000},
@@ -196,6 +211,9 @@ TEST_F(CutterRender, ThreeClipsFromTwoFilesRenderToDvdMpeg) {
     FreeMediaType(type);
 
     ASSERT_TRUE(PumpUntil([&] { return !cutter.IsRendering(); }, 300)) << LogText();
+    EXPECT_TRUE(Enabled(cutter, IDC_RENDER_START));
+    EXPECT_FALSE(Enabled(cutter, IDC_RENDER_STOP));
+    EXPECT_FALSE(Enabled(cutter, IDCANCEL));
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
     EXPECT_EQ(cutter.m_Profile.GetState(), tlxCompressProfile::StateIdle);
     const std::vector<fs::path> outputs = Outputs();
@@ -365,7 +383,12 @@ TEST_F(CutterRender, RenderDialogReportsFailuresAndClosesAfterSuccess) {
 }
 
 TEST_F(CutterRender, LosslessRenderIsRefusedWithAMessage) {
+    // Play and Render need clips.
+    EXPECT_FALSE(Enabled(cutter, ID_TIMELINE_PLAY));
+    EXPECT_FALSE(Enabled(cutter, ID_TIMELINE_RENDER));
     Mark(FileB(), 0, 4 * kSecond / 10);
+    EXPECT_TRUE(Enabled(cutter, ID_TIMELINE_PLAY));
+    EXPECT_TRUE(Enabled(cutter, ID_TIMELINE_RENDER));
     tlxTimeline::LosslessSwitch = true;
     CString text;
     LoadText(text, IDS_LOSSLESS_UNAVAILABLE);
