@@ -165,10 +165,10 @@ bool tlxTimeline::Render(bool start) {
         return true;
     if (LosslessSwitch) {
         // No lossless cut exists: saying that it was made would lose the user's work.
-        CString text;
+        CString text, caption;
         LoadText(text, IDS_LOSSLESS_UNAVAILABLE);
         GetAppLog().Warning("%s", static_cast<LPCSTR>(text));
-        MessageBox(GetRenderDialog(), text, nullptr, MB_OK | MB_ICONWARNING);
+        MessageBox(GetRenderDialog(), text, LoadText(caption, IDS_SHORT_NAME), MB_OK | MB_ICONWARNING);
         return false;
     }
     BuildTimeline();
