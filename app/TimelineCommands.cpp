@@ -1,6 +1,7 @@
 // The cutter's commands: marking, adding and deleting clips, frame steps, the lossless switch, the
-// position slider's selection and the project files.
+// position slider's selection, the project files, the preview and the render with its dialog.
 #include "app/AppLog.h"
+#include "app/dlgTimelineRender.h"
 #include "app/tlxTimeline.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/FileDialogs.h"
@@ -29,7 +30,13 @@ tlxTimeline::tlxTimeline(iMediaPlayer* player, Host* host) : m_pPlayer(player), 
         m_pPlayer->SetNotify(this, true);
 }
 
-tlxTimeline::~tlxTimeline() = default;
+tlxTimeline::~tlxTimeline() {
+    // A render still running would report to a cutter that has gone.
+    if (m_bRendering) {
+        m_Profile.Stop();
+        Render(false);
+    }
+}
 
 iEditModule* CreateEditModule(iMediaPlayer* player, tlxTimeline::Host* host) {
     return new (std::nothrow) tlxTimeline(player, host);
@@ -113,6 +120,28 @@ BOOL tlxTimeline::ExecuteCommand(UINT nID) {
             GetAppLog().InfoText(text);
     };
     switch (nID) {
+    case IDCANCEL:
+    case IDC_RENDER_STOP:
+        action(nID, nID == IDCANCEL ? "Timeline: Cancel" : "Timeline: RenderStop");
+        m_Profile.Stop();
+        Render(false);
+        break;
+    case IDC_RENDER_START:
+        action(nID, "Timeline: RenderStart");
+        Render(true);
+        break;
+    case ID_TIMELINE_PLAY:
+        action(nID, "Timeline: Play");
+        Preview();
+        break;
+    case ID_TIMELINE_RENDER: {
+        action(nID, "Timeline: TimelineRender");
+        dlgTimelineRender dialog;
+        dialog.m_owner = this;
+        dialog.m_status = "";
+        dialog.DoModal();
+        break;
+    }
     case ID_OPEN_VIDEO: {
         action(nID, "Timeline: Open");
         CString filter;
@@ -180,6 +209,17 @@ BOOL tlxTimeline::ExecuteCommand(UINT nID) {
 BOOL tlxTimeline::UpdateCommand(UINT nID, CCmdUI* ui) {
     const int playback = m_pHost ? m_pHost->PlaybackState() : 0;
     switch (nID) {
+    case IDCANCEL:
+    case IDC_RENDER_STOP:
+        ui->Enable(m_bRendering);
+        return TRUE;
+    case IDC_RENDER_START:
+        ui->Enable(!m_bRendering);
+        return TRUE;
+    case ID_TIMELINE_PLAY:
+    case ID_TIMELINE_RENDER:
+        ui->Enable(m_Clips.GetCount() > 0);
+        return TRUE;
     case ID_TIMELINE_START_TIME:
     case ID_TIMELINE_STOP_TIME:
         ui->Enable(playback == 2);

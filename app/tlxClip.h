@@ -1,10 +1,11 @@
 // tlxClip: one clip of the cutter: a stretch of a media file between an in point and an out point
 // (100-ns units of the file's own time), with the picture size and frame rate the media detector
-// found and its number among the clips of the same file.
+// found, its number among the clips of the same file, and its two sources on the cutter's timeline.
 #pragma once
 
 #include "foundation/iDisplayItem.h"
 #include "foundation/xFilePath.h"
+#include "media/des/TimelineWrappers.h"
 
 #include <cstdint>
 
@@ -39,6 +40,9 @@ public:
     double m_dFrameRate = 0;
     int32_t m_nHasAudio = -1;     // -1 not yet detected
     LONGLONG m_llMediaLength = 0; // of the whole medium, as last detected
+    // The clip's sources on the cutter's timeline, empty until the cutter builds it.
+    DES::xAMTimelineSrc m_VideoSource;
+    DES::xAMTimelineSrc m_AudioSource;
 };
 
 // Hours (not wrapped at a day), minutes and seconds of a media time, "%02d:%02d:%02d".

@@ -10,13 +10,17 @@
 #include "app/tlxMedia.h"
 #include "convert/tlxCompressProfile.h"
 #include "foundation/xNotifyMap.h"
+#include "media/des/TimelineWrappers.h"
 
 #include <vector>
 
 // The cut list: clips in the order they were added, every key 0.
 typedef xNotifyMap<long, long, tlxClip, tlxClip&> tlxClipList;
 
-class tlxTimeline : public CCmdTarget, public iEditModule, public iMediaPlayer::Notify {
+class tlxTimeline : public tlxCompressProfile::Notify,
+                    public CCmdTarget,
+                    public iEditModule,
+                    public iMediaPlayer::Notify {
 public:
     // What the cutter asks of the application.
     class Host {
@@ -56,6 +60,31 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     // A newly opened medium (code 4) is marked whole; other codes are ignored.
     void OnPlayerNotify(int code) override;
+    // The running render's progress: the render dialog's controls are brought up to date.
+    void OnProgress() override;
+    // The render has ended: it is stopped; the dialog closes after a render that succeeded and
+    // stays open, saying so, after one that failed.
+    void OnComplete(const ConvertResults& results) override;
+
+    // The timeline made anew with the settings every preview and render starts from: a 24-bit video
+    // group with one track and an audio group of 44.1 kHz with one track.
+    void BuildTimeline();
+    // The video group's output size and frame rate for the profile's format.
+    void ApplyFormat();
+    // Every track emptied, then each clip on both tracks one after the other from time 0.
+    void AddSources();
+    // Plays the cut list through the preview engine to the default renderers. False when the
+    // preview cannot be built or run (logged).
+    bool Preview();
+    // Starts (true) or stops (false) rendering the cut list into the target in the profile's format.
+    // A start that cannot be made is logged and shown in the render dialog and answers false; with
+    // the lossless switch on it is refused with a message.
+    bool Render(bool start);
+    bool IsRendering() const { return m_bRendering; }
+    // The render and preview engines, program-wide; released at shut-down.
+    static DES::xRenderEngine& RenderEngine();
+    static DES::xRenderEngine& PreviewEngine();
+    static void ReleaseEngines();
 
     // The open render dialog (null when none or when its window has gone).
     HWND GetRenderDialog();
@@ -122,6 +151,11 @@ public:
     BYTE m_bSmartCompress = 0;
     tlxCompressProfile m_Profile; // the output format and encoder settings of a render
 
+    DES::xAMTimeline m_Timeline; // rebuilt for every preview and render
+    DES::xAMTimelineTrack m_VideoTrack;
+    DES::xAMTimelineTrack m_AudioTrack;
+    DES::xAMTimelineGroup m_VideoGroup;
+
 private:
     tlxClip& AppendClip();
     // Pauses, seeks by `step` from the player's position (kept within the medium) and pauses again.
@@ -132,10 +166,13 @@ private:
     // A change of the destination edit while the user types in it.
     void OnDestinationEdited();
     BOOL ExecuteCommand(UINT nID);
+    // A render that could not start or did not end well: logged and shown in the render dialog.
+    void ReportRenderFailure();
 
     iMediaPlayer* m_pPlayer = nullptr;
     Host* m_pHost = nullptr;
     HWND m_hRenderDialog = nullptr;
+    bool m_bRendering = false;
 };
 
 // The application's cutter, registered with the player; null when no memory is left.

@@ -164,6 +164,43 @@ bool iAMTimelineSrc::SetStretchMode(int mode) {
     return src && Succeeded(src->SetStretchMode(mode));
 }
 
+IGraphBuilder* iRenderEngine::GetFilterGraph() {
+    IRenderEngine* engine = Get();
+    IGraphBuilder* graph = nullptr;
+    if (!engine || !Succeeded(engine->GetFilterGraph(&graph)) || !graph)
+        return nullptr;
+    graph->Release(); // the engine keeps it
+    return graph;
+}
+
+IPin* iRenderEngine::GetGroupOutputPin(int group) {
+    IRenderEngine* engine = Get();
+    IPin* pin = nullptr;
+    if (!engine || !Succeeded(engine->GetGroupOutputPin(group, &pin)) || !pin)
+        return nullptr;
+    pin->Release(); // the engine's filter keeps it
+    return pin;
+}
+
+bool xRenderEngine::Create() {
+    Release();
+    IRenderEngine* engine = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_RenderEngine, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                                  IID_IRenderEngine, reinterpret_cast<void**>(&engine));
+    if (hr >= 0 && engine) {
+        m_int = engine;
+        m_source = engine;
+    }
+    return Succeeded(hr) && m_int;
+}
+
+bool xRenderEngine::Release() {
+    if (!m_int)
+        return iRenderEngine::Release();
+    m_int->ScrapIt();
+    return iRenderEngine::Release();
+}
+
 bool xAMTimeline::Create() {
     Release();
     IAMTimeline* timeline = nullptr;

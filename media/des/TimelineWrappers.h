@@ -3,6 +3,7 @@
 #pragma once
 
 #include "media/DSIntWrapper.h"
+#include "platform/dshow/RenderEngine.h"
 #include "platform/dshow/Timeline.h"
 
 #include <string>
@@ -63,6 +64,24 @@ public:
     bool SetMediaName(const char* name);
     bool SetStretchMode(int mode);
     std::string m_scratch; // the last media name set
+};
+
+class iRenderEngine : public Wrapper<IRenderEngine, IID_IRenderEngine> {
+public:
+    using Wrapper::Wrapper;
+    // The engine's filter graph, without a reference for the caller; null when it has none.
+    IGraphBuilder* GetFilterGraph();
+    // The output pin of a group, without a reference for the caller; null when there is none.
+    IPin* GetGroupOutputPin(int group);
+};
+
+// The holder of a render engine: empty until Create; Release scraps what the engine built.
+class xRenderEngine : public iRenderEngine {
+public:
+    xRenderEngine() = default;
+    ~xRenderEngine() override { Release(); }
+    bool Release() override;
+    bool Create();
 };
 
 class xAMTimelineGroup : public iAMTimelineObj, public iAMTimelineComp, public iAMTimelineGroup {

@@ -2,6 +2,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/FilterData.h"
+#include "platform/dshow/RenderEngine.h"
 #include "platform/dshow/filters/AudioRenderer.h"
 #include "platform/dshow/filters/CodecTable.h"
 #include "platform/dshow/filters/Compressor.h"
@@ -164,6 +165,7 @@ HRESULT RegisterMediaFilters() {
         if (FAILED(hr) && SUCCEEDED(result))
             result = hr;
     }
+    tlx::com::RegisterClassObject(CLSID_RenderEngine, CreateRenderEngine);
     return result;
 }
 

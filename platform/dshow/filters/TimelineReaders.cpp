@@ -1,0 +1,379 @@
+#include "platform/dshow/filters/TimelineReaders.h"
+
+#include "platform/dshow/Uuids.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace tlx::dshow {
+
+namespace {
+constexpr REFERENCE_TIME kSecond = 10000000;
+// How far before a position a seek lands, so that the key frame before it is found.
+constexpr REFERENCE_TIME kSeekLead = kSecond;
+// How far ahead decoding goes on instead of seeking.
+constexpr REFERENCE_TIME kDecodeAhead = 5 * kSecond;
+constexpr AVRational kHundredNs = {1, 10000000};
+} // namespace
+
+bool CanReadMedia(const std::string& path) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    const bool ok = avformat_find_stream_info(format, nullptr) >= 0;
+    avformat_close_input(&format);
+    return ok;
+}
+
+// ---- MediaFile
+
+MediaFile::~MediaFile() {
+    Close();
+}
+
+void MediaFile::Close() {
+    avcodec_free_context(&m_decoder);
+    avformat_close_input(&m_format);
+    av_packet_free(&m_packet);
+    m_stream = -1;
+    m_draining = false;
+}
+
+bool MediaFile::Open(const std::string& path, int kind) {
+    Close();
+    m_path = path;
+    m_kind = kind;
+    if (avformat_open_input(&m_format, path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    if (avformat_find_stream_info(m_format, nullptr) < 0) {
+        Close();
+        return false;
+    }
+    for (unsigned i = 0; i < m_format->nb_streams && m_stream < 0; ++i)
+        if (m_format->streams[i]->codecpar->codec_type == kind)
+            m_stream = int(i);
+    const AVCodec* codec = m_stream >= 0 ? avcodec_find_decoder(m_format->streams[m_stream]->codecpar->codec_id) : nullptr;
+    m_decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+    m_packet = av_packet_alloc();
+    if (!m_decoder || !m_packet || avcodec_parameters_to_context(m_decoder, m_format->streams[m_stream]->codecpar) < 0 ||
+        avcodec_open2(m_decoder, codec, nullptr) < 0) {
+        Close();
+        return false;
+    }
+    for (unsigned i = 0; i < m_format->nb_streams; ++i)
+        if (int(i) != m_stream)
+            m_format->streams[i]->discard = AVDISCARD_ALL;
+    m_fileStart = m_format->start_time != AV_NOPTS_VALUE ? m_format->start_time * 10 : 0;
+    const AVStream* stream = m_format->streams[m_stream];
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    m_frameLength = rate.num > 0 && rate.den > 0 ? av_rescale(kSecond, rate.den, rate.num) : 400000;
+    return true;
+}
+
+void MediaFile::SeekBefore(REFERENCE_TIME t) {
+    if (!m_format)
+        return;
+    if (t - kSeekLead <= 0) {
+        // A seek to or before the first packet can land past it: read again from the start.
+        const std::string path = m_path;
+        Open(path, m_kind);
+        return;
+    }
+    av_seek_frame(m_format, -1, (m_fileStart + t - kSeekLead) / 10, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(m_decoder);
+    m_draining = false;
+}
+
+bool MediaFile::NextFrame(AVFrame* frame) {
+    if (!m_decoder)
+        return false;
+    while (true) {
+        const int got = avcodec_receive_frame(m_decoder, frame);
+        if (got == 0)
+            return true;
+        if (got != AVERROR(EAGAIN) || m_draining)
+            return false;
+        if (av_read_frame(m_format, m_packet) < 0) {
+            m_draining = true;
+            avcodec_send_packet(m_decoder, nullptr);
+            continue;
+        }
+        if (m_packet->stream_index == m_stream)
+            avcodec_send_packet(m_decoder, m_packet); // a damaged packet is skipped
+        av_packet_unref(m_packet);
+    }
+}
+
+REFERENCE_TIME MediaFile::TimeOf(const AVFrame* frame) const {
+    if (frame->best_effort_timestamp == AV_NOPTS_VALUE || !m_format)
+        return -1;
+    return av_rescale_q(frame->best_effort_timestamp, m_format->streams[m_stream]->time_base, kHundredNs) - m_fileStart;
+}
+
+// ---- VideoReader
+
+VideoReader::VideoReader() : m_current(av_frame_alloc()), m_ahead(av_frame_alloc()) {}
+
+VideoReader::~VideoReader() {
+    av_frame_free(&m_current);
+    av_frame_free(&m_ahead);
+}
+
+bool VideoReader::Decode(AVFrame* into, REFERENCE_TIME& time) {
+    const REFERENCE_TIME previous = m_haveAhead ? m_aheadTime : m_currentTime;
+    av_frame_unref(into);
+    if (!m_file.NextFrame(into))
+        return false;
+    time = m_file.TimeOf(into);
+    if (time < 0) // no time stamp: the frame after the previous one
+        time = (m_haveCurrent || m_haveAhead) ? previous + m_file.FrameLength() : 0;
+    return true;
+}
+
+void VideoReader::Restart(REFERENCE_TIME t) {
+    m_file.SeekBefore(t);
+    m_haveCurrent = m_haveAhead = m_ended = false;
+    m_started = true;
+}
+
+const AVFrame* VideoReader::PictureAt(REFERENCE_TIME t) {
+    if (!m_file.IsOpen())
+        return nullptr;
+    // The nearest frame: times are rounded, so a frame due a hair after t still counts.
+    const REFERENCE_TIME target = t + m_file.FrameLength() / 2 - 1;
+    const REFERENCE_TIME decoded = m_haveAhead ? m_aheadTime : m_currentTime;
+    const bool fromStart = t - kSeekLead <= 0;
+    if (!m_started || (m_haveCurrent && target < m_currentTime) ||
+        (!m_haveCurrent && m_haveAhead && target < m_aheadTime) || (!m_ended && target > decoded + kDecodeAhead))
+        Restart(t);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        while (true) {
+            if (m_haveAhead) {
+                if (m_aheadTime > target)
+                    break;
+                std::swap(m_current, m_ahead);
+                m_currentTime = m_aheadTime;
+                m_haveCurrent = true;
+                m_haveAhead = false;
+            }
+            if (m_ended)
+                break;
+            if (!Decode(m_ahead, m_aheadTime)) {
+                m_ended = true;
+                break;
+            }
+            m_haveAhead = true;
+        }
+        // A seek that landed past the position is made good by reading from the start.
+        if (m_haveCurrent || fromStart || attempt > 0)
+            break;
+        Restart(0);
+    }
+    if (m_haveCurrent)
+        return m_current;
+    return m_haveAhead ? m_ahead : nullptr;
+}
+
+// ---- AudioReader
+
+AudioReader::AudioReader(int rate, int channels) : m_rate(rate), m_channels(channels), m_frame(av_frame_alloc()) {}
+
+AudioReader::~AudioReader() {
+    swr_free(&m_swr);
+    av_frame_free(&m_frame);
+}
+
+bool AudioReader::Open(const std::string& path) {
+    m_open = m_file.Open(path, AVMEDIA_TYPE_AUDIO);
+    m_needStart = true;
+    return m_open;
+}
+
+void AudioReader::Restart(int64_t at) {
+    m_file.SeekBefore(av_rescale(at, kSecond, m_rate));
+    m_buffer.clear();
+    swr_free(&m_swr);
+    m_needStart = true;
+    m_ended = false;
+    m_expected = at;
+}
+
+bool AudioReader::DecodeMore() {
+    const size_t channels = size_t(m_channels);
+    if (!m_file.NextFrame(m_frame)) {
+        if (m_swr && !m_ended) { // what the resampler still holds
+            const int room = std::max(0, swr_get_out_samples(m_swr, 0));
+            const size_t had = m_buffer.size();
+            m_buffer.resize(had + size_t(room) * channels);
+            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m_buffer.data() + had)};
+            const int got = room > 0 ? swr_convert(m_swr, out, room, nullptr, 0) : 0;
+            m_buffer.resize(had + size_t(std::max(got, 0)) * channels);
+        }
+        m_ended = true;
+        return false;
+    }
+    if (m_needStart) {
+        const REFERENCE_TIME time = m_file.TimeOf(m_frame);
+        m_bufferStart = av_rescale(std::max<REFERENCE_TIME>(time, 0), m_rate, kSecond);
+        m_buffer.clear();
+        m_needStart = false;
+    }
+    if (!m_swr) {
+        AVChannelLayout in{}, out{};
+        if (m_frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&in, m_frame->ch_layout.nb_channels);
+        else
+            av_channel_layout_copy(&in, &m_frame->ch_layout);
+        av_channel_layout_default(&out, m_channels);
+        const int made = swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_S16, m_rate, &in,
+                                             AVSampleFormat(m_frame->format), m_frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&in);
+        av_channel_layout_uninit(&out);
+        if (made < 0 || swr_init(m_swr) < 0) {
+            swr_free(&m_swr);
+            av_frame_unref(m_frame);
+            return true; // this frame is lost; the next one tries again
+        }
+    }
+    const int room = swr_get_out_samples(m_swr, m_frame->nb_samples);
+    if (room > 0) {
+        const size_t had = m_buffer.size();
+        m_buffer.resize(had + size_t(room) * channels);
+        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m_buffer.data() + had)};
+        const int got = swr_convert(m_swr, out, room, const_cast<const uint8_t**>(m_frame->extended_data),
+                                    m_frame->nb_samples);
+        m_buffer.resize(had + size_t(std::max(got, 0)) * channels);
+    }
+    av_frame_unref(m_frame);
+    return true;
+}
+
+void AudioReader::Read(int64_t at, int count, int16_t* out) {
+    const size_t channels = size_t(m_channels);
+    std::fill(out, out + size_t(count) * channels, int16_t(0));
+    if (!m_open || count <= 0)
+        return;
+    if (at < m_expected || at > m_expected + 5 * int64_t(m_rate) || (m_needStart && at != m_expected))
+        Restart(at);
+    m_expected = at + count;
+    auto bufferEnd = [&] { return m_bufferStart + int64_t(m_buffer.size() / channels); };
+    while (!m_ended && (m_needStart || bufferEnd() < at + count)) {
+        if (!m_needStart && bufferEnd() <= at) { // all of it lies before the read
+            m_bufferStart = bufferEnd();
+            m_buffer.clear();
+        }
+        DecodeMore();
+    }
+    if (m_needStart)
+        return;
+    const int64_t from = std::max(at, m_bufferStart), to = std::min(at + count, bufferEnd());
+    if (to > from)
+        std::memcpy(out + size_t(from - at) * channels, m_buffer.data() + size_t(from - m_bufferStart) * channels,
+                    size_t(to - from) * channels * sizeof(int16_t));
+    // What was read is not needed again.
+    const int64_t used = std::clamp<int64_t>(at + count - m_bufferStart, 0, int64_t(m_buffer.size() / channels));
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + used * int64_t(channels));
+    m_bufferStart += used;
+}
+
+// ---- PicturePainter
+
+PicturePainter::PicturePainter(const GUID& subtype, int width, int height)
+    : m_width(width), m_rows(std::abs(height)), m_topDown(height < 0) {
+    if (subtype == MEDIASUBTYPE_RGB32) {
+        m_format = AV_PIX_FMT_BGR0;
+        m_bytesPerPixel = 4;
+    } else if (subtype == MEDIASUBTYPE_RGB565) {
+        m_format = AV_PIX_FMT_RGB565LE;
+        m_bytesPerPixel = 2;
+    } else if (subtype == MEDIASUBTYPE_RGB555) {
+        m_format = AV_PIX_FMT_RGB555LE;
+        m_bytesPerPixel = 2;
+    } else {
+        m_format = AV_PIX_FMT_BGR24;
+        m_bytesPerPixel = 3;
+    }
+    m_stride = ((long(m_bytesPerPixel) * 8 * width + 31) / 32) * 4;
+}
+
+PicturePainter::~PicturePainter() {
+    sws_freeContext(m_sws);
+}
+
+void PicturePainter::Black(uint8_t* frame) const {
+    std::memset(frame, 0, size_t(FrameSize()));
+}
+
+bool PicturePainter::Paint(const AVFrame* picture, int stretchMode, uint8_t* frame) {
+    const int sw = picture->width, sh = picture->height, W = m_width, H = m_rows;
+    if (sw <= 0 || sh <= 0 || W <= 0 || H <= 0)
+        return false;
+    // The scaled picture's size: the frame's (0), the picture's own (1), fitted inside (2) or
+    // covering the frame (3), the aspect ratio kept by the last two.
+    int dw = W, dh = H;
+    const bool wider = int64_t(sw) * H > int64_t(W) * sh;
+    if (stretchMode == 1) {
+        dw = sw;
+        dh = sh;
+    } else if (stretchMode == 2 || stretchMode == 3) {
+        if (wider == (stretchMode == 2))
+            dh = int((int64_t(W) * sh + sw / 2) / sw);
+        else
+            dw = int((int64_t(H) * sw + sh / 2) / sh);
+    }
+    dw = std::max(dw, 1);
+    dh = std::max(dh, 1);
+    // A scaler of its own for every change of picture: FFmpeg's cached scaler keeps the range of
+    // full-range pictures for the next limited-range ones.
+    const std::array<int, 6> key = {sw, sh, picture->format, int(picture->color_range), dw, dh};
+    if (!m_sws || key != m_key) {
+        sws_freeContext(m_sws);
+        m_sws = sws_getContext(sw, sh, AVPixelFormat(picture->format), dw, dh, AVPixelFormat(m_format), SWS_BICUBIC,
+                               nullptr, nullptr, nullptr);
+        if (!m_sws)
+            return false;
+        m_key = key;
+        int* inverse = nullptr;
+        int* table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (picture->color_range == AVCOL_RANGE_JPEG &&
+            sws_getColorspaceDetails(m_sws, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                     &saturation) >= 0)
+            sws_setColorspaceDetails(m_sws, inverse, 1, table, dstRange, brightness, contrast, saturation);
+    }
+    if (dw == W && dh == H) {
+        uint8_t* planes[4] = {m_topDown ? frame : frame + m_stride * (H - 1), nullptr, nullptr, nullptr};
+        int strides[4] = {int(m_topDown ? m_stride : -m_stride), 0, 0, 0};
+        return sws_scale(m_sws, picture->data, picture->linesize, 0, sh, planes, strides) > 0;
+    }
+    const size_t row = size_t(dw) * size_t(m_bytesPerPixel);
+    m_scratch.resize(row * size_t(dh));
+    uint8_t* planes[4] = {m_scratch.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(row), 0, 0, 0};
+    if (sws_scale(m_sws, picture->data, picture->linesize, 0, sh, planes, strides) <= 0)
+        return false;
+    Black(frame);
+    // Centred; what lies outside the frame is cut off.
+    const int x0 = (W - dw) / 2, y0 = (H - dh) / 2;
+    const int fromX = std::max(0, -x0), toX = std::max(0, x0), columns = std::min(dw - fromX, W - toX);
+    for (int r = 0; r < dh && columns > 0; ++r) {
+        const int y = y0 + r;
+        if (y < 0 || y >= H)
+            continue;
+        uint8_t* dest = frame + m_stride * (m_topDown ? y : H - 1 - y) + toX * m_bytesPerPixel;
+        std::memcpy(dest, m_scratch.data() + row * size_t(r) + size_t(fromX) * size_t(m_bytesPerPixel),
+                    size_t(columns) * size_t(m_bytesPerPixel));
+    }
+    return true;
+}
+
+} // namespace tlx::dshow
