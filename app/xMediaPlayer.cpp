@@ -3,11 +3,13 @@
 #include "app/AppLog.h"
 
 #include "foundation/wnd/xDib.h"
+#include "foundation/xFilePath.h"
 
 #include "foundation/DebugTrace.h"
 #include "platform/com/ComApi.h"
 #include "platform/comctl/CommCtrl.h"
 #include "platform/dshow/MediaType.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/user/User.h"
 #include "platform/win32/FileApi.h"
@@ -62,12 +64,17 @@ void xMediaPlayer::Serialize(iArchive* archive) {
         BYTE mute = m_mute ? 1 : 0;
         archive->SetData("VolumeLevel", &volume, 4);
         archive->SetData("VolumeOff", &mute, 1);
+        if (!m_snapshotFolder.IsEmpty())
+            archive->SetString("SnapshotFolder", m_snapshotFolder);
         return;
     }
     int32_t volume = static_cast<int32_t>(m_volume);
     BYTE mute = m_mute ? 1 : 0;
     archive->GetData("VolumeLevel", &volume, 4);
     archive->GetData("VolumeOff", &mute, 1);
+    CString folder;
+    if (archive->GetString("SnapshotFolder", folder) > 0)
+        m_snapshotFolder = folder;
     m_volume = std::clamp<long>(volume, kSilent, 0);
     m_mute = mute != 0;
 }
@@ -122,8 +129,11 @@ bool xMediaPlayer::Attach(HWND host, HWND videoParent) {
     m_videoParent = videoParent;
     if (m_video.GetSafeHwnd() && m_state != StateClosed)
         PlaceVideo();
-    if (videoParent)
+    if (videoParent) {
         ::SetWindowLong(videoParent, GWL_STYLE, ::GetWindowLong(videoParent, GWL_STYLE) | WS_CLIPCHILDREN);
+        if (host && ::GetParent(videoParent) == host)
+            m_videoInHost = true;
+    }
     m_hosts.AddHost(host);
     return true;
 }
@@ -327,6 +337,11 @@ CString xMediaPlayer::SaveSnapshot() {
         ::SHGetFolderPath(nullptr, CSIDL_MYPICTURES, nullptr, 0, pictures);
         folder = pictures;
     }
+    if (!xFilePath(folder).EnsureFolder()) {
+        shot->Delete();
+        GetAppLog().Error("Cannot create folder %s.", static_cast<LPCSTR>(folder));
+        return "";
+    }
     // Fitted rather than stretched, so that the picture keeps its shape.
     shot->Resize(1280, 1024, kDibFitCentred, nullptr);
     CString path;
@@ -429,7 +444,21 @@ void xMediaPlayer::OnGraphEvent(DirectShow::xFilterGraph*, long code, LONG_PTR, 
     }
 }
 
-void xMediaPlayer::OnHostMessage(HWND host, UINT message, WPARAM, LPARAM lParam) {
+void xMediaPlayer::ExcludeVideoFromErase(HWND host, HDC dc) {
+    // Only the host the video parent lies in: with several hosts, the others' backgrounds are whole.
+    if (!m_videoInHost || !dc || !m_videoParent || ::GetParent(m_videoParent) != host)
+        return;
+    RECT box{};
+    ::GetWindowRect(m_videoParent, &box);
+    ::MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&box), 2);
+    ::ExcludeClipRect(dc, box.left, box.top, box.right, box.bottom);
+}
+
+void xMediaPlayer::OnHostMessage(HWND host, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND) {
+        ExcludeVideoFromErase(host, reinterpret_cast<HDC>(wParam));
+        return;
+    }
     if ((message == WM_HSCROLL || message == WM_VSCROLL) && lParam &&
         reinterpret_cast<HWND>(lParam) == ::GetDlgItem(host, m_hosts.GetControl(xPlayerHosts::Slider))) {
         LRESULT p = ::SendMessage(reinterpret_cast<HWND>(lParam), TBM_GETPOS, 0, 0);
