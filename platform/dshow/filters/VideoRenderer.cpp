@@ -352,6 +352,7 @@ private:
             return;
         static bool registered = [] {
             WNDCLASS wc{};
+            wc.style = CS_DBLCLKS; // double clicks on the picture reach the message drain as such
             wc.lpfnWndProc = VideoWindowProc;
             wc.lpszClassName = kClassName;
             return RegisterClass(&wc) != 0;
