@@ -141,7 +141,6 @@ TEST_F(MediaGraphTest, AudioRendererAppliesVolumeAndBalanceToTheChannels) {
     const std::string played = media::ScratchFolder() + "/played.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "volume " << c.volume << ", balance " << c.balance);
         std::remove(played.c_str());
