@@ -2,6 +2,9 @@
 
 #include "app/AppLog.h"
 
+#include "convert/DVDSource.h"
+#include "convert/DvdTitleSourceOf.h"
+
 #include "foundation/wnd/xDib.h"
 #include "foundation/xFilePath.h"
 
@@ -171,16 +174,21 @@ bool xMediaPlayer::Open(OpenParams params) {
         return false;
     }
     if (!params.graph) {
-        if (params.useGrabber && !AddGrabber())
-            m_grabber.Release(); // played without snapshots
-        std::u16string path = tlx::com::ToOle(params.path ? params.path : "");
-        HRESULT hr = m_graph.Get()->RenderFile(reinterpret_cast<LPCWSTR>(path.c_str()), nullptr);
+        HRESULT hr = S_OK;
+        if (params.useGrabber) {
+            hr = BuildWithGrabber(params) ? S_OK : VFW_E_CANNOT_RENDER;
+        } else {
+            std::u16string path = tlx::com::ToOle(params.path ? params.path : "");
+            hr = m_graph.Get()->RenderFile(reinterpret_cast<LPCWSTR>(path.c_str()), nullptr);
+        }
         bool hasMedia = GraphHasFilterWith(m_graph.Get(), IID_IVideoWindow) ||
                         GraphHasFilterWith(m_graph.Get(), IID_IBasicAudio);
         if (hr < 0 || !hasMedia) {
             // Nothing to play: the player stays closed rather than claiming to play.
-            GetAppLog().Error("Cannot open %s (error 0x%08X)", params.path ? params.path : "",
-                              static_cast<unsigned>(hr < 0 ? hr : E_FAIL));
+            const char* what = params.dvdSource && params.dvdSource->isDVDSource && params.useGrabber
+                                   ? static_cast<LPCSTR>(params.dvdSource->listfile)
+                                   : params.path ? params.path : "";
+            GetAppLog().Error("Cannot open %s (error 0x%08X)", what, static_cast<unsigned>(hr < 0 ? hr : E_FAIL));
             m_grabber.Release();
             m_graph.Release();
             return false;
@@ -358,6 +366,33 @@ CString xMediaPlayer::SaveSnapshot() {
         return "";
     }
     return path;
+}
+
+bool xMediaPlayer::BuildWithGrabber(const OpenParams& params) {
+    DirectShow::iPin video, audio;
+    bool sourced = false;
+    if (params.dvdSource && params.dvdSource->isDVDSource) {
+        const DirectShow::DvdTitleSource title = DvdTitleSourceOf(*params.dvdSource);
+        sourced = m_graph.AddDvdSource(title.listfile.c_str(), nullptr, &video, &audio, &title, nullptr);
+    } else {
+        sourced = m_graph.AddSourceFile(params.path ? params.path : "", nullptr, &video, &audio);
+    }
+    if (!sourced)
+        return false;
+    if (video.IsValid()) {
+        if (AddGrabber() && m_graph.ConnectPinToFilter(video.Get(), m_grabber.iBaseFilter::Get())) {
+            DirectShow::iPin out = m_grabber.GetOutputPin(0);
+            m_graph.Render(out.Get());
+        } else {
+            // Played without snapshots rather than without a picture.
+            m_grabber.iBaseFilter::RemoveFromGraph(true);
+            m_grabber.Release();
+            m_graph.Render(video.Get());
+        }
+    }
+    if (audio.IsValid() && !params.noAudio)
+        m_graph.Render(audio.Get());
+    return true;
 }
 
 bool xMediaPlayer::AddGrabber() {

@@ -79,7 +79,10 @@ public:
 private:
     // Seeks to `time` held within 0 and the duration.
     bool SeekClamped(LONGLONG time);
-    // A grabber that buffers RGB frames, in the graph before it is rendered so that the video goes through it.
+    // The source section of the file or DVD title, its video through a new grabber that buffers
+    // RGB frames, and its audio unless not wanted, each rendered; false when no source was found.
+    bool BuildWithGrabber(const OpenParams& params);
+    // A grabber that buffers RGB frames, added to the graph.
     bool AddGrabber();
     void UpdatePosition();
     // Through the control interface only: the position tick keeps running.

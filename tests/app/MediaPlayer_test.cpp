@@ -445,6 +445,55 @@ TEST_F(MediaPlayer, SnapshotsAreTheFrameShownWhenOpenedWithTheGrabber) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(LinuxPath(saved)), {}), 2);
 }
 
+// Opened for snapshots, a file's video goes through the grabber and its audio is played unless
+// the request says no audio, in which case mute and volume stay disabled.
+TEST_F(MediaPlayer, OpenedForSnapshotsWithOrWithoutAudio) {
+    const std::string movie = Movie();
+    for (const bool noAudio : {false, true}) {
+        SCOPED_TRACE(noAudio ? "without audio" : "with audio");
+        iMediaPlayer::OpenParams params;
+        params.path = movie.c_str();
+        params.play = 0;
+        params.useGrabber = 1;
+        params.noAudio = noAudio ? 1 : 0;
+        ASSERT_TRUE(player.Open(params));
+        player.Pause();
+        EXPECT_EQ(player.HasAudio(), !noAudio);
+        EXPECT_EQ(Ask(IdMute).enabled, !noAudio);
+        EXPECT_EQ(Ask(IdVolumeDown).enabled, !noAudio);
+        EXPECT_NE(player.GetVideoWindow(), nullptr);
+        xDib* shot = nullptr;
+        for (int i = 0; i < 40 && !shot; ++i) {
+            PumpFor(50);
+            shot = player.GetSnapshot();
+        }
+        ASSERT_NE(shot, nullptr) << "the picture passes the grabber";
+        shot->Delete();
+        // Played to its end, the medium ends once either way.
+        listener.codes.clear();
+        player.SetPosition(player.GetDuration() - kSecond / 2);
+        Command(IdPlay);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (listener.Count(iMediaPlayer::NotifyEnded) == 0 && std::chrono::steady_clock::now() < deadline)
+            PumpFor(50);
+        EXPECT_EQ(listener.Count(iMediaPlayer::NotifyEnded), 1);
+        player.Close();
+    }
+    // A file without a picture or sound under the request: nothing to play.
+    const std::string folder = ScratchFolder("player_grab_bad");
+    const std::string words = "no media here\n";
+    PutFileBytes(folder + "\\notes.avi", Bytes(words.begin(), words.end()));
+    iMediaPlayer::OpenParams bad;
+    const std::string badPath = folder + "\\notes.avi";
+    bad.path = badPath.c_str();
+    bad.useGrabber = 1;
+    errors.clear();
+    EXPECT_FALSE(player.Open(bad));
+    EXPECT_EQ(player.GetState(), xMediaPlayer::StateClosed);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(badPath), std::string::npos) << errors[0];
+}
+
 // The host's background erase leaves out the video parent lying in it, so that it never paints over
 // the picture; another host's background, and a host whose video parent lies deeper, are erased whole.
 TEST_F(MediaPlayer, AHostsBackgroundEraseLeavesOutTheVideoInIt) {
