@@ -80,6 +80,8 @@ void PlayHdForTenSeconds(benchmark::State& state) {
         }
         auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
         control->Pause();
+        OAFilterState cued = 0;
+        control->GetState(10000, &cued); // played from a cued graph, as a player starts
         HWND window = FindWindow("TalvixVideoRenderer", nullptr);
         if (!window) {
             state.SkipWithError("no video window");

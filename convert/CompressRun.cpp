@@ -1,6 +1,7 @@
 // Running a job: its start, the counters the grabber feeds, the graph's events and Stop.
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
+#include "convert/DvdQuickCopy.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "foundation/DebugTrace.h"
@@ -96,6 +97,8 @@ bool tlxCompressProfile::Stop() {
     if (m_state == StateMuxing)
         return false;
     SetEvent(m_stopRequest);
+    if (m_dvdCopy)
+        m_dvdCopy->Stop();
     if (WaitForSingleObject(m_workerDone, 5000) != WAIT_OBJECT_0)
         DbgTrace(1, "Stop: the worker did not end within 5 s");
     EndGraph();

@@ -1,11 +1,15 @@
-// The seam between the conversion engine and the filter graph that runs a job. The media layer's
-// graph object implements iConversionGraph and installs a factory; until then no graph can be
-// made and a conversion that needs one is refused with a message.
+// The seam between the conversion engine and the filter graph that runs a job. The engine's own
+// factory makes graphs on the media layer's xFilterGraph (FilterConversionGraph.h); tests install
+// stand-ins. Without a factory no graph can be made and a conversion that needs one is refused
+// with a message.
 #pragma once
 
 #include "platform/win32/WinTypes.h"
 
+#include <cstdint>
+
 class tlxCompressProfile;
+struct IGraphBuilder;
 
 class iConversionGraph {
 public:
@@ -15,6 +19,8 @@ public:
     virtual HRESULT Run(tlxCompressProfile& listener) = 0;
     virtual void Stop() = 0;
     virtual void Release() = 0;
+    // The graph manager the sections are built in (borrowed); null for a graph without one.
+    virtual IGraphBuilder* Builder() { return nullptr; }
 };
 
 class iConversionGraphFactory {
@@ -24,9 +30,19 @@ public:
     virtual iConversionGraph* Create(iConversionGraph* callerGraph) = 0;
 };
 
-// The program-wide factory (null: no media layer).
+// The program-wide factory; the filter-graph factory until another one (or null: none) is set.
 void SetConversionGraphFactory(iConversionGraphFactory* factory);
 iConversionGraphFactory* ConversionGraphFactory();
+// The factory of graphs on the media layer's filter graph.
+iConversionGraphFactory* FilterGraphConversionFactory();
+
+// Program-wide switches the graph sections read: the source of the next job is 16:9 (3) or not
+// (0), set by the sequencing before every job; a colour space converter in front of the video
+// encoder whatever the source offers, set by the cutter around its conversion; a pass-through
+// filter in front of the video encoder, read from the settings at start-up.
+extern int32_t WideScreenSource;
+extern bool ForceColorConverter;
+extern int32_t UseNullFilter;
 
 // Graph event codes the engine handles.
 enum ConversionGraphEvent : long {

@@ -1,11 +1,112 @@
-// Starting a conversion job: checks, the graph, and the run.
+// Starting a conversion job: checks, the graph or the DVD copy, and the run.
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
+#include "convert/DvdQuickCopy.h"
 #include "convert/LogLoadedModules.h"
 #include "convert/tlxCompressProfile.h"
 
-int tlxCompressProfile::BuildGraph(ConvertJob&) {
-    return -1; // the graph sections are built by the media layer's profile
+#include "media/xSampleGrabber.h"
+#include "platform/win32/SyncApi.h"
+
+#include <atomic>
+
+// The DVD copy reports to the profile as a graph would: progress ticks and one completion.
+class tlxCompressProfile::CopyHook final : public DvdQuickCopy::Notify {
+public:
+    explicit CopyHook(tlxCompressProfile& profile) : m_profile(profile) {}
+    void OnProgress(int) override {
+        if (const DvdQuickCopy* copy = m_profile.m_dvdCopy.get()) {
+            std::lock_guard<std::mutex> lock(m_profile.m_counterLock);
+            m_profile.m_position = copy->Position();
+            m_profile.m_total = copy->Total();
+        }
+        if (m_profile.listener && m_profile.m_state == StateEncoding)
+            m_profile.listener->OnProgress();
+    }
+    void OnComplete(bool failed, const std::vector<QuickCopyResult>& copied) override {
+        if (m_profile.m_state != StateEncoding)
+            return;
+        m_profile.results.files.RemoveAll();
+        for (const QuickCopyResult& r : copied)
+            m_profile.results.files.Add(ConvertResult{xFilePath(r.file.c_str()), r.disc});
+        m_profile.results.failed = failed;
+        m_profile.m_state = StateIdle;
+        if (tlxCompressNotify* notify = m_profile.listener)
+            notify->OnComplete(m_profile.results);
+    }
+
+private:
+    tlxCompressProfile& m_profile;
+};
+
+// The profile's own grabber callback: the start time and length of every sample at the grabber.
+// The grabber holds it by reference count, so it may outlive the profile (a caller's graph ends
+// later); the profile detaches it first.
+class tlxCompressProfile::GrabberHook final : public DirectShow::iSampleGrabberCB {
+public:
+    explicit GrabberHook(tlxCompressProfile& profile) : m_profile(&profile) {}
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        const ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    void Detach() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_profile = nullptr;
+    }
+    void OnGrabberSample(double, IMediaSample* sample) override {
+        if (!sample)
+            return;
+        REFERENCE_TIME start = 0, end = 0;
+        const bool hasTime = sample->GetTime(&start, &end) >= 0;
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_profile)
+            m_profile->OnGrabberSample(hasTime, start, sample->GetActualDataLength());
+    }
+
+private:
+    std::atomic<ULONG> m_refs{1};
+    std::mutex m_lock;
+    tlxCompressProfile* m_profile;
+};
+
+ISampleGrabberCB* tlxCompressProfile::GrabberCallback() {
+    if (!m_grabberHook)
+        m_grabberHook = new GrabberHook(*this);
+    return m_grabberHook;
+}
+
+tlxCompressProfile::tlxCompressProfile() {
+    SetCDType(6);
+    // No worker runs yet: a stop before any returns at once.
+    SetEvent(m_workerDone);
+}
+
+tlxCompressProfile::~tlxCompressProfile() {
+    m_dvdCopy.reset(); // its worker ends before the hook it reports to
+    if (m_grabberHook) {
+        m_grabberHook->Detach();
+        m_grabberHook->Release();
+    }
+}
+
+bool tlxCompressProfile::StartDVDCopy(const ConvertJob& job) {
+    if (!m_copyHook)
+        m_copyHook = std::make_unique<CopyHook>(*this);
+    if (!m_dvdCopy)
+        m_dvdCopy = std::make_unique<DvdQuickCopy>(m_copyHook.get());
+    QuickCopyJob copy;
+    // The title's VOB files lie in its VIDEO_TS folder; the job names the first of them.
+    copy.source = dvdSource.vobs.GetSize() > 0 ? CString(dvdSource.vobs[0]) : CString(job.source.GetPath());
+    copy.destination = job.destination.GetPath();
+    copy.title = dvdSource.title;
+    copy.pgc = dvdSource.pgc;
+    copy.quickCopy = dvdSource.useQuickCopy;
+    copy.requantDvd = dvdSource.useRequantDVD;
+    copy.disc = discNumber;
+    return m_dvdCopy->Start(copy);
 }
 
 bool tlxCompressProfile::Convert(ConvertJob& job) {
@@ -13,8 +114,18 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     convertlog::Info("%s", job.source.GetPath());
     convertlog::Info("%s", job.destination.GetPath());
     BeginJob(job);
+    dvdSource = job.dvdSource;
     if (!job.graph && job.source.IsEmpty())
         job.source = job.altSource;
+
+    if (dvdSource.isDVDSource && (dvdSource.useQuickCopy || dvdSource.useRequantDVD) && VideoFormat == FormatDVD) {
+        if (!StartDVDCopy(job)) {
+            m_state = StateIdle;
+            return false;
+        }
+        LogLoadedModules("Loaded modules after conversion start:");
+        return true;
+    }
 
     CString why;
     if (!IsFormatAvailable(VideoFormat, &why)) {
@@ -32,7 +143,8 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     const bool created = job.graph == nullptr;
     graph = own;
     job.graph = own;
-    if (created && !job.source.IsFile()) {
+    job.grabberCallback = GrabberCallback();
+    if (created && !dvdSource.isDVDSource && !job.source.IsFile()) {
         convertlog::ErrorRes(5022, job.source.GetPath());
         Stop();
         return false;

@@ -2,12 +2,16 @@
 // file, and the listener of a job.
 #pragma once
 
+#include "convert/DVDSource.h"
+
 #include "foundation/xArray.h"
 #include "foundation/xFilePath.h"
 
 #include <cstdint>
 
 class iConversionGraph;
+struct IPin;
+struct ISampleGrabberCB;
 
 // One produced file and the disc (counted from 0 within a batch) it belongs to.
 struct ConvertResult {
@@ -29,11 +33,16 @@ public:
     virtual void OnComplete(const ConvertResults& results) = 0;
 };
 
-// One conversion request. The pins of a caller's own graph join with the media layer.
+// One conversion request: a source file, a DVD title, or the pins of a caller's own graph.
 struct ConvertJob {
     bool resetTotals = false; // first job of a batch: start again on disc 0
     tlxCompressNotify* listener = nullptr;
     iConversionGraph* graph = nullptr;
+    IPin* videoPin = nullptr; // with a caller's graph: its source pins (borrowed); the audio pin may be null
+    IPin* audioPin = nullptr;
+    // Measures the job at a sample grabber in front of the video encoder (the profile's own).
+    ISampleGrabberCB* grabberCallback = nullptr;
+    CDVDSource dvdSource; // the DVD title when its isDVDSource is set
     xFilePath source;
     xFilePath altSource;   // the input when `source` is empty and there is no graph
     xFilePath destination; // for MPEG targets the pattern of the multiplexed files

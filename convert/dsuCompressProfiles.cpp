@@ -49,12 +49,6 @@ bool dsuOutputProfile::IsAvailable(CString*) const {
     return true;
 }
 
-bool dsuWMVCompressProfile::IsAvailable(CString* why) const {
-    if (why)
-        *why = "Windows Media output is not available in this version.";
-    return false;
-}
-
 void dsuWMVCompressProfile::SerializeExtra(CArchive& ar) {
     if (ar.IsStoring())
         ar << WmVersion << WmSecond;

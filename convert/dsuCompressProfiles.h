@@ -1,11 +1,16 @@
 // The output profiles for AVI, Windows Media and RealMedia targets: a video and an audio
-// compressor descriptor, whether each stream goes through its compressor, and the stored forms.
-// The graph section each one builds joins with the media layer.
+// compressor descriptor, whether each stream goes through its compressor, the stored forms, and
+// the output end of a conversion graph each one builds.
 #pragma once
 
 #include "convert/dsuCompressors.h"
 
+#include "foundation/xFilePath.h"
+
 #include <cstdint>
+
+struct IPin;
+struct IGraphBuilder;
 
 class dsuOutputProfile : public iDisplayItem {
 public:
@@ -15,6 +20,14 @@ public:
     virtual void Serialize(CArchive& ar);
     // Whether this version can write the target at all; `why` receives the text to show when not.
     virtual bool IsAvailable(CString* why) const;
+    // Builds the output end behind the source's pins (the audio pin and the preview pin may be
+    // null) in the graph of the video pin: 0 built, else the step that failed.
+    virtual int BuildCompressSection(const xFilePath& output, IPin* video, IPin* audio, int32_t interleaving,
+                                     IPin* preview);
+    // Adds the source file to the graph and builds the same section behind its pins: 0 built, else
+    // the step that failed (-1 when the source gives no pin).
+    virtual int BuildFromFile(IGraphBuilder* graph, const xFilePath& source, const xFilePath& output,
+                              int32_t interleaving, IPin* preview);
 
     dsuVideoCompressor VideoEncoder;
     dsuAudioCompressor AudioEncoder;
@@ -26,13 +39,20 @@ protected:
     virtual void SerializeExtra(CArchive&) {}
 };
 
-class dsuAVICompressProfile : public dsuOutputProfile {};
+// An AVI file through the system's AVI multiplexer and File Writer, each stream compressed by its
+// compressor or copied.
+class dsuAVICompressProfile : public dsuOutputProfile {
+public:
+    int BuildCompressSection(const xFilePath& output, IPin* video, IPin* audio, int32_t interleaving,
+                             IPin* preview) override;
+};
 
-// No Windows Media writer exists in this version: the target is offered disabled with the text
-// of IsAvailable rather than failing every job.
+// A Windows Media file through the system's Windows Media writer, which codes the video and the
+// audio itself.
 class dsuWMVCompressProfile : public dsuOutputProfile {
 public:
-    bool IsAvailable(CString* why) const override;
+    int BuildCompressSection(const xFilePath& output, IPin* video, IPin* audio, int32_t interleaving,
+                             IPin* preview) override;
 
     int32_t WmVersion = 0; // set by the Windows Media page
     int32_t WmSecond = 0;  // kept in the stream form only
@@ -41,7 +61,9 @@ protected:
     void SerializeExtra(CArchive& ar) override;
 };
 
+// The RealMedia file is written by the export plug-in, not by a graph section.
 class dsuRealVideoCompressProfile : public dsuOutputProfile {
 public:
     bool IsAvailable(CString* why) const override;
+    int BuildCompressSection(const xFilePath&, IPin*, IPin*, int32_t, IPin*) override { return 0; }
 };

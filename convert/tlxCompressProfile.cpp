@@ -40,13 +40,7 @@ void tlxCompressProfile::MPEGProfile::GetRange(int32_t& low, int32_t& high) cons
     high = wide ? maxBitrate : stdMaxBitrate;
 }
 
-tlxCompressProfile::tlxCompressProfile() {
-    SetCDType(6);
-    // No worker runs yet: a stop before any returns at once.
-    SetEvent(m_workerDone);
-}
 
-tlxCompressProfile::~tlxCompressProfile() = default;
 
 CString tlxCompressProfile::GetDisplayText(int) {
     const char* format = "Custom";

@@ -16,7 +16,15 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+
+namespace DirectShow {
+class xBaseFilter;
+}
+struct IBaseFilter;
+struct IGraphBuilder;
+class DvdQuickCopy;
 
 class tlxCompressProfile : public iDisplayItem {
 public:
@@ -133,11 +141,29 @@ public:
     // cannot be made or built, a missing source file and a graph that does not run all refuse.
     bool Convert(ConvertJob& job);
     // Builds the job's graph sections: 0, a positive code already reported, or a negative one
-    // (reported by Convert). Without the media layer nothing can be built (-1).
+    // (reported by Convert). Without a graph manager nothing can be built (-1).
     virtual int BuildGraph(ConvertJob& job);
+    // The MPEG compression section behind the source pins (either may be null): the video
+    // encoder, the requantiser or a copy; the audio encoder or a copy; two elementary-stream
+    // writers. 0 built, 1 the user kept existing files, 2..11 the connection that failed, 99 an
+    // encoder missing or refusing its configuration. The two last arguments are for the output
+    // profiles of other targets.
+    virtual int BuildCompressSection(const xFilePath& destination, IPin* video, IPin* audio, int32_t sectionArg1,
+                                     int32_t sectionArg2);
+    // Hands the target's parameter record to the MPEG video encoder; false when it is not the
+    // maker's encoder or does not take the record.
+    bool ConfigureEncoder(IBaseFilter* encoder);
+    // Creates the filter and adds it to this profile's graph under the name.
+    bool AddFilterByClass(DirectShow::xBaseFilter& filter, const GUID& clsid, const char* name);
+    // Starts the quick copy (or the shrinking mode) of the DVD title of the job: true when its
+    // worker runs.
+    bool StartDVDCopy(const ConvertJob& job);
     // The first step of a job: takes the job's flags, listener and destination, starts a new
     // batch when asked, clears this profile's stop request. A caller's graph stays the caller's.
     void BeginJob(const ConvertJob& job);
+
+    // The profile's own sample-grabber callback, which feeds OnGrabberSample.
+    ISampleGrabberCB* GrabberCallback();
 
     // This profile's own events for its worker: the stop request, and the worker's "done".
     HANDLE StopRequestEvent() const { return m_stopRequest; }
@@ -191,8 +217,23 @@ public:
     int64_t bytesOnDisc = 0; // already placed on the current disc
     ConvertResults results;
     std::array<MPEGProfile*, 3> mpegProfiles{&vcdProfile, &svcdProfile, &dvdProfile};
+    CDVDSource dvdSource;        // the job's DVD title
+    StreamCopyInfo streamCopy;   // the decision of the job's compression section
+    IGraphBuilder* Builder() const; // the job's graph manager, null without one
 
 private:
+    class GrabberHook;
+    class CopyHook;
+    int BuildSourceSection(ConvertJob& job, IPin*& video, IPin*& audio);
+    int BuildAudioSection(IGraphBuilder* graph, IPin* audio);
+    void OnCopyComplete(bool failed);
+    GrabberHook* m_grabberHook = nullptr; // one reference of the profile's
+    std::unique_ptr<CopyHook> m_copyHook;
+    std::unique_ptr<DvdQuickCopy> m_dvdCopy;
+    IGraphBuilder* m_sectionGraph = nullptr; // the graph a compression section is built in
+    IPin* m_sourceVideo = nullptr;           // the source section's pins (its filters hold them)
+    IPin* m_sourceAudio = nullptr;
+
     void EndGraph();
     bool CheckVideoCopy(StreamCopyInfo& info) const;
     bool CheckAudioCopy(StreamCopyInfo& info) const;

@@ -6,7 +6,10 @@
 
 namespace tlx::dshow {
 
-CMediaSample::CMediaSample(CMemAllocator* owner, long size) : m_owner(owner), m_buffer(size_t(size)) {}
+// The buffer is left uninitialised: a producer writes what it hands on, and zeroing tens of
+// megabytes of picture buffers at every commit showed up as a pause before streaming started.
+CMediaSample::CMediaSample(CMemAllocator* owner, long size)
+    : m_owner(owner), m_buffer(std::make_unique_for_overwrite<BYTE[]>(size_t(size))), m_size(size) {}
 
 CMediaSample::~CMediaSample() {
     DeleteMediaType(m_type);
@@ -44,7 +47,7 @@ void CMediaSample::Reset() {
 HRESULT CMediaSample::GetPointer(BYTE** ppBuffer) {
     if (!ppBuffer)
         return E_POINTER;
-    *ppBuffer = m_buffer.data();
+    *ppBuffer = m_buffer.get();
     return S_OK;
 }
 

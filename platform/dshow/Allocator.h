@@ -7,6 +7,7 @@
 #include "platform/dshow/Interfaces.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -23,7 +24,7 @@ public:
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT GetPointer(BYTE** ppBuffer) override;
-    long GetSize() override { return long(m_buffer.size()); }
+    long GetSize() override { return m_size; }
     HRESULT GetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd) override;
     HRESULT SetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd) override;
     HRESULT IsSyncPoint() override { return m_sync ? S_OK : S_FALSE; }
@@ -45,7 +46,8 @@ public:
 private:
     CMemAllocator* m_owner;
     std::atomic<ULONG> m_refs{0};
-    std::vector<BYTE> m_buffer;
+    std::unique_ptr<BYTE[]> m_buffer;
+    long m_size;
     long m_actual = 0;
     bool m_timeValid = false, m_stopValid = false, m_mediaTimeValid = false;
     REFERENCE_TIME m_start = 0, m_end = 0;

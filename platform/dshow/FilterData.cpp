@@ -109,6 +109,31 @@ std::string CategoryInstancePath(REFCLSID category) {
     return "CLSID\\" + tlx::com::GuidToString(category) + "\\Instance";
 }
 
+namespace {
+// One filter's entry below a category's instance key; false when its class or data is unreadable.
+bool ReadInstance(HKEY root, const std::string& name, RegisteredFilter& f) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(root, name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    f.instance = name;
+    char text[512];
+    DWORD type = 0, cb = sizeof text;
+    if (RegQueryValueEx(key, "FriendlyName", nullptr, &type, reinterpret_cast<BYTE*>(text), &cb) == ERROR_SUCCESS &&
+        type == REG_SZ)
+        f.friendlyName.assign(text, strnlen(text, cb));
+    cb = sizeof text;
+    bool haveClsid =
+        RegQueryValueEx(key, "CLSID", nullptr, &type, reinterpret_cast<BYTE*>(text), &cb) == ERROR_SUCCESS &&
+        type == REG_SZ && tlx::com::GuidFromString(std::string(text, strnlen(text, cb)), &f.clsid);
+    std::vector<BYTE> data(4096);
+    cb = DWORD(data.size());
+    bool haveData = RegQueryValueEx(key, "FilterData", nullptr, &type, data.data(), &cb) == ERROR_SUCCESS &&
+                    type == REG_BINARY && DecodeFilterData(data.data(), cb, &f.merit, &f.pins);
+    RegCloseKey(key);
+    return haveClsid && haveData;
+}
+} // namespace
+
 std::vector<RegisteredFilter> ReadCategory(REFCLSID category) {
     std::vector<RegisteredFilter> out;
     HKEY root = nullptr;
@@ -119,26 +144,8 @@ std::vector<RegisteredFilter> ReadCategory(REFCLSID category) {
         DWORD len = sizeof name;
         if (RegEnumKeyEx(root, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
             break;
-        HKEY key = nullptr;
-        if (RegOpenKeyEx(root, name, 0, KEY_READ, &key) != ERROR_SUCCESS)
-            continue;
         RegisteredFilter f;
-        f.instance = name;
-        char text[512];
-        DWORD type = 0, cb = sizeof text;
-        if (RegQueryValueEx(key, "FriendlyName", nullptr, &type, reinterpret_cast<BYTE*>(text), &cb) == ERROR_SUCCESS &&
-            type == REG_SZ)
-            f.friendlyName.assign(text, strnlen(text, cb));
-        cb = sizeof text;
-        bool haveClsid =
-            RegQueryValueEx(key, "CLSID", nullptr, &type, reinterpret_cast<BYTE*>(text), &cb) == ERROR_SUCCESS &&
-            type == REG_SZ && tlx::com::GuidFromString(std::string(text, strnlen(text, cb)), &f.clsid);
-        std::vector<BYTE> data(4096);
-        cb = DWORD(data.size());
-        bool haveData = RegQueryValueEx(key, "FilterData", nullptr, &type, data.data(), &cb) == ERROR_SUCCESS &&
-                        type == REG_BINARY && DecodeFilterData(data.data(), cb, &f.merit, &f.pins);
-        RegCloseKey(key);
-        if (haveClsid && haveData)
+        if (ReadInstance(root, name, f))
             out.push_back(std::move(f));
     }
     RegCloseKey(root);
@@ -165,9 +172,13 @@ HRESULT WriteRegistration(REFCLSID category, const RegisteredFilter& f) {
 
 HRESULT EnsureRegistration(REFCLSID category, const RegisteredFilter& filter) {
     RegisteredFilter f = filter;
-    for (const RegisteredFilter& existing : ReadCategory(category))
-        if (existing.instance == f.instance)
+    HKEY root = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, CategoryInstancePath(category).c_str(), 0, KEY_READ, &root) == ERROR_SUCCESS) {
+        RegisteredFilter existing;
+        if (ReadInstance(root, f.instance, existing))
             f.merit = existing.merit;
+        RegCloseKey(root);
+    }
     return WriteRegistration(category, f);
 }
 

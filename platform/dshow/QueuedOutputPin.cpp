@@ -1,5 +1,6 @@
 #include "platform/dshow/QueuedOutputPin.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tlx::dshow {
@@ -9,7 +10,8 @@ constexpr auto kSlice = std::chrono::milliseconds(50);
 } // namespace
 
 CQueuedOutputPin::CQueuedOutputPin(CBaseFilter* filter, const std::u16string& name, size_t capacity)
-    : CBaseOutputPin(filter, name), m_capacity(capacity ? capacity : 1) {}
+    : CBaseOutputPin(filter, name), m_capacity(capacity ? capacity : 1),
+      m_resumeBelow(m_capacity - std::max<size_t>(1, m_capacity / 8)) {}
 
 CQueuedOutputPin::~CQueuedOutputPin() {
     Inactive();
@@ -32,7 +34,8 @@ HRESULT CQueuedOutputPin::Inactive() {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_running = false;
-        m_changed.notify_all();
+        m_hasItems.notify_all();
+        m_hasRoom.notify_all();
     }
     HRESULT hr = CBaseOutputPin::Inactive(); // wakes a producer waiting for a buffer
     if (m_thread.joinable())
@@ -47,19 +50,23 @@ void CQueuedOutputPin::DropQueued() {
         if (item.kind == Kind::Sample)
             item.sample->Release();
     m_queue.clear();
-    m_changed.notify_all();
+    m_hasRoom.notify_all();
 }
 
 HRESULT CQueuedOutputPin::Push(const Item& item) {
     std::unique_lock<std::mutex> lock(m_lock);
-    while (m_running && !m_flushing && m_queue.size() >= m_capacity)
-        m_changed.wait_for(lock, kSlice);
+    while (m_running && !m_flushing && m_queue.size() >= m_capacity) {
+        m_producerWaiting = true;
+        m_hasRoom.wait_for(lock, kSlice);
+    }
+    m_producerWaiting = false;
     if (!m_running || m_flushing)
         return S_FALSE;
     m_queue.push_back(item);
     if (item.kind == Kind::Sample)
         item.sample->AddRef();
-    m_changed.notify_all();
+    if (m_consumerWaiting)
+        m_hasItems.notify_one();
     return S_OK;
 }
 
@@ -86,14 +93,14 @@ void CQueuedOutputPin::BeginFlushQueue() {
     DeliverBeginFlush(); // releases a delivery blocked downstream
     std::unique_lock<std::mutex> lock(m_lock);
     while (m_delivering)
-        m_changed.wait_for(lock, kSlice);
+        m_hasRoom.wait_for(lock, kSlice);
 }
 
 void CQueuedOutputPin::EndFlushQueue() {
     DeliverEndFlush();
     std::lock_guard<std::mutex> lock(m_lock);
     m_flushing = false;
-    m_changed.notify_all();
+    m_hasRoom.notify_all();
 }
 
 size_t CQueuedOutputPin::Queued() {
@@ -106,14 +113,18 @@ void CQueuedOutputPin::ThreadProc() {
         Item item;
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            while (m_running && m_queue.empty())
-                m_changed.wait_for(lock, kSlice);
+            while (m_running && m_queue.empty()) {
+                m_consumerWaiting = true;
+                m_hasItems.wait_for(lock, kSlice);
+                m_consumerWaiting = false;
+            }
             if (!m_running)
                 return;
             item = m_queue.front();
             m_queue.pop_front();
             m_delivering = true;
-            m_changed.notify_all();
+            if (m_producerWaiting && m_queue.size() <= m_resumeBelow)
+                m_hasRoom.notify_all();
         }
         switch (item.kind) {
         case Kind::Sample:
@@ -129,7 +140,8 @@ void CQueuedOutputPin::ThreadProc() {
         }
         std::lock_guard<std::mutex> lock(m_lock);
         m_delivering = false;
-        m_changed.notify_all();
+        if (m_flushing)
+            m_hasRoom.notify_all(); // BeginFlushQueue waits for the item in hand
     }
 }
 

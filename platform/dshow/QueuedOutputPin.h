@@ -2,7 +2,8 @@
 // pins, each of which delivers from a bounded queue on its own thread, so a slow or paused
 // stream holds back only its producer and never the other streams' delivery. Queueing waits in
 // bounded slices and gives up once the pin is stopped or flushing, so Stop never hangs on a
-// full queue; Inactive joins the delivery thread.
+// full queue; Inactive joins the delivery thread. A producer that found the queue full is woken
+// only once a batch has drained, so a fast consumer does not cost one thread switch per sample.
 #pragma once
 
 #include "platform/dshow/BaseFilter.h"
@@ -44,8 +45,11 @@ private:
     void ThreadProc();
 
     size_t m_capacity;
+    size_t m_resumeBelow; // a producer waiting on a full queue is woken once it has drained to this
     std::mutex m_lock;
-    std::condition_variable m_changed;
+    std::condition_variable m_hasItems; // the delivery thread waits here
+    std::condition_variable m_hasRoom;  // producers and flushes wait here
+    bool m_producerWaiting = false, m_consumerWaiting = false;
     std::deque<Item> m_queue;
     bool m_running = false;  // between Active and Inactive
     bool m_flushing = false;

@@ -2,6 +2,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/maker/MakerGuids.h"
+#include "platform/win32/DrivePaths.h"
 
 namespace tlx::maker {
 
@@ -38,7 +39,14 @@ HRESULT EsFileWriter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE*) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (m_state != State_Stopped)
         return VFW_E_NOT_STOPPED;
-    m_path = tlx::com::FromOle(name);
+    const std::string path = tlx::com::FromOle(name);
+    // The program names its files in Windows form; the file system takes the mapped path.
+    std::string native = path;
+    if ((path.find('\\') != std::string::npos || (path.size() > 1 && path[1] == ':')) &&
+        !LinuxPathFromWindows(path.c_str(), native))
+        return HRESULT_FROM_WIN32(3); // ERROR_PATH_NOT_FOUND
+    m_path = path;
+    m_native = native;
     return S_OK;
 }
 
@@ -59,7 +67,7 @@ HRESULT EsFileWriter::Pause() {
             return E_FAIL;
         std::lock_guard<std::mutex> fileLock(m_fileLock);
         m_failed = false;
-        m_file = std::fopen(m_path.c_str(), "wb");
+        m_file = std::fopen(m_native.c_str(), "wb");
         if (!m_file)
             return E_FAIL;
     }

@@ -51,7 +51,8 @@ private:
     void CloseFile();
 
     EsWriterInputPin m_pin;
-    std::string m_path;
+    std::string m_path;   // as given
+    std::string m_native; // where the file is written
     std::mutex m_fileLock;
     FILE* m_file = nullptr;
     bool m_failed = false;

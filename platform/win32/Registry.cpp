@@ -358,6 +358,13 @@ LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYT
     value.type = dwType;
     if (cbData)
         value.data.assign(lpData, lpData + cbData);
+    // Setting a value to what it already holds changes nothing, so the hive is not written again
+    // (registering components at every start would otherwise rewrite the file for each value).
+    for (const auto& [hive, node] : open.nodes)
+        if (hive == target)
+            if (const RegValue* existing = node->Value(value.name);
+                existing && existing->type == value.type && existing->data == value.data)
+                return ERROR_SUCCESS;
     return Modify(target, [&](RegNode& root) {
         RegNode* node = &CreatePath(root, open.Full());
         if (RegValue* existing = node->Value(value.name)) {

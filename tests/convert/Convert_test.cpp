@@ -83,7 +83,6 @@ TEST_F(Convert, RefusalsLeaveTheProfileIdle) {
         const char* error;
         int builds, runs, releases;
     } cases[] = {
-        {"WMV", P::FormatWMV, true, true, 0, 0, "Windows Media output is not available in this version.", 0, 0, 0},
         {"RealMedia", P::FormatReal, true, true, 0, 0, "RealVideo not supported in this version.", 0, 0, 0},
         {"no media layer", P::FormatDVD, false, true, 0, 0, "No filter graph can be made for the conversion.", 0, 0, 0},
         {"missing source", P::FormatDVD, true, false, 0, 0, "missing.avi", 0, 0, 1},
@@ -122,7 +121,7 @@ TEST_F(Convert, RefusalsLeaveTheProfileIdle) {
 // The cutter hands its own graph: a refused job leaves it alone.
 TEST_F(Convert, ARefusedJobLeavesTheCallersGraphAlone) {
     Profile p;
-    p.VideoFormat = P::FormatWMV;
+    p.VideoFormat = P::FormatReal;
     FakeGraph callers;
     job.graph = &callers;
     EXPECT_FALSE(p.Convert(job));

@@ -297,14 +297,12 @@ TEST(ProfileDisplay, TextsNamesAndExtensions) {
         EXPECT_STREQ(avi.aviProfile.GetDisplayText(col), columns[col]) << col;
 }
 
-// The WMV and RealMedia targets are offered disabled with a reason, never accepted and failed.
+// The RealMedia target is offered disabled with a reason, never accepted and failed.
 TEST(ProfileDisplay, TargetsWithoutAWriterAreUnavailableWithAReason) {
     P p;
     CString why;
-    for (int32_t f : {P::FormatVCD, P::FormatSVCD, P::FormatDVD, P::FormatAVI})
+    for (int32_t f : {P::FormatVCD, P::FormatSVCD, P::FormatDVD, P::FormatAVI, P::FormatWMV})
         EXPECT_TRUE(p.IsFormatAvailable(f, &why)) << f;
-    EXPECT_FALSE(p.IsFormatAvailable(P::FormatWMV, &why));
-    EXPECT_STREQ(why, "Windows Media output is not available in this version.");
     EXPECT_FALSE(p.IsFormatAvailable(P::FormatReal, &why));
     EXPECT_STREQ(why, "RealVideo not supported in this version.");
 }

@@ -114,8 +114,18 @@ public:
         REFERENCE_TIME t;
         Uint32 pending = m_device ? SDL_GetQueuedAudioSize(m_device) : 0;
         if (m_playing && pending > 0 && m_bytesPerSecond > 0) {
+            // The device takes a period of samples at a time, so the count alone moves in steps
+            // of a period; between steps the position runs on the system clock, one period
+            // behind the count, so that it meets the count at the next step instead of jumping.
             int64_t played = m_queuedBytes - int64_t(pending);
-            t = m_anchor + played * 10000000 / m_bytesPerSecond;
+            if (played != m_playedSeen) {
+                m_playedSeen = played;
+                m_playedAt = sys;
+            }
+            t = m_anchor + played * 10000000 / m_bytesPerSecond - m_period + std::min(sys - m_playedAt, m_period);
+            // A step seen late (or a period taken early) is caught up at half again the speed of
+            // the system clock rather than at once.
+            t = std::min(t, m_last + (sys - m_lastSystem) * 3 / 2);
         } else {
             t = m_last + (sys - m_lastSystem);
             // Playing resumes from here: the samples played so far count from this time.
@@ -191,6 +201,8 @@ private:
         m_bytesPerSecond = int64_t(wfx->nSamplesPerSec) * wfx->nChannels * 2;
         m_channels = wfx->nChannels;
         m_queuedBytes = 0;
+        m_period = have.freq > 0 ? REFERENCE_TIME(have.samples) * 10000000 / have.freq : 0;
+        m_playedSeen = -1;
         return true;
     }
     void CloseDevice() {
@@ -212,6 +224,9 @@ private:
     bool m_playing = false;
     int64_t m_bytesPerSecond = 0, m_queuedBytes = 0;
     REFERENCE_TIME m_anchor = 0, m_last = 0, m_lastSystem = 0;
+    REFERENCE_TIME m_period = 0;  // what the device takes at a time
+    int64_t m_playedSeen = -1;    // the played count last seen, and when it changed
+    REFERENCE_TIME m_playedAt = 0;
     std::atomic<long> m_volume{0};
     std::atomic<long> m_balance{0};
     int m_channels = 0;

@@ -192,12 +192,13 @@ void LayoutPlanes(const VideoOutputFormat& f, int width, int height, bool bottom
         strides[0] = int(RowBytes(f, width));
     }
 }
+} // namespace
+
 long ImageBytes(const VideoOutputFormat& f, int width, int height) {
     if (f.bitCount == 12)
         return long(width) * height + 2L * ((width + 1) / 2) * ((height + 1) / 2);
     return RowBytes(f, width) * height;
 }
-} // namespace
 
 bool MakeVideoType(const VideoOutputFormat& format, int width, int height, REFERENCE_TIME frameLength,
                    AM_MEDIA_TYPE* mt) {
@@ -255,13 +256,18 @@ bool ConvertPicture(SwsContext** sws, const uint8_t* const src[], const int srcS
 }
 
 bool PlanesOf(const AM_MEDIA_TYPE& mt, const BYTE* data, const uint8_t* planes[4], int strides[4], int* format) {
-    const VideoOutputFormat* f = VideoOutputFormatOf(mt.subtype);
     const BITMAPINFOHEADER* bih = BitmapHeaderOf(mt);
-    if (!f || !bih)
+    return bih && PlanesOf(mt.subtype, *bih, data, planes, strides, format);
+}
+
+bool PlanesOf(const GUID& subtype, const BITMAPINFOHEADER& bih, const BYTE* data, const uint8_t* planes[4],
+              int strides[4], int* format) {
+    const VideoOutputFormat* f = VideoOutputFormatOf(subtype);
+    if (!f)
         return false;
     *format = f->pixelFormat;
     uint8_t* writable[4] = {};
-    LayoutPlanes(*f, bih->biWidth, std::abs(bih->biHeight), bih->biHeight > 0, const_cast<BYTE*>(data), writable,
+    LayoutPlanes(*f, bih.biWidth, std::abs(bih.biHeight), bih.biHeight > 0, const_cast<BYTE*>(data), writable,
                  strides);
     std::copy(writable, writable + 4, planes);
     return true;

@@ -100,6 +100,8 @@ struct VideoOutputFormat {
 };
 extern const VideoOutputFormat kVideoOutputFormats[7];
 const VideoOutputFormat* VideoOutputFormatOf(const GUID& subtype);
+// The bytes of one picture of the format.
+long ImageBytes(const VideoOutputFormat& format, int width, int height);
 // A VIDEOINFOHEADER type of the format with a bottom-up picture for RGB; false when out of memory.
 bool MakeVideoType(const VideoOutputFormat& format, int width, int height, REFERENCE_TIME frameLength,
                    AM_MEDIA_TYPE* mt);
@@ -109,6 +111,8 @@ bool ConvertPicture(SwsContext** sws, const uint8_t* const src[], const int srcS
 
 // The pixel format of a buffer laid out as an uncompressed video type says, and its planes.
 bool PlanesOf(const AM_MEDIA_TYPE& mt, const BYTE* data, const uint8_t* planes[4], int strides[4], int* format);
+bool PlanesOf(const GUID& subtype, const BITMAPINFOHEADER& bih, const BYTE* data, const uint8_t* planes[4],
+              int strides[4], int* format);
 
 IUnknown* CreateVideoDecoder();
 IUnknown* CreateColourConverter();

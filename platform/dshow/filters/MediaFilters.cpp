@@ -72,6 +72,14 @@ std::vector<std::pair<GUID, GUID>> CompressedTypes(const GUID& major, AVMediaTyp
     return types;
 }
 
+// The uncompressed video the decoders give, in their order.
+std::vector<std::pair<GUID, GUID>> UncompressedVideoTypes() {
+    std::vector<std::pair<GUID, GUID>> types;
+    for (const VideoOutputFormat& f : kVideoOutputFormats)
+        types.emplace_back(MEDIATYPE_Video, *f.subtype);
+    return types;
+}
+
 std::vector<Registration> Registrations() {
     const std::pair<GUID, GUID> anyVideo{MEDIATYPE_Video, GUID_NULL}, anyAudio{MEDIATYPE_Audio, GUID_NULL};
     const std::pair<GUID, GUID> anyStream{MEDIATYPE_Stream, GUID_NULL}, any{GUID_NULL, GUID_NULL};
@@ -110,7 +118,7 @@ std::vector<Registration> Registrations() {
         {&CLSID_Colour, CreateColourConverter, "Color Space Converter", MERIT_UNLIKELY, {anyVideo}, {anyVideo}},
         {&CLSID_InfTee, CreateInfiniteTee, "Infinite Pin Tee Filter", MERIT_DO_NOT_USE, {any}, {any}},
         {&CLSID_VideoRenderer, CreateVideoRenderer, "Video Renderer", MERIT_PREFERRED,
-         {{MEDIATYPE_Video, MEDIASUBTYPE_RGB32}, {MEDIATYPE_Video, MEDIASUBTYPE_RGB24}}, {}, true},
+         UncompressedVideoTypes(), {}, true},
         {&CLSID_DSoundRender, CreateAudioRenderer, "Default DirectSound Device", MERIT_PREFERRED, {pcm}, {}, true},
         {&CLSID_DSoundRender, CreateAudioRenderer, "Default DirectSound Device", MERIT_PREFERRED, {pcm}, {}, true,
          &CLSID_AudioRendererCategory},

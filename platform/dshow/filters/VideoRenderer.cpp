@@ -3,9 +3,16 @@
 #include "platform/dshow/Errors.h"
 #include "platform/dshow/Renderer.h"
 #include "platform/dshow/filters/CodecTable.h"
+#include "platform/dshow/filters/Decoder.h"
 #include "platform/dshow/filters/FilterUuids.h"
 #include "platform/user/User.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -15,6 +22,28 @@ namespace {
 
 constexpr UINT kFrameReady = WM_USER + 0x56;
 constexpr char kClassName[] = "TalvixVideoRenderer";
+// The largest destination rectangle scaled in one piece (a 4K screen fits); a larger one is
+// painted pixel by pixel through the window system, which touches only what is visible.
+constexpr int64_t kMaxScaledPixels = 4096LL * 4096;
+
+// Moves the planes of a picture to the pixel (left, top); packed 4:2:2 starts on an even pixel.
+void CropPlanes(int format, const uint8_t* planes[4], const int strides[4], int left, int top) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(format));
+    if (!d)
+        return;
+    if (d->log2_chroma_w && !(d->flags & AV_PIX_FMT_FLAG_PLANAR))
+        left &= ~1;
+    bool moved[4] = {};
+    for (int c = 0; c < d->nb_components; ++c) {
+        int p = d->comp[c].plane;
+        if (moved[p])
+            continue;
+        moved[p] = true;
+        bool chroma = (c == 1 || c == 2) && !(d->flags & AV_PIX_FMT_FLAG_RGB);
+        int x = chroma ? left >> d->log2_chroma_w : left, y = chroma ? top >> d->log2_chroma_h : top;
+        planes[p] += ptrdiff_t(y) * strides[p] + ptrdiff_t(x) * d->comp[c].step;
+    }
+}
 
 LRESULT CALLBACK VideoWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -26,6 +55,8 @@ public:
             SetWindowLongPtr(m_hwnd, GWLP_USERDATA, 0);
             DestroyWindow(m_hwnd);
         }
+        sws_freeContext(m_paintSws);
+        sws_freeContext(m_rgbSws);
     }
     HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseRenderer::QueryInterface(riid, ppv); }
     ULONG AddRef() override { return CBaseRenderer::AddRef(); }
@@ -34,7 +65,7 @@ public:
     HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override {
         const BITMAPINFOHEADER* bih = pmt ? BitmapHeaderOf(*pmt) : nullptr;
         return bih && pmt->majortype == MEDIATYPE_Video && pmt->formattype == FORMAT_VideoInfo &&
-                       (pmt->subtype == MEDIASUBTYPE_RGB32 || pmt->subtype == MEDIASUBTYPE_RGB24) && bih->biWidth > 0
+                       VideoOutputFormatOf(pmt->subtype) && bih->biWidth > 0 && bih->biHeight != 0
                    ? S_OK
                    : VFW_E_TYPE_NOT_ACCEPTED;
     }
@@ -55,21 +86,23 @@ public:
     }
     void OnPrerolled(IMediaSample* sample) override { KeepFrame(sample); }
 
-    // Painting, on the window's thread.
+    // Painting, on the window's thread: the picture at the destination rectangle, the border
+    // colour around it.
     void Paint(HDC hdc) {
         RECT client;
         GetClientRect(m_hwnd, &client);
         RECT dest = m_destSet ? m_dest : client;
+        bool drawn;
+        {
+            std::lock_guard<std::mutex> lock(m_frameLock);
+            drawn = !m_frame.empty() && DrawFrame(hdc, dest);
+        }
         HBRUSH border = CreateSolidBrush(COLORREF(m_border));
-        FillRect(hdc, &client, border);
+        if (drawn)
+            FillAround(hdc, client, dest, border);
+        else
+            FillRect(hdc, &client, border);
         DeleteObject(border);
-        std::lock_guard<std::mutex> lock(m_frameLock);
-        if (m_frame.empty())
-            return;
-        RECT src = m_sourceSet ? m_source : RECT{0, 0, m_bmi.bmiHeader.biWidth, std::abs(m_bmi.bmiHeader.biHeight)};
-        StretchDIBits(hdc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, src.left,
-                      std::abs(m_bmi.bmiHeader.biHeight) - src.bottom, src.right - src.left, src.bottom - src.top,
-                      m_frame.data(), &m_bmi, DIB_RGB_COLORS, SRCCOPY);
     }
     void Forward(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (m_drain)
@@ -252,17 +285,19 @@ public:
         if (!pBufferSize)
             return E_POINTER;
         std::lock_guard<std::mutex> lock(m_frameLock);
-        if (m_frame.empty())
+        BITMAPINFO bmi{};
+        const BYTE* bits = m_frame.empty() ? nullptr : RgbPicture(&bmi);
+        if (!bits)
             return E_UNEXPECTED;
-        long size = long(sizeof(BITMAPINFOHEADER) + m_frame.size());
+        long size = long(sizeof(BITMAPINFOHEADER) + bmi.bmiHeader.biSizeImage);
         if (!pDIBImage) {
             *pBufferSize = size;
             return S_OK;
         }
         if (*pBufferSize < size)
             return E_OUTOFMEMORY;
-        std::memcpy(pDIBImage, &m_bmi.bmiHeader, sizeof(BITMAPINFOHEADER));
-        std::memcpy(reinterpret_cast<BYTE*>(pDIBImage) + sizeof(BITMAPINFOHEADER), m_frame.data(), m_frame.size());
+        std::memcpy(pDIBImage, &bmi.bmiHeader, sizeof(BITMAPINFOHEADER));
+        std::memcpy(reinterpret_cast<BYTE*>(pDIBImage) + sizeof(BITMAPINFOHEADER), bits, bmi.bmiHeader.biSizeImage);
         return S_OK;
     }
     HRESULT IsUsingDefaultSource() override { return m_sourceSet ? S_FALSE : S_OK; }
@@ -366,20 +401,125 @@ private:
         if (m_hwnd)
             SetWindowLongPtr(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
-    // On the streaming thread: the frame is kept and the window's thread is told to paint it.
+    // On the streaming thread: the frame is kept as it came and the window's thread is told to
+    // paint it; a sample shorter than its picture is not shown.
     void KeepFrame(IMediaSample* sample) {
         BYTE* data = nullptr;
         sample->GetPointer(&data);
-        const BITMAPINFOHEADER* bih = BitmapHeaderOf(m_pin.CurrentMediaType());
-        if (!data || !bih)
+        const AM_MEDIA_TYPE& mt = m_pin.CurrentMediaType();
+        const BITMAPINFOHEADER* bih = BitmapHeaderOf(mt);
+        const VideoOutputFormat* format = VideoOutputFormatOf(mt.subtype);
+        if (!data || !bih || !format ||
+            sample->GetActualDataLength() < ImageBytes(*format, bih->biWidth, std::abs(bih->biHeight)))
             return;
         {
             std::lock_guard<std::mutex> lock(m_frameLock);
             m_bmi.bmiHeader = *bih;
-            m_frame.assign(data, data + sample->GetActualDataLength());
+            m_format = format;
+            m_frame.assign(data, data + ImageBytes(*format, bih->biWidth, std::abs(bih->biHeight)));
+            m_scaledFresh = m_rgbFresh = false;
         }
         if (m_hwnd)
             PostMessage(m_hwnd, kFrameReady, 0, 0);
+    }
+
+    // The kept frame (under the frame lock) drawn at `dest`: straight in when it is already an
+    // RGB32 picture of that size, otherwise scaled and converted once by libswscale into a
+    // picture of the destination's size, which later repaints reuse.
+    bool DrawFrame(HDC hdc, const RECT& dest) {
+        const int width = m_bmi.bmiHeader.biWidth, height = std::abs(m_bmi.bmiHeader.biHeight);
+        RECT src = m_sourceSet ? m_source : RECT{0, 0, width, height};
+        if (src.right > width || src.bottom > height)
+            src = RECT{0, 0, width, height}; // a source rectangle of an earlier, larger picture
+        const int sw = src.right - src.left, sh = src.bottom - src.top;
+        const int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+        if (dw <= 0 || dh <= 0)
+            return true;
+        if (*m_format->subtype == MEDIASUBTYPE_RGB32 && sw == dw && sh == dh && m_bmi.bmiHeader.biHeight > 0)
+            return StretchDIBits(hdc, dest.left, dest.top, dw, dh, src.left, height - src.bottom, sw, sh,
+                                 m_frame.data(), &m_bmi, DIB_RGB_COLORS, SRCCOPY) != 0;
+        if (ScaleFrame(src, dw, dh)) {
+            BITMAPINFO bmi{};
+            bmi.bmiHeader = DibHeader(dw, -dh);
+            return StretchDIBits(hdc, dest.left, dest.top, dw, dh, 0, 0, dw, dh, m_scaled.data(), &bmi,
+                                 DIB_RGB_COLORS, SRCCOPY) != 0;
+        }
+        BITMAPINFO bmi{};
+        const BYTE* bits = RgbPicture(&bmi);
+        return bits && StretchDIBits(hdc, dest.left, dest.top, dw, dh, src.left, height - src.bottom, sw, sh, bits,
+                                     &bmi, DIB_RGB_COLORS, SRCCOPY) != 0;
+    }
+    bool ScaleFrame(const RECT& src, int dw, int dh) {
+        if (m_scaledFresh && m_scaledWidth == dw && m_scaledHeight == dh && EqualRect(&src, &m_scaledSource))
+            return true;
+        m_scaledFresh = false;
+        if (int64_t(dw) * dh > kMaxScaledPixels)
+            return false;
+        const uint8_t* planes[4] = {};
+        int strides[4] = {}, format = 0;
+        if (!PlanesOf(*m_format->subtype, m_bmi.bmiHeader, m_frame.data(), planes, strides, &format))
+            return false;
+        CropPlanes(format, planes, strides, src.left, src.top);
+        const int sw = src.right - src.left, sh = src.bottom - src.top;
+        m_paintSws = sws_getCachedContext(m_paintSws, sw, sh, AVPixelFormat(format), dw, dh, AV_PIX_FMT_BGR0,
+                                          SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+        if (!m_paintSws)
+            return false;
+        m_scaled.resize(size_t(dw) * size_t(dh) * 4);
+        uint8_t* dst[4] = {m_scaled.data(), nullptr, nullptr, nullptr};
+        int dstStrides[4] = {dw * 4, 0, 0, 0};
+        if (sws_scale(m_paintSws, planes, strides, 0, sh, dst, dstStrides) != dh)
+            return false;
+        m_scaledWidth = dw;
+        m_scaledHeight = dh;
+        m_scaledSource = src;
+        m_scaledFresh = true;
+        return true;
+    }
+    // The kept frame as a bottom-up RGB picture of its own size (converted once when it is not).
+    const BYTE* RgbPicture(BITMAPINFO* bmi) {
+        const int width = m_bmi.bmiHeader.biWidth, height = std::abs(m_bmi.bmiHeader.biHeight);
+        const GUID& subtype = *m_format->subtype;
+        if ((subtype == MEDIASUBTYPE_RGB32 || subtype == MEDIASUBTYPE_RGB24) && m_bmi.bmiHeader.biHeight > 0) {
+            bmi->bmiHeader = DibHeader(width, height, m_format->bitCount);
+            return m_frame.data();
+        }
+        const VideoOutputFormat& rgb32 = *VideoOutputFormatOf(MEDIASUBTYPE_RGB32);
+        bmi->bmiHeader = DibHeader(width, height);
+        if (!m_rgbFresh) {
+            const uint8_t* planes[4] = {};
+            int strides[4] = {}, format = 0;
+            m_rgb.resize(bmi->bmiHeader.biSizeImage);
+            m_rgbFresh = PlanesOf(subtype, m_bmi.bmiHeader, m_frame.data(), planes, strides, &format) &&
+                         ConvertPicture(&m_rgbSws, planes, strides, format, width, height, rgb32, m_rgb.data(),
+                                        long(m_rgb.size()));
+        }
+        return m_rgbFresh ? m_rgb.data() : nullptr;
+    }
+    // An RGB picture's header; a negative height is a top-down picture.
+    static BITMAPINFOHEADER DibHeader(int width, int height, WORD bitCount = 32) {
+        BITMAPINFOHEADER h{};
+        h.biSize = sizeof h;
+        h.biWidth = width;
+        h.biHeight = height;
+        h.biPlanes = 1;
+        h.biBitCount = bitCount;
+        h.biCompression = BI_RGB;
+        h.biSizeImage = DWORD(((width * bitCount / 8 + 3) & ~3) * std::abs(height));
+        return h;
+    }
+    // The border colour on the client area outside the picture.
+    static void FillAround(HDC hdc, const RECT& client, const RECT& dest, HBRUSH brush) {
+        auto clampY = [&](LONG y) { return std::clamp(y, client.top, client.bottom); };
+        auto clampX = [&](LONG x) { return std::clamp(x, client.left, client.right); };
+        const LONG top = clampY(dest.top), bottom = clampY(dest.bottom);
+        const RECT bands[] = {{client.left, client.top, client.right, top},
+                              {client.left, bottom, client.right, client.bottom},
+                              {client.left, top, clampX(dest.left), bottom},
+                              {clampX(dest.right), top, client.right, bottom}};
+        for (const RECT& r : bands)
+            if (r.right > r.left && r.bottom > r.top)
+                FillRect(hdc, &r, brush);
     }
 
     HWND m_hwnd = nullptr;
@@ -392,6 +532,16 @@ private:
     std::mutex m_frameLock;
     std::vector<BYTE> m_frame;
     BITMAPINFO m_bmi{};
+    const VideoOutputFormat* m_format = nullptr; // the kept frame's layout
+    // The frame as painted last (at the destination's size) and as an RGB picture of its own size.
+    SwsContext* m_paintSws = nullptr;
+    std::vector<BYTE> m_scaled;
+    int m_scaledWidth = 0, m_scaledHeight = 0;
+    RECT m_scaledSource{};
+    bool m_scaledFresh = false;
+    SwsContext* m_rgbSws = nullptr;
+    std::vector<BYTE> m_rgb;
+    bool m_rgbFresh = false;
 };
 
 LRESULT CALLBACK VideoWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -119,6 +119,35 @@ TEST_F(Registry, InterruptedSaveLeavesTheOldFileWhole) {
     RegCloseKey(key);
 }
 
+// With the disk full, only a real change has to write: setting a value to what it already holds
+// (type and bytes, the name in any case) succeeds without touching the file.
+TEST_F(Registry, SettingAValueToWhatItHoldsWritesNothing) {
+    HKEY key = Create(HKEY_CLASSES_ROOT, "CLSID\\{Test}\\Instance");
+    const BYTE data[] = {1, 2, 3, 4};
+    ASSERT_EQ(RegSetValueEx(key, "FilterData", 0, REG_BINARY, data, sizeof data), ERROR_SUCCESS);
+    std::string before = FileText("HKEY_LOCAL_MACHINE");
+    tlx::win32::SetRegistrySaveLimitForTesting(0);
+    EXPECT_EQ(RegSetValueEx(key, "FilterData", 0, REG_BINARY, data, sizeof data), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueEx(key, "filterdata", 0, REG_BINARY, data, sizeof data), ERROR_SUCCESS);
+    struct Change {
+        DWORD type;
+        DWORD size;
+    } changes[] = {{REG_BINARY, 3}, {REG_SZ, 4}, {REG_BINARY, 0}};
+    for (const Change& c : changes)
+        EXPECT_EQ(RegSetValueEx(key, "FilterData", 0, c.type, data, c.size), ERROR_CANTWRITE) << c.type << " " << c.size;
+    const BYTE other[] = {1, 2, 3, 5};
+    EXPECT_EQ(RegSetValueEx(key, "FilterData", 0, REG_BINARY, other, sizeof other), ERROR_CANTWRITE);
+    EXPECT_EQ(RegSetValueEx(key, "Another", 0, REG_BINARY, data, sizeof data), ERROR_CANTWRITE);
+    tlx::win32::SetRegistrySaveLimitForTesting(-1);
+    EXPECT_EQ(FileText("HKEY_LOCAL_MACHINE"), before);
+    BYTE read[8] = {};
+    DWORD size = sizeof read, type = 0;
+    ASSERT_EQ(RegQueryValueEx(key, "FilterData", nullptr, &type, read, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, DWORD(REG_BINARY));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(read), size), std::string(reinterpret_cast<const char*>(data), 4));
+    RegCloseKey(key);
+}
+
 TEST_F(Registry, SizesErrorsAndEnumeration) {
     HKEY key = Create(HKEY_LOCAL_MACHINE, "Software\\Enum");
     for (const char* child : {"zeta", "Alpha", "beta"})

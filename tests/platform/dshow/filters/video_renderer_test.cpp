@@ -1,18 +1,21 @@
 // The video renderer in a window of the owner's: the paused frame painted at the destination
 // rectangle (compared with FFmpeg's decoded frame), scaled when the rectangle shrinks, mouse
-// messages passed to the message drain, and full screen on and off; on a virtual X screen, what
-// the screen shows of it before and after a seek.
+// messages passed to the message drain, and full screen on and off; every picture format the
+// decoder gives painted as it is, with source and destination rectangles, and the current image;
+// on a virtual X screen, what the screen shows of it before and after a seek.
 #include "MediaFiles.h"
 #include "tests/platform/display/XServer.h"
 #include "tests/support/TestPaths.h"
 
 #include "platform/com/ComApi.h"
 #include "platform/display/Screen.h"
+#include "platform/dshow/MediaType.h"
 #include "platform/dshow/filters/FilterUuids.h"
 #include "platform/user/Render.h"
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 using namespace tlx::dshow;
@@ -56,22 +59,150 @@ double Psnr(const std::vector<DWORD>& px, int stride, const std::vector<unsigned
     return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// The file's video through the MPEG-1 splitter and the decoder into a video renderer.
-void BuildVideoChain(IGraphBuilder* graph, const std::string& file) {
+// Connects the decoder's output to the renderer in the decoder's type of that subtype.
+HRESULT LinkAs(IGraphBuilder* graph, IBaseFilter* decoder, IBaseFilter* renderer, const GUID& subtype) {
+    IPin* out = fake::PinOf(decoder, PINDIR_OUTPUT);
+    IPin* in = fake::PinOf(renderer, PINDIR_INPUT);
+    IEnumMediaTypes* types = nullptr;
+    HRESULT hr = out && in ? out->EnumMediaTypes(&types) : E_FAIL;
+    AM_MEDIA_TYPE* mt = nullptr;
+    while (SUCCEEDED(hr) && types->Next(1, &mt, nullptr) == S_OK) {
+        bool wanted = mt->subtype == subtype;
+        if (wanted)
+            hr = graph->ConnectDirect(out, in, mt);
+        DeleteMediaType(mt);
+        if (wanted)
+            break;
+    }
+    if (types)
+        types->Release();
+    if (out)
+        out->Release();
+    if (in)
+        in->Release();
+    return hr;
+}
+
+// The file through its splitter and the video decoder into a video renderer placed at (0, 0, 320,
+// 240) of the owner; the decoder's output in `subtype`, or as the two agree when GUID_NULL.
+HRESULT ShowInOwner(IGraphBuilder* graph, const std::string& file, HWND owner, const GUID& subtype) {
     IBaseFilter* source = nullptr;
     std::u16string name = media::Ole(file);
-    ASSERT_EQ(graph->AddSourceFilter(reinterpret_cast<LPCWSTR>(name.c_str()), nullptr, &source), S_OK);
+    HRESULT hr = graph->AddSourceFilter(reinterpret_cast<LPCWSTR>(name.c_str()), nullptr, &source);
+    if (FAILED(hr))
+        return hr;
     auto splitter = media::AddFilter(graph, CLSID_MPEG1Splitter, u"splitter");
     auto decoder = media::AddFilter(graph, CLSID_VideoDecoder, u"decoder");
     auto renderer = media::AddFilter(graph, CLSID_VideoRenderer, u"Video Renderer");
-    HRESULT linked = Link(graph, source, 0, splitter.Get(), 0);
+    hr = Link(graph, source, 0, splitter.Get(), 0);
     source->Release();
-    ASSERT_EQ(linked, S_OK);
-    ASSERT_EQ(Link(graph, splitter.Get(), 0, decoder.Get(), 0, true), S_OK);
-    ASSERT_EQ(Link(graph, decoder.Get(), 0, renderer.Get(), 0, true), S_OK);
+    if (SUCCEEDED(hr))
+        hr = Link(graph, splitter.Get(), 0, decoder.Get(), 0, true);
+    if (SUCCEEDED(hr))
+        hr = subtype == GUID_NULL ? Link(graph, decoder.Get(), 0, renderer.Get(), 0, true)
+                                  : LinkAs(graph, decoder.Get(), renderer.Get(), subtype);
+    auto window = ComPtr<IGraphBuilder>(graph).As<IVideoWindow>(IID_IVideoWindow);
+    if (SUCCEEDED(hr))
+        hr = window ? window->put_Owner(reinterpret_cast<OAHWND>(owner)) : E_NOINTERFACE;
+    if (SUCCEEDED(hr))
+        hr = window->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS);
+    return SUCCEEDED(hr) ? window->SetWindowPosition(0, 0, 320, 240) : hr;
+}
+
+// The part of a packed BGR picture `width` wide at (left, top), `w` by `h`.
+std::vector<unsigned char> Crop(const std::vector<unsigned char>& bgr, int width, int left, int top, int w, int h) {
+    std::vector<unsigned char> part;
+    for (int y = top; y < top + h; ++y)
+        part.insert(part.end(), bgr.begin() + (size_t(y) * size_t(width) + size_t(left)) * 3,
+                    bgr.begin() + (size_t(y) * size_t(width) + size_t(left + w)) * 3);
+    return part;
+}
+
+// The window's pixels in (left, top, w, h) as packed BGR rows.
+std::vector<unsigned char> WindowPart(HWND window, int left, int top, int w, int h) {
+    std::vector<DWORD> px;
+    int pw = 0, ph = 0;
+    std::vector<unsigned char> bgr;
+    if (!tlx::user::GetWindowPixels(window, &px, &pw, &ph) || left + w > pw || top + h > ph)
+        return bgr;
+    for (int y = top; y < top + h; ++y)
+        for (int x = left; x < left + w; ++x) {
+            DWORD p = px[size_t(y) * size_t(pw) + size_t(x)];
+            bgr.insert(bgr.end(), {(unsigned char)(p & 0xFF), (unsigned char)(p >> 8), (unsigned char)(p >> 16)});
+        }
+    return bgr;
 }
 
 } // namespace
+
+// Each picture format the decoder gives is painted as it is, without a converter between: the
+// whole picture at its own size, a source rectangle placed inside the window (the chroma planes
+// of the planar formats moved with it), and the current image as a bottom-up RGB picture.
+TEST_F(MediaGraphTest, VideoRendererPaintsEveryDecodedFormat) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = Plain;
+    wc.lpszClassName = "FormatOwner";
+    RegisterClass(&wc);
+    HWND owner = CreateWindowEx(0, "FormatOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    std::string file = media::MakeFile(media::FormatNamed("mpeg1"));
+    std::vector<unsigned char> expected = media::DecodeFrameAt(file, 0);
+    ASSERT_EQ(expected.size(), size_t(320 * 240 * 3));
+    struct Case {
+        const GUID* subtype;
+        const char* name;
+        // The 16-bit formats keep 5 or 6 bits of each colour; YUY2's chroma is made 4:2:2 first.
+        double minPsnr;
+    } cases[] = {{&MEDIASUBTYPE_YV12, "YV12", 35}, {&MEDIASUBTYPE_I420, "I420", 35}, {&MEDIASUBTYPE_YUY2, "YUY2", 32},
+                 {&MEDIASUBTYPE_RGB32, "RGB32", 35}, {&MEDIASUBTYPE_RGB24, "RGB24", 35},
+                 {&MEDIASUBTYPE_RGB565, "RGB565", 28}, {&MEDIASUBTYPE_RGB555, "RGB555", 26}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IGraphBuilder* graph = NewGraph();
+        {
+            ASSERT_EQ(ShowInOwner(graph, file, owner, *c.subtype), S_OK);
+            auto video = ComPtr<IGraphBuilder>(graph).As<IBasicVideo2>(IID_IBasicVideo2);
+            auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
+            OAFilterState state = 0;
+            control->Pause();
+            ASSERT_EQ(control->GetState(10000, &state), S_OK);
+            Pump(200);
+            EXPECT_GT(media::Psnr(WindowPart(owner, 0, 0, 320, 240), expected), c.minPsnr);
+
+            // 160x120 from (100, 60) of the picture at (20, 30) of the window, unscaled.
+            ASSERT_EQ(video->SetSourcePosition(100, 60, 160, 120), S_OK);
+            ASSERT_EQ(video->SetDestinationPosition(20, 30, 160, 120), S_OK);
+            Pump(200);
+            EXPECT_GT(media::Psnr(WindowPart(owner, 20, 30, 160, 120), Crop(expected, 320, 100, 60, 160, 120)),
+                      c.minPsnr);
+            EXPECT_EQ(WindowPart(owner, 190, 160, 1, 1), std::vector<unsigned char>(3, 0)); // the border
+
+            long size = 0;
+            ASSERT_EQ(video->GetCurrentImage(&size, nullptr), S_OK);
+            std::vector<long> image(size_t(size + 3) / sizeof(long));
+            ASSERT_EQ(video->GetCurrentImage(&size, image.data()), S_OK);
+            BITMAPINFOHEADER bih;
+            std::memcpy(&bih, image.data(), sizeof bih);
+            ASSERT_EQ(bih.biWidth, 320);
+            ASSERT_EQ(bih.biHeight, 240);
+            const int bytes = bih.biBitCount / 8;
+            ASSERT_TRUE(bytes == 3 || bytes == 4) << bih.biBitCount;
+            ASSERT_EQ(size_t(size), sizeof bih + size_t(320 * bytes) * 240);
+            const auto* bits = reinterpret_cast<const unsigned char*>(image.data()) + sizeof bih;
+            std::vector<unsigned char> picture;
+            for (int y = 239; y >= 0; --y)
+                for (int x = 0; x < 320; ++x)
+                    picture.insert(picture.end(), bits + (size_t(y) * 320 + size_t(x)) * size_t(bytes),
+                                   bits + (size_t(y) * 320 + size_t(x)) * size_t(bytes) + 3);
+            EXPECT_GT(media::Psnr(picture, expected), c.minPsnr);
+            control->Stop();
+        }
+        graph->Release();
+    }
+    DestroyWindow(owner);
+    UnregisterClass("FormatOwner", nullptr);
+}
 
 TEST_F(MediaGraphTest, VideoRendererPaintsIntoItsOwnersWindow) {
     WNDCLASS wc{};
@@ -86,13 +217,10 @@ TEST_F(MediaGraphTest, VideoRendererPaintsIntoItsOwnersWindow) {
     std::vector<unsigned char> expected = media::DecodeFrameAt(file, 0);
     IGraphBuilder* graph = NewGraph();
     {
-        ASSERT_NO_FATAL_FAILURE(BuildVideoChain(graph, file));
+        ASSERT_EQ(ShowInOwner(graph, file, owner, GUID_NULL), S_OK);
         auto window = ComPtr<IGraphBuilder>(graph).As<IVideoWindow>(IID_IVideoWindow);
         auto video = ComPtr<IGraphBuilder>(graph).As<IBasicVideo2>(IID_IBasicVideo2);
         ASSERT_TRUE(window && video);
-        ASSERT_EQ(window->put_Owner(reinterpret_cast<OAHWND>(owner)), S_OK);
-        ASSERT_EQ(window->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS), S_OK);
-        ASSERT_EQ(window->SetWindowPosition(0, 0, 320, 240), S_OK);
         ASSERT_EQ(window->put_MessageDrain(reinterpret_cast<OAHWND>(drain)), S_OK);
         auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
         OAFilterState state = 0;
@@ -183,11 +311,9 @@ TEST_F(MediaGraphTest, VideoRendererOnTheScreenShowsTheDecodedFrames) {
     };
     IGraphBuilder* graph = NewGraph();
     {
-        ASSERT_NO_FATAL_FAILURE(BuildVideoChain(graph, file));
+        ASSERT_EQ(ShowInOwner(graph, file, owner, GUID_NULL), S_OK);
         auto window = ComPtr<IGraphBuilder>(graph).As<IVideoWindow>(IID_IVideoWindow);
         auto video = ComPtr<IGraphBuilder>(graph).As<IBasicVideo2>(IID_IBasicVideo2);
-        ASSERT_EQ(window->put_Owner(reinterpret_cast<OAHWND>(owner)), S_OK);
-        ASSERT_EQ(window->put_WindowStyle(WS_CHILD | WS_CLIPSIBLINGS), S_OK);
         // The renderer's window at (20, 10) in the owner, the picture at (40, 30) inside it.
         ASSERT_EQ(window->SetWindowPosition(20, 10, 400, 300), S_OK);
         ASSERT_EQ(video->SetDestinationPosition(40, 30, 320, 240), S_OK);

@@ -1,0 +1,434 @@
+// Building a job's graph: the source section (the caller's pins, a DVD title or a file), the
+// sample grabber that measures the job, and the compression section of the target: the maker's
+// MPEG encoders (or stream copies) into two elementary-stream writers, or the output profile of
+// the AVI, WMV or RealMedia target.
+#include "convert/ConversionGraph.h"
+#include "convert/ConvertLog.h"
+#include "convert/EncoderParams.h"
+#include "convert/GraphSteps.h"
+#include "convert/tlxCompressProfile.h"
+
+#include "foundation/DebugTrace.h"
+#include "foundation/Settings.h"
+#include "media/xBaseFilter.h"
+#include "media/xSampleGrabber.h"
+#include "platform/maker/MakerInterfaces.h"
+#include "platform/user/MessageBox.h"
+
+#include <vector>
+
+using tlx::com::ComPtr;
+
+namespace {
+
+// Where the pin's media type says the source's video has that width (704 or 720).
+int32_t VideoWidth(DirectShow::xMediaType& type) {
+    return type.majortype == GUID_NULL ? 0 : type.GetVideoSize().cx;
+}
+
+bool SubtypeIsFourCC(const GUID& subtype, const char (&fourcc)[5]) {
+    const DWORD code = static_cast<DWORD>(static_cast<uint8_t>(fourcc[0])) |
+                       static_cast<DWORD>(static_cast<uint8_t>(fourcc[1])) << 8 |
+                       static_cast<DWORD>(static_cast<uint8_t>(fourcc[2])) << 16 |
+                       static_cast<DWORD>(static_cast<uint8_t>(fourcc[3])) << 24;
+    return subtype.Data1 == code;
+}
+
+// Asks once whether existing files may be overwritten; false when the user keeps them.
+bool MayOverwrite(const std::vector<CString>& existing) {
+    if (existing.empty())
+        return true;
+    CString first, last;
+    first.LoadString(5012);
+    last.LoadString(5013);
+    if (first.IsEmpty())
+        first = "The following files already exist:";
+    if (last.IsEmpty())
+        last = "Overwrite them?";
+    CString text = first + "\n\n";
+    for (const CString& path : existing)
+        text += path + "\n";
+    text += "\r\n" + last;
+    return MessageBox(nullptr, text, "Talvix", MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL;
+}
+
+} // namespace
+
+IGraphBuilder* tlxCompressProfile::Builder() const {
+    return graph ? graph->Builder() : nullptr;
+}
+
+bool tlxCompressProfile::AddFilterByClass(DirectShow::xBaseFilter& filter, const GUID& clsid, const char* name) {
+    IGraphBuilder* g = m_sectionGraph ? m_sectionGraph : Builder();
+    if (!g || !filter.Create(clsid))
+        return false;
+    return graphsteps::AddFilter(g, filter.Get(), name);
+}
+
+bool tlxCompressProfile::ConfigureEncoder(IBaseFilter* encoder) {
+    convertlog::Info("Configuring Encoder Filter");
+    DirectShow::iBaseFilter filter(encoder);
+    if (!encoder || filter.QueryVendorInfo() != "Quorvane MPEG Video Encoder 3.0") {
+        convertlog::Info("Wrong DirectShow Video Encoder - Wrong VendorInfo");
+        return false;
+    }
+    ComPtr<tlx::maker::IMpegVideoEncoderVersion> version;
+    int v = 0;
+    if (encoder->QueryInterface(IID_IMpegVideoEncoderVersion, reinterpret_cast<void**>(&version)) < 0 || !version ||
+        version->GetVersion(&v) < 0 || v < 4503)
+        convertlog::Warning("Wrong MPEG encoder.ax");
+    ComPtr<tlx::maker::IMpegVideoEncoderConfig> config;
+    HRESULT hr = encoder->QueryInterface(IID_IMpegVideoEncoderConfig, reinterpret_cast<void**>(&config));
+    if (hr < 0 || !config) {
+        graphsteps::LogHResult(hr < 0 ? hr : E_NOINTERFACE);
+        return false;
+    }
+    const EncoderParams record = MakeEncoderParams(*this, WideScreenSource);
+    switch (VideoFormat) {
+    case FormatVCD:
+        convertlog::Info("Setting VCD Format");
+        break;
+    case FormatSVCD:
+        convertlog::Info("Setting SVCD Format");
+        break;
+    default:
+        convertlog::Info("Setting DVD Format");
+        break;
+    }
+    convertlog::Info("Profile=%d Bitrate=%d Interlaced=%d VBR=%d TF=%d filt=%d speed=%x", record.at(8), record.at(12),
+                     record.at(92), record.at(52), record.at(96), record.at(88), static_cast<unsigned>(record.at(60)));
+    // A record the encoder refuses fails the job: encoding with its defaults instead would make a
+    // stream of another format, size or rate than the target's.
+    const auto bytes = record.bytes();
+    hr = config->SetParameters(bytes.data());
+    if (hr < 0) {
+        convertlog::Error("The MPEG video encoder refused its configuration.");
+        graphsteps::LogHResult(hr);
+        return false;
+    }
+    return true;
+}
+
+int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
+    DirectShow::xBaseFilter writer;
+    const auto writerFails = [&](int code) {
+        graphsteps::SaveGraph(g, u"tx_error.grf");
+        return code;
+    };
+    if (!AddFilterByClass(writer, CLSID_MakerEsFileWriter, "Quorvane MPEG-Audio File") ||
+        !graphsteps::SetFileName(writer.Get(), audioFile)) {
+        convertlog::Error("The audio stream file cannot be written: %s", audioFile.GetPath());
+        return writerFails(8);
+    }
+    if (streamCopy.audioMode == StreamCopyInfo::ModeCopy) {
+        if (!graphsteps::Connect(g, audio, graphsteps::Pin(writer.Get(), PINDIR_INPUT, 0)))
+            return writerFails(11);
+        return 0;
+    }
+    convertlog::Info("Adding Audio Encoder Filter");
+    DirectShow::xBaseFilter encoder;
+    if (!AddFilterByClass(encoder, CLSID_MakerMpegAudioEncoder, "Quorvane MPEG Audio Encoder")) {
+        convertlog::Error("Could not find Audio Encoder filter");
+        return 99;
+    }
+    ComPtr<tlx::maker::IMpegAudioEncoderConfig> config;
+    int version = 0;
+    bool versionRead = false;
+    try {
+        versionRead = encoder.Get()->QueryInterface(IID_IMpegAudioEncoderConfig, reinterpret_cast<void**>(&config)) >= 0 &&
+                      config && config->GetVersion(&version) >= 0;
+    } catch (...) {
+        convertlog::Warning("Exception calling Audio Encoder");
+    }
+    // An encoder that cannot be told the target's sample rate would write a stream the target
+    // does not take: the job fails instead.
+    if (!versionRead || version <= 4001) {
+        convertlog::Error("Wrong Version of Audio Encoder installed");
+        return 99;
+    }
+    config->SetInternalResampling(ReadSettingInt(ProductKey, "InternalResampling", 1));
+    int rate = 48000;
+    if (VideoFormat == FormatVCD || VideoFormat == FormatSVCD) {
+        rate = 44100;
+        if (ReadSettingInt(ProductKey, "Allow48kHzVCD", 0) != 0) {
+            convertlog::Info("Allow 48kHz VCD");
+            rate = 48000;
+        }
+    }
+    config->SetOutputSampleRate(rate);
+    // The profile's sizes count the audio at its rate: the encoder writes that rate.
+    if (config->SetBitrate(GetBitrate(true)) < 0)
+        convertlog::Warning("The audio encoder keeps its own bit rate.");
+    if (!graphsteps::Connect(g, audio, graphsteps::Pin(encoder.Get(), PINDIR_INPUT, 0)))
+        return writerFails(7);
+    if (!graphsteps::Connect(g, graphsteps::Pin(encoder.Get(), PINDIR_OUTPUT, 0),
+                             graphsteps::Pin(writer.Get(), PINDIR_INPUT, 0)))
+        return writerFails(8);
+    return 0;
+}
+
+int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin* video, IPin* audio, int32_t,
+                                             int32_t) {
+    IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
+    if (!g) {
+        convertlog::Error("The source pins belong to no filter graph.");
+        return 99;
+    }
+    m_sectionGraph = g;
+    struct ClearSection {
+        IGraphBuilder*& graph;
+        ~ClearSection() { graph = nullptr; }
+    } clearSection{m_sectionGraph};
+
+    bool converter = true;
+    bool passThrough = UseNullFilter != 0;
+    if (video) {
+        xArray<DirectShow::xMediaType> types;
+        DirectShow::iPin pin(video);
+        pin.EnumMediaTypes(types);
+        if (types.GetSize() == 0) {
+            convertlog::Warning("No MediaTypes found!");
+        } else {
+            for (int i = 0; i < types.GetSize(); ++i) {
+                if (types[i].subtype == GUID_NULL)
+                    continue;
+                const int32_t width = VideoWidth(types[i]);
+                if (width == 704 || width == 720) {
+                    DVDImageWidth = width;
+                    convertlog::Info("Setting DVD Image Width %d", width);
+                }
+                break;
+            }
+            for (int i = 0; i < types.GetSize(); ++i) {
+                if (SubtypeIsFourCC(types[i].subtype, "cvid")) {
+                    convertlog::Info("found Cinepak");
+                    passThrough = true;
+                }
+                if (types[i].subtype != MEDIASUBTYPE_RGB555) {
+                    convertlog::Info("found an connectable Pin");
+                    converter = false;
+                    break;
+                }
+            }
+        }
+    }
+
+    streamCopy.Reset();
+    streamCopy.destination = destination;
+    streamCopy.videoType = graphsteps::StreamTypeOf(video);
+    streamCopy.audioType = graphsteps::StreamTypeOf(audio);
+    CheckStreamCopy(streamCopy);
+    videoFile = streamCopy.videoFile;
+    audioFile = streamCopy.audioFile;
+
+    if (!overwrite && !extra) {
+        std::vector<CString> existing;
+        for (const xFilePath* path : {&destination, const_cast<const xFilePath*>(&videoFile), const_cast<const xFilePath*>(&audioFile)})
+            if (!path->IsEmpty() && path->IsFile())
+                existing.push_back(path->GetPath());
+        if (!MayOverwrite(existing))
+            return 1;
+    }
+
+    DirectShow::xBaseFilter nullFilter, encoder, videoWriter;
+    const auto fails = [&](int code) {
+        graphsteps::SaveGraph(g, u"tx_error.grf");
+        return code;
+    };
+    if (video) {
+        if (passThrough) {
+            convertlog::Info("Adding Quorvane NULL-Transform-Filter");
+            if (!AddFilterByClass(nullFilter, CLSID_MakerPassThrough, "Quorvane NULL-Transform-Filter")) {
+                convertlog::Info("NULL-Transform-Filter not found");
+                passThrough = false;
+            }
+        }
+        if (streamCopy.videoMode == StreamCopyInfo::ModeEncode) {
+            convertlog::Info("Adding MPEG Video Encoder Filter");
+            if (!AddFilterByClass(encoder, CLSID_MakerMpegVideoEncoder, "Quorvane MPEG Video Encoder")) {
+                convertlog::Error("Lumecta Video Encoder not found. Please reinstall.");
+                return 99;
+            }
+            if (!ConfigureEncoder(encoder.Get())) {
+                convertlog::Error("Could not configure encoder");
+                return 99;
+            }
+        } else if (streamCopy.videoMode == StreamCopyInfo::ModeRequant) {
+            convertlog::Info("Adding MPEG Video Requant Filter");
+            ComPtr<tlx::maker::IMpegRequantConfig> requant;
+            if (!AddFilterByClass(encoder, CLSID_MakerRequantiser, "Quorvane MPEG Video Requantiser") ||
+                encoder.Get()->QueryInterface(IID_IMpegRequantConfig, reinterpret_cast<void**>(&requant)) < 0 ||
+                !requant || requant->SetFactor(EncodingFactor) < 0)
+                convertlog::Error("Could not configure requant filter");
+        }
+        if (!AddFilterByClass(videoWriter, CLSID_MakerEsFileWriter, "Quorvane MPEG-Video File") ||
+            !graphsteps::SetFileName(videoWriter.Get(), videoFile)) {
+            convertlog::Error("The video stream file cannot be written: %s", videoFile.GetPath());
+            return fails(9);
+        }
+        IPin* const writerIn = graphsteps::Pin(videoWriter.Get(), PINDIR_INPUT, 0);
+        const auto in = [](DirectShow::xBaseFilter& f) { return graphsteps::Pin(f.Get(), PINDIR_INPUT, 0); };
+        const auto out = [](DirectShow::xBaseFilter& f) { return graphsteps::Pin(f.Get(), PINDIR_OUTPUT, 0); };
+        if (streamCopy.videoMode == StreamCopyInfo::ModeCopy) {
+            if (!graphsteps::Connect(g, video, writerIn))
+                return fails(10);
+        } else {
+            if (converter || ForceColorConverter) {
+                convertlog::Info("need a color space converter");
+                convertlog::Info("Adding Color Space Converter Filter");
+                DirectShow::xBaseFilter csc;
+                AddFilterByClass(csc, graphsteps::kColourConverter, "Color Space Converter");
+                convertlog::Info("Connecting Sample Grabber and Color Space Converter");
+                if (!graphsteps::Connect(g, video, in(csc)))
+                    return fails(2);
+                if (passThrough) {
+                    convertlog::Info("Connecting Color Space Converter with Nullfilter");
+                    if (!graphsteps::Connect(g, out(csc), in(nullFilter)))
+                        return fails(3);
+                    convertlog::Info("Connecting Nullfilter with Video Encoder");
+                    if (!graphsteps::Connect(g, out(nullFilter), in(encoder)))
+                        return fails(4);
+                } else {
+                    convertlog::Info("Connecting Color Space Converter with Video Encoder");
+                    if (!graphsteps::Connect(g, out(csc), in(encoder)))
+                        return fails(5);
+                }
+            } else {
+                if (DbgLevelEnabled(DBG_TRACE, 1))
+                    graphsteps::SaveGraph(g, u"tx_video.grf");
+                if (passThrough) {
+                    convertlog::Info("Connecting Video Pin with Null Filter");
+                    if (!graphsteps::Connect(g, video, in(nullFilter)))
+                        return fails(6);
+                    convertlog::Info("Connecting Video Encoder");
+                    if (!graphsteps::Connect(g, out(nullFilter), in(encoder)))
+                        return fails(7);
+                } else {
+                    convertlog::Info("Connecting Video Encoder");
+                    if (!graphsteps::Connect(g, video, in(encoder)))
+                        return fails(8);
+                }
+            }
+            if (!graphsteps::Connect(g, out(encoder), writerIn))
+                return fails(9);
+        }
+    }
+    if (audio)
+        return BuildAudioSection(g, audio);
+    convertlog::WarningRes(7017, "No audio stream: the video is converted alone.");
+    return 0;
+}
+
+int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*& audio) {
+    IGraphBuilder* g = Builder();
+    if (job.videoPin) {
+        video = job.videoPin;
+        audio = job.audioPin;
+    } else if (dvdSource.isDVDSource) {
+        if (dvdSource.vobs.GetSize() > 0) {
+            if (!dvdSource.WriteListFile("Generating DVD List File")) {
+                convertlog::ErrorRes(5016, dvdSource.listfile);
+                return -1;
+            }
+            dvdSource.targetfolder = job.destination.GetDirectory();
+        }
+        DbgTrace(1, "Adding Dvd Source");
+        if (!graphsteps::AddDvdSource(g, job.source, dvdSource, m_sourceVideo, m_sourceAudio)) {
+            DbgTrace(1, "Adding Dvd Source FAILED");
+            return -1;
+        }
+        video = m_sourceVideo;
+        audio = m_sourceAudio;
+    } else {
+        DbgTrace(1, "Adding Stream Source");
+        graphsteps::AddSourceFile(g, job.source, m_sourceVideo, m_sourceAudio); // missing pins show below
+        video = m_sourceVideo;
+        audio = m_sourceAudio;
+    }
+    return 0;
+}
+
+int tlxCompressProfile::BuildGraph(ConvertJob& job) {
+    IGraphBuilder* g = Builder();
+    if (!g)
+        return -1;
+    dvdSource = job.dvdSource;
+    m_sourceVideo = m_sourceAudio = nullptr;
+    IPin* video = nullptr;
+    IPin* audio = nullptr;
+    if (const int source = BuildSourceSection(job, video, audio); source != 0)
+        return source;
+
+    DbgTrace(1, "Query Formats");
+    int64_t total = 0;
+    if (dvdSource.isDVDSource) {
+        total = static_cast<int64_t>(dvdSource.lengthinseconds) * 10000000;
+    } else if (video) {
+        ComPtr<IMediaSeeking> seeking;
+        LONGLONG duration = 0;
+        if (video->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)) >= 0 && seeking &&
+            seeking->GetDuration(&duration) >= 0)
+            total = duration;
+    }
+    SetTotal(total);
+
+    DirectShow::xSampleGrabber grabber;
+    if (!video) {
+        convertlog::ErrorRes(5010, "No video pin, only audio encoding?");
+    } else if (job.grabberCallback) {
+        m_sectionGraph = g;
+        if (grabber.Create(nullptr) && graphsteps::AddFilter(g, grabber.iBaseFilter::Get(), "grab")) {
+            graphsteps::Connect(g, video, graphsteps::Pin(grabber.iBaseFilter::Get(), PINDIR_INPUT, 0));
+            grabber.iSampleGrabber::SetCallback(job.grabberCallback, 0);
+            video = graphsteps::Pin(grabber.iBaseFilter::Get(), PINDIR_OUTPUT, 0);
+            ExpectFirstSample();
+        }
+        m_sectionGraph = nullptr;
+    }
+
+    DbgTrace(1, "Build Compress Section");
+    int result = 0;
+    switch (VideoFormat) {
+    case FormatVCD:
+    case FormatSVCD:
+    case FormatDVD: {
+        result = BuildCompressSection(job.destination, video, audio, job.sectionArg1, job.sectionArg2);
+        convertlog::Info("BuildCompressSection returns %d", result);
+        if (result > 1) {
+            CString ext = job.source.Extension ? job.source.Extension : "";
+            ext.MakeLower();
+            convertlog::ErrorRes(ext == ".mov" || ext == ".qt" ? 5106 : 5110,
+                                 "The conversion graph could not be built.");
+        }
+        break;
+    }
+    case FormatAVI:
+        if (!aviProfile.CompressVideo) {
+            convertlog::ErrorRes(5101, "Choose a video compressor for the AVI target.");
+            return 1;
+        }
+        result = aviProfile.BuildCompressSection(job.destination, video, audio, job.sectionArg1, nullptr);
+        convertlog::Info("BuildCompressSection returns %d", result);
+        if (result == 3)
+            convertlog::ErrorRes(5102, "The video compressor does not take the source's video.");
+        else if (result >= 8 && result <= 10)
+            convertlog::ErrorRes(5104, "The audio could not be connected to the AVI file.");
+        else if (result != 0)
+            convertlog::ErrorRes(5103, "The AVI file section could not be built.");
+        break;
+    case FormatWMV:
+        result = wmvProfile.BuildCompressSection(job.destination, video, audio, job.sectionArg1, nullptr);
+        break;
+    case FormatReal:
+        result = realProfile.BuildCompressSection(job.destination, video, audio, job.sectionArg1, nullptr);
+        break;
+    default:
+        break;
+    }
+
+    if (DbgLevelEnabled(DBG_TRACE, 1)) {
+        graphsteps::SaveGraph(g, u"app.grf");
+        convertlog::Info("FilterGraph:\n%s", static_cast<LPCSTR>(graphsteps::DescribeFilters(g)));
+    }
+    return result;
+}

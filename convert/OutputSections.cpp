@@ -1,0 +1,122 @@
+// The output ends the AVI and Windows Media profiles build behind a source's pins.
+#include "convert/ConvertLog.h"
+#include "convert/GraphSteps.h"
+#include "convert/dsuCompressProfiles.h"
+
+#include "media/xBaseFilter.h"
+#include "platform/com/Unknown.h"
+
+using tlx::com::ComPtr;
+
+namespace {
+
+// Creates a compressor by its display name and adds it under its friendly name.
+bool AddCompressor(IGraphBuilder* graph, DirectShow::xBaseFilter& filter, const CString& displayName) {
+    return !displayName.IsEmpty() && filter.CreateByDisplayName(displayName) &&
+           graphsteps::AddFilter(graph, filter.Get(), filter.FriendlyName.c_str());
+}
+
+// Sets the audio compressor's output format by its capability index; an index outside the list
+// sets nothing.
+void SetChosenFormat(IBaseFilter* compressor, int index) {
+    DirectShow::iAMStreamConfig config(graphsteps::Pin(compressor, PINDIR_OUTPUT, 0));
+    if (config.IsValid())
+        config.SetFormat(index);
+}
+
+} // namespace
+
+int dsuOutputProfile::BuildCompressSection(const xFilePath&, IPin*, IPin*, int32_t, IPin*) {
+    return -1;
+}
+
+int dsuOutputProfile::BuildFromFile(IGraphBuilder* graph, const xFilePath& source, const xFilePath& output,
+                                    int32_t interleaving, IPin* preview) {
+    IPin* video = nullptr;
+    IPin* audio = nullptr;
+    if (!graphsteps::AddSourceFile(graph, source, video, audio) || !video)
+        return -1;
+    return BuildCompressSection(output, video, audio, interleaving, preview);
+}
+
+int dsuAVICompressProfile::BuildCompressSection(const xFilePath& output, IPin* video, IPin* audio,
+                                                int32_t interleaving, IPin* preview) {
+    IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
+    DirectShow::xBaseFilter writer, mux, tee, videoCompressor, audioCompressor;
+    // A file name the writer refuses would leave the job writing nowhere: it fails as the
+    // writer's connection does.
+    if (!g || !writer.Create(graphsteps::kFileWriter) || !graphsteps::AddFilter(g, writer.Get(), output.GetPath()) ||
+        !graphsteps::SetFileName(writer.Get(), output)) {
+        convertlog::Error("The AVI file cannot be written: %s", output.GetPath());
+        return 1;
+    }
+    if (!mux.Create(graphsteps::kAviMux) || !graphsteps::AddFilter(g, mux.Get(), "AVI mux") ||
+        !graphsteps::Connect(g, graphsteps::Pin(mux.Get(), PINDIR_OUTPUT, 0),
+                             graphsteps::Pin(writer.Get(), PINDIR_INPUT, 0)))
+        return 1;
+    DirectShow::iConfigAviMux config(mux.Get());
+    config.SetOutputCompatibilityIndex(TRUE);
+    DirectShow::iConfigInterleaving interleave(mux.Get());
+    interleave.put_Mode(static_cast<InterleavingMode>(interleaving));
+    if (preview && (!tee.Create(graphsteps::kInfiniteTee) || !graphsteps::AddFilter(g, tee.Get(), "Infinite Tee")))
+        preview = nullptr;
+
+    if (video) {
+        if (CompressVideo) {
+            if (!AddCompressor(g, videoCompressor, VideoEncoder.DisplayName))
+                return 2;
+            if (!graphsteps::Connect(g, video, graphsteps::Pin(videoCompressor.Get(), PINDIR_INPUT, 0)))
+                return 3;
+            if (preview) {
+                if (!graphsteps::Connect(g, graphsteps::Pin(videoCompressor.Get(), PINDIR_OUTPUT, 0),
+                                         graphsteps::Pin(tee.Get(), PINDIR_INPUT, 0)))
+                    return 4;
+                if (!graphsteps::Connect(g, graphsteps::Pin(tee.Get(), PINDIR_OUTPUT, 0),
+                                         graphsteps::Pin(mux.Get(), PINDIR_INPUT, 0)))
+                    return 5;
+                graphsteps::Connect(g, graphsteps::Pin(tee.Get(), PINDIR_OUTPUT, 1), preview);
+            } else if (!graphsteps::Connect(g, graphsteps::Pin(videoCompressor.Get(), PINDIR_OUTPUT, 0),
+                                            graphsteps::Pin(mux.Get(), PINDIR_INPUT, 0))) {
+                return 6;
+            }
+        } else if (!graphsteps::Connect(g, video, graphsteps::Pin(mux.Get(), PINDIR_INPUT, 0))) {
+            return 7;
+        }
+    }
+    if (!audio)
+        return 0;
+    const int muxInput = video ? 1 : 0;
+    if (CompressAudio) {
+        AddCompressor(g, audioCompressor, AudioEncoder.DisplayName);
+        SetChosenFormat(audioCompressor.Get(), AudioEncoder.FormatIndex);
+        if (!graphsteps::Connect(g, audio, graphsteps::Pin(audioCompressor.Get(), PINDIR_INPUT, 0)))
+            return 8;
+        if (!graphsteps::Connect(g, graphsteps::Pin(audioCompressor.Get(), PINDIR_OUTPUT, 0),
+                                 graphsteps::Pin(mux.Get(), PINDIR_INPUT, muxInput)))
+            return 9;
+    } else if (!graphsteps::Connect(g, audio, graphsteps::Pin(mux.Get(), PINDIR_INPUT, muxInput))) {
+        return 10;
+    }
+    return 0;
+}
+
+int dsuWMVCompressProfile::BuildCompressSection(const xFilePath& output, IPin* video, IPin* audio, int32_t,
+                                                IPin*) {
+    IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
+    DirectShow::xBaseFilter writer;
+    if (!g || !writer.Create(graphsteps::kAsfWriter) || !graphsteps::AddFilter(g, writer.Get(), "WM ASF Writer") ||
+        !graphsteps::SetFileName(writer.Get(), output)) {
+        convertlog::Error("The Windows Media file cannot be written: %s", output.GetPath());
+        return 1;
+    }
+    // The writer's inputs: audio first, then video.
+    if (video && !graphsteps::Connect(g, video, graphsteps::Pin(writer.Get(), PINDIR_INPUT, 1))) {
+        convertlog::Error("The video cannot be connected to the Windows Media writer.");
+        return 2;
+    }
+    if (audio && !graphsteps::Connect(g, audio, graphsteps::Pin(writer.Get(), PINDIR_INPUT, 0))) {
+        convertlog::Error("The audio cannot be connected to the Windows Media writer.");
+        return 3;
+    }
+    return 0;
+}
