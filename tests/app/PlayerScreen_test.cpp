@@ -37,31 +37,40 @@ std::string Movie() {
                                          "sine=sample_rate=44100 -c:v mpeg4 -q:v 2 -c:a pcm_s16le -t 4");
 }
 
-// FFmpeg's frame number `n` of the file, as blue, green, red bytes by row from the top.
-std::vector<uint8_t> FfmpegFrame(const std::string& movie, long n) {
+// FFmpeg's frame number `n` of the file scaled bilinearly to `width` x `height`, as blue, green,
+// red bytes by row from the top.
+std::vector<uint8_t> FfmpegFrame(const std::string& movie, long n, int width, int height) {
     const std::string out = (testsupport::processScratch() / ("frame" + std::to_string(n) + ".raw")).string();
     testsupport::runTool({"ffmpeg"}, "ffmpeg -nostdin -v error -y -i '" + LinuxPath(movie) +
-                                         "' -vf 'select=eq(n\\," + std::to_string(n) +
-                                         ")' -frames:v 1 -f rawvideo -pix_fmt bgr24 '" + out + "'");
+                                         "' -vf 'select=eq(n\\," + std::to_string(n) + "),scale=" +
+                                         std::to_string(width) + ":" + std::to_string(height) +
+                                         ":flags=bilinear' -frames:v 1 -f rawvideo -pix_fmt bgr24 '" + out + "'");
     return testsupport::readBytes(out);
 }
 
-// PSNR of what the screen shows in `box` against a frame of kWidth x kHeight, the screen read at
-// the centre of each frame pixel's place (the picture may be scaled up).
+// PSNR of what the screen shows in `box` against a frame of the box's size. A picture scaled up
+// is compared by the means of 4 x 4 blocks, so that the scalers' sub-pixel placement does not count.
 double ScreenPsnr(const tlx::test::Screenshot& shot, RECT box, const std::vector<uint8_t>& frame) {
-    if (frame.size() != size_t(kWidth) * kHeight * 3)
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    if (w <= 0 || h <= 0 || frame.size() != size_t(w) * h * 3)
         return 0;
-    const double sx = double(box.right - box.left) / kWidth, sy = double(box.bottom - box.top) / kHeight;
+    const int block = w >= 2 * kWidth ? 4 : 1;
     double sum = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const uint32_t p = shot.At(box.left + int((x + 0.5) * sx), box.top + int((y + 0.5) * sy));
-            const uint8_t* q = &frame[(size_t(y) * kWidth + x) * 3];
-            const int d[3] = {int(p & 0xFF) - q[0], int(p >> 8 & 0xFF) - q[1], int(p >> 16 & 0xFF) - q[2]};
-            for (int c : d)
-                sum += double(c) * c;
-        }
-    const double mse = sum / (double(kWidth) * kHeight * 3);
+    long count = 0;
+    for (int by = 0; by + block <= h; by += block)
+        for (int bx = 0; bx + block <= w; bx += block)
+            for (int c = 0; c < 3; ++c) {
+                double shown = 0, wanted = 0;
+                for (int y = by; y < by + block; ++y)
+                    for (int x = bx; x < bx + block; ++x) {
+                        shown += shot.At(box.left + x, box.top + y) >> (8 * c) & 0xFF;
+                        wanted += frame[(size_t(y) * w + x) * 3 + c];
+                    }
+                const double d = (shown - wanted) / (block * block);
+                sum += d * d;
+                ++count;
+            }
+    const double mse = sum / double(count);
     return mse == 0 ? 100 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
@@ -218,12 +227,14 @@ protected:
     // How closely the video window on the screen shows FFmpeg's frame at the player's position,
     // once the screen has caught up (a few tries).
     double ShownAgainstFfmpeg(const std::string& movie) {
-        const std::vector<uint8_t> expected = FfmpegFrame(movie, long(player_.GetPosition() / kFrame));
+        const RECT box = ScreenRectOf(player_.GetVideoWindow());
+        const std::vector<uint8_t> expected =
+            FfmpegFrame(movie, long(player_.GetPosition() / kFrame), box.right - box.left, box.bottom - box.top);
         double best = 0;
         for (int attempt = 0; attempt < 8 && best <= 30; ++attempt) {
             const tlx::test::Screenshot shot = Shot();
             if (!shot.pixels.empty())
-                best = std::max(best, ScreenPsnr(shot, ScreenRectOf(player_.GetVideoWindow()), expected));
+                best = std::max(best, ScreenPsnr(shot, box, expected));
         }
         return best;
     }
@@ -330,7 +341,7 @@ TEST_F(PlayerOnScreen, FullScreenAndSnapshotByDoubleClicksOnThePicture) {
     EXPECT_EQ(whole.top, 0);
     EXPECT_EQ(whole.right, 1024);
     EXPECT_EQ(whole.bottom, 768);
-    EXPECT_GT(ShownAgainstFfmpeg(movie), 28) << "the frame scaled to the whole screen";
+    EXPECT_GT(ShownAgainstFfmpeg(movie), 30) << "the frame scaled to the whole screen";
 
     Click(video, 1, 2);
     ASSERT_TRUE(PumpUntil([&] { return !player_.GetStatus(1); })) << "and back";

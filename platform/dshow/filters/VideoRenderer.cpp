@@ -461,8 +461,10 @@ private:
             return false;
         CropPlanes(format, planes, strides, src.left, src.top);
         const int sw = src.right - src.left, sh = src.bottom - src.top;
+        // Plain bilinear: the fast variant's horizontal pass misplaces an enlarged picture by
+        // several pixels (full screen showed the picture shifted and stretched).
         m_paintSws = sws_getCachedContext(m_paintSws, sw, sh, AVPixelFormat(format), dw, dh, AV_PIX_FMT_BGR0,
-                                          SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+                                          SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!m_paintSws)
             return false;
         m_scaled.resize(size_t(dw) * size_t(dh) * 4);
