@@ -2,12 +2,17 @@
 
 #include "app/AppLog.h"
 
+#include "convert/DVDSource.h"
+#include "convert/DvdTitleSourceOf.h"
+
 #include "foundation/wnd/xDib.h"
+#include "foundation/xFilePath.h"
 
 #include "foundation/DebugTrace.h"
 #include "platform/com/ComApi.h"
 #include "platform/comctl/CommCtrl.h"
 #include "platform/dshow/MediaType.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/user/User.h"
 #include "platform/win32/FileApi.h"
@@ -62,12 +67,17 @@ void xMediaPlayer::Serialize(iArchive* archive) {
         BYTE mute = m_mute ? 1 : 0;
         archive->SetData("VolumeLevel", &volume, 4);
         archive->SetData("VolumeOff", &mute, 1);
+        if (!m_snapshotFolder.IsEmpty())
+            archive->SetString("SnapshotFolder", m_snapshotFolder);
         return;
     }
     int32_t volume = static_cast<int32_t>(m_volume);
     BYTE mute = m_mute ? 1 : 0;
     archive->GetData("VolumeLevel", &volume, 4);
     archive->GetData("VolumeOff", &mute, 1);
+    CString folder;
+    if (archive->GetString("SnapshotFolder", folder) > 0)
+        m_snapshotFolder = folder;
     m_volume = std::clamp<long>(volume, kSilent, 0);
     m_mute = mute != 0;
 }
@@ -122,8 +132,11 @@ bool xMediaPlayer::Attach(HWND host, HWND videoParent) {
     m_videoParent = videoParent;
     if (m_video.GetSafeHwnd() && m_state != StateClosed)
         PlaceVideo();
-    if (videoParent)
+    if (videoParent) {
         ::SetWindowLong(videoParent, GWL_STYLE, ::GetWindowLong(videoParent, GWL_STYLE) | WS_CLIPCHILDREN);
+        if (host && ::GetParent(videoParent) == host)
+            m_videoInHost = true;
+    }
     m_hosts.AddHost(host);
     return true;
 }
@@ -161,16 +174,21 @@ bool xMediaPlayer::Open(OpenParams params) {
         return false;
     }
     if (!params.graph) {
-        if (params.useGrabber && !AddGrabber())
-            m_grabber.Release(); // played without snapshots
-        std::u16string path = tlx::com::ToOle(params.path ? params.path : "");
-        HRESULT hr = m_graph.Get()->RenderFile(reinterpret_cast<LPCWSTR>(path.c_str()), nullptr);
+        HRESULT hr = S_OK;
+        if (params.useGrabber) {
+            hr = BuildWithGrabber(params) ? S_OK : VFW_E_CANNOT_RENDER;
+        } else {
+            std::u16string path = tlx::com::ToOle(params.path ? params.path : "");
+            hr = m_graph.Get()->RenderFile(reinterpret_cast<LPCWSTR>(path.c_str()), nullptr);
+        }
         bool hasMedia = GraphHasFilterWith(m_graph.Get(), IID_IVideoWindow) ||
                         GraphHasFilterWith(m_graph.Get(), IID_IBasicAudio);
         if (hr < 0 || !hasMedia) {
             // Nothing to play: the player stays closed rather than claiming to play.
-            GetAppLog().Error("Cannot open %s (error 0x%08X)", params.path ? params.path : "",
-                              static_cast<unsigned>(hr < 0 ? hr : E_FAIL));
+            const char* what = params.dvdSource && params.dvdSource->isDVDSource && params.useGrabber
+                                   ? static_cast<LPCSTR>(params.dvdSource->listfile)
+                                   : params.path ? params.path : "";
+            GetAppLog().Error("Cannot open %s (error 0x%08X)", what, static_cast<unsigned>(hr < 0 ? hr : E_FAIL));
             m_grabber.Release();
             m_graph.Release();
             return false;
@@ -327,6 +345,11 @@ CString xMediaPlayer::SaveSnapshot() {
         ::SHGetFolderPath(nullptr, CSIDL_MYPICTURES, nullptr, 0, pictures);
         folder = pictures;
     }
+    if (!xFilePath(folder).EnsureFolder()) {
+        shot->Delete();
+        GetAppLog().Error("Cannot create folder %s.", static_cast<LPCSTR>(folder));
+        return "";
+    }
     // Fitted rather than stretched, so that the picture keeps its shape.
     shot->Resize(1280, 1024, kDibFitCentred, nullptr);
     CString path;
@@ -343,6 +366,33 @@ CString xMediaPlayer::SaveSnapshot() {
         return "";
     }
     return path;
+}
+
+bool xMediaPlayer::BuildWithGrabber(const OpenParams& params) {
+    DirectShow::iPin video, audio;
+    bool sourced = false;
+    if (params.dvdSource && params.dvdSource->isDVDSource) {
+        const DirectShow::DvdTitleSource title = DvdTitleSourceOf(*params.dvdSource);
+        sourced = m_graph.AddDvdSource(title.listfile.c_str(), nullptr, &video, &audio, &title, nullptr);
+    } else {
+        sourced = m_graph.AddSourceFile(params.path ? params.path : "", nullptr, &video, &audio);
+    }
+    if (!sourced)
+        return false;
+    if (video.IsValid()) {
+        if (AddGrabber() && m_graph.ConnectPinToFilter(video.Get(), m_grabber.iBaseFilter::Get())) {
+            DirectShow::iPin out = m_grabber.GetOutputPin(0);
+            m_graph.Render(out.Get());
+        } else {
+            // Played without snapshots rather than without a picture.
+            m_grabber.iBaseFilter::RemoveFromGraph(true);
+            m_grabber.Release();
+            m_graph.Render(video.Get());
+        }
+    }
+    if (audio.IsValid() && !params.noAudio)
+        m_graph.Render(audio.Get());
+    return true;
 }
 
 bool xMediaPlayer::AddGrabber() {
@@ -429,7 +479,21 @@ void xMediaPlayer::OnGraphEvent(DirectShow::xFilterGraph*, long code, LONG_PTR, 
     }
 }
 
-void xMediaPlayer::OnHostMessage(HWND host, UINT message, WPARAM, LPARAM lParam) {
+void xMediaPlayer::ExcludeVideoFromErase(HWND host, HDC dc) {
+    // Only the host the video parent lies in: with several hosts, the others' backgrounds are whole.
+    if (!m_videoInHost || !dc || !m_videoParent || ::GetParent(m_videoParent) != host)
+        return;
+    RECT box{};
+    ::GetWindowRect(m_videoParent, &box);
+    ::MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&box), 2);
+    ::ExcludeClipRect(dc, box.left, box.top, box.right, box.bottom);
+}
+
+void xMediaPlayer::OnHostMessage(HWND host, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ERASEBKGND) {
+        ExcludeVideoFromErase(host, reinterpret_cast<HDC>(wParam));
+        return;
+    }
     if ((message == WM_HSCROLL || message == WM_VSCROLL) && lParam &&
         reinterpret_cast<HWND>(lParam) == ::GetDlgItem(host, m_hosts.GetControl(xPlayerHosts::Slider))) {
         LRESULT p = ::SendMessage(reinterpret_cast<HWND>(lParam), TBM_GETPOS, 0, 0);

@@ -57,12 +57,16 @@ public:
     xDib* GetSnapshot() override;
 
     bool Play();
-    // Where right double clicks on the picture save their snapshots; the user's pictures folder
-    // until set.
+    // Where right double clicks on the picture save their snapshots (stored in the player's section
+    // as "SnapshotFolder"); empty means the user's pictures folder.
     void SetSnapshotFolder(LPCSTR folder) { m_snapshotFolder = folder ? folder : ""; }
+    const CString& GetSnapshotFolder() const { return m_snapshotFolder; }
     // The frame shown, fitted into 1280 x 1024 with its aspect ratio kept, as a new
-    // "Snapshot NNN.bmp" in the snapshot folder; the file's path, or empty when nothing was saved.
+    // "Snapshot NNN.bmp" in the snapshot folder (made when missing); the file's path, or empty
+    // when nothing was saved.
     CString SaveSnapshot();
+    // Set once a video parent given to Attach lay directly in its host.
+    bool IsVideoInHost() const { return m_videoInHost; }
     int GetState() const { return m_state; }
     long GetVolumeLevel() const { return m_volume; }
     bool IsMuted() const { return m_mute; }
@@ -75,7 +79,10 @@ public:
 private:
     // Seeks to `time` held within 0 and the duration.
     bool SeekClamped(LONGLONG time);
-    // A grabber that buffers RGB frames, in the graph before it is rendered so that the video goes through it.
+    // The source section of the file or DVD title, its video through a new grabber that buffers
+    // RGB frames, and its audio unless not wanted, each rendered; false when no source was found.
+    bool BuildWithGrabber(const OpenParams& params);
+    // A grabber that buffers RGB frames, added to the graph.
     bool AddGrabber();
     void UpdatePosition();
     // Through the control interface only: the position tick keeps running.
@@ -86,6 +93,8 @@ private:
     void PlaceVideo();
     void FitVideo();
     void OnVideoMessage(UINT message);
+    // Keeps a host's background erase off the video parent lying in it.
+    void ExcludeVideoFromErase(HWND host, HDC dc);
     bool ExecuteCommand(int index);
     void UpdateCommand(int index, CCmdUI* ui);
 
@@ -99,6 +108,7 @@ private:
     long m_volume = 0;
     bool m_mute = false;
     bool m_hasAudio = false;
+    bool m_videoInHost = false;
     CString m_snapshotFolder;
 };
 

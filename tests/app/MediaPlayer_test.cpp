@@ -300,9 +300,13 @@ TEST_F(MediaPlayer, VolumeAndMuteThroughTheHostControls) {
     LoadBytes(stored, [&](CArchive& ar) { other.Serialize(ar); });
     EXPECT_TRUE(other.IsMuted());
     EXPECT_EQ(other.GetVolumeLevel(), xMediaPlayer::kSilent);
-    // The state file's player section, by name.
+    // The state file's player section, by name, with the snapshot folder once one is set.
     std::unique_ptr<xArchive> section(xArchive::Open(nullptr));
     section->SetStoring(1);
+    player.Serialize(section.get());
+    CString unset;
+    EXPECT_EQ(section->GetString("SnapshotFolder", unset), 0) << "the pictures folder is not written down";
+    player.SetSnapshotFolder("C:\\Shots\\Holiday");
     player.Serialize(section.get());
     section->SetStoring(0);
     int32_t level = 1;
@@ -312,7 +316,9 @@ TEST_F(MediaPlayer, VolumeAndMuteThroughTheHostControls) {
     EXPECT_EQ(level, xMediaPlayer::kSilent);
     EXPECT_EQ(off, 1);
     xMediaPlayer third;
+    EXPECT_EQ(third.GetSnapshotFolder(), "");
     third.Serialize(section.get());
+    EXPECT_EQ(third.GetSnapshotFolder(), "C:\\Shots\\Holiday");
     EXPECT_TRUE(third.IsMuted());
     EXPECT_EQ(third.GetVolumeLevel(), xMediaPlayer::kSilent);
     section.release()->Close();
@@ -417,8 +423,9 @@ TEST_F(MediaPlayer, SnapshotsAreTheFrameShownWhenOpenedWithTheGrabber) {
         << "the window shows the frame at one second";
     shot->Delete();
 
-    // A right double click on the picture saves it under a new name each time, its shape kept.
-    const std::string saved = ScratchFolder("player snapshots");
+    // A right double click on the picture saves it under a new name each time, its shape kept, in
+    // the snapshot folder, which is made when it is missing.
+    const std::string saved = ScratchFolder("player snapshots") + "\\new\\shots";
     player.SetSnapshotFolder(saved.c_str());
     SendMessage(player.GetVideoWindow(), WM_RBUTTONDBLCLK, 0, 0);
     SendMessage(player.GetVideoWindow(), WM_RBUTTONDBLCLK, 0, 0);
@@ -436,6 +443,121 @@ TEST_F(MediaPlayer, SnapshotsAreTheFrameShownWhenOpenedWithTheGrabber) {
     EXPECT_EQ(player.GetSnapshot(), nullptr);
     EXPECT_EQ(player.SaveSnapshot(), "") << "nothing to save without a frame";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(LinuxPath(saved)), {}), 2);
+}
+
+// Opened for snapshots, a file's video goes through the grabber and its audio is played unless
+// the request says no audio, in which case mute and volume stay disabled.
+TEST_F(MediaPlayer, OpenedForSnapshotsWithOrWithoutAudio) {
+    const std::string movie = Movie();
+    for (const bool noAudio : {false, true}) {
+        SCOPED_TRACE(noAudio ? "without audio" : "with audio");
+        iMediaPlayer::OpenParams params;
+        params.path = movie.c_str();
+        params.play = 0;
+        params.useGrabber = 1;
+        params.noAudio = noAudio ? 1 : 0;
+        ASSERT_TRUE(player.Open(params));
+        player.Pause();
+        EXPECT_EQ(player.HasAudio(), !noAudio);
+        EXPECT_EQ(Ask(IdMute).enabled, !noAudio);
+        EXPECT_EQ(Ask(IdVolumeDown).enabled, !noAudio);
+        EXPECT_NE(player.GetVideoWindow(), nullptr);
+        xDib* shot = nullptr;
+        for (int i = 0; i < 40 && !shot; ++i) {
+            PumpFor(50);
+            shot = player.GetSnapshot();
+        }
+        ASSERT_NE(shot, nullptr) << "the picture passes the grabber";
+        shot->Delete();
+        // Played to its end, the medium ends once either way.
+        listener.codes.clear();
+        player.SetPosition(player.GetDuration() - kSecond / 2);
+        Command(IdPlay);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (listener.Count(iMediaPlayer::NotifyEnded) == 0 && std::chrono::steady_clock::now() < deadline)
+            PumpFor(50);
+        EXPECT_EQ(listener.Count(iMediaPlayer::NotifyEnded), 1);
+        player.Close();
+    }
+    // A file without a picture or sound under the request: nothing to play.
+    const std::string folder = ScratchFolder("player_grab_bad");
+    const std::string words = "no media here\n";
+    PutFileBytes(folder + "\\notes.avi", Bytes(words.begin(), words.end()));
+    iMediaPlayer::OpenParams bad;
+    const std::string badPath = folder + "\\notes.avi";
+    bad.path = badPath.c_str();
+    bad.useGrabber = 1;
+    errors.clear();
+    EXPECT_FALSE(player.Open(bad));
+    EXPECT_EQ(player.GetState(), xMediaPlayer::StateClosed);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(badPath), std::string::npos) << errors[0];
+}
+
+// The host's background erase leaves out the video parent lying in it, so that it never paints over
+// the picture; another host's background, and a host whose video parent lies deeper, are erased whole.
+TEST_F(MediaPlayer, AHostsBackgroundEraseLeavesOutTheVideoInIt) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hbrBackground = CreateSolidBrush(RGB(200, 0, 0));
+    wc.lpszClassName = "PlayerTestHost";
+    RegisterClass(&wc);
+    auto makeHost = [] {
+        return CreateWindowEx(0, "PlayerTestHost", "", WS_POPUP, 0, 0, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    };
+    auto child = [](HWND parent, int x, int y) {
+        return CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, x, y, 80, 60, parent, nullptr, nullptr, nullptr);
+    };
+    HWND hostA = makeHost(), hostB = makeHost(), hostC = makeHost();
+    HWND videoA = child(hostA, 20, 30), videoB = child(hostB, 50, 40), frame = child(hostC, 10, 10);
+    HWND deeper = child(frame, 5, 5);
+    // Erases a host into a white picture; the pixels left white.
+    auto unpainted = [](HWND host) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 150);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        RECT all{0, 0, 200, 150};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SendMessage(host, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        std::vector<POINT> white;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x)
+                if ((GetPixel(dc, x, y) & 0xFFFFFF) == 0xFFFFFF)
+                    white.push_back(POINT{x, y});
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+        return white;
+    };
+    auto covers = [](const std::vector<POINT>& white, RECT box) {
+        const long area = (box.right - box.left) * (box.bottom - box.top);
+        long inside = 0;
+        for (POINT p : white)
+            inside += PtInRect(&box, p) ? 1 : 0;
+        return inside == area && long(white.size()) == area;
+    };
+    {
+        xMediaPlayer second;
+        second.SetControls(kIds);
+        second.Attach(hostB, videoB);
+        EXPECT_TRUE(second.IsVideoInHost());
+        EXPECT_TRUE(covers(unpainted(hostB), RECT{50, 40, 130, 100}));
+        // The video moves to host A: A's erase leaves out its video parent, B's erase is whole now.
+        second.Attach(hostA, videoA);
+        EXPECT_TRUE(covers(unpainted(hostA), RECT{20, 30, 100, 90}));
+        EXPECT_TRUE(unpainted(hostB).empty());
+
+        xMediaPlayer third;
+        third.Attach(hostC, deeper);
+        EXPECT_FALSE(third.IsVideoInHost()) << "the video parent's parent is not the host";
+        EXPECT_TRUE(unpainted(hostC).empty());
+    }
+    for (HWND host : {hostA, hostB, hostC})
+        DestroyWindow(host);
+    UnregisterClass("PlayerTestHost", nullptr);
+    DeleteObject(wc.hbrBackground);
 }
 
 } // namespace

@@ -19,6 +19,11 @@ namespace {
 
 constexpr REFERENCE_TIME kAhead = 2000000; // 200 ms queued ahead of the clock
 
+// The factor of a level in hundredths of a decibel; -10000 and below is silence.
+double Gain(long level) {
+    return level <= -10000 ? 0.0 : std::pow(10.0, double(level) / 2000.0);
+}
+
 REFERENCE_TIME SystemNow() {
     using namespace std::chrono;
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
@@ -78,10 +83,20 @@ public:
             return S_OK;
         std::vector<int16_t> scaled(size_t(size) / 2);
         std::memcpy(scaled.data(), data, scaled.size() * 2);
-        double gain = m_volume <= -10000 ? 0.0 : std::pow(10.0, double(m_volume) / 2000.0);
-        if (gain != 1.0)
-            for (int16_t& v : scaled)
-                v = int16_t(std::lround(v * gain));
+        // The volume on every channel; the balance lowers the right channel (below 0) or the left
+        // one (above 0) of the front pair, by the same hundredths of a decibel.
+        const double gain = Gain(m_volume);
+        const long balance = m_channels >= 2 ? long(m_balance) : 0;
+        const double left = gain * (balance > 0 ? Gain(-balance) : 1.0);
+        const double right = gain * (balance < 0 ? Gain(balance) : 1.0);
+        if (gain != 1.0 || balance != 0) {
+            const size_t channels = size_t(std::max(1, m_channels));
+            for (size_t i = 0; i < scaled.size(); ++i) {
+                const size_t channel = i % channels;
+                const double g = channel == 0 ? left : channel == 1 ? right : gain;
+                scaled[i] = int16_t(std::lround(scaled[i] * g));
+            }
+        }
         std::lock_guard<std::mutex> clock(m_clockLock);
         SDL_QueueAudio(m_device, scaled.data(), Uint32(scaled.size() * 2));
         m_queuedBytes += int64_t(scaled.size()) * 2;
@@ -184,6 +199,7 @@ private:
         std::lock_guard<std::mutex> lock(m_clockLock);
         m_device = device;
         m_bytesPerSecond = int64_t(wfx->nSamplesPerSec) * wfx->nChannels * 2;
+        m_channels = wfx->nChannels;
         m_queuedBytes = 0;
         m_period = have.freq > 0 ? REFERENCE_TIME(have.samples) * 10000000 / have.freq : 0;
         m_playedSeen = -1;
@@ -212,7 +228,8 @@ private:
     int64_t m_playedSeen = -1;    // the played count last seen, and when it changed
     REFERENCE_TIME m_playedAt = 0;
     std::atomic<long> m_volume{0};
-    long m_balance = 0;
+    std::atomic<long> m_balance{0};
+    int m_channels = 0;
 };
 
 } // namespace

@@ -189,7 +189,8 @@ HRESULT CSplitterOutputPin::SetRate(double dRate) {
 // ---- the filter
 
 CSplitter::CSplitter(const CLSID& clsid, std::vector<GUID> accepted, bool hasInput)
-    : CBaseFilter(clsid), m_accepted(std::move(accepted)), m_hasInput(hasInput), m_input(this) {}
+    : CBaseFilter(clsid), m_accepted(std::move(accepted)), m_hasInput(hasInput),
+      m_subpictures(clsid == CLSID_MPEG2Splitter), m_input(this) {}
 
 CSplitter::~CSplitter() {
     StopThread();
@@ -270,23 +271,30 @@ HRESULT CSplitter::OpenReader(IAsyncReader* reader) {
     m_seekStart = 0;
     m_seekStop = m_duration;
     m_seekPending = false;
-    int videos = 0, audios = 0;
-    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
-        AVStream* st = m_format->streams[i];
-        AVMediaType kind = st->codecpar->codec_type;
-        if (kind != AVMEDIA_TYPE_VIDEO && kind != AVMEDIA_TYPE_AUDIO)
-            continue;
-        if (kind == AVMEDIA_TYPE_VIDEO && (st->codecpar->width <= 0 || st->codecpar->height <= 0))
-            continue;
-        if (kind == AVMEDIA_TYPE_AUDIO && (st->codecpar->sample_rate <= 0 || st->codecpar->ch_layout.nb_channels <= 0))
-            continue;
-        AM_MEDIA_TYPE mt{};
-        if (!MediaTypeFromParameters(st->codecpar, av_guess_frame_rate(m_format, st, nullptr), &mt))
-            continue;
-        std::u16string name = kind == AVMEDIA_TYPE_VIDEO ? PinName(u"Video", ++videos) : PinName(u"Audio", ++audios);
-        m_outputs.push_back(new CSplitterOutputPin(this, name, int(i), mt));
-        FreeMediaType(mt);
-    }
+    int videos = 0, audios = 0, subpictures = 0;
+    // Subpicture pins come after the others: whoever takes the first video pin gets the picture.
+    for (int pass = 0; pass < 2; ++pass)
+        for (unsigned i = 0; i < m_format->nb_streams; ++i) {
+            AVStream* st = m_format->streams[i];
+            AVMediaType kind = st->codecpar->codec_type;
+            const bool subpicture = m_subpictures && kind == AVMEDIA_TYPE_SUBTITLE &&
+                                    st->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE;
+            if (subpicture != (pass == 1) || (kind != AVMEDIA_TYPE_VIDEO && kind != AVMEDIA_TYPE_AUDIO && !subpicture))
+                continue;
+            if (kind == AVMEDIA_TYPE_VIDEO && (st->codecpar->width <= 0 || st->codecpar->height <= 0))
+                continue;
+            if (kind == AVMEDIA_TYPE_AUDIO &&
+                (st->codecpar->sample_rate <= 0 || st->codecpar->ch_layout.nb_channels <= 0))
+                continue;
+            AM_MEDIA_TYPE mt{};
+            if (!MediaTypeFromParameters(st->codecpar, av_guess_frame_rate(m_format, st, nullptr), &mt))
+                continue;
+            std::u16string name = subpicture                  ? PinName(u"Subpicture", ++subpictures)
+                                  : kind == AVMEDIA_TYPE_VIDEO ? PinName(u"Video", ++videos)
+                                                               : PinName(u"Audio", ++audios);
+            m_outputs.push_back(new CSplitterOutputPin(this, name, int(i), mt));
+            FreeMediaType(mt);
+        }
     if (m_outputs.empty()) {
         CloseReader();
         return VFW_E_INVALID_FILE_FORMAT;

@@ -1,5 +1,6 @@
 // The splitter: reads a container through libavformat over the upstream IAsyncReader and
-// delivers each audio and video stream on an output pin of its own. One demultiplexing thread
+// delivers each audio and video stream (and, where asked, each DVD subpicture stream) on an
+// output pin of its own. One demultiplexing thread
 // runs from Pause to Stop and fills the pins' bounded queues. Every output pin answers
 // IMediaSeeking; the first connected one carries a seek out for the whole filter (the graph asks
 // each seekable pin in turn), the others accept it. Times are in 100-ns units, relative to the
@@ -67,6 +68,7 @@ class CSplitter : public CBaseFilter {
 public:
     // `accepted`: the input subtypes this class takes (MEDIATYPE_Stream); empty takes any.
     // Without an input the filter is a source that opens the reader itself.
+    // The MPEG-2 splitter also gives each DVD subpicture stream an output pin.
     CSplitter(const CLSID& clsid, std::vector<GUID> accepted, bool hasInput = true);
 
     int GetPinCount() override;
@@ -104,6 +106,7 @@ private:
 
     std::vector<GUID> m_accepted;
     bool m_hasInput;
+    bool m_subpictures; // DVD subpicture streams get pins
     CSplitterInputPin m_input;
     std::vector<CSplitterOutputPin*> m_outputs;
     std::vector<CSplitterOutputPin*> m_retired; // pins of an earlier connection: callers may still hold them

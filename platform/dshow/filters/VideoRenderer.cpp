@@ -100,8 +100,10 @@ struct Picture {
             return false;
         CropPlanes(pixelFormat, planes, strides, src.left, src.top);
         const int sw = src.right - src.left, sh = src.bottom - src.top;
+        // Plain bilinear: the fast variant's horizontal pass misplaces an enlarged picture by
+        // several pixels (full screen showed the picture shifted and stretched).
         sws.reset(sws_getCachedContext(sws.release(), sw, sh, AVPixelFormat(pixelFormat), dw, dh, AV_PIX_FMT_BGR0,
-                                       SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+                                       SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!sws)
             return false;
         scaled.resize(size_t(dw) * size_t(dh) * 4);
@@ -464,6 +466,7 @@ private:
             return;
         static bool registered = [] {
             WNDCLASS wc{};
+            wc.style = CS_DBLCLKS; // double clicks on the picture reach the message drain as such
             wc.lpfnWndProc = VideoWindowProc;
             wc.lpszClassName = kClassName;
             return RegisterClass(&wc) != 0;

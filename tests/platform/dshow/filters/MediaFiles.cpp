@@ -49,6 +49,7 @@ const std::vector<Format>& Formats() {
          {"-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:v", "mpeg2video", "-c:a:0", "ac3", "-c:a:1", "pcm_dvd",
           "-f", "vob"},
          true, true},
+        {"dts", ".vob", {"-c:v", "mpeg2video", "-c:a", "dca", "-strict", "-2", "-f", "vob"}, true, true},
         {"mjpeg", ".avi", {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"}, true, true},
         {"dv", ".avi", {"-c:v", "dvvideo", "-s", "720x576", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"}, true, true},
         {"tone", ".wav", {"-vn", "-c:a", "pcm_s16le"}, false, true},

@@ -1,12 +1,17 @@
-// The SDL2 audio renderer under SDL's dummy driver: it plays a file to its end in real time on
-// its own clock, which follows the played samples, and keeps its volume within range.
+// The SDL2 audio renderer under SDL's dummy and disk drivers: it plays a file to its end in real
+// time on its own clock, which follows the played samples, and shapes the sound by volume and balance.
 #include "MediaFiles.h"
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/filters/FilterUuids.h"
 #include "platform/user/User.h"
 
+#include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 using namespace tlx::dshow;
 using media::MediaGraphTest;
@@ -102,4 +107,69 @@ TEST_F(MediaGraphTest, PlaybackSeeksWhileRunningAndEndsOnce) {
         EXPECT_LT(ended, 1.6);
     }
     graph->Release();
+}
+
+// The volume and the balance shape what the device plays: SDL's disk driver writes the played
+// samples to a file, whose channels' peaks are compared with the file's own.
+TEST_F(MediaGraphTest, AudioRendererAppliesVolumeAndBalanceToTheChannels) {
+    SetMerit(CLSID_DSoundRender, MERIT_PREFERRED);
+    std::string file = media::MakeFile(media::FormatNamed("tone")); // stereo, the same tone on both sides
+    media::RunResult source = media::Run({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-f", "s16le", "-"});
+    ASSERT_TRUE(source.ok);
+    // The largest magnitude of each channel of interleaved 16-bit stereo.
+    auto peaks = [](const std::string& pcm) {
+        std::array<int, 2> peak{0, 0};
+        for (size_t i = 0; i + 4 <= pcm.size(); i += 4)
+            for (int c = 0; c < 2; ++c) {
+                int16_t v = int16_t(uint8_t(pcm[i + 2 * c]) | uint8_t(pcm[i + 2 * c + 1]) << 8);
+                peak[c] = std::max(peak[c], std::abs(int(v)));
+            }
+        return peak;
+    };
+    const std::array<int, 2> original = peaks(source.out);
+    ASSERT_GT(original[0], 1000);
+    ASSERT_EQ(original[0], original[1]);
+
+    struct Case {
+        long volume, balance;
+        double left, right; // the expected factors
+    } cases[] = {
+        {-600, 0, 0.501, 0.501},     // 6 dB down on both sides
+        {0, -2000, 1.0, 0.1},        // the right side 20 dB down
+        {-600, 10000, 0.0, 0.501},   // the left side silent, the right one at the volume
+    };
+    const std::string played = media::ScratchFolder() + "/played.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "volume " << c.volume << ", balance " << c.balance);
+        std::remove(played.c_str());
+        IGraphBuilder* graph = NewGraph();
+        {
+            ASSERT_EQ(graph->RenderFile(reinterpret_cast<LPCWSTR>(media::Ole(file).c_str()), nullptr), S_OK);
+            auto audio = ComPtr<IGraphBuilder>(graph).As<IBasicAudio>(IID_IBasicAudio);
+            ASSERT_TRUE(audio);
+            ASSERT_EQ(audio->put_Volume(c.volume), S_OK);
+            ASSERT_EQ(audio->put_Balance(c.balance), S_OK);
+            long balance = 0;
+            EXPECT_EQ(audio->put_Balance(10001), E_INVALIDARG);
+            EXPECT_EQ(audio->get_Balance(&balance), S_OK);
+            EXPECT_EQ(balance, c.balance) << "a refused balance changes nothing";
+            auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
+            ASSERT_TRUE(SUCCEEDED(control->Run()));
+            long code = 0;
+            ComPtr<IGraphBuilder>(graph).As<IMediaEventEx>(IID_IMediaEventEx)->WaitForCompletion(20000, &code);
+            control->Stop();
+            EXPECT_EQ(code, EC_COMPLETE);
+        }
+        graph->Release();
+        std::ifstream in(played, std::ios::binary);
+        const std::string samples((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GT(samples.size(), 48000u * 4) << "at least a second was played";
+        const std::array<int, 2> peak = peaks(samples);
+        EXPECT_NEAR(peak[0], c.left * original[0], 0.02 * original[0] + 1);
+        EXPECT_NEAR(peak[1], c.right * original[1], 0.02 * original[1] + 1);
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("SDL_DISKAUDIOFILE");
 }

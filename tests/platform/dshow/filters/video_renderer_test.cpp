@@ -1,10 +1,14 @@
 // The video renderer in a window of the owner's: the paused frame painted at the destination
 // rectangle (compared with FFmpeg's decoded frame), scaled when the rectangle shrinks, mouse
 // messages passed to the message drain, and full screen on and off; every picture format the
-// decoder gives painted as it is, with source and destination rectangles, and the current image.
+// decoder gives painted as it is, with source and destination rectangles, and the current image;
+// on a virtual X screen, what the screen shows of it before and after a seek.
 #include "MediaFiles.h"
+#include "tests/platform/display/XServer.h"
+#include "tests/support/TestPaths.h"
 
 #include "platform/com/ComApi.h"
+#include "platform/display/Screen.h"
 #include "platform/dshow/MediaType.h"
 #include "platform/dshow/filters/Decoder.h"
 #include "platform/dshow/filters/FilterUuids.h"
@@ -304,4 +308,80 @@ TEST_F(MediaGraphTest, VideoRendererIgnoresSamplesShorterThanTheirPicture) {
     FreeMediaType(spec.type);
     DestroyWindow(owner);
     UnregisterClass("ShortOwner", nullptr);
+// X and SDL's video keep some allocations for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libdbus\n";
+}
+
+// On a real (virtual) screen: the picture where the destination rectangle puts it inside the
+// renderer's window, the border around it, and after a paused seek the frame asked for.
+TEST_F(MediaGraphTest, VideoRendererOnTheScreenShowsTheDecodedFrames) {
+    tlx::test::XServer server;
+    if (!server.Start(800, 600))
+        GTEST_SKIP() << "no X server to show windows on";
+    if (!tlx::test::HaveProgram("xwd"))
+        GTEST_SKIP() << "xwd is not installed";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    ASSERT_TRUE(tlx::display::InstallScreen());
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "ScreenRendererOwner";
+    RegisterClass(&wc);
+    HWND owner = CreateWindowEx(0, "ScreenRendererOwner", "", WS_POPUP | WS_VISIBLE, 100, 50, 440, 320, nullptr,
+                                nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    const std::string file = media::MakeFile(media::FormatNamed("mpeg1"));
+    const std::string shotFile = std::string(TLX_TEST_BINARY_DIR) + "/renderer " + std::to_string(getpid()) + ".xwd";
+    // The screen's pixels of a w x h part at (x, y), as blue, green, red bytes by row from the top.
+    auto shown = [&](int x, int y, int w, int h) {
+        Pump(300);
+        tlx::test::Screenshot shot;
+        std::vector<unsigned char> bgr;
+        if (!tlx::test::TakeScreenshot(server.Display(), shotFile, &shot))
+            return bgr;
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col) {
+                uint32_t p = shot.At(x + col, y + row);
+                bgr.insert(bgr.end(), {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
+                                       static_cast<unsigned char>(p >> 16)});
+            }
+        return bgr;
+    };
+    IGraphBuilder* graph = NewGraph();
+    {
+        ASSERT_EQ(ShowInOwner(graph, file, owner, GUID_NULL), S_OK);
+        auto window = ComPtr<IGraphBuilder>(graph).As<IVideoWindow>(IID_IVideoWindow);
+        auto video = ComPtr<IGraphBuilder>(graph).As<IBasicVideo2>(IID_IBasicVideo2);
+        // The renderer's window at (20, 10) in the owner, the picture at (40, 30) inside it.
+        ASSERT_EQ(window->SetWindowPosition(20, 10, 400, 300), S_OK);
+        ASSERT_EQ(video->SetDestinationPosition(40, 30, 320, 240), S_OK);
+        auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
+        auto seeking = ComPtr<IGraphBuilder>(graph).As<IMediaSeeking>(IID_IMediaSeeking);
+        OAFilterState state = 0;
+        control->Pause();
+        ASSERT_EQ(control->GetState(10000, &state), S_OK);
+        const int left = 100 + 20 + 40, top = 50 + 10 + 30;
+        EXPECT_GT(media::Psnr(shown(left, top, 320, 240), media::DecodeFrameAt(file, 0)), 35.0);
+        const std::vector<unsigned char> border = shown(100 + 20 + 5, 50 + 10 + 5, 1, 1);
+        EXPECT_EQ(border, (std::vector<unsigned char>{0, 0, 0})) << "the border around the picture is black";
+        const std::vector<unsigned char> outside = shown(100 + 5, 50 + 5, 1, 1);
+        EXPECT_EQ(outside, (std::vector<unsigned char>{255, 255, 255})) << "the owner's own background";
+
+        // The picture shown at 1.02 s started within the frame time (0.04 s) before it; FFmpeg gives
+        // the first picture starting at or after the time asked for.
+        LONGLONG at = 10200000;
+        ASSERT_EQ(seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+        ASSERT_EQ(control->GetState(10000, &state), S_OK);
+        const std::vector<unsigned char> later = shown(left, top, 320, 240);
+        EXPECT_GT(media::Psnr(later, media::DecodeFrameAt(file, 1.02 - 0.039)), 35.0) << "the frame at 1.02 s";
+        EXPECT_LT(media::Psnr(later, media::DecodeFrameAt(file, 0)), 30.0) << "not the first one any more";
+        control->Stop();
+    }
+    graph->Release();
+    DestroyWindow(owner);
+    UnregisterClass("ScreenRendererOwner", nullptr);
+    tlx::display::RemoveScreen();
 }
