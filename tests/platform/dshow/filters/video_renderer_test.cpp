@@ -308,6 +308,8 @@ TEST_F(MediaGraphTest, VideoRendererIgnoresSamplesShorterThanTheirPicture) {
     FreeMediaType(spec.type);
     DestroyWindow(owner);
     UnregisterClass("ShortOwner", nullptr);
+}
+
 // X and SDL's video keep some allocations for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libdbus\n";
