@@ -528,6 +528,40 @@ TEST_F(GraphBuilding, ConnectionsAreLoggedAndFailuresAreErrors) {
     EXPECT_TRUE(graph.ConnectPinToFilter(audio.Get(), renderer.Get()));
 }
 
+// The older Windows Media source's stream type, its compressed subtypes and the video handler.
+DEFINE_GUID(kWmStream, 0x18056900, 0xC406, 0x11D0, 0xA5, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00);
+DEFINE_GUID(kWmVideo, 0xBC19EFC0, 0x5B4D, 0x11CF, 0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B);
+DEFINE_GUID(kWmAudio, 0xF8699E40, 0x5B4D, 0x11CF, 0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B);
+DEFINE_GUID(kIcmHandler, 0xB9D1F322, 0xC401, 0x11D0, 0xA5, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00);
+
+// The older Windows Media source's compressed streams go through their handlers, whose outputs
+// are handed out; a handler that does not connect leaves the stream's own pin.
+TEST_F(GraphBuilding, OldWindowsMediaStreamsGoThroughTheirHandlers) {
+    // The older source (chosen by the setting) hands out the two compressed streams.
+    g_source = Script{false, GUID_NULL, {{TypeOf(kWmStream, kWmVideo)}, {TypeOf(kWmStream, kWmAudio)}}, {}};
+    tlx::com::RegisterClassObject(CLSID_WMSourceOld, []() -> IUnknown* {
+        return static_cast<IBaseFilter*>(new ScriptedFilter(CLSID_WMSourceOld, g_source));
+    });
+    // Only the video handler is there.
+    g_dvSplitter = Script{true, kWmStream, {{TypeOf(MEDIATYPE_Video, MEDIASUBTYPE_RGB24)}}, {}};
+    tlx::com::RegisterClassObject(kIcmHandler, []() -> IUnknown* {
+        return static_cast<IBaseFilter*>(new ScriptedFilter(kIcmHandler, g_dvSplitter));
+    });
+    UseWMSource = 1;
+    {
+        xFilterGraph graph;
+        iPin video, audio;
+        ASSERT_TRUE(AddSource(graph, TempPath("old.wmv"), nullptr, &video, &audio)) << log.All();
+        EXPECT_EQ(video.GetFilter().GetName(), "WM ICM Handler");
+        EXPECT_TRUE(video.GetMediaType(false).majortype == MEDIATYPE_Video);
+        EXPECT_EQ(log.Count("Trying to connect WM ACM Handler"), 1);
+        EXPECT_EQ(log.LevelOf("Connect Failed"), 2);
+        EXPECT_EQ(audio.GetFilter().GetName(), "Windows Media Source"); // the stream's own pin
+    }
+    tlx::com::UnregisterClassObject(kIcmHandler);
+    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+}
+
 // A conversion-shaped graph: a file's source section on to the maker's MPEG encoders and
 // elementary-stream writers, run to its end; FFmpeg reads the streams back.
 TEST_F(GraphBuilding, ASourceSectionFeedsTheMakersEncodersToTheEnd) {
