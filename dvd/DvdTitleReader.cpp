@@ -187,6 +187,22 @@ int32_t DvdTitleReader::read(void* buffer, int32_t count) {
     return done;
 }
 
+bool DvdTitleReader::seek(int64_t offset) {
+    if (!joined_ || offset < 0)
+        return false;
+    if (ranges_.empty())
+        return joined_->seek(offset);
+    for (size_t i = 0; i < ranges_.size(); ++i) {
+        const int64_t bytes = (ranges_[i].end - ranges_[i].start) * int64_t(kSectorSize);
+        if (offset < bytes) {
+            range_ = i;
+            return joined_->seek(ranges_[i].start * int64_t(kSectorSize) + offset);
+        }
+        offset -= bytes;
+    }
+    return false;
+}
+
 int64_t DvdTitleReader::size() const {
     if (!joined_)
         return -1;

@@ -37,6 +37,9 @@ public:
     bool atEnd();
     // Bytes of the selected range, or of the whole joined stream; -1 without one.
     int64_t size() const;
+    // Moves to `offset` bytes into the selected ranges (or the whole joined stream); false past
+    // the end or without files.
+    bool seek(int64_t offset);
     int closeFiles();
 
     // True when the 2048-byte block begins with a DVD navigation pack: an MPEG-2 pack header, a system

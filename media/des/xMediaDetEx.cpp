@@ -57,43 +57,33 @@ void xMediaDetEx::StopGraph() {
 }
 
 bool xMediaDetEx::OpenFile(const char* path, DirectShow::iPin* videoPin, DirectShow::iPin* audioPin) {
+    return Open(path, videoPin, audioPin, nullptr, nullptr);
+}
+
+bool xMediaDetEx::OpenDvd(const char* listFile, DirectShow::iPin* videoPin, DirectShow::iPin* audioPin,
+                          const DirectShow::DvdTitleSource* source, const char* subpictureFolder) {
+    return source && Open(listFile, videoPin, audioPin, source, subpictureFolder);
+}
+
+bool xMediaDetEx::Open(const char* path, DirectShow::iPin* videoPin, DirectShow::iPin* audioPin,
+                       const DirectShow::DvdTitleSource* dvd, const char* subpictureFolder) {
     Close();
     if (!path || !*path || !m_graph.Create(nullptr))
         return false;
     m_graph.SetNotify(this, false);
-    // The source section: the file's source filter and, when it hands out a byte stream, the
-    // splitter that reads every container the platform knows.
-    IBaseFilter* raw = nullptr;
-    std::u16string name = tlx::com::ToOle(path);
-    if (m_graph.Get()->AddSourceFilter(reinterpret_cast<LPCWSTR>(name.c_str()), nullptr, &raw) < 0 || !raw) {
+    bool opened = dvd ? m_graph.AddDvdSource(path, nullptr, &m_videoPin, &m_audioPin, dvd, subpictureFolder)
+                      : m_graph.AddSourceFile(path, nullptr, &m_videoPin, &m_audioPin);
+    if (!opened) {
         Close();
         return false;
-    }
-    DirectShow::iBaseFilter source(raw);
-    raw->Release();
-    source.FindOutputPin(m_videoPin, MEDIATYPE_Video);
-    source.FindOutputPin(m_audioPin, MEDIATYPE_Audio);
-    if (!m_videoPin.IsValid() && !m_audioPin.IsValid()) {
-        DirectShow::xBaseFilter splitter;
-        DirectShow::iPin out = source.GetOutputPin(0);
-        if (!out.IsValid() || !splitter.Create(CLSID_MediaSplitter) ||
-            m_graph.Get()->AddFilter(splitter.Get(), reinterpret_cast<LPCWSTR>(u"Splitter")) < 0) {
-            Close();
-            return false;
-        }
-        DirectShow::iPin in = splitter.GetInputPin(0);
-        if (!in.IsValid() || m_graph.Get()->ConnectDirect(out.Get(), in.Get(), nullptr) < 0) {
-            Close();
-            return false;
-        }
-        splitter.FindOutputPin(m_videoPin, MEDIATYPE_Video);
-        splitter.FindOutputPin(m_audioPin, MEDIATYPE_Audio);
     }
     if (videoPin)
         videoPin->Assign(m_videoPin);
     if (audioPin)
         audioPin->Assign(m_audioPin);
     m_path = path;
+    m_dvd = dvd;
+    m_subpictureFolder = dvd && subpictureFolder ? subpictureFolder : "";
     m_state = 1;
     return true;
 }
@@ -145,15 +135,22 @@ bool xMediaDetEx::GrabFrame(GrabRequest& request) {
     m_request = request;
     if (!m_request.file.IsEmpty() && m_request.file != m_path)
         Close();
-    if (m_state == 0)
-        OpenFile(m_request.file.IsEmpty() ? static_cast<const char*>(m_path) : static_cast<const char*>(m_request.file));
+    if (m_state == 0) {
+        const char* path =
+            m_request.file.IsEmpty() ? static_cast<const char*>(m_path) : static_cast<const char*>(m_request.file);
+        // A DVD title opened last is opened again as a title (its list file is the path).
+        if (m_dvd && m_request.file.IsEmpty())
+            Open(path, nullptr, nullptr, m_dvd, m_subpictureFolder.IsEmpty() ? nullptr : (LPCSTR)m_subpictureFolder);
+        else
+            OpenFile(path);
+    }
     if (m_state == 0)
         return false;
     if (m_state == 1 && !BuildGrabChain())
         return false;
 
     Info("Getting Duration");
-    LONGLONG duration = m_graph.GetDuration();
+    LONGLONG duration = m_dvd ? LONGLONG(m_dvd->lengthInSeconds) * 10000000 : m_graph.GetDuration();
     // A time at or past the end asks for the last picture, which starts one frame before it.
     if (duration > 0 && m_request.time >= duration)
         m_request.time = std::max<LONGLONG>(0, duration - m_frameTime);

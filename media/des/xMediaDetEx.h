@@ -1,10 +1,11 @@
-// The frame grabber: opens a file in a filter graph of its own, hangs a Sample Grabber (24-bit RGB
+// The frame grabber: opens a file or a DVD title in a filter graph of its own, hangs a Sample Grabber (24-bit RGB
 // only) and a Null Renderer behind the video output, seeks, pauses and takes the first picture
 // the grabber sees at that time as a 24-bit DIB, resized on request or saved as a .bmp file.
 // Everything runs on the calling thread except the buffer callback, which runs on a streaming
 // thread and hands over through a completion signal of this object alone.
 #pragma once
 
+#include "media/DvdTitleSource.h"
 #include "media/xFilterGraph.h"
 #include "media/xSampleGrabber.h"
 
@@ -43,6 +44,11 @@ public:
 
     void Close();
     bool OpenFile(const char* path, DirectShow::iPin* videoPin = nullptr, DirectShow::iPin* audioPin = nullptr);
+    // A DVD title: the title's VOB list file and its record (borrowed; it must outlive the
+    // grabber's use of it), subpicture files going into the folder. Grabs take the title's length
+    // from the record.
+    bool OpenDvd(const char* listFile, DirectShow::iPin* videoPin, DirectShow::iPin* audioPin,
+                 const DirectShow::DvdTitleSource* source, const char* subpictureFolder);
     bool GrabFrame(GrabRequest& request);
     int State() const { return m_state; }
 
@@ -51,6 +57,8 @@ public:
     void OnGraphEvent(DirectShow::xFilterGraph* graph, long code, LONG_PTR param1, LONG_PTR param2) override;
 
 private:
+    bool Open(const char* path, DirectShow::iPin* videoPin, DirectShow::iPin* audioPin,
+              const DirectShow::DvdTitleSource* dvd, const char* subpictureFolder);
     bool BuildGrabChain();
     void Signal();
     // Waits for the picture, the end of the stream or the time-out; true only with a picture.
@@ -62,6 +70,8 @@ private:
     GrabRequest m_request;
     DirectShow::iPin m_videoPin, m_audioPin;
     CString m_path;
+    const DirectShow::DvdTitleSource* m_dvd = nullptr; // the title opened last, borrowed
+    CString m_subpictureFolder;
     DirectShow::xSampleGrabber m_grabber;
     SIZE m_frameSize{0, 0};
     LONGLONG m_frameTime = 0; // the length of one frame, 100-ns units

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 namespace tlx::maker {
 
@@ -22,12 +23,17 @@ class PackReader {
 public:
     virtual ~PackReader() = default;
     virtual int64_t Read(uint8_t* buffer, int64_t count) = 0;
+    // Positions count from the start of what the reader delivers.
+    virtual bool Seek(int64_t offset) = 0;
+    virtual int64_t Size() = 0;
 };
 
 class JoinedReader final : public PackReader {
 public:
     explicit JoinedReader(const std::vector<std::string>& files) : m_reader(files) {}
     int64_t Read(uint8_t* buffer, int64_t count) override { return m_reader.read(buffer, count); }
+    bool Seek(int64_t offset) override { return m_reader.seek(offset); }
+    int64_t Size() override { return m_reader.size(); }
 
 private:
     mpdx::MultiFileReader m_reader;
@@ -43,15 +49,133 @@ public:
     }
     bool Ok() const { return m_ok; }
     int64_t Read(uint8_t* buffer, int64_t count) override { return m_reader.read(buffer, int32_t(count)); }
+    bool Seek(int64_t offset) override { return m_reader.seek(offset); }
+    int64_t Size() override { return m_reader.size(); }
 
 private:
     mpdx::DvdTitleReader m_reader;
     bool m_ok = false;
 };
 
-class MultiFileStream final : public dshow::CSourceStream {
+// The packs of the settings: the chain's cells, or the joined files. Null (with `failed`) when the
+// chain cannot be read.
+std::unique_ptr<PackReader> MakeReader(const MultiFileSource::Settings& s, bool* failed) {
+    *failed = false;
+    if (s.chainMode && s.titleSet >= 1 && !s.files.empty()) {
+        const std::string folder = std::filesystem::path(s.files.front()).parent_path().string();
+        auto chain = std::make_unique<ChainReader>(folder.empty() ? "." : folder, s.titleSet, s.pgc);
+        *failed = !chain->Ok();
+        return chain;
+    }
+    return std::make_unique<JoinedReader>(s.files);
+}
+
+// The chosen audio tracks and subpictures, their files made anew; null with `failed` when one
+// cannot be made.
+std::unique_ptr<PackDemux> MakeDemux(const MultiFileSource::Settings& s, bool* failed) {
+    auto demux = std::make_unique<PackDemux>();
+    for (const auto& [file, stream] : s.audio)
+        *failed = *failed || !demux->AddAudio(stream, file);
+    for (const auto& [file, stream] : s.subpictures)
+        *failed = *failed || !demux->AddSubpicture(stream, file);
+    return demux;
+}
+
+// The output pushes packs to a pin that takes samples (a file writer), or is read by a pin that
+// pulls (a splitter) through IAsyncReader. Pulled, the packs read in order from the start pass
+// through the same extraction of audio tracks and subpictures while the graph runs.
+class MultiFileStream final : public dshow::CSourceStream, public IAsyncReader {
 public:
     explicit MultiFileStream(MultiFileSource* source) : CSourceStream(source, u"Output", 0), m_source(source) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IAsyncReader)
+            return tlx::com::GiveInterface(static_cast<IAsyncReader*>(this), ppv);
+        if (riid == IID_IMediaSeeking && m_pull) // the puller seeks
+            return (*ppv = nullptr, E_NOINTERFACE);
+        return CSourceStream::QueryInterface(riid, ppv);
+    }
+    ULONG AddRef() override { return CSourceStream::AddRef(); }
+    ULONG Release() override { return CSourceStream::Release(); }
+
+    HRESULT CompleteConnect(IPin* receivePin) override {
+        IMemInputPin* input = nullptr;
+        if (SUCCEEDED(receivePin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input))) && input) {
+            input->Release();
+            m_pull = false;
+            return CSourceStream::CompleteConnect(receivePin);
+        }
+        m_pull = true;
+        return S_OK;
+    }
+    void BreakConnect() override {
+        CSourceStream::BreakConnect();
+        std::lock_guard<std::mutex> lock(m_pullLock);
+        m_pull = false;
+        m_pulled.reset();
+        m_pulledDemux.reset();
+    }
+    HRESULT Active() override {
+        if (!m_pull)
+            return CSourceStream::Active();
+        std::lock_guard<std::mutex> lock(m_pullLock);
+        const MultiFileSource::Settings s = m_source->Current();
+        m_pulled = MakeReader(s, &m_pullFailed);
+        m_pulledDemux = MakeDemux(s, &m_pullFailed);
+        m_fed = 0;
+        return S_OK;
+    }
+    HRESULT Inactive() override {
+        if (!m_pull)
+            return CSourceStream::Inactive();
+        std::lock_guard<std::mutex> lock(m_pullLock);
+        if (m_pulledDemux)
+            m_pulledDemux->Close();
+        m_pulledDemux.reset();
+        return S_OK;
+    }
+
+    // IAsyncReader: synchronous reads only (what the splitter uses).
+    HRESULT RequestAllocator(IMemAllocator*, ALLOCATOR_PROPERTIES*, IMemAllocator**) override { return E_NOTIMPL; }
+    HRESULT Request(IMediaSample*, DWORD_PTR) override { return E_NOTIMPL; }
+    HRESULT WaitForNext(DWORD, IMediaSample**, DWORD_PTR*) override { return E_NOTIMPL; }
+    HRESULT SyncReadAligned(IMediaSample*) override { return E_NOTIMPL; }
+    HRESULT SyncRead(LONGLONG position, LONG length, BYTE* buffer) override {
+        if (!buffer || position < 0 || length < 0)
+            return E_INVALIDARG;
+        std::lock_guard<std::mutex> lock(m_pullLock);
+        PackReader* reader = PulledReader();
+        if (!reader)
+            return E_FAIL;
+        if (!reader->Seek(position))
+            return S_FALSE;
+        int64_t got = 0;
+        while (got < length) {
+            const int64_t n = reader->Read(buffer + got, length - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        // The packs that continue what was extracted so far go through the extraction.
+        if (m_pulledDemux && position <= m_fed) {
+            while (m_fed + kPack <= position + got) {
+                if (!m_pulledDemux->Feed(buffer + (m_fed - position), size_t(kPack)))
+                    return E_FAIL;
+                m_fed += kPack;
+            }
+        }
+        return got == length ? S_OK : S_FALSE;
+    }
+    HRESULT Length(LONGLONG* total, LONGLONG* available) override {
+        if (!total || !available)
+            return E_POINTER;
+        std::lock_guard<std::mutex> lock(m_pullLock);
+        PackReader* reader = PulledReader();
+        *total = *available = reader ? reader->Size() : 0;
+        return reader ? S_OK : E_FAIL;
+    }
+    HRESULT BeginFlush() override { return S_OK; }
+    HRESULT EndFlush() override { return S_OK; }
 
     HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override {
         return pmt->majortype == MEDIATYPE_Stream && pmt->subtype == MEDIASUBTYPE_MPEG2_PROGRAM ? S_OK : S_FALSE;
@@ -72,21 +196,9 @@ public:
     }
 
     void OnSegmentStart(REFERENCE_TIME) override {
-        m_demux = std::make_unique<PackDemux>();
-        m_failed = false;
         const MultiFileSource::Settings s = m_source->Current();
-        if (s.chainMode && s.titleSet >= 1 && !s.files.empty()) {
-            const std::string folder = std::filesystem::path(s.files.front()).parent_path().string();
-            auto chain = std::make_unique<ChainReader>(folder.empty() ? "." : folder, s.titleSet, s.pgc);
-            m_failed = !chain->Ok();
-            m_reader = std::move(chain);
-        } else {
-            m_reader = std::make_unique<JoinedReader>(s.files);
-        }
-        for (const auto& [file, stream] : s.audio)
-            m_failed = m_failed || !m_demux->AddAudio(stream, file);
-        for (const auto& [file, stream] : s.subpictures)
-            m_failed = m_failed || !m_demux->AddSubpicture(stream, file);
+        m_reader = MakeReader(s, &m_failed);
+        m_demux = MakeDemux(s, &m_failed);
     }
 
     HRESULT FillBuffer(IMediaSample* sample) override {
@@ -113,10 +225,25 @@ public:
     }
 
 private:
+    // The pulled reader, made from the settings when first asked for (while stopped, for the
+    // splitter's look at the stream) and anew each time the graph starts.
+    PackReader* PulledReader() {
+        if (!m_pulled)
+            m_pulled = MakeReader(m_source->Current(), &m_pullFailed);
+        return m_pullFailed ? nullptr : m_pulled.get();
+    }
+
     MultiFileSource* m_source;
     std::unique_ptr<PackReader> m_reader;
     std::unique_ptr<PackDemux> m_demux;
     bool m_failed = false;
+
+    std::mutex m_pullLock;
+    bool m_pull = false;
+    std::unique_ptr<PackReader> m_pulled;
+    std::unique_ptr<PackDemux> m_pulledDemux;
+    bool m_pullFailed = false;
+    int64_t m_fed = 0; // the bytes from the start that went through the extraction
 };
 
 } // namespace

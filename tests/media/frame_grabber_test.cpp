@@ -4,10 +4,14 @@
 // callback's log line queued for the user-interface thread; no callback once a grab returned.
 #include "media/des/xMediaDetEx.h"
 
+#include "tests/dvd/DvdTestSupport.h"
 #include "tests/platform/dshow/filters/MediaFiles.h"
 
 #include "foundation/wnd/xDib.h"
 #include "foundation/xLogger.h"
+#include "platform/com/ComApi.h"
+#include "platform/maker/MakerClasses.h"
+#include "platform/maker/MakerInterfaces.h"
 #include "platform/user/User.h"
 #include "platform/win32/SyncApi.h"
 
@@ -246,6 +250,101 @@ TEST_F(FrameGrabber, CallbackLogLineIsQueuedForTheUserInterfaceThread) {
     for (const char* line : {"Getting Duration", "SetPosition 0", "Setting Pause Mode", "OnGrabberSample",
                              "Setting Stop Mode", "Ok"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
+// ---- a DVD title
+
+class DvdFrameGrabber : public FrameGrabber {
+protected:
+    void SetUp() override {
+        FrameGrabber::SetUp();
+        tlx::maker::RegisterMakerClasses();
+        const auto dvd = dvdtest::referenceSet(dvdtest::Reference::Pal) / "VIDEO_TS";
+        title.listfile = TempPath("title 1.lst");
+        std::ofstream(title.listfile, std::ios::binary)
+            << (dvd / "VTS_01_0.VOB").string() << "\r\n" << (dvd / "VTS_01_1.VOB").string() << "\r\n";
+        title.title = 1;
+        title.pgc = 1;
+        title.audioTracks = {{128, ""}};
+    }
+    // The title's chain as the source reads it, for FFmpeg to decode.
+    std::string ChainFile() {
+        IBaseFilter* filter = nullptr;
+        EXPECT_EQ(CoCreateInstance(CLSID_MakerMultiFileSource, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(&filter)),
+                  S_OK);
+        tlx::dshow::ComPtr<IBaseFilter> source = tlx::dshow::ComPtr<IBaseFilter>::Adopt(filter);
+        source.As<IFileSourceFilter>(IID_IFileSourceFilter)->Load(media::Ole(title.listfile).c_str(), nullptr);
+        auto settings = source.As<tlx::maker::IDvdSourceSettings>(IID_IDvdSourceSettings);
+        settings->SetTitle(title.title);
+        settings->SetPgc(title.pgc);
+        settings->SetChainMode(1);
+        IPin* pin = fake::PinOf(filter, PINDIR_OUTPUT);
+        auto reader = tlx::dshow::ComPtr<IPin>::Adopt(pin).As<IAsyncReader>(IID_IAsyncReader);
+        LONGLONG total = 0, available = 0;
+        reader->Length(&total, &available);
+        std::vector<char> bytes(static_cast<size_t>(total));
+        EXPECT_EQ(reader->SyncRead(0, LONG(total), reinterpret_cast<BYTE*>(bytes.data())), S_OK);
+        std::string path = TempPath("chain.vob");
+        std::ofstream(path, std::ios::binary).write(bytes.data(), long(bytes.size()));
+        return path;
+    }
+    DirectShow::DvdTitleSource title;
+};
+
+// Pictures at the start and the middle of the title are FFmpeg's; the end is the record's length
+// (less one frame), not the stream's.
+TEST_F(DvdFrameGrabber, TitlePicturesAreFFmpegsFramesAndTheEndIsTheRecords) {
+    constexpr LONGLONG kFrame = 400000;
+    const std::string chain = ChainFile();
+    const double seconds = media::ProbeDuration(chain);
+    ASSERT_GT(seconds, 2.0);
+    title.lengthInSeconds = int(seconds);
+    xMediaDetEx grabber;
+    DirectShow::iPin video, audio;
+    ASSERT_TRUE(grabber.OpenDvd(title.listfile.c_str(), &video, &audio, &title, nullptr));
+    EXPECT_TRUE(video.IsValid() && audio.IsValid());
+    const LONGLONG end = LONGLONG(title.lengthInSeconds) * 10000000;
+    for (LONGLONG asked : {LONGLONG(0), end / 2}) {
+        SCOPED_TRACE(asked);
+        xMediaDetEx::GrabRequest request;
+        request.time = asked;
+        ASSERT_TRUE(grabber.GrabFrame(request));
+        EXPECT_EQ(request.time, asked);
+        std::unique_ptr<xDib> picture(static_cast<xDib*>(request.picture));
+        ASSERT_TRUE(picture);
+        std::vector<unsigned char> expected = FrameShowingAt(chain, double(request.time) / 1e7);
+        std::vector<unsigned char> got = TopDown(*picture);
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_GT(media::Psnr(got, expected), 40.0);
+    }
+    // Past the end, and a record shorter than the stream: the record's end less one frame.
+    for (int length : {title.lengthInSeconds, 1}) {
+        SCOPED_TRACE(length);
+        title.lengthInSeconds = length;
+        xMediaDetEx::GrabRequest late;
+        late.time = 3600 * 10000000LL;
+        grabber.GrabFrame(late);
+        EXPECT_EQ(late.time, length * 10000000LL - kFrame);
+        delete static_cast<xDib*>(late.picture);
+    }
+
+    // A file request after the title is a file again: its own duration.
+    std::string mpeg = media::MakeFile(media::FormatNamed("mpeg2"));
+    xMediaDetEx::GrabRequest request;
+    request.file = mpeg.c_str();
+    request.time = 3600 * 10000000LL;
+    grabber.GrabFrame(request);
+    EXPECT_NEAR(double(request.time), media::ProbeDuration(mpeg) * 1e7 - kFrame, kFrame);
+    delete static_cast<xDib*>(request.picture);
+}
+
+TEST_F(DvdFrameGrabber, ATitleWhoseListIsMissingDoesNotOpen) {
+    title.listfile = TempPath("missing.lst");
+    xMediaDetEx grabber;
+    EXPECT_FALSE(grabber.OpenDvd(title.listfile.c_str(), nullptr, nullptr, &title, nullptr));
+    EXPECT_EQ(grabber.State(), 0);
+    EXPECT_FALSE(grabber.OpenDvd(title.listfile.c_str(), nullptr, nullptr, nullptr, nullptr));
 }
 
 } // namespace

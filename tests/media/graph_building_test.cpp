@@ -528,6 +528,72 @@ TEST_F(GraphBuilding, ConnectionsAreLoggedAndFailuresAreErrors) {
     EXPECT_TRUE(graph.ConnectPinToFilter(audio.Get(), renderer.Get()));
 }
 
+// The older Windows Media source's stream type, its compressed subtypes and the video handler.
+DEFINE_GUID(kWmStream, 0x18056900, 0xC406, 0x11D0, 0xA5, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00);
+DEFINE_GUID(kWmVideo, 0xBC19EFC0, 0x5B4D, 0x11CF, 0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B);
+DEFINE_GUID(kWmAudio, 0xF8699E40, 0x5B4D, 0x11CF, 0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B);
+DEFINE_GUID(kIcmHandler, 0xB9D1F322, 0xC401, 0x11D0, 0xA5, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00);
+
+// The older Windows Media source's compressed streams go through their handlers, whose outputs
+// are handed out; a handler that does not connect leaves the stream's own pin.
+TEST_F(GraphBuilding, OldWindowsMediaStreamsGoThroughTheirHandlers) {
+    // The older source (chosen by the setting) hands out the two compressed streams.
+    g_source = Script{false, GUID_NULL, {{TypeOf(kWmStream, kWmVideo)}, {TypeOf(kWmStream, kWmAudio)}}, {}};
+    tlx::com::RegisterClassObject(CLSID_WMSourceOld, []() -> IUnknown* {
+        return static_cast<IBaseFilter*>(new ScriptedFilter(CLSID_WMSourceOld, g_source));
+    });
+    // Only the video handler is there.
+    g_dvSplitter = Script{true, kWmStream, {{TypeOf(MEDIATYPE_Video, MEDIASUBTYPE_RGB24)}}, {}};
+    tlx::com::RegisterClassObject(kIcmHandler, []() -> IUnknown* {
+        return static_cast<IBaseFilter*>(new ScriptedFilter(kIcmHandler, g_dvSplitter));
+    });
+    UseWMSource = 1;
+    {
+        xFilterGraph graph;
+        iPin video, audio;
+        ASSERT_TRUE(AddSource(graph, TempPath("old.wmv"), nullptr, &video, &audio)) << log.All();
+        EXPECT_EQ(video.GetFilter().GetName(), "WM ICM Handler");
+        EXPECT_TRUE(video.GetMediaType(false).majortype == MEDIATYPE_Video);
+        EXPECT_EQ(log.Count("Trying to connect WM ACM Handler"), 1);
+        EXPECT_EQ(log.LevelOf("Connect Failed"), 2);
+        EXPECT_EQ(audio.GetFilter().GetName(), "Windows Media Source"); // the stream's own pin
+    }
+    tlx::com::UnregisterClassObject(kIcmHandler);
+    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+}
+
+// A conversion-shaped graph: a file's source section on to the maker's MPEG encoders and
+// elementary-stream writers, run to its end; FFmpeg reads the streams back.
+TEST_F(GraphBuilding, ASourceSectionFeedsTheMakersEncodersToTheEnd) {
+    const std::string file = media::MakeFile(media::FormatNamed("mjpeg"));
+    const std::string m2v = TempPath("out.m2v"), mp2 = TempPath("out.mp2");
+    {
+        xFilterGraph graph;
+        iPin video, audio;
+        ASSERT_TRUE(AddSource(graph, file, nullptr, &video, &audio)) << log.All();
+        auto videoEncoder = media::AddFilter(graph.Get(), CLSID_MakerMpegVideoEncoder, u"Video Encoder");
+        auto audioEncoder = media::AddFilter(graph.Get(), CLSID_MakerMpegAudioEncoder, u"Audio Encoder");
+        auto videoWriter = media::AddFilter(graph.Get(), CLSID_MakerEsFileWriter, u"Video Writer");
+        auto audioWriter = media::AddFilter(graph.Get(), CLSID_MakerEsFileWriter, u"Audio Writer");
+        videoWriter.As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(media::Ole(m2v).c_str(), nullptr);
+        audioWriter.As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(media::Ole(mp2).c_str(), nullptr);
+        ASSERT_TRUE(graph.ConnectPinToFilter(video.Get(), videoEncoder.Get())) << log.All();
+        ASSERT_TRUE(graph.ConnectPinToFilter(audio.Get(), audioEncoder.Get())) << log.All();
+        ASSERT_TRUE(graph.ConnectFilters(videoEncoder.Get(), videoWriter.Get(), 0, 0)) << log.All();
+        ASSERT_TRUE(graph.ConnectFilters(audioEncoder.Get(), audioWriter.Get(), 0, 0)) << log.All();
+        EXPECT_EQ(media::RunToEnd(graph.Get()), EC_COMPLETE);
+    }
+    auto codec = [](const std::string& path) {
+        std::string out = media::Run({"ffprobe", "-v", "error", "-select_streams", "0", "-show_entries",
+                                      "stream=codec_name", "-of", "default=nw=1:nk=1", path})
+                              .out;
+        return out.substr(0, out.find('\n'));
+    };
+    EXPECT_EQ(codec(m2v), "mpeg2video");
+    EXPECT_EQ(codec(mp2), "mp2");
+    EXPECT_EQ(media::ProbeFrameCount(m2v, "v"), media::ProbeFrameCount(file, "v"));
+}
+
 // ---- the DVD title
 
 class DvdSection : public GraphBuilding {
@@ -578,10 +644,39 @@ TEST_F(DvdSection, TheTitlesTracksAndSubpicturesReachTheSource) {
         EXPECT_EQ(s.audio, c.audio);
         EXPECT_EQ(s.subpictures, c.subpictures);
         EXPECT_EQ(log.Count("AddDvd: No Audio Track"), c.tracks.empty() ? 1 : 0);
+        EXPECT_TRUE(video.IsValid() && audio.IsValid()) << log.All();
         for (const char* name :
              {"Quorvane Multiple Filesource-Filter", "MPEG-2 Splitter-Filter", "MPEG-2 Decoder Filter"})
             EXPECT_EQ(NamesLike(graph.Get(), name), 1) << name;
     }
+}
+
+// The title plays to its end through the decoder that waited in the graph, and with two tracks
+// each is written to its own file as it passes.
+TEST_F(DvdSection, TheTitleRunsThroughTheWaitingDecoder) {
+    const std::string ac3 = TempPath("t_128.ac3"), mp2 = TempPath("t_192.mpa");
+    title.audioTracks = {{128, ac3}, {0xC0, mp2}};
+    {
+        xFilterGraph graph;
+        iPin video, audio;
+        ASSERT_TRUE(graph.AddDvdSource("Title 1", nullptr, &video, &audio, &title, nullptr));
+        // Pictures as the frame grabber takes them: the video is decoded on the way.
+        auto grabber = media::AddFilter(graph.Get(), CLSID_SampleGrabber, u"Grabber");
+        xMediaType rgb;
+        rgb.BuildVideoType(24, SIZE{0, 0});
+        ComPtr<IBaseFilter>(grabber).As<ISampleGrabber>(IID_ISampleGrabber)->SetMediaType(&rgb);
+        auto renderer = media::AddFilter(graph.Get(), CLSID_NullRenderer, u"Video Null");
+        ASSERT_TRUE(graph.ConnectPinToFilter(video.Get(), grabber.Get())) << log.All();
+        ASSERT_TRUE(graph.ConnectFilters(grabber.Get(), renderer.Get(), 0, 0));
+        IPin* connected = nullptr;
+        ASSERT_EQ(video.Get()->ConnectedTo(&connected), S_OK);
+        iBaseFilter next = iPin(connected).GetFilter();
+        EXPECT_EQ(next.GetName(), "MPEG-2 Decoder Filter");
+        connected->Release();
+        EXPECT_EQ(media::RunToEnd(graph.Get()), EC_COMPLETE);
+    }
+    EXPECT_GT(fs::file_size(ac3), 0u);
+    EXPECT_GT(fs::file_size(mp2), 0u);
 }
 
 TEST_F(DvdSection, AListThatCannotBeReadFails) {

@@ -132,5 +132,44 @@ TEST_F(MultiFile, AMissingListOrTitleSetFails) {
               EC_ERRORABORT);
 }
 
+// Read by a splitter (IAsyncReader), the source gives the same chain, at any position.
+TEST_F(MultiFile, ChainsAreReadAtAnyPositionWhenPulled) {
+    const auto dvd = dvdtest::referenceSet(dvdtest::Reference::Pal) / "VIDEO_TS";
+    const std::string list = Scratch("pulled.lst");
+    WriteList(list, {(dvd / "VTS_01_0.VOB").string(), (dvd / "VTS_01_1.VOB").string()});
+    std::vector<uint8_t> both;
+    for (int pgc : {1, 2}) {
+        IBaseFilter* filter = Create(CLSID_MakerMultiFileSource);
+        tlx::com::ComPtr<IBaseFilter> source(filter);
+        ASSERT_EQ(source.As<IFileSourceFilter>(IID_IFileSourceFilter)->Load(tlx::com::ToOle(list).c_str(), nullptr), S_OK);
+        auto settings = source.As<IDvdSourceSettings>(IID_IDvdSourceSettings);
+        settings->SetTitle(1);
+        settings->SetPgc(pgc);
+        settings->SetChainMode(1);
+        IEnumPins* pins = nullptr;
+        IPin* pin = nullptr;
+        filter->EnumPins(&pins);
+        pins->Next(1, &pin, nullptr);
+        pins->Release();
+        auto reader = tlx::com::ComPtr<IPin>::Adopt(pin).As<IAsyncReader>(IID_IAsyncReader);
+        ASSERT_TRUE(reader);
+        LONGLONG total = 0, available = 0;
+        ASSERT_EQ(reader->Length(&total, &available), S_OK);
+        ASSERT_GT(total, 2048);
+        std::vector<uint8_t> bytes(static_cast<size_t>(total));
+        // The second half first, then the first: positions, not the order, decide.
+        const LONGLONG half = total / 2048 / 2 * 2048;
+        EXPECT_EQ(reader->SyncRead(half, LONG(total - half), bytes.data() + half), S_OK);
+        EXPECT_EQ(reader->SyncRead(0, LONG(half), bytes.data()), S_OK);
+        EXPECT_EQ(reader->SyncRead(total - 10, 20, std::vector<uint8_t>(20).data()), S_FALSE);
+        both.insert(both.end(), bytes.begin(), bytes.end());
+        reader = {};
+        settings = {};
+        source = {};
+        filter->Release();
+    }
+    EXPECT_TRUE(both == ReadFile((dvd / "VTS_01_1.VOB").string()));
+}
+
 } // namespace
 } // namespace makertest
