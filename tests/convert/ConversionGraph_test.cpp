@@ -44,18 +44,6 @@ namespace {
 namespace fs = std::filesystem;
 using P = tlxCompressProfile;
 
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
 std::string Quoted(const fs::path& p) {
     return "'" + p.string() + "'";
 }

@@ -9,6 +9,7 @@
 #include "platform/win32/DrivePaths.h"
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <utility>
@@ -65,4 +66,17 @@ inline std::string LogText(xLogger& log) {
     for (int i = 0; i < log.GetCount(); ++i)
         all += std::string(log.GetAt(i).text) + "\n";
     return all;
+}
+
+// What a shell command writes to its standard output.
+inline std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
 }

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 using namespace dvdtest;
@@ -66,6 +67,45 @@ protected:
 
     testsupport::ScratchFolder scratch;
 };
+
+TEST_F(DvdTitleConversion, TitleToVcdAndToAnAuthoredDvd) {
+    struct Case {
+        int32_t format;
+        const char* file;
+        std::string streams;
+    } cases[] = {
+        {P::FormatVCD, "title vcd.mpg", "mpeg1video,352,288\nmp2,44100\n"},
+        {P::FormatDVD, "title dvd.mpg", "mpeg2video,720,576\nmp2,48000\n"}, // the title's width
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        P p;
+        p.VideoFormat = c.format;
+        ConvertJob job = TitleJob(scratch.path() / c.file, false);
+        ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+        ASSERT_FALSE(listener.failed) << LogText();
+        ASSERT_EQ(listener.files.size(), 1u);
+        const std::string streams = Capture("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate "
+                                            "-of csv=p=0 '" + listener.files[0].first + "' | sed 's/,*$//' | grep -v -e dvd_nav -e '^$'");
+        EXPECT_EQ(streams, c.streams);
+    }
+    // The DVD program stream authored into a disc folder again.
+    std::vector<LogLine> lines;
+    mpdx::DvdAuthoringJob job;
+    job.volumeDir = (scratch.path() / "disc").string();
+    job.workDir = (scratch.path() / "work").string();
+    fs::create_directories(job.workDir);
+    mpdx::DvdJobEntry title;
+    title.kind = mpdx::DvdJobEntry::kReadyProgramStream;
+    title.file = listener.files.at(0).first;
+    title.name = "converted";
+    job.titles.push_back(title);
+    mpdx::DvdMuxResult muxed;
+    ASSERT_EQ(mpdx::multiplexDvd(job, muxed), mpdx::DvdOk);
+    ASSERT_EQ(mpdx::authorDvd(job, muxed), mpdx::DvdOk);
+    const std::string listing = Capture("lsdvd '" + job.volumeDir + "' 2>/dev/null");
+    EXPECT_NE(listing.find("Title: 01, Length: 00:00:02"), std::string::npos) << listing;
+}
 
 // A title with its quick copy chosen is copied, not converted: one completion lists the copy.
 TEST_F(DvdTitleConversion, QuickCopyThroughTheProfile) {

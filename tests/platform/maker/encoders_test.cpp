@@ -252,5 +252,29 @@ TEST_F(Encoders, VideoEncoderAnswersItsVendorVersionAndRecord) {
     encoder->Release();
 }
 
+// A record no stream can be made from is refused, and the record in force stays.
+TEST_F(Encoders, VideoEncoderRefusesARecordItCannotCodeBy) {
+    IBaseFilter* encoder = Create(CLSID_MakerMpegVideoEncoder);
+    auto config = tlx::com::ComPtr<IBaseFilter>(encoder).As<tlx::maker::IMpegVideoEncoderConfig>(
+        IID_IMpegVideoEncoderConfig);
+    uint8_t good[tlx::maker::kVideoRecordSize], out[tlx::maker::kVideoRecordSize];
+    FillRecord(good, kTargets[1]);
+    ASSERT_EQ(config->SetParameters(good), S_OK);
+    const struct {
+        int offset;
+        int32_t value;
+    } bad[] = {{4, 3}, {4, 0}, {12, 0}, {12, -1}, {68, -25000}, {72, -720}, {76, 5000}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.offset);
+        uint8_t record[tlx::maker::kVideoRecordSize];
+        std::memcpy(record, good, sizeof record);
+        tlx::maker::SetRecordField(record, b.offset, b.value);
+        EXPECT_EQ(config->SetParameters(record), E_INVALIDARG);
+        ASSERT_EQ(config->GetParameters(out), S_OK);
+        EXPECT_EQ(std::memcmp(good, out, sizeof out), 0);
+    }
+    encoder->Release();
+}
+
 } // namespace
 } // namespace makertest
