@@ -25,6 +25,8 @@
 #include <cmath>
 #include <filesystem>
 #include <chrono>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -177,6 +179,19 @@ protected:
             }
         return 10 * std::log10(255.0 * 255.0 / std::max(sum / double(frame.size()), 1e-9));
     }
+    // Inside a step: lets the dialog's messages flow, all but the script's timer, until the condition
+    // holds (at most 20 s); whether it holds.
+    static bool WaitFor(const std::function<bool()>& condition) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition() && std::chrono::steady_clock::now() < end) {
+            MSG msg;
+            while (PeekMessage(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
+                   PeekMessage(&msg, nullptr, WM_TIMER + 1, 0xFFFFFFFF, PM_REMOVE))
+                DispatchMessage(&msg);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return condition();
+    }
     // The centre of the preview area with the video window inside it, as 0x00RRGGBB.
     static DWORD VideoCentre(HWND dlg) {
         std::vector<DWORD> pixels;
@@ -203,12 +218,9 @@ TEST_F(TrackEditPlayingTest, PlaysTheTrackAndTakesTheFrameShownAsItsThumbnail) {
                                               areaShown = IsWindowVisible(GetDlgItem(dlg, IDC_TRACK_PREVIEW_AREA));
                                           },
                                           Press(IDC_TRACK_PLAY)};
-    // It plays for a while, the dialog's messages flowing between the steps (the movie outlasts them).
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 80; ++i)
-        steps.push_back([&](HWND) {});
+    // It plays for a while (the movie outlasts the wait).
     steps.push_back([&](HWND dlg) {
-        ASSERT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800)) << "played long enough";
+        ASSERT_TRUE(WaitFor([&] { return player->GetPosition() > 5000000; })) << "plays past half a second";
         pauseEnabledWhilePlaying = IsWindowEnabled(GetDlgItem(dlg, IDC_TRACK_PAUSE));
         atPick = player->GetPosition();
         Press(IDC_TRACK_SELECT_THUMBNAIL)(dlg);
@@ -260,10 +272,11 @@ TEST_F(TrackEditPlayingTest, PreviewSwitchesBetweenPausedVideoAndBitmap) {
         COLORREF bitmapShown = 0;
         std::string playText;
         bool playEnabled = false;
-        // The paused graph shows its first frame a moment after the dialog opens.
-        std::vector<DialogScript::Step> steps(100, [](HWND) {});
+        std::vector<DialogScript::Step> steps;
         for (DialogScript::Step step :
              {DialogScript::Step([&, file = file](HWND dlg) {
+                  // The paused graph shows its first frame a moment after the dialog opens.
+                  WaitFor([&] { return VideoCentre(dlg) != 0; });
                   video = VideoCentre(dlg);
                   playText = TextOf(GetDlgItem(dlg, IDC_TRACK_PLAY));
                   playEnabled = IsWindowEnabled(GetDlgItem(dlg, IDC_TRACK_PLAY));
@@ -272,9 +285,10 @@ TEST_F(TrackEditPlayingTest, PreviewSwitchesBetweenPausedVideoAndBitmap) {
               TypeFocused(IDC_TRACK_BITMAP_FILE, bitmap), Press(IDC_TRACK_OTHER_PICTURE),
               DialogScript::Step([&](HWND dlg) { bitmapShown = PreviewCentre(dlg); }), Press(IDC_TRACK_OTHER_PICTURE)})
             steps.push_back(step);
-        for (int i = 0; i < 40; ++i)
-            steps.push_back([](HWND) {});
-        steps.push_back([&](HWND dlg) { videoAgain = VideoCentre(dlg); });
+        steps.push_back([&](HWND dlg) {
+            WaitFor([&] { return VideoCentre(dlg) == video; });
+            videoAgain = VideoCentre(dlg);
+        });
         steps.push_back(Press(IDCANCEL));
         DialogScript script(steps);
         CString title = "track";
