@@ -351,17 +351,23 @@ void tlxMainDlg::CreatePlayerPage() {
             RegisterDropTarget(list.m_hWnd, app, filter);
         }
     }
-    if (CWnd* panel = page->GetDlgItem(1382)) {
-        panel->ModifyStyle(0, WS_CLIPSIBLINGS);
-        if (skin) {
-            iZoneWnd* items = skin->BindElement(panel->m_hWnd, "player_panel");
-            const LOGFONT bold = PanelFont(800);
-            if (items)
-                items->SetFont(&bold, RGB(204, 204, 204), RGB(170, 170, 170));
-            AddPlayerPanelItems(items, m_textColor, m_disabledTextColor, RGB(218, 94, 94), RGB(94, 94, 218));
-        }
-        page->AddControlGroup("player_panel", 1382, 0);
+    BindPlayerPanel(page, RGB(218, 94, 94), RGB(94, 94, 218));
+}
+
+void tlxMainDlg::BindPlayerPanel(xCmdDialog* page, COLORREF captionText, COLORREF captionDisabled) {
+    CWnd* panel = page->GetDlgItem(1382);
+    if (!panel)
+        return;
+    panel->ModifyStyle(0, WS_CLIPSIBLINGS);
+    tlxApp* app = TheApp();
+    if (iSkinManager* skin = app ? app->SkinManager() : nullptr) {
+        iZoneWnd* items = skin->BindElement(panel->m_hWnd, "player_panel");
+        const LOGFONT bold = PanelFont(800);
+        if (items)
+            items->SetFont(&bold, RGB(204, 204, 204), RGB(170, 170, 170));
+        AddPlayerPanelItems(items, m_textColor, m_disabledTextColor, captionText, captionDisabled);
     }
+    page->AddControlGroup("player_panel", 1382, 0);
 }
 
 void tlxMainDlg::CreateCutterPage() {
@@ -387,17 +393,7 @@ void tlxMainDlg::CreateCutterPage() {
         if (app && app->EditModule())
             app->EditModule()->GetDisplayItems()->Attach(&list, true);
     }
-    if (CWnd* panel = page->GetDlgItem(1382)) {
-        panel->ModifyStyle(0, WS_CLIPSIBLINGS);
-        if (skin) {
-            iZoneWnd* items = skin->BindElement(panel->m_hWnd, "player_panel");
-            const LOGFONT bold = PanelFont(800);
-            if (items)
-                items->SetFont(&bold, RGB(204, 204, 204), RGB(170, 170, 170));
-            AddPlayerPanelItems(items, m_textColor, m_disabledTextColor, m_textColor, m_disabledTextColor);
-        }
-        page->AddControlGroup("player_panel", 1382, 0);
-    }
+    BindPlayerPanel(page, m_textColor, m_disabledTextColor);
 }
 
 void tlxMainDlg::ShowModule(int module) {

@@ -63,6 +63,8 @@ private:
     void CreateConvertPage();
     void CreatePlayerPage();
     void CreateCutterPage();
+    // The panel of position and length texts on the player and cutter pages.
+    void BindPlayerPanel(xCmdDialog* page, COLORREF captionText, COLORREF captionDisabled);
     xCmdDialog* CreatePage(UINT templateId, UINT command, CCmdTarget* owner);
     xDataList& BindList(xCmdDialog* page, UINT id);
     void ApplyListLook();

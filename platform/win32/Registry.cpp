@@ -358,6 +358,11 @@ LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYT
     value.type = dwType;
     if (cbData)
         value.data.assign(lpData, lpData + cbData);
+    // A value written again unchanged leaves the hive file alone.
+    if (RegNode* node = Find(State().hives[target].root, open.Full()))
+        if (RegValue* existing = node->Value(value.name);
+            existing && existing->type == value.type && existing->data == value.data)
+            return ERROR_SUCCESS;
     return Modify(target, [&](RegNode& root) {
         RegNode* node = &CreatePath(root, open.Full());
         if (RegValue* existing = node->Value(value.name)) {

@@ -153,6 +153,9 @@ ArchiveFolders foldersIn(const fs::path& root) {
 extern "C" const char* __lsan_default_options() {
     return "use_tls=0";
 }
+// The error text of a failed dlopen (libdvdread looks for libdvdcss) stays with the thread until its
+// next dynamic-loader call, which may never come.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libfontconfig.so\nleak:libSDL2-2.0.so\nleak:libsrt-gnutls.so\n";
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libfontconfig.so\nleak:libSDL2-2.0.so\nleak:libsrt-gnutls.so\n"
+           "leak:_dlerror_run\n";
 }
