@@ -12,6 +12,8 @@
 #include "resources/resource.h"
 #include "skin/iSkinManager.h"
 
+#include "platform/user/Accelerators.h"
+
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -497,6 +499,15 @@ bool tlxMainDlg::OwnCommand(UINT id, int code, CCmdUI* ui) {
         return true;
     DbgTrace(4, "ACTION %d", int(id));
     return action();
+}
+
+BOOL tlxMainDlg::PreTranslateMessage(MSG* pMsg) {
+    if (!m_accelerators)
+        m_accelerators = LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
+    if (m_accelerators && m_hWnd && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST &&
+        (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)) && TranslateAccelerator(m_hWnd, m_accelerators, pMsg))
+        return TRUE;
+    return CDialog::PreTranslateMessage(pMsg);
 }
 
 void tlxMainDlg::UpdateMenuPopup(HMENU popup) {
