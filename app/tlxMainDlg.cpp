@@ -12,6 +12,8 @@
 #include "resources/resource.h"
 #include "skin/iSkinManager.h"
 
+#include "platform/user/Accelerators.h"
+
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -351,17 +353,23 @@ void tlxMainDlg::CreatePlayerPage() {
             RegisterDropTarget(list.m_hWnd, app, filter);
         }
     }
-    if (CWnd* panel = page->GetDlgItem(1382)) {
-        panel->ModifyStyle(0, WS_CLIPSIBLINGS);
-        if (skin) {
-            iZoneWnd* items = skin->BindElement(panel->m_hWnd, "player_panel");
-            const LOGFONT bold = PanelFont(800);
-            if (items)
-                items->SetFont(&bold, RGB(204, 204, 204), RGB(170, 170, 170));
-            AddPlayerPanelItems(items, m_textColor, m_disabledTextColor, RGB(218, 94, 94), RGB(94, 94, 218));
-        }
-        page->AddControlGroup("player_panel", 1382, 0);
+    BindPlayerPanel(page, RGB(218, 94, 94), RGB(94, 94, 218));
+}
+
+void tlxMainDlg::BindPlayerPanel(xCmdDialog* page, COLORREF captionText, COLORREF captionDisabled) {
+    CWnd* panel = page->GetDlgItem(1382);
+    if (!panel)
+        return;
+    panel->ModifyStyle(0, WS_CLIPSIBLINGS);
+    tlxApp* app = TheApp();
+    if (iSkinManager* skin = app ? app->SkinManager() : nullptr) {
+        iZoneWnd* items = skin->BindElement(panel->m_hWnd, "player_panel");
+        const LOGFONT bold = PanelFont(800);
+        if (items)
+            items->SetFont(&bold, RGB(204, 204, 204), RGB(170, 170, 170));
+        AddPlayerPanelItems(items, m_textColor, m_disabledTextColor, captionText, captionDisabled);
     }
+    page->AddControlGroup("player_panel", 1382, 0);
 }
 
 void tlxMainDlg::CreateCutterPage() {
@@ -387,17 +395,7 @@ void tlxMainDlg::CreateCutterPage() {
         if (app && app->EditModule())
             app->EditModule()->GetDisplayItems()->Attach(&list, true);
     }
-    if (CWnd* panel = page->GetDlgItem(1382)) {
-        panel->ModifyStyle(0, WS_CLIPSIBLINGS);
-        if (skin) {
-            iZoneWnd* items = skin->BindElement(panel->m_hWnd, "player_panel");
-            const LOGFONT bold = PanelFont(800);
-            if (items)
-                items->SetFont(&bold, RGB(204, 204, 204), RGB(170, 170, 170));
-            AddPlayerPanelItems(items, m_textColor, m_disabledTextColor, m_textColor, m_disabledTextColor);
-        }
-        page->AddControlGroup("player_panel", 1382, 0);
-    }
+    BindPlayerPanel(page, m_textColor, m_disabledTextColor);
 }
 
 void tlxMainDlg::ShowModule(int module) {
@@ -501,6 +499,15 @@ bool tlxMainDlg::OwnCommand(UINT id, int code, CCmdUI* ui) {
         return true;
     DbgTrace(4, "ACTION %d", int(id));
     return action();
+}
+
+BOOL tlxMainDlg::PreTranslateMessage(MSG* pMsg) {
+    if (!m_accelerators)
+        m_accelerators = LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
+    if (m_accelerators && m_hWnd && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST &&
+        (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)) && TranslateAccelerator(m_hWnd, m_accelerators, pMsg))
+        return TRUE;
+    return CDialog::PreTranslateMessage(pMsg);
 }
 
 void tlxMainDlg::UpdateMenuPopup(HMENU popup) {

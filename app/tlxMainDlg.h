@@ -45,6 +45,8 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void OnPlayerNotify(int code) override;
+    // The main menu's keys (Ctrl+O, Delete, Alt+Enter, Ctrl+L, F1).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Update requests for every item of the popup, in item order.
     void UpdateMenuPopup(HMENU popup);
@@ -63,6 +65,8 @@ private:
     void CreateConvertPage();
     void CreatePlayerPage();
     void CreateCutterPage();
+    // The panel of position and length texts on the player and cutter pages.
+    void BindPlayerPanel(xCmdDialog* page, COLORREF captionText, COLORREF captionDisabled);
     xCmdDialog* CreatePage(UINT templateId, UINT command, CCmdTarget* owner);
     xDataList& BindList(xCmdDialog* page, UINT id);
     void ApplyListLook();
@@ -84,6 +88,7 @@ private:
     int m_nameColumnWidth = 0;
     HIMAGELIST m_rowImages = nullptr;
     HFONT m_skinFont = nullptr;
+    HACCEL m_accelerators = nullptr;
     dlgLog* m_pLog = nullptr;
     bool m_bClosing = false; // the close box or Quit asked to end the program
 };

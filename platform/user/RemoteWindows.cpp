@@ -135,7 +135,9 @@ UINT RemoteCommandMessage() {
 }
 
 void PublishWindow(const Window* w) {
-    if (!IsTopLevel(w) || w->cls->system)
+    // Application windows and dialogs (a program's main window may be one); menus, tooltips and the
+    // other system classes stay private.
+    if (!IsTopLevel(w) || (w->cls->system && w->cls->name != "#32770"))
         return;
     std::string dir = Folder();
     std::string name = dir + "/" + EntryName(getpid(), reinterpret_cast<uintptr_t>(w->hwnd));

@@ -2,6 +2,7 @@
 // the playlist.
 #include "AppShellSupport.h"
 
+#include "app/BurnLibrary.h"
 #include "app/tlxTimeline.h"
 #include "foundation/xArchive.h"
 #include "resources/UiLanguage.h"
@@ -294,4 +295,24 @@ TEST(AppCommands, PlaylistPlaysOnOnlyInThePlayer) {
     EXPECT_EQ(PlaylistPaths(t.app), (std::vector<std::string>{"C:\\a.mpg", "C:\\b.mpg", "C:\\c.mpg", "C:\\d.mpg"}));
     EXPECT_EQ(t.module.files, (std::vector<std::string>{"C:\\b.mpg", "C:\\d.mpg"}));
     DestroyWindow(parent);
+}
+
+TEST(AppStartUp, BurningLibraryIsLoadedOnceAndFreedAtTheEnd) {
+    ScratchRun run("burn_library");
+    TestApp t;
+    ASSERT_TRUE(t.app.StartUp()); // the version line loads it
+    auto loads = [&] {
+        int n = 0;
+        for (int i = 0; i < t.app.GetCount(); ++i)
+            n += std::string(t.app.GetItemText(i, 0)).rfind("Loading DLL", 0) == 0;
+        return n;
+    };
+    HMODULE first = LoadBurnDll();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(LoadBurnDll(), first);
+    char engine[200] = "", library[200] = "";
+    GatherVersionTexts(nullptr, nullptr, nullptr, nullptr, engine, library, nullptr);
+    EXPECT_EQ(loads(), 1) << "one load for the whole run";
+    t.app.ExitInstance();
+    EXPECT_EQ(GetProcAddress(first, "GetVersion"), nullptr) << "freed at the end of the run";
 }
