@@ -33,6 +33,24 @@ LRESULT CALLBACK Plain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+// A visible popup window of a class of its own for the renderer to live in; gone at scope end.
+struct OwnerWindow {
+    OwnerWindow(const char* className, int width, int height) : name(className) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = Plain;
+        wc.lpszClassName = className;
+        RegisterClass(&wc);
+        hwnd = CreateWindowEx(0, className, "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr, nullptr,
+                              nullptr);
+    }
+    ~OwnerWindow() {
+        DestroyWindow(hwnd);
+        UnregisterClass(name, nullptr);
+    }
+    const char* name;
+    HWND hwnd = nullptr;
+};
+
 void Pump(int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     MSG msg;
@@ -140,12 +158,8 @@ std::vector<unsigned char> WindowPart(HWND window, int left, int top, int w, int
 // whole picture at its own size, a source rectangle placed inside the window (the chroma planes
 // of the planar formats moved with it), and the current image as a bottom-up RGB picture.
 TEST_F(MediaGraphTest, VideoRendererPaintsEveryDecodedFormat) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = Plain;
-    wc.lpszClassName = "FormatOwner";
-    RegisterClass(&wc);
-    HWND owner = CreateWindowEx(0, "FormatOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                                nullptr, nullptr);
+    OwnerWindow ownerWindow("FormatOwner", 400, 300);
+    HWND owner = ownerWindow.hwnd;
     ASSERT_TRUE(owner);
     std::string file = media::MakeFile(media::FormatNamed("mpeg1"));
     std::vector<unsigned char> expected = media::DecodeFrameAt(file, 0);
@@ -201,17 +215,11 @@ TEST_F(MediaGraphTest, VideoRendererPaintsEveryDecodedFormat) {
         }
         graph->Release();
     }
-    DestroyWindow(owner);
-    UnregisterClass("FormatOwner", nullptr);
 }
 
 TEST_F(MediaGraphTest, VideoRendererPaintsIntoItsOwnersWindow) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = Plain;
-    wc.lpszClassName = "RendererOwner";
-    RegisterClass(&wc);
-    HWND owner = CreateWindowEx(0, "RendererOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                                nullptr, nullptr);
+    OwnerWindow ownerWindow("RendererOwner", 400, 300);
+    HWND owner = ownerWindow.hwnd;
     HWND drain = CreateWindowEx(0, "RendererOwner", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(owner && drain);
     std::string file = media::MakeFile(media::FormatNamed("mpeg1"));
@@ -264,20 +272,14 @@ TEST_F(MediaGraphTest, VideoRendererPaintsIntoItsOwnersWindow) {
     }
     graph->Release();
     DestroyWindow(drain);
-    DestroyWindow(owner);
-    UnregisterClass("RendererOwner", nullptr);
 }
 
 // A sample shorter than the picture its type announces (eight bytes for a 64x48 RGB32 picture)
 // is not shown: the window keeps its border colour and there is no current image, instead of a
 // paint that reads past the sample's bytes.
 TEST_F(MediaGraphTest, VideoRendererIgnoresSamplesShorterThanTheirPicture) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = Plain;
-    wc.lpszClassName = "ShortOwner";
-    RegisterClass(&wc);
-    HWND owner = CreateWindowEx(0, "ShortOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
-                                nullptr, nullptr);
+    OwnerWindow ownerWindow("ShortOwner", 100, 100);
+    HWND owner = ownerWindow.hwnd;
     ASSERT_TRUE(owner);
     fake::StreamSpec spec;
     ASSERT_TRUE(MakeVideoType(*VideoOutputFormatOf(MEDIASUBTYPE_RGB32), 64, 48, fake::kFrame, &spec.type));
@@ -306,8 +308,6 @@ TEST_F(MediaGraphTest, VideoRendererIgnoresSamplesShorterThanTheirPicture) {
     graph->Release();
     source.Reset();
     FreeMediaType(spec.type);
-    DestroyWindow(owner);
-    UnregisterClass("ShortOwner", nullptr);
 }
 
 // X and SDL's video keep some allocations for the life of the process.
