@@ -528,7 +528,6 @@ TEST_F(ConversionGraph, StopHalfWay) {
     ConvertJob job = JobFor(folder / "paced", folder / "stopped.mpg");
     CallerGraph caller;
     auto* source = new PacedSource;
-    source->AddRef();
     ASSERT_GE(caller.builder->AddFilter(source, u"paced"), 0);
     job.videoPin = graphsteps::Pin(source, PINDIR_OUTPUT, 0);
     job.graph = &caller;
