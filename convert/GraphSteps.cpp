@@ -9,20 +9,32 @@
 
 using tlx::com::ComPtr;
 
+namespace {
+
+// The bit rate a sequence header in the format block gives (bit/s), 0 without one.
+int32_t SequenceHeaderBitrate(const AM_MEDIA_TYPE& type) {
+    if (!type.pbFormat || type.cbFormat < 12)
+        return 0;
+    for (ULONG i = 0; i + 11 < type.cbFormat; ++i) {
+        const BYTE* h = type.pbFormat + i;
+        if (h[0] == 0 && h[1] == 0 && h[2] == 1 && h[3] == 0xB3) {
+            const uint32_t value = static_cast<uint32_t>(h[8]) << 10 | static_cast<uint32_t>(h[9]) << 2 | h[10] >> 6;
+            return value == 0x3FFFF ? 0 : static_cast<int32_t>(value * 400); // 0x3FFFF: variable
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 namespace graphsteps {
 
 const GUID kColourConverter = CLSID_Colour, kAviMux = CLSID_AviDest, kFileWriter = CLSID_FileWriter,
            kInfiniteTee = CLSID_InfTee, kAsfWriter = CLSID_WMAsfWriter;
 
 bool AddFilter(IGraphBuilder* graph, IBaseFilter* filter, const char* name) {
-    if (!graph || !filter)
-        return false;
-    const HRESULT hr = graph->AddFilter(filter, tlx::com::ToOle(name ? name : "").c_str());
-    if (hr < 0) {
-        convertlog::Error("Adding filter %s failed.", name ? name : "");
-        LogHResult(hr);
-    }
-    return hr >= 0;
+    DirectShow::iGraphBuilder builder(graph);
+    return filter && builder.AddFilter(filter, name ? name : "");
 }
 
 IPin* Pin(IBaseFilter* filter, PIN_DIRECTION direction, int n) {
@@ -34,14 +46,8 @@ IPin* Pin(IBaseFilter* filter, PIN_DIRECTION direction, int n) {
 }
 
 bool Connect(IGraphBuilder* graph, IPin* out, IPin* in) {
-    if (!graph || !out || !in)
-        return false;
-    const HRESULT hr = graph->Connect(out, in);
-    if (hr < 0) {
-        convertlog::Info("Connect failed. (%x . %s)", static_cast<unsigned>(hr), GetDXErrorDescription(hr));
-        return false;
-    }
-    return true;
+    DirectShow::iGraphBuilder builder(graph);
+    return builder.Connect(out, in); // traced, with the failure, to the graph log
 }
 
 IGraphBuilder* GraphOf(IPin* pin) {
@@ -107,6 +113,8 @@ StreamType StreamTypeOf(const DirectShow::xMediaType& type) {
         t.width = size.cx;
         t.height = size.cy < 0 ? -size.cy : size.cy;
         t.bitrate = type.GetBitRate();
+        if (t.bitrate <= 0)
+            t.bitrate = SequenceHeaderBitrate(type);
         return t;
     }
     if (type.majortype != MEDIATYPE_Audio)

@@ -19,7 +19,7 @@ extern const GUID kColourConverter, kAviMux, kFileWriter, kInfiniteTee, kAsfWrit
 bool AddFilter(IGraphBuilder* graph, IBaseFilter* filter, const char* name);
 // The n-th pin of the direction, borrowed (the filter owns it); null when there is none.
 IPin* Pin(IBaseFilter* filter, PIN_DIRECTION direction, int n);
-// Intelligent connection (the graph may insert decoders and converters); a failure is logged.
+// Intelligent connection (the graph may insert decoders and converters), traced to the graph log.
 bool Connect(IGraphBuilder* graph, IPin* out, IPin* in);
 // The graph manager of the pin's filter, borrowed; null when the pin is in no graph.
 IGraphBuilder* GraphOf(IPin* pin);

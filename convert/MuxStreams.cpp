@@ -11,6 +11,7 @@
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/FileApi.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -40,6 +41,22 @@ uint64_t SizeOf(const xFilePath& path) {
     ULONGLONG size = 0; // stays 0 when the file cannot be read
     FileSize64(path.GetPath(), &size);
     return size;
+}
+
+// A video stream copied from a program stream may stop without its sequence end code, and the
+// multiplexer leaves a last picture that nothing terminates out: the code is added.
+void EndWithSequenceEnd(const std::string& native) {
+    FILE* f = std::fopen(native.c_str(), "r+b");
+    if (!f)
+        return;
+    unsigned char tail[4] = {0, 0, 0, 0};
+    if (std::fseek(f, -4, SEEK_END) == 0 && std::fread(tail, 1, 4, f) == 4 &&
+        !(tail[0] == 0 && tail[1] == 0 && tail[2] == 1 && tail[3] == 0xB7)) {
+        static const unsigned char kEnd[4] = {0, 0, 1, 0xB7};
+        std::fseek(f, 0, SEEK_END);
+        std::fwrite(kEnd, 1, 4, f);
+    }
+    std::fclose(f);
 }
 
 const char* FailureText(int result) {
@@ -109,6 +126,8 @@ int32_t tlxCompressProfile::MuxStreams() {
         convertlog::ErrorRes(5007, "No Video File");
         return -1;
     }
+    if (streamCopy.videoMode == StreamCopyInfo::ModeCopy)
+        EndWithSequenceEnd(NativePath(videoFile));
     const bool withAudio = !audioFile.IsEmpty() && audioFile.IsFile();
     if (!withAudio)
         convertlog::WarningRes(5007, "No Audio File");

@@ -4,6 +4,7 @@
 
 #include "foundation/xArray.h"
 #include "foundation/xNotifyMap.h"
+#include "platform/mfc/CString.h"
 #include "media/DSIntWrapper.h"
 #include "media/xMediaType.h"
 #include "media/xWaveFormatEx.h"
@@ -24,6 +25,8 @@ namespace DirectShow {
 class xMediaType;
 class iBaseFilter;
 class iGraphBuilder;
+class xBaseFilter;
+struct DvdTitleSource;
 
 typedef xNotifyMap<int, int, xWaveFormatEx, xWaveFormatEx&> xAudioFormats;
 
@@ -55,6 +58,9 @@ public:
     bool FindOutputPin(iPin& pin, const GUID& majorType);
 };
 
+// Building graphs: filters added, found and connected, and the source sections of a file or a
+// DVD title with one video and one audio output pin for the caller to connect further. Each step
+// reports to the log sink (DirectShowLog.h).
 class iGraphBuilder : public Wrapper<IGraphBuilder, IID_IGraphBuilder> {
 public:
     using Wrapper::Wrapper;
@@ -62,6 +68,33 @@ public:
     // A name without a folder goes into the debug folder; false when no graph is held or the
     // file cannot be written.
     bool SaveGraphFile(const std::u16string& name);
+
+    // A name longer than a filter name may be keeps its last characters (a path keeps its file).
+    bool AddFilter(IBaseFilter* filter, const char* name);
+    // The source filter the graph chooses for the file, named `name` (null: the file); empty on failure.
+    iBaseFilter AddSourceFilter(const char* file, const char* name);
+    bool RenderFile(const char* path);
+    // The first filter answering the interface, borrowed (the graph keeps it); null when none.
+    IBaseFilter* FindFilterByInterface(REFIID iid);
+    // Intelligent connection, logged.
+    bool Connect(IPin* out, IPin* in);
+    bool ConnectFilters(IBaseFilter* up, IBaseFilter* down, int outIndex, int inIndex);
+    bool ConnectPinToFilter(IPin* out, IBaseFilter* down);
+    bool ConnectFilterToPin(IBaseFilter* up, IPin* in);
+    bool ConnectDirect(IPin* out, IPin* in, const AM_MEDIA_TYPE* type);
+    // Appends each filter's name (and whether it can tell its position); a text past 480
+    // characters is cut there and ends in " [...] ".
+    void DescribeFilters(CString& text);
+    // Connects the first registered splitter taking `type` behind upstream's first output pin;
+    // candidates that cannot be made or connected are skipped and removed from the graph.
+    bool AutoAddSplitter(xMediaType* type, iBaseFilter* upstream, xBaseFilter* splitter, bool rejectVendors);
+    // The source section of a file; true when videoOut or audioOut was assigned.
+    bool AddSourceFile(const char* path, iBaseFilter* sourceOut, iPin* videoOut, iPin* audioOut);
+    // The source section of a DVD title: the multiple-file source configured for the title, the
+    // MPEG-2 splitter behind it and the MPEG-2 decoder waiting unconnected. False only when the
+    // source cannot be added; pins not found stay empty.
+    bool AddDvdSource(const char* name, const void* unused, iPin* videoOut, iPin* audioOut,
+                      const DvdTitleSource* source, const char* subpictureFolder);
 };
 
 class iMediaSeeking : public Wrapper<IMediaSeeking, IID_IMediaSeeking> {

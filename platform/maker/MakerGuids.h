@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/dshow/Interfaces.h"
+#include "platform/dshow/filters/FilterUuids.h"
 
 // Filters.
 DEFINE_GUID(CLSID_MakerMpegVideoEncoder, 0xEFD8A271, 0x7391, 0x11D4, 0x88, 0x07, 0x00, 0xE0, 0x18, 0xA8, 0x53, 0x9A);
@@ -21,7 +22,6 @@ DEFINE_GUID(IID_IMpegAudioEncoderConfig, 0x892B0BA1, 0x95F8, 0x475A, 0xAD, 0x0D,
 DEFINE_GUID(IID_IMpegRequantConfig, 0xEB61CA48, 0x47EC, 0x4F77, 0xA3, 0x4E, 0x13, 0xB9, 0xD1, 0xCC, 0x79, 0x8E);
 DEFINE_GUID(IID_IDvdSourceSettings, 0x86AE93B3, 0x79A8, 0x430F, 0xBF, 0x22, 0xFF, 0x50, 0xA5, 0xB7, 0xD3, 0x0C);
 
-// Packed YUV with U first, and planar 4:2:0 with U first under its other name.
+// Packed YUV with U first (planar 4:2:0 with U first and MPEG audio payload are the media
+// filters' own names).
 TLX_FOURCC_GUID(MEDIASUBTYPE_UYVY, 0x59565955); // 'UYVY'
-TLX_FOURCC_GUID(MEDIASUBTYPE_I420, 0x30323449); // 'I420'
-TLX_FOURCC_GUID(MEDIASUBTYPE_MPEG1AudioPayload, 0x00000050);

@@ -4,6 +4,7 @@
 #include "mpeg/MultiFileReader.h"
 #include "platform/com/ComApi.h"
 #include "platform/maker/PackDemux.h"
+#include "platform/win32/DrivePaths.h"
 
 #include <filesystem>
 #include <fstream>
@@ -150,14 +151,26 @@ HRESULT MultiFileSource::QueryExtraInterface(REFIID riid, void** ppv) {
     return CSource::QueryExtraInterface(riid, ppv);
 }
 
+// The program names the list file and the files it lists in Windows form; they are read at the
+// mapped paths.
+static std::string NativeFileName(const std::string& path) {
+    std::string native;
+    if ((path.find('\\') != std::string::npos || (path.size() > 1 && path[1] == ':')) &&
+        LinuxPathFromWindows(path.c_str(), native))
+        return native;
+    return path;
+}
+
 HRESULT MultiFileSource::Load(LPCOLESTR name, const AM_MEDIA_TYPE*) {
     if (!name)
         return E_POINTER;
     bool ok = false;
     const std::string path = tlx::com::FromOle(name);
-    std::vector<std::string> files = ReadListFile(path, &ok);
+    std::vector<std::string> files = ReadListFile(NativeFileName(path), &ok);
     if (!ok)
         return VFW_E_NOT_FOUND;
+    for (std::string& file : files)
+        file = NativeFileName(file);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (m_state != State_Stopped)
         return VFW_E_NOT_STOPPED;

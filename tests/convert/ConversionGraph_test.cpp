@@ -14,9 +14,13 @@
 #include "platform/dshow/MediaType.h"
 #include "platform/dshow/filters/FilterUuids.h"
 #include "platform/dshow/filters/MediaFilters.h"
+#include "platform/dshow/BaseFilter.h"
+#include "platform/dshow/Source.h"
 #include "platform/maker/MakerClasses.h"
+#include "platform/maker/MakerInterfaces.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
+#include "tests/convert/ConversionEngineTest.h"
 #include "tests/foundation/DiagSupport.h"
 #include "tests/support/TestMedia.h"
 #include "tests/support/TestPaths.h"
@@ -24,9 +28,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -83,19 +91,6 @@ std::string Win(const fs::path& p) {
     return WindowsPathFromLinux(p.string());
 }
 
-struct Listener : tlxCompressNotify {
-    int completions = 0, ticks = 0;
-    ConvertResults results;
-    void OnProgress() override { ++ticks; }
-    void OnComplete(const ConvertResults& r) override {
-        ++completions;
-        results.failed = r.failed;
-        results.files.RemoveAll();
-        for (int i = 0; i < r.files.GetSize(); ++i)
-            results.files.Add(r.files[i]);
-    }
-};
-
 // A caller's own graph (as the cutter hands one): the engine builds into it.
 struct CallerGraph : iConversionGraph {
     IGraphBuilder* builder = nullptr;
@@ -113,21 +108,15 @@ struct CallerGraph : iConversionGraph {
     IGraphBuilder* Builder() override { return builder; }
 };
 
-class ConversionGraph : public testing::Test {
+class ConversionGraph : public ConversionEngineTest {
 protected:
     void SetUp() override {
-        tlx::dshow::RegisterClasses();
-        ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
-        tlx::maker::RegisterMakerClasses();
-        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-        log.SetErrorHook([](xLogger&, const CString&) {});
-        SetConvertLog(&log);
-        SetConversionGraphFactory(FilterGraphConversionFactory());
+        ConversionEngineTest::SetUp();
         folder = scratch.path() / "out put.d";
         fs::create_directories(folder);
     }
     void TearDown() override {
-        SetConvertLog(nullptr);
+        ConversionEngineTest::TearDown();
         WideScreenSource = 0;
     }
 
@@ -140,29 +129,10 @@ protected:
         return job;
     }
 
-    // Runs the job to its completion (the graph's events arrive as messages); false when it did
-    // not start or did not end within the time.
-    bool RunToEnd(P& p, ConvertJob& job, int seconds = 120) {
-        const int before = listener.completions;
-        if (!p.Convert(job))
-            return false;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (listener.completions == before && std::chrono::steady_clock::now() < end) {
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&msg);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return listener.completions > before;
-    }
-
     std::vector<fs::path> Outputs() {
         std::vector<fs::path> out;
-        for (int i = 0; i < listener.results.files.GetSize(); ++i) {
-            std::string native;
-            LinuxPathFromWindows(listener.results.files[i].file.GetPath(), native);
-            out.emplace_back(native);
-        }
+        for (const auto& [file, disc] : listener.files)
+            out.emplace_back(file);
         return out;
     }
 
@@ -172,75 +142,386 @@ protected:
                 return true;
         return false;
     }
-    std::string LogText() {
-        std::string all;
-        for (int i = 0; i < log.GetCount(); ++i)
-            all += std::string(log.GetAt(i).text) + "\n";
-        return all;
-    }
-
-    ScratchRegistry registry{"convert_graph_" + std::to_string(getpid())};
     testsupport::ScratchFolder scratch;
     fs::path folder;
-    xLogger log;
-    Listener listener;
 };
 
-// The source section by hand, as a caller's graph holds one: the file source and a splitter.
-bool SourcePins(IGraphBuilder* g, const fs::path& file, IPin*& video, IPin*& audio) {
-    IBaseFilter* source = nullptr;
-    if (g->AddSourceFilter(tlx::com::ToOle(Win(file)).c_str(), u"source", &source) < 0 || !source)
+// The source section of a caller's graph (as the cutter builds one): the job gets its pins.
+bool CallersPins(CallerGraph& caller, const fs::path& file, ConvertJob& job) {
+    if (!caller.builder ||
+        !graphsteps::AddSourceFile(caller.builder, Win(file).c_str(), job.videoPin, job.audioPin) || !job.videoPin)
         return false;
-    IPin* out = graphsteps::Pin(source, PINDIR_OUTPUT, 0);
-    source->Release();
-    IBaseFilter* splitter = nullptr;
-    for (const GUID* clsid : {&CLSID_AviSplitter, &CLSID_MPEG2Splitter, &CLSID_MediaSplitter}) {
-        if (CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                             reinterpret_cast<void**>(&splitter)) < 0)
-            continue;
-        g->AddFilter(splitter, u"splitter");
-        if (g->ConnectDirect(out, graphsteps::Pin(splitter, PINDIR_INPUT, 0), nullptr) >= 0)
-            break;
-        g->RemoveFilter(splitter);
-        splitter->Release();
-        splitter = nullptr;
-    }
-    if (!splitter)
-        return false;
-    video = audio = nullptr;
-    for (int i = 0; IPin* pin = graphsteps::Pin(splitter, PINDIR_OUTPUT, i); ++i) {
-        const StreamType t = graphsteps::StreamTypeOf(pin);
-        AM_MEDIA_TYPE* mt = nullptr;
-        IEnumMediaTypes* types = nullptr;
-        pin->EnumMediaTypes(&types);
-        if (types && types->Next(1, &mt, nullptr) == S_OK && mt) {
-            if (mt->majortype == MEDIATYPE_Video && !video)
-                video = pin;
-            else if (mt->majortype == MEDIATYPE_Audio && !audio)
-                audio = pin;
-            DeleteMediaType(mt);
-        }
-        if (types)
-            types->Release();
-        (void)t;
-    }
-    splitter->Release();
-    return video != nullptr;
+    job.graph = &caller;
+    return true;
 }
 
 TEST_F(ConversionGraph, CallersPinsToVcd) {
     const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
     CallerGraph caller;
-    ASSERT_TRUE(caller.builder);
     ConvertJob job = JobFor(source, folder / "caller.mpg");
-    ASSERT_TRUE(SourcePins(caller.builder, source, job.videoPin, job.audioPin));
-    job.graph = &caller;
+    ASSERT_TRUE(CallersPins(caller, source, job));
     P p;
     p.VideoFormat = P::FormatVCD;
     ASSERT_TRUE(RunToEnd(p, job)) << LogText();
-    EXPECT_FALSE(listener.results.failed) << LogText();
+    EXPECT_FALSE(listener.failed) << LogText();
     ASSERT_EQ(Outputs().size(), 1u) << LogText();
     EXPECT_EQ(Streams(Outputs()[0]), (std::vector<std::string>{"mpeg1video,352,288,1958:1467", "mp2,44100"}));
+}
+
+int64_t Size(const fs::path& p) {
+    std::error_code ec;
+    const auto n = fs::file_size(p, ec);
+    return ec ? -1 : static_cast<int64_t>(n);
+}
+
+// Files of every kind the engine reads, converted to each MPEG target: the program stream has the
+// target's picture, rate, aspect and audio, and the video stream the size its bit rate gives.
+TEST_F(ConversionGraph, SourcesToMpegTargets) {
+    struct Case {
+        const char* what;
+        fs::path source;
+        int32_t format;
+        int wide;
+        std::vector<std::string> streams;
+    } cases[] = {
+        {"MJPEG/PCM AVI to VCD", Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le"),
+         P::FormatVCD, 0, {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
+        {"16:9 MP4 to SVCD", Media("wide.mp4", "size=640x360:rate=25", "-c:v mpeg4 -q:v 4 -c:a aac"), P::FormatSVCD, 3,
+         {"mpeg2video,480,576,16:9", "mp2,44100"}},
+        {"DV AVI to DVD", Media("dv.avi", "size=720x576:rate=25", "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le"),
+         P::FormatDVD, 0, {"mpeg2video,720,576,4:3", "mp2,48000"}},
+        {"16:9 WMV to DVD", Media("wide.wmv", "size=640x360:rate=25", "-c:v wmv2 -b:v 1M -c:a wmav2"), P::FormatDVD, 3,
+         {"mpeg2video,704,576,16:9", "mp2,48000"}},
+        {"MPEG-2 PS to VCD", Media("ntsc.mpg", "size=720x480:rate=30000/1001", "-c:v mpeg2video -b:v 4M -c:a mp2 -f dvd"),
+         P::FormatVCD, 0, {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        P p;
+        p.VideoFormat = c.format;
+        WideScreenSource = c.wide;
+        const fs::path out = folder / ("mpeg " + std::to_string(++n) + ".mpg");
+        ConvertJob job = JobFor(c.source, out);
+        job.deleteTempFiles = false; // the streams are measured
+        ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+        ASSERT_FALSE(listener.failed) << LogText();
+        ASSERT_EQ(Outputs().size(), 1u);
+        EXPECT_EQ(Streams(Outputs()[0]), c.streams);
+        // The streams come out at the profile's rates: the constant-rate VCD video and every audio
+        // stream within 3 %, the variable-rate video within 12 % over these two seconds.
+        std::string video;
+        ASSERT_TRUE(LinuxPathFromWindows(p.videoFile.GetPath(), video));
+        const std::string audio = video.substr(0, video.size() - 3) + "mpa";
+        const double videoShare = static_cast<double>(Size(video)) / (p.GetBitrate(false) * 2 / 8.0);
+        const double audioShare = static_cast<double>(Size(audio)) / (p.GetBitrate(true) * 2 / 8.0);
+        EXPECT_NEAR(videoShare, 1.0, c.format == P::FormatVCD ? 0.03 : 0.12);
+        EXPECT_NEAR(audioShare, 1.0, 0.03);
+        // The profile's estimate of the medium's use (video with 10 % packing, plus the audio).
+        const double estimate = p.GetBitrate(false) * 2 * 1.1 / 8 + p.GetBitrate(true) * 2 / 8.0;
+        const double program = static_cast<double>(Size(Outputs()[0]));
+        std::printf("%s: video %.3f, audio %.3f of the rate; program %.3f of the estimate\n", c.what, videoShare,
+                    audioShare, program / estimate);
+        if (c.format == P::FormatVCD) {
+            EXPECT_NEAR(program / estimate, 1.0, 0.05);
+        }
+    }
+}
+
+// Runs the job with the caller's pins of the source (as the cutter does): whether it started.
+bool ConvertCallersPins(P& p, ConvertJob& job, CallerGraph& caller, const fs::path& source) {
+    return CallersPins(caller, source, job) && p.Convert(job);
+}
+
+const char kVideoCompressors[] = "@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\";
+
+// The output profiles write AVI (the video through a compressor, the audio copied) and Windows
+// Media files that FFmpeg reads back with the source's picture and sound.
+TEST_F(ConversionGraph, OutputProfilesWriteAviAndWmv) {
+    const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
+    struct Case {
+        int32_t format;
+        const char* file;
+        std::vector<std::string> streams;
+    } cases[] = {
+        {P::FormatAVI, "out.avi", {"mpeg4,320,240", "pcm_s16le,48000"}},
+        {P::FormatWMV, "out.wmv", {"wmav2,48000", "wmv2,320,240"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        P p;
+        p.VideoFormat = c.format;
+        p.aviProfile.CompressVideo = true;
+        p.aviProfile.VideoEncoder.DisplayName = (std::string(kVideoCompressors) + "{6C1A3E21-2B7D-4E55-9A31-5D0C47B21901}").c_str();
+        ConvertJob job = JobFor(source, folder / c.file);
+        ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+        EXPECT_FALSE(listener.failed);
+        std::vector<std::string> streams = Streams(folder / c.file);
+        for (std::string& line : streams) // the aspect field varies by container
+            if (std::count(line.begin(), line.end(), ',') == 3)
+                line = line.substr(0, line.rfind(','));
+        EXPECT_EQ(streams, c.streams);
+        const double seconds = std::stod(Capture("ffprobe -v error -show_entries format=duration -of csv=p=0 " +
+                                                 Quoted(folder / c.file)));
+        EXPECT_NEAR(seconds, 2.0, 0.15);
+    }
+}
+
+// An AVI target without a video compressor is refused with its message.
+TEST_F(ConversionGraph, AviWithoutAVideoCompressorIsRefused) {
+    const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
+    P p;
+    p.VideoFormat = P::FormatAVI;
+    ConvertJob job = JobFor(source, folder / "none.avi");
+    CallerGraph caller;
+    EXPECT_FALSE(ConvertCallersPins(p, job, caller, source));
+    EXPECT_EQ(p.GetState(), P::StateIdle);
+    EXPECT_FALSE(fs::exists(folder / "none.avi"));
+}
+
+// An SVCD-compliant MPEG-2 video is copied when the profile allows it: the program stream holds
+// the source's pictures bit for bit.
+TEST_F(ConversionGraph, CompliantMpeg2IsCopied) {
+    const fs::path source = Media("svcd.mpg", "size=480x576:rate=25",
+                                  "-c:v mpeg2video -b:v 2200k -minrate 2200k -maxrate 2200k -bufsize 1835k "
+                                  "-c:a mp2 -ar 44100 -b:a 224k -f mpeg");
+    P p;
+    p.VideoFormat = P::FormatSVCD;
+    p.AllowDirectVideo = true;
+    ConvertJob job = JobFor(source, folder / "copy.mpg");
+    ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+    ASSERT_FALSE(listener.failed) << LogText();
+    EXPECT_TRUE(Logged("StreamCopyVideo OK!")) << LogText();
+    const auto packets = [](const fs::path& f) {
+        std::string text = Capture("ffmpeg -v error -i " + Quoted(f) + " -map 0:v -c copy -f framemd5 - | grep -v '^#'");
+        // Only the hashes: timestamps differ between the containers.
+        std::istringstream lines(text);
+        std::vector<std::string> hashes;
+        std::string line;
+        while (std::getline(lines, line))
+            hashes.push_back(line.substr(line.rfind(',') + 1));
+        return hashes;
+    };
+    const auto original = packets(source);
+    ASSERT_GT(original.size(), 40u);
+    const auto copied = packets(Outputs().at(0));
+    // The last picture also carries the sequence end code the multiplexer needs after it.
+    ASSERT_EQ(copied.size(), original.size());
+    EXPECT_TRUE(std::equal(original.begin(), original.end() - 1, copied.begin()));
+}
+
+// A file no splitter reads is refused before anything runs, and nothing is claimed.
+TEST_F(ConversionGraph, AnUndecodableFileIsRefused) {
+    const fs::path broken = folder / "broken.avi";
+    std::ofstream(broken) << std::string(50000, 'x');
+    P p;
+    p.VideoFormat = P::FormatDVD;
+    ConvertJob job = JobFor(broken, folder / "broken.mpg");
+    EXPECT_FALSE(p.Convert(job));
+    EXPECT_EQ(p.GetState(), P::StateIdle);
+    EXPECT_TRUE(Logged("No video pin, only audio encoding?")) << LogText();
+    EXPECT_EQ(listener.completions, 0);
+    EXPECT_FALSE(fs::exists(folder / "broken.mpg"));
+    EXPECT_FALSE(fs::exists(folder / "broken.mpv"));
+}
+
+// Building an AVI output from a file returns the step that failed, 0 when every step was built.
+TEST_F(ConversionGraph, BuildFromFileReturnsTheFailingStep) {
+    const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
+    const fs::path broken = folder / "broken.avi";
+    std::ofstream(broken) << std::string(50000, 'x');
+    struct Case {
+        const char* what;
+        fs::path source;
+        const char* compressor;
+        int result;
+    } cases[] = {
+        {"built", source, "{6C1A3E20-2B7D-4E55-9A31-5D0C47B21901}", 0},
+        {"no such compressor", source, "{6C1A3EFF-2B7D-4E55-9A31-5D0C47B21901}", 2},
+        {"undecodable source", broken, "{6C1A3E20-2B7D-4E55-9A31-5D0C47B21901}", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CallerGraph graph;
+        dsuAVICompressProfile avi;
+        avi.CompressVideo = true;
+        avi.VideoEncoder.DisplayName = (std::string(kVideoCompressors) + c.compressor).c_str();
+        EXPECT_EQ(avi.BuildFromFile(graph.builder, Win(c.source).c_str(), Win(folder / "built.avi").c_str(), 1, nullptr),
+                  c.result);
+    }
+}
+
+// A filter that answers as the maker's audio encoder of the version before the one needed.
+DEFINE_GUID(CLSID_OldAudioEncoderTest, 0xA0000301, 0, 0, 1, 2, 3, 4, 5, 6, 7, 9);
+class OldAudioEncoder final : public tlx::dshow::CBaseFilter, public tlx::maker::IMpegAudioEncoderConfig {
+public:
+    OldAudioEncoder() : CBaseFilter(CLSID_OldAudioEncoderTest) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseFilter::QueryInterface(riid, ppv); }
+    ULONG AddRef() override { return CBaseFilter::AddRef(); }
+    ULONG Release() override { return CBaseFilter::Release(); }
+    int GetPinCount() override { return 0; }
+    tlx::dshow::CBasePin* GetPin(int) override { return nullptr; }
+    HRESULT GetOutputSampleRate(int* hz) override { return *hz = 44100, S_OK; }
+    HRESULT SetOutputSampleRate(int) override { return S_OK; }
+    HRESULT SetBitrate(int) override { return S_OK; }
+    HRESULT GetVersion(int* version) override { return *version = 4001, S_OK; }
+    HRESULT SetInternalResampling(int) override { return S_OK; }
+
+protected:
+    HRESULT QueryExtraInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IMpegAudioEncoderConfig)
+            return tlx::com::GiveInterface(static_cast<tlx::maker::IMpegAudioEncoderConfig*>(this), ppv);
+        return CBaseFilter::QueryExtraInterface(riid, ppv);
+    }
+};
+
+// Jobs whose sections cannot be built as the target needs fail with the reason and claim
+// nothing: the video encoder refusing its record, an audio encoder of the wrong version, a file
+// name the writer refuses.
+TEST_F(ConversionGraph, SectionsThatCannotBeBuiltFailTheJob) {
+    const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
+    struct Case {
+        const char* what;
+        std::function<void(P&, ConvertJob&)> arrange;
+        const char* logged;
+    } cases[] = {
+        {"record refused", [](P& p, ConvertJob&) { p.dvdProfile.bitrate = 0; },
+         "The MPEG video encoder refused its configuration."},
+        {"old audio encoder",
+         [](P&, ConvertJob&) {
+             tlx::com::RegisterClassObject(CLSID_MakerMpegAudioEncoder, []() -> IUnknown* {
+                 return static_cast<IBaseFilter*>(new OldAudioEncoder);
+             });
+         },
+         "Wrong Version of Audio Encoder installed"},
+        {"name refused", [](P&, ConvertJob& job) { job.destination = "Q:\\nowhere\\out.mpg"; },
+         "The video stream file cannot be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tlx::maker::RegisterMakerClasses();
+        P p;
+        p.VideoFormat = P::FormatDVD;
+        ConvertJob job = JobFor(source, folder / "refused.mpg");
+        c.arrange(p, job);
+        CallerGraph caller;
+        EXPECT_FALSE(ConvertCallersPins(p, job, caller, source));
+        EXPECT_TRUE(Logged(c.logged)) << LogText();
+        EXPECT_EQ(p.GetState(), P::StateIdle);
+        EXPECT_EQ(listener.completions, 0);
+        EXPECT_FALSE(fs::exists(folder / "refused.mpg"));
+    }
+    tlx::maker::RegisterMakerClasses();
+}
+
+// A disk that fills while the streams are written aborts the job: it completes as failed with
+// no file claimed, and nothing is multiplexed.
+TEST_F(ConversionGraph, ADiskThatFillsFailsTheJob) {
+    const fs::path source = Media("dv.avi", "size=720x576:rate=25", "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le");
+    P p;
+    p.VideoFormat = P::FormatDVD;
+    ConvertJob job = JobFor(source, folder / "full.mpg");
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 200 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool ended = RunToEnd(p, job);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(ended) << LogText();
+    EXPECT_TRUE(listener.failed);
+    EXPECT_EQ(static_cast<int>(listener.files.size()), 0);
+    EXPECT_FALSE(fs::exists(folder / "full.mpg"));
+    EXPECT_FALSE(Logged("MuxStreams"));
+}
+
+// Frames of a grey picture, each 40 ms after the last (so that a job is still running when
+// stopped), for a caller's graph.
+DEFINE_GUID(CLSID_PacedSourceTest, 0xA0000302, 0, 0, 1, 2, 3, 4, 5, 6, 7, 9);
+class PacedStream final : public tlx::dshow::CSourceStream {
+public:
+    static constexpr int kWidth = 320, kHeight = 240, kFrames = 500;
+    static constexpr REFERENCE_TIME kFrameTime = 400000;
+    explicit PacedStream(tlx::dshow::CBaseFilter* filter)
+        : CSourceStream(filter, u"Video", kFrames * kFrameTime) {
+        m_vih.AvgTimePerFrame = kFrameTime;
+        m_vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        m_vih.bmiHeader.biWidth = kWidth;
+        m_vih.bmiHeader.biHeight = kHeight;
+        m_vih.bmiHeader.biPlanes = 1;
+        m_vih.bmiHeader.biBitCount = 32;
+        m_vih.bmiHeader.biSizeImage = kWidth * kHeight * 4;
+        m_type.majortype = MEDIATYPE_Video;
+        m_type.subtype = MEDIASUBTYPE_RGB32;
+        m_type.formattype = FORMAT_VideoInfo;
+        m_type.bFixedSizeSamples = TRUE;
+        m_type.lSampleSize = kWidth * kHeight * 4;
+        m_type.cbFormat = sizeof m_vih;
+        m_type.pbFormat = reinterpret_cast<BYTE*>(&m_vih);
+    }
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override {
+        return pmt->subtype == MEDIASUBTYPE_RGB32 ? S_OK : S_FALSE;
+    }
+    HRESULT GetMediaType(int position, AM_MEDIA_TYPE* pmt) override {
+        return position == 0 ? CopyMediaType(pmt, &m_type) : S_FALSE;
+    }
+    HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES*) override {
+        ALLOCATOR_PROPERTIES want{2, kWidth * kHeight * 4, 1, 0}, actual{};
+        return alloc->SetProperties(&want, &actual);
+    }
+    HRESULT FillBuffer(IMediaSample* sample) override {
+        if (m_index >= kFrames)
+            return S_FALSE;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        BYTE* p = nullptr;
+        sample->GetPointer(&p);
+        std::memset(p, 0x80, kWidth * kHeight * 4);
+        REFERENCE_TIME start = m_index * kFrameTime, stop = start + kFrameTime;
+        ++m_index;
+        sample->SetTime(&start, &stop);
+        sample->SetActualDataLength(kWidth * kHeight * 4);
+        return S_OK;
+    }
+    void OnSegmentStart(REFERENCE_TIME) override { m_index = 0; }
+
+private:
+    AM_MEDIA_TYPE m_type{};
+    VIDEOINFOHEADER m_vih{};
+    int64_t m_index = 0;
+};
+
+class PacedSource final : public tlx::dshow::CSource {
+public:
+    PacedSource() : CSource(CLSID_PacedSourceTest) { m_pins.Add(new PacedStream(this)); }
+};
+
+// Stop half-way: the job ends at once, idle, with no completion (not even a late one) and no
+// program stream; the listener saw the progress grow before.
+TEST_F(ConversionGraph, StopHalfWay) {
+    P p;
+    p.VideoFormat = P::FormatVCD;
+    ConvertJob job = JobFor(folder / "paced", folder / "stopped.mpg");
+    CallerGraph caller;
+    auto* source = new PacedSource;
+    source->AddRef();
+    ASSERT_GE(caller.builder->AddFilter(source, u"paced"), 0);
+    job.videoPin = graphsteps::Pin(source, PINDIR_OUTPUT, 0);
+    job.graph = &caller;
+    ASSERT_TRUE(p.Convert(job)) << LogText();
+    PumpUntil([&] { return listener.ticks > 0; }, 30);
+    const double reached = p.GetProgress();
+    EXPECT_GT(listener.ticks, 0);
+    EXPECT_GT(reached, 0);
+    EXPECT_LT(reached, 0.9);
+    EXPECT_TRUE(p.Stop());
+    EXPECT_EQ(p.GetState(), P::StateIdle);
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > settle; });
+    EXPECT_EQ(listener.completions, 0);
+    EXPECT_FALSE(fs::exists(folder / "stopped.mpg"));
+    source->Release();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The DVD quick copy on discs authored at test time (by our authoring engine and by dvdauthor): the copy
 // equals the chain's cells, progress reaches 100, and a full disk, an unwritable destination, a title
 // that ends early, Stop on the progress window and Cancel each end the way they must.
+#include "AuthoredVolume.h"
 #include "AuthoringFixture.h"
 #include "DvdTestSupport.h"
 
@@ -82,20 +83,6 @@ std::vector<uint8_t> chainBytes(const fs::path& volume, int n, int row) {
     }
     DVDClose(dvd);
     return bytes;
-}
-
-// One small disc of our authoring engine, made once for the test program.
-const fs::path& authoredVolume() {
-    static ScratchFolder folder;
-    static fs::path volume = [] {
-        std::vector<LogLine> lines;
-        JobPlan plan;
-        plan.titles.push_back({"pal43", {"mp2"}, 2.0});
-        mpdx::DvdAuthoringJob job = makeJob(plan, folder.path(), lines);
-        EXPECT_EQ(runJob(job), 0) << errors(lines);
-        return fs::path(job.volumeDir);
-    }();
-    return volume;
 }
 
 QuickCopyJob jobFor(const fs::path& volume, int title, const fs::path& destination) {

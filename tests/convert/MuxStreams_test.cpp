@@ -27,22 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using P = tlxCompressProfile;
 
-struct Listener : tlxCompressNotify {
-    int completions = 0;
-    bool failed = false;
-    std::vector<std::pair<std::string, int>> files; // Linux path, disc
-    void OnProgress() override {}
-    void OnComplete(const ConvertResults& r) override {
-        ++completions;
-        failed = r.failed;
-        files.clear();
-        for (int i = 0; i < r.files.GetSize(); ++i) {
-            std::string native;
-            LinuxPathFromWindows(r.files[i].file.GetPath(), native);
-            files.emplace_back(native, r.files[i].disc);
-        }
-    }
-};
+using Listener = RecordingListener;
 
 // Counts the progress window's life; answers "stop" from `stopAt` percent on.
 struct ProgressUi : iMuxProgressUi {

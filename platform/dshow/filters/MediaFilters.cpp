@@ -80,6 +80,8 @@ std::vector<Registration> Registrations() {
         {&CLSID_AsyncReader, CreateFileSource, "File Source (Async.)", MERIT_UNLIKELY, {}, StreamTypes({GUID_NULL})},
         {&CLSID_MPEG2Splitter, CreateMpeg2Splitter, "MPEG-2 Splitter", MERIT_NORMAL,
          StreamTypes({MEDIASUBTYPE_MPEG2_PROGRAM}), {anyVideo, anyAudio}},
+        {&CLSID_MPEG2Demultiplexer, CreateMpeg2Demultiplexer, "MPEG-2 Demultiplexer", MERIT_DO_NOT_USE,
+         StreamTypes({MEDIASUBTYPE_MPEG2_PROGRAM, MEDIASUBTYPE_MPEG2_TRANSPORT}), {anyVideo, anyAudio}},
         {&CLSID_MPEG1Splitter, CreateMpeg1Splitter, "MPEG-I Stream Splitter", MERIT_NORMAL,
          StreamTypes({MEDIASUBTYPE_MPEG1System}), {anyVideo, anyAudio}},
         {&CLSID_AviSplitter, CreateAviSplitter, "AVI Splitter", MERIT_NORMAL, StreamTypes({MEDIASUBTYPE_Avi}),

@@ -578,6 +578,11 @@ IUnknown* NewSplitter(const CLSID& clsid, std::vector<GUID> accepted) {
 IUnknown* CreateMpeg2Splitter() {
     return NewSplitter(CLSID_MPEG2Splitter, {MEDIASUBTYPE_MPEG2_PROGRAM, MEDIASUBTYPE_MPEG1System, GUID_NULL});
 }
+// The demultiplexer is the same reader under the class a graph asks for when the MPEG-2
+// splitter finds nothing to deliver.
+IUnknown* CreateMpeg2Demultiplexer() {
+    return NewSplitter(CLSID_MPEG2Demultiplexer, {MEDIASUBTYPE_MPEG2_PROGRAM, MEDIASUBTYPE_MPEG2_TRANSPORT});
+}
 IUnknown* CreateMpeg1Splitter() {
     return NewSplitter(CLSID_MPEG1Splitter, {MEDIASUBTYPE_MPEG1System});
 }

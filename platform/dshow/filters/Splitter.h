@@ -121,6 +121,7 @@ private:
 
 // Factories for the class table: each class takes the input subtypes its registration names.
 IUnknown* CreateMpeg2Splitter();
+IUnknown* CreateMpeg2Demultiplexer();
 IUnknown* CreateMpeg1Splitter();
 IUnknown* CreateAviSplitter();
 IUnknown* CreateWaveParser();

@@ -1,0 +1,46 @@
+// The fixture of tests that run real conversions: the graph layer's, the media filters' and the
+// maker's classes in a registry of the test's own, the mplex helper, the engine's log and its
+// filter-graph factory, and a listener the jobs report to.
+#pragma once
+
+#include "convert/ConversionGraph.h"
+#include "convert/ConvertLog.h"
+#include "convert/tlxCompressProfile.h"
+
+#include "mpeg/MplexDriver.h"
+#include "platform/dshow/Classes.h"
+#include "platform/dshow/filters/MediaFilters.h"
+#include "platform/maker/MakerClasses.h"
+#include "tests/convert/ConvertTestSupport.h"
+#include "tests/foundation/DiagSupport.h"
+#include "tests/support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+class ConversionEngineTest : public testing::Test {
+protected:
+    void SetUp() override {
+        tlx::dshow::RegisterClasses();
+        ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+        tlx::maker::RegisterMakerClasses();
+        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+        log.SetErrorHook([](xLogger&, const CString&) {});
+        SetConvertLog(&log);
+        SetConversionGraphFactory(FilterGraphConversionFactory());
+    }
+    void TearDown() override { SetConvertLog(nullptr); }
+
+    // Runs the job to its completion (the graph's events arrive as messages); false when it did
+    // not start or did not end within the time.
+    bool RunToEnd(tlxCompressProfile& p, ConvertJob& job, int seconds = 120) {
+        const int before = listener.completions;
+        return p.Convert(job) && PumpUntil([&] { return listener.completions > before; }, seconds);
+    }
+    std::string LogText() { return ::LogText(log); }
+
+    ScratchRegistry registry{"convert_engine_" + std::to_string(getpid())};
+    xLogger log;
+    RecordingListener listener;
+};
