@@ -10,6 +10,7 @@
 #include "app/dlgArchiveTracks.h"
 #include "app/tlxOptions.h"
 
+#include "disc/ArchiveImageBurn.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
 
@@ -67,6 +68,12 @@ void ConnectArchiveServices(tlxArchiveModule& module) {
         dialog.DoModal();
     };
     module.m_loadBurnLibrary = [] { return BurnLibraryFromModule(LoadBurnDll()); };
+    // A job that asks for a burn burns the image it just made with the options' burner.
+    module.m_burner = [](tlxArchiveModule& archive) {
+        ArchiveImageBurn state{archive.m_job.imageFile ? archive.m_job.imageFile : "", archive.m_imagePath.GetPath(),
+                               archive.m_job.projectType};
+        return BurnArchiveImage(state, GetOptions());
+    };
     module.m_folderSource = [] {
         tlxOptions& options = GetOptions();
         return ArchiveFolders{options.m_ItemDir.GetPath(), options.m_TempDir.GetPath(), options.m_ImageDir.GetPath()};

@@ -120,6 +120,9 @@ bool tlxConvertModule::Start() {
     if (m_running || m_tracks.GetCount() == 0)
         return false;
     m_results.clear();
+    // The user may have given two tracks one name since they were added.
+    for (int i = 0; i < m_tracks.GetCount(); ++i)
+        MakeDestinationUnique(m_tracks.GetAt(i));
     tlxOptions& options = GetOptions();
     if (m_profile->VideoFormat != tlxCompressProfile::FormatAVI) {
         std::vector<DriveSpace> drives;

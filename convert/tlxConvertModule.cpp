@@ -32,16 +32,6 @@ namespace {
 tlxConvertModule* g_module = nullptr;
 constexpr int64_t kUnits = 10000000;
 
-CString ByteSize(int64_t bytes) {
-    char text[64] = "";
-    StrFormatByteSize(bytes, text, sizeof text);
-    return text;
-}
-
-CString Duration(int64_t units) {
-    return ReferenceTime(units).Format();
-}
-
 // The multi-select open dialog with the video filter, in the dialog's order.
 std::vector<CString> ChooseVideoFiles() {
     CMapStringToString chosen;
@@ -97,6 +87,9 @@ iConvertModule* TheConvertModule() {
 }
 
 iConvertModule* CreateConvertModule() {
+    // The engine reports into the application's log unless it was given one of its own.
+    if (!ConvertLog())
+        SetConvertLog(&GetAppLog());
     auto* module = new (std::nothrow) tlxConvertModule;
     if (module)
         g_module = module;
@@ -107,6 +100,16 @@ tlxConvertModule::tlxConvertModule(std::unique_ptr<tlxCompressProfile> profile)
     : m_profile(profile ? std::move(profile) : std::make_unique<tlxCompressProfile>()) {
     g_module = this; // the tracks reach their profile through the program-wide module
     m_tracks.Attach(&m_tracksNotify, true);
+    // The VOB list files of DVD titles go into the options' temporary folder.
+    CDVDSource::SetListFolder([] {
+        CString folder = GetOptions().m_TempDir.GetPath();
+        if (folder.IsEmpty())
+            return folder;
+        EnsureFolder(folder);
+        if (folder.Right(1) != "\\")
+            folder += "\\";
+        return folder;
+    });
     m_menu = CreateArchiveMenu(GetAppLog(), GetOptions().m_TempDir.GetPath());
     services.ask = [this](const CString& text, UINT type) { return ::MessageBox(m_owner, text, "Talvix", type); };
     services.chooseFiles = ChooseVideoFiles;
@@ -190,6 +193,7 @@ bool tlxConvertModule::AddOneFile(const CString& path) {
     tlxConvertTracks::CAssoc* node = m_tracks.NewAssoc();
     node->key.SetPath(path);
     node->value.CopyFrom(probe.get());
+    MakeDestinationUnique(node->value);
     m_tracks.NotifyCount();
     return true;
 }
@@ -242,6 +246,7 @@ void tlxConvertModule::AddDvdTitle() {
     track.source.displayname = name + " in " + parent;
     track.source.shortname = "DVD_in_" + parentName;
     track.destName = track.source.shortname;
+    MakeDestinationUnique(track);
     track.title = track.source.shortname;
     track.source.isDVDSource = true;
     convertlog::Info("DVD Source: %s / %s Aspect %d", static_cast<LPCSTR>(track.source.displayname),
@@ -315,6 +320,29 @@ void tlxConvertModule::CaptureFromDV() {
     }
     AddOneFile(capture);
     NotifyViews();
+}
+
+// Two tracks never write the same file: a name taken by an earlier track gets "_2", "_3", ...
+void tlxConvertModule::MakeDestinationUnique(tlxConvertTrack& track) {
+    auto taken = [&](const CString& path) {
+        for (int i = 0; i < m_tracks.GetCount(); ++i) {
+            tlxConvertTrack& other = m_tracks.GetAt(i);
+            if (&other == &track)
+                return false; // only the tracks before it count
+            if (other.GetDestPath().CompareNoCase(path) == 0)
+                return true;
+        }
+        return false;
+    };
+    if (!taken(track.GetDestPath()))
+        return;
+    const CString base = track.destName;
+    for (int n = 2;; ++n) {
+        track.destName.Format("%s_%d", static_cast<LPCSTR>(base), n);
+        if (!taken(track.GetDestPath()))
+            break;
+    }
+    convertlog::Info("Destination %s renamed to %s", static_cast<LPCSTR>(base), static_cast<LPCSTR>(track.destName));
 }
 
 // ---- totals ----
@@ -466,7 +494,7 @@ BOOL tlxConvertModule::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERIN
     return HandleCommand(id, code, ui, update) ? TRUE : FALSE;
 }
 
-bool tlxConvertModule::HandleCommand(UINT id, int code, CCmdUI* ui, bool update) {
+bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
     auto enable = [&](bool on) {
         ui->Enable(on ? TRUE : FALSE);
         return true;

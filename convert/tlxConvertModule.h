@@ -97,6 +97,8 @@ public:
     // Adding sources.
     void AddDvdTitle();
     void CaptureFromDV();
+    // Gives the track a destination name no track before it in the list writes to.
+    void MakeDestinationUnique(tlxConvertTrack& track);
     // Probes one file and appends it; false (after message 5109) when it cannot be added.
     bool AddOneFile(const CString& path);
 

@@ -27,8 +27,10 @@ LRESULT CALLBACK DropTargetWndProc(HWND window, UINT message, WPARAM wParam, LPA
     if (message == WM_DROPFILES) {
         xArray<xFilePath, LPCSTR> files;
         CollectDroppedFiles(reinterpret_cast<HDROP>(wParam), files, entry->filter.IsEmpty() ? nullptr : LPCSTR(entry->filter));
+        DragFinish(reinterpret_cast<HDROP>(wParam)); // the drop record is the receiver's to free
         if (entry->listener)
             entry->listener->OnDrop(window, files);
+        return 0;
     } else if (message == WM_DESTROY) {
         LRESULT result = CallWindowProc(previous, window, message, wParam, lParam);
         SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));

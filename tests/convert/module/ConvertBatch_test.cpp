@@ -45,6 +45,8 @@ TEST_F(ConvertBatch, TracksRunOneAfterAnotherAndPostActionZeroArchivesNothing) {
     Finish({{Dest("clip.mpg"), 0}});
     ASSERT_EQ(profile->jobs.size(), 2u);
     EXPECT_EQ(profile->jobs[1].source, AviFile());
+    // clip.avi would write clip.mpg too: it gets a name of its own.
+    EXPECT_EQ(profile->jobs[1].destination, Dest("clip_2.mpg"));
     EXPECT_FALSE(profile->jobs[1].reset);
     EXPECT_TRUE(module->Running());
 

@@ -1,0 +1,181 @@
+// The conversion page of the main window with the program's skin and the real conversion module:
+// files dropped on its list and chosen in the open dialog become tracks with their thumbnails drawn,
+// a DVD title is added and a file is converted in a batch from the page's buttons, and the page is rendered to PNG at each
+// stage.
+#include "tests/app/AppShellSupport.h"
+
+#include "DvdTestSupport.h"
+
+#include "app/AppLog.h"
+#include "app/tlxMainDlg.h"
+#include "convert/DvdTitleSelection.h"
+#include "convert/tlxConvertModule.h"
+#include "mpeg/MplexDriver.h"
+#include "tests/platform/comctl/DialogScript.h"
+
+#include "platform/comctl/CommCtrl.h"
+#include "platform/dshow/Classes.h"
+#include "platform/dshow/filters/MediaFilters.h"
+#include "platform/user/Display.h"
+#include "platform/user/Render.h"
+
+#include <deque>
+#include <functional>
+#include <set>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kFileName = 0x480;
+
+// Runs one step per timer tick inside the main window's modal loop; a step may wait for a condition.
+class PageScript {
+public:
+    struct Step {
+        std::function<bool()> ready; // null: at once
+        std::function<void(HWND)> run;
+    };
+    explicit PageScript(std::deque<Step> steps) : m_steps(std::move(steps)) {
+        s_self = this;
+        m_timer = SetTimer(nullptr, 0, 20, Tick);
+    }
+    ~PageScript() {
+        KillTimer(nullptr, m_timer);
+        s_self = nullptr;
+    }
+    int done = 0;
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        PageScript* self = s_self;
+        iMainDlg* main = GetMainDlg();
+        if (!self || !main || !main->GetHwnd())
+            return;
+        if (self->m_busy)
+            return;
+        if (self->m_steps.empty() || (self->m_steps.front().ready && !self->m_steps.front().ready()))
+            return;
+        self->m_busy = true;
+        Step step = std::move(self->m_steps.front());
+        self->m_steps.pop_front();
+        step.run(main->GetHwnd());
+        ++self->done;
+        self->m_busy = false;
+    }
+    static inline PageScript* s_self = nullptr;
+    std::deque<Step> m_steps;
+    UINT_PTR m_timer;
+    bool m_busy = false;
+};
+
+void Render(HWND window, const std::string& name) {
+    RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const std::string path = std::string(TLX_TEST_BINARY_DIR) + "/" + name;
+    EXPECT_TRUE(tlx::user::RenderWindowToPng(window, path.c_str())) << path;
+}
+
+// The colours in a rectangle of a window's picture.
+size_t Colours(HWND window, RECT r) {
+    RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    std::set<COLORREF> seen;
+    HDC dc = GetDC(window);
+    for (int y = r.top; y < r.bottom; y += 2)
+        for (int x = r.left; x < r.right; x += 2)
+            seen.insert(GetPixel(dc, x, y));
+    ReleaseDC(window, dc);
+    return seen.size();
+}
+
+TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
+    ScratchRun run("conversion_page");
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
+    tlx::dshow::RegisterClasses();
+    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    const std::string mpeg = MadeMedia("page clip.mpg", "-f lavfi -i testsrc=size=720x576:rate=25:duration=6 -f lavfi "
+                                                        "-i sine=duration=6 -c:v mpeg2video -c:a mp2 -f vob");
+    const std::string avi = MadeMedia("page clip.avi", "-f lavfi -i testsrc2=size=352x288:rate=25:duration=2 -f lavfi "
+                                                       "-i sine=duration=2 -c:v mjpeg -pix_fmt yuvj420p -c:a pcm_s16le");
+    const auto volume = dvdtest::referenceSet(dvdtest::Reference::Pal);
+
+    tlxApp app;
+    app.m_skinsFolder = BuiltSkins().c_str();
+    ASSERT_TRUE(app.StartUp());
+    auto* module = dynamic_cast<tlxConvertModule*>(app.ConvertModule());
+    ASSERT_NE(module, nullptr);
+    GetOptions().m_MovieDir = (run.home().folder() + "\\Movies").c_str();
+    module->services.selectDvdTitle = [&](CDVDSource& source, CString& chosen, std::vector<CString>& vobs, int) {
+        chosen = WindowsPathFromLinux((volume / "VIDEO_TS").string()).c_str();
+        source.title = 1;
+        source.lengthinseconds = 3;
+        source.useQuickCopy = true;
+        vobs.clear();
+        for (const std::string& vob : dvdtitles::TitleVobs(std::string(chosen), 1))
+            vobs.push_back(vob.c_str());
+        return 0;
+    };
+    module->services.ask = [](const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+
+    HWND page = nullptr, list = nullptr;
+    std::unique_ptr<tlx::test::DialogScript> dialog;
+    PageScript script({
+        {nullptr,
+         [&](HWND w) {
+             page = ::GetDlgItem(w, ID_MODE_CONVERT);
+             list = ::GetDlgItem(page, 1249);
+             ASSERT_TRUE(list);
+             EXPECT_EQ(module->OwnerWindow(), page);
+             RECT r{};
+             GetWindowRect(list, &r);
+             tlx::user::InputDropFiles(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, {LinuxPath(mpeg)});
+         }},
+        {[&] { return module->Tracks().GetCount() == 1; },
+         [&](HWND) {
+             // The open dialog of "Add Movie File", a file typed and OK pressed.
+             dialog = std::make_unique<tlx::test::DialogScript>(std::vector<tlx::test::DialogScript::Step>{
+                 tlx::test::Type(kFileName, avi), tlx::test::Press(IDOK)});
+             SendMessage(page, WM_COMMAND, 1216, 0);
+             dialog.reset();
+         }},
+        {[&] { return module->Tracks().GetCount() == 2; },
+         [&](HWND w) {
+             EXPECT_EQ(std::string(module->Tracks().GetKeyAt(0).GetPath()), mpeg);
+             EXPECT_EQ(std::string(module->Tracks().GetKeyAt(1).GetPath()), avi);
+             // Each row's thumbnail cell shows a picture, not a plain background.
+             RECT first{};
+             first.left = LVIR_BOUNDS;
+             SendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+             EXPECT_GT(Colours(list, RECT{first.left + 2, first.top + 2, first.left + 50, first.top + 42}), 8u);
+             Render(w, "conversion_page_tracks.png");
+             SendMessage(page, WM_COMMAND, 1223, 0); // a DVD title
+         }},
+        {[&] { return module->Tracks().GetCount() == 3; },
+         [&](HWND w) {
+             Render(w, "conversion_page_title.png");
+             // Only the MPEG-2 file is converted, to VCD: the others leave the list.
+             for (int i : {1, 2})
+                 module->Tracks().Select(i, true, 0);
+             SendMessage(page, WM_COMMAND, 1081, 0);
+             ASSERT_EQ(module->Tracks().GetCount(), 1);
+             SendMessage(page, WM_COMMAND, 1900, 0);
+             SendMessage(page, WM_COMMAND, 2258, 0);
+             EXPECT_TRUE(module->Running());
+         }},
+        {[&] { return !module->Running(); },
+         [&](HWND w) {
+             Render(w, "conversion_page_done.png");
+             std::string errors;
+             for (int i = 0; i < app.GetCount(); ++i)
+                 errors += std::string(app.GetItemText(i, 0)) + "\n";
+             EXPECT_EQ(module->Results().size(), 1u) << errors;
+             SendMessage(w, WM_CLOSE, 0, 0);
+         }},
+    });
+    EXPECT_TRUE(app.RunMainWindow());
+    EXPECT_EQ(script.done, 5);
+    app.ExitInstance();
+}
+
+} // namespace
