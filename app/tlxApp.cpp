@@ -7,6 +7,7 @@
 #include "app/tlxMainDlg.h"
 #include "app/tlxOptions.h"
 #include "app/xMediaPlayer.h"
+#include "convert/ConversionGraph.h"
 #include "convert/iConvertModule.h"
 #include "foundation/CFileVersionInfo.h"
 #include "foundation/DebugTrace.h"
@@ -84,6 +85,8 @@ tlxApp::~tlxApp() {
     if (m_pConvertModule)
         m_pConvertModule->Release();
     ReleasePlayer();
+    if (DirectShow::LogSink == this)
+        DirectShow::SetLogSink(nullptr);
     SetAppLog(nullptr);
     if (g_app == this)
         g_app = nullptr;
@@ -118,6 +121,7 @@ bool tlxApp::StartUp() {
 
     LoadSkin();
     InstallDialogHook();
+    DirectShow::SetLogSink(this);
     m_pPlayer->SetNotify(this, true);
     OutputDebugString("Initializing complete\n");
     m_bInitialised = true;
@@ -163,6 +167,8 @@ void tlxApp::LogSystemLines() {
     m_UseWMSource = ReadSettingInt(ProductKey, "UseWMSource", 0);
     m_AudioVideoOffset = ReadSettingInt(ProductKey, "AudioVideoOffset", 0);
     m_UseNullFilter = ReadSettingInt(ProductKey, "UseNullFilter", 0);
+    DirectShow::UseWMSource = m_UseWMSource;
+    UseNullFilter = m_UseNullFilter;
 
     char lang[101] = "";
     const bool stored = ReadSettingString(ProductKey, "Lang", lang, sizeof lang - 1) == 0;
@@ -232,12 +238,16 @@ int tlxApp::ExitInstance() {
             m_pEditModule->Release();
             m_pEditModule = nullptr;
         }
+        // The cutter's program-wide engines hold graphs; they go now, not in static destruction.
+        tlxTimeline::ReleaseEngines();
         if (m_pConvertModule) {
             m_pConvertModule->Release();
             m_pConvertModule = nullptr;
         }
         ReleasePlayer();
         FreeBurnDll();
+        if (DirectShow::LogSink == this)
+            DirectShow::SetLogSink(nullptr);
         m_bInitialised = false;
     }
     return CWinApp::ExitInstance();

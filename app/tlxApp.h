@@ -13,6 +13,7 @@
 #include "foundation/xAppSettings.h"
 #include "foundation/xFilePath.h"
 #include "foundation/xLogger.h"
+#include "media/DirectShowLog.h"
 #include "media/xFilterGraph.h"
 
 #include "platform/mfc/wnd/AfxWin.h"
@@ -24,6 +25,7 @@ class iSkinManager;
 
 class tlxApp : public CWinApp,
                public xLogger,
+               public DirectShow::iDirectShowLog,
                public DirectShow::iFilterGraphNotify,
                public iMediaPlayer::Notify,
                public xFilePath::DropNotify,
@@ -64,7 +66,7 @@ public:
     // iMediaPlayer::Notify.
     void OnPlayerNotify(int code) override;
     // The media layer's trace lines: an entry at the level (0 info, 1 warning, 2 error), no source.
-    void Log(const char* text, int level, long reserved);
+    void Log(const char* text, int level, long reserved) override;
     using xLogger::Log;
 
     // Stops a playing medium, makes `path` (null: keep the current file) current and plays it.
@@ -92,7 +94,8 @@ public:
     iEditModule* EditModule() const { return m_pEditModule; }
     iMediaPlayer* Player() const { return m_pPlayer; }
     int PriorityIndex() const { return m_nPriority; }
-    // The registry switches of the product key read at start-up.
+    // The registry switches of the product key read at start-up; start-up hands UseWMSource to graph
+    // building and UseNullFilter to the conversion graph; the multiplexing reads AudioVideoOffset itself.
     int m_UseWMSource = 0, m_AudioVideoOffset = 0, m_UseNullFilter = 0;
     bool Initialised() const { return m_bInitialised; }
 

@@ -311,6 +311,23 @@ static void AddPlayerPanelItems(iZoneWnd* panel, COLORREF text, COLORREF disable
     }
 }
 
+// The video control keeps its template size, which follows the dialog font's metrics, while the skin
+// places the panel below it in pixels: the video ends above the panel (and clear of it, as the list
+// beside it does), so the panel is not covered.
+static void FitVideoAbovePanel(HWND page, int videoId) {
+    HWND video = ::GetDlgItem(page, videoId), panel = ::GetDlgItem(page, IDC_PLAYER_PANEL);
+    if (!video || !panel)
+        return;
+    RECT v{}, p{};
+    ::GetWindowRect(video, &v);
+    ::GetWindowRect(panel, &p);
+    ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&v), 2);
+    ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&p), 2);
+    constexpr LONG kGap = 4;
+    if (v.bottom > p.top - kGap && p.top - kGap > v.top)
+        ::MoveWindow(video, v.left, v.top, v.right - v.left, p.top - kGap - v.top, TRUE);
+}
+
 static const std::initializer_list<Zone> kPlayerButtons = {
     {110, 435, 0},  {129, 430, 0},  {119, 32813, 0}, {44, 2271, 0}, {53, 2276, 200},
     {62, 2275, 200}, {72, 2270, 0}, {81, 416, 0},    {90, 417, 0},  {100, 418, 0}};
@@ -326,6 +343,7 @@ void tlxMainDlg::CreatePlayerPage() {
     if (skin) {
         for (int id : {1210, 1201, 1292, 1382, 1024, 1206})
             skin->PlaceControl(page, id);
+        FitVideoAbovePanel(page->m_hWnd, IDC_PLAYER_VIDEO);
         if (CWnd* c = page->GetDlgItem(1210))
             AddZones(skin->BindElement(c->m_hWnd, "btn_player"), kPlayerButtons);
         if (CWnd* c = page->GetDlgItem(1201))
@@ -381,6 +399,7 @@ void tlxMainDlg::CreateCutterPage() {
     if (skin) {
         for (int id : {1210, 1201, 1382, 1024, 1208})
             skin->PlaceControl(page, id);
+        FitVideoAbovePanel(page->m_hWnd, IDC_CUTTER_VIDEO);
         if (CWnd* c = page->GetDlgItem(1210))
             AddZones(skin->BindElement(c->m_hWnd, "btn_player"), kPlayerButtons);
         if (CWnd* c = page->GetDlgItem(1201))

@@ -4,7 +4,10 @@
 
 #include "app/BurnLibrary.h"
 #include "app/tlxTimeline.h"
+#include "convert/ConversionGraph.h"
 #include "foundation/xArchive.h"
+#include "media/DirectShowLog.h"
+#include "media/xFilterGraph.h"
 #include "resources/UiLanguage.h"
 
 #include "platform/win32/Registry.h"
@@ -109,6 +112,61 @@ TEST(AppStartUp, BrandingLanguageAndLogSwitches) {
         unsetenv("LC_ALL");
     }
     ApplyUiLanguage(UiLanguage::English);
+}
+
+// The switches reach graph building and the conversion graph, graph building's lines reach the
+// application log while the program runs, and shut-down takes the sink and the cutter's engines away.
+TEST(AppStartUp, SwitchesAndLogSinkReachTheMediaLayer) {
+    const struct {
+        const char* useWMSource; // null: none stored
+        const char* useNullFilter;
+        int wmSource, nullFilter;
+        const char* sourceLine;
+    } cases[] = {
+        {"1", "3", 1, 3, "Adding Windows Media Format Source (WmSource)"},
+        {nullptr, nullptr, 0, 0, "Adding Windows Media Format Source (AsfReader)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sourceLine);
+        ScratchRun run("switches");
+        WriteSetting("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0");
+        if (c.useWMSource)
+            WriteSetting("SOFTWARE\\Ombrix\\Talvix", "UseWMSource", c.useWMSource);
+        if (c.useNullFilter)
+            WriteSetting("SOFTWARE\\Ombrix\\Talvix", "UseNullFilter", c.useNullFilter);
+        // What an earlier run left must not survive a start without the values.
+        DirectShow::UseWMSource = 5;
+        UseNullFilter = 5;
+        TestApp t;
+        ASSERT_TRUE(t.app.StartUp());
+        EXPECT_EQ(DirectShow::UseWMSource, c.wmSource);
+        EXPECT_EQ(UseNullFilter, c.nullFilter);
+        ASSERT_EQ(DirectShow::LogSink, static_cast<DirectShow::iDirectShowLog*>(&t.app));
+
+        const int before = t.app.GetCount();
+        {
+            DirectShow::xFilterGraph graph;
+            DirectShow::iBaseFilter source;
+            DirectShow::iPin video;
+            graph.AddSourceFile((run.home().folder() + "\\missing.wmv").c_str(), &source, &video, nullptr);
+        }
+        bool found = false;
+        for (int i = before; i < t.app.GetCount(); ++i) {
+            auto* entry = static_cast<tlxLogEntry*>(t.app.GetItem(i));
+            found = found || (entry->text == c.sourceLine && entry->level == xLogger::LevelInfo &&
+                              entry->source.IsEmpty());
+        }
+        EXPECT_TRUE(found) << "graph building's line is in the application log";
+        t.app.Log("a warning of the media layer", 1, 0);
+        EXPECT_EQ(static_cast<tlxLogEntry*>(t.app.GetItem(t.app.GetCount() - 1))->level, xLogger::LevelWarning);
+
+        ASSERT_TRUE(tlxTimeline::PreviewEngine().Create());
+        t.app.ExitInstance();
+        EXPECT_EQ(DirectShow::LogSink, nullptr);
+        EXPECT_FALSE(tlxTimeline::PreviewEngine().Release()) << "shut-down released the engines";
+    }
+    DirectShow::UseWMSource = 0;
+    UseNullFilter = 0;
 }
 
 TEST(AppStartUp, SmartCutLibraryVersionComparesTheMajorNumber) {

@@ -8,6 +8,7 @@
 
 #include "platform/user/Render.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -57,6 +58,31 @@ void Render(HWND window, const std::string& name) {
     RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     const std::string path = std::string(TLX_TEST_BINARY_DIR) + "/" + name;
     EXPECT_TRUE(tlx::user::RenderWindowToPng(window, path.c_str())) << path;
+}
+
+// The player panel of a page is clear of the video above it and shows its captions: the pixels of
+// the panel drawn in a colour whose red stands well above its green and blue (the player page's
+// caption colour), and of a light grey (the times, and the cutter's captions).
+void ExpectPanelShown(HWND main, UINT pageId, int videoId, bool redCaptions) {
+    HWND page = ::GetDlgItem(main, static_cast<int>(pageId));
+    HWND panel = ::GetDlgItem(page, IDC_PLAYER_PANEL), video = ::GetDlgItem(page, videoId);
+    ASSERT_TRUE(panel && video);
+    RECT p{}, v{};
+    GetWindowRect(panel, &p);
+    GetWindowRect(video, &v);
+    EXPECT_LE(v.bottom, p.top) << "the video control covers the panel";
+    std::vector<DWORD> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(tlx::user::GetWindowPixels(panel, &pixels, &width, &height));
+    int red = 0, light = 0;
+    for (DWORD c : pixels) {
+        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        red += r > g + 60 && r > b + 60;
+        light += std::min({r, g, b}) > 80 && std::max({r, g, b}) - std::min({r, g, b}) < 30;
+    }
+    if (redCaptions)
+        EXPECT_GT(red, 20) << "\"POSITION:\" and \"LENGTH:\" are drawn";
+    EXPECT_GT(light, 20) << "the times (and the cutter's captions) are drawn";
 }
 
 void Command(HWND window, UINT id) {
@@ -120,11 +146,13 @@ void RunTour(const char* lang, const std::string& suffix) {
             EXPECT_TRUE(MenuState(w, ID_FULL_SCREEN) & MF_GRAYED) << "no medium is open";
             EXPECT_FALSE(MenuState(w, ID_ALWAYS_ON_TOP) & MF_GRAYED);
             Render(w, "main_player_" + suffix + ".png");
+            ExpectPanelShown(w, ID_MODE_PLAYER, IDC_PLAYER_VIDEO, true);
         },
         [&](HWND w) {
             Command(w, 32831); // the cutter's tab
             EXPECT_EQ(Title(w), "Ombrix Talvix - Cutter");
             Render(w, "main_cutter_" + suffix + ".png");
+            ExpectPanelShown(w, ID_MODE_CUTTER, IDC_CUTTER_VIDEO, false);
         },
         [&](HWND w) {
             Command(w, ID_SHOW_LOG);
