@@ -5,6 +5,7 @@
 #include "app/BurnLibrary.h"
 #include "app/ShellHelpers.h"
 #include "app/tlxMainDlg.h"
+#include "app/tlxMedia.h"
 #include "app/tlxOptions.h"
 #include "app/xMediaPlayer.h"
 #include "convert/ConversionGraph.h"
@@ -68,6 +69,11 @@ tlxApp::tlxApp() : CWinApp(nullptr) {
     g_app = this;
     SetAppLog(this);
     m_pPlayer = CreateMediaPlayer();
+    // A playlist entry opened in the list (double click, Enter) plays in the player.
+    tlxMedia::SetPlayHandler([](LPCSTR path) {
+        if (g_app)
+            g_app->PlayFile(path);
+    });
 }
 
 void tlxApp::ReleasePlayer() {
@@ -80,6 +86,7 @@ void tlxApp::ReleasePlayer() {
 }
 
 tlxApp::~tlxApp() {
+    tlxMedia::SetPlayHandler(nullptr);
     if (m_pEditModule)
         m_pEditModule->Release();
     if (m_pConvertModule)
