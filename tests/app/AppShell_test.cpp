@@ -339,6 +339,13 @@ TEST(AppCommands, PlaylistPlaysOnOnlyInThePlayer) {
     }
     EXPECT_EQ(tlxApp::PlaybackState(-1), 2);
 
+    // An entry opened in the list (double click, Enter) is played by the application.
+    t.app.m_nCurrentModule = 1;
+    tlxMedia opened;
+    opened.SetFile("C:\\b.mpg");
+    opened.Activate(0);
+    EXPECT_STREQ(t.app.m_CurrentFile.GetPath(), "C:\\b.mpg");
+
     // Files dropped on the playlist join it once; on the conversion list they go to the module.
     HWND parent = CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     HWND playlist = CreateWindowEx(0, "Static", "", WS_CHILD, 0, 0, 1, 1, parent, (HMENU)1206, nullptr, nullptr);
