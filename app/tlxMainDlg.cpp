@@ -328,6 +328,23 @@ static void FitVideoAbovePanel(HWND page, int videoId) {
         ::MoveWindow(video, v.left, v.top, v.right - v.left, p.top - kGap - v.top, TRUE);
 }
 
+// For the same reason the video control reaches into the list the skin places to its right: the video
+// ends that gap left of the list, so the list's rows are neither covered nor hidden from the mouse.
+static void FitVideoLeftOfList(HWND page, int videoId, int listId) {
+    HWND video = ::GetDlgItem(page, videoId), list = ::GetDlgItem(page, listId);
+    if (!video || !list)
+        return;
+    RECT v{}, l{};
+    ::GetWindowRect(video, &v);
+    ::GetWindowRect(list, &l);
+    ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&v), 2);
+    ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&l), 2);
+    constexpr LONG kGap = 4;
+    const bool besideList = v.top < l.bottom && l.top < v.bottom;
+    if (besideList && v.right > l.left - kGap && l.left - kGap > v.left)
+        ::MoveWindow(video, v.left, v.top, l.left - kGap - v.left, v.bottom - v.top, TRUE);
+}
+
 static const std::initializer_list<Zone> kPlayerButtons = {
     {110, 435, 0},  {129, 430, 0},  {119, 32813, 0}, {44, 2271, 0}, {53, 2276, 200},
     {62, 2275, 200}, {72, 2270, 0}, {81, 416, 0},    {90, 417, 0},  {100, 418, 0}};
@@ -344,6 +361,7 @@ void tlxMainDlg::CreatePlayerPage() {
         for (int id : {1210, 1201, 1292, 1382, 1024, 1206})
             skin->PlaceControl(page, id);
         FitVideoAbovePanel(page->m_hWnd, IDC_PLAYER_VIDEO);
+        FitVideoLeftOfList(page->m_hWnd, IDC_PLAYER_VIDEO, 1206);
         if (CWnd* c = page->GetDlgItem(1210))
             AddZones(skin->BindElement(c->m_hWnd, "btn_player"), kPlayerButtons);
         if (CWnd* c = page->GetDlgItem(1201))

@@ -200,3 +200,60 @@ TEST(MainWindow, ModulesCommandsAndClosingInBothLanguages) {
     RunTour("en", "english");
     ApplyUiLanguage(UiLanguage::English);
 }
+
+namespace {
+
+// The pixels of the video area of the player page as shown (its child windows included).
+std::vector<DWORD> VideoPixels(HWND main) {
+    HWND video = ::GetDlgItem(::GetDlgItem(main, ID_MODE_PLAYER), IDC_PLAYER_VIDEO);
+    std::vector<DWORD> pixels;
+    int width = 0, height = 0;
+    if (video)
+        tlx::user::GetWindowPixels(video, &pixels, &width, &height);
+    return pixels;
+}
+
+} // namespace
+
+// A file played on the player page shows its moving picture inside the video area, and the player
+// reports it as playing, while the main window's own modal loop runs.
+TEST(MainWindow, AFilePlayedOnThePlayerPageShowsItsPicture) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string clip = MadeMedia("main_clip.mpg", "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i "
+                                                        "sine=sample_rate=44100 -c:v mpeg2video -c:a mp2 -t 2");
+    ScratchRun run("main_play");
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
+    TestApp t;
+    ASSERT_TRUE(t.app.StartUp());
+    GetOptions().m_UIMode = 1;
+    std::deque<std::function<void(HWND)>> steps;
+    std::vector<DWORD> first;
+    steps.push_back([&](HWND) { EXPECT_TRUE(t.app.PlayFile(clip.c_str())); });
+    for (int i = 0; i < 25; ++i) // the modal loop runs on while the clip plays
+        steps.push_back([](HWND) {});
+    steps.push_back([&](HWND w) { first = VideoPixels(w); });
+    for (int i = 0; i < 13; ++i)
+        steps.push_back([](HWND) {});
+    steps.push_back([&](HWND w) {
+        const std::vector<DWORD> second = VideoPixels(w);
+        ASSERT_FALSE(second.empty());
+        std::vector<DWORD> colours = second;
+        std::sort(colours.begin(), colours.end());
+        EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 8) << "a picture is shown";
+        EXPECT_NE(first, second) << "the picture moves";
+        EXPECT_TRUE(t.app.Player()->GetStatus(0));
+        EXPECT_GT(t.app.Player()->GetPosition(), 0) << "the position moves on";
+        HWND page = ::GetDlgItem(w, ID_MODE_PLAYER);
+        RECT v{}, l{};
+        GetWindowRect(::GetDlgItem(page, IDC_PLAYER_VIDEO), &v);
+        GetWindowRect(::GetDlgItem(page, 1206), &l);
+        EXPECT_LE(v.right, l.left) << "the video area leaves the playlist clear";
+        Render(w, "main_playing.png");
+    });
+    steps.push_back([&](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); });
+    const size_t count = steps.size();
+    Script script(std::move(steps));
+    EXPECT_TRUE(t.app.RunMainWindow());
+    EXPECT_EQ(static_cast<size_t>(script.done), count);
+}

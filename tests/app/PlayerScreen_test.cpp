@@ -3,6 +3,8 @@
 // controls; full screen and back by double clicks on the picture and a snapshot by a right double
 // click. What the screen shows of the video is compared with FFmpeg's frame at the player's position.
 #include "app/xMediaPlayer.h"
+#include "app/tlxMainDlg.h"
+#include "tests/app/AppShellSupport.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/display/XServer.h"
 #include "tests/support/TestPaths.h"
@@ -367,4 +369,99 @@ TEST_F(PlayerOnScreen, FullScreenAndSnapshotByDoubleClicksOnThePicture) {
 // buffer of the renderers' streaming threads is the library's own.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libdbus\n";
+}
+
+
+namespace {
+
+// Runs a list of steps, one per tick of a thread timer, while a modal loop pumps.
+struct TickSteps {
+    explicit TickSteps(std::vector<std::function<void(HWND)>> list) : steps(std::move(list)) {
+        s_self = this;
+        timer = SetTimer(nullptr, 0, 30, Tick);
+    }
+    ~TickSteps() {
+        KillTimer(nullptr, timer);
+        s_self = nullptr;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        TickSteps* self = s_self;
+        iMainDlg* main = GetMainDlg();
+        if (!self || !main || !main->GetHwnd() || self->done >= self->steps.size() || self->busy)
+            return;
+        self->busy = true;
+        self->steps[self->done++](main->GetHwnd());
+        self->busy = false;
+    }
+    static inline TickSteps* s_self = nullptr;
+    std::vector<std::function<void(HWND)>> steps;
+    size_t done = 0;
+    UINT_PTR timer = 0;
+    bool busy = false;
+};
+
+// The pixels of a screen area.
+std::vector<uint32_t> AreaOf(const tlx::test::Screenshot& shot, RECT box) {
+    std::vector<uint32_t> area;
+    for (int y = std::max<int>(0, box.top); y < std::min<int>(shot.height, box.bottom); ++y)
+        for (int x = std::max<int>(0, box.left); x < std::min<int>(shot.width, box.right); ++x)
+            area.push_back(shot.At(x, y));
+    return area;
+}
+
+} // namespace
+
+// The real main window: a file played on the player page shows a moving picture on the screen.
+TEST_F(PlayerOnScreen, TheMainWindowShowsTheMovingPictureOfAPlayedFile) {
+    const std::string clip = MadeMedia("screen_clip.mpg", "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i "
+                                                          "sine=sample_rate=44100 -c:v mpeg2video -c:a mp2 -t 2");
+    ShowWindow(host_, SW_HIDE); // the fixture's own host stays out of the way
+    ScratchRun run("screen_main_play");
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
+    TestApp t;
+    ASSERT_TRUE(t.app.StartUp());
+    GetOptions().m_UIMode = 1;
+    const std::string xwd = std::string(TLX_TEST_BINARY_DIR) + "/main screen " + std::to_string(getpid()) + ".xwd";
+    std::vector<uint32_t> first, second;
+    RECT box{};
+    std::vector<std::function<void(HWND)>> steps;
+    steps.push_back([&](HWND) {
+        xArray<xFilePath, LPCSTR> files;
+        files.Add(clip.c_str());
+        t.app.AddToPlaylist(files);
+    });
+    steps.push_back([&](HWND w) { // a double click on the row plays it
+        const RECT list = ScreenRectOf(::GetDlgItem(::GetDlgItem(w, ID_MODE_PLAYER), 1206));
+        ASSERT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(list.left + 20),
+                                         std::to_string(list.top + 30), "click", "--repeat", "2", "--delay", "60",
+                                         "1"}),
+                  0);
+    });
+    for (int i = 0; i < 25; ++i)
+        steps.push_back([](HWND) {});
+    auto shoot = [&](std::vector<uint32_t>* into) {
+        return [&, into](HWND w) {
+            box = ScreenRectOf(::GetDlgItem(::GetDlgItem(w, ID_MODE_PLAYER), IDC_PLAYER_VIDEO));
+            tlx::test::Screenshot shot;
+            EXPECT_TRUE(tlx::test::TakeScreenshot(server_->Display(), xwd, &shot));
+            if (!shot.pixels.empty())
+                *into = AreaOf(shot, box);
+        };
+    };
+    steps.push_back(shoot(&first));
+    for (int i = 0; i < 13; ++i)
+        steps.push_back([](HWND) {});
+    steps.push_back(shoot(&second));
+    steps.push_back([&](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); });
+    const size_t count = steps.size();
+    TickSteps script(std::move(steps));
+    EXPECT_TRUE(t.app.RunMainWindow());
+    EXPECT_EQ(script.done, count);
+    ASSERT_FALSE(second.empty());
+    std::vector<uint32_t> colours = second;
+    std::sort(colours.begin(), colours.end());
+    EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 8) << "a picture is on the screen";
+    EXPECT_NE(first, second) << "the picture on the screen moves";
+    EXPECT_EQ(t.app.m_CurrentFile.GetPath(), clip);
 }
