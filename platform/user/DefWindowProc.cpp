@@ -5,6 +5,7 @@
 #include "platform/user/Controls.h"
 #include "platform/user/MenuBar.h"
 #include "platform/user/RemoteWindows.h"
+#include "platform/user/SizeMove.h"
 #include "platform/user/UserInternal.h"
 
 #include <cstring>
@@ -56,6 +57,27 @@ LRESULT HitTest(Window* w, POINT screen) {
     if ((w->style & WS_HSCROLL) && screen.y >= cr.bottom && screen.x >= cr.left && screen.x < cr.right)
         return HTHSCROLL;
     return HTBORDER;
+}
+
+// A hit on the sizing frame: one of HTLEFT .. HTBOTTOMRIGHT.
+bool IsFrameHit(WPARAM hit) {
+    return hit >= HTLEFT && hit <= HTBOTTOMRIGHT;
+}
+
+// The cursor that shows which way a frame hit sizes.
+LPCSTR SizeCursor(WPARAM hit) {
+    switch (hit) {
+    case HTLEFT:
+    case HTRIGHT:
+        return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM:
+        return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+        return IDC_SIZENWSE;
+    }
+    return IDC_SIZENESW;
 }
 
 HBRUSH ClassBrush(const Window* w) {
@@ -163,7 +185,12 @@ Handled OnFrame(HWND hwnd, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
             RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
         return TRUE;
     case WM_NCLBUTTONDOWN:
-        if (wParam == HTCLOSE)
+        // The caption moves the window and the frame sizes it, the hit code riding in the command's low bits.
+        if (wParam == HTCAPTION)
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        else if (IsFrameHit(wParam))
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + WMSZ_LEFT), lParam);
+        else if (wParam == HTCLOSE)
             SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
         else if (wParam == HTMENU)
             TrackMenuBar(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -290,6 +317,13 @@ Handled OnWindowState(HWND hwnd, Window* w, UINT msg, WPARAM wParam, LPARAM lPar
         case SC_RESTORE:
             ShowWindow(hwnd, SW_RESTORE);
             break;
+        case SC_MOVE:
+        case SC_SIZE:
+            // With the mouse (the low bits say from where); lParam is the pointer on the screen.
+            if (wParam & 0x000F)
+                TrackSizeMove(hwnd, (wParam & 0xFFF0) == SC_SIZE ? static_cast<int>(wParam & 0x000F) : 0,
+                              POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            break;
         }
         return 0;
     case WM_CANCELMODE:
@@ -314,6 +348,10 @@ Handled OnInput(HWND hwnd, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         if (LOWORD(lParam) == HTCLIENT) {
             SetCursor(w->cls->cursor);
+            return TRUE;
+        }
+        if (IsFrameHit(LOWORD(lParam))) {
+            SetCursor(LoadCursor(nullptr, SizeCursor(LOWORD(lParam))));
             return TRUE;
         }
         SetCursor(LoadCursor(nullptr, IDC_ARROW));

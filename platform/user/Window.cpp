@@ -2,6 +2,7 @@
 // properties, text and control ids.
 #include "platform/user/Menus.h"
 #include "platform/user/RemoteWindows.h"
+#include "platform/user/SizeMove.h"
 #include "platform/user/UserInternal.h"
 
 #include <cstring>
@@ -161,12 +162,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
 
     CREATESTRUCT cs{param,      instance,  menu,   parentHandle, height, width, y, x, static_cast<LONG>(style),
                     windowName, className, exStyle};
-    if ((style & WS_THICKFRAME) || !(style & (WS_CHILD | WS_POPUP))) {
-        MINMAXINFO mmi{};
-        mmi.ptMaxSize = POINT{GetSystemMetrics(0), GetSystemMetrics(1)};
-        mmi.ptMaxTrackSize = mmi.ptMaxSize;
-        SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
-    }
+    if ((style & WS_THICKFRAME) || !(style & (WS_CHILD | WS_POPUP)))
+        MinMaxInfoOf(hwnd);
     if (!SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
         if (Find(hwnd))
             FreeTree(hwnd);
