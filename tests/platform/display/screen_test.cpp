@@ -218,6 +218,15 @@ protected:
                   0);
     }
 
+    // Runs an X tool while the program handles what it does; the tool's exit code (-1: it did not end).
+    static int RunWhilePumping(const std::vector<std::string>& args) {
+        pid_t tool = test::StartProgram(args);
+        int code = -1;
+        if (tool > 0)
+            PumpUntil([&] { return test::ProgramExited(tool, &code); }, 10000);
+        return code;
+    }
+
     static test::XServer* server_;
     static bool screen_;
     std::vector<HWND> made_;
@@ -430,11 +439,7 @@ TEST_F(Screen, WindowDraggedByTheProgramFollowsThePointer) {
     drag.push_back("mouseup");
     drag.push_back("1");
     g_dragPath.clear();
-    pid_t tool = test::StartProgram(drag);
-    ASSERT_GT(tool, 0);
-    int code = -1;
-    PumpUntil([&] { return test::ProgramExited(tool, &code); }, 10000);
-    ASSERT_EQ(code, 0);
+    ASSERT_EQ(RunWhilePumping(drag), 0);
     Settle();
     RECT r;
     GetWindowRect(h, &r);
@@ -445,6 +450,43 @@ TEST_F(Screen, WindowDraggedByTheProgramFollowsThePointer) {
     for (size_t i = 1; i < g_dragPath.size(); ++i)
         back += g_dragPath[i] < g_dragPath[i - 1];
     EXPECT_EQ(back, 0) << "steps back of " << g_dragPath.size();
+}
+
+// A dialog dragged by its caption follows the pointer on the screen, also when one jump takes the pointer
+// far outside the window before the window catches up.
+TEST_F(Screen, DialogDraggedByItsCaptionMovesOnTheScreen) {
+    NEED_PROGRAM("xdotool");
+    NEED_PROGRAM("xwd");
+    HWND button, edit;
+    HWND dialog = ShowDialog(&button, &edit);
+    RECT start;
+    GetWindowRect(dialog, &start);
+    POINT grab{start.left + 40, start.top + 3 + GetSystemMetrics(SM_CYCAPTION) / 2};
+    ASSERT_EQ(SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(grab.x, grab.y)), HTCAPTION);
+    std::vector<std::string> drag = {"xdotool",   "mousemove", "--sync", std::to_string(grab.x), std::to_string(grab.y),
+                                     "mousedown", "1"};
+    for (int i = 0; i < 10; ++i)
+        for (const char* arg : {"mousemove_relative", "--sync", "6", "3", "sleep", "0.01"})
+            drag.push_back(arg);
+    for (const char* arg : {"mousemove_relative", "--sync", "250", "180", "sleep", "0.1", "mouseup", "1"})
+        drag.push_back(arg);
+    ASSERT_EQ(RunWhilePumping(drag), 0);
+    Settle();
+    RECT r;
+    GetWindowRect(dialog, &r);
+    const int dx = 10 * 6 + 250, dy = 10 * 3 + 180;
+    EXPECT_EQ(r.left, start.left + dx);
+    EXPECT_EQ(r.top, start.top + dy);
+    EXPECT_EQ(r.right - r.left, start.right - start.left);
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    // The screen shows the dialog whole at its new place, and no longer at the old one.
+    test::Screenshot shot;
+    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/dragged.xwd", &shot));
+    EXPECT_EQ(PixelsNotOnScreen(dialog, shot), 0);
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    uint32_t faceOnScreen = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    EXPECT_NE(shot.At(start.left + 5, start.bottom - 5), faceOnScreen);
 }
 
 // A popup menu appears where the program places it, over its owner, and takes the click on its item.
