@@ -5,6 +5,7 @@
 #include "resources/resource.h"
 #include "tests/support/TestPaths.h"
 
+#include "platform/user/Display.h"
 #include "platform/user/Render.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,48 @@ TEST(FloatVideo, TheVideoFillsTheWindowSurvivesItAndTheWindowReopensWhereItWas) 
     std::string png = std::string(TLX_TEST_BINARY_DIR) + "/float_video.png";
     ASSERT_TRUE(tlx::user::RenderWindowToPng(again.m_hWnd, png.c_str()));
     again.DestroyWindow();
+}
+
+// A press at a screen point, the pointer moved to another and let go there, as a user drags.
+void Drag(POINT from, POINT to) {
+    tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, from);
+    tlx::user::InputMouseMove(to);
+    tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, to);
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+    }
+}
+
+// The user sizes the window by its frame and moves it by its caption; the video fills it all along.
+TEST(FloatVideo, TheUserSizesAndMovesTheWindowAndTheVideoFillsIt) {
+    FakePlayer player;
+    dlgFloatVideo dlg(&player);
+    ASSERT_TRUE(dlg.Create(IDD_FLOAT_VIDEO));
+    dlg.SetWindowPos(nullptr, 100, 80, 320, 240, SWP_NOZORDER);
+    dlg.ShowWindow(SW_SHOW);
+    ::SetActiveWindow(dlg.m_hWnd);
+    POINT corner{100 + 320 - 2, 80 + 240 - 2};
+    ASSERT_EQ(dlg.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y)), HTBOTTOMRIGHT);
+    Drag(corner, POINT{corner.x + 80, corner.y + 50});
+    RECT r{};
+    dlg.GetWindowRect(&r);
+    EXPECT_EQ(r.right - r.left, 400);
+    EXPECT_EQ(r.bottom - r.top, 290);
+    RECT client = ClientOf(dlg.m_hWnd), video = ClientOf(player.video);
+    EXPECT_EQ(video.right, client.right);
+    EXPECT_EQ(video.bottom, client.bottom);
+
+    POINT caption{r.left + 60, r.top + 4 + GetSystemMetrics(SM_CYCAPTION) / 2};
+    ASSERT_EQ(dlg.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(caption.x, caption.y)), HTCAPTION);
+    Drag(caption, POINT{caption.x - 50, caption.y + 30});
+    RECT moved{};
+    dlg.GetWindowRect(&moved);
+    EXPECT_EQ(moved.left, r.left - 50);
+    EXPECT_EQ(moved.top, r.top + 30);
+    EXPECT_EQ(moved.right - moved.left, 400);
+    dlg.DestroyWindow();
 }
 
 } // namespace
