@@ -218,15 +218,6 @@ protected:
                   0);
     }
 
-    // Runs an X tool while the program handles what it does; the tool's exit code (-1: it did not end).
-    static int RunWhilePumping(const std::vector<std::string>& args) {
-        pid_t tool = test::StartProgram(args);
-        int code = -1;
-        if (tool > 0)
-            PumpUntil([&] { return test::ProgramExited(tool, &code); }, 10000);
-        return code;
-    }
-
     static test::XServer* server_;
     static bool screen_;
     std::vector<HWND> made_;
@@ -439,7 +430,11 @@ TEST_F(Screen, WindowDraggedByTheProgramFollowsThePointer) {
     drag.push_back("mouseup");
     drag.push_back("1");
     g_dragPath.clear();
-    ASSERT_EQ(RunWhilePumping(drag), 0);
+    pid_t tool = test::StartProgram(drag);
+    ASSERT_GT(tool, 0);
+    int code = -1;
+    PumpUntil([&] { return test::ProgramExited(tool, &code); }, 10000);
+    ASSERT_EQ(code, 0);
     Settle();
     RECT r;
     GetWindowRect(h, &r);
@@ -470,7 +465,13 @@ TEST_F(Screen, DialogDraggedByItsCaptionMovesOnTheScreen) {
             drag.push_back(arg);
     for (const char* arg : {"mousemove_relative", "--sync", "250", "180", "sleep", "0.1", "mouseup", "1"})
         drag.push_back(arg);
-    ASSERT_EQ(RunWhilePumping(drag), 0);
+    // The program takes the pointer's moves while the tool runs, and the release after it ended.
+    pid_t tool = test::StartProgram(drag);
+    ASSERT_GT(tool, 0);
+    int code = -1;
+    for (int i = 0; i < 70 && !test::ProgramExited(tool, &code); ++i)
+        Settle();
+    ASSERT_EQ(code, 0);
     Settle();
     RECT r;
     GetWindowRect(dialog, &r);
@@ -482,7 +483,8 @@ TEST_F(Screen, DialogDraggedByItsCaptionMovesOnTheScreen) {
 
     // The screen shows the dialog whole at its new place, and no longer at the old one.
     test::Screenshot shot;
-    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/dragged.xwd", &shot));
+    const std::string file = std::string(TLX_TEST_BINARY_DIR) + "/dragged.xwd";
+    ASSERT_TRUE(test::TakeScreenshot(std::getenv("DISPLAY"), file, &shot)); // the test's own X server
     EXPECT_EQ(PixelsNotOnScreen(dialog, shot), 0);
     COLORREF face = GetSysColor(COLOR_BTNFACE);
     uint32_t faceOnScreen = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
