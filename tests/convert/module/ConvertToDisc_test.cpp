@@ -13,6 +13,8 @@
 #include "platform/maker/MakerClasses.h"
 #include "platform/win32/DrivePaths.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 
@@ -150,6 +152,68 @@ TEST_F(ConvertToDisc, FilesToVcdForABurnToAPseudoDrive) {
     EXPECT_NE(Errors().find("Error creating disk image."), std::string::npos) << Errors();
     EXPECT_FALSE(fs::exists(drive) && fs::file_size(drive) > 0);
     EXPECT_FALSE(module->Running());
+}
+
+// The strength of one frequency in mono samples (Goertzel), per sample.
+double ToneStrength(const std::vector<int16_t>& samples, double frequency, double rate) {
+    const double k = 2 * std::cos(2 * M_PI * frequency / rate);
+    double s1 = 0, s2 = 0;
+    for (int16_t x : samples) {
+        const double s0 = x + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / std::max<size_t>(samples.size(), 1);
+}
+
+// The sound of a file, decoded to 16-bit mono at 44.1 kHz.
+std::vector<int16_t> DecodedSound(const std::string& file) {
+    const std::string raw = Capture("ffmpeg -nostdin -v error -i '" + file + "' -vn -ac 1 -ar 44100 -f s16le - 2>/dev/null");
+    std::vector<int16_t> samples(raw.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(uint8_t(raw[2 * i]) | (uint8_t(raw[2 * i + 1]) << 8));
+    return samples;
+}
+
+// A video track given a separate audio file converts with that file's sound: the clip's own 440 Hz
+// tone is gone, the file's 1500 Hz tone is there. A separate file without sound fails its track.
+TEST_F(ConvertToDisc, ASeparateAudioFileIsTheSoundOfTheConversion) {
+    const std::string separate =
+        MadeMedia("tone 1500.wav", "-f lavfi -i sine=frequency=1500:sample_rate=48000:duration=2 -c:a pcm_s16le");
+    Command(1900);
+    Command(1155);
+    CStringArray files;
+    files.Add(AviFile().c_str());
+    files.Add(Mpeg2File().c_str());
+    ASSERT_EQ(module->AddFiles(&files, false), 1);
+    ASSERT_EQ(module->Tracks().GetCount(), 2);
+    module->Tracks().GetAt(0).audio.file = separate.c_str();
+    module->Tracks().GetAt(1).audio.file = VideoOnlyFile().c_str();
+    ASSERT_TRUE(RunBatch()) << Errors();
+    ASSERT_EQ(module->Results().size(), 1u) << Errors();
+    EXPECT_NE(Errors().find("holds no sound"), std::string::npos) << Errors();
+
+    const std::string out = LinuxPath(std::string(module->Results()[0].first.file.GetPath()));
+    const std::string streams =
+        Capture("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,sample_rate "
+                "-show_entries format=duration -of compact '" + out + "'");
+    EXPECT_NE(streams.find("codec_name=mpeg1video|codec_type=video|width=352|height=288"), std::string::npos)
+        << streams;
+    EXPECT_NE(streams.find("codec_name=mp2|codec_type=audio|sample_rate=44100"), std::string::npos) << streams;
+    const std::smatch duration = [&] {
+        std::smatch m;
+        std::regex_search(streams, m, std::regex(R"(duration=([0-9.]+))"));
+        return m;
+    }();
+    ASSERT_FALSE(duration.empty()) << streams;
+    EXPECT_NEAR(std::stod(duration[1].str()), 2.0, 0.3) << streams;
+
+    const std::vector<int16_t> sound = DecodedSound(out);
+    ASSERT_GT(sound.size(), 44100u) << "at least a second of sound";
+    const std::vector<int16_t> middle(sound.begin() + 11025, sound.begin() + 11025 + 22050);
+    const double wanted = ToneStrength(middle, 1500, 44100), own = ToneStrength(middle, 440, 44100);
+    EXPECT_GT(wanted, 1000.0) << "the separate file's tone is in the output";
+    EXPECT_GT(wanted, 50 * own) << "the clip's own tone is not: 1500 Hz " << wanted << ", 440 Hz " << own;
 }
 
 TEST_F(ConvertToDisc, CancelWhileEncodingClaimsNothing) {
