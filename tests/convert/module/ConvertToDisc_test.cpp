@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 using namespace convmodtest;
@@ -132,26 +133,61 @@ TEST_F(ConvertToDisc, ThreeSourcesBecomeOneCleanDvdImageHoldingAllOfThem) {
     EXPECT_EQ(Errors(), "");
 }
 
-TEST_F(ConvertToDisc, FilesToVcdForABurnToAPseudoDrive) {
+TEST_F(ConvertToDisc, ThreeSourcesToVcdBurntToAPseudoDrive) {
     const std::string drive = LinuxPath(folder) + "/pseudo disc.img";
     GetOptions().m_Burner = ("stdio:" + drive).c_str();
     Command(1900);
-    CStringArray files;
-    files.Add(Mpeg2File().c_str());
-    files.Add(AviFile().c_str());
-    ASSERT_EQ(module->AddFiles(&files, false), 1);
+    AddSources();
     Command(1150);
     ASSERT_TRUE(RunBatch()) << Errors();
-    EXPECT_EQ(module->Results().size(), 2u) << Errors();
+    EXPECT_EQ(Errors(), "");
+    ASSERT_EQ(module->Results().size(), 3u) << Errors();
     // The image is made as a cue sheet and its track file.
     const auto bins = Images(".bin");
     ASSERT_EQ(bins.size(), 1u) << Errors();
-    EXPECT_GT(fs::file_size(bins[0]), 2352u * 75);
-    EXPECT_EQ(Images(".cue").size(), 1u);
-    // A pseudo-drive cannot take a cue sheet: the burn is refused and said, the page is idle.
-    EXPECT_NE(Errors().find("Error creating disk image."), std::string::npos) << Errors();
-    EXPECT_FALSE(fs::exists(drive) && fs::file_size(drive) > 0);
+    const auto cues = Images(".cue");
+    ASSERT_EQ(cues.size(), 1u);
     EXPECT_FALSE(module->Running());
+    // The burn wrote the disc's sectors into the pseudo-drive's file: the image's track file.
+    ASSERT_TRUE(fs::exists(drive)) << Errors();
+    EXPECT_EQ(fs::file_size(drive), fs::file_size(bins[0]));
+    EXPECT_EQ(Capture("cmp '" + drive + "' '" + bins[0].string() + "' && echo same"), "same\n");
+    // Read back as a Video CD: a disc file holds no table of contents, so the reader is told where the
+    // tracks start by the image's sheet, pointed at the disc file (the reader takes the track file
+    // named as the sheet: a link to the disc file).
+    std::string sheet = Capture("cat '" + cues[0].string() + "'");
+    const std::regex fileLine("FILE \"[^\"]*\" BINARY");
+    ASSERT_TRUE(std::regex_search(sheet, fileLine)) << sheet;
+    const fs::path reader = fs::path(LinuxPath(folder)) / "reader";
+    fs::create_directories(reader);
+    fs::create_symlink(drive, reader / "disc.bin");
+    sheet = std::regex_replace(sheet, fileLine, "FILE \"" + (reader / "disc.bin").string() + "\" BINARY");
+    const std::string readerCue = (reader / "disc.cue").string();
+    std::ofstream(readerCue) << sheet;
+    int status = -1;
+    const std::string info = Capture("vcd-info --no-banner --show-tracks --show-entries-all --show-info-all -c '" +
+                                     readerCue + "'", &status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("ID: `VIDEO_CD'"), std::string::npos) << info;
+    // Track 1 holds the file system; each converted source is an MPEG track with its entry.
+    std::smatch entries;
+    ASSERT_TRUE(std::regex_search(info, entries, std::regex(R"(entries: (\d+))"))) << info;
+    EXPECT_EQ(std::stoi(entries[1].str()), 3) << info;
+    const std::regex trackLine(R"(\n\s*(\d+): \d\d:\d\d:\d\d\s+\d+\s+XA)");
+    int tracks = 0;
+    for (auto it = std::sregex_iterator(info.begin(), info.end(), trackLine); it != std::sregex_iterator(); ++it)
+        ++tracks;
+    EXPECT_EQ(tracks, 4) << info;
+    // The MPEG tracks ripped from the disc file are the converted files, in the batch's order.
+    const std::string rip = LinuxPath(folder) + "/rip";
+    fs::create_directories(rip);
+    Capture("cd '" + rip + "' && vcdxrip -q --nofiles --nosegments -c '" + readerCue + "'", &status);
+    EXPECT_EQ(status, 0);
+    for (size_t i = 0; i < module->Results().size(); ++i) {
+        const std::string converted = LinuxPath(std::string(module->Results()[i].first.file.GetPath()));
+        const std::string ripped = rip + "/avseq0" + std::to_string(i + 1) + ".mpg";
+        EXPECT_EQ(Capture("cmp '" + converted + "' '" + ripped + "' 2>&1 && echo same"), "same\n") << ripped;
+    }
 }
 
 // The strength of one frequency in mono samples (Goertzel), per sample.
