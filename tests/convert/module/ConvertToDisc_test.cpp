@@ -1,7 +1,8 @@
 // Whole batches through the real engine and the disc archive: an MPEG-2 file, an AVI file and a DVD
-// title converted to DVD and made into an image that isovfy finds clean, holding all three files,
-// that lsdvd reads; two files converted to VCD for a burn to a pseudo-drive; and a batch cancelled
-// while it encodes.
+// title converted to DVD and made into an image that isovfy finds clean, holding all three files as
+// the parts of one title; the same three converted to VCD and burnt to a pseudo-drive that reads
+// back as a Video CD; a separate audio file as a track's sound; and a batch cancelled while it
+// encodes.
 #include "ModuleTestSupport.h"
 
 #include "DvdTestSupport.h"
@@ -12,6 +13,9 @@
 
 #include "platform/maker/MakerClasses.h"
 #include "platform/win32/DrivePaths.h"
+
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +41,63 @@ std::string Capture(const std::string& command, int* status = nullptr) {
             *status = s;
     }
     return out;
+}
+
+// One part (chapter) of a title as the disc's tables give it: its program chain's cells, their
+// playing time and sectors.
+struct TitlePart {
+    int cells = 0;
+    double seconds = 0;
+    uint64_t sectors = 0;
+};
+struct DiscTitles {
+    std::vector<std::vector<TitlePart>> parts; // per title of the video manager
+};
+
+double PlayingSeconds(const dvd_time_t& t) {
+    auto bcd = [](uint8_t v) { return (v >> 4) * 10 + (v & 15); };
+    const double rate = (t.frame_u >> 6) == 3 ? 30000.0 / 1001 : 25.0;
+    return bcd(t.hour) * 3600 + bcd(t.minute) * 60 + bcd(t.second) + bcd(t.frame_u & 0x3F) / rate;
+}
+
+// The titles of a disc image through libdvdread, as players read them.
+DiscTitles ReadTitles(const fs::path& image) {
+    DiscTitles disc;
+    dvd_reader_t* dvd = DVDOpen(image.string().c_str());
+    if (!dvd)
+        return disc;
+    ifo_handle_t* vmg = ifoOpen(dvd, 0);
+    for (int t = 0; vmg && vmg->tt_srpt && t < vmg->tt_srpt->nr_of_srpts; ++t) {
+        const title_info_t& title = vmg->tt_srpt->title[t];
+        ifo_handle_t* vts = ifoOpen(dvd, title.title_set_nr);
+        std::vector<TitlePart> parts;
+        if (vts && vts->vts_ptt_srpt && vts->vts_pgcit && title.vts_ttn <= vts->vts_ptt_srpt->nr_of_srpts) {
+            const ttu_t& ptts = vts->vts_ptt_srpt->title[title.vts_ttn - 1];
+            for (int p = 0; p < ptts.nr_of_ptts; ++p) {
+                const pgc_t* pgc = vts->vts_pgcit->pgci_srp[ptts.ptt[p].pgcn - 1].pgc;
+                TitlePart part;
+                part.cells = pgc->nr_of_cells;
+                for (int c = 0; c < pgc->nr_of_cells; ++c) {
+                    part.seconds += PlayingSeconds(pgc->cell_playback[c].playback_time);
+                    part.sectors += pgc->cell_playback[c].last_sector - pgc->cell_playback[c].first_sector + 1;
+                }
+                parts.push_back(part);
+            }
+        }
+        disc.parts.push_back(parts);
+        if (vts)
+            ifoClose(vts);
+    }
+    if (vmg)
+        ifoClose(vmg);
+    DVDClose(dvd);
+    return disc;
+}
+
+// A media file's length by ffprobe.
+double Seconds(const std::string& file) {
+    const std::string text = Capture("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'");
+    return text.empty() ? -1 : std::stod(text);
 }
 
 class ConvertToDisc : public ModuleTest {
@@ -126,10 +187,33 @@ TEST_F(ConvertToDisc, ThreeSourcesBecomeOneCleanDvdImageHoldingAllOfThem) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(listing, m, vob)) << listing;
     EXPECT_EQ(std::stoull(m[1].str()), produced) << listing;
-    // What a player's library reads of the disc.
+    // What a player's library reads of the disc: one title whose parts are the tracks, in the batch's
+    // order, each part a program chain of one cell as long as its converted file; the cells cover the
+    // title set's video file.
+    const DiscTitles disc = ReadTitles(images[0]);
+    ASSERT_EQ(disc.parts.size(), 1u) << "one title";
+    ASSERT_EQ(disc.parts[0].size(), module->Results().size());
+    double total = 0, cells = 0;
+    uint64_t sectors = 0;
+    for (size_t i = 0; i < disc.parts[0].size(); ++i) {
+        const TitlePart& part = disc.parts[0][i];
+        const double seconds = Seconds(LinuxPath(std::string(module->Results()[i].first.file.GetPath())));
+        EXPECT_EQ(part.cells, 1) << "part " << i + 1;
+        EXPECT_NEAR(part.seconds, seconds, 0.1) << "part " << i + 1;
+        total += seconds;
+        cells += part.seconds;
+        sectors += part.sectors;
+    }
+    EXPECT_NEAR(cells, total, 0.2);
+    EXPECT_EQ(sectors * 2048, produced);
+    // lsdvd lists that one title (it counts the chapters of the title's first program chain only,
+    // so it shows the first part's length).
     const auto titles = dvdtest::lsdvd(images[0]);
-    ASSERT_FALSE(titles.empty()) << Capture("lsdvd '" + images[0].string() + "'");
+    ASSERT_EQ(titles.size(), 1u) << Capture("lsdvd -x '" + images[0].string() + "'");
     EXPECT_EQ(titles[0].format, "PAL");
+    EXPECT_EQ(titles[0].vts, 1);
+    EXPECT_EQ(titles[0].ttn, 1);
+    EXPECT_NEAR(std::stod(titles[0].length.substr(6)), disc.parts[0][0].seconds, 0.001) << titles[0].length;
     EXPECT_EQ(Errors(), "");
 }
 
