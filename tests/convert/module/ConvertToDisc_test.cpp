@@ -336,6 +336,51 @@ TEST_F(ConvertToDisc, ASeparateAudioFileIsTheSoundOfTheConversion) {
     EXPECT_GT(wanted, 50 * own) << "the clip's own tone is not: 1500 Hz " << wanted << ", 440 Hz " << own;
 }
 
+// The page's Cancel pressed while the real archive makes the image (its progress window pumps the
+// page's messages): the archive stops, no image is left, nothing is said as an error, the page is idle.
+TEST_F(ConvertToDisc, CancelWhileImagingLeavesNoImage) {
+    static std::function<void()> tick;
+    bool pressed = false;
+    tick = [&] {
+        if (pressed || !module->Imaging())
+            return;
+        pressed = true;
+        answers = {IDYES};
+        Command(2304);
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) { tick(); });
+    struct Case {
+        UINT format;
+        std::vector<const char*> endings;
+    } cases[] = {{1902, {".iso"}}, {1900, {".bin", ".cue"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        pressed = false;
+        firstEntry = GetAppLog().GetCount();
+        module->Tracks().RemoveAll();
+        Command(c.format);
+        CStringArray files;
+        files.Add(Mpeg2File().c_str());
+        files.Add(AviFile().c_str());
+        ASSERT_EQ(module->AddFiles(&files, false), 1);
+        Command(1149);
+        ASSERT_TRUE(RunBatch()) << Errors();
+        EXPECT_TRUE(pressed) << "Cancel was pressed while the image was made";
+        EXPECT_EQ(module->Results().size(), 2u) << Errors();
+        for (const char* ending : c.endings)
+            EXPECT_TRUE(Images(ending).empty()) << ending;
+        EXPECT_EQ(Errors(), "");
+        EXPECT_EQ(Logged("stopped by the user", xLogger::LevelWarning), 1);
+        EXPECT_EQ(Logged("Making the disc image was cancelled.", xLogger::LevelWarning), 1);
+        EXPECT_FALSE(module->Imaging());
+        EXPECT_FALSE(module->Running());
+        EXPECT_EQ(Ask(module.get(), 2304).enabled, 0);
+        EXPECT_EQ(Ask(module.get(), 2258).checked, 0);
+    }
+    KillTimer(nullptr, timer);
+    tick = nullptr;
+}
+
 TEST_F(ConvertToDisc, CancelWhileEncodingClaimsNothing) {
     Command(1900);
     CStringArray files;
