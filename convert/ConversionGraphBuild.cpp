@@ -344,6 +344,19 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
         graphsteps::AddSourceFile(g, job.source, m_sourceVideo, m_sourceAudio); // missing pins show below
         video = m_sourceVideo;
         audio = m_sourceAudio;
+        // A separate audio file is the conversion's audio; the video file's own sound stays unused.
+        if (!job.altSource.IsEmpty() && !(job.altSource == job.source)) {
+            DbgTrace(1, "Adding Audio Source");
+            IPin* altVideo = nullptr;
+            IPin* altAudio = nullptr;
+            graphsteps::AddSourceFile(g, job.altSource, altVideo, altAudio);
+            if (!altAudio) {
+                convertlog::Error("The audio file %s holds no sound that can be read.", job.altSource.GetPath());
+                return 1;
+            }
+            convertlog::Info("Audio from %s", job.altSource.GetPath());
+            audio = m_sourceAudio = altAudio;
+        }
     }
     return 0;
 }

@@ -44,7 +44,7 @@ struct ConvertJob {
     ISampleGrabberCB* grabberCallback = nullptr;
     CDVDSource dvdSource; // the DVD title when its isDVDSource is set
     xFilePath source;
-    xFilePath altSource;   // the input when `source` is empty and there is no graph
+    xFilePath altSource;   // a separate audio file: the sound of the conversion (the input when `source` is empty)
     xFilePath destination; // for MPEG targets the pattern of the multiplexed files
     int32_t sectionArg1 = 2;
     int32_t sectionArg2 = 0;

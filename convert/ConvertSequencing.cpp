@@ -117,7 +117,7 @@ int64_t tlxConvertModule::SampleHistory::Rate() const {
 // ---- the batch ----
 
 bool tlxConvertModule::Start() {
-    if (m_running || m_tracks.GetCount() == 0)
+    if (Busy() || m_tracks.GetCount() == 0)
         return false;
     m_results.clear();
     // The user may have given two tracks one name since they were added.
@@ -344,13 +344,22 @@ void tlxConvertModule::OnComplete(const ConvertResults& results) {
 }
 
 bool tlxConvertModule::Cancel() {
-    if (!m_running)
+    if (!Busy() || m_imagingCancelled)
         return true;
     CString question;
     if (!question.LoadString(5019))
         question = "are you sure to cancel conversion?";
     if (Ask(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
+    if (m_imaging) {
+        // The archive runs below this call on the stack: it is asked to stop and ends its work at its
+        // next progress report; Complete takes it from there.
+        m_imagingCancelled = true;
+        if (services.stopArchive)
+            services.stopArchive(true);
+        UpdateProgressPanel();
+        return true;
+    }
     m_current = nullptr;
     m_running = false; // first, so that a completion the stop still delivers is not acted on
     m_profile->Stop();
@@ -390,6 +399,11 @@ bool tlxConvertModule::Complete() {
             discs.push_back(r.second);
     const bool numbered = discs.size() > 1;
     bool ok = true;
+    m_imaging = true;
+    m_imagingCancelled = false;
+    if (services.stopArchive)
+        services.stopArchive(false);
+    UpdateProgressPanel();
     for (int disc : discs) {
         std::vector<Result> records;
         for (const auto& r : m_results)
@@ -408,12 +422,30 @@ bool tlxConvertModule::Complete() {
                          static_cast<LPCSTR>(image));
         for (size_t i = 0; i < records.size(); ++i)
             DbgTrace(4, "Archive Track %d: %s", int(i), records[i].file.GetPath());
-        if (!services.archive || !services.archive(job)) {
+        const bool archived = services.archive && services.archive(job);
+        if (m_imagingCancelled) {
+            // Nothing of a stopped run is left looking like a disc image.
+            if (!archived) {
+                DeleteFile(image);
+                if (image.Right(4).CompareNoCase(".bin") == 0)
+                    DeleteFile(image.Left(image.GetLength() - 4) + ".cue");
+            }
+            ok = false;
+            break;
+        }
+        if (!archived) {
             ok = false;
             break; // the discs after a failed one are not handed over
         }
     }
-    if (!ok) {
+    const bool cancelled = m_imagingCancelled;
+    m_imaging = m_imagingCancelled = false;
+    if (services.stopArchive)
+        services.stopArchive(false);
+    UpdateProgressPanel();
+    if (cancelled) {
+        convertlog::Warning("Making the disc image was cancelled.");
+    } else if (!ok) {
         CString text;
         if (!text.LoadString(5021))
             text = "Error creating disk image.";

@@ -4,6 +4,7 @@
 
 #include "foundation/xFilePath.h"
 #include "foundation/xLogger.h"
+#include "platform/win32/DrivePaths.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -240,8 +241,13 @@ bool CDVDSource::WriteListFile(const char* logText) {
     if (folder.IsEmpty())
         folder = std::filesystem::temp_directory_path().string().c_str();
     const CString stem = WithSeparator(folder) + "DVDSrc" + TimestampSuffix();
+    // The program keeps its folders in drive form; the file system takes the native path.
+    auto native = [](const CString& path) {
+        std::string text;
+        return LinuxPathFromWindows(path, text) ? text : std::string((LPCSTR)path);
+    };
     std::error_code ec;
-    std::filesystem::create_directories((LPCSTR)folder, ec); // a failure shows when the file cannot be made
+    std::filesystem::create_directories(native(folder), ec); // a failure shows when the file cannot be made
     // A name no other file holds: two sources opened within one second each keep their list.
     int fd = -1;
     for (int n = 1; n < 1000 && fd < 0; ++n) {
@@ -252,7 +258,7 @@ bool CDVDSource::WriteListFile(const char* logText) {
             path += suffix;
         }
         listfile = path + ".lst";
-        fd = open(listfile, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        fd = open(native(listfile).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (fd < 0 && errno == EEXIST && g_log)
             g_log->Info("Listfile Exists!");
         if (fd < 0 && errno != EEXIST)
@@ -271,7 +277,7 @@ bool CDVDSource::WriteListFile(const char* logText) {
     else if (fd >= 0)
         close(fd);
     if (!ok && fd >= 0)
-        unlink(listfile); // no half-written list is left behind
+        unlink(native(listfile).c_str()); // no half-written list is left behind
     if (!ok && g_log) {
         CString format;
         format.LoadString(5016);

@@ -11,6 +11,7 @@
 #include "app/ShellHelpers.h"
 #include "app/dlgOptions.h"
 #include "app/tlxOptions.h"
+#include "disc/ArchiveProgress.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "foundation/wnd/xCmdDialog.h"
@@ -115,6 +116,7 @@ tlxConvertModule::tlxConvertModule(std::unique_ptr<tlxCompressProfile> profile)
     services.chooseFiles = ChooseVideoFiles;
     services.selectDvdTitle = SelectTitle;
     services.archive = [](ArchiveJob& job) { return DoArchive(&job); };
+    services.stopArchive = RequestArchiveStop;
     services.freeSpace = [](const CString& root) { return static_cast<int64_t>(xFilePath(root).GetFreeSpace()); };
     services.programFolder = [] { return ModulePath("", false); };
     services.editDestinationOptions = [] { GetOptions().EditOptions(); };
@@ -124,6 +126,8 @@ tlxConvertModule::tlxConvertModule(std::unique_ptr<tlxCompressProfile> profile)
 tlxConvertModule::~tlxConvertModule() {
     if (m_running)
         m_profile->Stop();
+    if (m_imaging && services.stopArchive)
+        services.stopArchive(true);
     m_profile->listener = nullptr;
     m_current = nullptr;
     m_tracks.Attach(&m_tracksNotify, false);
@@ -388,7 +392,7 @@ void tlxConvertModule::UpdateAllTracks() {
 }
 
 void tlxConvertModule::EditOptions() {
-    if (m_running)
+    if (Busy())
         return;
     if (services.editProfile)
         services.editProfile(*m_profile);
@@ -481,7 +485,7 @@ BOOL tlxConvertModule::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERIN
     if (update && !ui)
         return FALSE;
     TheSkinManager().OnCmdMsg(this, id, code, extra, handlerInfo);
-    if (m_running && ChangesSettings(id)) {
+    if (Busy() && ChangesSettings(id)) {
         // The batch runs on these settings to its end.
         if (update) {
             ui->Enable(FALSE);
@@ -528,8 +532,8 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
         return false;
     case 1081:
         if (update)
-            return enable(m_tracks.GetCount() > 0 && !m_running);
-        if (!m_running) {
+            return enable(m_tracks.GetCount() > 0 && !Busy());
+        if (!Busy()) {
             m_tracks.RemoveSelected(0);
             NotifyViews();
         }
@@ -579,10 +583,10 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
     case 2258:
         if (update) {
             ui->Enable(m_tracks.GetCount() > 0 ? TRUE : FALSE);
-            ui->SetCheck(m_running ? 1 : 0);
+            ui->SetCheck(Busy() ? 1 : 0);
             return true;
         }
-        if (m_running) {
+        if (Busy()) {
             Cancel();
         } else if (m_tracks.GetCount() > 0) {
             convertlog::Info("Starting Converter");
@@ -591,7 +595,7 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
         return false;
     case 2304:
         if (update)
-            return enable(m_running);
+            return enable(Busy());
         Cancel();
         return false;
     case 2306:

@@ -64,6 +64,8 @@ public:
         std::function<int(CDVDSource& source, CString& folder, std::vector<CString>& vobs, int format)> selectDvdTitle;
         // Hands one disc's results to the disc archive.
         std::function<bool(ArchiveJob& job)> archive;
+        // Asks the archive's running work to stop (true), or withdraws the request (false).
+        std::function<void(bool stop)> stopArchive;
         // Free bytes on the drive of the root; negative when it cannot be read.
         std::function<int64_t(const CString& root)> freeSpace;
         // The folder holding the DV capture program.
@@ -127,6 +129,8 @@ public:
     tlxConvertTracks& Tracks() { return m_tracks; }
     HWND OwnerWindow() const { return m_owner; }
     bool Running() const { return m_running; }
+    // The post action's archive is making (or burning) the batch's images.
+    bool Imaging() const { return m_imaging; }
     tlxConvertTrack* CurrentTrack() const { return m_current; }
     int32_t PostActionChoice() const { return m_postAction; }
     double TotalLength() const { return m_totalLength; }
@@ -161,6 +165,8 @@ private:
     bool StartJob(bool extraRun);
     // Ends the batch: not running, no current track, progress refreshed.
     void EndBatch();
+    // A batch or its post action runs: the settings and the list stay as they are.
+    bool Busy() const { return m_running || m_imaging; }
     int Ask(const CString& text, UINT type);
 
     tlxConvertTracks m_tracks;
@@ -170,6 +176,8 @@ private:
     std::unique_ptr<tlxCompressProfile> m_profile;
     iArchiveMenu* m_menu = nullptr;
     bool m_running = false;
+    bool m_imaging = false;          // the post action runs (the archive pumps the page's messages)
+    bool m_imagingCancelled = false; // Cancel was chosen while it ran
     HWND m_owner = nullptr;
     int32_t m_postAction = PostMovie;
     double m_totalLength = 0;

@@ -86,7 +86,7 @@ bool tlxArchiveModule::DoArchive(ArchiveJob* job) {
         break;
     case ARCHIVE_BURN:
         DbgTrace(1, "DoArchive Mode 2 - Burn");
-        result = ImageCreate() && BurnImage();
+        result = ImageCreate() && !ArchiveStopRequested() && BurnImage(); // a stopped run burns nothing
         break;
     case ARCHIVE_RAW:
         DbgTrace(1, "DoArchive Mode 3 - Raw");

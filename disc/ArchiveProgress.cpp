@@ -12,6 +12,10 @@ iArchiveProgress*& currentSlot() {
     static iArchiveProgress* current = nullptr;
     return current;
 }
+bool& stopSlot() {
+    static bool requested = false;
+    return requested;
+}
 } // namespace
 
 void SetArchiveProgressFactory(ArchiveProgressFactory factory) {
@@ -20,6 +24,14 @@ void SetArchiveProgressFactory(ArchiveProgressFactory factory) {
 
 iArchiveProgress* CurrentArchiveProgress() {
     return currentSlot();
+}
+
+void RequestArchiveStop(bool stop) {
+    stopSlot() = stop;
+}
+
+bool ArchiveStopRequested() {
+    return stopSlot();
 }
 
 ArchiveProgressScope::ArchiveProgressScope() : m_previous(currentSlot()) {
@@ -38,18 +50,20 @@ void ArchiveProgressScope::SetStatus(const char* text) {
 }
 
 bool ArchiveProgressScope::StopPressed() const {
-    return m_window && m_window->StopPressed();
+    return stopSlot() || (m_window && m_window->StopPressed());
 }
 
 int ArchiveProgressCallback(void*, int32_t done, int32_t total) {
     iArchiveProgress* window = currentSlot();
+    if (stopSlot())
+        return 1;
     if (!window)
         return 0;
     if (window->StopPressed())
         return 1;
     window->SetProgress(done, total);
     window->Pump();
-    return window->StopPressed() ? 1 : 0;
+    return stopSlot() || window->StopPressed() ? 1 : 0;
 }
 
 int ArchiveDemuxProgress(int percent, int total) {

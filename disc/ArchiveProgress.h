@@ -27,6 +27,11 @@ void SetArchiveProgressFactory(ArchiveProgressFactory factory);
 // The progress window of the running archive work, or null.
 iArchiveProgress* CurrentArchiveProgress();
 
+// A stop asked from outside the progress window (the conversion page's Cancel): the running work
+// stops at its next progress report as if Stop had been pressed, until the request is withdrawn.
+void RequestArchiveStop(bool stop);
+bool ArchiveStopRequested();
+
 // Shows one run's progress window while it lives and makes it the current one.
 class ArchiveProgressScope {
 public:

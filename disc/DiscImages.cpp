@@ -40,8 +40,13 @@ int vcdLog(void* user, int kind, const char* text) {
     return 0;
 }
 
+// Answers 1 (stop) once Stop was pressed or a stop was asked for.
 int vcdProgress(int64_t done, int64_t total) {
+    if (ArchiveStopRequested())
+        return 1;
     if (iArchiveProgress* window = CurrentArchiveProgress()) {
+        if (window->StopPressed())
+            return 1;
         // The window's range is 32-bit; keep the ratio.
         while (total > INT32_MAX) {
             total /= 2;
@@ -49,6 +54,7 @@ int vcdProgress(int64_t done, int64_t total) {
         }
         window->SetProgress(int32_t(done), int32_t(total));
         window->Pump();
+        return ArchiveStopRequested() || window->StopPressed() ? 1 : 0;
     }
     return 0;
 }
@@ -122,7 +128,9 @@ bool tlxArchiveModule::VCDImageCreate() {
         ArchiveProgressScope progress;
         DbgTrace(1, "VCDImage: Create");
         const int created = library->Create(engine, vcdProgress);
-        if (run.aborted) {
+        if (created != 0 && progress.StopPressed()) {
+            m_log.Warning("%s stopped by the user.", "VCD image");
+        } else if (run.aborted) {
             m_log.Error(MSG_TALVIX, (LPCSTR)run.abortText);
         } else if (created != 0 || run.failed) {
             m_log.Error(MSG_TALVIX, "The VCD image could not be created");

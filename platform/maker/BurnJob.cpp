@@ -1,5 +1,6 @@
 #include "platform/maker/BurnJob.h"
 
+#include "platform/maker/CueImage.h"
 #include "platform/maker/LibburnWriter.h"
 
 #include <libburn/libburn.h>
@@ -95,17 +96,21 @@ BurnResult BurnFiles(const BurnRequest& request, iBurnObserver& observer) {
     return WriteDataTrack(request.device, source, observer);
 }
 
-// cdrdao reports "Wrote <n> of <total> MB ..." as it writes.
+// A pseudo-drive is written here; a real burner through cdrdao, which reports "Wrote <n> of <total> MB ..."
+// as it writes.
 BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcessRunner& runner) {
     std::error_code error;
     if (!fs::is_regular_file(request.file, error)) {
         observer.Status("Cannot open the cue sheet " + request.file);
         return BurnFailed;
     }
-    if (request.device.empty() || request.device.rfind("stdio:", 0) == 0) {
-        observer.Status("A cue/bin image needs a real burner");
+    if (request.device.empty()) {
+        observer.Status("No burner chosen");
         return BurnFailed;
     }
+    // A file standing for the disc takes the disc's raw sectors; cdrdao writes to real burners only.
+    if (request.device.rfind("stdio:", 0) == 0)
+        return WriteCueImage(request.file, request.device.substr(6), observer);
     bool cancelled = false;
     std::string last;
     observer.Status("Writing...");

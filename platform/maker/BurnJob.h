@@ -1,7 +1,7 @@
 // One burning job of the burning library and the observer that follows it: mode 0 writes an ISO
 // image as one data track, mode 1 a data disc made of the listed files, mode 2 a cue/bin image
-// through cdrdao. Devices are libburn addresses ("/dev/sr0", or "stdio:<file>" where a file
-// stands for the disc).
+// through cdrdao (to a "stdio:" pseudo-drive: the disc's raw sectors written into its file).
+// Devices are libburn addresses ("/dev/sr0", or "stdio:<file>" where a file stands for the disc).
 #pragma once
 
 #include "platform/maker/ProcessRunner.h"

@@ -5,6 +5,7 @@
 #include "foundation/xArchive.h"
 #include "foundation/xLogger.h"
 #include "platform/mfc/CMemFile.h"
+#include "platform/win32/DrivePaths.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,19 @@ TEST_F(ListFile, WritesEveryPathWithCrLfUnderAUniqueName) {
     EXPECT_EQ(Read(a.listfile), "/dvd/VTS_02_0.VOB\r\n/dvd/VTS_02_1.VOB\r\n/dvd/VTS_02_2.VOB\r\n");
     EXPECT_EQ(Read(b.listfile), "/dvd/VTS_02_2.VOB\r\n");
     EXPECT_EQ(Read(empty.listfile), "");
+}
+
+// The program hands its temporary folder in drive form: the list lies in that folder on disk (not in
+// a file of that name in the working folder) and keeps the drive form the sources are opened by.
+TEST_F(ListFile, AFolderInDriveFormHoldsTheList) {
+    const std::string driveForm = WindowsPathFromLinux((m_dir / "drive form").string());
+    ASSERT_FALSE(driveForm.empty());
+    CDVDSource::SetListFolder([&] { return CString((driveForm + "\\").c_str()); });
+    CDVDSource a = Sample();
+    ASSERT_TRUE(a.WriteListFile("Generating DVD List File"));
+    EXPECT_EQ(std::string((LPCSTR)a.listfile).rfind(driveForm + "\\DVDSrc_", 0), 0u) << (LPCSTR)a.listfile;
+    const fs::path onDisk = m_dir / "drive form" / fs::path(std::string((LPCSTR)a.listfile).substr(driveForm.size() + 1));
+    EXPECT_EQ(Read(onDisk.string().c_str()), "/dvd/VTS_02_0.VOB\r\n/dvd/VTS_02_1.VOB\r\n/dvd/VTS_02_2.VOB\r\n");
 }
 
 TEST_F(ListFile, AFolderThatCannotBeMadeFailsWithAnErrorEntry) {

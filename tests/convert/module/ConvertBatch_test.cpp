@@ -283,6 +283,70 @@ TEST_F(ConvertBatch, CancelAsksStopsAndIgnoresLateCompletions) {
     EXPECT_EQ(Ask(module.get(), 1278).text, "");
 }
 
+// The page's Cancel while the archive makes the images (the archive pumps the page's messages): the
+// archive is asked to stop, the image it left is removed, the discs after it are not handed over, no
+// error is said, and the page ends idle with the stop request withdrawn.
+TEST_F(ConvertBatch, CancelWhileTheArchiveMakesTheImagesLeavesNoImage) {
+    struct Case {
+        UINT format;
+        std::vector<std::string> leftovers; // endings of the files the archive leaves half-made
+    } cases[] = {{1902, {".iso"}}, {1900, {".bin", ".cue"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        module->Tracks().RemoveAll();
+        archived.clear();
+        Command(c.format);
+        AddFile(Mpeg2File());
+        AddFile(AviFile());
+        Command(1149);
+        std::vector<bool> stops;
+        module->services.stopArchive = [&](bool stop) { stops.push_back(stop); };
+        std::vector<std::string> partial;
+        module->services.archive = [&](ArchiveJob& job) {
+            archived.push_back({job.imageFile});
+            const std::string image = LinuxPath(job.imageFile);
+            const std::string base = image.substr(0, image.size() - 4);
+            partial.clear();
+            fs::create_directories(fs::path(image).parent_path());
+            for (const std::string& ending : c.leftovers) {
+                partial.push_back(base + ending);
+                std::ofstream(partial.back()) << "half an image";
+                EXPECT_TRUE(fs::exists(partial.back()));
+            }
+            // While the archive runs: nothing starts, the settings and list are locked, Cancel is there.
+            EXPECT_TRUE(module->Imaging());
+            EXPECT_FALSE(module->Start());
+            EXPECT_EQ(Ask(module.get(), 1903).enabled, 0);
+            EXPECT_EQ(Ask(module.get(), 1081).enabled, 0);
+            EXPECT_EQ(Ask(module.get(), 2304).enabled, 1);
+            EXPECT_EQ(Ask(module.get(), 2258).checked, 1);
+            answers = {IDYES};
+            Command(2304);
+            EXPECT_EQ(stops.back(), true);
+            Command(2304); // asked once only
+            return false;  // the archive stopped
+        };
+        const size_t questions = asked.size();
+        ASSERT_TRUE(module->Start());
+        Finish({{Dest("first.mpg"), 0}});
+        Finish({{Dest("second.mpg"), 1}});
+        EXPECT_EQ(asked.size(), questions + 1);
+        EXPECT_EQ(archived.size(), 1u) << "the second disc is not handed over";
+        ASSERT_FALSE(partial.empty());
+        for (const std::string& file : partial)
+            EXPECT_FALSE(fs::exists(file)) << file;
+        EXPECT_EQ(stops, (std::vector<bool>{false, true, false}));
+        EXPECT_EQ(Logged("Error creating disk image."), 0);
+        EXPECT_EQ(Logged("Making the disc image was cancelled.", xLogger::LevelWarning), 1);
+        firstEntry = GetAppLog().GetCount();
+        EXPECT_FALSE(module->Imaging());
+        EXPECT_FALSE(module->Running());
+        EXPECT_EQ(Ask(module.get(), 2304).enabled, 0);
+        EXPECT_EQ(Ask(module.get(), 2258).checked, 0);
+        EXPECT_EQ(Ask(module.get(), 1903).enabled, 1);
+    }
+}
+
 TEST_F(ConvertBatch, SettingsAreLockedWhileABatchRuns) {
     TwoTracks();
     ASSERT_TRUE(module->Start());

@@ -1,7 +1,8 @@
 // Whole batches through the real engine and the disc archive: an MPEG-2 file, an AVI file and a DVD
-// title converted to DVD and made into an image that isovfy finds clean, holding all three files,
-// that lsdvd reads; two files converted to VCD for a burn to a pseudo-drive; and a batch cancelled
-// while it encodes.
+// title converted to DVD and made into an image that isovfy finds clean, holding all three files as
+// the parts of one title; the same three converted to VCD and burnt to a pseudo-drive that reads
+// back as a Video CD; a separate audio file as a track's sound; and a batch cancelled while it
+// encodes.
 #include "ModuleTestSupport.h"
 
 #include "DvdTestSupport.h"
@@ -13,7 +14,13 @@
 #include "platform/maker/MakerClasses.h"
 #include "platform/win32/DrivePaths.h"
 
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 using namespace convmodtest;
@@ -34,6 +41,63 @@ std::string Capture(const std::string& command, int* status = nullptr) {
             *status = s;
     }
     return out;
+}
+
+// One part (chapter) of a title as the disc's tables give it: its program chain's cells, their
+// playing time and sectors.
+struct TitlePart {
+    int cells = 0;
+    double seconds = 0;
+    uint64_t sectors = 0;
+};
+struct DiscTitles {
+    std::vector<std::vector<TitlePart>> parts; // per title of the video manager
+};
+
+double PlayingSeconds(const dvd_time_t& t) {
+    auto bcd = [](uint8_t v) { return (v >> 4) * 10 + (v & 15); };
+    const double rate = (t.frame_u >> 6) == 3 ? 30000.0 / 1001 : 25.0;
+    return bcd(t.hour) * 3600 + bcd(t.minute) * 60 + bcd(t.second) + bcd(t.frame_u & 0x3F) / rate;
+}
+
+// The titles of a disc image through libdvdread, as players read them.
+DiscTitles ReadTitles(const fs::path& image) {
+    DiscTitles disc;
+    dvd_reader_t* dvd = DVDOpen(image.string().c_str());
+    if (!dvd)
+        return disc;
+    ifo_handle_t* vmg = ifoOpen(dvd, 0);
+    for (int t = 0; vmg && vmg->tt_srpt && t < vmg->tt_srpt->nr_of_srpts; ++t) {
+        const title_info_t& title = vmg->tt_srpt->title[t];
+        ifo_handle_t* vts = ifoOpen(dvd, title.title_set_nr);
+        std::vector<TitlePart> parts;
+        if (vts && vts->vts_ptt_srpt && vts->vts_pgcit && title.vts_ttn <= vts->vts_ptt_srpt->nr_of_srpts) {
+            const ttu_t& ptts = vts->vts_ptt_srpt->title[title.vts_ttn - 1];
+            for (int p = 0; p < ptts.nr_of_ptts; ++p) {
+                const pgc_t* pgc = vts->vts_pgcit->pgci_srp[ptts.ptt[p].pgcn - 1].pgc;
+                TitlePart part;
+                part.cells = pgc->nr_of_cells;
+                for (int c = 0; c < pgc->nr_of_cells; ++c) {
+                    part.seconds += PlayingSeconds(pgc->cell_playback[c].playback_time);
+                    part.sectors += pgc->cell_playback[c].last_sector - pgc->cell_playback[c].first_sector + 1;
+                }
+                parts.push_back(part);
+            }
+        }
+        disc.parts.push_back(parts);
+        if (vts)
+            ifoClose(vts);
+    }
+    if (vmg)
+        ifoClose(vmg);
+    DVDClose(dvd);
+    return disc;
+}
+
+// A media file's length by ffprobe.
+double Seconds(const std::string& file) {
+    const std::string text = Capture("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'");
+    return text.empty() ? -1 : std::stod(text);
 }
 
 class ConvertToDisc : public ModuleTest {
@@ -123,33 +187,198 @@ TEST_F(ConvertToDisc, ThreeSourcesBecomeOneCleanDvdImageHoldingAllOfThem) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(listing, m, vob)) << listing;
     EXPECT_EQ(std::stoull(m[1].str()), produced) << listing;
-    // What a player's library reads of the disc.
+    // What a player's library reads of the disc: one title whose parts are the tracks, in the batch's
+    // order, each part a program chain of one cell as long as its converted file; the cells cover the
+    // title set's video file.
+    const DiscTitles disc = ReadTitles(images[0]);
+    ASSERT_EQ(disc.parts.size(), 1u) << "one title";
+    ASSERT_EQ(disc.parts[0].size(), module->Results().size());
+    double total = 0, cells = 0;
+    uint64_t sectors = 0;
+    for (size_t i = 0; i < disc.parts[0].size(); ++i) {
+        const TitlePart& part = disc.parts[0][i];
+        const double seconds = Seconds(LinuxPath(std::string(module->Results()[i].first.file.GetPath())));
+        EXPECT_EQ(part.cells, 1) << "part " << i + 1;
+        EXPECT_NEAR(part.seconds, seconds, 0.1) << "part " << i + 1;
+        total += seconds;
+        cells += part.seconds;
+        sectors += part.sectors;
+    }
+    EXPECT_NEAR(cells, total, 0.2);
+    EXPECT_EQ(sectors * 2048, produced);
+    // lsdvd lists that one title (it counts the chapters of the title's first program chain only,
+    // so it shows the first part's length).
     const auto titles = dvdtest::lsdvd(images[0]);
-    ASSERT_FALSE(titles.empty()) << Capture("lsdvd '" + images[0].string() + "'");
+    ASSERT_EQ(titles.size(), 1u) << Capture("lsdvd -x '" + images[0].string() + "'");
     EXPECT_EQ(titles[0].format, "PAL");
+    EXPECT_EQ(titles[0].vts, 1);
+    EXPECT_EQ(titles[0].ttn, 1);
+    EXPECT_NEAR(std::stod(titles[0].length.substr(6)), disc.parts[0][0].seconds, 0.001) << titles[0].length;
     EXPECT_EQ(Errors(), "");
 }
 
-TEST_F(ConvertToDisc, FilesToVcdForABurnToAPseudoDrive) {
+TEST_F(ConvertToDisc, ThreeSourcesToVcdBurntToAPseudoDrive) {
     const std::string drive = LinuxPath(folder) + "/pseudo disc.img";
     GetOptions().m_Burner = ("stdio:" + drive).c_str();
     Command(1900);
-    CStringArray files;
-    files.Add(Mpeg2File().c_str());
-    files.Add(AviFile().c_str());
-    ASSERT_EQ(module->AddFiles(&files, false), 1);
+    AddSources();
     Command(1150);
     ASSERT_TRUE(RunBatch()) << Errors();
-    EXPECT_EQ(module->Results().size(), 2u) << Errors();
+    EXPECT_EQ(Errors(), "");
+    ASSERT_EQ(module->Results().size(), 3u) << Errors();
     // The image is made as a cue sheet and its track file.
     const auto bins = Images(".bin");
     ASSERT_EQ(bins.size(), 1u) << Errors();
-    EXPECT_GT(fs::file_size(bins[0]), 2352u * 75);
-    EXPECT_EQ(Images(".cue").size(), 1u);
-    // A pseudo-drive cannot take a cue sheet: the burn is refused and said, the page is idle.
-    EXPECT_NE(Errors().find("Error creating disk image."), std::string::npos) << Errors();
-    EXPECT_FALSE(fs::exists(drive) && fs::file_size(drive) > 0);
+    const auto cues = Images(".cue");
+    ASSERT_EQ(cues.size(), 1u);
     EXPECT_FALSE(module->Running());
+    // The burn wrote the disc's sectors into the pseudo-drive's file: the image's track file.
+    ASSERT_TRUE(fs::exists(drive)) << Errors();
+    EXPECT_EQ(fs::file_size(drive), fs::file_size(bins[0]));
+    EXPECT_EQ(Capture("cmp '" + drive + "' '" + bins[0].string() + "' && echo same"), "same\n");
+    // Read back as a Video CD: a disc file holds no table of contents, so the reader is told where the
+    // tracks start by the image's sheet, pointed at the disc file (the reader takes the track file
+    // named as the sheet: a link to the disc file).
+    std::string sheet = Capture("cat '" + cues[0].string() + "'");
+    const std::regex fileLine("FILE \"[^\"]*\" BINARY");
+    ASSERT_TRUE(std::regex_search(sheet, fileLine)) << sheet;
+    const fs::path reader = fs::path(LinuxPath(folder)) / "reader";
+    fs::create_directories(reader);
+    fs::create_symlink(drive, reader / "disc.bin");
+    sheet = std::regex_replace(sheet, fileLine, "FILE \"" + (reader / "disc.bin").string() + "\" BINARY");
+    const std::string readerCue = (reader / "disc.cue").string();
+    std::ofstream(readerCue) << sheet;
+    int status = -1;
+    const std::string info = Capture("vcd-info --no-banner --show-tracks --show-entries-all --show-info-all -c '" +
+                                     readerCue + "'", &status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("ID: `VIDEO_CD'"), std::string::npos) << info;
+    // Track 1 holds the file system; each converted source is an MPEG track with its entry.
+    std::smatch entries;
+    ASSERT_TRUE(std::regex_search(info, entries, std::regex(R"(entries: (\d+))"))) << info;
+    EXPECT_EQ(std::stoi(entries[1].str()), 3) << info;
+    const std::regex trackLine(R"(\n\s*(\d+): \d\d:\d\d:\d\d\s+\d+\s+XA)");
+    int tracks = 0;
+    for (auto it = std::sregex_iterator(info.begin(), info.end(), trackLine); it != std::sregex_iterator(); ++it)
+        ++tracks;
+    EXPECT_EQ(tracks, 4) << info;
+    // The MPEG tracks ripped from the disc file are the converted files, in the batch's order.
+    const std::string rip = LinuxPath(folder) + "/rip";
+    fs::create_directories(rip);
+    Capture("cd '" + rip + "' && vcdxrip -q --nofiles --nosegments -c '" + readerCue + "'", &status);
+    EXPECT_EQ(status, 0);
+    for (size_t i = 0; i < module->Results().size(); ++i) {
+        const std::string converted = LinuxPath(std::string(module->Results()[i].first.file.GetPath()));
+        const std::string ripped = rip + "/avseq0" + std::to_string(i + 1) + ".mpg";
+        EXPECT_EQ(Capture("cmp '" + converted + "' '" + ripped + "' 2>&1 && echo same"), "same\n") << ripped;
+    }
+}
+
+// The strength of one frequency in mono samples (Goertzel), per sample.
+double ToneStrength(const std::vector<int16_t>& samples, double frequency, double rate) {
+    const double k = 2 * std::cos(2 * M_PI * frequency / rate);
+    double s1 = 0, s2 = 0;
+    for (int16_t x : samples) {
+        const double s0 = x + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / std::max<size_t>(samples.size(), 1);
+}
+
+// The sound of a file, decoded to 16-bit mono at 44.1 kHz.
+std::vector<int16_t> DecodedSound(const std::string& file) {
+    const std::string raw = Capture("ffmpeg -nostdin -v error -i '" + file + "' -vn -ac 1 -ar 44100 -f s16le - 2>/dev/null");
+    std::vector<int16_t> samples(raw.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(uint8_t(raw[2 * i]) | (uint8_t(raw[2 * i + 1]) << 8));
+    return samples;
+}
+
+// A video track given a separate audio file converts with that file's sound: the clip's own 440 Hz
+// tone is gone, the file's 1500 Hz tone is there. A separate file without sound fails its track.
+TEST_F(ConvertToDisc, ASeparateAudioFileIsTheSoundOfTheConversion) {
+    const std::string separate =
+        MadeMedia("tone 1500.wav", "-f lavfi -i sine=frequency=1500:sample_rate=48000:duration=2 -c:a pcm_s16le");
+    Command(1900);
+    Command(1155);
+    CStringArray files;
+    files.Add(AviFile().c_str());
+    files.Add(Mpeg2File().c_str());
+    ASSERT_EQ(module->AddFiles(&files, false), 1);
+    ASSERT_EQ(module->Tracks().GetCount(), 2);
+    module->Tracks().GetAt(0).audio.file = separate.c_str();
+    module->Tracks().GetAt(1).audio.file = VideoOnlyFile().c_str();
+    ASSERT_TRUE(RunBatch()) << Errors();
+    ASSERT_EQ(module->Results().size(), 1u) << Errors();
+    EXPECT_NE(Errors().find("holds no sound"), std::string::npos) << Errors();
+
+    const std::string out = LinuxPath(std::string(module->Results()[0].first.file.GetPath()));
+    const std::string streams =
+        Capture("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,sample_rate "
+                "-show_entries format=duration -of compact '" + out + "'");
+    EXPECT_NE(streams.find("codec_name=mpeg1video|codec_type=video|width=352|height=288"), std::string::npos)
+        << streams;
+    EXPECT_NE(streams.find("codec_name=mp2|codec_type=audio|sample_rate=44100"), std::string::npos) << streams;
+    const std::smatch duration = [&] {
+        std::smatch m;
+        std::regex_search(streams, m, std::regex(R"(duration=([0-9.]+))"));
+        return m;
+    }();
+    ASSERT_FALSE(duration.empty()) << streams;
+    EXPECT_NEAR(std::stod(duration[1].str()), 2.0, 0.3) << streams;
+
+    const std::vector<int16_t> sound = DecodedSound(out);
+    ASSERT_GT(sound.size(), 44100u) << "at least a second of sound";
+    const std::vector<int16_t> middle(sound.begin() + 11025, sound.begin() + 11025 + 22050);
+    const double wanted = ToneStrength(middle, 1500, 44100), own = ToneStrength(middle, 440, 44100);
+    EXPECT_GT(wanted, 1000.0) << "the separate file's tone is in the output";
+    EXPECT_GT(wanted, 50 * own) << "the clip's own tone is not: 1500 Hz " << wanted << ", 440 Hz " << own;
+}
+
+// The page's Cancel pressed while the real archive makes the image (its progress window pumps the
+// page's messages): the archive stops, no image is left, nothing is said as an error, the page is idle.
+TEST_F(ConvertToDisc, CancelWhileImagingLeavesNoImage) {
+    static std::function<void()> tick;
+    bool pressed = false;
+    tick = [&] {
+        if (pressed || !module->Imaging())
+            return;
+        pressed = true;
+        answers = {IDYES};
+        Command(2304);
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) { tick(); });
+    struct Case {
+        UINT format;
+        std::vector<const char*> endings;
+    } cases[] = {{1902, {".iso"}}, {1900, {".bin", ".cue"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        pressed = false;
+        firstEntry = GetAppLog().GetCount();
+        module->Tracks().RemoveAll();
+        Command(c.format);
+        CStringArray files;
+        files.Add(Mpeg2File().c_str());
+        files.Add(AviFile().c_str());
+        ASSERT_EQ(module->AddFiles(&files, false), 1);
+        Command(1149);
+        ASSERT_TRUE(RunBatch()) << Errors();
+        EXPECT_TRUE(pressed) << "Cancel was pressed while the image was made";
+        EXPECT_EQ(module->Results().size(), 2u) << Errors();
+        for (const char* ending : c.endings)
+            EXPECT_TRUE(Images(ending).empty()) << ending;
+        EXPECT_EQ(Errors(), "");
+        EXPECT_EQ(Logged("stopped by the user", xLogger::LevelWarning), 1);
+        EXPECT_EQ(Logged("Making the disc image was cancelled.", xLogger::LevelWarning), 1);
+        EXPECT_FALSE(module->Imaging());
+        EXPECT_FALSE(module->Running());
+        EXPECT_EQ(Ask(module.get(), 2304).enabled, 0);
+        EXPECT_EQ(Ask(module.get(), 2258).checked, 0);
+    }
+    KillTimer(nullptr, timer);
+    tick = nullptr;
 }
 
 TEST_F(ConvertToDisc, CancelWhileEncodingClaimsNothing) {

@@ -8,6 +8,9 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <iterator>
+
 using namespace burnertest;
 using testing::HasSubstr;
 using testing::Not;
@@ -61,12 +64,25 @@ TEST_F(ArchiveImageBurnTest, AVcdImageGoesThroughItsCueSheetAndTheBurnsFailureIs
     const std::string bin = makeImage("video CD.BIN", 2352 * 4);
     const std::string cue = (scratch() / "video CD.cue").string();
     std::ofstream(cue) << "FILE \"video CD.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
-    // A pseudo-drive cannot take a cue sheet: the library refuses, and so does the burn.
-    options.m_Burner = ("stdio:" + (scratch() / "cue disc.img").string()).c_str();
+    // A pseudo-drive takes the disc's sectors: the track file.
+    const std::string disc = (scratch() / "cue disc.img").string();
+    options.m_Burner = ("stdio:" + disc).c_str();
     ArchiveImageBurn state{windows(bin).c_str(), "", 0};
+    {
+        LogLines log;
+        EXPECT_TRUE(BurnArchiveImage(state, options));
+        EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=2, File = " + windows(cue)));
+    }
+    std::ifstream written(disc, std::ios::binary), image(bin, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(written), {}) ==
+                std::string(std::istreambuf_iterator<char>(image), {}));
+    // A sheet whose track starts past its file's end: the burn refuses, and so does the archive's.
+    makertest::fs::remove(disc);
+    std::ofstream(cue) << "FILE \"video CD.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:04\n";
     LogLines log;
     EXPECT_FALSE(BurnArchiveImage(state, options));
     EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=2, File = " + windows(cue)));
+    EXPECT_FALSE(makertest::fs::exists(disc));
 }
 
 } // namespace

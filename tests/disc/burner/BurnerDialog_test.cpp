@@ -175,7 +175,8 @@ TEST_F(BurnerDialogTest, BadImageChoicesAreLoggedAndNothingIsBurnt) {
     const std::string iso = makeImage("fine.iso", 2048 * 10);
     const std::string bin = makeImage("lonely.bin", 2352 * 10);
     const std::string pairBin = makeImage("paired.bin", 2352 * 10);
-    std::ofstream((scratch() / "paired.cue").string()) << "FILE \"paired.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
+    // Its one track starts past the end of its 10-sector track file.
+    std::ofstream((scratch() / "paired.cue").string()) << "FILE \"paired.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:20\n";
     const std::string disc = (scratch() / "bad choices disc.img").string();
     struct Case {
         std::string file;
@@ -185,7 +186,7 @@ TEST_F(BurnerDialogTest, BadImageChoicesAreLoggedAndNothingIsBurnt) {
         {windows((scratch() / "missing.iso").string()), "Cannot open image file!"},
         {windows(iso) + std::string(300, 'x'), "Image path too long!"},
         {windows(bin), "A .bin image is burnt through its .cue sheet, which is missing:"},
-        // The pair goes to the burner as its cue sheet; a pseudo-drive cannot take it.
+        // The pair goes to the burner as its cue sheet, which the burn refuses.
         {windows(pairBin), "Cue Burn Mode"},
     };
     for (const Case& c : cases) {

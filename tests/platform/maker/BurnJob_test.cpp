@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"missingFile", {1, "", {"/no/such/file"}, "stdio:/tmp/y"}, "Cannot read /no/such/file"},
                     FailureCase{"noFiles", {1, "", {}, "stdio:/tmp/y"}, "No files"},
                     FailureCase{"unknownMode", {5, "", {}, "stdio:/tmp/y"}, "Unknown burn mode"},
-                    FailureCase{"cueOnPseudoDrive", {2, "/etc/hostname", {}, "stdio:/tmp/y"}, "real burner"}),
+                    FailureCase{"missingCue", {2, "/no/such/disc.cue", {}, "stdio:/tmp/y"}, "Cannot open the cue"},
+                    FailureCase{"cueWithoutBurner", {2, "/etc/hostname", {}, ""}, "No burner"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Stands in for cdrdao, which needs a real burner.
@@ -169,6 +170,110 @@ TEST(BurnJob, CueImageRunsCdrdaoWithAnArgumentVector) {
     cancelling.cancelAfterProgress = 1;
     EXPECT_EQ(maker::RunBurnJob({2, cue, {}, "/dev/sr0"}, cancelling, cancelled), maker::BurnCancelled);
     EXPECT_EQ(cancelled.linesRead, 2);
+}
+
+// ---- cue/bin images on a pseudo-drive: the disc's raw sectors in the file ----
+
+std::string writeFile(const std::string& name, const std::string& text) {
+    const std::string path = (scratch() / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// A cue sheet as the VCD image builder writes it: one track file, the ISO track and two MPEG tracks.
+std::string vcdCue(const std::string& bin) {
+    return "FILE \"" + bin + "\" BINARY\r\n"
+           "  TRACK 01 MODE2/2352\r\n    FLAGS DCP\r\n    INDEX 01 00:00:00\r\n"
+           "  TRACK 02 MODE2/2352\r\n    FLAGS DCP\r\n    INDEX 00 00:01:00\r\n    INDEX 01 00:01:50\r\n"
+           "  TRACK 03 MODE2/2352\r\n    INDEX 00 00:03:00\r\n    INDEX 01 00:03:10\r\n";
+}
+
+TEST(BurnJob, CueImageOnAPseudoDriveIsTheDiscsRawSectors) {
+    // One track file: the disc is that file, sector for sector, with progress up to its end.
+    const std::string bin = randomFile("vcd disc.bin", 300 * 2352);
+    const std::string cue = writeFile("vcd disc.cue", vcdCue(bin));
+    const std::string disc = (scratch() / "vcd pseudo.img").string();
+    Recorder recorder;
+    ASSERT_EQ(maker::RunBurnJob({maker::BurnCueImage, cue, {}, "stdio:" + disc}, recorder), maker::BurnSucceeded)
+        << testing::PrintToString(recorder.statuses);
+    EXPECT_TRUE(readAll(disc) == readAll(bin));
+    EXPECT_EQ(recorder.lastDone, 300);
+    EXPECT_EQ(recorder.lastTotal, 300);
+    EXPECT_GT(recorder.progressCalls, 1);
+    EXPECT_EQ(recorder.statuses.back(), "Burn finished");
+
+    // Two track files named beside the sheet, in the sheet's order (not the names'), with a pre-gap of
+    // two empty sectors; what lies in a file before its first index is no track's.
+    const std::string b = randomFile("b.bin", 20 * 2352), a = randomFile("a.bin", 10 * 2352);
+    const std::string two = writeFile("two files.cue", "REM made by hand\n"
+                                                       "FILE b.bin BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:05\n"
+                                                       "FILE \"a.bin\" BINARY\n TRACK 02 AUDIO\n  PREGAP 00:00:02\n"
+                                                       "  INDEX 01 00:00:00\n");
+    Recorder second;
+    ASSERT_EQ(maker::RunBurnJob({maker::BurnCueImage, two, {}, "stdio:" + disc}, second), maker::BurnSucceeded)
+        << testing::PrintToString(second.statuses);
+    EXPECT_TRUE(readAll(disc) == readAll(b).substr(5 * 2352) + std::string(2 * 2352, '\0') + readAll(a));
+    EXPECT_EQ(second.lastTotal, 15 + 2 + 10);
+}
+
+TEST(BurnJob, CancelledCueImageLeavesNoDiscFile) {
+    const std::string bin = randomFile("long.bin", 2000 * 2352);
+    const std::string cue = writeFile("long.cue", "FILE \"long.bin\" BINARY\n TRACK 01 MODE2/2352\n INDEX 01 00:00:00\n");
+    const std::string disc = (scratch() / "cancelled cue.img").string();
+    Recorder recorder;
+    recorder.cancelAfterProgress = 0;
+    EXPECT_EQ(maker::RunBurnJob({maker::BurnCueImage, cue, {}, "stdio:" + disc}, recorder), maker::BurnCancelled);
+    EXPECT_LT(recorder.lastDone, 2000);
+    EXPECT_EQ(recorder.statuses.back(), "Burn cancelled");
+    EXPECT_FALSE(fs::exists(disc));
+}
+
+TEST(BurnJob, BadCueImagesFailWithTheirReasonAndWriteNoDisc) {
+    const std::string bin = randomFile("good.bin", 100 * 2352);
+    randomFile("short.bin", 100 * 2352 - 7);
+    const std::string track = " TRACK 01 MODE2/2352\n INDEX 01 00:00:00\n";
+    struct Case {
+        const char* name;
+        std::string cue;
+        const char* reason;
+    } cases[] = {
+        {"missing track file", "FILE \"gone.bin\" BINARY\n" + track, "Cannot open the track file"},
+        {"size not whole sectors", "FILE short.bin BINARY\n" + track, "no whole number of 2352-byte sectors"},
+        {"index past the end", "FILE good.bin BINARY\n TRACK 01 MODE2/2352\n INDEX 01 00:01:25\n",
+         "lies past the end"},
+        {"indexes backwards", "FILE good.bin BINARY\n TRACK 01 MODE2/2352\n INDEX 01 00:00:50\n"
+                              " TRACK 02 MODE2/2352\n INDEX 01 00:00:10\n", "before the index above"},
+        {"cooked sectors", "FILE good.bin BINARY\n TRACK 01 MODE1/2048\n INDEX 01 00:00:00\n", "2352-byte sectors"},
+        {"wave file", "FILE good.bin WAVE\n" + track, "only BINARY"},
+        {"no track", "FILE good.bin BINARY\n", "names no track"},
+        {"track before file", track, "TRACK before any FILE"},
+        {"no index 01", "FILE good.bin BINARY\n TRACK 01 MODE2/2352\n INDEX 00 00:00:00\n", "no INDEX 01"},
+        {"bad time", "FILE good.bin BINARY\n TRACK 01 MODE2/2352\n INDEX 01 00:00:75\n", "mm:ss:ff"},
+        {"not a cue sheet", "Hello, disc\n", "unknown command"},
+    };
+    const std::string disc = (scratch() / "bad cue.img").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string cue = writeFile("bad.cue", c.cue);
+        Recorder recorder;
+        EXPECT_EQ(maker::RunBurnJob({maker::BurnCueImage, cue, {}, "stdio:" + disc}, recorder), maker::BurnFailed);
+        ASSERT_GE(recorder.statuses.size(), 2u);
+        EXPECT_THAT(recorder.statuses[recorder.statuses.size() - 2], HasSubstr(c.reason));
+        EXPECT_FALSE(fs::exists(disc));
+    }
+
+    // The pseudo-drive is the image's own track file: refused, the track file untouched.
+    const std::string before = readAll(bin);
+    const std::string cue = writeFile("own.cue", "FILE good.bin BINARY\n" + track);
+    Recorder own;
+    EXPECT_EQ(maker::RunBurnJob({maker::BurnCueImage, cue, {}, "stdio:" + bin}, own), maker::BurnFailed);
+    EXPECT_THAT(own.statuses, testing::Contains(HasSubstr("own track file")));
+    EXPECT_TRUE(readAll(bin) == before);
+    // A pseudo-drive in a folder that is not there.
+    Recorder nowhere;
+    EXPECT_EQ(maker::RunBurnJob({maker::BurnCueImage, cue, {}, "stdio:/no/such/folder/disc.img"}, nowhere),
+              maker::BurnFailed);
+    EXPECT_THAT(nowhere.statuses, testing::Contains(HasSubstr("Cannot open the burner")));
 }
 
 } // namespace
