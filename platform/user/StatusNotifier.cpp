@@ -84,8 +84,8 @@ struct Export {
     DBusConnection* conn = nullptr;
     std::string name;
     dbus_uint32_t registerSerial = 0, hostSerial = 0; // calls whose reply is awaited
-    bool registered = false;                           // the watcher took the item
-    bool hostShown = false;                            // ... and says a host shows items
+    bool registered = false;                          // the watcher took the item
+    bool hostShown = false;                           // ... and says a host shows items
 };
 
 struct Request {
@@ -427,6 +427,7 @@ private:
         if (m_wake < 0)
             return false;
         m_started = true;
+        m_process = getpid();
         m_thread = std::thread([this] { Run(); });
         std::atexit([] { Get().Stop(); });
         return true;
@@ -434,6 +435,8 @@ private:
 
     // At exit: the items leave the bus. A bus that hangs does not hold up the exit for long.
     void Stop() {
+        if (getpid() != m_process)
+            return; // a child process ending without a new program: the thread is the parent's
         Post(Request{Request::Quit, {}, {}});
         std::unique_lock<std::mutex> lk(m_lock);
         const bool done = m_stopped.wait_for(lk, std::chrono::seconds(1), [this] { return m_finished; });
@@ -537,6 +540,7 @@ private:
     std::deque<Request> m_requests;
     bool m_started = false, m_finished = false;
     int m_wake = -1;
+    pid_t m_process = 0;
     std::thread m_thread;
     std::atomic<bool> m_held{false};
     std::vector<std::unique_ptr<Export>> m_exports; // the thread's own

@@ -1,7 +1,5 @@
 #include "tests/platform/user/StatusBus.h"
 
-#include "platform/user/User.h"
-
 #include <dbus/dbus.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -201,8 +198,7 @@ struct StandInWatcher::State {
             dbus_message_unref(s);
         } else if (dbus_message_is_method_call(m, DBUS_INTERFACE_PROPERTIES, "Get")) {
             const char *iface = nullptr, *name = nullptr;
-            if (dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING, &name,
-                                      DBUS_TYPE_INVALID))
+            if (dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
                 Reply(m, Property(m, name));
             else
                 Reply(m, dbus_message_new_error(m, DBUS_ERROR_INVALID_ARGS, "Get"));
@@ -313,8 +309,8 @@ DBusConnection* Conn(void* p) {
 
 // The reply to a Get of the item's property, or null.
 DBusMessage* GetProperty(DBusConnection* conn, const std::string& service, const char* property) {
-    DBusMessage* call = dbus_message_new_method_call(service.c_str(), "/StatusNotifierItem",
-                                                     DBUS_INTERFACE_PROPERTIES, "Get");
+    DBusMessage* call =
+        dbus_message_new_method_call(service.c_str(), "/StatusNotifierItem", DBUS_INTERFACE_PROPERTIES, "Get");
     const char* iface = "org.kde.StatusNotifierItem";
     dbus_message_append_args(call, DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
     DBusError error;
@@ -364,8 +360,8 @@ std::vector<Pixmap> ReadPixmaps(DBusMessageIter* it) {
 // The variant inside a Get reply.
 bool Variant(DBusMessage* reply, DBusMessageIter* value) {
     DBusMessageIter it;
-    if (!reply || dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN || !dbus_message_iter_init(reply, &it) ||
-        dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_VARIANT)
+    if (!reply || dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN ||
+        !dbus_message_iter_init(reply, &it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_VARIANT)
         return false;
     dbus_message_iter_recurse(&it, value);
     return true;
@@ -459,20 +455,6 @@ bool HostCalls::HasOwner(const std::string& name) {
     const bool has = dbus_bus_name_has_owner(Conn(m_conn), name.c_str(), &error);
     dbus_error_free(&error);
     return has;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&m);
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 } // namespace tlx::test

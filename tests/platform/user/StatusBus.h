@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,9 +77,5 @@ public:
 private:
     void* m_conn = nullptr;
 };
-
-// Runs `done` every few milliseconds, dispatching the calling thread's messages in between, until it
-// answers true or `ms` have passed; its last answer.
-bool WaitFor(const std::function<bool()>& done, int ms = 5000);
 
 } // namespace tlx::test

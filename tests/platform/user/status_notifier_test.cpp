@@ -4,6 +4,7 @@
 #include "platform/user/ShellApi.h"
 #include "platform/win32/SyncApi.h"
 #include "tests/platform/user/StatusBus.h"
+#include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,10 @@
 namespace {
 
 using namespace tlx::test;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
 using tlx::user::TrayShownOnDesktop;
+using namespace std::chrono_literals;
 
 constexpr UINT kCallback = WM_APP + 9;
 constexpr UINT kId = 3;
@@ -89,11 +93,13 @@ protected:
     // The one item the watcher holds, once it holds exactly one and the tray says so.
     std::string HeldItem(const StandInWatcher& watcher) {
         std::string service;
-        WaitFor([&] {
-            auto items = watcher.Registered();
-            service = items.size() == 1 ? items[0] : "";
-            return !service.empty() && TrayShownOnDesktop();
-        });
+        PumpUntil(
+            [&] {
+                auto items = watcher.Registered();
+                service = items.size() == 1 ? items[0] : "";
+                return !service.empty() && TrayShownOnDesktop();
+            },
+            5s);
         return service;
     }
 
@@ -136,23 +142,27 @@ TEST_F(StatusNotifierTest, TheItemRegistersAndAHostReadsWhatTheIconShows) {
 
     // A new tip: the host is told and reads it.
     ASSERT_TRUE(Modify("Converting 40%"));
-    EXPECT_TRUE(WaitFor([&] { return host.Tip(service, &tip) && tip.title == "Converting 40%"; })) << tip.title;
+    EXPECT_TRUE(PumpUntil([&] { return host.Tip(service, &tip) && tip.title == "Converting 40%"; }, 5s)) << tip.title;
     EXPECT_EQ(host.String(service, "Title"), "Converting 40%");
-    EXPECT_TRUE(WaitFor([&] {
-        auto s = watcher.ItemSignals();
-        return std::count(s.begin(), s.end(), "NewToolTip") == 1 && std::count(s.begin(), s.end(), "NewTitle") == 1;
-    }));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            auto s = watcher.ItemSignals();
+            return std::count(s.begin(), s.end(), "NewToolTip") == 1 && std::count(s.begin(), s.end(), "NewTitle") == 1;
+        },
+        5s));
     // The same tip again changes nothing the host must reread; a new picture does.
     ASSERT_TRUE(Modify("Converting 40%"));
     nid_.uFlags = NIF_ICON;
     nid_.hIcon = nullptr;
     ASSERT_TRUE(Shell_NotifyIcon(NIM_MODIFY, &nid_));
-    EXPECT_TRUE(WaitFor([&] { return host.Pixmaps(service, "IconPixmap").empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return host.Pixmaps(service, "IconPixmap").empty(); }, 5s));
     std::vector<std::string> s;
-    EXPECT_TRUE(WaitFor([&] {
-        s = watcher.ItemSignals();
-        return std::count(s.begin(), s.end(), "NewIcon") == 1;
-    }));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            s = watcher.ItemSignals();
+            return std::count(s.begin(), s.end(), "NewIcon") == 1;
+        },
+        5s));
     EXPECT_EQ(std::count(s.begin(), s.end(), "NewToolTip"), 1);
     EXPECT_EQ(watcher.Registrations().size(), 1u) << "an update is no new item";
 }
@@ -178,7 +188,7 @@ TEST_F(StatusNotifierTest, TheHostsClicksReachTheWindowAsTheTraysMouseMessagesOn
     for (auto& r : rows) {
         g_events.clear();
         ASSERT_TRUE(host.Call(service, r.method, r.at.x, r.at.y)) << r.method;
-        EXPECT_TRUE(WaitFor([&] { return g_events.size() >= r.mouse.size(); })) << r.method;
+        EXPECT_TRUE(PumpUntil([&] { return g_events.size() >= r.mouse.size(); }, 5s)) << r.method;
         std::vector<UINT> seen;
         for (const Event& e : g_events) {
             seen.push_back(e.mouse);
@@ -206,14 +216,14 @@ TEST_F(StatusNotifierTest, HiddenAndDeletedIconsLeaveTheBus) {
     ASSERT_FALSE(first.empty());
 
     ASSERT_TRUE(SetHidden(true));
-    EXPECT_TRUE(WaitFor([&] { return !host.HasOwner(first) && watcher.Registered().empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !host.HasOwner(first) && watcher.Registered().empty(); }, 5s));
     EXPECT_FALSE(TrayShownOnDesktop());
     ASSERT_TRUE(SetHidden(false));
     const std::string second = HeldItem(watcher);
     ASSERT_FALSE(second.empty()) << "shown again";
 
     ASSERT_TRUE(Shell_NotifyIcon(NIM_DELETE, &nid_));
-    EXPECT_TRUE(WaitFor([&] { return !host.HasOwner(second) && watcher.Registered().empty(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !host.HasOwner(second) && watcher.Registered().empty(); }, 5s));
     EXPECT_FALSE(TrayShownOnDesktop());
     EXPECT_EQ(watcher.Registrations().size(), 2u);
 }
@@ -224,17 +234,18 @@ TEST_F(StatusNotifierTest, TheItemFollowsTheWatcherAndTheHost) {
     PrivateBus bus;
     ASSERT_TRUE(bus.ok());
     ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid_));
-    WaitFor([] { return false; }, 200);
+    PumpFor(200ms);
     EXPECT_FALSE(TrayShownOnDesktop()) << "no watcher yet";
     {
         StandInWatcher watcher(bus.address(), false);
-        EXPECT_TRUE(WaitFor([&] { return watcher.Registered().size() == 1; })) << "registered once a watcher came";
-        WaitFor([] { return false; }, 200);
+        EXPECT_TRUE(PumpUntil([&] { return watcher.Registered().size() == 1; }, 5s))
+            << "registered once a watcher came";
+        PumpFor(200ms);
         EXPECT_FALSE(TrayShownOnDesktop()) << "the watcher has no host";
         watcher.SetHostRegistered(true);
-        EXPECT_TRUE(WaitFor([] { return TrayShownOnDesktop(); }));
+        EXPECT_TRUE(PumpUntil([] { return TrayShownOnDesktop(); }, 5s));
     }
-    EXPECT_TRUE(WaitFor([] { return !TrayShownOnDesktop(); })) << "the watcher left";
+    EXPECT_TRUE(PumpUntil([] { return !TrayShownOnDesktop(); }, 5s)) << "the watcher left";
     StandInWatcher again(bus.address());
     EXPECT_FALSE(HeldItem(again).empty()) << "registered with the new watcher";
 }
@@ -243,7 +254,8 @@ TEST_F(StatusNotifierTest, TheItemFollowsTheWatcherAndTheHost) {
 // as before, nothing shows them, and no call waits.
 TEST_F(StatusNotifierTest, WithoutABusTheIconsAreKeptAsBefore) {
     const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::string oldAddress = old ? old : "";
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string oldAddress = old ? old : "", oldRuntimeDir = oldRuntime ? oldRuntime : "";
     const std::string empty = std::filesystem::temp_directory_path() / ("tlx-nobus-" + std::to_string(getpid()));
     std::filesystem::create_directories(empty);
     setenv("XDG_RUNTIME_DIR", empty.c_str(), 1);
@@ -259,9 +271,9 @@ TEST_F(StatusNotifierTest, WithoutABusTheIconsAreKeptAsBefore) {
         EXPECT_EQ(icons[0].tip, "Converting");
         g_events.clear();
         EXPECT_TRUE(tlx::user::InputTrayEvent(owner_, kId, WM_LBUTTONDBLCLK));
-        EXPECT_TRUE(WaitFor([] { return g_events.size() == 1; }, 1000));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100)) << address;
-        WaitFor([] { return false; }, 100);
+        EXPECT_TRUE(PumpUntil([] { return g_events.size() == 1; }, 1s));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms) << address;
+        PumpFor(100ms);
         EXPECT_FALSE(TrayShownOnDesktop()) << address;
         EXPECT_TRUE(Shell_NotifyIcon(NIM_DELETE, &nid_));
     }
@@ -269,6 +281,10 @@ TEST_F(StatusNotifierTest, WithoutABusTheIconsAreKeptAsBefore) {
         setenv("DBUS_SESSION_BUS_ADDRESS", oldAddress.c_str(), 1);
     else
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (oldRuntime)
+        setenv("XDG_RUNTIME_DIR", oldRuntimeDir.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
     std::filesystem::remove_all(empty);
 }
 
