@@ -469,8 +469,10 @@ private:
         case Request::Withdraw:
             for (auto it = m_exports.begin(); it != m_exports.end(); ++it)
                 if ((*it)->item.hwnd == r.item.hwnd && (*it)->item.id == r.item.id) {
-                    Disconnect(**it);
+                    std::unique_ptr<Export> gone = std::move(*it);
                     m_exports.erase(it);
+                    Recount(); // no longer shown before it leaves the bus
+                    Disconnect(*gone);
                     break;
                 }
             return true;
@@ -489,21 +491,27 @@ private:
             Disconnect(e);
     }
 
+    void Recount() {
+        bool held = false;
+        for (auto& e : m_exports)
+            held = held || (e->conn && e->registered && e->hostShown);
+        m_held = held;
+    }
+
     void Run() {
         for (;;) {
             std::vector<pollfd> fds{{m_wake, POLLIN, 0}};
             std::vector<Export*> owners{nullptr};
-            bool held = false;
-            for (auto& e : m_exports) {
+            for (auto& e : m_exports)
                 Dispatch(*e); // what blocking calls and earlier reads left queued
-                held = held || (e->conn && e->registered && e->hostShown);
+            Recount();
+            for (auto& e : m_exports) {
                 int fd = -1;
                 if (e->conn && dbus_connection_get_unix_fd(e->conn, &fd)) {
                     fds.push_back({fd, POLLIN, 0});
                     owners.push_back(e.get());
                 }
             }
-            m_held = held;
             if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
                 break;
             for (size_t i = 1; i < fds.size(); ++i)
@@ -526,10 +534,10 @@ private:
                     break;
             }
         }
+        m_held = false;
         for (auto& e : m_exports)
             Disconnect(*e);
         m_exports.clear();
-        m_held = false;
         std::lock_guard<std::mutex> g(m_lock);
         m_finished = true;
         m_stopped.notify_all();
