@@ -44,8 +44,9 @@ struct NOTIFYICONDATAA {
 typedef NOTIFYICONDATAA NOTIFYICONDATA;
 typedef NOTIFYICONDATA* PNOTIFYICONDATA;
 
-// Keeps the icon and its tip; the callback message reaches the window when a screen with a tray reports
-// events on the icon (InputTrayEvent).  Without a tray the call succeeds and shows nothing.
+// Keeps the icon and its tip, and shows each visible icon on the desktop's status-notifier facility where
+// the session has one; the callback message reaches the window when the desktop reports events on the
+// icon (InputTrayEvent).  Without such a desktop the call succeeds and shows nothing.
 BOOL Shell_NotifyIcon(DWORD message, PNOTIFYICONDATA data);
 
 namespace tlx::user {
@@ -58,8 +59,8 @@ struct TrayIcon {
     bool hidden;
 };
 std::vector<TrayIcon> TrayIcons();
-// True when a desktop shows the icons (a status-notifier or system-tray host). The screen we draw on has
-// none, so the icons are kept but nobody sees them.
+// True while the desktop's status-notifier watcher holds an icon and says a host shows it. Without a
+// session bus or a watcher the icons are kept but nobody sees them.
 bool TrayShownOnDesktop();
 // A mouse message (WM_LBUTTONUP, WM_RBUTTONUP, WM_LBUTTONDBLCLK...) on a tray icon: posts its callback.
 bool InputTrayEvent(HWND hwnd, UINT id, UINT mouseMessage);

@@ -1,7 +1,10 @@
 // The tray icons the program registered, and their callback messages.
 #include "platform/user/ShellApi.h"
+#include "platform/user/StatusNotifier.h"
 #include "platform/user/UserInternal.h"
+#include "platform/gdi/Icon.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace tlx::user {
@@ -30,6 +33,56 @@ void Apply(TrayIcon& t, const NOTIFYICONDATA& d) {
     if ((d.uFlags & NIF_STATE) && full)
         t.hidden = (d.dwState & d.dwStateMask & NIS_HIDDEN) != 0;
 }
+
+// The icon's picture as the desktop takes it: ARGB bytes, top-down. The colour bitmap's alpha where it
+// has any, else its mask.
+void IconPicture(HICON icon, NotifierItem& out) {
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info))
+        return;
+    // The colour bitmap describes itself, then both bitmaps are read as 32-bit rows, top-down.
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    const bool described = GetDIBits(nullptr, info.hbmColor, 0, 0, nullptr, &bmi, DIB_RGB_COLORS) != 0;
+    const int w = bmi.bmiHeader.biWidth, h = std::abs(bmi.bmiHeader.biHeight);
+    bmi.bmiHeader.biHeight = -h;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> colour(described && w > 0 ? static_cast<size_t>(w) * h : 0), mask(colour.size());
+    if (!colour.empty() && GetDIBits(nullptr, info.hbmColor, 0, h, colour.data(), &bmi, DIB_RGB_COLORS) == h) {
+        const bool hasMask = GetDIBits(nullptr, info.hbmMask, 0, h, mask.data(), &bmi, DIB_RGB_COLORS) == h;
+        bool alpha = false;
+        for (DWORD c : colour)
+            alpha = alpha || (c >> 24) != 0;
+        out.width = w;
+        out.height = h;
+        out.argb.resize(colour.size() * 4);
+        for (size_t i = 0; i < colour.size(); ++i) {
+            const DWORD c = colour[i];
+            const BYTE a = alpha ? BYTE(c >> 24) : (hasMask && (mask[i] & 0xFFFFFF)) ? 0 : 255;
+            out.argb[i * 4] = a;
+            out.argb[i * 4 + 1] = BYTE(c >> 16);
+            out.argb[i * 4 + 2] = BYTE(c >> 8);
+            out.argb[i * 4 + 3] = BYTE(c);
+        }
+    }
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+}
+
+// Shows the icon on the desktop's status-notifier facility (where there is one) as it now stands.
+void Publish(const TrayIcon& t) {
+    if (t.hidden) {
+        NotifierWithdraw(t.hwnd, t.id);
+        return;
+    }
+    NotifierItem item;
+    item.hwnd = t.hwnd;
+    item.id = t.id;
+    item.title = t.tip;
+    IconPicture(t.icon, item);
+    NotifierPublish(item, SessionBusAddress());
+}
 } // namespace
 
 std::vector<TrayIcon> TrayIcons() {
@@ -38,7 +91,7 @@ std::vector<TrayIcon> TrayIcons() {
 }
 
 bool TrayShownOnDesktop() {
-    return false;
+    return NotifierHeld();
 }
 
 bool InputTrayEvent(HWND hwnd, UINT id, UINT mouseMessage) {
@@ -68,15 +121,18 @@ BOOL Shell_NotifyIcon(DWORD message, PNOTIFYICONDATA data) {
             return FALSE;
         g_icons.push_back(TrayIcon{data->hWnd, data->uID, 0, nullptr, {}, false});
         Apply(g_icons.back(), *data);
+        Publish(g_icons.back());
         return TRUE;
     case NIM_MODIFY:
         if (!t)
             return FALSE;
         Apply(*t, *data);
+        Publish(*t);
         return TRUE;
     case NIM_DELETE:
         if (!t)
             return FALSE;
+        NotifierWithdraw(t->hwnd, t->id);
         g_icons.erase(g_icons.begin() + (t - g_icons.data()));
         return TRUE;
     case NIM_SETFOCUS:
