@@ -29,14 +29,17 @@ int32_t DiscsFor(int64_t bytes, int64_t mediaSize, bool countStarted) {
     return static_cast<int32_t>(std::clamp<int64_t>(discs, 1, INT32_MAX));
 }
 
-// The audio bit rate the encoder writes for a format. VCD audio is MPEG-1 Layer II at 224 kbit/s:
-// what VCD players take, and what leaves the 1,150,000 bit/s video room in the disc's fixed
-// 1,411,200 bit/s. SVCD and DVD carry up to 384 kbit/s. AVI keeps the source's sound.
+// The audio bit rate the encoder writes for a format. VCD and SVCD audio is MPEG-1 Layer II at
+// 224 kbit/s: what VCD players take, and what leaves the video room in the disc's fixed rate
+// (VCD: 1,150,000 bit/s video in 1,411,200 bit/s; SVCD: video peaks of 2,516,000 bit/s in
+// 2,788,800 bit/s, where 384 kbit/s audio overran). DVD carries 384 kbit/s. AVI keeps the
+// source's sound.
 int32_t AudioBitrate(int32_t format) {
     switch (format) {
     case tlxCompressProfile::FormatAVI:
         return 0;
     case tlxCompressProfile::FormatVCD:
+    case tlxCompressProfile::FormatSVCD:
         return 224000;
     default:
         return 384000;

@@ -163,29 +163,41 @@ TEST_F(ConversionGraph, CallersPinsToVcd) {
     EXPECT_EQ(Streams(Outputs()[0]), (std::vector<std::string>{"mpeg1video,352,288,1958:1467", "mp2,44100"}));
 }
 
-// A default VCD carries MPEG-1 Layer II audio at 224 kbit/s and 44.1 kHz, as VCD players take it,
-// and the 1,150,000 bit/s video beside it fits the disc's fixed rate: the multiplexer reports no
-// picture or audio frame arriving late (at 384 kbit/s it does, and the player's buffers run dry).
-TEST_F(ConversionGraph, DefaultVcdAudioFitsTheDiscRate) {
-    const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
-    xLogger muxLog;
-    muxLog.SetErrorHook([](xLogger&, const CString&) {});
-    mpdx::setMplexApplicationLog(&muxLog);
-    P p;
-    p.VideoFormat = P::FormatVCD;
-    ConvertJob job = JobFor(source, folder / "default vcd.mpg");
-    const bool ran = RunToEnd(p, job);
-    mpdx::setMplexApplicationLog(nullptr);
-    ASSERT_TRUE(ran) << LogText();
-    ASSERT_FALSE(listener.failed) << LogText();
-    ASSERT_EQ(Outputs().size(), 1u);
-    EXPECT_EQ(Capture("ffprobe -v error -select_streams a -show_entries stream=codec_name,bit_rate,sample_rate "
-                      "-of csv=p=0 " +
-                      Quoted(Outputs()[0])),
-              "mp2,44100,224000\n");
-    const std::string mux = ::LogText(muxLog);
-    EXPECT_EQ(mux.find("too late"), std::string::npos) << mux;
-    EXPECT_EQ(mux.find("under-run"), std::string::npos) << mux;
+// Default VCD and SVCD carry MPEG-1 Layer II audio at 224 kbit/s and 44.1 kHz, and the video beside
+// it fits the disc's fixed rate: the multiplexer reports no frame arriving late. At 384 kbit/s the
+// VCD overran at once; the SVCD, its video near the 2,516,000 bit/s peak on a detailed picture,
+// after about 6 s (and a longer one failed to multiplex).
+TEST_F(ConversionGraph, DefaultAudioFitsTheDiscRate) {
+    struct Case {
+        const char* what;
+        int32_t format;
+        fs::path source;
+    } cases[] = {
+        {"VCD", P::FormatVCD, Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le")},
+        {"SVCD", P::FormatSVCD,
+         Source("mandelbrot.mp4", "mandelbrot=size=720x576:rate=25", "-c:v mpeg4 -q:v 2 -c:a aac", 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xLogger muxLog;
+        muxLog.SetErrorHook([](xLogger&, const CString&) {});
+        mpdx::setMplexApplicationLog(&muxLog);
+        P p;
+        p.VideoFormat = c.format;
+        ConvertJob job = JobFor(c.source, folder / (std::string("default ") + c.what + ".mpg"));
+        const bool ran = RunToEnd(p, job);
+        mpdx::setMplexApplicationLog(nullptr);
+        const std::string mux = ::LogText(muxLog);
+        ASSERT_TRUE(ran) << LogText();
+        ASSERT_FALSE(listener.failed) << LogText() << mux;
+        ASSERT_EQ(Outputs().size(), 1u);
+        EXPECT_EQ(Capture("ffprobe -v error -select_streams a -show_entries stream=codec_name,bit_rate,sample_rate "
+                          "-of csv=p=0 " +
+                          Quoted(Outputs()[0])),
+                  "mp2,44100,224000\n");
+        EXPECT_EQ(mux.find("too late"), std::string::npos) << mux;
+        EXPECT_EQ(mux.find("under-run"), std::string::npos) << mux;
+    }
 }
 
 int64_t Size(const fs::path& p) {
@@ -256,7 +268,7 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
 
 // Variable-rate SVCD and DVD video of a picture full of fine detail and motion keeps the profile's
 // average within 3 % over three seconds: the rate control pays back what the first pictures,
-// coded before it knows the picture, spend over their share (8 % over with FFmpeg's own
+// coded before it knows the picture, spend over their share (6 to 9 % over with FFmpeg's own
 // tolerance).
 TEST_F(ConversionGraph, VariableRateVideoKeepsItsAverage) {
     const fs::path source =

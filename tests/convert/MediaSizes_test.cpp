@@ -75,7 +75,7 @@ TEST(MediaSizes, BitratesByFormat) {
     struct Case {
         int32_t format, video, audio;
     } cases[] = {{P::FormatVCD, 1150000, 224000}, // MPEG-1 Layer II as VCD players take it
-                 {P::FormatSVCD, 2500000, 384000},
+                 {P::FormatSVCD, 2500000, 224000}, // what the SVCD rate leaves beside the video
                  {P::FormatDVD, 4500000, 384000},
                  {P::FormatAVI, 0, 0},
                  {P::FormatWMV, 0, 384000}};
@@ -105,9 +105,9 @@ TEST(MediaSizes, DiscCountsAndRangesForFixedBitrates) {
     } cases[] = {
         // 60 min VCD on 700 MB: 100,800,000 + 569,250,000 bytes -> 1 disc; range 1..2.
         {P::FormatVCD, 6, 60 * kMinute, 1, 2, 3, 1, 2, 2, 5},
-        // Each format counts its own audio: 2200 s of SVCD with 384 kbit/s audio take 861,850,000
+        // Each format counts its own audio: 1270 s of DVD with 384 kbit/s audio take 846,772,500
         // bytes, 2 discs, even while VCD (224 kbit/s audio) is the target.
-        {P::FormatVCD, 6, 2200 * kSecond, 1, 2, 2, 1, 1, 1, 3},
+        {P::FormatVCD, 6, 1270 * kSecond, 1, 1, 2, 1, 1, 1, 1},
         // The same hour fits one 4.7 GB disc at any rate.
         {P::FormatDVD, 14, 60 * kMinute, 1, 1, 1, 1, 1, 1, 1},
         // 150 min at 4.5 Mbit/s: 1.25 discs -> 2; the range at 2..9 Mbit/s is 1..2.
