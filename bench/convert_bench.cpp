@@ -2,7 +2,9 @@
 // a DVD program stream by the conversion engine (the file source, the decoders, the maker's video
 // and audio encoders, the elementary-stream writers, then mplex), and, as the yardstick, by
 // FFmpeg's command-line tool with -target pal-dvd from the same file. Reports frames per second.
+// Also how near variable-rate SVCD and DVD video keep to their average over 30 s.
 #include "convert/ConversionGraph.h"
+#include "convert/ConvertLog.h"
 #include "convert/tlxCompressProfile.h"
 #include "mpeg/MplexDriver.h"
 #include "platform/dshow/Classes.h"
@@ -16,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -62,35 +65,47 @@ struct Listener : tlxCompressNotify {
     }
 };
 
-void BM_EngineToDvd(benchmark::State& state) {
-    const std::string source = Source();
+// The classes and the helper the engine uses, in a registry of the bench's own.
+void PrepareEngine() {
     setenv("TALVIX_REGISTRY_DIR", (Folder() / "registry").c_str(), 1);
     tlx::win32::ForgetRegistry();
     tlx::dshow::RegisterClasses();
     tlx::dshow::RegisterMediaFilters();
     tlx::maker::RegisterMakerClasses();
     mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+}
+
+// Converts `source` into `output` with the profile: null when done, else what went wrong.
+const char* Convert(tlxCompressProfile& profile, const std::string& source, const fs::path& output,
+                    bool keepStreams = false) {
+    Listener listener;
+    ConvertJob job;
+    job.source = WindowsPathFromLinux(source).c_str();
+    job.destination = WindowsPathFromLinux(output.string()).c_str();
+    job.listener = &listener;
+    job.deleteTempFiles = !keepStreams;
+    if (!profile.Convert(job))
+        return "the conversion did not start";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (!listener.done && std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return !listener.done || listener.failed ? "the conversion failed" : nullptr;
+}
+
+void BM_EngineToDvd(benchmark::State& state) {
+    const std::string source = Source();
+    PrepareEngine();
     for (auto _ : state) {
         tlxCompressProfile profile;
         profile.VideoFormat = tlxCompressProfile::FormatDVD;
-        Listener listener;
-        ConvertJob job;
-        job.source = WindowsPathFromLinux(source).c_str();
-        job.destination = WindowsPathFromLinux((Folder() / "engine.mpg").string()).c_str();
-        job.listener = &listener;
-        if (!profile.Convert(job)) {
-            state.SkipWithError("the conversion did not start");
+        if (const char* error = Convert(profile, source, Folder() / "engine.mpg")) {
+            state.SkipWithError(error);
             break;
         }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-        while (!listener.done && std::chrono::steady_clock::now() < end) {
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&msg);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        if (!listener.done || listener.failed)
-            state.SkipWithError("the conversion failed");
     }
     state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -106,5 +121,57 @@ void BM_FfmpegTargetPalDvd(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FfmpegTargetPalDvd)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// How close the variable-rate video comes to the profile's average over longer pieces of
+// detailed, moving pictures (a zooming fractal, and the test picture under film-like grain),
+// converted to SVCD (arg 0 = 82) and DVD (83): "video" is the video stream's size over the
+// rate's, "program" the program stream's over the profile's estimate (video with 10 % packing,
+// plus the audio).
+constexpr int kRateSeconds = 30;
+
+std::string DetailedSource(int which) {
+    static std::string made[2];
+    if (made[which].empty()) {
+        const char* video[2] = {"mandelbrot=size=720x576:rate=25", "testsrc2=size=720x576:rate=25,noise=alls=12:allf=t"};
+        made[which] = (Folder() / ("detail" + std::to_string(which) + ".avi")).string();
+        tlx::maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", video[which], "-f", "lavfi", "-i",
+                                "sine=frequency=440:sample_rate=48000", "-t", std::to_string(kRateSeconds), "-c:v",
+                                "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le", made[which]});
+    }
+    return made[which];
+}
+
+void BM_VariableRateAverage(benchmark::State& state) {
+    const std::string source = DetailedSource(int(state.range(1)));
+    PrepareEngine();
+    double video = 0, program = 0;
+    xLogger log;
+    log.SetErrorHook([](xLogger&, const CString&) {});
+    SetConvertLog(&log);
+    for (auto _ : state) {
+        tlxCompressProfile profile;
+        profile.VideoFormat = int32_t(state.range(0));
+        const fs::path output = Folder() / "rate.mpg";
+        const char* error = Convert(profile, source, output, true);
+        std::string es;
+        if (error || !LinuxPathFromWindows(profile.videoFile.GetPath(), es)) {
+            for (int i = 0; i < log.GetCount(); ++i)
+                std::fprintf(stderr, "%s\n", static_cast<const char*>(log.GetAt(i).text));
+            state.SkipWithError(error ? error : "no video stream");
+            break;
+        }
+        const double rate = profile.GetBitrate(false), audio = profile.GetBitrate(true);
+        video = double(fs::file_size(es)) / (rate * kRateSeconds / 8);
+        program = double(fs::file_size(output)) / ((rate * 1.1 + audio) * kRateSeconds / 8);
+    }
+    SetConvertLog(nullptr);
+    state.counters["video"] = video;
+    state.counters["program"] = program;
+}
+BENCHMARK(BM_VariableRateAverage)
+    ->ArgsProduct({{tlxCompressProfile::FormatSVCD, tlxCompressProfile::FormatDVD}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace

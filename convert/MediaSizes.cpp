@@ -29,6 +29,23 @@ int32_t DiscsFor(int64_t bytes, int64_t mediaSize, bool countStarted) {
     return static_cast<int32_t>(std::clamp<int64_t>(discs, 1, INT32_MAX));
 }
 
+// The audio bit rate the encoder writes for a format. VCD and SVCD audio is MPEG-1 Layer II at
+// 224 kbit/s: what VCD players take, and what leaves the video room in the disc's fixed rate
+// (VCD: 1,150,000 bit/s video in 1,411,200 bit/s; SVCD: video peaks of 2,516,000 bit/s in
+// 2,788,800 bit/s, where 384 kbit/s audio overran). DVD carries 384 kbit/s. AVI keeps the
+// source's sound.
+int32_t AudioBitrate(int32_t format) {
+    switch (format) {
+    case tlxCompressProfile::FormatAVI:
+        return 0;
+    case tlxCompressProfile::FormatVCD:
+    case tlxCompressProfile::FormatSVCD:
+        return 224000;
+    default:
+        return 384000;
+    }
+}
+
 } // namespace
 
 double tlxCompressProfile::GetFrameRate() const {
@@ -77,7 +94,7 @@ const tlxCompressProfile::MPEGProfile* tlxCompressProfile::CurrentMPEGProfile() 
 
 int32_t tlxCompressProfile::GetBitrate(bool audio) const {
     if (audio)
-        return VideoFormat == FormatAVI ? 0 : 384000;
+        return AudioBitrate(VideoFormat);
     const MPEGProfile* mpeg = CurrentMPEGProfile();
     return mpeg ? mpeg->bitrate : 0;
 }
@@ -105,12 +122,15 @@ CString tlxCompressProfile::GetCDTypeName() const {
 bool tlxCompressProfile::CalcMedia(int) {
     const double seconds = static_cast<double>(TotalMediaTime) * 1e-7;
     const double wholeSeconds = std::trunc(seconds);
-    const double audioBytes = std::trunc(GetBitrate(true) * seconds * 0.125);
+    // Each format's discs count that format's audio.
+    const auto audioBytes = [seconds](const MPEGProfile* p) {
+        return std::trunc(AudioBitrate(p->format) * seconds * 0.125);
+    };
     const int64_t m = mediaSize;
     // 0.1375 = 1.1 / 8: the video's bytes with 10 % multiplexing overhead.
     for (MPEGProfile* p : mpegProfiles) {
-        const double smin = audioBytes + p->minBitrate * wholeSeconds * 0.1375;
-        const double smax = audioBytes + p->maxBitrate * wholeSeconds * 0.1375;
+        const double smin = audioBytes(p) + p->minBitrate * wholeSeconds * 0.1375;
+        const double smax = audioBytes(p) + p->maxBitrate * wholeSeconds * 0.1375;
         p->minDiscs = DiscsFor(static_cast<int64_t>(smin), m, true);
         p->maxDiscs = DiscsFor(static_cast<int64_t>(smax), m, false);
     }
@@ -119,14 +139,14 @@ bool tlxCompressProfile::CalcMedia(int) {
             p->discs = std::clamp(p->discs, p->minDiscs, std::max(p->minDiscs, p->maxDiscs));
             double rate = p->minBitrate;
             if (wholeSeconds >= 1)
-                rate = std::trunc((p->discs * static_cast<double>(m) - audioBytes) * (1 / 1.1) / wholeSeconds * 8);
+                rate = std::trunc((p->discs * static_cast<double>(m) - audioBytes(p)) * (1 / 1.1) / wholeSeconds * 8);
             p->bitrate = static_cast<int32_t>(std::clamp<double>(rate, p->minBitrate, p->maxBitrate));
         }
         AllowNonStandardBitrates = true;
         return true;
     }
     for (MPEGProfile* p : mpegProfiles) {
-        const double s = audioBytes + p->bitrate * seconds * 0.1375;
+        const double s = audioBytes(p) + p->bitrate * seconds * 0.1375;
         p->discs = DiscsFor(static_cast<int64_t>(s), m, true);
     }
     return true;

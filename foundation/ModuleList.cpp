@@ -94,8 +94,13 @@ bool ListProcessModules(DWORD processId, CStringList& out, int details) {
                 continue;
             CString text = name;
             text.MakeUpper();
-            if (details == 1)
-                ModuleLine(CString(text), text);
+            // The detail line is read from the name as the system gives it: the upper-case form
+            // names the same file only through a case-blind search of every folder on its path.
+            if (details == 1) {
+                CString line;
+                ModuleLine(name, line);
+                text += line.Mid(static_cast<int>(std::strlen(name)));
+            }
             InsertSorted(out, text);
             ++listed;
         }

@@ -12,6 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -53,6 +54,15 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         ctx->rc_min_rate = s.minrate;
         ctx->rc_buffer_size = int(s.bufferBits);
         ctx->rc_initial_buffer_occupancy = int(s.bufferBits * 3 / 4);
+        // The one-pass rate control guesses the first frames' sizes blind (the first P-frame of a
+        // detailed picture comes out at several times its share) and pulls the running total back
+        // to the average only as hard as the bit-rate tolerance says. FFmpeg's default tolerance is
+        // a fixed 4 Mbit, seconds of video at these rates, so a short or detailed piece ended up
+        // 10 % over its size; a quarter second of the rate keeps the total within a few percent
+        // while leaving single frames free. The short-term quantiser blur is off for the same
+        // reason: it made P-frames follow the correction several frames late.
+        ctx->bit_rate_tolerance = int(std::max<int64_t>(s.bitrate / 4, 16000));
+        ctx->qblur = 0.0f;
         ctx->gop_size = s.gop;
         ctx->max_b_frames = s.bFrames;
         ctx->qmin = s.quality ? 1 : 2;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 extern char** environ;
@@ -217,30 +219,55 @@ struct MappedFile {
     std::string path;
 };
 
+// One line of /proc/<pid>/maps that maps a file: its range and path; false for any other line.
+bool ParseMapsLine(const std::string& line, MappedFile& out) {
+    const size_t slash = line.find(" /");
+    const size_t dash = line.find('-');
+    if (slash == std::string::npos || dash == std::string::npos || dash > slash)
+        return false;
+    out.path.assign(line, slash + 1);
+    if (out.path.size() > 10 && out.path.compare(out.path.size() - 10, 10, " (deleted)") == 0)
+        out.path.resize(out.path.size() - 10);
+    out.start = std::strtoull(line.c_str(), nullptr, 16);
+    out.end = std::strtoull(line.c_str() + dash + 1, nullptr, 16);
+    return true;
+}
+
 // /proc/<pid>/maps: each mapped file with its address range, in the order first mapped.
 std::vector<MappedFile> MappedFiles(pid_t pid) {
     std::vector<MappedFile> files;
+    std::unordered_map<std::string, size_t> known; // path -> index in files
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     std::string line;
+    MappedFile file;
     while (std::getline(maps, line)) {
-        size_t slash = line.find(" /");
-        size_t dash = line.find('-');
-        if (slash == std::string::npos || dash == std::string::npos)
+        if (!ParseMapsLine(line, file))
             continue;
-        std::string path = line.substr(slash + 1);
-        if (path.size() > 10 && path.compare(path.size() - 10, 10, " (deleted)") == 0)
-            path.resize(path.size() - 10);
-        uintptr_t start = std::stoull(line.substr(0, dash), nullptr, 16);
-        uintptr_t end = std::stoull(line.substr(dash + 1), nullptr, 16);
-        auto known = std::find_if(files.begin(), files.end(), [&](const MappedFile& f) { return f.path == path; });
-        if (known == files.end()) {
-            files.push_back({start, end, path});
+        const auto [at, added] = known.emplace(file.path, files.size());
+        if (added) {
+            files.push_back(file);
         } else {
-            known->start = std::min(known->start, start);
-            known->end = std::max(known->end, end);
+            MappedFile& f = files[at->second];
+            f.start = std::min(f.start, file.start);
+            f.end = std::max(f.end, file.end);
         }
     }
     return files;
+}
+
+// The file whose lowest mapping starts at `start` (a module handle), or empty. The maps list runs
+// in address order, so the first line that starts there is that file's lowest mapping; the rest
+// of the list is not read.
+std::string MappedFileAt(pid_t pid, uintptr_t start) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    MappedFile file;
+    while (std::getline(maps, line)) {
+        if (std::strtoull(line.c_str(), nullptr, 16) != start)
+            continue;
+        return ParseMapsLine(line, file) ? file.path : std::string();
+    }
+    return std::string();
 }
 
 std::string ExeOf(pid_t pid) {
@@ -493,9 +520,9 @@ DWORD GetModuleFileNameExA(HANDLE hProcess, HMODULE hModule, LPSTR lpFilename, D
         }
         return CopyWindowsPath(program, lpFilename, nSize);
     }
-    for (const auto& file : MappedFiles(pid))
-        if (file.start == reinterpret_cast<uintptr_t>(hModule))
-            return CopyWindowsPath(file.path, lpFilename, nSize);
+    const std::string path = MappedFileAt(pid, reinterpret_cast<uintptr_t>(hModule));
+    if (!path.empty())
+        return CopyWindowsPath(path, lpFilename, nSize);
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
 }

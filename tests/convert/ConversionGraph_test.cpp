@@ -9,6 +9,7 @@
 #include "convert/tlxCompressProfile.h"
 
 #include "mpeg/MplexDriver.h"
+#include "mpeg/MplexLogRouting.h"
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/MediaType.h"
@@ -65,15 +66,20 @@ std::vector<std::string> Streams(const fs::path& file) {
     return out;
 }
 
-// A source FFmpeg makes once per machine: `seconds` of a moving test picture with a tone.
-fs::path Media(const std::string& name, const std::string& picture, const std::string& codecs, double seconds = 2) {
-    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=" + picture +
+// A source FFmpeg makes once per machine: `seconds` of the lavfi `video` with a tone.
+fs::path Source(const std::string& name, const std::string& video, const std::string& codecs, double seconds) {
+    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i " + video +
                              " -f lavfi -i sine=frequency=440:sample_rate=48000 -t " + std::to_string(seconds) + " " +
                              codecs + " ";
     const fs::path folder = testsupport::cachedMedia(make + name, [&](const fs::path& work) {
         testsupport::runTool({"ffmpeg"}, make + Quoted(work / name));
     });
     return folder / name;
+}
+
+// `seconds` of a moving test picture with a tone.
+fs::path Media(const std::string& name, const std::string& picture, const std::string& codecs, double seconds = 2) {
+    return Source(name, "testsrc2=" + picture, codecs, seconds);
 }
 
 std::string Win(const fs::path& p) {
@@ -157,6 +163,43 @@ TEST_F(ConversionGraph, CallersPinsToVcd) {
     EXPECT_EQ(Streams(Outputs()[0]), (std::vector<std::string>{"mpeg1video,352,288,1958:1467", "mp2,44100"}));
 }
 
+// Default VCD and SVCD carry MPEG-1 Layer II audio at 224 kbit/s and 44.1 kHz, and the video beside
+// it fits the disc's fixed rate: the multiplexer reports no frame arriving late. At 384 kbit/s the
+// VCD overran at once; the SVCD, its video near the 2,516,000 bit/s peak on a detailed picture,
+// after about 6 s (and a longer one failed to multiplex).
+TEST_F(ConversionGraph, DefaultAudioFitsTheDiscRate) {
+    struct Case {
+        const char* what;
+        int32_t format;
+        fs::path source;
+    } cases[] = {
+        {"VCD", P::FormatVCD, Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le")},
+        {"SVCD", P::FormatSVCD,
+         Source("mandelbrot.mp4", "mandelbrot=size=720x576:rate=25", "-c:v mpeg4 -q:v 2 -c:a aac", 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xLogger muxLog;
+        muxLog.SetErrorHook([](xLogger&, const CString&) {});
+        mpdx::setMplexApplicationLog(&muxLog);
+        P p;
+        p.VideoFormat = c.format;
+        ConvertJob job = JobFor(c.source, folder / (std::string("default ") + c.what + ".mpg"));
+        const bool ran = RunToEnd(p, job);
+        mpdx::setMplexApplicationLog(nullptr);
+        const std::string mux = ::LogText(muxLog);
+        ASSERT_TRUE(ran) << LogText();
+        ASSERT_FALSE(listener.failed) << LogText() << mux;
+        ASSERT_EQ(Outputs().size(), 1u);
+        EXPECT_EQ(Capture("ffprobe -v error -select_streams a -show_entries stream=codec_name,bit_rate,sample_rate "
+                          "-of csv=p=0 " +
+                          Quoted(Outputs()[0])),
+                  "mp2,44100,224000\n");
+        EXPECT_EQ(mux.find("too late"), std::string::npos) << mux;
+        EXPECT_EQ(mux.find("under-run"), std::string::npos) << mux;
+    }
+}
+
 int64_t Size(const fs::path& p) {
     std::error_code ec;
     const auto n = fs::file_size(p, ec);
@@ -172,6 +215,9 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
         int32_t format;
         int wide;
         std::vector<std::string> streams;
+        // The picture, smoothed by its codec and scaled up, is simpler than the rate buys even at
+        // the finest quantiser: variable-rate video rightly stays below the rate.
+        bool simple = false;
     } cases[] = {
         {"MJPEG/PCM AVI to VCD", Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le"),
          P::FormatVCD, 0, {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
@@ -180,7 +226,7 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
         {"DV AVI to DVD", Media("dv.avi", "size=720x576:rate=25", "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le"),
          P::FormatDVD, 0, {"mpeg2video,720,576,4:3", "mp2,48000"}},
         {"16:9 WMV to DVD", Media("wide.wmv", "size=640x360:rate=25", "-c:v wmv2 -b:v 1M -c:a wmav2"), P::FormatDVD, 3,
-         {"mpeg2video,704,576,16:9", "mp2,48000"}},
+         {"mpeg2video,704,576,16:9", "mp2,48000"}, true},
         {"MPEG-2 PS to VCD", Media("ntsc.mpg", "size=720x480:rate=30000/1001", "-c:v mpeg2video -b:v 4M -c:a mp2 -f dvd"),
          P::FormatVCD, 0, {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
     };
@@ -197,14 +243,17 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
         ASSERT_FALSE(listener.failed) << LogText();
         ASSERT_EQ(Outputs().size(), 1u);
         EXPECT_EQ(Streams(Outputs()[0]), c.streams);
-        // The streams come out at the profile's rates: the constant-rate VCD video and every audio
-        // stream within 3 %, the variable-rate video within 12 % over these two seconds.
+        // The streams come out at the profile's rates within 3 %, the variable-rate video too
+        // (only never over it on a simple picture).
         std::string video;
         ASSERT_TRUE(LinuxPathFromWindows(p.videoFile.GetPath(), video));
         const std::string audio = video.substr(0, video.size() - 3) + "mpa";
         const double videoShare = static_cast<double>(Size(video)) / (p.GetBitrate(false) * 2 / 8.0);
         const double audioShare = static_cast<double>(Size(audio)) / (p.GetBitrate(true) * 2 / 8.0);
-        EXPECT_NEAR(videoShare, 1.0, c.format == P::FormatVCD ? 0.03 : 0.12);
+        if (c.simple)
+            EXPECT_LE(videoShare, 1.03);
+        else
+            EXPECT_NEAR(videoShare, 1.0, 0.03);
         EXPECT_NEAR(audioShare, 1.0, 0.03);
         // The profile's estimate of the medium's use (video with 10 % packing, plus the audio).
         const double estimate = p.GetBitrate(false) * 2 * 1.1 / 8 + p.GetBitrate(true) * 2 / 8.0;
@@ -214,6 +263,29 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
         if (c.format == P::FormatVCD) {
             EXPECT_NEAR(program / estimate, 1.0, 0.05);
         }
+    }
+}
+
+// Variable-rate SVCD and DVD video of a picture full of fine detail and motion keeps the profile's
+// average within 3 % over three seconds: the rate control pays back what the first pictures,
+// coded before it knows the picture, spend over their share (6 to 9 % over with FFmpeg's own
+// tolerance).
+TEST_F(ConversionGraph, VariableRateVideoKeepsItsAverage) {
+    const fs::path source =
+        Source("mandelbrot.mp4", "mandelbrot=size=720x576:rate=25", "-c:v mpeg4 -q:v 2 -c:a aac", 3);
+    for (const int32_t format : {P::FormatSVCD, P::FormatDVD}) {
+        SCOPED_TRACE(format == P::FormatDVD ? "DVD" : "SVCD");
+        P p;
+        p.VideoFormat = format;
+        ConvertJob job = JobFor(source, folder / (std::to_string(format) + ".mpg"));
+        job.deleteTempFiles = false;
+        ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+        ASSERT_FALSE(listener.failed) << LogText();
+        std::string video;
+        ASSERT_TRUE(LinuxPathFromWindows(p.videoFile.GetPath(), video));
+        const double share = static_cast<double>(Size(video)) / (p.GetBitrate(false) * 3 / 8.0);
+        std::printf("detailed picture: video %.3f of the rate\n", share);
+        EXPECT_NEAR(share, 1.0, 0.03);
     }
 }
 

@@ -217,8 +217,8 @@ TEST(JobRun, MuxDataRateByTarget) {
         int32_t format, bitrate;
         unsigned rate;
     } cases[] = {
-        {P::FormatVCD, 1150000, 176400},  {P::FormatVCD, 2000000, 327800},  {P::FormatSVCD, 2500000, 348600},
-        {P::FormatSVCD, 2000000, 327800}, {P::FormatDVD, 8000000, 1260000}, {P::FormatAVI, 0, 0},
+        {P::FormatVCD, 1150000, 176400},  {P::FormatVCD, 2000000, 305800},  {P::FormatSVCD, 2500000, 348600},
+        {P::FormatSVCD, 2000000, 305800}, {P::FormatDVD, 8000000, 1260000}, {P::FormatAVI, 0, 0},
     };
     for (const Case& c : cases) {
         P p;

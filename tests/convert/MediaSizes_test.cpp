@@ -8,7 +8,8 @@
 namespace {
 
 using P = tlxCompressProfile;
-constexpr int64_t kMinute = 60LL * 10000000;
+constexpr int64_t kSecond = 10000000;
+constexpr int64_t kMinute = 60 * kSecond;
 
 TEST(MediaSizes, DiscSizeFollowsCDTypeAndFormat) {
     struct Case {
@@ -73,8 +74,8 @@ TEST(MediaSizes, BitratesByFormat) {
     P p;
     struct Case {
         int32_t format, video, audio;
-    } cases[] = {{P::FormatVCD, 1150000, 384000},
-                 {P::FormatSVCD, 2500000, 384000},
+    } cases[] = {{P::FormatVCD, 1150000, 224000}, // MPEG-1 Layer II as VCD players take it
+                 {P::FormatSVCD, 2500000, 224000}, // what the SVCD rate leaves beside the video
                  {P::FormatDVD, 4500000, 384000},
                  {P::FormatAVI, 0, 0},
                  {P::FormatWMV, 0, 384000}};
@@ -102,8 +103,11 @@ TEST(MediaSizes, DiscCountsAndRangesForFixedBitrates) {
         int32_t vcd, svcd, dvd;                 // discs at the default bit rates
         int32_t vcdMin, vcdMax, dvdMin, dvdMax; // ranges
     } cases[] = {
-        // 60 min VCD on 700 MB: 742,050,000 bytes -> 1 disc; range 1..2.
+        // 60 min VCD on 700 MB: 100,800,000 + 569,250,000 bytes -> 1 disc; range 1..2.
         {P::FormatVCD, 6, 60 * kMinute, 1, 2, 3, 1, 2, 2, 5},
+        // Each format counts its own audio: 1270 s of DVD with 384 kbit/s audio take 846,772,500
+        // bytes, 2 discs, even while VCD (224 kbit/s audio) is the target.
+        {P::FormatVCD, 6, 1270 * kSecond, 1, 1, 2, 1, 1, 1, 1},
         // The same hour fits one 4.7 GB disc at any rate.
         {P::FormatDVD, 14, 60 * kMinute, 1, 1, 1, 1, 1, 1, 1},
         // 150 min at 4.5 Mbit/s: 1.25 discs -> 2; the range at 2..9 Mbit/s is 1..2.
@@ -137,12 +141,12 @@ TEST(MediaSizes, AutoFitDerivesBitrateFromDiscs) {
         int32_t askedDiscs;
         int32_t discs, bitrate; // of the target's MPEG profile
     } cases[] = {
-        // (2 x 831,992,000 - 172,800,000) / 1.1 / 3600 x 8
-        {P::FormatVCD, 6, 60 * kMinute, 2, 2, 3012492},
+        // (2 x 831,992,000 - 100,800,000) / 1.1 / 3600 x 8, the VCD audio at 224 kbit/s
+        {P::FormatVCD, 6, 60 * kMinute, 2, 2, 3157947},
         // Asking more discs than the range allows is clamped to the range (2).
-        {P::FormatVCD, 6, 60 * kMinute, 5, 2, 3012492},
-        // One disc: (831,992,000 - 172,800,000) / 1.1 / 3600 x 8 = 1,331,701 (inside 500k..3.5M).
-        {P::FormatVCD, 6, 60 * kMinute, 1, 1, 1331701},
+        {P::FormatVCD, 6, 60 * kMinute, 5, 2, 3157947},
+        // One disc: (831,992,000 - 100,800,000) / 1.1 / 3600 x 8 = 1,477,155 (inside 500k..3.5M).
+        {P::FormatVCD, 6, 60 * kMinute, 1, 1, 1477155},
         // 90 min DVD on one 4.7 GB disc: (4,812,800,000 - 259,200,000) / 1.1 / 5400 x 8.
         {P::FormatDVD, 14, 90 * kMinute, 1, 1, 6132794},
         // Ten minutes SVCD on a 700 MB disc: the result is above the window and clamped to its top.
