@@ -538,11 +538,20 @@ bool tlxMainDlg::OwnCommand(UINT id, int code, CCmdUI* ui) {
     return action();
 }
 
-BOOL tlxMainDlg::PreTranslateMessage(MSG* pMsg) {
+bool tlxMainDlg::TranslateShortcut(MSG* pMsg) {
     if (!m_accelerators)
         m_accelerators = LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
-    if (m_accelerators && m_hWnd && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST &&
-        (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)) && TranslateAccelerator(m_hWnd, m_accelerators, pMsg))
+    if (!m_accelerators || !m_hWnd || pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST ||
+        (pMsg->hwnd != m_hWnd && !::IsChild(m_hWnd, pMsg->hwnd)))
+        return false;
+    const bool modified = (GetKeyState(VK_CONTROL) | GetKeyState(VK_MENU)) & 0x8000;
+    if (!modified && (::SendMessage(pMsg->hwnd, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+        return false;
+    return TranslateAccelerator(m_hWnd, m_accelerators, pMsg) != 0;
+}
+
+BOOL tlxMainDlg::PreTranslateMessage(MSG* pMsg) {
+    if (TranslateShortcut(pMsg))
         return TRUE;
     return CDialog::PreTranslateMessage(pMsg);
 }
