@@ -241,14 +241,10 @@ std::vector<DWORD> VideoPixels(HWND main) {
 // reports it as playing, while the main window's own modal loop runs.
 TEST(MainWindow, AFilePlayedOnThePlayerPageShowsItsPicture) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const std::string clip = MadeMedia("main_clip.mpg", "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i "
-                                                        "sine=sample_rate=44100 -c:v mpeg2video -c:a mp2 -t 2");
+    const std::string clip = ShortClip("main_clip.mpg");
     ScratchRun run("main_play");
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
     TestApp t;
-    ASSERT_TRUE(t.app.StartUp());
-    GetOptions().m_UIMode = 1;
+    ASSERT_TRUE(StartOnPlayerPage(t));
     std::deque<std::function<void(HWND)>> steps;
     std::vector<DWORD> first;
     steps.push_back([&](HWND) { EXPECT_TRUE(t.app.PlayFile(clip.c_str())); });
@@ -316,14 +312,10 @@ POINT RowOnScreen(HWND list, int row) {
 // the menu keys still act while the playlist has the keyboard focus.
 TEST(MainWindow, AClipOpenedThroughTheOpenDialogPlaysFromThePlaylist) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const std::string clip = MadeMedia("main_clip.mpg", "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i "
-                                                        "sine=sample_rate=44100 -c:v mpeg2video -c:a mp2 -t 2");
+    const std::string clip = ShortClip("main_clip.mpg");
     ScratchRun run("main_open_play");
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
     TestApp t;
-    ASSERT_TRUE(t.app.StartUp());
-    GetOptions().m_UIMode = 1;
+    ASSERT_TRUE(StartOnPlayerPage(t));
     HWND openDialog = nullptr;
     std::vector<DWORD> idleButtons, first;
     auto page = [](HWND w) { return ::GetDlgItem(w, ID_MODE_PLAYER); };
