@@ -62,9 +62,10 @@ void Render(HWND window, const std::string& name) {
     EXPECT_TRUE(tlx::user::RenderWindowToPng(window, path.c_str())) << path;
 }
 
-// The player panel of a page is clear of the video above it and shows its captions: the pixels of
-// the panel drawn in a colour whose red stands well above its green and blue (the player page's
-// caption colour), and of a light grey (the times, and the cutter's captions).
+// The player panel of a page is clear of the video above it (and the list of the video beside it)
+// and shows its captions: the pixels of the panel drawn in a colour whose red stands well above its
+// green and blue (the player page's caption colour), and of a light grey (the times, and the
+// cutter's captions).
 void ExpectPanelShown(HWND main, UINT pageId, int videoId, bool redCaptions) {
     HWND page = ::GetDlgItem(main, static_cast<int>(pageId));
     HWND panel = ::GetDlgItem(page, IDC_PLAYER_PANEL), video = ::GetDlgItem(page, videoId);
@@ -73,6 +74,9 @@ void ExpectPanelShown(HWND main, UINT pageId, int videoId, bool redCaptions) {
     GetWindowRect(panel, &p);
     GetWindowRect(video, &v);
     EXPECT_LE(v.bottom, p.top) << "the video control covers the panel";
+    RECT l{}; // and it leaves the list beside it clear (the playlist, the cutter's clips)
+    GetWindowRect(::GetDlgItem(page, pageId == ID_MODE_PLAYER ? 1206 : 1208), &l);
+    EXPECT_LE(v.right, l.left) << "the video control covers the list";
     std::vector<DWORD> pixels;
     int width = 0, height = 0;
     ASSERT_TRUE(tlx::user::GetWindowPixels(panel, &pixels, &width, &height));
