@@ -414,8 +414,11 @@ BOOL tlxApp::OnFileCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
     case 32829:
     case 32830:
     case 32831:
-        if (ui)
+        // The module buttons (the tab strip's and the panel's): the one of the page shown stays lit.
+        if (ui) {
             ui->Enable(TRUE);
+            ui->SetCheck(m_nCurrentModule == static_cast<int>(nID - 32829) ? 1 : 0);
+        }
         if (execute) {
             Trace(nID);
             if (HWND main = MainWindow())

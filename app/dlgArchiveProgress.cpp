@@ -17,7 +17,10 @@ dlgArchiveProgress* g_current = nullptr;
 dlgArchiveProgress::dlgArchiveProgress(CWnd* owner) : CDialog(IDD_ARCHIVE_PROGRESS, owner), m_owner(owner) {}
 
 dlgArchiveProgress::~dlgArchiveProgress() {
-    // Destroy here, while this class still handles the window's destroy message.
+    // The owner is enabled again first, so that it takes the activation (and the keyboard) back when
+    // the window goes; a disabled owner would leave no window active at all. Then destroy here, while
+    // this class still handles the window's destroy message.
+    m_work.reset();
     if (m_hWnd)
         DestroyWindow();
     if (g_current == this)
@@ -89,7 +92,7 @@ LRESULT dlgArchiveProgress::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     }
     if (message == WM_DESTROY) {
         OnStop();
-        m_work.reset(); // the owner is enabled again before it becomes active
+        m_work.reset(); // a window destroyed by others ends the work too
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }

@@ -311,38 +311,32 @@ static void AddPlayerPanelItems(iZoneWnd* panel, COLORREF text, COLORREF disable
     }
 }
 
-// The video control keeps its template size, which follows the dialog font's metrics, while the skin
-// places the panel below it in pixels: the video ends above the panel (and clear of it, as the list
-// beside it does), so the panel is not covered.
-static void FitVideoAbovePanel(HWND page, int videoId) {
-    HWND video = ::GetDlgItem(page, videoId), panel = ::GetDlgItem(page, IDC_PLAYER_PANEL);
-    if (!video || !panel)
-        return;
-    RECT v{}, p{};
-    ::GetWindowRect(video, &v);
-    ::GetWindowRect(panel, &p);
-    ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&v), 2);
-    ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&p), 2);
-    constexpr LONG kGap = 4;
-    if (v.bottom > p.top - kGap && p.top - kGap > v.top)
-        ::MoveWindow(video, v.left, v.top, v.right - v.left, p.top - kGap - v.top, TRUE);
-}
+// Where a control's neighbour lies.
+enum class Beside { Below, Right };
 
-// For the same reason the video control reaches into the list the skin places to its right: the video
-// ends that gap left of the list, so the list's rows are neither covered nor hidden from the mouse.
-static void FitVideoLeftOfList(HWND page, int videoId, int listId) {
-    HWND video = ::GetDlgItem(page, videoId), list = ::GetDlgItem(page, listId);
-    if (!video || !list)
+// The video control keeps its template size, which follows the dialog font's metrics, while the skin
+// places its neighbours in pixels: the panel below it and the list to its right. The control ends a
+// small gap before such a neighbour where the two overlap, so the neighbour is neither covered nor
+// hidden from the mouse.
+static void FitClearOf(HWND page, int controlId, int neighbourId, Beside where) {
+    HWND control = ::GetDlgItem(page, controlId), neighbour = ::GetDlgItem(page, neighbourId);
+    if (!control || !neighbour)
         return;
-    RECT v{}, l{};
-    ::GetWindowRect(video, &v);
-    ::GetWindowRect(list, &l);
-    ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&v), 2);
-    ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&l), 2);
+    RECT c{}, n{};
+    ::GetWindowRect(control, &c);
+    ::GetWindowRect(neighbour, &n);
+    ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&c), 2);
+    ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&n), 2);
     constexpr LONG kGap = 4;
-    const bool besideList = v.top < l.bottom && l.top < v.bottom;
-    if (besideList && v.right > l.left - kGap && l.left - kGap > v.left)
-        ::MoveWindow(video, v.left, v.top, l.left - kGap - v.left, v.bottom - v.top, TRUE);
+    if (where == Beside::Below) {
+        const LONG end = n.top - kGap;
+        if (c.left < n.right && n.left < c.right && c.bottom > end && end > c.top)
+            ::MoveWindow(control, c.left, c.top, c.right - c.left, end - c.top, TRUE);
+    } else {
+        const LONG end = n.left - kGap;
+        if (c.top < n.bottom && n.top < c.bottom && c.right > end && end > c.left)
+            ::MoveWindow(control, c.left, c.top, end - c.left, c.bottom - c.top, TRUE);
+    }
 }
 
 static const std::initializer_list<Zone> kPlayerButtons = {
@@ -360,8 +354,8 @@ void tlxMainDlg::CreatePlayerPage() {
     if (skin) {
         for (int id : {1210, 1201, 1292, 1382, 1024, 1206})
             skin->PlaceControl(page, id);
-        FitVideoAbovePanel(page->m_hWnd, IDC_PLAYER_VIDEO);
-        FitVideoLeftOfList(page->m_hWnd, IDC_PLAYER_VIDEO, 1206);
+        FitClearOf(page->m_hWnd, IDC_PLAYER_VIDEO, IDC_PLAYER_PANEL, Beside::Below);
+        FitClearOf(page->m_hWnd, IDC_PLAYER_VIDEO, 1206, Beside::Right);
         if (CWnd* c = page->GetDlgItem(1210))
             AddZones(skin->BindElement(c->m_hWnd, "btn_player"), kPlayerButtons);
         if (CWnd* c = page->GetDlgItem(1201))
@@ -417,7 +411,8 @@ void tlxMainDlg::CreateCutterPage() {
     if (skin) {
         for (int id : {1210, 1201, 1382, 1024, 1208})
             skin->PlaceControl(page, id);
-        FitVideoAbovePanel(page->m_hWnd, IDC_CUTTER_VIDEO);
+        FitClearOf(page->m_hWnd, IDC_CUTTER_VIDEO, IDC_PLAYER_PANEL, Beside::Below);
+        FitClearOf(page->m_hWnd, IDC_CUTTER_VIDEO, 1208, Beside::Right);
         if (CWnd* c = page->GetDlgItem(1210))
             AddZones(skin->BindElement(c->m_hWnd, "btn_player"), kPlayerButtons);
         if (CWnd* c = page->GetDlgItem(1201))
@@ -538,11 +533,20 @@ bool tlxMainDlg::OwnCommand(UINT id, int code, CCmdUI* ui) {
     return action();
 }
 
-BOOL tlxMainDlg::PreTranslateMessage(MSG* pMsg) {
+bool tlxMainDlg::TranslateShortcut(MSG* pMsg) {
     if (!m_accelerators)
         m_accelerators = LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
-    if (m_accelerators && m_hWnd && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST &&
-        (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)) && TranslateAccelerator(m_hWnd, m_accelerators, pMsg))
+    if (!m_accelerators || !m_hWnd || pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST ||
+        (pMsg->hwnd != m_hWnd && !::IsChild(m_hWnd, pMsg->hwnd)))
+        return false;
+    const bool modified = (GetKeyState(VK_CONTROL) | GetKeyState(VK_MENU)) & 0x8000;
+    if (!modified && (::SendMessage(pMsg->hwnd, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+        return false;
+    return TranslateAccelerator(m_hWnd, m_accelerators, pMsg) != 0;
+}
+
+BOOL tlxMainDlg::PreTranslateMessage(MSG* pMsg) {
+    if (TranslateShortcut(pMsg))
         return TRUE;
     return CDialog::PreTranslateMessage(pMsg);
 }

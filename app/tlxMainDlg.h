@@ -29,7 +29,7 @@ protected:
     ~iMainDlg() = default;
 };
 
-class tlxMainDlg : public CDialog, public iMediaPlayer::Notify, public iMainDlg {
+class tlxMainDlg : public CDialog, public iMediaPlayer::Notify, public iMainDlg, public iShortcutHost {
 public:
     // The client size of the window in pixels.
     static constexpr int kClientWidth = 778, kClientHeight = 568;
@@ -45,8 +45,10 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     void OnPlayerNotify(int code) override;
-    // The main menu's keys (Ctrl+O, Delete, Alt+Enter, Ctrl+L, F1).
+    // The main menu's keys (Ctrl+O, Delete, Alt+Enter, Ctrl+L, F1), wherever the focus is in the window;
+    // a text box keeps its own keys without Ctrl or Alt (Delete edits the text).
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    bool TranslateShortcut(MSG* pMsg) override;
 
     // Update requests for every item of the popup, in item order.
     void UpdateMenuPopup(HMENU popup);

@@ -131,9 +131,9 @@ void tlxZoneWnd::OnLButtonUp(POINT pt) {
     const int pressed = m_pressedZone;
     ::KillTimer(m_hWnd, kRepeatTimer);
     const int z = m_element->HitTest(pt);
-    if (tlxZoneEntry* item = EnabledItemAt(z))
-        if (item->repeat <= 0 && z == pressed && pressed)
-            SendCommand(*item);
+    tlxZoneEntry* clicked = EnabledItemAt(z);
+    if (clicked && (clicked->repeat > 0 || z != pressed || !pressed))
+        clicked = nullptr;
     // The press ends before the zone under the pointer is shown again, so a repeating item does not
     // fire once more at release.
     m_pressedZone = 0;
@@ -152,6 +152,9 @@ void tlxZoneWnd::OnLButtonUp(POINT pt) {
         DrawItem(*item, RestState(*item));
     if (::GetCapture() == m_hWnd)
         ::ReleaseCapture();
+    // The command comes last, with the mouse free: a dialog it runs gets the next clicks.
+    if (clicked)
+        SendCommand(*clicked);
 }
 
 void tlxZoneWnd::OnRButtonDown(POINT pt) {

@@ -103,6 +103,11 @@ BOOL xCmdDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 BOOL xCmdDialog::PreTranslateMessage(MSG* pMsg) {
     if (m_pToolTip)
         m_pToolTip->RelayEvent(pMsg);
+    // A page inside another window: that window's shortcuts come before the page's dialog keys.
+    if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hWnd && (GetStyle() & WS_CHILD))
+        if (auto* host = dynamic_cast<iShortcutHost*>(CWnd::FromHandlePermanent(::GetAncestor(m_hWnd, GA_ROOT))))
+            if (host->TranslateShortcut(pMsg))
+                return TRUE;
     return CDialog::PreTranslateMessage(pMsg);
 }
 

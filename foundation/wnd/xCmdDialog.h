@@ -17,6 +17,17 @@ public:
     virtual void RelayEvent(MSG* msg) = 0;
 };
 
+// A window that holds command dialogs as pages and has keyboard shortcuts of its own. A page's dialog
+// manager takes every key of its controls, so a page offers each key to its host's shortcuts first.
+class iShortcutHost {
+public:
+    // True when the key was one of the host's shortcuts and has been acted on.
+    virtual bool TranslateShortcut(MSG* msg) = 0;
+
+protected:
+    ~iShortcutHost() = default;
+};
+
 class xCmdDialog : public CDialog {
 public:
     // The message that, like WM_INITDIALOG, binds the control groups again and refreshes the dialog.

@@ -365,8 +365,12 @@ void SdlScreen::ResetTextures(bool lostRenderers) {
 void SdlScreen::RaiseSurface(HWND top) {
     OnScreenThread([this, top] {
         Surface* s = Find(top);
-        if (s && s->window && s->shown)
-            SDL_RaiseWindow(s->window);
+        if (!s || !s->window || !s->shown)
+            return;
+        SDL_RaiseWindow(s->window);
+        // The keyboard goes with the active window. Without a window manager nobody else moves it: a
+        // closed dialog would leave the keys with no window at all, and its owner would never get them.
+        SDL_SetWindowInputFocus(s->window);
     });
 }
 

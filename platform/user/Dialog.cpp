@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace tlx::user {
 
@@ -132,6 +133,7 @@ struct DialogInfo {
     INT_PTR result = 0;
     UINT defId = 0;
     HWND savedFocus = nullptr;
+    HWND ownerToEnable = nullptr; // disabled by the modal run
 };
 
 std::map<HWND, DialogInfo>& Infos() {
@@ -336,8 +338,10 @@ INT_PTR RunModal(HWND dlg, HWND owner) {
     if (!dlg)
         return -1;
     bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-    if (ownerWasEnabled)
+    if (ownerWasEnabled) {
         EnableWindow(owner, FALSE);
+        EnableOwnerWhenEnded(dlg, owner);
+    }
     if (!(GetWindowLong(dlg, GWL_STYLE) & WS_VISIBLE) && InfoOf(dlg) && !InfoOf(dlg)->ended) {
         ShowWindow(dlg, SW_SHOWNORMAL);
         UpdateWindow(dlg);
@@ -370,6 +374,11 @@ INT_PTR RunModal(HWND dlg, HWND owner) {
 }
 
 } // namespace
+
+void EnableOwnerWhenEnded(HWND dialog, HWND owner) {
+    if (DialogInfo* info = InfoOf(dialog))
+        info->ownerToEnable = owner;
+}
 
 SIZE DialogBaseUnitsOf(HWND dlg) {
     DialogInfo* info = InfoOf(dlg);
@@ -422,6 +431,10 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
     }
     info->ended = true;
     info->result = result;
+    // The owner first: hiding the active dialog activates another window, and a disabled owner
+    // cannot be that window.
+    if (HWND owner = std::exchange(info->ownerToEnable, nullptr); owner && IsWindow(owner))
+        EnableWindow(owner, TRUE);
     ShowWindow(dialog, SW_HIDE);
     PostMessage(dialog, WM_NULL, 0, 0); // wakes the modal loop
     return TRUE;

@@ -55,6 +55,11 @@ inline INT_PTR DialogBox(HINSTANCE instance, LPCSTR templateName, HWND parent, D
     return DialogBoxParam(instance, templateName, parent, proc, 0);
 }
 BOOL EndDialog(HWND dialog, INT_PTR result);
+namespace tlx::user {
+// A modal run that disabled the dialog's owner names it here: EndDialog enables the owner again before
+// the dialog hides, so the activation (and the keyboard) goes back to the owner.
+void EnableOwnerWhenEnded(HWND dialog, HWND owner);
+} // namespace tlx::user
 LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL IsDialogMessage(HWND dialog, LPMSG msg);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);

@@ -120,3 +120,18 @@ struct TestApp {
     RecordingConvertModule module;
     tlxApp app;
 };
+
+// A clip of 2 s at 320x240 (MPEG-2 video, MP2 sound), made once per run under the name.
+inline std::string ShortClip(const std::string& name) {
+    return MadeMedia(name, "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 "
+                           "-c:v mpeg2video -c:a mp2 -t 2");
+}
+
+// Starts the application in English with no error boxes; its main window opens on the player page.
+inline bool StartOnPlayerPage(TestApp& t) {
+    if (WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en") != 0 ||
+        WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0") != 0 || !t.app.StartUp())
+        return false;
+    GetOptions().m_UIMode = 1;
+    return true;
+}

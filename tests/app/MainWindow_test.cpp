@@ -6,9 +6,11 @@
 #include "app/tlxMainDlg.h"
 #include "resources/UiLanguage.h"
 
+#include "platform/user/Display.h"
 #include "platform/user/Render.h"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <functional>
 
@@ -60,9 +62,10 @@ void Render(HWND window, const std::string& name) {
     EXPECT_TRUE(tlx::user::RenderWindowToPng(window, path.c_str())) << path;
 }
 
-// The player panel of a page is clear of the video above it and shows its captions: the pixels of
-// the panel drawn in a colour whose red stands well above its green and blue (the player page's
-// caption colour), and of a light grey (the times, and the cutter's captions).
+// The player panel of a page is clear of the video above it (and the list of the video beside it)
+// and shows its captions: the pixels of the panel drawn in a colour whose red stands well above its
+// green and blue (the player page's caption colour), and of a light grey (the times, and the
+// cutter's captions).
 void ExpectPanelShown(HWND main, UINT pageId, int videoId, bool redCaptions) {
     HWND page = ::GetDlgItem(main, static_cast<int>(pageId));
     HWND panel = ::GetDlgItem(page, IDC_PLAYER_PANEL), video = ::GetDlgItem(page, videoId);
@@ -71,6 +74,9 @@ void ExpectPanelShown(HWND main, UINT pageId, int videoId, bool redCaptions) {
     GetWindowRect(panel, &p);
     GetWindowRect(video, &v);
     EXPECT_LE(v.bottom, p.top) << "the video control covers the panel";
+    RECT l{}; // and it leaves the list beside it clear (the playlist, the cutter's clips)
+    GetWindowRect(::GetDlgItem(page, pageId == ID_MODE_PLAYER ? 1206 : 1208), &l);
+    EXPECT_LE(v.right, l.left) << "the video control covers the list";
     std::vector<DWORD> pixels;
     int width = 0, height = 0;
     ASSERT_TRUE(tlx::user::GetWindowPixels(panel, &pixels, &width, &height));
@@ -83,6 +89,15 @@ void ExpectPanelShown(HWND main, UINT pageId, int videoId, bool redCaptions) {
     if (redCaptions)
         EXPECT_GT(red, 20) << "\"POSITION:\" and \"LENGTH:\" are drawn";
     EXPECT_GT(light, 20) << "the times (and the cutter's captions) are drawn";
+}
+
+// The pixels of a control of the main window (the tab strip 1202) as drawn.
+std::vector<DWORD> PixelsOf(HWND window, int id) {
+    std::vector<DWORD> pixels;
+    int width = 0, height = 0;
+    if (HWND control = ::GetDlgItem(window, id))
+        tlx::user::GetWindowPixels(control, &pixels, &width, &height);
+    return pixels;
 }
 
 void Command(HWND window, UINT id) {
@@ -117,6 +132,7 @@ void RunTour(const char* lang, const std::string& suffix) {
     ASSERT_TRUE(t.app.StartUp());
     GetOptions().m_UIMode = 7; // a stored module outside the three
     HWND logWindow = nullptr;
+    std::vector<DWORD> tabs[3]; // the tab strip on each page
     Script script({
         [&](HWND w) {
             EXPECT_EQ(Title(w), "Ombrix Talvix") << "an unknown stored module shows the conversion page";
@@ -126,6 +142,7 @@ void RunTour(const char* lang, const std::string& suffix) {
             EXPECT_EQ(client.bottom, tlxMainDlg::kClientHeight);
             EXPECT_EQ(t.module.ownerWindow, ::GetDlgItem(w, ID_MODE_CONVERT));
             Render(w, "main_conversion_" + suffix + ".png");
+            tabs[0] = PixelsOf(w, 1202);
         },
         [&](HWND w) {
             Command(w, IDOK); // Enter
@@ -146,13 +163,22 @@ void RunTour(const char* lang, const std::string& suffix) {
             EXPECT_TRUE(MenuState(w, ID_FULL_SCREEN) & MF_GRAYED) << "no medium is open";
             EXPECT_FALSE(MenuState(w, ID_ALWAYS_ON_TOP) & MF_GRAYED);
             Render(w, "main_player_" + suffix + ".png");
+            tabs[1] = PixelsOf(w, 1202);
             ExpectPanelShown(w, ID_MODE_PLAYER, IDC_PLAYER_VIDEO, true);
         },
         [&](HWND w) {
             Command(w, 32831); // the cutter's tab
             EXPECT_EQ(Title(w), "Ombrix Talvix - Cutter");
             Render(w, "main_cutter_" + suffix + ".png");
+            tabs[2] = PixelsOf(w, 1202);
             ExpectPanelShown(w, ID_MODE_CUTTER, IDC_CUTTER_VIDEO, false);
+            // The tab of the page shown is lit, so the strip looks different on each page and the
+            // same again when a page comes back.
+            ASSERT_FALSE(tabs[0].empty());
+            EXPECT_TRUE(tabs[0] != tabs[1] && tabs[1] != tabs[2] && tabs[0] != tabs[2]) << "no tab is lit";
+            Command(w, ID_MODE_PLAYER);
+            EXPECT_TRUE(PixelsOf(w, 1202) == tabs[1]) << "the player's tab is lit again";
+            Command(w, ID_MODE_CUTTER);
         },
         [&](HWND w) {
             Command(w, ID_SHOW_LOG);
@@ -219,14 +245,10 @@ std::vector<DWORD> VideoPixels(HWND main) {
 // reports it as playing, while the main window's own modal loop runs.
 TEST(MainWindow, AFilePlayedOnThePlayerPageShowsItsPicture) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const std::string clip = MadeMedia("main_clip.mpg", "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i "
-                                                        "sine=sample_rate=44100 -c:v mpeg2video -c:a mp2 -t 2");
+    const std::string clip = ShortClip("main_clip.mpg");
     ScratchRun run("main_play");
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
     TestApp t;
-    ASSERT_TRUE(t.app.StartUp());
-    GetOptions().m_UIMode = 1;
+    ASSERT_TRUE(StartOnPlayerPage(t));
     std::deque<std::function<void(HWND)>> steps;
     std::vector<DWORD> first;
     steps.push_back([&](HWND) { EXPECT_TRUE(t.app.PlayFile(clip.c_str())); });
@@ -252,6 +274,102 @@ TEST(MainWindow, AFilePlayedOnThePlayerPageShowsItsPicture) {
         Render(w, "main_playing.png");
     });
     steps.push_back([&](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); });
+    const size_t count = steps.size();
+    Script script(std::move(steps));
+    EXPECT_TRUE(t.app.RunMainWindow());
+    EXPECT_EQ(static_cast<size_t>(script.done), count);
+}
+
+namespace {
+
+// Types text into the window with the keyboard focus, a key per character.
+void TypeText(const std::string& text) {
+    for (char c : text) {
+        const UINT vk = std::isalnum(static_cast<unsigned char>(c)) ? std::toupper(static_cast<unsigned char>(c)) : 0xBF;
+        tlx::user::InputKey(vk, true, static_cast<char32_t>(static_cast<unsigned char>(c)));
+        tlx::user::InputKey(vk, false);
+    }
+}
+
+void PressKey(UINT vk, bool control = false) {
+    if (control)
+        tlx::user::InputKey(VK_CONTROL, true);
+    tlx::user::InputKey(vk, true);
+    tlx::user::InputKey(vk, false);
+    if (control)
+        tlx::user::InputKey(VK_CONTROL, false);
+}
+
+// The centre of a list view's row on the screen.
+POINT RowOnScreen(HWND list, int row) {
+    RECT r{LVIR_BOUNDS, 0, 0, 0};
+    SendMessage(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(list, &p);
+    return p;
+}
+
+} // namespace
+
+// As a user plays a clip: Ctrl+O, the clip's path typed into the open dialog, Enter, a double click
+// on its row in the playlist. The clip plays in the video area with the transport buttons alive, and
+// the menu keys still act while the playlist has the keyboard focus.
+TEST(MainWindow, AClipOpenedThroughTheOpenDialogPlaysFromThePlaylist) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string clip = ShortClip("main_clip.mpg");
+    ScratchRun run("main_open_play");
+    TestApp t;
+    ASSERT_TRUE(StartOnPlayerPage(t));
+    HWND openDialog = nullptr;
+    std::vector<DWORD> idleButtons, first;
+    auto page = [](HWND w) { return ::GetDlgItem(w, ID_MODE_PLAYER); };
+    auto buttons = [&](HWND w) { return PixelsOf(page(w), 1210); };
+    std::deque<std::function<void(HWND)>> steps;
+    steps.push_back([&](HWND w) {
+        idleButtons = buttons(w);
+        PressKey('O', true);
+    });
+    steps.push_back([&](HWND w) { // runs inside the open dialog's own loop
+        openDialog = GetActiveWindow();
+        ASSERT_NE(openDialog, w);
+        EXPECT_EQ(Title(openDialog), "Open");
+        TypeText(clip);
+        PressKey(VK_RETURN);
+    });
+    for (int i = 0; i < 3; ++i)
+        steps.push_back([](HWND) {});
+    steps.push_back([&](HWND w) {
+        EXPECT_FALSE(IsWindow(openDialog)) << "Enter took the typed name";
+        EXPECT_TRUE(IsWindowEnabled(w));
+        EXPECT_EQ(GetActiveWindow(), w);
+        ASSERT_EQ(t.app.m_Playlist.GetCount(), 1);
+        const POINT row = RowOnScreen(::GetDlgItem(page(w), 1206), 0);
+        for (int click = 0; click < 2; ++click) {
+            tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, row);
+            tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, row);
+        }
+    });
+    for (int i = 0; i < 20; ++i) // the modal loop runs on while the clip plays
+        steps.push_back([](HWND) {});
+    steps.push_back([&](HWND w) { first = VideoPixels(w); });
+    for (int i = 0; i < 10; ++i)
+        steps.push_back([](HWND) {});
+    steps.push_back([&](HWND w) {
+        EXPECT_TRUE(std::string(t.app.m_CurrentFile.GetPath()).ends_with("main_clip.mpg")) << t.app.m_CurrentFile.GetPath();
+        EXPECT_TRUE(t.app.Player()->GetStatus(0)) << "the double click on the row plays the clip";
+        EXPECT_TRUE(VideoPixels(w) != first) << "the picture moves";
+        EXPECT_TRUE(buttons(w) != idleButtons) << "the transport buttons come alive";
+        EXPECT_FALSE(MenuState(w, ID_FULL_SCREEN) & MF_GRAYED);
+        EXPECT_TRUE(::IsChild(w, GetFocus())) << "the keyboard focus stays in the window";
+        PressKey('L', true);
+    });
+    steps.push_back([&](HWND w) {
+        auto* main = static_cast<tlxMainDlg*>(GetMainDlg());
+        EXPECT_TRUE(main->LogWindow() && IsWindowVisible(main->LogWindow()->m_hWnd))
+            << "Ctrl+L shows the log window while the playlist has the focus";
+        Render(w, "main_open_playing.png");
+        SendMessage(w, WM_CLOSE, 0, 0);
+    });
     const size_t count = steps.size();
     Script script(std::move(steps));
     EXPECT_TRUE(t.app.RunMainWindow());

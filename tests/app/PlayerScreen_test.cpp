@@ -2,6 +2,7 @@
 // drives it: play, pause, the slider dragged, the steps, volume and mute through the host's
 // controls; full screen and back by double clicks on the picture and a snapshot by a right double
 // click. What the screen shows of the video is compared with FFmpeg's frame at the player's position.
+#include "app/dlgLog.h"
 #include "app/xMediaPlayer.h"
 #include "app/tlxMainDlg.h"
 #include "tests/app/AppShellSupport.h"
@@ -409,19 +410,23 @@ std::vector<uint32_t> AreaOf(const tlx::test::Screenshot& shot, RECT box) {
     return area;
 }
 
+// A double click with xdotool on the first row of the main window's playlist.
+void DoubleClickFirstRow(HWND main) {
+    const RECT list = ScreenRectOf(::GetDlgItem(::GetDlgItem(main, ID_MODE_PLAYER), 1206));
+    EXPECT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(list.left + 20),
+                                     std::to_string(list.top + 30), "click", "--repeat", "2", "--delay", "60", "1"}),
+              0);
+}
+
 } // namespace
 
 // The real main window: a file played on the player page shows a moving picture on the screen.
 TEST_F(PlayerOnScreen, TheMainWindowShowsTheMovingPictureOfAPlayedFile) {
-    const std::string clip = MadeMedia("screen_clip.mpg", "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i "
-                                                          "sine=sample_rate=44100 -c:v mpeg2video -c:a mp2 -t 2");
+    const std::string clip = ShortClip("screen_clip.mpg");
     ShowWindow(host_, SW_HIDE); // the fixture's own host stays out of the way
     ScratchRun run("screen_main_play");
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
     TestApp t;
-    ASSERT_TRUE(t.app.StartUp());
-    GetOptions().m_UIMode = 1;
+    ASSERT_TRUE(StartOnPlayerPage(t));
     const std::string xwd = std::string(TLX_TEST_BINARY_DIR) + "/main screen " + std::to_string(getpid()) + ".xwd";
     std::vector<uint32_t> first, second;
     RECT box{};
@@ -431,13 +436,7 @@ TEST_F(PlayerOnScreen, TheMainWindowShowsTheMovingPictureOfAPlayedFile) {
         files.Add(clip.c_str());
         t.app.AddToPlaylist(files);
     });
-    steps.push_back([&](HWND w) { // a double click on the row plays it
-        const RECT list = ScreenRectOf(::GetDlgItem(::GetDlgItem(w, ID_MODE_PLAYER), 1206));
-        ASSERT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(list.left + 20),
-                                         std::to_string(list.top + 30), "click", "--repeat", "2", "--delay", "60",
-                                         "1"}),
-                  0);
-    });
+    steps.push_back(DoubleClickFirstRow); // a double click on the row plays it
     for (int i = 0; i < 25; ++i)
         steps.push_back([](HWND) {});
     auto shoot = [&](std::vector<uint32_t>* into) {
@@ -464,4 +463,55 @@ TEST_F(PlayerOnScreen, TheMainWindowShowsTheMovingPictureOfAPlayedFile) {
     EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 8) << "a picture is on the screen";
     EXPECT_NE(first, second) << "the picture on the screen moves";
     EXPECT_EQ(t.app.m_CurrentFile.GetPath(), clip);
+}
+
+// The same through the open dialog, as a user does it on an X screen without a window manager:
+// Ctrl+O, the clip's path typed, Enter, a double click on its row. When the dialog closes, the keys
+// go back to the main window: the clip plays and Ctrl+L still shows the log window.
+TEST_F(PlayerOnScreen, AfterTheOpenDialogTheMainWindowPlaysAndTakesTheKeys) {
+    const std::string clip = ShortClip("screen_clip.mpg");
+    ShowWindow(host_, SW_HIDE);
+    ScratchRun run("screen_open_play");
+    TestApp t;
+    ASSERT_TRUE(StartOnPlayerPage(t));
+    auto xdotool = [](std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        ASSERT_EQ(tlx::test::RunProgram(args), 0);
+    };
+    HWND dialog = nullptr;
+    std::vector<std::function<void(HWND)>> steps;
+    steps.push_back([&](HWND) { xdotool({"key", "ctrl+o"}); });
+    for (int i = 0; i < 5; ++i)
+        steps.push_back([](HWND) {});
+    steps.push_back([&](HWND w) { // inside the open dialog's loop
+        dialog = GetActiveWindow();
+        EXPECT_NE(dialog, w) << "Ctrl+O shows the open dialog";
+        xdotool({"type", "--delay", "5", LinuxPath(clip)});
+        xdotool({"key", "Return"});
+    });
+    for (int i = 0; i < 5; ++i)
+        steps.push_back([](HWND) {});
+    steps.push_back([&](HWND w) {
+        EXPECT_FALSE(IsWindow(dialog));
+        ASSERT_EQ(t.app.m_Playlist.GetCount(), 1) << "the typed clip is in the playlist";
+        DoubleClickFirstRow(w);
+    });
+    for (int i = 0; i < 10; ++i)
+        steps.push_back([](HWND) {});
+    steps.push_back([&](HWND) {
+        EXPECT_TRUE(t.app.Player()->GetStatus(0)) << "the double click on the row plays the clip";
+        xdotool({"key", "ctrl+l"});
+    });
+    for (int i = 0; i < 5; ++i)
+        steps.push_back([](HWND) {});
+    steps.push_back([&](HWND w) {
+        auto* main = static_cast<tlxMainDlg*>(GetMainDlg());
+        EXPECT_TRUE(main->LogWindow() && IsWindowVisible(main->LogWindow()->m_hWnd))
+            << "Ctrl+L after the open dialog shows the log window";
+        SendMessage(w, WM_CLOSE, 0, 0);
+    });
+    const size_t count = steps.size();
+    TickSteps script(std::move(steps));
+    EXPECT_TRUE(t.app.RunMainWindow());
+    EXPECT_EQ(script.done, count);
 }

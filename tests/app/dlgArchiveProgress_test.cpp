@@ -139,9 +139,11 @@ TEST_F(ProgressTest, WhileTheWindowShowsTheOwnerIsDisabledAndAQuitWaits) {
                                       nullptr, nullptr, nullptr);
     CWnd owner;
     owner.Attach(ownerWindow);
+    SetActiveWindow(ownerWindow);
     {
         dlgArchiveProgress dlg(&owner);
         ASSERT_TRUE(dlg.CreateAndShow());
+        SetActiveWindow(dlg.m_hWnd); // as a click on it does
         EXPECT_EQ(GetWindow(dlg.m_hWnd, GW_OWNER), ownerWindow);
         EXPECT_FALSE(IsWindowEnabled(ownerWindow));
         PostQuitMessage(4);
@@ -154,6 +156,7 @@ TEST_F(ProgressTest, WhileTheWindowShowsTheOwnerIsDisabledAndAQuitWaits) {
         EXPECT_EQ(ArchiveProgressCallback(20, 100), 1);
     }
     EXPECT_TRUE(IsWindowEnabled(ownerWindow));
+    EXPECT_EQ(GetActiveWindow(), ownerWindow) << "the owner is enabled before the window goes, so it is active again";
     MSG msg;
     ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "acted on after the work";
     EXPECT_EQ(msg.wParam, 4u);

@@ -110,6 +110,7 @@ public:
     struct Command {
         WPARAM wParam;
         LPARAM lParam;
+        HWND capture; // the mouse capture while the command ran
     };
     RecordingParent(int x, int y, int w, int h) {
         static bool registered = false;
@@ -138,7 +139,7 @@ private:
     static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
         auto* self = (RecordingParent*)GetWindowLongPtr(h, GWLP_USERDATA);
         if (self && m == WM_COMMAND)
-            self->commands.push_back({w, l});
+            self->commands.push_back({w, l, GetCapture()});
         if (self && m == WM_HSCROLL)
             self->scrolls.push_back((UINT)w);
         return DefWindowProc(h, m, w, l);

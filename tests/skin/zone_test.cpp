@@ -76,6 +76,7 @@ TEST_F(ZoneFixture, PushButtonsSendOnReleaseOverTheZoneTheyWerePressedIn) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].wParam, 1900u);
     EXPECT_EQ(sent[0].lParam, (LPARAM)panel);
+    EXPECT_EQ(sent[0].capture, nullptr) << "the mouse is free when the command runs, so a dialog it opens gets the clicks";
 
     // Pressed on one zone, released over another: nothing.
     MoveTo(panel, kVcd.x, kVcd.y);

@@ -1,6 +1,7 @@
 // Framework dialogs: creation from templates with the object bound at the first message, the modal loop,
 // OK/Cancel handling and command routing beyond the dialog.
 #include "platform/mfc/wnd/CDialog.h"
+#include "platform/user/Dialog.h"
 
 #include "platform/mfc/wnd/CWinApp.h"
 
@@ -85,6 +86,8 @@ INT_PTR CDialog::DoModal() {
     m_nModalResult = -1;
     m_nFlags |= WF_CONTINUEMODAL; // OnInitDialog may end the dialog before the loop starts
     if (CreateDlg(m_lpszTemplateName, m_lpDialogTemplate, owner)) {
+        if (enableOwner)
+            tlx::user::EnableOwnerWhenEnded(m_hWnd, owner);
         if (m_nFlags & WF_CONTINUEMODAL)
             RunModalLoop();
         if (m_hWnd)

@@ -302,6 +302,10 @@ TEST(ModalDialogTest, DialogBoxRunsItsOwnLoopAndDisablesTheOwner) {
     RegisterClass(&wc);
     HWND owner = CreateWindowEx(0, "ModalOwner", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
                                 nullptr, nullptr);
+    // Another window of the program (as its log window) that could take the activation.
+    HWND other = CreateWindowEx(0, "ModalOwner", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 220, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+    SetActiveWindow(owner);
     TemplateBuilder t = Demo();
     g_probeOwner = owner;
     SetTimer(nullptr, 0, 10, ProbeTick);
@@ -309,7 +313,8 @@ TEST(ModalDialogTest, DialogBoxRunsItsOwnLoopAndDisablesTheOwner) {
     EXPECT_EQ(r, 42);
     EXPECT_FALSE(g_ownerEnabledDuring);
     EXPECT_TRUE(IsWindowEnabled(owner));
-    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_EQ(GetActiveWindow(), owner) << "the owner, not another window, is active when the dialog ends";
+    DestroyWindow(other);
     DestroyWindow(owner);
     UnregisterClass("ModalOwner", nullptr);
 }

@@ -28,7 +28,7 @@ END_MESSAGE_MAP()
 
 class FormDlg : public CDialog {
 public:
-    FormDlg() : CDialog(IDD_FORM) {}
+    explicit FormDlg(CWnd* parent = nullptr) : CDialog(IDD_FORM, parent) {}
     CString name = "first";
     int count = 3;
     int check = 1;
@@ -101,6 +101,27 @@ TEST(DialogTest, ModalDialogFromAResourceEndsFromATimer) {
     EXPECT_EQ(d.m_hWnd, nullptr); // the window is gone with the loop
     EXPECT_EQ(d.shownName, "first");
     EXPECT_EQ(d.shownCount, "3");
+}
+
+// The owner is enabled again before the dialog goes, so it, and not another window of the program,
+// is active afterwards.
+TEST(DialogTest, TheOwnerIsActiveAgainWhenAModalDialogEnds) {
+    Pump();
+    HWND windows[2];
+    for (int i = 0; i < 2; ++i)
+        windows[i] = CreateWindowEx(0, "Static", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 220 * i, 300, 200, nullptr,
+                                    nullptr, nullptr, nullptr);
+    HWND owner = windows[0];
+    SetActiveWindow(owner);
+    {
+        FormDlg d(CWnd::FromHandle(owner));
+        d.timerEnd = 7;
+        EXPECT_EQ(d.DoModal(), 7);
+    }
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(GetActiveWindow(), owner);
+    for (HWND w : windows)
+        DestroyWindow(w);
 }
 
 TEST(DialogTest, OkMovesControlValuesIntoMembers) {
