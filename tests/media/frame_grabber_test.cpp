@@ -238,6 +238,61 @@ TEST_F(FrameGrabber, GrabsInsideGroupsOfPicturesThroughTheMakersDecoderAreFFmpeg
     GrabsInsideGroupsOfPictures(true);
 }
 
+// The maker's decoder in a paused graph seeked while its streaming runs (forwards, backwards and
+// forwards again): each seek flushes it, and the picture held is FFmpeg's at the new position.
+TEST_F(FrameGrabber, APausedGraphSeekedByFlushesShowsFFmpegsFrames) {
+    tlx::maker::RegisterMakerClasses();
+    const std::string file = MakeGopFile("gop.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"});
+    const double offset = VideoOffset(file);
+    IGraphBuilder* graph = NewGraph();
+    {
+        tlx::dshow::ComPtr<IBaseFilter> filter = media::AddFilter(graph, CLSID_SampleGrabber, u"grabber");
+        auto grabber = filter.As<ISampleGrabber>(IID_ISampleGrabber);
+        AM_MEDIA_TYPE rgb{};
+        rgb.majortype = MEDIATYPE_Video;
+        rgb.subtype = MEDIASUBTYPE_RGB24;
+        grabber->SetMediaType(&rgb);
+        grabber->SetBufferSamples(TRUE);
+        ASSERT_EQ(graph->RenderFile(reinterpret_cast<LPCWSTR>(media::Ole(file).c_str()), nullptr), S_OK);
+        bool makers = false; // the maker's decoder is in the video chain
+        IEnumFilters* filters = nullptr;
+        graph->EnumFilters(&filters);
+        for (IBaseFilter* f = nullptr; filters->Next(1, &f, nullptr) == S_OK; f->Release()) {
+            CLSID clsid = GUID_NULL;
+            f->GetClassID(&clsid);
+            makers = makers || clsid == CLSID_MakerMpeg2Decoder;
+        }
+        filters->Release();
+        EXPECT_TRUE(makers);
+
+        auto control = tlx::dshow::ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
+        auto seeking = tlx::dshow::ComPtr<IGraphBuilder>(graph).As<IMediaSeeking>(IID_IMediaSeeking);
+        OAFilterState state = 0;
+        control->Pause();
+        ASSERT_EQ(control->GetState(10000, &state), S_OK);
+        for (int n : {46, 17, 58}) {
+            SCOPED_TRACE(n);
+            LONGLONG at = std::llround((offset + n * 0.04) * 1e7);
+            ASSERT_EQ(seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                      S_OK);
+            ASSERT_EQ(control->GetState(10000, &state), S_OK);
+            long size = 0;
+            ASSERT_EQ(grabber->GetCurrentBuffer(&size, nullptr), S_OK);
+            ASSERT_EQ(size, 320 * 240 * 3);
+            std::vector<unsigned char> bottomUp(static_cast<size_t>(size)), got(static_cast<size_t>(size));
+            ASSERT_EQ(grabber->GetCurrentBuffer(&size, reinterpret_cast<long*>(bottomUp.data())), S_OK);
+            for (int y = 0; y < 240; ++y)
+                std::copy_n(bottomUp.data() + (239 - y) * 960, 960, got.data() + y * 960);
+            const double psnr = media::Psnr(got, FFmpegFrame(file, n));
+            EXPECT_GT(psnr, 40.0);
+            EXPECT_GT(psnr, media::Psnr(got, FFmpegFrame(file, n - 1)));
+            EXPECT_GT(psnr, media::Psnr(got, FFmpegFrame(file, n + 1)));
+        }
+        control->Stop();
+    }
+    graph->Release();
+}
+
 TEST_F(FrameGrabber, FitsTheRequestedSizeAndWritesBmpFiles) {
     std::string file = media::MakeFile(media::FormatNamed("mpeg2"));
     std::string bmp = media::ScratchFolder() + "/thumb 1.bmp";
