@@ -1,5 +1,6 @@
-// The frame grabber on files FFmpeg makes: pictures at the start, the middle and past the end
-// equal FFmpeg's own frames; sizes fitted and .bmp files written; files that cannot give a
+// The frame grabber on files FFmpeg makes: pictures at the start, the middle, inside groups of
+// pictures (through FFmpeg's decoders and the maker's MPEG-2 decoder) and past the end equal
+// FFmpeg's own frames; sizes fitted and .bmp files written; files that cannot give a
 // picture fail at once or at their end, never dispatching messages; short buffers ignored; the
 // callback's log line queued for the user-interface thread; no callback once a grab returned.
 #include "media/des/xMediaDetEx.h"
