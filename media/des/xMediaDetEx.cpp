@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 namespace DES {
@@ -26,6 +27,12 @@ template <typename... Args> void Info(const char* format, const Args&... args) {
 
 constexpr LONGLONG kDefaultFrameTime = 400000; // 25 frames per second
 constexpr int kPollMs = 20;
+
+// A sample time in seconds as 100-ns units, rounded: a picture starting one frame before the
+// position (-0.04 s) must not come out a unit later and pass for the one showing at it.
+LONGLONG Ticks(double seconds) {
+    return std::llround(seconds * 10000000.0);
+}
 
 } // namespace
 
@@ -208,7 +215,7 @@ void xMediaDetEx::Signal() {
 void xMediaDetEx::OnGrabberSample(double time, IMediaSample*) {
     Info("OnGrabberSample");
     std::lock_guard<std::mutex> lock(m_lock);
-    if (m_waiting && !m_signalled && LONGLONG(time * 10000000.0) >= m_request.time)
+    if (m_waiting && !m_signalled && Ticks(time) >= m_request.time)
         Signal();
 }
 
@@ -219,7 +226,7 @@ void xMediaDetEx::OnGrabberBuffer(double time, BYTE* buffer, long length) {
         return;
     // A picture ending at or before the position is left from before the seek (times here are
     // relative to the position); the one wanted is the picture showing at the position.
-    if (LONGLONG(time * 10000000.0) + m_frameTime <= 0)
+    if (Ticks(time) + m_frameTime <= 0)
         return;
     long long needed = xDib::ImageSize(m_frameSize.cx, std::abs(m_frameSize.cy), 24);
     if (needed <= 0 || length < needed)

@@ -1,6 +1,7 @@
 #include "platform/maker/Mpeg2Decoder.h"
 
 #include "platform/com/ComApi.h"
+#include "platform/dshow/filters/FrameTimer.h"
 #include "platform/maker/AvCoder.h"
 #include "platform/maker/MakerGuids.h"
 #include "platform/maker/RawVideoFormat.h"
@@ -11,6 +12,7 @@ extern "C" {
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 namespace tlx::maker {
 
@@ -37,12 +39,22 @@ bool MpegVideoSize(const AM_MEDIA_TYPE& mt, int* width, int* height, REFERENCE_T
     return true;
 }
 
+// One run of the codec: the stream bytes go through the parser, which cuts them into pictures;
+// each picture takes the time of the sample its first byte came in (only the first picture that
+// starts in a sample does, as with the packets of a program stream). The codec hands the pictures
+// back in showing order, each with its own time, and the frame timer times those without one.
 struct Mpeg2Decoder::Codec final : CoderRun, AvCoder {
     AVCodecParserContext* parser = nullptr;
     SwsContext* sws = nullptr;
     RawVideoFormat out;
-    REFERENCE_TIME frameTime = 400000, base = 0;
-    int64_t frames = 0;
+    REFERENCE_TIME frameTime = 400000;
+    dshow::FrameTimer timer{[this](AVFrame* f, REFERENCE_TIME start, REFERENCE_TIME end) { return Deliver(f, start, end); }};
+    struct Stamp {
+        int64_t from, to; // the sample's bytes in the stream
+        REFERENCE_TIME time;
+    };
+    std::deque<Stamp> stamps; // the timed samples not yet passed by the parser
+    int64_t fed = 0, cut = 0; // bytes given to the parser, bytes it has cut into pictures
     dshow::CBaseOutputPin* pin = nullptr;
 
     ~Codec() override {
@@ -59,9 +71,13 @@ struct Mpeg2Decoder::Codec final : CoderRun, AvCoder {
         return S_OK;
     }
 
-    // Parses a run of stream bytes (none: the end) and delivers every decoded frame.
-    HRESULT Feed(const uint8_t* data, int size) {
+    // Parses a run of stream bytes (none: the end) that came with the time `pts` (or
+    // AV_NOPTS_VALUE) and delivers every decoded picture.
+    HRESULT Feed(const uint8_t* data, int size, int64_t pts) {
         const bool last = size == 0;
+        if (pts != AV_NOPTS_VALUE && size > 0)
+            stamps.push_back({fed, fed + size, pts});
+        fed += size;
         do {
             int used = av_parser_parse2(parser, ctx, &packet->data, &packet->size, data, size, AV_NOPTS_VALUE,
                                         AV_NOPTS_VALUE, 0);
@@ -69,16 +85,37 @@ struct Mpeg2Decoder::Codec final : CoderRun, AvCoder {
                 return E_FAIL;
             data += used;
             size -= used;
-            if (packet->size > 0 && avcodec_send_packet(ctx, packet) < 0)
+            if (packet->size <= 0)
+                continue;
+            packet->pts = TimeOfPictureAt(cut);
+            packet->dts = AV_NOPTS_VALUE;
+            cut += packet->size;
+            if (ctx->width == 0)
+                continue; // a picture before the first sequence header (after a seek)
+            if (avcodec_send_packet(ctx, packet) < 0)
                 continue; // a damaged picture is skipped
             if (HRESULT hr = Receive(); hr != S_OK)
                 return hr;
         } while (size > 0);
         if (last) {
             avcodec_send_packet(ctx, nullptr);
-            return Receive();
+            if (HRESULT hr = Receive(); hr != S_OK)
+                return hr;
+            return timer.Finish();
         }
         return S_OK;
+    }
+
+    // The time of the picture whose first byte is at `offset` of the stream: that of the sample it
+    // starts in, which no picture before it took.
+    int64_t TimeOfPictureAt(int64_t offset) {
+        while (!stamps.empty() && stamps.front().to <= offset)
+            stamps.pop_front();
+        if (stamps.empty() || stamps.front().from > offset)
+            return AV_NOPTS_VALUE;
+        int64_t time = stamps.front().time;
+        stamps.pop_front();
+        return time;
     }
 
     HRESULT Receive() {
@@ -88,18 +125,14 @@ struct Mpeg2Decoder::Codec final : CoderRun, AvCoder {
                 return S_OK;
             if (rc < 0)
                 return E_FAIL;
-            HRESULT hr = Deliver();
+            HRESULT hr = timer.Place(frame, frame->pts, frameTime + frameTime * frame->repeat_pict / 2);
             av_frame_unref(frame);
             if (hr != S_OK)
                 return hr;
         }
     }
 
-    HRESULT Deliver() {
-        REFERENCE_TIME start = base + frames * frameTime, end = start + frameTime;
-        ++frames;
-        if (end <= 0)
-            return S_OK; // before the segment start (a seek lands on the key frame before it)
+    HRESULT Deliver(const AVFrame* f, REFERENCE_TIME start, REFERENCE_TIME end) {
         IMediaSample* sample = nullptr;
         HRESULT hr = pin->GetDeliveryBuffer(&sample);
         if (FAILED(hr))
@@ -109,13 +142,13 @@ struct Mpeg2Decoder::Codec final : CoderRun, AvCoder {
         uint8_t* planes[4];
         int strides[4];
         FramePlanes(out, dest, planes, strides);
-        sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), out.width,
-                                   out.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        sws = sws_getCachedContext(sws, f->width, f->height, AVPixelFormat(f->format), out.width, out.height,
+                                   AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!sws) {
             sample->Release();
             return E_FAIL;
         }
-        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        sws_scale(sws, f->data, f->linesize, 0, f->height, planes, strides);
         sample->SetActualDataLength(FrameBytes(out));
         sample->SetTime(&start, &end);
         sample->SetSyncPoint(TRUE);
@@ -124,7 +157,7 @@ struct Mpeg2Decoder::Codec final : CoderRun, AvCoder {
         return hr;
     }
 
-    HRESULT Finish(dshow::CBaseOutputPin&) override { return Feed(nullptr, 0); }
+    HRESULT Finish(dshow::CBaseOutputPin&) override { return Feed(nullptr, 0, AV_NOPTS_VALUE); }
 };
 
 IUnknown* CreateMpeg2Decoder() {
@@ -185,8 +218,16 @@ HRESULT Mpeg2Decoder::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIE
     return alloc->SetProperties(&want, &actual);
 }
 
+void Mpeg2Decoder::OnFlush() {
+    m_flushed = true; // the streaming thread may be delivering: the run is dropped by the next sample
+}
+
 HRESULT Mpeg2Decoder::Receive(IMediaSample* sample) {
     std::lock_guard<std::mutex> lock(m_coderLock);
+    if (m_flushed.exchange(false))
+        m_run.reset(); // after a seek the pictures start again from a key picture, timed anew
+    REFERENCE_TIME start = 0, end = 0;
+    const bool hasTime = SUCCEEDED(sample->GetTime(&start, &end));
     if (!m_run) {
         auto codec = std::make_unique<Codec>();
         if (HRESULT hr = codec->Open(); FAILED(hr))
@@ -195,9 +236,7 @@ HRESULT Mpeg2Decoder::Receive(IMediaSample* sample) {
             return VFW_E_NOT_CONNECTED;
         int w, h;
         MpegVideoSize(m_input.CurrentMediaType(), &w, &h, &codec->frameTime);
-        REFERENCE_TIME start = 0, end = 0;
-        if (SUCCEEDED(sample->GetTime(&start, &end)))
-            codec->base = start;
+        codec->timer.Reset(hasTime ? start : 0);
         codec->pin = &m_output;
         m_run = std::move(codec);
     }
@@ -205,7 +244,7 @@ HRESULT Mpeg2Decoder::Receive(IMediaSample* sample) {
     BYTE* data = nullptr;
     sample->GetPointer(&data);
     const int size = int(sample->GetActualDataLength());
-    return size > 0 ? c.Feed(data, size) : S_OK;
+    return size > 0 ? c.Feed(data, size, hasTime ? start : AV_NOPTS_VALUE) : S_OK;
 }
 
 } // namespace tlx::maker

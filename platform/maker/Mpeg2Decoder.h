@@ -1,10 +1,16 @@
 // The MPEG-2 video decoder filter: an MPEG-2 video stream in (in pieces of any size, as a
 // splitter or a file gives it), planar 4:2:0 frames out (YV12 or I420) at the size the input
-// type announces, timed from the first sample's start at the stream's frame rate. Frames that end
-// before the segment start are dropped, so that after a seek the first frame is the one asked for.
+// type announces, in showing order. Each picture takes the time of the sample it started in;
+// pictures without one follow the picture before at the stream's frame rate (a stream without any
+// time starts at its first sample's). Samples before the segment start are decoded, since a seek
+// lands on the key picture before the position, and the pictures that end before it are dropped,
+// so that after a seek the first picture delivered is the one showing at the position. A flush
+// starts the codec anew.
 #pragma once
 
 #include "platform/maker/CoderFilter.h"
+
+#include <atomic>
 
 namespace tlx::maker {
 
@@ -18,9 +24,12 @@ public:
     HRESULT GetMediaType(int position, AM_MEDIA_TYPE* pmt) override;
     HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) override;
     HRESULT Receive(IMediaSample* sample) override;
+    bool DropsSamplesBeforeSegment() const override { return false; }
+    void OnFlush() override;
 
 private:
     struct Codec;
+    std::atomic<bool> m_flushed{false};
 };
 
 // The picture size and frame time an MPEG video type announces; false when it gives no size.

@@ -1,5 +1,6 @@
-// The frame grabber on files FFmpeg makes: pictures at the start, the middle and past the end
-// equal FFmpeg's own frames; sizes fitted and .bmp files written; files that cannot give a
+// The frame grabber on files FFmpeg makes: pictures at the start, the middle, inside groups of
+// pictures (through FFmpeg's decoders and the maker's MPEG-2 decoder) and past the end equal
+// FFmpeg's own frames; sizes fitted and .bmp files written; files that cannot give a
 // picture fail at once or at their end, never dispatching messages; short buffers ignored; the
 // callback's log line queued for the user-interface thread; no callback once a grab returned.
 #include "media/des/xMediaDetEx.h"
@@ -58,23 +59,125 @@ std::vector<unsigned char> TopDown(xDib& dib) {
 
 class FrameGrabber : public media::MediaGraphTest {};
 
-// How far the first picture starts after the file's start, in seconds.
+// How far the first picture starts after the file's start, in seconds: the time FFmpeg gives
+// the first decoded picture (AVI with B-pictures starts one frame late).
 double VideoOffset(const std::string& file) {
-    media::RunResult r = media::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                     "stream=start_time:format=start_time", "-of", "csv=p=0", file});
-    std::istringstream lines(r.out);
-    std::vector<double> times;
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line != "N/A" && line.find("N/A") == std::string::npos)
-            times.push_back(std::stod(line));
-    return times.size() == 2 ? times[0] - times[1] : 0;
+    media::RunResult first = media::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                         "frame=best_effort_timestamp_time", "-of", "csv=p=0", file});
+    media::RunResult start =
+        media::Run({"ffprobe", "-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", file});
+    auto number = [](const std::string& text) {
+        std::istringstream lines(text);
+        std::string line;
+        std::getline(lines, line);
+        line = line.substr(0, line.find(','));
+        return line.empty() || line.find("N/A") != std::string::npos ? 0.0 : std::stod(line);
+    };
+    return number(first.out) - number(start.out);
+}
+
+// FFmpeg's picture number `n` (from 0, in showing order), decoded from the file's start. FFmpeg's
+// seeking is not used: on program streams its input seek lands after the key picture before the
+// time and answers with the next key picture.
+std::vector<unsigned char> FFmpegFrame(const std::string& file, long n) {
+    media::RunResult r = media::Run({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-vf",
+                                     "select=eq(n\\," + std::to_string(std::max(0L, n)) + ")", "-vsync",
+                                     "passthrough", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+    return std::vector<unsigned char>(r.out.begin(), r.out.end());
 }
 
 // FFmpeg's picture showing at `seconds` (from the file's start) of a 25 frames per second video.
 std::vector<unsigned char> FrameShowingAt(const std::string& file, double seconds) {
-    double offset = VideoOffset(file);
-    double k = std::max(0.0, std::floor((seconds - offset) / 0.04 + 1e-6));
-    return media::DecodeFrameAt(file, std::max(0.0, offset + k * 0.04 - 0.001));
+    return FFmpegFrame(file, long(std::floor((seconds - VideoOffset(file)) / 0.04 + 1e-6)));
+}
+
+// Grabs the pictures starting at the given frame numbers of a 25 frames per second file (opened
+// by the grabber) and checks each against FFmpeg's: above 40 dB, and nearer to it than to the
+// frames before and after.
+void ExpectFFmpegsFrames(xMediaDetEx& grabber, const std::string& file, std::initializer_list<int> frames) {
+    const double offset = VideoOffset(file);
+    for (int n : frames) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        xMediaDetEx::GrabRequest request;
+        request.time = LONGLONG(std::llround((offset + n * 0.04) * 1e7));
+        ASSERT_TRUE(grabber.GrabFrame(request));
+        std::unique_ptr<xDib> picture(static_cast<xDib*>(request.picture));
+        ASSERT_TRUE(picture);
+        std::vector<unsigned char> got = TopDown(*picture);
+        std::vector<unsigned char> expected = FFmpegFrame(file, n);
+        ASSERT_EQ(got.size(), expected.size());
+        const double psnr = media::Psnr(got, expected);
+        EXPECT_GT(psnr, 40.0);
+        for (int neighbour : {n - 1, n + 1}) {
+            std::vector<unsigned char> other = FFmpegFrame(file, neighbour);
+            if (neighbour >= 0 && other.size() == got.size())
+                EXPECT_GT(psnr, media::Psnr(got, other)) << "nearer to frame " << neighbour;
+        }
+    }
+}
+
+// The class of the filter the pin is connected to; GUID_NULL when unconnected.
+CLSID ClassConnectedTo(DirectShow::iPin& pin) {
+    CLSID clsid = GUID_NULL;
+    IPin* other = nullptr;
+    if (!pin.IsValid() || FAILED(pin.Get()->ConnectedTo(&other)) || !other)
+        return clsid;
+    PIN_INFO info{};
+    if (SUCCEEDED(other->QueryPinInfo(&info)) && info.pFilter) {
+        info.pFilter->GetClassID(&clsid);
+        info.pFilter->Release();
+    }
+    other->Release();
+    return clsid;
+}
+
+// Files of three seconds at 25 frames per second whose groups of pictures have 12 pictures with
+// two B-pictures between the others.
+std::string MakeGopFile(const std::string& name, std::vector<std::string> options) {
+    std::string path = media::ScratchFolder() + "/" + name;
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                     "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:sample_rate=48000", "-t", "3", "-ac", "2", "-g", "12", "-bf",
+                                     "2"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(path);
+    EXPECT_TRUE(media::Run(argv).ok) << "could not make " << path;
+    return path;
+}
+
+struct GopCase {
+    const char* name;
+    std::vector<std::string> options;
+    CLSID decoder; // with the maker's classes registered
+};
+
+// Grabs inside groups of pictures (B- and P-pictures, none a key picture) and the last picture,
+// through the decoder the graph picks: the seek must start the decoder at the key picture before
+// the time and the pictures must be timed in showing order.
+void GrabsInsideGroupsOfPictures(bool maker) {
+    const std::vector<GopCase> cases = {
+        {"gop.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"}, CLSID_MakerMpeg2Decoder},
+        {"gop mpeg2.avi", {"-c:v", "mpeg2video", "-c:a", "pcm_s16le"}, CLSID_MakerMpeg2Decoder},
+        {"gop mpeg4.avi", {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}, CLSID_VideoDecoder},
+    };
+    for (const GopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = MakeGopFile(c.name, c.options);
+        xMediaDetEx grabber;
+        DirectShow::iPin video;
+        ASSERT_TRUE(grabber.OpenFile(file.c_str(), &video));
+        ExpectFFmpegsFrames(grabber, file, {7, 17, 30, 46, 58});
+        EXPECT_TRUE(ClassConnectedTo(video) == (maker ? c.decoder : CLSID_VideoDecoder));
+        // Past the end: FFmpeg's last picture.
+        xMediaDetEx::GrabRequest late;
+        late.time = 3600 * 10000000LL;
+        ASSERT_TRUE(grabber.GrabFrame(late));
+        std::unique_ptr<xDib> picture(static_cast<xDib*>(late.picture));
+        ASSERT_TRUE(picture);
+        long frames = media::ProbeFrameCount(file, "v");
+        std::vector<unsigned char> last = FFmpegFrame(file, frames - 1);
+        EXPECT_GT(media::Psnr(TopDown(*picture), last), 40.0);
+    }
 }
 
 TEST_F(FrameGrabber, PicturesAtStartMiddleAndPastTheEndAreFFmpegsFrames) {
@@ -116,7 +219,7 @@ TEST_F(FrameGrabber, PicturesAtStartMiddleAndPastTheEndAreFFmpegsFrames) {
         EXPECT_EQ(grab(last), last);
         // That is FFmpeg's last frame.
         long frames = media::ProbeFrameCount(file, "v");
-        std::vector<unsigned char> final = media::DecodeFrameAt(file, VideoOffset(file) + (frames - 1) * 0.04 - 0.001);
+        std::vector<unsigned char> final = FFmpegFrame(file, frames - 1);
         xMediaDetEx::GrabRequest request;
         request.time = last;
         ASSERT_TRUE(grabber.GrabFrame(request));
@@ -124,6 +227,71 @@ TEST_F(FrameGrabber, PicturesAtStartMiddleAndPastTheEndAreFFmpegsFrames) {
         ASSERT_TRUE(picture);
         EXPECT_GT(media::Psnr(TopDown(*picture), final), 40.0);
     }
+}
+
+TEST_F(FrameGrabber, GrabsInsideGroupsOfPicturesAreFFmpegsFrames) {
+    GrabsInsideGroupsOfPictures(false);
+}
+
+// The maker's MPEG-2 decoder, registered above FFmpeg's as the program has it.
+TEST_F(FrameGrabber, GrabsInsideGroupsOfPicturesThroughTheMakersDecoderAreFFmpegsFrames) {
+    tlx::maker::RegisterMakerClasses();
+    GrabsInsideGroupsOfPictures(true);
+}
+
+// The maker's decoder in a paused graph seeked while its streaming runs (forwards, backwards and
+// forwards again): each seek flushes it, and the picture held is FFmpeg's at the new position.
+TEST_F(FrameGrabber, APausedGraphSeekedByFlushesShowsFFmpegsFrames) {
+    tlx::maker::RegisterMakerClasses();
+    const std::string file = MakeGopFile("gop.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"});
+    const double offset = VideoOffset(file);
+    IGraphBuilder* graph = NewGraph();
+    {
+        tlx::dshow::ComPtr<IBaseFilter> filter = media::AddFilter(graph, CLSID_SampleGrabber, u"grabber");
+        auto grabber = filter.As<ISampleGrabber>(IID_ISampleGrabber);
+        AM_MEDIA_TYPE rgb{};
+        rgb.majortype = MEDIATYPE_Video;
+        rgb.subtype = MEDIASUBTYPE_RGB24;
+        grabber->SetMediaType(&rgb);
+        grabber->SetBufferSamples(TRUE);
+        ASSERT_EQ(graph->RenderFile(reinterpret_cast<LPCWSTR>(media::Ole(file).c_str()), nullptr), S_OK);
+        bool makers = false; // the maker's decoder is in the video chain
+        IEnumFilters* filters = nullptr;
+        graph->EnumFilters(&filters);
+        for (IBaseFilter* f = nullptr; filters->Next(1, &f, nullptr) == S_OK; f->Release()) {
+            CLSID clsid = GUID_NULL;
+            f->GetClassID(&clsid);
+            makers = makers || clsid == CLSID_MakerMpeg2Decoder;
+        }
+        filters->Release();
+        EXPECT_TRUE(makers);
+
+        auto control = tlx::dshow::ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
+        auto seeking = tlx::dshow::ComPtr<IGraphBuilder>(graph).As<IMediaSeeking>(IID_IMediaSeeking);
+        OAFilterState state = 0;
+        control->Pause();
+        ASSERT_EQ(control->GetState(10000, &state), S_OK);
+        for (int n : {46, 17, 58}) {
+            SCOPED_TRACE(n);
+            LONGLONG at = std::llround((offset + n * 0.04) * 1e7);
+            ASSERT_EQ(seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+                      S_OK);
+            ASSERT_EQ(control->GetState(10000, &state), S_OK);
+            long size = 0;
+            ASSERT_EQ(grabber->GetCurrentBuffer(&size, nullptr), S_OK);
+            ASSERT_EQ(size, 320 * 240 * 3);
+            std::vector<unsigned char> bottomUp(static_cast<size_t>(size)), got(static_cast<size_t>(size));
+            ASSERT_EQ(grabber->GetCurrentBuffer(&size, reinterpret_cast<long*>(bottomUp.data())), S_OK);
+            for (int y = 0; y < 240; ++y)
+                std::copy_n(bottomUp.data() + (239 - y) * 960, 960, got.data() + y * 960);
+            const double psnr = media::Psnr(got, FFmpegFrame(file, n));
+            EXPECT_GT(psnr, 40.0);
+            EXPECT_GT(psnr, media::Psnr(got, FFmpegFrame(file, n - 1)));
+            EXPECT_GT(psnr, media::Psnr(got, FFmpegFrame(file, n + 1)));
+        }
+        control->Stop();
+    }
+    graph->Release();
 }
 
 TEST_F(FrameGrabber, FitsTheRequestedSizeAndWritesBmpFiles) {
@@ -318,16 +486,29 @@ TEST_F(DvdFrameGrabber, TitlePicturesAreFFmpegsFramesAndTheEndIsTheRecords) {
         ASSERT_EQ(got.size(), expected.size());
         EXPECT_GT(media::Psnr(got, expected), 40.0);
     }
-    // Past the end, and a record shorter than the stream: the record's end less one frame.
+    // Inside groups of pictures (15 pictures each), through the maker's decoder.
+    EXPECT_TRUE(ClassConnectedTo(video) == CLSID_MakerMpeg2Decoder);
+    ExpectFFmpegsFrames(grabber, chain, {7, 20, 38, 52, 68});
+    // At and past the end, and a record shorter than the stream: the record's end less one
+    // frame, whose picture is the one FFmpeg shows there (the title's last with the full length).
+    ASSERT_NEAR(seconds, title.lengthInSeconds, 0.1);
     for (int length : {title.lengthInSeconds, 1}) {
-        SCOPED_TRACE(length);
-        title.lengthInSeconds = length;
-        xMediaDetEx::GrabRequest late;
-        late.time = 3600 * 10000000LL;
-        grabber.GrabFrame(late);
-        EXPECT_EQ(late.time, length * 10000000LL - kFrame);
-        delete static_cast<xDib*>(late.picture);
+        for (LONGLONG asked : {length * 10000000LL, 3600 * 10000000LL}) {
+            SCOPED_TRACE(std::to_string(length) + " s, asked " + std::to_string(asked));
+            title.lengthInSeconds = length;
+            xMediaDetEx::GrabRequest late;
+            late.time = asked;
+            EXPECT_TRUE(grabber.GrabFrame(late));
+            EXPECT_EQ(late.time, length * 10000000LL - kFrame);
+            std::unique_ptr<xDib> picture(static_cast<xDib*>(late.picture));
+            ASSERT_TRUE(picture);
+            std::vector<unsigned char> expected = FrameShowingAt(chain, double(late.time) / 1e7);
+            EXPECT_GT(media::Psnr(TopDown(*picture), expected), 40.0);
+        }
     }
+    title.lengthInSeconds = int(seconds);
+    const long frames = media::ProbeFrameCount(chain, "v");
+    EXPECT_EQ(frames, title.lengthInSeconds * 25);
 
     // A file request after the title is a file again: its own duration.
     std::string mpeg = media::MakeFile(media::FormatNamed("mpeg2"));

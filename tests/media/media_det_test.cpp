@@ -39,7 +39,7 @@ long ProbeStreamCount(const std::string& file) {
 }
 
 TEST_F(MediaDetector, AgreesWithFFprobe) {
-    for (const char* name : {"mpeg2", "mjpeg", "tone", "mpeg4"}) {
+    for (const char* name : {"mpeg2", "dvd", "mjpeg", "dv", "windows media", "tone", "mpeg4"}) {
         SCOPED_TRACE(name);
         const media::Format& format = media::FormatNamed(name);
         const std::string file = media::MakeFile(format);

@@ -6,8 +6,11 @@
 #include "media/xSampleGrabber.h"
 
 #include "tests/platform/dshow/FakeFilters.h"
+#include "tests/platform/dshow/filters/MediaFiles.h"
 
 #include "platform/dshow/MediaType.h"
+#include "platform/dshow/filters/Compressor.h"
+#include "platform/dshow/filters/FilterUuids.h"
 
 #include <cstring>
 
@@ -401,6 +404,53 @@ TEST(CaptureWrappers, StandardNamesAndAnUnattachedTuner) {
     DirectShow::iAMCrossbar crossbar;
     DirectShow::iAMAnalogVideoDecoder decoder;
     EXPECT_FALSE(crossbar.IsValid() || decoder.IsValid());
+}
+
+} // namespace
+
+namespace {
+
+class CompressorFormats : public media::MediaGraphTest {};
+
+// Each audio compressor's output, fed a 48 kHz stereo file, lists through the wrapper one format
+// per bit rate it offers, keyed by its capability index, the current one selected; a format
+// chosen through the wrapper becomes the current one.
+TEST_F(CompressorFormats, AudioCompressorsListTheirBitRates) {
+    const std::string wav = media::MakeFile(media::FormatNamed("tone"));
+    for (const tlx::dshow::CompressorInfo& info : tlx::dshow::AudioCompressors()) {
+        SCOPED_TRACE(info.name);
+        IGraphBuilder* graph = NewGraph();
+        {
+            IBaseFilter* source = nullptr;
+            std::u16string name = media::Ole(wav);
+            ASSERT_EQ(graph->AddSourceFilter(reinterpret_cast<LPCWSTR>(name.c_str()), nullptr, &source), S_OK);
+            tlx::dshow::ComPtr<IBaseFilter> parser = media::AddFilter(graph, CLSID_WAVEParser, u"parser");
+            tlx::dshow::ComPtr<IBaseFilter> compressor = media::AddFilter(graph, *info.clsid, u"compressor");
+            EXPECT_EQ(media::Link(graph, source, 0, parser.Get(), 0), S_OK);
+            source->Release();
+            ASSERT_EQ(media::Link(graph, parser.Get(), 0, compressor.Get(), 0), S_OK);
+            IPin* out = fake::PinOf(compressor.Get(), PINDIR_OUTPUT);
+            {
+                iAMStreamConfig config(out);
+                xAudioFormats formats;
+                ASSERT_TRUE(config.GetAudioFormats(formats, true));
+                ASSERT_EQ(formats.GetCount(), int(info.bitRates.size()));
+                for (int i = 0; i < formats.GetCount(); ++i) {
+                    EXPECT_EQ(formats.GetKeyAt(i), i);
+                    EXPECT_EQ(formats.GetAt(i).nSamplesPerSec, 48000u);
+                    EXPECT_EQ(formats.GetAt(i).nChannels, 2);
+                    EXPECT_EQ(formats.GetAt(i).nAvgBytesPerSec, DWORD(info.bitRates[size_t(i)] / 8));
+                }
+                EXPECT_EQ(formats.GetPos(), 0); // the first bit rate is the current one
+                const int last = formats.GetCount() - 1;
+                EXPECT_TRUE(config.SetFormat(last));
+                ASSERT_TRUE(config.GetAudioFormats(formats, true));
+                EXPECT_EQ(formats.GetPos(), last);
+            }
+            out->Release();
+        }
+        graph->Release();
+    }
 }
 
 } // namespace

@@ -53,7 +53,7 @@ HRESULT CDecoder::OpenCodec() {
         return E_FAIL;
     }
     m_drained = false;
-    m_haveNext = false;
+    m_timer.Reset();
     return S_OK;
 }
 
@@ -77,17 +77,10 @@ HRESULT CDecoder::Decode(AVPacket* packet) {
             return S_OK;
         if (ret < 0)
             return S_OK;
-        int64_t ts = m_frame->best_effort_timestamp;
-        REFERENCE_TIME start = ts != AV_NOPTS_VALUE ? REFERENCE_TIME(ts) : m_haveNext ? m_next : 0;
         REFERENCE_TIME length = FrameLength(m_frame);
         if (m_frame->pkt_duration > 0 && m_input.CurrentMediaType().majortype != MEDIATYPE_Audio && length <= 0)
             length = m_frame->pkt_duration;
-        REFERENCE_TIME end = start + std::max<REFERENCE_TIME>(1, length);
-        m_next = end;
-        m_haveNext = true;
-        HRESULT hr = S_OK;
-        if (end > 0) // frames ending before the segment start only fed the codec
-            hr = DeliverFrame(m_frame, start, end);
+        HRESULT hr = m_timer.Place(m_frame, m_frame->best_effort_timestamp, length);
         av_frame_unref(m_frame);
         if (hr != S_OK)
             return hr;
@@ -102,7 +95,7 @@ HRESULT CDecoder::Receive(IMediaSample* sample) {
     if (m_flushPending.exchange(false) || sample->IsDiscontinuity() == S_OK || m_drained) {
         avcodec_flush_buffers(m_ctx);
         m_drained = false;
-        m_haveNext = false;
+        m_timer.Reset();
     }
     BYTE* data = nullptr;
     long size = sample->GetActualDataLength();
@@ -128,6 +121,7 @@ HRESULT CDecoder::Receive(IMediaSample* sample) {
 HRESULT CDecoder::EndOfStream() {
     if (m_ctx && !m_drained) {
         Decode(nullptr);
+        m_timer.Finish();
         m_drained = true;
     }
     return m_output.DeliverEndOfStream();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/dshow/Transform.h"
+#include "platform/dshow/filters/FrameTimer.h"
 
 #include <atomic>
 
@@ -49,8 +50,9 @@ private:
     AVFrame* m_frame = nullptr;
     std::atomic<bool> m_flushPending{false};
     bool m_drained = false;
-    REFERENCE_TIME m_next = 0; // where the next frame starts when it carries no time
-    bool m_haveNext = false;
+    FrameTimer m_timer{[this](AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) {
+        return DeliverFrame(frame, start, end);
+    }};
 };
 
 class CVideoDecoder final : public CDecoder {

@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace tlx::dshow {
 namespace {
@@ -422,15 +423,20 @@ bool CSplitter::DeliverPacket(CSplitterOutputPin* pin, const AVPacket* pkt) {
 }
 
 // Some containers seek only roughly (program streams by their clock, ASF by its packets): start
-// well before the position, and further back while the first picture read starts after it. The
+// well before the position, and further back while the first key picture read starts after it,
+// since a decoder can begin only at a key picture and would otherwise skip to the next one. The
 // decoders drop what ends before the position.
 void CSplitter::SeekBefore(REFERENCE_TIME position) {
-    int master = -1;
-    for (CSplitterOutputPin* p : m_outputs)
-        if (p->IsConnected()) {
+    int master = -1; // the first connected video stream, else the first connected stream
+    for (CSplitterOutputPin* p : m_outputs) {
+        if (!p->IsConnected())
+            continue;
+        bool video = m_format->streams[p->Stream()]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (master < 0 || video)
             master = p->Stream();
+        if (video)
             break;
-        }
+    }
     REFERENCE_TIME margin = kSeekMargin;
     for (;;) {
         REFERENCE_TIME early = position > 0 ? std::max<REFERENCE_TIME>(0, position - margin) : 0;
@@ -442,7 +448,7 @@ void CSplitter::SeekBefore(REFERENCE_TIME position) {
         }
         if (early == 0 || master < 0)
             return;
-        REFERENCE_TIME first = FirstTimeOf(master);
+        REFERENCE_TIME first = FirstKeyTimeOf(master);
         if (first <= position) {
             av_seek_frame(m_format, -1, target, AVSEEK_FLAG_BACKWARD); // back to where the peek began
             return;
@@ -451,15 +457,17 @@ void CSplitter::SeekBefore(REFERENCE_TIME position) {
     }
 }
 
-// The time of the first packet of a stream that carries one, read from where the file stands;
-// the position itself when none comes soon.
-REFERENCE_TIME CSplitter::FirstTimeOf(int stream) {
+// The time of the first key packet of a stream (its presentation time, else its decoding time),
+// read from where the file stands; the largest time when none comes soon (near the end of the
+// file, the seek landed after the last key picture), so that the caller starts further back.
+REFERENCE_TIME CSplitter::FirstKeyTimeOf(int stream) {
     AVPacket* pkt = av_packet_alloc();
-    REFERENCE_TIME found = m_seekStart;
-    for (int n = 0; pkt && n < 1000 && av_read_frame(m_format, pkt) >= 0; ++n) {
-        bool hit = pkt->stream_index == stream && pkt->pts != AV_NOPTS_VALUE;
+    REFERENCE_TIME found = std::numeric_limits<REFERENCE_TIME>::max();
+    for (int n = 0; pkt && n < 5000 && av_read_frame(m_format, pkt) >= 0; ++n) {
+        int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        bool hit = pkt->stream_index == stream && (pkt->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE;
         if (hit)
-            found = ToReferenceTime(pkt->pts, m_format->streams[stream]->time_base) - m_startTime;
+            found = ToReferenceTime(ts, m_format->streams[stream]->time_base) - m_startTime;
         av_packet_unref(pkt);
         if (hit)
             break;

@@ -101,7 +101,7 @@ private:
     void StopThread();
     void ThreadProc();
     void SeekBefore(REFERENCE_TIME position);
-    REFERENCE_TIME FirstTimeOf(int stream);
+    REFERENCE_TIME FirstKeyTimeOf(int stream);
     bool DeliverPacket(CSplitterOutputPin* pin, const AVPacket* pkt);
 
     std::vector<GUID> m_accepted;
