@@ -139,6 +139,8 @@ void PublishWindow(const Window* w) {
     // other system classes stay private.
     if (!IsTopLevel(w) || (w->cls->system && w->cls->name != "#32770"))
         return;
+    // Listening first: a process that finds the entry can send to the window at once.
+    StartListening();
     std::string dir = Folder();
     std::string name = dir + "/" + EntryName(getpid(), reinterpret_cast<uintptr_t>(w->hwnd));
     std::string tmp = name + ".tmp";
@@ -149,7 +151,6 @@ void PublishWindow(const Window* w) {
         f << w->cls->name << '\n' << w->text << '\n';
     }
     rename(tmp.c_str(), name.c_str());
-    StartListening();
 }
 
 void UnpublishWindow(const Window* w) {

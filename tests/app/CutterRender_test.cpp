@@ -13,6 +13,7 @@
 #include "resources/resource.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FfprobeDetector.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestPaths.h"
 
 #include "platform/dshow/Classes.h"
@@ -101,13 +102,8 @@ bool Enabled(tlxTimeline& cutter, UINT id) {
     return ui.enabled;
 }
 
-// Dispatches messages until the condition holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        PumpFor(10);
-    return done();
-}
+using testsupport::PumpUntil;
+using namespace std::chrono_literals;
 
 class CutterRender : public ::testing::Test {
 protected:
@@ -210,7 +206,7 @@ TEST_F(CutterRender, ThreeClipsFromTwoFilesRenderToDvdMpeg) {
     EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader.biHeight, 576);
     FreeMediaType(type);
 
-    ASSERT_TRUE(PumpUntil([&] { return !cutter.IsRendering(); }, 300)) << LogText();
+    ASSERT_TRUE(PumpUntil([&] { return !cutter.IsRendering(); }, 300s)) << LogText();
     EXPECT_TRUE(Enabled(cutter, IDC_RENDER_START));
     EXPECT_FALSE(Enabled(cutter, IDC_RENDER_STOP));
     EXPECT_FALSE(Enabled(cutter, IDCANCEL));
@@ -288,7 +284,7 @@ TEST_F(CutterRender, PreviewPlaysTheCutListToItsEnd) {
     seeking->GetDuration(&duration);
     EXPECT_EQ(duration, 12 * kSecond / 10);
     long code = 0;
-    ASSERT_TRUE(PumpUntil([&] { return events->WaitForCompletion(0, &code) == S_OK; }, 30));
+    ASSERT_TRUE(PumpUntil([&] { return events->WaitForCompletion(0, &code) == S_OK; }, 30s));
     EXPECT_EQ(code, EC_COMPLETE);
     LONGLONG position = 0;
     seeking->GetCurrentPosition(&position);

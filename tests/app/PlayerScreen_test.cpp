@@ -7,8 +7,9 @@
 #include "app/tlxMainDlg.h"
 #include "tests/app/AppShellSupport.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/platform/display/XServer.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/VirtualScreen.h"
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/display/Screen.h"
@@ -88,21 +89,9 @@ LRESULT CALLBACK HostProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(h, msg, wParam, lParam);
 }
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+using namespace std::chrono_literals;
 
 POINT CentreOnScreen(HWND h) {
     RECT r{};
@@ -122,22 +111,15 @@ RECT ScreenRectOf(HWND h) {
 class PlayerOnScreen : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new tlx::test::XServer;
-        if (!server_->Start(1024, 768))
-            return;
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1); // no GL on a virtual server
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-        screen_ = tlx::display::InstallScreen();
+        screen_ = new tlx::test::VirtualScreen(1024, 768);
     }
     static void TearDownTestSuite() {
-        tlx::display::RemoveScreen();
-        delete server_;
-        server_ = nullptr;
+        delete screen_;
+        screen_ = nullptr;
     }
 
     void SetUp() override {
-        if (!screen_)
+        if (!screen_->Up())
             GTEST_SKIP() << "no X server to show windows on";
         for (const char* tool : {"xdotool", "xwd"})
             if (!tlx::test::HaveProgram(tool))
@@ -183,7 +165,7 @@ protected:
         g_player = &player_;
         player_.SetControls(kIds);
         player_.Attach(host_, videoParent_);
-        PumpUntil([] { return false; }, 150);
+        PumpFor(150ms);
     }
     void TearDown() override {
         if (!host_)
@@ -191,7 +173,7 @@ protected:
         player_.Close();
         g_player = nullptr;
         DestroyWindow(host_);
-        PumpUntil([] { return false; }, 100);
+        PumpFor(100ms);
         UnregisterClass("PlayerTourHost", nullptr);
     }
 
@@ -216,13 +198,13 @@ protected:
     }
     void ClickAndWait(int id, const std::function<bool()>& done) {
         Click(Item(id));
-        EXPECT_TRUE(PumpUntil(done)) << "after a click on control " << id;
+        EXPECT_TRUE(PumpUntil(done, 5s)) << "after a click on control " << id;
     }
 
     tlx::test::Screenshot Shot() {
-        PumpUntil([] { return false; }, 300); // the frame painted and presented
+        PumpFor(300ms); // the frame painted and presented
         tlx::test::Screenshot shot;
-        EXPECT_TRUE(tlx::test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/player " +
+        EXPECT_TRUE(tlx::test::TakeScreenshot(screen_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/player " +
                                                                    std::to_string(getpid()) + ".xwd",
                                               &shot));
         return shot;
@@ -242,15 +224,13 @@ protected:
         return best;
     }
 
-    static tlx::test::XServer* server_;
-    static bool screen_;
+    static tlx::test::VirtualScreen* screen_;
     xMediaPlayer player_;
     HWND host_ = nullptr, videoParent_ = nullptr;
     std::string registry_;
 };
 
-tlx::test::XServer* PlayerOnScreen::server_ = nullptr;
-bool PlayerOnScreen::screen_ = false;
+tlx::test::VirtualScreen* PlayerOnScreen::screen_ = nullptr;
 
 TEST_F(PlayerOnScreen, TheTransportControlsByMouse) {
     const std::string movie = Movie();
@@ -263,13 +243,13 @@ TEST_F(PlayerOnScreen, TheTransportControlsByMouse) {
 
     ClickAndWait(IdPlay, [&] { return player_.GetState() == xMediaPlayer::StatePlaying; });
     EXPECT_FALSE(IsWindowEnabled(Item(IdPlay)));
-    EXPECT_TRUE(PumpUntil([&] { return SendMessage(Item(IdSlider), TBM_GETPOS, 0, 0) > 0; }))
+    EXPECT_TRUE(PumpUntil([&] { return SendMessage(Item(IdSlider), TBM_GETPOS, 0, 0) > 0; }, 5s))
         << "the slider follows the playback";
     EXPECT_NE(Text(IdPosition), "00:00:00.00");
 
     ClickAndWait(IdPause, [&] { return player_.GetState() == xMediaPlayer::StatePaused; });
     const LONGLONG held = player_.GetPosition();
-    PumpUntil([] { return false; }, 400);
+    PumpFor(400ms);
     EXPECT_NEAR(double(player_.GetPosition()), double(held), 0.05 * kSecond) << "paused";
 
     // The slider's thumb dragged to three quarters of the channel seeks there while it moves.
@@ -289,10 +269,10 @@ TEST_F(PlayerOnScreen, TheTransportControlsByMouse) {
     const LONGLONG duration = player_.GetDuration();
     EXPECT_TRUE(PumpUntil([&] {
         return std::abs(double(player_.GetPosition()) - 0.75 * double(duration)) < 0.05 * double(duration);
-    })) << player_.GetPosition();
+    }, 5s)) << player_.GetPosition();
     EXPECT_EQ(player_.GetState(), xMediaPlayer::StatePaused);
     EXPECT_GT(ShownAgainstFfmpeg(movie), 30) << "the frame at the slider's place";
-    EXPECT_TRUE(PumpUntil([&] { return Text(IdPosition) == std::string(PlayerTimeText(player_.GetPosition())); }))
+    EXPECT_TRUE(PumpUntil([&] { return Text(IdPosition) == std::string(PlayerTimeText(player_.GetPosition())); }, 5s))
         << Text(IdPosition);
 
     // Steps of half a second back and forth, each showing its frame.
@@ -338,7 +318,7 @@ TEST_F(PlayerOnScreen, FullScreenAndSnapshotByDoubleClicksOnThePicture) {
     EXPECT_GT(ShownAgainstFfmpeg(movie), 30);
 
     Click(video, 1, 2);
-    ASSERT_TRUE(PumpUntil([&] { return player_.GetStatus(1); })) << "a double click goes full screen";
+    ASSERT_TRUE(PumpUntil([&] { return player_.GetStatus(1); }, 5s)) << "a double click goes full screen";
     const RECT whole = ScreenRectOf(video);
     EXPECT_EQ(whole.left, 0);
     EXPECT_EQ(whole.top, 0);
@@ -347,7 +327,7 @@ TEST_F(PlayerOnScreen, FullScreenAndSnapshotByDoubleClicksOnThePicture) {
     EXPECT_GT(ShownAgainstFfmpeg(movie), 30) << "the frame scaled to the whole screen";
 
     Click(video, 1, 2);
-    ASSERT_TRUE(PumpUntil([&] { return !player_.GetStatus(1); })) << "and back";
+    ASSERT_TRUE(PumpUntil([&] { return !player_.GetStatus(1); }, 5s)) << "and back";
     EXPECT_EQ(GetParent(video), videoParent_);
     EXPECT_EQ(ScreenRectOf(video).left, ScreenRectOf(videoParent_).left);
     EXPECT_GT(ShownAgainstFfmpeg(movie), 30) << "the frame in the video parent again";
@@ -357,7 +337,7 @@ TEST_F(PlayerOnScreen, FullScreenAndSnapshotByDoubleClicksOnThePicture) {
     player_.SetSnapshotFolder(folder.c_str());
     Click(video, 3, 2);
     const std::filesystem::path saved = LinuxPath(folder + "\\Snapshot 001.bmp");
-    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(saved); }));
+    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(saved); }, 5s));
     const auto bmp = testsupport::readBytes(saved);
     ASSERT_GT(bmp.size(), 54u);
     EXPECT_EQ(bmp[0], 'B');
@@ -443,7 +423,7 @@ TEST_F(PlayerOnScreen, TheMainWindowShowsTheMovingPictureOfAPlayedFile) {
         return [&, into](HWND w) {
             box = ScreenRectOf(::GetDlgItem(::GetDlgItem(w, ID_MODE_PLAYER), IDC_PLAYER_VIDEO));
             tlx::test::Screenshot shot;
-            EXPECT_TRUE(tlx::test::TakeScreenshot(server_->Display(), xwd, &shot));
+            EXPECT_TRUE(tlx::test::TakeScreenshot(screen_->Display(), xwd, &shot));
             if (!shot.pixels.empty())
                 *into = AreaOf(shot, box);
         };

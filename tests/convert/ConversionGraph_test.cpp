@@ -604,13 +604,12 @@ TEST_F(ConversionGraph, StopHalfWay) {
     job.videoPin = graphsteps::Pin(source, PINDIR_OUTPUT, 0);
     job.graph = &caller;
     ASSERT_TRUE(p.Convert(job)) << LogText();
-    PumpUntil([&] { return listener.ticks > 0 && p.GetProgress() > 0.19; }, 60);
+    PumpUntil([&] { return listener.ticks > 0 && p.GetProgress() > 0.19; }, std::chrono::seconds(60));
     EXPECT_GT(listener.ticks, 0);
     EXPECT_NEAR(p.GetProgress(), 0.2, 0.01);
     EXPECT_TRUE(p.Stop());
     EXPECT_EQ(p.GetState(), P::StateIdle);
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    PumpUntil([&] { return std::chrono::steady_clock::now() > settle; });
+    testsupport::PumpFor(std::chrono::milliseconds(500));
     EXPECT_EQ(listener.completions, 0);
     EXPECT_FALSE(fs::exists(folder / "stopped.mpg"));
     source->Release();

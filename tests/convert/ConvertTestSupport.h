@@ -7,6 +7,7 @@
 #include "foundation/xLogger.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
+#include "tests/support/PumpUntil.h"
 
 #include <chrono>
 #include <cstdio>
@@ -45,20 +46,8 @@ struct RecordingListener : tlxCompressNotify {
     }
 };
 
-// Dispatches this thread's messages (the graph's events among them) until done() or the time is
-// up; false on the time-out.
-template <class Done> bool PumpUntil(Done done, int seconds = 120) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+// The graph's events arrive as this thread's messages.
+using testsupport::PumpUntil;
 
 // Every entry of the log, one a line (shown when a check fails).
 inline std::string LogText(xLogger& log) {

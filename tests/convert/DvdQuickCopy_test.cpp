@@ -10,6 +10,7 @@
 #include "convert/DvdQuickCopy.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestPaths.h"
 
 #include "platform/user/Render.h"
@@ -20,14 +21,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace dvdtest;
+using namespace std::chrono_literals;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
 
 namespace {
 
@@ -43,22 +49,6 @@ struct Listener : DvdQuickCopy::Notify {
         results = r;
     }
 };
-
-// Dispatches messages until done() or the time is up.
-template <typename Done> bool pumpUntil(Done done, int milliseconds = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // The bytes of chain row of title set n, as libdvdread places its cells in the title VOBs.
 std::vector<uint8_t> chainBytes(const fs::path& volume, int n, int row) {
@@ -123,7 +113,7 @@ TEST_F(QuickCopyTest, CopiedFileEqualsTheChainsCellsAndProgressReaches100) {
             }
         ASSERT_TRUE(copy.Start(job)) << r.volume;
         ASSERT_NE(copy.Progress(), nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return listener.completions > 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return listener.completions > 0; }, 20s));
         const std::vector<uint8_t> want = chainBytes(r.volume, r.title, 0);
         ASSERT_FALSE(want.empty());
         EXPECT_EQ(copy.Total(), int64_t(want.size()));
@@ -161,7 +151,7 @@ TEST_F(QuickCopyTest, TitleThatCannotBeOpenedIsRefused) {
         EXPECT_FALSE(copy.Running()) << r.what;
         EXPECT_EQ(copy.Progress(), nullptr) << r.what;
         EXPECT_FALSE(fs::exists(scratch.path() / "a.mpg")) << r.what;
-        pumpUntil([] { return false; }, 20);
+        PumpFor(20ms);
         EXPECT_EQ(listener.completions, 0) << r.what;
     }
 }
@@ -186,7 +176,7 @@ TEST_F(QuickCopyTest, FullDiskUnwritableDestinationAndEarlyEndFail) {
         Listener listener;
         DvdQuickCopy copy(&listener);
         ASSERT_TRUE(copy.Start(r.job)) << r.what;
-        ASSERT_TRUE(pumpUntil([&] { return listener.completions > 0; })) << r.what;
+        ASSERT_TRUE(PumpUntil([&] { return listener.completions > 0; }, 20s)) << r.what;
         EXPECT_TRUE(listener.failed) << r.what;
         EXPECT_TRUE(listener.results.empty()) << r.what;
         EXPECT_EQ(copy.LastOutcome(), r.outcome) << r.what;
@@ -194,16 +184,19 @@ TEST_F(QuickCopyTest, FullDiskUnwritableDestinationAndEarlyEndFail) {
     }
 }
 
-// A destination the test drains slowly, so that the copy is still running when it is stopped.
+// A destination the test drains slowly, so that the copy is still running when it is stopped. Given
+// `holdAt`, it takes no more than that many bytes until Release(): the copy cannot end before the
+// test lets it, however long this thread takes to look at it.
 class SlowDestination {
 public:
-    explicit SlowDestination(const fs::path& fifo) : path_(fifo) {
+    explicit SlowDestination(const fs::path& fifo, int64_t holdAt = INT64_MAX) : path_(fifo), holdAt_(holdAt) {
         EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         fd_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         drainer_ = std::thread([this] {
             std::vector<char> buffer(4096);
             while (!done_) {
-                ssize_t n = read(fd_, buffer.data(), buffer.size());
+                const int64_t room = holdAt_ - drained_;
+                ssize_t n = room > 0 ? read(fd_, buffer.data(), size_t(std::min<int64_t>(room, 4096))) : 0;
                 if (n > 0)
                     drained_ += n;
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -217,6 +210,7 @@ public:
         drainer_.join();
         close(fd_);
     }
+    void Release() { holdAt_ = INT64_MAX; }
     int64_t drained() {
         done_ = true;
         drainer_.join();
@@ -227,6 +221,7 @@ public:
 private:
     fs::path path_;
     int fd_ = -1;
+    std::atomic<int64_t> holdAt_;
     std::atomic<bool> done_{false};
     std::atomic<int64_t> drained_{0};
     std::thread drainer_;
@@ -237,12 +232,12 @@ TEST_F(QuickCopyTest, StopOnTheProgressWindowEndsTheCopyAsFailedWithWholeBlocks)
     Listener listener;
     DvdQuickCopy copy(&listener);
     ASSERT_TRUE(copy.Start(jobFor(authoredVolume(), 1, scratch.path() / "pipe")));
-    ASSERT_TRUE(pumpUntil([&] { return listener.percents.size() >= 3; }));
+    ASSERT_TRUE(PumpUntil([&] { return listener.percents.size() >= 3; }, 20s));
     dlgArchiveProgress* progress = copy.Progress();
     ASSERT_NE(progress, nullptr);
     SendMessage(progress->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_STOP, BN_CLICKED),
                 reinterpret_cast<LPARAM>(GetDlgItem(progress->m_hWnd, IDC_PROGRESS_STOP)));
-    ASSERT_TRUE(pumpUntil([&] { return listener.completions > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return listener.completions > 0; }, 20s));
     EXPECT_TRUE(listener.failed);
     EXPECT_TRUE(listener.results.empty());
     EXPECT_EQ(copy.LastOutcome(), DvdQuickCopy::Outcome::Stopped);
@@ -255,13 +250,13 @@ TEST_F(QuickCopyTest, CancelReturnsAtOnceAndTheLateCompletionIsIgnored) {
     Listener listener;
     DvdQuickCopy copy(&listener);
     ASSERT_TRUE(copy.Start(jobFor(authoredVolume(), 1, scratch.path() / "pipe")));
-    ASSERT_TRUE(pumpUntil([&] { return !listener.percents.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !listener.percents.empty(); }, 20s));
     const auto start = std::chrono::steady_clock::now();
     copy.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
     EXPECT_FALSE(copy.Running());
     EXPECT_EQ(copy.Progress(), nullptr);
-    pumpUntil([] { return false; }, 100);
+    PumpFor(100ms);
     EXPECT_EQ(listener.completions, 0) << "a completion after Cancel";
     EXPECT_EQ(slow.drained() % DvdQuickCopy::kBlock, 0);
 }
@@ -272,7 +267,7 @@ TEST_F(QuickCopyTest, RequantDvdFailsAtOnceInsteadOfHanging) {
     QuickCopyJob job = jobFor(authoredVolume(), 1, scratch.path() / "requant.mpg");
     job.requantDvd = true;
     ASSERT_TRUE(copy.Start(job));
-    ASSERT_TRUE(pumpUntil([&] { return listener.completions > 0; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return listener.completions > 0; }, 2s));
     EXPECT_TRUE(listener.failed);
     EXPECT_FALSE(copy.Running());
     EXPECT_FALSE(fs::exists(scratch.path() / "requant.mpg"));
@@ -283,17 +278,24 @@ TEST_F(QuickCopyTest, ProgressWindowRenderedInBothLanguages) {
     for (auto [language, file] : {std::pair{UiLanguage::English, "quickcopy_en.png"},
                                   std::pair{UiLanguage::German, "quickcopy_de.png"}}) {
         ApplyUiLanguage(language);
-        SlowDestination slow(scratch.path() / file);
+        // Two blocks taken, then the destination holds until the window has been looked at.
+        SlowDestination slow(scratch.path() / file, 2 * DvdQuickCopy::kBlock);
         Listener listener;
         DvdQuickCopy copy(&listener);
         ASSERT_TRUE(copy.Start(jobFor(authoredVolume(), 1, scratch.path() / file)));
-        ASSERT_TRUE(pumpUntil([&] { return listener.percents.size() >= 3; }));
-        char text[64] = "";
-        GetDlgItemText(copy.Progress()->m_hWnd, IDC_PROGRESS_TEXT, text, sizeof text);
-        EXPECT_STREQ(text, "QuickCopy...");
-        UpdateWindow(copy.Progress()->m_hWnd);
-        const std::string png = std::string(TLX_TEST_BINARY_DIR) + "/" + file;
-        EXPECT_TRUE(tlx::user::RenderWindowToPng(copy.Progress()->m_hWnd, png.c_str()));
+        [&] {
+            // More than the hold, a pipe's buffer and the block in hand.
+            ASSERT_GT(copy.Total(), 4 * DvdQuickCopy::kBlock) << "a title that outlasts the hold";
+            ASSERT_TRUE(PumpUntil([&] { return listener.percents.size() >= 3; }, 20s));
+            ASSERT_NE(copy.Progress(), nullptr) << "the copy is still running";
+            char text[64] = "";
+            GetDlgItemText(copy.Progress()->m_hWnd, IDC_PROGRESS_TEXT, text, sizeof text);
+            EXPECT_STREQ(text, "QuickCopy...");
+            UpdateWindow(copy.Progress()->m_hWnd);
+            const std::string png = std::string(TLX_TEST_BINARY_DIR) + "/" + file;
+            EXPECT_TRUE(tlx::user::RenderWindowToPng(copy.Progress()->m_hWnd, png.c_str()));
+        }();
+        slow.Release();
         copy.Stop();
     }
     ApplyUiLanguage(UiLanguage::English);

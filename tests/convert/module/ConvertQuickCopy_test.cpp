@@ -68,7 +68,7 @@ TEST_F(ConvertDvdTitle, ATitleIsAddedNamedAfterItsFolderAndCopiedAsItIs) {
     EXPECT_EQ(module->Tracks().GetAt(0).source.vobs.GetSize(), 1);
 
     ASSERT_TRUE(module->Start());
-    ASSERT_TRUE(PumpUntil([&] { return !module->Running(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !module->Running(); }, std::chrono::minutes(2)));
     ASSERT_EQ(module->Results().size(), 1u);
     std::string copied;
     ASSERT_TRUE(LinuxPathFromWindows(module->Results()[0].first.file.GetPath(), copied));
@@ -98,7 +98,7 @@ TEST_F(ConvertDvdTitle, CopyProgressCountsBytesAndCancelLeavesThePageIdle) {
     Command(2304);
     EXPECT_FALSE(module->Running());
     // The copy's own end, posted before it stopped, changes nothing.
-    PumpUntil([] { return false; }, 1);
+    testsupport::PumpFor(std::chrono::seconds(1));
     EXPECT_FALSE(module->Running());
     EXPECT_TRUE(module->Results().empty());
     EXPECT_EQ(Ask(module.get(), 1172).text, "");

@@ -142,7 +142,7 @@ protected:
     bool RunBatch(int seconds = 600) {
         if (!module->Start())
             return false;
-        return PumpUntil([&] { return !module->Running(); }, seconds);
+        return PumpUntil([&] { return !module->Running(); }, std::chrono::seconds(seconds));
     }
     std::vector<fs::path> Images(const char* extension) {
         std::vector<fs::path> found;
@@ -389,7 +389,7 @@ TEST_F(ConvertToDisc, CancelWhileEncodingClaimsNothing) {
     module->AddFiles(&files, false);
     Command(1149);
     ASSERT_TRUE(module->Start());
-    ASSERT_TRUE(PumpUntil([&] { return module->Profile().GetPosition() > 0 || !module->Running(); }, 120));
+    ASSERT_TRUE(PumpUntil([&] { return module->Profile().GetPosition() > 0 || !module->Running(); }, std::chrono::seconds(120)));
     ASSERT_TRUE(module->Running()) << "the first file is still being encoded";
     answers = {IDYES};
     Command(2304);

@@ -27,16 +27,6 @@
 
 namespace convmodtest {
 
-// Dispatches messages until done() (true) or the time is up (false).
-inline bool PumpUntil(const std::function<bool()>& done, int seconds = 60) {
-    for (int waited = 0; !done(); waited += 5) {
-        if (waited > seconds * 1000)
-            return false;
-        PumpFor(5);
-    }
-    return true;
-}
-
 // A state request's answers.
 struct RecordingUI : CCmdUI {
     int enabled = -1, checked = -1;

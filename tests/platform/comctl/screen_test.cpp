@@ -1,7 +1,8 @@
 // A list view and a trackbar in a real window on a virtual X screen: clicks and drags made with xdotool
 // reach them as the platform's input and come back as their notifications.
-#include "XServer.h"
 #include "tests/platform/comctl/ParentRecorder.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/VirtualScreen.h"
 
 #include "platform/display/Screen.h"
 
@@ -20,20 +21,11 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        test::Pump();
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
+using testsupport::PumpUntil;
+using namespace std::chrono_literals;
 
 void Settle() {
-    PumpUntil([] { return false; }, 150);
+    testsupport::PumpFor(150ms);
 }
 
 // Runs xdotool while the message loop keeps going, so the program answers as the tool works.
@@ -43,7 +35,7 @@ void XdoTool(const std::vector<std::string>& args) {
     pid_t tool = test::StartProgram(command);
     ASSERT_GT(tool, 0);
     int code = -1;
-    ASSERT_TRUE(PumpUntil([&] { return test::ProgramExited(tool, &code); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return test::ProgramExited(tool, &code); }, 10s));
     ASSERT_EQ(code, 0);
     Settle();
 }
@@ -68,21 +60,14 @@ std::vector<std::string> DragPath(POINT from, POINT to) {
 class ComctlScreen : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new test::XServer;
-        if (!server_->Start(800, 600))
-            return;
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-        screen_ = display::InstallScreen();
+        screen_ = new test::VirtualScreen(800, 600);
     }
     static void TearDownTestSuite() {
-        display::RemoveScreen();
-        delete server_;
-        server_ = nullptr;
+        delete screen_;
+        screen_ = nullptr;
     }
     void SetUp() override {
-        if (!screen_)
+        if (!screen_->Up())
             GTEST_SKIP() << "no X server to show windows on";
         if (!test::HaveProgram("xdotool"))
             GTEST_SKIP() << "xdotool is not installed";
@@ -91,8 +76,7 @@ protected:
         ClientToScreen(h, &p);
         return p;
     }
-    static inline test::XServer* server_ = nullptr;
-    static inline bool screen_ = false;
+    static inline test::VirtualScreen* screen_ = nullptr;
 };
 
 TEST_F(ComctlScreen, ListViewAndTrackbarAnswerRealClicksAndDrags) {

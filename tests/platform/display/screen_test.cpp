@@ -1,7 +1,8 @@
 // Windows on a real (virtual) X screen: what the screen shows, and input made by X tools coming back as
 // the messages a program receives.
-#include "XServer.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/VirtualScreen.h"
 #include "tests/platform/user/TemplateBuilder.h"
 
 #include "platform/display/Screen.h"
@@ -125,37 +126,19 @@ const Seen* FindSeen(HWND h, UINT msg) {
     return nullptr;
 }
 
-// Runs the message loop until `done` holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
+using testsupport::PumpUntil;
+using namespace std::chrono_literals;
 
 void Settle() {
-    PumpUntil([] { return false; }, 150);
+    testsupport::PumpFor(150ms);
 }
 
 class Screen : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new test::XServer;
-        if (!server_->Start(1024, 768))
+        screen_ = new test::VirtualScreen(1024, 768);
+        if (!screen_->Up())
             return;
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1); // no GL on a virtual server
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-        screen_ = display::InstallScreen();
         WNDCLASS wc{};
         wc.lpfnWndProc = TopProc;
         wc.hbrBackground = CreateSolidBrush(kBackground);
@@ -167,12 +150,11 @@ protected:
         RegisterClass(&wc);
     }
     static void TearDownTestSuite() {
-        display::RemoveScreen();
-        delete server_;
-        server_ = nullptr;
+        delete screen_;
+        screen_ = nullptr;
     }
     void SetUp() override {
-        if (!screen_)
+        if (!screen_->Up())
             GTEST_SKIP() << "no X server to show windows on";
         g_seen.clear();
     }
@@ -218,13 +200,11 @@ protected:
                   0);
     }
 
-    static test::XServer* server_;
-    static bool screen_;
+    static test::VirtualScreen* screen_;
     std::vector<HWND> made_;
 };
 
-test::XServer* Screen::server_ = nullptr;
-bool Screen::screen_ = false;
+test::VirtualScreen* Screen::screen_ = nullptr;
 
 // Skips the calling test (a skip inside a helper function would only leave the helper).
 #define NEED_PROGRAM(name)                                                                                         \
@@ -240,7 +220,7 @@ TEST_F(Screen, ClickArrivesAtTheClientPointOfTheWindowUnderIt) {
     POINT at{17, 9};
     ClientToScreen(button, &at);
     Click(at);
-    ASSERT_TRUE(PumpUntil([&] { return FindSeen(dialog, WM_COMMAND) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return FindSeen(dialog, WM_COMMAND) != nullptr; }, 3s));
 
     const Seen* down = FindSeen(button, WM_LBUTTONDOWN);
     const Seen* up = FindSeen(button, WM_LBUTTONUP);
@@ -284,7 +264,7 @@ TEST_F(Screen, ScreenShowsWhatTheDialogPainted) {
 
     test::Screenshot shot;
     const std::string file = std::string(TLX_TEST_BINARY_DIR) + "/dialog.xwd";
-    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), file, &shot));
+    ASSERT_TRUE(test::TakeScreenshot(screen_->Display(), file, &shot));
     ASSERT_EQ(shot.width, 1024);
     ASSERT_EQ(shot.height, 768);
     EXPECT_EQ(shot.At(inside.x, inside.y), faceOnScreen);
@@ -294,7 +274,7 @@ TEST_F(Screen, ScreenShowsWhatTheDialogPainted) {
     // A control that repaints alone updates its part of the screen.
     SetWindowText(edit, "Typed on the screen");
     Settle();
-    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), file, &shot));
+    ASSERT_TRUE(test::TakeScreenshot(screen_->Display(), file, &shot));
     EXPECT_EQ(PixelsNotOnScreen(dialog, shot), 0);
 
     // Moved and made larger, it shows at its new place at its new size.
@@ -302,7 +282,7 @@ TEST_F(Screen, ScreenShowsWhatTheDialogPainted) {
     GetWindowRect(dialog, &r);
     MoveWindow(dialog, 300, 250, r.right - r.left + 40, r.bottom - r.top + 30, TRUE);
     Settle();
-    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), file, &shot));
+    ASSERT_TRUE(test::TakeScreenshot(screen_->Display(), file, &shot));
     EXPECT_EQ(PixelsNotOnScreen(dialog, shot), 0);
     EXPECT_NE(shot.At(inside.x, inside.y), faceOnScreen); // the old place is free
 
@@ -313,7 +293,7 @@ TEST_F(Screen, ScreenShowsWhatTheDialogPainted) {
     EXPECT_EQ(shot.At(inside.x, inside.y), faceOnScreen);
     ShowWindow(dialog, SW_HIDE);
     Settle();
-    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/hidden.xwd", &shot));
+    ASSERT_TRUE(test::TakeScreenshot(screen_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/hidden.xwd", &shot));
     EXPECT_NE(shot.At(inside.x, inside.y), faceOnScreen);
 }
 
@@ -333,7 +313,7 @@ TEST_F(Screen, DrawingFromAnotherThreadReachesTheScreen) {
     painter.join();
     Settle();
     test::Screenshot shot;
-    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/thread.xwd", &shot));
+    ASSERT_TRUE(test::TakeScreenshot(screen_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/thread.xwd", &shot));
     EXPECT_EQ(shot.At(500 + 20, 400 + 10), 0xDC1E1Eu);
     EXPECT_EQ(shot.At(500 + 99, 400 + 59), 0xDC1E1Eu);
     EXPECT_EQ(shot.At(500 + 100, 400 + 60), kBackgroundOnScreen);
@@ -357,7 +337,7 @@ TEST_F(Screen, WindowOfAnotherThreadAppears) {
     HWND h = shown.get_future().get();
     Settle();
     test::Screenshot shot;
-    bool taken = test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/owner.xwd", &shot);
+    bool taken = test::TakeScreenshot(screen_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/owner.xwd", &shot);
     int wrong = taken ? PixelsNotOnScreen(h, shot) : -1;
     seen.set_value();
     owner.join();
@@ -372,7 +352,7 @@ TEST_F(Screen, ShapedWindowShowsOnlyItsRegion) {
     ShowPlainWindow(WS_POPUP, 600, 100, 100, 80, CreateRectRgn(0, 0, 50, 80)); // the left half
 
     test::Screenshot shot;
-    ASSERT_TRUE(test::TakeScreenshot(server_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/shape.xwd", &shot));
+    ASSERT_TRUE(test::TakeScreenshot(screen_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/shape.xwd", &shot));
     EXPECT_EQ(shot.At(610, 140), kBackgroundOnScreen);
     EXPECT_EQ(shot.At(649, 179), kBackgroundOnScreen);
     EXPECT_NE(shot.At(651, 140), kBackgroundOnScreen);
@@ -386,14 +366,14 @@ TEST_F(Screen, TypedKeysBecomeKeysAndCharacters) {
     POINT at{10, 5};
     ClientToScreen(edit, &at);
     Click(at); // the field takes the focus; the pointer rests on the dialog, which then gets the keys
-    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }));
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }, 3s));
     ASSERT_EQ(test::RunProgram({"xdotool", "type", "--delay", "20", "aB3 x"}), 0);
     ASSERT_EQ(test::RunProgram({"xdotool", "key", "BackSpace", "Return"}), 0);
     char text[64] = {};
     EXPECT_TRUE(PumpUntil([&] {
         GetWindowText(edit, text, sizeof text);
         return std::string(text) == "aB3 ";
-    })) << text;
+    }, 3s)) << text;
 }
 
 TEST_F(Screen, WheelTurnsReachTheFocusWindow) {
@@ -412,7 +392,7 @@ TEST_F(Screen, WheelTurnsReachTheFocusWindow) {
             if (s.msg == WM_MOUSEWHEEL && s.hwnd == top)
                 deltas.push_back(static_cast<SHORT>(HIWORD(s.wParam)));
         return deltas.size() == 3;
-    });
+    }, 3s);
     EXPECT_EQ(deltas, (std::vector<int>{120, -120, -120}));
     const Seen* wheel = FindSeen(top, WM_MOUSEWHEEL);
     ASSERT_TRUE(wheel);
@@ -433,7 +413,7 @@ TEST_F(Screen, WindowDraggedByTheProgramFollowsThePointer) {
     pid_t tool = test::StartProgram(drag);
     ASSERT_GT(tool, 0);
     int code = -1;
-    PumpUntil([&] { return test::ProgramExited(tool, &code); }, 10000);
+    PumpUntil([&] { return test::ProgramExited(tool, &code); }, 10s);
     ASSERT_EQ(code, 0);
     Settle();
     RECT r;
@@ -511,7 +491,7 @@ TEST_F(Screen, PopupMenuTakesTheClickOnItsItem) {
     KillTimer(owner, 1);
     ASSERT_GT(tool, 0);
     int code = -1;
-    PumpUntil([&] { return test::ProgramExited(tool, &code); }, 5000);
+    PumpUntil([&] { return test::ProgramExited(tool, &code); }, 5s);
     DestroyMenu(menu);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(chosen, 201);
@@ -521,20 +501,20 @@ TEST_F(Screen, PopupMenuTakesTheClickOnItsItem) {
 TEST_F(Screen, ThirdLevelCharactersOfAGermanKeyboard) {
     NEED_PROGRAM("xdotool");
     NEED_PROGRAM("setxkbmap");
-    ASSERT_EQ(test::RunProgram({"setxkbmap", "-display", server_->Display(), "de"}), 0);
+    ASSERT_EQ(test::RunProgram({"setxkbmap", "-display", screen_->Display(), "de"}), 0);
     HWND button, edit;
     ShowDialog(&button, &edit);
     POINT at{10, 5};
     ClientToScreen(edit, &at);
     Click(at);
-    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }));
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }, 3s));
     ASSERT_EQ(test::RunProgram({"xdotool", "type", "--delay", "30", "z@\\{"}), 0);
     char text[64] = {};
     EXPECT_TRUE(PumpUntil([&] {
         GetWindowText(edit, text, sizeof text);
         return std::string(text) == "z@\\{";
-    })) << text;
-    test::RunProgram({"setxkbmap", "-display", server_->Display(), "us"});
+    }, 3s)) << text;
+    test::RunProgram({"setxkbmap", "-display", screen_->Display(), "us"});
 }
 
 // The screen giving a window the keyboard activates it.
@@ -547,7 +527,7 @@ TEST_F(Screen, WindowGivenTheFocusBecomesActive) {
     for (HWND h : {first, second, first}) {
         const char* name = h == first ? "^Focus one$" : "^Focus two$";
         ASSERT_EQ(test::RunProgram({"xdotool", "search", "--name", name, "windowfocus", "--sync"}), 0);
-        EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == h; })) << name;
+        EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == h; }, 3s)) << name;
     }
 }
 
@@ -613,7 +593,7 @@ TEST_F(Screen, KeySequencesTypeTheirText) {
             }
         }
         char text[64] = {};
-        PumpUntil([] { return false; }, 200);
+        testsupport::PumpFor(200ms);
         GetWindowText(edit, text, sizeof text);
         EXPECT_EQ(std::string(text), c.typed) << c.what;
         EXPECT_GE(GetKeyState(VK_CONTROL), 0) << c.what << ": no Ctrl is left pressed";
@@ -653,7 +633,7 @@ TEST_F(Screen, CloseRequestsAndDroppedFilesReachTheWindow) {
     close.window.windowID = id;
     SDL_PushEvent(&close);
 
-    ASSERT_TRUE(PumpUntil([&] { return FindSeen(top, WM_CLOSE) != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return FindSeen(top, WM_CLOSE) != nullptr; }, 3s));
     std::vector<std::string> names;
     for (const Seen& s : g_seen)
         if (s.msg == WM_DROPFILES && s.hwnd == top)

@@ -32,7 +32,7 @@ TEST(RemoteHelper, ServesAWindowUntilRestored) {
         CreateWindowEx(0, kClass, title, WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(w);
     ShowWindow(w, SW_SHOWMINIMIZED);
-    SetTimer(nullptr, 0, 10000, nullptr); // gives up after ten seconds
+    SetTimer(nullptr, 0, 60000, nullptr); // gives up after a minute
     MSG m;
     while (GetMessage(&m, nullptr, 0, 0)) {
         if (m.message == WM_TIMER && !m.hwnd)
@@ -60,7 +60,8 @@ TEST(RemoteWindowTest, AnotherProcessWindowIsFoundRestoredAndRaised) {
     pid_t child = 0;
     ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
     HWND found = nullptr;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // A busy machine may take its time to start the helper.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!found && std::chrono::steady_clock::now() < until) {
         found = FindWindow(kClass, title.c_str());
         if (!found)

@@ -4,6 +4,8 @@
 
 #include "../FakeFilters.h"
 
+#include "platform/com/Unknown.h"
+
 #include <string>
 #include <vector>
 
@@ -43,6 +45,22 @@ tlx::dshow::ComPtr<IBaseFilter> AddFilter(IGraphBuilder* graph, const CLSID& cls
 HRESULT Link(IGraphBuilder* graph, IBaseFilter* up, int out, IBaseFilter* down, int in, bool direct = false);
 // Runs the graph without a clock until it completes (or 60 s pass), stops it and gives the event.
 long RunToEnd(IGraphBuilder* graph);
+
+// A Sample Grabber's callback that lives on the test's stack: it answers for itself and counts no
+// references; what it does with the samples or buffers is the test's.
+class GrabberCallback : public ISampleGrabberCB {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB)
+            return tlx::com::GiveInterface(static_cast<ISampleGrabberCB*>(this), ppv);
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT SampleCB(double, IMediaSample*) override { return S_OK; }
+    HRESULT BufferCB(double, BYTE*, long) override { return S_OK; }
+};
 
 class MediaGraphTest : public fake::GraphTest {
 protected:

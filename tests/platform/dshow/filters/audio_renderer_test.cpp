@@ -5,6 +5,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/filters/FilterUuids.h"
 #include "platform/user/User.h"
+#include "tests/support/PumpUntil.h"
 
 #include <array>
 #include <chrono>
@@ -55,58 +56,103 @@ TEST_F(MediaGraphTest, AudioRendererPlaysOnItsOwnClockWithItsVolume) {
     graph->Release();
 }
 
+namespace {
+
+// The seconds of sound (48 kHz, 16-bit stereo) in what SDL's disk driver wrote: the frames in which
+// either channel is not silent (the driver writes silence while nothing is queued).
+double SoundIn(const std::string& deviceFile) {
+    std::ifstream in(deviceFile, std::ios::binary);
+    const std::string pcm((std::istreambuf_iterator<char>(in)), {});
+    size_t frames = 0;
+    for (size_t i = 0; i + 4 <= pcm.size(); i += 4)
+        frames += pcm[i] || pcm[i + 1] || pcm[i + 2] || pcm[i + 3];
+    return double(frames) / 48000;
+}
+
+// What a run with a seek while running showed.
+struct SeekRun {
+    double before = 0;  // the sound played before the seek
+    double after = 0;   // and after it
+    double toEnd = 0;   // the graph's clock from the seek to EC_COMPLETE
+    int completions = 0;
+};
+
+// Plays the file from its start (the sound into `device`), seeks to `at` once 0.3 s of sound has
+// been played and runs on until EC_COMPLETE.
+void PlayAndSeek(IGraphBuilder* graph, const std::string& file, const std::string& device, LONGLONG at, SeekRun* run) {
+    std::u16string name = media::Ole(file);
+    ASSERT_EQ(graph->RenderFile(reinterpret_cast<LPCWSTR>(name.c_str()), nullptr), S_OK);
+    auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
+    auto seeking = ComPtr<IGraphBuilder>(graph).As<IMediaSeeking>(IID_IMediaSeeking);
+    auto events = ComPtr<IGraphBuilder>(graph).As<IMediaEventEx>(IID_IMediaEventEx);
+    std::remove(device.c_str());
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    IReferenceClock* syncSource = nullptr;
+    ASSERT_EQ(ComPtr<IGraphBuilder>(graph).As<IMediaFilter>(IID_IMediaFilter)->GetSyncSource(&syncSource), S_OK);
+    auto clock = ComPtr<IReferenceClock>::Adopt(syncSource);
+    ASSERT_TRUE(clock);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return SoundIn(device) >= 0.3; }, std::chrono::seconds(30)));
+    REFERENCE_TIME seekedAt = 0, endedAt = 0;
+    clock->GetTime(&seekedAt);
+    ASSERT_EQ(seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    run->before = SoundIn(device);
+    long code = 0;
+    LONG_PTR p1 = 0, p2 = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!run->completions && std::chrono::steady_clock::now() < giveUp) {
+        if (events->GetEvent(&code, &p1, &p2, 20) == S_OK) {
+            events->FreeEventParams(code, p1, p2);
+            run->completions += code == EC_COMPLETE;
+        }
+        testsupport::DispatchWaiting();
+    }
+    clock->GetTime(&endedAt);
+    run->toEnd = double(endedAt - seekedAt) / 1e7;
+    testsupport::PumpFor(std::chrono::milliseconds(300));
+    while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+        events->FreeEventParams(code, p1, p2);
+        run->completions += code == EC_COMPLETE;
+    }
+    control->Stop();
+    run->after = SoundIn(device) - run->before;
+}
+
+} // namespace
+
 // Both renderers on the audio clock: a seek while running skips ahead, so the file ends early,
-// and EC_COMPLETE still comes once.
+// and EC_COMPLETE still comes once. What was played is measured by what the device played (SDL's
+// disk driver writes it to a file) and by the graph's clock, which follows it, so that a machine
+// too busy to decode in real time does not count.
 TEST_F(MediaGraphTest, PlaybackSeeksWhileRunningAndEndsOnce) {
     SetMerit(CLSID_DSoundRender, MERIT_PREFERRED);
     SetMerit(CLSID_VideoRenderer, MERIT_PREFERRED);
-    std::string file = media::MakeFile(media::FormatNamed("mpeg1"));
-    IGraphBuilder* graph = NewGraph();
-    {
-        std::u16string name = media::Ole(file);
-        ASSERT_EQ(graph->RenderFile(reinterpret_cast<LPCWSTR>(name.c_str()), nullptr), S_OK);
-        auto control = ComPtr<IGraphBuilder>(graph).As<IMediaControl>(IID_IMediaControl);
-        auto seeking = ComPtr<IGraphBuilder>(graph).As<IMediaSeeking>(IID_IMediaSeeking);
-        auto events = ComPtr<IGraphBuilder>(graph).As<IMediaEventEx>(IID_IMediaEventEx);
-        auto started = std::chrono::steady_clock::now();
-        ASSERT_TRUE(SUCCEEDED(control->Run()));
-        auto pumpFor = [](int ms) {
-            auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            MSG msg;
-            while (std::chrono::steady_clock::now() < end)
-                while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-                    DispatchMessage(&msg);
-        };
-        pumpFor(300);
-        LONGLONG at = 15000000; // 1.5 s of 2
-        ASSERT_EQ(seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-        int completions = 0;
-        while (std::chrono::steady_clock::now() - started < std::chrono::seconds(3)) {
-            long code = 0;
-            LONG_PTR p1 = 0, p2 = 0;
-            if (events->GetEvent(&code, &p1, &p2, 10) == S_OK) {
-                events->FreeEventParams(code, p1, p2);
-                completions += code == EC_COMPLETE;
-                if (code == EC_COMPLETE)
-                    break;
-            }
-            pumpFor(10);
-        }
-        double ended = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        pumpFor(300);
-        long code = 0;
-        LONG_PTR p1 = 0, p2 = 0;
-        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
-            events->FreeEventParams(code, p1, p2);
-            completions += code == EC_COMPLETE;
-        }
-        control->Stop();
-        EXPECT_EQ(completions, 1);
-        // 0.3 s played, then the last 0.5 s: well before the two seconds of the whole file.
-        EXPECT_GT(ended, 0.6);
-        EXPECT_LT(ended, 1.6);
+    const std::string file = media::MakeFile(media::FormatNamed("mpeg1")); // 2 s, a tone at 48 kHz in stereo
+    const std::string device = media::ScratchFolder() + "/seek played.raw";
+    const LONGLONG length = 20000000, at = 15000000; // 1.5 s of 2
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", device.c_str(), 1);
+    // A machine so busy that the seek came only near the end is given another try.
+    SeekRun run;
+    for (int attempt = 0; attempt < 4 && (attempt == 0 || run.before > 1.0); ++attempt) {
+        run = SeekRun{};
+        IGraphBuilder* graph = NewGraph();
+        PlayAndSeek(graph, file, device, at, &run);
+        graph->Release();
+        if (HasFatalFailure())
+            break;
     }
-    graph->Release();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_LE(run.before, 1.0) << "no seek while the file was still playing";
+    EXPECT_EQ(run.completions, 1);
+    // 0.3 s played, then the last 0.5 s: the end came no sooner than that on the clock, and after
+    // the seek the device played about that much sound, well short of the rest of the file from
+    // where the seek found it (what was queued ahead of the clock, 0.2 s, may be played after
+    // the seek or not at all).
+    const double rest = double(length - at) / 1e7;
+    EXPECT_GT(run.toEnd, rest - 0.2);
+    EXPECT_GT(run.after, rest - 0.3);
+    EXPECT_LT(run.after, rest + 0.5) << "the seek after " << run.before << " s of sound did not skip";
 }
 
 // The volume and the balance shape what the device plays: SDL's disk driver writes the played

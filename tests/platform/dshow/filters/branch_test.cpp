@@ -15,15 +15,8 @@ using media::RunToEnd;
 
 namespace {
 
-class CountingCallback final : public ISampleGrabberCB {
+class CountingCallback final : public media::GrabberCallback {
 public:
-    HRESULT QueryInterface(REFIID, void** ppv) override {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT SampleCB(double, IMediaSample*) override { return S_OK; }
     HRESULT BufferCB(double, BYTE*, long length) override {
         ++count;
         bytes = length;

@@ -22,16 +22,8 @@ using media::MediaGraphTest;
 namespace {
 
 // Counts what passes a grabber and keeps its times.
-class Counter final : public ISampleGrabberCB {
+class Counter final : public media::GrabberCallback {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB)
-            return GiveInterface(static_cast<ISampleGrabberCB*>(this), ppv);
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT SampleCB(double, IMediaSample* sample) override {
         REFERENCE_TIME start = 0, end = 0;
         std::lock_guard<std::mutex> lock(m_lock);
@@ -43,7 +35,6 @@ public:
         }
         return S_OK;
     }
-    HRESULT BufferCB(double, BYTE*, long) override { return S_OK; }
     long count = 0;
     REFERENCE_TIME lastEnd = 0;                     // the latest end of all
     REFERENCE_TIME lastStart = 0, lastSampleEnd = 0; // the times of the last sample

@@ -45,16 +45,8 @@ struct Unit {
     std::vector<BYTE> bytes;
 };
 
-class Collector final : public ISampleGrabberCB {
+class Collector final : public media::GrabberCallback {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB)
-            return GiveInterface(static_cast<ISampleGrabberCB*>(this), ppv);
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT SampleCB(double, IMediaSample* sample) override {
         REFERENCE_TIME start = -1, end = 0;
         sample->GetTime(&start, &end);
@@ -64,7 +56,6 @@ public:
         units.push_back({start, std::vector<BYTE>(data, data + sample->GetActualDataLength())});
         return S_OK;
     }
-    HRESULT BufferCB(double, BYTE*, long) override { return S_OK; }
     std::vector<Unit> units;
 
 private:

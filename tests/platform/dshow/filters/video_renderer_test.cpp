@@ -4,8 +4,9 @@
 // decoder gives painted as it is, with source and destination rectangles, and the current image;
 // on a virtual X screen, what the screen shows of it before and after a seek.
 #include "MediaFiles.h"
-#include "tests/platform/display/XServer.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/VirtualScreen.h"
 
 #include "platform/com/ComApi.h"
 #include "platform/display/Screen.h"
@@ -22,6 +23,8 @@
 using namespace tlx::dshow;
 using media::Link;
 using media::MediaGraphTest;
+using testsupport::PumpFor;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -50,16 +53,6 @@ struct OwnerWindow {
     const char* name;
     HWND hwnd = nullptr;
 };
-
-void Pump(int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    MSG msg;
-    while (std::chrono::steady_clock::now() < end) {
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 // PSNR of the window's pixels in (0,0,w,h) against packed BGR rows.
 double Psnr(const std::vector<DWORD>& px, int stride, const std::vector<unsigned char>& bgr, int w, int h, int step) {
@@ -182,13 +175,13 @@ TEST_F(MediaGraphTest, VideoRendererPaintsEveryDecodedFormat) {
             OAFilterState state = 0;
             control->Pause();
             ASSERT_EQ(control->GetState(10000, &state), S_OK);
-            Pump(200);
+            PumpFor(200ms);
             EXPECT_GT(media::Psnr(WindowPart(owner, 0, 0, 320, 240), expected), c.minPsnr);
 
             // 160x120 from (100, 60) of the picture at (20, 30) of the window, unscaled.
             ASSERT_EQ(video->SetSourcePosition(100, 60, 160, 120), S_OK);
             ASSERT_EQ(video->SetDestinationPosition(20, 30, 160, 120), S_OK);
-            Pump(200);
+            PumpFor(200ms);
             EXPECT_GT(media::Psnr(WindowPart(owner, 20, 30, 160, 120), Crop(expected, 320, 100, 60, 160, 120)),
                       c.minPsnr);
             EXPECT_EQ(WindowPart(owner, 190, 160, 1, 1), std::vector<unsigned char>(3, 0)); // the border
@@ -235,7 +228,7 @@ TEST_F(MediaGraphTest, VideoRendererPaintsIntoItsOwnersWindow) {
         OAFilterState state = 0;
         control->Pause();
         ASSERT_EQ(control->GetState(10000, &state), S_OK);
-        Pump(300);
+        PumpFor(300ms);
         std::vector<DWORD> px;
         int w = 0, h = 0;
         ASSERT_TRUE(tlx::user::GetWindowPixels(owner, &px, &w, &h));
@@ -244,7 +237,7 @@ TEST_F(MediaGraphTest, VideoRendererPaintsIntoItsOwnersWindow) {
 
         // Half the size: the picture is scaled into the rectangle, the rest is the border colour.
         ASSERT_EQ(video->SetDestinationPosition(0, 0, 160, 120), S_OK);
-        Pump(200);
+        PumpFor(200ms);
         ASSERT_TRUE(tlx::user::GetWindowPixels(owner, &px, &w, &h));
         EXPECT_GT(Psnr(px, w, expected, 160, 120, 2), 15.0);
         EXPECT_EQ(px[size_t(200) * size_t(w) + 250] & 0xFFFFFF, 0u);
@@ -252,7 +245,7 @@ TEST_F(MediaGraphTest, VideoRendererPaintsIntoItsOwnersWindow) {
         HWND child = GetWindow(owner, GW_CHILD);
         ASSERT_TRUE(child);
         SendMessage(child, WM_LBUTTONDOWN, 0, 0);
-        Pump(100);
+        PumpFor(100ms);
         EXPECT_EQ(g_drained.size(), 1u);
 
         // Full screen takes the window out of its owner to cover the screen, and back.
@@ -299,7 +292,7 @@ TEST_F(MediaGraphTest, VideoRendererIgnoresSamplesShorterThanTheirPicture) {
         OAFilterState state = 0;
         control->Pause();
         ASSERT_EQ(control->GetState(10000, &state), S_OK);
-        Pump(200);
+        PumpFor(200ms);
         EXPECT_EQ(WindowPart(owner, 32, 24, 1, 1), (std::vector<unsigned char>{0, 0xFF, 0}));
         long size = 0;
         EXPECT_EQ(video->GetCurrentImage(&size, nullptr), E_UNEXPECTED);
@@ -318,15 +311,12 @@ extern "C" const char* __lsan_default_suppressions() {
 // On a real (virtual) screen: the picture where the destination rectangle puts it inside the
 // renderer's window, the border around it, and after a paused seek the frame asked for.
 TEST_F(MediaGraphTest, VideoRendererOnTheScreenShowsTheDecodedFrames) {
-    tlx::test::XServer server;
-    if (!server.Start(800, 600))
-        GTEST_SKIP() << "no X server to show windows on";
     if (!tlx::test::HaveProgram("xwd"))
         GTEST_SKIP() << "xwd is not installed";
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("SDL_RENDER_DRIVER", "software", 1);
-    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    ASSERT_TRUE(tlx::display::InstallScreen());
+    tlx::test::VirtualScreen screen(800, 600);
+    if (screen.Display().empty())
+        GTEST_SKIP() << "no X server to show windows on";
+    ASSERT_TRUE(screen.Up());
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
@@ -339,10 +329,10 @@ TEST_F(MediaGraphTest, VideoRendererOnTheScreenShowsTheDecodedFrames) {
     const std::string shotFile = std::string(TLX_TEST_BINARY_DIR) + "/renderer " + std::to_string(getpid()) + ".xwd";
     // The screen's pixels of a w x h part at (x, y), as blue, green, red bytes by row from the top.
     auto shown = [&](int x, int y, int w, int h) {
-        Pump(300);
+        PumpFor(300ms);
         tlx::test::Screenshot shot;
         std::vector<unsigned char> bgr;
-        if (!tlx::test::TakeScreenshot(server.Display(), shotFile, &shot))
+        if (!tlx::test::TakeScreenshot(screen.Display(), shotFile, &shot))
             return bgr;
         for (int row = 0; row < h; ++row)
             for (int col = 0; col < w; ++col) {
@@ -385,5 +375,4 @@ TEST_F(MediaGraphTest, VideoRendererOnTheScreenShowsTheDecodedFrames) {
     graph->Release();
     DestroyWindow(owner);
     UnregisterClass("ScreenRendererOwner", nullptr);
-    tlx::display::RemoveScreen();
 }
