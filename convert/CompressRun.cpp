@@ -5,6 +5,7 @@
 #include "convert/tlxCompressProfile.h"
 
 #include "foundation/DebugTrace.h"
+#include "platform/win32/FileApi.h"
 #include "platform/win32/SyncApi.h"
 
 void tlxCompressProfile::BeginJob(const ConvertJob& job) {
@@ -84,11 +85,18 @@ void tlxCompressProfile::GetState(CString& name, double& progress) {
 }
 
 void tlxCompressProfile::EndGraph() {
-    if (!graph)
-        return;
-    graph->Stop();
-    graph->Release();
-    graph = nullptr;
+    if (graph) {
+        graph->Stop();
+        graph->Release();
+        graph = nullptr;
+    }
+    RemoveListFile();
+}
+
+void tlxCompressProfile::RemoveListFile() {
+    if (!m_listFile.IsEmpty())
+        DeleteFile(m_listFile);
+    m_listFile.Empty();
 }
 
 bool tlxCompressProfile::Stop() {

@@ -326,10 +326,12 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
         audio = job.audioPin;
     } else if (dvdSource.isDVDSource) {
         if (dvdSource.vobs.GetSize() > 0) {
+            RemoveListFile();
             if (!dvdSource.WriteListFile("Generating DVD List File")) {
                 convertlog::ErrorRes(5016, dvdSource.listfile);
                 return -1;
             }
+            m_listFile = dvdSource.listfile;
             dvdSource.targetfolder = job.destination.GetDirectory();
         }
         DbgTrace(1, "Adding Dvd Source");

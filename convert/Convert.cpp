@@ -87,6 +87,7 @@ tlxCompressProfile::tlxCompressProfile() {
 
 tlxCompressProfile::~tlxCompressProfile() {
     m_dvdCopy.reset(); // its worker ends before the hook it reports to
+    RemoveListFile();
     if (m_grabberHook) {
         m_grabberHook->Detach();
         m_grabberHook->Release();

@@ -236,8 +236,11 @@ private:
     int BuildSourceSection(ConvertJob& job, IPin*& video, IPin*& audio);
     int BuildAudioSection(IGraphBuilder* graph, IPin* audio);
     void OnCopyComplete(bool failed);
+    // Deletes the VOB list file the job's source section wrote, once its graph no longer reads it.
+    void RemoveListFile();
     GrabberHook* m_grabberHook = nullptr; // one reference of the profile's
     std::unique_ptr<CopyHook> m_copyHook;
+    CString m_listFile; // the list file this profile wrote for the running job
     std::unique_ptr<DvdQuickCopy> m_dvdCopy;
     IGraphBuilder* m_sectionGraph = nullptr; // the graph a compression section is built in
     IPin* m_sourceVideo = nullptr;           // the source section's pins (its filters hold them)

@@ -148,7 +148,10 @@ void tlxConvertTrack::Stream::Serialize(CArchive& ar) {
 
 tlxConvertTrack::tlxConvertTrack() : thumbnail(std::make_unique<xDib>()), smallThumbnail(std::make_unique<xDib>()) {}
 
-tlxConvertTrack::~tlxConvertTrack() = default;
+tlxConvertTrack::~tlxConvertTrack() {
+    if (!m_listFile.IsEmpty())
+        DeleteFile(m_listFile);
+}
 
 tlxCompressProfile& tlxConvertTrack::Profile() {
     if (tlxConvertModule* module = ConvertModule())
@@ -294,6 +297,10 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
     if (source.isDVDSource) {
         if (!source.WriteListFile("Generating DVD List File for thumbnail"))
             return false;
+        // Only the newest list is the track's; one it wrote before is no longer needed.
+        if (!m_listFile.IsEmpty())
+            DeleteFile(m_listFile);
+        m_listFile = source.listfile;
         // The grabber reads the title's first VOB: what its pins show decides.
         const CString first = source.vobs.GetSize() > 0 ? source.vobs[0] : opened;
         grabber.OpenFile(first, &videoPin, &audioPin);

@@ -108,6 +108,8 @@ private:
     CString TextOfColumn(int column);
     bool DrawCell(xDrawRequest* request);
 
+    // The VOB list file SetSource wrote for the title: the track's video file while the track lives.
+    CString m_listFile;
     // Values handed to the list model by GetProperty stay here until the next request.
     double m_lengthSeconds = 0;
     int64_t m_sizeValue = 0;

@@ -6,6 +6,7 @@
 #include "disc/MenuStillPicture.h"
 
 #include "foundation/DebugTrace.h"
+#include "platform/win32/FileApi.h"
 
 #include <cstring>
 
@@ -90,6 +91,14 @@ bool tlxArchiveMenu::CreateMenu(const std::vector<iThumbSource*>& sources, int p
 
 CString tlxArchiveMenu::GetMenuFile() {
     return m_projectType == 0 || m_projectType == 1 ? m_muxFile.GetPath() : m_videoFile.GetPath();
+}
+
+void tlxArchiveMenu::RemoveMenuFiles() {
+    for (xFilePath* file : {&m_videoFile, &m_muxFile}) {
+        if (!file->IsEmpty())
+            DeleteFile(file->GetPath());
+        *file = xFilePath();
+    }
 }
 
 bool tlxArchiveMenu::Preview() {

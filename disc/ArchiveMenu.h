@@ -25,6 +25,10 @@ public:
     virtual bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) = 0;
     // The video file for DVD-Video, else the multiplexed file.
     virtual CString GetMenuFile() = 0;
+    // The folder the menu files are made in: the program's temporary folder.
+    virtual void SetTempDir(const CString& folder) = 0;
+    // Deletes the files the last CreateMenu made; they are temporary, needed only by the image run.
+    virtual void RemoveMenuFiles() = 0;
     virtual void Serialize(CArchive& ar) = 0;
     virtual void Release() = 0;
 };
@@ -65,7 +69,8 @@ public:
     // builder) as message 0x8001; false when composing failed.
     bool Preview();
     void SetPreviewWindow(HWND window) { m_previewWindow = window; }
-    void SetTempDir(const CString& folder) { m_tempDir = folder; }
+    void SetTempDir(const CString& folder) override { m_tempDir = folder; }
+    void RemoveMenuFiles() override;
     // The last composed picture (owned), or null.
     MenuStillPicture* Picture() const { return m_picture.get(); }
 

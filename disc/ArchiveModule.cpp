@@ -43,7 +43,7 @@ void tlxArchiveModule::RefreshFolders() {
     if (m_folderSource)
         m_folders = m_folderSource();
     if (m_menu)
-        static_cast<tlxArchiveMenu*>(m_menu)->SetTempDir(m_folders.tempDir);
+        m_menu->SetTempDir(m_folders.tempDir);
 }
 
 void tlxArchiveModule::SetDefaults() {
@@ -119,6 +119,17 @@ CString tlxArchiveModule::JobImageFile() const {
 
 bool tlxArchiveModule::ImageCreate() {
     RefreshFolders();
+    // The job's start menu (a conversion brings its own) is made in the temporary folder too, and its
+    // files go when the run ends, however it ends, like the run's other temporary files.
+    struct MenuFiles {
+        iArchiveMenu* menu;
+        ~MenuFiles() {
+            if (menu)
+                menu->RemoveMenuFiles();
+        }
+    } menuFiles{m_job.menu};
+    if (m_job.menu)
+        m_job.menu->SetTempDir(m_folders.tempDir);
     m_log.Info("ImageCreate %s", (LPCSTR)JobImageFile());
     switch (m_job.projectType) {
     case PROJECT_VCD:

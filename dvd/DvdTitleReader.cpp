@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <iostream>
 
 namespace mpdx {
 
@@ -131,8 +130,8 @@ int DvdTitleReader::selectPgc(int row) {
         else
             ranges.push_back(r);
     }
-    std::cerr << "startblock " << ranges.front().start << ", endblock " << ranges.back().end - 1
-              << (ranges.size() > 1 ? " (" + std::to_string(ranges.size()) + " ranges)" : std::string()) << "\n";
+    LogSink(log_).line(LogLevelDebug, "startblock ", ranges.front().start, ", endblock ", ranges.back().end - 1,
+                       ranges.size() > 1 ? " (" + std::to_string(ranges.size()) + " ranges)" : std::string());
     ranges_ = std::move(ranges);
     range_ = 0;
     enterRange();

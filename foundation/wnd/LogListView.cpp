@@ -1,6 +1,6 @@
 #include "foundation/wnd/LogListView.h"
 
-HIMAGELIST PrepareLogList(xDataList& list) {
+HIMAGELIST PrepareLogList(xDataList& list, const CString* titles) {
     HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR16 | ILC_MASK, 3, 1);
     for (LPCSTR icon : {IDI_INFORMATION, IDI_WARNING, IDI_ERROR}) // the image index is the level
         ImageList_AddIcon(images, LoadIcon(nullptr, icon));
@@ -16,7 +16,7 @@ HIMAGELIST PrepareLogList(xDataList& list) {
         column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         column.fmt = c.format;
         column.cx = c.width;
-        column.pszText = const_cast<LPSTR>(c.title);
+        column.pszText = const_cast<LPSTR>(titles && !titles[index].IsEmpty() ? (LPCSTR)titles[index] : c.title);
         column.iSubItem = index;
         list.SendMessage(LVM_INSERTCOLUMN, WPARAM(index++), reinterpret_cast<LPARAM>(&column));
     }

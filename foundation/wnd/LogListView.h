@@ -5,5 +5,6 @@
 #include "foundation/wnd/xDataList.h"
 
 // Sets up the list (already attached to its window) and returns the image list it shows, which the
-// caller destroys after the list.
-HIMAGELIST PrepareLogList(xDataList& list);
+// caller destroys after the list. `titles` names the three columns in the user's language; null: the
+// English names.
+HIMAGELIST PrepareLogList(xDataList& list, const CString* titles = nullptr);

@@ -1,5 +1,5 @@
 // The log window: its rows follow the log, closing it only hides it and it can be opened again, the
-// list fills the window at any size, and pictures of it in both languages.
+// list fills the window at any size, and pictures of it and its column headers in both languages.
 #include "app/dlgLog.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -117,7 +119,9 @@ TEST_F(LogWindowTest, RenderedInBothLanguages) {
         UiLanguage language;
         const char* caption;
         const char* file;
-    } rows[] = {{UiLanguage::English, "Log", "log_en.png"}, {UiLanguage::German, "Protokoll", "log_de.png"}};
+        std::vector<std::string> headers;
+    } rows[] = {{UiLanguage::English, "Log", "log_en.png", {"Description", "Error", "Time"}},
+                {UiLanguage::German, "Protokoll", "log_de.png", {"Beschreibung", "Fehler", "Zeit"}}};
     log_.Log(xLogger::LevelWarning, "Disc almost full", "Burn");
     log_.Log(xLogger::LevelError, "Cannot open C:\\Videos\\clip.mpg", "Convert");
     for (auto& r : rows) {
@@ -127,6 +131,17 @@ TEST_F(LogWindowTest, RenderedInBothLanguages) {
         char text[64] = "";
         dlg.GetWindowText(text, sizeof text);
         EXPECT_STREQ(text, r.caption);
+        std::vector<std::string> headers;
+        for (int i = 0; i < 3; ++i) {
+            char header[64] = "";
+            LVCOLUMN column{};
+            column.mask = LVCF_TEXT;
+            column.pszText = header;
+            column.cchTextMax = sizeof header;
+            if (dlg.List().SendMessage(LVM_GETCOLUMN, WPARAM(i), reinterpret_cast<LPARAM>(&column)))
+                headers.push_back(header);
+        }
+        EXPECT_EQ(headers, r.headers);
         UpdateWindow(dlg.m_hWnd);
         std::string png = std::string(TLX_TEST_BINARY_DIR) + "/" + r.file;
         ASSERT_TRUE(tlx::user::RenderWindowToPng(dlg.m_hWnd, png.c_str()));

@@ -88,6 +88,12 @@ TEST_F(DvdTitleConversion, TitleToVcdAndToAnAuthoredDvd) {
         const std::string streams = Capture("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate "
                                             "-of csv=p=0 '" + listener.files[0].first + "' | sed 's/,*$//' | grep -v -e dvd_nav -e '^$'");
         EXPECT_EQ(streams, c.streams);
+        // The VOB list the job's graph read is gone with the job.
+        std::vector<std::string> lists;
+        for (const auto& entry : fs::directory_iterator(scratch.path() / "temp"))
+            if (entry.path().filename().string().rfind("DVDSrc_", 0) == 0)
+                lists.push_back(entry.path().filename().string());
+        EXPECT_EQ(lists, std::vector<std::string>{});
     }
     // The DVD program stream authored into a disc folder again.
     std::vector<LogLine> lines;

@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <fstream>
+#include <memory>
 
 namespace {
 using namespace disctest;
@@ -114,8 +115,10 @@ TEST_F(DvdFixture, ImageWithAStartMenuPlaysEveryTitleFromTheMenu) {
     // The menu with the tracks' thumbnails, to be looked at.
     WriteBitmapPng(static_cast<tlxArchiveMenu*>(module.m_menu)->Picture()->Bitmap(),
                    (std::string(TLX_TEST_BINARY_DIR) + "/dvd-start-menu.png").c_str());
-    // Two tracks were demultiplexed into files of their own, and those are gone again.
+    // Two tracks were demultiplexed into files of their own, and those are gone again, as are the
+    // start menu's files.
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_EQ(leftovers("menu_"), std::vector<std::string>{});
 
     int status = 0;
     const std::string verified = capture("isovfy " + quote(image()), &status);
@@ -130,6 +133,31 @@ TEST_F(DvdFixture, ImageWithAStartMenuPlaysEveryTitleFromTheMenu) {
     EXPECT_EQ(w.chapters, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(w.buttons, 3);
     EXPECT_EQ(w.menuStills, 4); // before every title and after the last
+}
+
+TEST_F(DvdFixture, AConversionsOwnStartMenuIsMadeInTheTemporaryFolderAndRemoved) {
+    // The conversion page's builder was made before any folder was known: the archive gives it the
+    // temporary folder, so nothing lands in the working folder.
+    add(programStream("testsrc"));
+    add(programStream("smptebars"));
+    std::unique_ptr<iArchiveMenu, void (*)(iArchiveMenu*)> menu(CreateArchiveMenu(log, ""),
+                                                                 [](iArchiveMenu* m) { m->Release(); });
+    ArchiveJob job;
+    for (int i = 0; i < module.m_tracks.GetCount(); ++i)
+        job.tracks.push_back(&module.m_tracks.GetAt(i));
+    job.menu = menu.get();
+    const fs::path working = scratch.path() / "working", before = fs::current_path();
+    fs::create_directories(working);
+    fs::current_path(working);
+    const bool made = module.DoArchive(&job);
+    fs::current_path(before);
+    EXPECT_TRUE(made) << testing::PrintToString(entries(log));
+    EXPECT_TRUE(fs::is_empty(working));
+    EXPECT_EQ(leftovers("menu_"), std::vector<std::string>{});
+    const Walk w = walk(image(), 2);
+    EXPECT_EQ(w.failure, "");
+    EXPECT_EQ(w.buttons, 2);
+    EXPECT_EQ(w.chapters, (std::vector<int>{1, 2}));
 }
 
 TEST_F(DvdFixture, WithoutAStartMenuTheTitlesPlayInTurn) {

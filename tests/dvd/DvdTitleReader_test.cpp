@@ -176,6 +176,26 @@ TEST(DvdTitleReaderTest, UnreadableTitleSetKeepsTheOthersInTheirSlots) {
     EXPECT_NE(logging.titleSet(2), nullptr);
 }
 
+TEST(DvdTitleReaderTest, ChosenChainGoesToTheDebugLogNotToStandardError) {
+    ScratchFolder work;
+    const fs::path volume = copyOf(referenceSet(Reference::Ntsc), work);
+    std::vector<std::pair<int, std::string>> logged;
+    static std::vector<std::pair<int, std::string>>* sink = &logged;
+    mpdx::DvdTitleReader reader([](int level, const char* text) { return sink->emplace_back(level, text), 0; });
+    ASSERT_EQ(reader.readIfos((volume / "VIDEO_TS").string()), 0);
+    reader.openTitleSet(1, true);
+    logged.clear();
+    testing::internal::CaptureStderr();
+    reader.selectPgc(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::vector<Cell> chain = chainsOf(volume, 1).at(0);
+    const std::string first = "startblock " + std::to_string(chain.front().first) + ", endblock ";
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].first, int(mpdx::LogLevelDebug));
+    EXPECT_EQ(logged[0].second.rfind(first, 0), 0u) << logged[0].second;
+    sink = nullptr;
+}
+
 TEST(DvdTitleReaderTest, LowerCaseFolderIsRead) {
     ScratchFolder work;
     const fs::path volume = copyOf(referenceSet(Reference::Ntsc), work);

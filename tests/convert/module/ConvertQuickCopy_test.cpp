@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace convmodtest;
 
@@ -41,6 +43,15 @@ protected:
         };
         Command(1902);
     }
+    // The VOB list files in the temporary folder.
+    std::vector<std::string> Lists() const {
+        std::vector<std::string> lists;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(LinuxPath(folder + "\\Temp"), ec))
+            if (entry.path().filename().string().rfind("DVDSrc_", 0) == 0)
+                lists.push_back(entry.path().filename().string());
+        return lists;
+    }
     fs::path volume;
     bool quickCopy = true;
 };
@@ -61,11 +72,15 @@ TEST_F(ConvertDvdTitle, ATitleIsAddedNamedAfterItsFolderAndCopiedAsItIs) {
     EXPECT_EQ(title.length, 30000000);
     EXPECT_NE(title.smallThumbnail->Bits(), nullptr);
     EXPECT_EQ(std::string(title.GetDisplayText(0)), "VIDEO_TS in " + WindowsPathFromLinux(volume.string()));
+    const std::vector<std::string> lists = Lists();
+    EXPECT_EQ(lists.size(), 1u);
 
-    // Added again: the same element, its VOB list that of the new choice.
+    // Added again: the same element, its VOB list that of the new choice, the list written before gone.
     Command(1223);
     ASSERT_EQ(module->Tracks().GetCount(), 1);
     EXPECT_EQ(module->Tracks().GetAt(0).source.vobs.GetSize(), 1);
+    EXPECT_EQ(Lists().size(), 1u);
+    EXPECT_NE(Lists(), lists);
 
     ASSERT_TRUE(module->Start());
     ASSERT_TRUE(PumpUntil([&] { return !module->Running(); }, std::chrono::minutes(2)));
@@ -76,6 +91,11 @@ TEST_F(ConvertDvdTitle, ATitleIsAddedNamedAfterItsFolderAndCopiedAsItIs) {
     const auto bytes = testsupport::readBytes(copied);
     ASSERT_GT(bytes.size(), 2048u * 10);
     EXPECT_EQ(bytes[3], 0xBA) << "a program stream";
+
+    // The title's list stays while the title is in the list and goes with it.
+    EXPECT_EQ(Lists().size(), 1u);
+    module->Tracks().RemoveAll();
+    EXPECT_EQ(Lists(), std::vector<std::string>{});
 }
 
 TEST_F(ConvertDvdTitle, CopyProgressCountsBytesAndCancelLeavesThePageIdle) {
