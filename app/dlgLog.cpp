@@ -18,12 +18,7 @@ dlgLog::~dlgLog() {
 BOOL dlgLog::OnInitDialog() {
     CDialog::OnInitDialog();
     m_list.SubclassDlgItem(IDC_LOG_LIST, this);
-    // The column headers in the chosen language.
-    CString titles[3];
-    const UINT ids[3] = {IDS_LOG_DESCRIPTION, IDS_LOG_ERROR, IDS_LOG_TIME};
-    for (int i = 0; i < 3; ++i)
-        titles[i].LoadString(ids[i]);
-    m_images = PrepareLogList(m_list, titles);
+    m_images = PrepareLogList(m_list);
     m_log.Attach(&m_list, true);
     return TRUE;
 }

@@ -144,9 +144,6 @@
 #define IDS_DECODER_LOWER 2605
 #define IDS_DECODER_HIGHER 2606
 // The log window's column headers.
-#define IDS_LOG_DESCRIPTION 3401
-#define IDS_LOG_ERROR 3402
-#define IDS_LOG_TIME 3403
 
 // Commands of the main and tray menus
 #define ID_FOLDERS 240

@@ -5,6 +5,5 @@
 #include "foundation/wnd/xDataList.h"
 
 // Sets up the list (already attached to its window) and returns the image list it shows, which the
-// caller destroys after the list. `titles` names the three columns in the user's language; null: the
-// English names.
-HIMAGELIST PrepareLogList(xDataList& list, const CString* titles = nullptr);
+// caller destroys after the list. The column headers come from the string table in the user's language.
+HIMAGELIST PrepareLogList(xDataList& list);

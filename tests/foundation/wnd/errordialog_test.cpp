@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,14 +88,28 @@ TEST(CDlgError, PicturesInBothLanguages) {
         LCID lcid;
         const char* caption;
         const char* file;
-    } cases[] = {{MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT), "Error", "error_dialog_en.png"},
-                 {MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT), "Fehler", "error_dialog_de.png"}};
+        std::vector<std::string> headers;
+    } cases[] = {{MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT), "Error", "error_dialog_en.png",
+                  {"Description", "Error", "Time"}},
+                 {MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT), "Fehler", "error_dialog_de.png",
+                  {"Beschreibung", "Fehler", "Zeit"}}};
     int opened = 0;
     for (const Case& c : cases) {
         SetThreadLocale(c.lcid);
         g_whileOpen = [&](CDlgError& dialog) {
             ++opened;
             EXPECT_EQ(Text(dialog.m_hWnd), c.caption);
+            std::vector<std::string> headers;
+            for (int i = 0; i < 3; ++i) {
+                char header[64] = "";
+                LVCOLUMN column{};
+                column.mask = LVCF_TEXT;
+                column.pszText = header;
+                column.cchTextMax = sizeof header;
+                if (dialog.List().SendMessage(LVM_GETCOLUMN, WPARAM(i), reinterpret_cast<LPARAM>(&column)))
+                    headers.push_back(header);
+            }
+            EXPECT_EQ(headers, c.headers);
             dialog.SendMessage(WM_COMMAND, IDC_ERROR_MORE, 0);
             tlx::test::Pump();
             std::string path = std::string(TLX_TEST_BINARY_DIR) + "/" + c.file;
