@@ -5,6 +5,7 @@
 #include "resources/resource.h"
 #include "tests/platform/mfc/wnd/WndTest.h"
 #include "tests/platform/user/InputDriver.h"
+#include "tests/support/ListColumns.h"
 #include "tests/support/TestPaths.h"
 
 #include "platform/comctl/CommCtrl.h"
@@ -131,17 +132,7 @@ TEST_F(LogWindowTest, RenderedInBothLanguages) {
         char text[64] = "";
         dlg.GetWindowText(text, sizeof text);
         EXPECT_STREQ(text, r.caption);
-        std::vector<std::string> headers;
-        for (int i = 0; i < 3; ++i) {
-            char header[64] = "";
-            LVCOLUMN column{};
-            column.mask = LVCF_TEXT;
-            column.pszText = header;
-            column.cchTextMax = sizeof header;
-            if (dlg.List().SendMessage(LVM_GETCOLUMN, WPARAM(i), reinterpret_cast<LPARAM>(&column)))
-                headers.push_back(header);
-        }
-        EXPECT_EQ(headers, r.headers);
+        EXPECT_EQ(testsupport::ColumnHeaders(dlg.List().m_hWnd, 3), r.headers);
         UpdateWindow(dlg.m_hWnd);
         std::string png = std::string(TLX_TEST_BINARY_DIR) + "/" + r.file;
         ASSERT_TRUE(tlx::user::RenderWindowToPng(dlg.m_hWnd, png.c_str()));

@@ -1,6 +1,7 @@
 // The error dialog opened by the log: its text, the log list behind "...>>", one dialog at a time; and
 // its picture in both languages.
 #include "foundation/wnd/CDlgError.h"
+#include "tests/support/ListColumns.h"
 #include "tests/support/TestPaths.h"
 
 #include "resources/ErrorDialogIds.h"
@@ -99,17 +100,7 @@ TEST(CDlgError, PicturesInBothLanguages) {
         g_whileOpen = [&](CDlgError& dialog) {
             ++opened;
             EXPECT_EQ(Text(dialog.m_hWnd), c.caption);
-            std::vector<std::string> headers;
-            for (int i = 0; i < 3; ++i) {
-                char header[64] = "";
-                LVCOLUMN column{};
-                column.mask = LVCF_TEXT;
-                column.pszText = header;
-                column.cchTextMax = sizeof header;
-                if (dialog.List().SendMessage(LVM_GETCOLUMN, WPARAM(i), reinterpret_cast<LPARAM>(&column)))
-                    headers.push_back(header);
-            }
-            EXPECT_EQ(headers, c.headers);
+            EXPECT_EQ(testsupport::ColumnHeaders(dialog.List().m_hWnd, 3), c.headers);
             dialog.SendMessage(WM_COMMAND, IDC_ERROR_MORE, 0);
             tlx::test::Pump();
             std::string path = std::string(TLX_TEST_BINARY_DIR) + "/" + c.file;
