@@ -120,6 +120,8 @@ const char* WaveTagName(DWORD tag) {
     case 0x2000: return "MEDIASUBTYPE_AC3";
     case 0x2001: return "MEDIASUBTYPE_DTS";
     case 0xF1AC: return "MEDIASUBTYPE_FLAC";
+    case 0x674F: return "MEDIASUBTYPE_Vorbis";
+    case 0x704F: return "MEDIASUBTYPE_Opus";
     default: return nullptr;
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/filters/FilterUuids.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tlx::dshow {
@@ -46,6 +47,9 @@ const CodecEntry kCodecs[] = {
     {AV_CODEC_ID_WMAV1, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_WMAudioV1, 0x160},
     {AV_CODEC_ID_WMAV2, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_WMAudioV2, 0x161},
     {AV_CODEC_ID_FLAC, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_FLAC, 0xF1AC},
+    // The sound FFmpeg puts into Matroska and WebM files by default.
+    {AV_CODEC_ID_VORBIS, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_Vorbis, 0x674F},
+    {AV_CODEC_ID_OPUS, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_Opus, 0x704F},
     {AV_CODEC_ID_COOK, AVMEDIA_TYPE_AUDIO, &MEDIASUBTYPE_COOK, 0x2004},
     {AV_CODEC_ID_DVD_SUBTITLE, AVMEDIA_TYPE_SUBTITLE, &MEDIASUBTYPE_DVD_SUBPICTURE, 0},
 };
@@ -114,6 +118,14 @@ AVCodecID CodecOfSubtype(const GUID& subtype) {
         if (*e.subtype == subtype)
             return e.codec;
     return AV_CODEC_ID_NONE;
+}
+
+std::vector<AVCodecID> TableCodecs() {
+    std::vector<AVCodecID> codecs;
+    for (const CodecEntry& e : kCodecs)
+        if (std::find(codecs.begin(), codecs.end(), e.codec) == codecs.end())
+            codecs.push_back(e.codec);
+    return codecs;
 }
 
 const BITMAPINFOHEADER* BitmapHeaderOf(const AM_MEDIA_TYPE& mt) {

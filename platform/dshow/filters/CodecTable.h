@@ -17,6 +17,8 @@ namespace tlx::dshow {
 GUID SubtypeOfCodec(AVCodecID codec, AVMediaType kind);
 // The codec of a subtype; AV_CODEC_ID_NONE when none.
 AVCodecID CodecOfSubtype(const GUID& subtype);
+// Every codec the table describes, once each, in the table's order.
+std::vector<AVCodecID> TableCodecs();
 
 // The media type describing a stream's parameters; false when its codec has no subtype.
 bool MediaTypeFromParameters(const AVCodecParameters* par, AVRational frameRate, AM_MEDIA_TYPE* mt);

@@ -49,13 +49,7 @@ std::vector<std::pair<GUID, GUID>> StreamTypes(std::initializer_list<GUID> subty
 // The compressed subtypes of the codec table, by major type.
 std::vector<std::pair<GUID, GUID>> CompressedTypes(const GUID& major, AVMediaType kind) {
     std::vector<std::pair<GUID, GUID>> types;
-    const AVCodecID codecs[] = {AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MJPEG, AV_CODEC_ID_DVVIDEO,
-                                AV_CODEC_ID_MPEG4, AV_CODEC_ID_H264, AV_CODEC_ID_WMV1, AV_CODEC_ID_WMV2,
-                                AV_CODEC_ID_WMV3, AV_CODEC_ID_MSMPEG4V3, AV_CODEC_ID_RV10, AV_CODEC_ID_RV20,
-                                AV_CODEC_ID_MP2, AV_CODEC_ID_MP3, AV_CODEC_ID_AC3, AV_CODEC_ID_DTS,
-                                AV_CODEC_ID_PCM_DVD, AV_CODEC_ID_AAC, AV_CODEC_ID_WMAV1, AV_CODEC_ID_WMAV2,
-                                AV_CODEC_ID_FLAC, AV_CODEC_ID_COOK};
-    for (AVCodecID c : codecs) {
+    for (AVCodecID c : TableCodecs()) {
         GUID sub = SubtypeOfCodec(c, kind);
         if (sub != GUID_NULL && avcodec_find_decoder(c) && (kind == AVMEDIA_TYPE_AUDIO) == (major == MEDIATYPE_Audio) &&
             CodecOfSubtype(sub) == c && avcodec_get_type(c) == kind)

@@ -1,0 +1,142 @@
+// Files of every kind FFmpeg commonly writes (each with settings of its own: picture size, frame
+// rate, sound rate and channels), converted to VCD, SVCD and DVD: each program stream holds the
+// target's video at the TV system's picture size and MPEG audio, lasts as long as its source and
+// decodes without an error.
+#include "convert/tlxCompressProfile.h"
+
+#include "platform/win32/DrivePaths.h"
+#include "tests/convert/ConversionEngineTest.h"
+#include "tests/support/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using P = tlxCompressProfile;
+
+std::string Quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+struct Kind {
+    const char* name; // the test's name
+    const char* file;
+    const char* picture; // the lavfi test picture's size and rate
+    const char* sound;   // sine options
+    const char* codecs;  // the rest of FFmpeg's command line
+    int32_t tv;          // the TV system converted to
+};
+
+const Kind kKinds[] = {
+    {"Mp4Mpeg4PartTwoAac", "sp.mp4", "size=640x480:rate=30000/1001", "frequency=523:sample_rate=44100",
+     "-ac 2 -c:v mpeg4 -profile:v 0 -c:a aac", P::TvPal},
+    {"Mp4H264Aac", "avc.mp4", "size=480x270:rate=24", "frequency=659:sample_rate=48000", "-ac 2", P::TvNtsc},
+    {"MkvH264Vorbis", "avc.mkv", "size=320x240:rate=25", "frequency=784:sample_rate=44100", "-ac 2", P::TvPal},
+    {"MovH264Aac", "avc.mov", "size=400x300:rate=30", "frequency=330:sample_rate=32000", "", P::TvPal},
+    {"WmvMsMpeg4Wma", "msmpeg4.wmv", "size=352x288:rate=15", "frequency=392:sample_rate=22050", "", P::TvPal},
+    {"AviMjpegPcm", "mjpeg.avi", "size=512x384:rate=30000/1001", "frequency=440:sample_rate=44100",
+     "-ac 2 -c:v mjpeg -q:v 8 -c:a pcm_u8", P::TvNtsc},
+    {"AviMpeg4Mp3", "mpeg4.avi", "size=320x180:rate=25", "frequency=494:sample_rate=44100", "-ac 2", P::TvPal},
+    {"AviDv", "dv.avi", "size=720x480:rate=30000/1001", "frequency=587:sample_rate=48000",
+     "-ac 2 -c:v dvvideo -pix_fmt yuv411p -c:a pcm_s16le", P::TvNtsc},
+    {"Mpeg1Ps", "mpeg1.mpg", "size=352x240:rate=30000/1001", "frequency=698:sample_rate=44100", "-ac 2", P::TvNtsc},
+    {"Mpeg2Ps", "mpeg2.mpg", "size=544x576:rate=25", "frequency=880:sample_rate=48000",
+     "-c:v mpeg2video -b:v 3M -c:a mp2 -b:a 192k", P::TvPal},
+    {"VobAc3", "ac3.vob", "size=720x576:rate=25", "frequency=988:sample_rate=48000",
+     "-ac 2 -c:v mpeg2video -b:v 5M -c:a ac3 -f vob", P::TvPal},
+};
+
+constexpr double kSeconds = 2.5;
+
+fs::path Source(const Kind& k) {
+    std::ostringstream make;
+    make << "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=" << k.picture << " -f lavfi -i sine=" << k.sound
+         << " -t " << kSeconds << " " << k.codecs << " ";
+    const std::string command = make.str();
+    return testsupport::cachedMedia(command + k.file, [&](const fs::path& work) {
+               testsupport::runTool({"ffmpeg"}, command + Quoted(work / k.file));
+           }) /
+           k.file;
+}
+
+// "key=value" lines ffprobe prints for the entries asked for.
+std::string Probe(const fs::path& file, const std::string& entries) {
+    return Capture("ffprobe -v error -show_entries " + entries + " -of default=nw=1 " + Quoted(file));
+}
+
+double Duration(const fs::path& file) {
+    const std::string text = Probe(file, "format=duration");
+    const size_t at = text.find("duration=");
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 9);
+}
+
+class SourceKinds : public ConversionEngineTest, public testing::WithParamInterface<Kind> {
+protected:
+    testsupport::ScratchFolder scratch;
+};
+
+TEST_P(SourceKinds, ConvertToEveryDiscFormat) {
+    const Kind& k = GetParam();
+    const fs::path source = Source(k);
+    const double seconds = Duration(source);
+    ASSERT_GT(seconds, 2.0);
+    const bool ntsc = k.tv == P::TvNtsc;
+    struct Target {
+        const char* name;
+        int32_t format;
+        std::string video; // codec, width (DVD: 704 or 720), height
+    } targets[] = {
+        {"VCD", P::FormatVCD, ntsc ? "mpeg1video 352x240" : "mpeg1video 352x288"},
+        {"SVCD", P::FormatSVCD, ntsc ? "mpeg2video 480x480" : "mpeg2video 480x576"},
+        {"DVD", P::FormatDVD, ntsc ? "mpeg2video 720x480" : "mpeg2video 720x576"},
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(std::string(k.file) + " to " + t.name);
+        P p;
+        p.VideoFormat = t.format;
+        p.TVStandard = k.tv;
+        ConvertJob job;
+        job.source = WindowsPathFromLinux(source.string()).c_str();
+        job.destination = WindowsPathFromLinux((scratch.path() / (std::string(t.name) + ".mpg")).string()).c_str();
+        job.listener = &listener;
+        job.resetTotals = true;
+        ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+        ASSERT_FALSE(listener.failed) << LogText();
+        ASSERT_EQ(listener.files.size(), 1u) << LogText();
+        const fs::path out = listener.files[0].first;
+        std::string video = Probe(out, "stream=codec_name,width,height -select_streams v");
+        std::string got;
+        {
+            std::istringstream lines(video);
+            std::string line, codec, width, height;
+            while (std::getline(lines, line)) {
+                if (line.rfind("codec_name=", 0) == 0)
+                    codec = line.substr(11);
+                else if (line.rfind("width=", 0) == 0)
+                    width = line.substr(6);
+                else if (line.rfind("height=", 0) == 0)
+                    height = line.substr(7);
+            }
+            // A DVD picture is 720 or 704 wide: the narrower one where the source is.
+            if (t.format == P::FormatDVD && width == "704")
+                width = "720";
+            got = codec + " " + width + "x" + height;
+        }
+        EXPECT_EQ(got, t.video);
+        EXPECT_EQ(Probe(out, "stream=codec_name -select_streams a"), "codec_name=mp2\n");
+        EXPECT_NEAR(Duration(out), seconds, 0.5);
+        EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -f null - 2>&1"), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SourceKinds, testing::ValuesIn(kKinds),
+                         [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+
+} // namespace
+
