@@ -53,7 +53,10 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         ctx->rc_max_rate = s.maxrate;
         ctx->rc_min_rate = s.minrate;
         ctx->rc_buffer_size = int(s.bufferBits);
-        ctx->rc_initial_buffer_occupancy = int(s.bufferBits * 3 / 4);
+        // The multiplexer decodes a variable-rate stream's first picture after a run-in of about
+        // 80 ms (some 100 KB of a DVD): a first picture larger than the 3/8 of the buffer that
+        // arrives by then would be late. A constant-rate stream's run-in is longer.
+        ctx->rc_initial_buffer_occupancy = int(s.vbr ? s.bufferBits * 3 / 8 : s.bufferBits * 3 / 4);
         // The one-pass rate control guesses the first frames' sizes blind (the first P-frame of a
         // detailed picture comes out at several times its share) and pulls the running total back
         // to the average only as hard as the bit-rate tolerance says. FFmpeg's default tolerance is
@@ -69,6 +72,13 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         // The rate control's floor is a lambda; it follows the quantiser floor.
         av_opt_set_int(ctx->priv_data, "lmin", int64_t(ctx->qmin) * FF_QP2LAMBDA, 0);
         ctx->qmax = 31;
+        // A picture of dense fine detail (grain, noise) can be larger than the video buffer even at
+        // the coarsest quantiser; it would overrun the players' buffer and the multiplexer would
+        // drop it. Trellis quantisation with a lambda allowed far beyond that quantiser lets the
+        // rate control, and its re-encoding of a picture that does not fit, drop coefficients
+        // until the picture fits the buffer at the format's peak rate.
+        ctx->trellis = 1;
+        av_opt_set_int(ctx->priv_data, "lmax", FF_LAMBDA_MAX, 0);
         av_opt_set_int(ctx->priv_data, "noise_reduction", s.noiseReduction, 0);
         ctx->thread_count = 2;
         // Display aspect 4:3 or 16:9 whatever the coded size.
@@ -79,7 +89,6 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
             ctx->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
         if (s.quality) {
             av_opt_set(ctx->priv_data, "mbd", "rd", 0);
-            ctx->trellis = 1;
         }
         if (s.svcdScanOffset)
             av_opt_set_int(ctx->priv_data, "scan_offset", 1, 0);
