@@ -11,6 +11,7 @@
 #include "convert/DvdTitleSelection.h"
 #include "convert/tlxConvertModule.h"
 #include "mpeg/MplexDriver.h"
+#include "tests/convert/ConvertTestSupport.h"
 #include "tests/platform/comctl/DialogScript.h"
 
 #include "platform/comctl/CommCtrl.h"
@@ -87,13 +88,28 @@ size_t Colours(HWND window, RECT r) {
     return seen.size();
 }
 
-TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
-    ScratchRun run("conversion_page");
+// What every run of the program here needs: no error boxes, the media filters, no sound device,
+// the multiplexer beside the tests.
+void PrepareRun() {
     ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
     tlx::dshow::RegisterClasses();
     ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+}
+
+// The program started with the built skins, converting into the run's home; its conversion module.
+tlxConvertModule* StartApp(tlxApp& app, const ScratchRun& run) {
+    app.m_skinsFolder = BuiltSkins().c_str();
+    if (!app.StartUp())
+        return nullptr;
+    GetOptions().m_MovieDir = (run.home().folder() + "\\Movies").c_str();
+    return dynamic_cast<tlxConvertModule*>(app.ConvertModule());
+}
+
+TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
+    ScratchRun run("conversion_page");
+    ASSERT_NO_FATAL_FAILURE(PrepareRun());
     const std::string mpeg = MadeMedia("page clip.mpg", "-f lavfi -i testsrc=size=720x576:rate=25:duration=6 -f lavfi "
                                                         "-i sine=duration=6 -c:v mpeg2video -c:a mp2 -f vob");
     const std::string avi = MadeMedia("page clip.avi", "-f lavfi -i testsrc2=size=352x288:rate=25:duration=2 -f lavfi "
@@ -101,11 +117,8 @@ TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
     const auto volume = dvdtest::referenceSet(dvdtest::Reference::Pal);
 
     tlxApp app;
-    app.m_skinsFolder = BuiltSkins().c_str();
-    ASSERT_TRUE(app.StartUp());
-    auto* module = dynamic_cast<tlxConvertModule*>(app.ConvertModule());
+    tlxConvertModule* module = StartApp(app, run);
     ASSERT_NE(module, nullptr);
-    GetOptions().m_MovieDir = (run.home().folder() + "\\Movies").c_str();
     module->services.selectDvdTitle = [&](CDVDSource& source, CString& chosen, std::vector<CString>& vobs, int) {
         chosen = WindowsPathFromLinux((volume / "VIDEO_TS").string()).c_str();
         source.title = 1;
@@ -175,6 +188,69 @@ TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
     });
     EXPECT_TRUE(app.RunMainWindow());
     EXPECT_EQ(script.done, 5);
+    app.ExitInstance();
+}
+
+// An MP4 of MPEG-4 Part 2 video (Simple Profile) with AAC-LC sound, chosen in the open dialog,
+// converted to DVD with the action "image": the converted file holds the picture and the sound,
+// and the image holds it as a title of the clip's length.
+TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
+    ScratchRun run("conversion_page_mp4");
+    ASSERT_NO_FATAL_FAILURE(PrepareRun());
+    const std::string mp4 = MadeMedia("page clip.mp4", "-f lavfi -i testsrc=size=480x360:rate=20 -f lavfi -i "
+                                                      "sine=frequency=300:sample_rate=32000 -t 3 -c:v mpeg4 "
+                                                      "-profile:v 0 -c:a aac -profile:a aac_low");
+    const std::string probe = Capture("ffprobe -v error -show_entries stream=codec_tag_string,profile -of csv=p=0 '" +
+                                      LinuxPath(mp4) + "'");
+    ASSERT_EQ(probe, "Simple Profile,mp4v\nLC,mp4a\n");
+
+    tlxApp app;
+    tlxConvertModule* module = StartApp(app, run);
+    ASSERT_NE(module, nullptr);
+    module->services.ask = [](const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+
+    HWND page = nullptr;
+    std::unique_ptr<tlx::test::DialogScript> dialog;
+    PageScript script({
+        {nullptr,
+         [&](HWND w) {
+             page = ::GetDlgItem(w, ID_MODE_CONVERT);
+             dialog = std::make_unique<tlx::test::DialogScript>(std::vector<tlx::test::DialogScript::Step>{
+                 tlx::test::Type(kFileName, mp4), tlx::test::Press(IDOK)});
+             SendMessage(page, WM_COMMAND, 1216, 0); // "Add Movie File"
+             dialog.reset();
+         }},
+        {[&] { return module->Tracks().GetCount() == 1; },
+         [&](HWND) {
+             SendMessage(page, WM_COMMAND, 1902, 0); // DVD
+             SendMessage(page, WM_COMMAND, 1149, 0); // the action "image"
+             SendMessage(page, WM_COMMAND, 2258, 0); // Convert
+             EXPECT_TRUE(module->Running());
+         }},
+        {[&] { return !module->Running() && !module->Imaging(); }, // converted, and the image made
+         [&](HWND w) {
+             Render(w, "conversion_page_mp4.png");
+             SendMessage(w, WM_CLOSE, 0, 0);
+         }},
+    });
+    EXPECT_TRUE(app.RunMainWindow());
+    EXPECT_EQ(script.done, 3);
+    std::string errors;
+    for (int i = 0; i < app.GetCount(); ++i)
+        errors += std::string(app.GetItemText(i, 0)) + "\n";
+    ASSERT_EQ(module->Results().size(), 1u) << errors;
+    const std::string converted = LinuxPath(std::string(module->Results()[0].first.file.GetPath()));
+    const std::string streams = "ffprobe -v error -of default=nw=1 '" + converted + "' -show_entries stream=";
+    EXPECT_EQ(Capture(streams + "codec_name,height -select_streams v"), "codec_name=mpeg2video\nheight=576\n");
+    EXPECT_EQ(Capture(streams + "codec_name -select_streams a"), "codec_name=mp2\n");
+    std::vector<std::filesystem::path> images;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(LinuxPath(run.home().folder())))
+        if (e.path().extension() == ".iso")
+            images.push_back(e.path());
+    ASSERT_EQ(images.size(), 1u) << errors;
+    const auto titles = dvdtest::lsdvd(images[0]);
+    ASSERT_EQ(titles.size(), 1u) << errors;
+    EXPECT_NEAR(std::stod(titles[0].length.substr(6)), 3.0, 0.5) << titles[0].length;
     app.ExitInstance();
 }
 
