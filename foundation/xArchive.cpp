@@ -26,13 +26,13 @@ struct DepthGuard {
 };
 
 // Reads exactly `size` bytes into a new block.  Large sizes are read in slices into a
-// growing block, so a forged size on a short stream fails at the stream's end instead of
-// allocating what the size claims.
+// growing block (each slice as large as what was read before it), so a forged size on a short
+// stream fails at the stream's end instead of allocating what the size claims.
 BYTE* ReadBytes(CArchive& ar, int size) {
-    const int slice = 1 << 20;
     std::unique_ptr<BYTE[]> data;
     int have = 0;
     while (have < size) {
+        const int slice = have < (1 << 16) ? 1 << 16 : have;
         int n = size - have < slice ? size - have : slice;
         std::unique_ptr<BYTE[]> grown(new BYTE[static_cast<size_t>(have) + static_cast<size_t>(n)]);
         if (have > 0)

@@ -15,7 +15,12 @@ namespace {
 struct Scratch {
     std::string path;
     Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tlx-fuzz-XXXXXX").string();
+        // Files made per input cost least in memory: the shared-memory folder unless TMPDIR says otherwise.
+        std::error_code ec;
+        const std::filesystem::path base = !std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm", ec)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "tlx-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("cannot make a scratch folder");
         path = pattern;

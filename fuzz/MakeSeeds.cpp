@@ -1,13 +1,22 @@
 // Writes the seed corpus of every fuzz target, each made by the program's own writers (archives,
-// item files, information files, the muxer, the resource compiler, the registry) from small
-// hand-made inputs.  Usage: tlx_fuzz_seeds <output folder> <checkout folder>
+// item files, information files, the muxer, the resource compiler, the registry, the picture kit,
+// the image mastering's descriptors) from small hand-made inputs.  Usage: tlx_fuzz_seeds <output folder> <checkout folder>
 #include "SampleList.h"
 
+#include "convert/EncodingOptionsFile.h"
+#include "convert/tlxCompressProfile.h"
 #include "dvd/IfoWriter.h"
+#include "dvd/IsoDescriptors.h"
+#include "dvd/UdfDescriptors.h"
 #include "foundation/ItemFile.h"
 #include "foundation/iArchive.h"
 #include "foundation/xArchive.h"
 #include "mpeg/MuxContext.h"
+#include "platform/com/MemoryStream.h"
+#include "platform/dshow/FilterGraph.h"
+#include "platform/dshow/GraphFile.h"
+#include "platform/dshow/filters/Decoder.h"
+#include "platform/imaging/CxImage.h"
 #include "platform/mfc/CMemFile.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/RegistryFile.h"
@@ -258,6 +267,101 @@ void resourceSeeds(const fs::path& checkout) {
         seed("image", picture, fileBytes(checkout / "tests/tools/rc" / picture));
 }
 
+// ---- cue sheets, over the fuzz target's own track files a.bin (10 sectors) and b.bin (150) ----
+
+void cueSeeds() {
+    seedText("cue", "two files.cue",
+             "REM made by hand\r\nCATALOG 0000000000000\r\nFILE \"a.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n"
+             "    FLAGS DCP\r\n    INDEX 01 00:00:00\r\nFILE b.bin BINARY\r\n  TRACK 02 AUDIO\r\n"
+             "    PREGAP 00:02:00\r\n    INDEX 01 00:00:00\r\n  TRACK 03 AUDIO\r\n    INDEX 00 00:01:00\r\n"
+             "    INDEX 01 00:01:20\r\n    POSTGAP 00:00:10\r\n");
+    seedText("cue", "one track.cue", "FILE b.bin BINARY\n TRACK 01 MODE1/2352\n  TITLE \"Holiday\"\n  INDEX 01 00:00:05\n");
+}
+
+// ---- a skin: pictures by the picture kit's encoder, and its settings ----
+
+void skinSeeds() {
+    CxImage colour;
+    colour.Create(8, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            colour.SetPixel(x, y, DWORD(0x203040 * (x + 1) + 0x10 * y));
+    const std::vector<BYTE> rgb = colour.Encode();
+    seed("skin", "element.bmp", Bytes(rgb.begin(), rgb.end()));
+    colour.GrayScale(); // as a zone map: grey levels
+    const std::vector<BYTE> grey = colour.Encode();
+    seed("skin", "zones.bmp", Bytes(grey.begin(), grey.end()));
+    seedText("skin", "skin.ini",
+             "[Module]\nTextColor=E2DCD8\nDisabledTextColor=0x706762\n\n[ListView]\nFocusTextColor=FFFFFF\n"
+             "[Common]\nFont=DejaVu Sans\n[GroupBox]\nBorderAlpha=110\nBackgroundAlpha=-36\n");
+}
+
+// ---- DVD title sets: information files and a VOB by the engines' writers ----
+
+void vobSeeds(const Bytes& vob) {
+    using namespace mpdx;
+    const auto input = [&](const Bytes& ifo) {
+        Bytes b = {uint8_t(ifo.size() >> 8), uint8_t(ifo.size())};
+        b.insert(b.end(), ifo.begin(), ifo.end());
+        b.insert(b.end(), vob.begin(), vob.end());
+        return b;
+    };
+    seed("vob", "vob only", input({}));
+    const fs::path vts = g_out / "ifo" / "vts.ifo";
+    if (fs::exists(vts))
+        seed("vob", "title set", input(fileBytes(vts)));
+}
+
+// ---- UDF and ISO 9660 descriptors of an image header ----
+
+void udfSeeds() {
+    using namespace mpdx;
+    std::vector<uint8_t> header(size_t(kPartitionStart + 8) * kUdfSector, 0);
+    const ImageTime now{2024, 5, 17, 12, 30, 0, 120};
+    buildVolumeDescriptors(header.data(), now);
+    buildFileSet(header.data(), now);
+    putIsoVolumeDescriptors(header.data(), 21, 25, now);
+    putFolderEntry(header.data() + size_t(kPartitionStart + kRootEntryBlock) * kUdfSector, kRootEntryBlock, 0, 2,
+                   40, kRootEntryBlock + 1, now);
+    for (uint32_t sector : {16u, kMainSequenceSector, kMainSequenceSector + 2, kPartitionStart + kRootEntryBlock})
+        seed("udf", "sector_" + std::to_string(sector),
+             Bytes(header.begin() + sector * kUdfSector, header.begin() + (sector + 1) * kUdfSector));
+}
+
+// ---- encoding-options files by the options writer, and DVD list files ----
+
+void optionsSeeds() {
+    const fs::path file = g_out / "options.txpf";
+    tlxCompressProfile profile;
+    if (!SaveEncodingOptionsFile(&profile, WindowsPathFromLinux(file.string()).c_str()))
+        fail("cannot save an encoding-options file");
+    seed("options", "options.txpf", fileBytes(file));
+    fs::remove(file);
+    seedText("options", "dvd.lst", "Z:\\dvd\\VIDEO_TS\\VTS_01_1.VOB\r\nZ:\\dvd\\VIDEO_TS\\VTS_01_2.VOB\r\n\r\n");
+}
+
+// ---- a saved filter graph by the graph's writer ----
+
+void graphSeeds() {
+    auto* graph = static_cast<IGraphBuilder*>(tlx::dshow::CreateFilterGraph());
+    IUnknown* filters[] = {tlx::dshow::CreateInfiniteTee(), tlx::dshow::CreateColourConverter()};
+    const char16_t* names[] = {u"Tee", u"Colour \"converter\""};
+    for (int i = 0; i < 2; ++i) {
+        IBaseFilter* filter = nullptr;
+        filters[i]->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+        graph->AddFilter(filter, names[i]);
+        filter->Release();
+        filters[i]->Release();
+    }
+    auto bytes = std::make_shared<std::vector<BYTE>>();
+    IStream* stream = new tlx::com::MemoryStream(bytes);
+    if (FAILED(tlx::dshow::SaveGraph(graph, stream)))
+        fail("cannot save a filter graph");
+    stream->Release();
+    graph->Release();
+    seed("graph", "two filters.grf", Bytes(bytes->begin(), bytes->end()));
+}
+
 void registrySeeds() {
     using namespace tlx::win32;
     RegNode root;
@@ -317,6 +421,12 @@ int main(int argc, char** argv) {
     seed("mux", "program", muxInput(4, Bytes(), dvd));
 
     ifoSeeds();
+    vobSeeds(dvd);
+    cueSeeds();
+    skinSeeds();
+    udfSeeds();
+    optionsSeeds();
+    graphSeeds();
     resourceSeeds(argv[2]);
     registrySeeds();
     iniSeeds();

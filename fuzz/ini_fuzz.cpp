@@ -1,4 +1,5 @@
-// Ini files: every section and key listed, then each read as text (whole and cut short) and number.
+// Ini files: every section and key listed, then the first keys of the first sections each read as
+// text (whole and cut short) and number.
 #include "FuzzSupport.h"
 
 #include "platform/win32/Profile.h"
@@ -14,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int asked = 0;
     for (const char* s = sections.data(); *s && asked < 8; s += std::strlen(s) + 1, ++asked) {
         GetPrivateProfileString(s, nullptr, "", keys.data(), static_cast<DWORD>(keys.size()), file);
-        for (const char* k = keys.data(); *k; k += std::strlen(k) + 1) {
+        // Each call reads the file afresh; eight keys of a section show every lookup path.
+        int keysAsked = 0;
+        for (const char* k = keys.data(); *k && keysAsked < 8; k += std::strlen(k) + 1, ++keysAsked) {
             GetPrivateProfileString(s, k, "none", value.data(), static_cast<DWORD>(value.size()), file);
             GetPrivateProfileString(s, k, "none", value.data(), 3, file);
             GetPrivateProfileInt(s, k, -1, file);

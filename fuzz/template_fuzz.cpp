@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "platform/user/Dialog.h"
+#include "platform/user/Display.h"
 #include "platform/user/Menus.h"
 #include "platform/user/User.h"
 #include "platform/win32/Resource.h"
@@ -20,6 +21,9 @@ INT_PTR CALLBACK Quiet(HWND, UINT, WPARAM, LPARAM) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A small screen: a window's drawing surface is bounded by it, so every input paints little.
+    static const bool screen = (tlx::user::SetScreenSize(320, 240), true);
+    (void)screen;
     static std::vector<BYTE> held; // resources must outlive their registration
     held.assign(data, data + size);
     const TlxResourceRecord records[] = {

@@ -7,7 +7,7 @@
 namespace mpdx {
 
 BufferedWriter::BufferedWriter(ByteSink& sink, int64_t capacity)
-    : sink(sink), buffer(size_t(std::max<int64_t>(capacity, 1))) {}
+    : sink(sink), capacity(std::max<int64_t>(capacity, 1)) {}
 
 BufferedWriter::~BufferedWriter() {
     flush();
@@ -25,11 +25,13 @@ int64_t BufferedWriter::write(const void* bytes, int64_t n) {
     if (broken || closed || n <= 0)
         return 0;
     const auto* p = static_cast<const uint8_t*>(bytes);
-    const int64_t capacity = int64_t(buffer.size());
     if (held + n > capacity && !flush())
         return 0;
     if (n >= capacity) // too large to hold: straight through
         return deliver(p, n) ? n : 0;
+    // The buffer grows with what it holds, so a short output never costs the whole capacity.
+    if (held + n > int64_t(buffer.size()))
+        buffer.resize(size_t(std::min(capacity, std::max({held + n, 2 * int64_t(buffer.size()), kFirstBlock}))));
     std::memcpy(buffer.data() + held, p, size_t(n));
     held += n;
     return n;

@@ -35,8 +35,11 @@ public:
 private:
     bool deliver(const uint8_t* bytes, int64_t n);
 
+    static constexpr int64_t kFirstBlock = int64_t(1) << 16;
+
     ByteSink& sink;
-    std::vector<uint8_t> buffer;
+    int64_t capacity;
+    std::vector<uint8_t> buffer; // grown up to the capacity as bytes are held
     int64_t held = 0;
     int64_t handedOn = 0;
     bool broken = false;

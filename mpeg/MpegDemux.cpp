@@ -136,7 +136,6 @@ int DemuxRun::setUp(DemuxTrack* list) {
             return 1;
         }
         track.name = t->outputFile;
-        track.buffer.resize(OutputBlock);
         if (t->argCount == 4) {
             report.print("Scanning for stream id's, press control-c to quit ...\n");
             if (!substreams)
@@ -427,6 +426,9 @@ bool DemuxRun::flushTrack(Track& t) {
 bool DemuxRun::put(Track& t, const uint8_t* data, int n) {
     while (n > 0) {
         const int m = std::min(n, OutputBlock - t.fill);
+        // The block grows with what it holds, so a short track never costs a whole block.
+        if (t.fill + m > int(t.buffer.size()))
+            t.buffer.resize(size_t(std::min(OutputBlock, std::max({t.fill + m, 2 * int(t.buffer.size()), 4096}))));
         std::copy(data, data + m, t.buffer.begin() + t.fill);
         t.fill += m;
         data += m;

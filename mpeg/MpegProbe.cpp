@@ -18,13 +18,16 @@ bool startCodeAt(const uint8_t* p, uint8_t code) {
 
 // Reads up to 128 KiB from the start of an existing file: the count read, or a probe error.
 int readHead(const char* path, std::unique_ptr<uint8_t[]>& head) {
-    head.reset(new (std::nothrow) uint8_t[HeadSize]);
-    if (!head)
-        return ProbeNoMemory;
     File file;
     if (!file.open(path, FileMode::Read, FileShare::ReadWrite))
         return ProbeCannotOpen;
-    return static_cast<int>(std::max<int64_t>(file.read(head.get(), HeadSize), 0));
+    // A short file needs no more than its size (a size that cannot be read: the whole head).
+    const int64_t size = file.size();
+    const int want = size >= 0 && size < HeadSize ? static_cast<int>(size) + 1 : HeadSize;
+    head.reset(new (std::nothrow) uint8_t[want]);
+    if (!head)
+        return ProbeNoMemory;
+    return static_cast<int>(std::max<int64_t>(file.read(head.get(), want), 0));
 }
 
 } // namespace

@@ -70,7 +70,10 @@ int MuxContext::openStreams(const MuxInput& in) {
         } else {
             continue;
         }
-        auto* buffer = new InputBuffer(source, kInputBufferSize);
+        // A stream held in memory fits a buffer of twice its size, the look-ahead's reserve included.
+        const int capacity = d.data && d.size >= 1 ? int(std::min<int64_t>(kInputBufferSize, 2 * size + 4096))
+                                                   : kInputBufferSize;
+        auto* buffer = new InputBuffer(source, capacity);
         pes::PacketStream* stream = createStream(d.kind, buffer, d.start, timing);
         if (!stream) {
             delete buffer;

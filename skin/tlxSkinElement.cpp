@@ -3,6 +3,7 @@
 
 #include "foundation/DebugTrace.h"
 #include "platform/imaging/PixelPatch.h"
+#include "platform/user/User.h"
 
 #include <algorithm>
 
@@ -11,18 +12,22 @@ namespace {
 const char* const kStateNames[tlxSkinElement::STATE_COUNT] = {"NORMAL", "DOWN",     "OVER", "DISABLED",
                                                               "FOCUS",  "SELECTED", "POS",  "ZONES"};
 
-// Reads one picture; a file that is present but refused is logged and reported through `refused`.
-bool ReadPicture(CxImage& image, const CString& path, bool& refused) {
-    if (image.Load(path))
+} // namespace
+
+long long SkinPictureLimit() {
+    return 4LL * std::max(1, GetSystemMetrics(SM_CXSCREEN)) * std::max(1, GetSystemMetrics(SM_CYSCREEN));
+}
+
+bool ReadSkinPicture(CxImage& image, const char* path, bool* refused) {
+    if (image.Load(path, SkinPictureLimit()))
         return true;
     if (!image.WasMissing()) {
-        DbgWrite(DBG_ERROR, 0, "Skin picture %s refused: %s", (const char*)path, image.GetLastError().c_str());
-        refused = true;
+        DbgWrite(DBG_ERROR, 0, "Skin picture %s refused: %s", path, image.GetLastError().c_str());
+        if (refused)
+            *refused = true;
     }
     return false;
 }
-
-} // namespace
 
 tlxSkinElement::tlxSkinElement() {
     for (const char* name : kStateNames)
@@ -39,15 +44,15 @@ bool tlxSkinElement::Load(const char* folder, const char* name) {
     Empty();
     const CString base = CString(folder) + "\\" + name;
     bool refused = false;
-    if (!ReadPicture(m_images[NORMAL], base + ".bmp", refused))
+    if (!ReadSkinPicture(m_images[NORMAL], base + ".bmp", &refused))
         return false;
     CxImage mask;
-    const bool haveMask = ReadPicture(mask, base + "_alpha.bmp", refused) && mask.IsGrayScale();
+    const bool haveMask = ReadSkinPicture(mask, base + "_alpha.bmp", &refused) && mask.IsGrayScale();
     if (haveMask)
         m_images[NORMAL].AlphaFromMask(mask);
     for (int s = DOWN; s < STATE_COUNT; ++s) {
         CxImage& image = m_images[s];
-        if (!ReadPicture(image, base + "_" + kStateNames[s] + ".bmp", refused))
+        if (!ReadSkinPicture(image, base + "_" + kStateNames[s] + ".bmp", &refused))
             continue;
         if (s == ZONES) {
             // A colour zone map is converted in memory only; the skin folder is never written.

@@ -27,6 +27,12 @@ struct tlxZoneDrawParams {
     int32_t backgroundX = 0, backgroundY = 0;
 };
 
+// What a skin picture may hold: four screens' worth of pixels; a larger one is no skin's.
+long long SkinPictureLimit();
+// Reads one picture of a skin (a Windows path) within that limit. A file that is present but refused
+// is named in the trace with its reason and reported through `refused`.
+bool ReadSkinPicture(CxImage& image, const char* path, bool* refused = nullptr);
+
 class tlxSkinElement {
 public:
     enum State { NORMAL, DOWN, OVER, DISABLED, FOCUS, SELECTED, POS, ZONES, STATE_COUNT };

@@ -77,8 +77,8 @@ bool tlxSkinManager::LoadFolder(const char* name) {
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     auto readNamed = [&](CxImage& image, const char* file) {
-        if (!image.Load(folder + "\\" + file))
-            image.Load(folder + "\\" + file + ".bmp");
+        if (!ReadSkinPicture(image, folder + "\\" + file))
+            ReadSkinPicture(image, folder + "\\" + file + ".bmp");
     };
     readNamed(m_background, m_backgroundName);
     readNamed(m_foreground, "foreground");

@@ -1,6 +1,7 @@
 // BMP decoding and encoding with explicit widths and byte order.
 #include "platform/imaging/BmpCodec.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tlx::imaging {
@@ -163,13 +164,22 @@ bool ReadRle(const BYTE* p, size_t n, const Header& h, int rows, std::vector<BYT
 
 } // namespace
 
-bool DecodeBmp(const BYTE* d, size_t n, BmpPixels& out, std::string& why) {
+bool DecodeBmp(const BYTE* d, size_t n, BmpPixels& out, std::string& why, long long maxPixels) {
     Header h;
     if (!ReadHeader(d, n, h, why))
         return false;
     const size_t bitsAt = Le32(d + 10);
     if (bitsAt < h.tableAt || bitsAt > n)
         return Refuse(why, "pixel data offset out of range");
+    const long long pixels = h.width * (h.height < 0 ? -h.height : h.height);
+    if (pixels > maxPixels) {
+        why = "picture of " + std::to_string(h.width) + " x " + std::to_string(pixels / h.width) +
+              " pixels is larger than allowed here (" + std::to_string(maxPixels) + " pixels)";
+        return false;
+    }
+    // Uncompressed pixels are checked against the data below; runs can claim any size in a few bytes.
+    if (h.compression && pixels > std::max(kRleFreePixels, kMaxRlePixelsPerByte * (long long)(n - bitsAt)))
+        return Refuse(why, "run-length data too short for the picture's size");
     std::vector<DWORD> pal;
     if (!ReadPalette(d, n, bitsAt, h, pal, why))
         return false;

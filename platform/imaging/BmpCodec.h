@@ -13,6 +13,10 @@ namespace tlx::imaging {
 // The largest side a picture may have, and the largest pixel count (64 Mpixel).
 constexpr int kMaxBmpSide = 16384;
 constexpr long long kMaxBmpPixels = 64LL * 1024 * 1024;
+// Run-length data describes at most 255 pixels in two bytes; a picture claiming more than this many
+// pixels per byte of its runs (beyond a small picture's worth) is refused before it is allocated.
+constexpr long long kMaxRlePixelsPerByte = 256;
+constexpr long long kRleFreePixels = 256LL * 256;
 
 struct BmpPixels {
     int width = 0;
@@ -22,8 +26,9 @@ struct BmpPixels {
     std::vector<DWORD> bgrx;  // top-down, 0x00RRGGBB per pixel
 };
 
-// Decodes the bytes of a .bmp file. False with `why` set when the file is refused.
-bool DecodeBmp(const BYTE* data, size_t size, BmpPixels& out, std::string& why);
+// Decodes the bytes of a .bmp file. False with `why` set when the file is refused, among others for
+// a picture of more than `maxPixels` pixels.
+bool DecodeBmp(const BYTE* data, size_t size, BmpPixels& out, std::string& why, long long maxPixels = kMaxBmpPixels);
 
 // A 24-bit BI_RGB file of top-down 0x00RRGGBB pixels.
 std::vector<BYTE> EncodeBmp24(int width, int height, const DWORD* bgrx);

@@ -76,10 +76,10 @@ bool CxImage::Create(int width, int height) {
     return true;
 }
 
-bool CxImage::Decode(const BYTE* data, size_t size) {
+bool CxImage::Decode(const BYTE* data, size_t size, long long maxPixels) {
     tlx::imaging::BmpPixels pic;
     Destroy();
-    if (!tlx::imaging::DecodeBmp(data, size, pic, m_lastError))
+    if (!tlx::imaging::DecodeBmp(data, size, pic, m_lastError, maxPixels))
         return false;
     if (!Adopt(pic.width, pic.height)) {
         m_lastError = "out of memory";
@@ -92,7 +92,7 @@ bool CxImage::Decode(const BYTE* data, size_t size) {
     return true;
 }
 
-bool CxImage::Load(LPCSTR path) {
+bool CxImage::Load(LPCSTR path, long long maxPixels) {
     Destroy();
     HANDLE f = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     m_missing = f == INVALID_HANDLE_VALUE;
@@ -116,7 +116,7 @@ bool CxImage::Load(LPCSTR path) {
         m_lastError = "cannot read the file";
         return false;
     }
-    return Decode(bytes.data(), bytes.size());
+    return Decode(bytes.data(), bytes.size(), maxPixels);
 }
 
 std::vector<BYTE> CxImage::Encode() const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/gdi/Gdi.h"
+#include "platform/imaging/BmpCodec.h"
 
 #include <string>
 #include <vector>
@@ -19,10 +20,10 @@ public:
     // A black picture of that size; false (and empty) for a size below 1 or above the kit's limits.
     bool Create(int width, int height);
     void Destroy();
-    // A .bmp file by Windows path, or its bytes. A refused file leaves the picture empty and the
-    // reason in GetLastError().
-    bool Load(LPCSTR path);
-    bool Decode(const BYTE* data, size_t size);
+    // A .bmp file by Windows path, or its bytes, of at most maxPixels pixels. A refused file leaves
+    // the picture empty and the reason in GetLastError().
+    bool Load(LPCSTR path, long long maxPixels = tlx::imaging::kMaxBmpPixels);
+    bool Decode(const BYTE* data, size_t size, long long maxPixels = tlx::imaging::kMaxBmpPixels);
     // The file form: 8-bit with the linear grey palette when greyscale, else 24-bit.
     std::vector<BYTE> Encode() const;
     bool Save(LPCSTR path) const;

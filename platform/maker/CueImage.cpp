@@ -34,12 +34,31 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// "mm:ss:ff" (75 frames a second) as a sector count; false for anything else.
+// The sectors a disc can hold: its last address is 99:59:74 and its first track starts at 00:02:00.
+constexpr uint64_t kDiscSectors = 100 * 60 * 75 - 150;
+
+// Digits only, at most `most` of them.
+bool ParseNumber(const std::string& text, size_t most, unsigned& value) {
+    if (text.empty() || text.size() > most)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + unsigned(c - '0');
+    }
+    return true;
+}
+
+// "mm:ss:ff" (75 frames a second) as a sector count; false for anything else, signs included.
 bool ParseTime(const std::string& text, uint64_t& sectors) {
+    const size_t first = text.find(':'), second = text.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos)
+        return false;
     unsigned minutes = 0, seconds = 0, frames = 0;
-    int used = 0;
-    if (std::sscanf(text.c_str(), "%u:%u:%u%n", &minutes, &seconds, &frames, &used) != 3 ||
-        used != static_cast<int>(text.size()) || seconds >= 60 || frames >= 75)
+    if (!ParseNumber(text.substr(0, first), 6, minutes) ||
+        !ParseNumber(text.substr(first + 1, second - first - 1), 2, seconds) ||
+        !ParseNumber(text.substr(second + 1), 2, frames) || seconds >= 60 || frames >= 75)
         return false;
     sectors = (uint64_t(minutes) * 60 + seconds) * 75 + frames;
     return true;
@@ -146,6 +165,8 @@ bool ReadCueLayout(const std::string& cueFile, CueLayout& layout, std::string& e
             const CueFile& file = files.back();
             if (at < lastIndex)
                 return bad("INDEX " + time + " lies before the index above it");
+            if (at >= kDiscSectors)
+                return bad("INDEX " + time + " lies beyond the length of a disc (" + TimeText(kDiscSectors) + ")");
             if (at >= file.sectors)
                 return bad("INDEX " + time + " lies past the end of " + file.path + " (" + TimeText(file.sectors) +
                            ", " + std::to_string(file.sectors) + " sectors)");
@@ -162,6 +183,8 @@ bool ReadCueLayout(const std::string& cueFile, CueLayout& layout, std::string& e
                 return bad(keyword + " outside a track");
             if (!(line >> time) || !ParseTime(time, length))
                 return bad(keyword + " needs a time mm:ss:ff");
+            if (length > kDiscSectors)
+                return bad(keyword + " " + time + " is longer than a disc (" + TimeText(kDiscSectors) + ")");
             (keyword == "PREGAP" ? tracks.back().pregap : tracks.back().postgap) = length;
         } else if (keyword == "REM" || keyword == "FLAGS" || keyword == "CATALOG" || keyword == "CDTEXTFILE" ||
                    keyword == "ISRC" || keyword == "PERFORMER" || keyword == "TITLE" || keyword == "SONGWRITER") {
@@ -192,6 +215,11 @@ bool ReadCueLayout(const std::string& cueFile, CueLayout& layout, std::string& e
     }
     for (const CueSpan& span : layout.spans)
         layout.sectors += span.count;
+    if (layout.sectors > kDiscSectors) {
+        error = "The cue sheet " + cueFile + " holds " + TimeText(layout.sectors) + " (" +
+                std::to_string(layout.sectors) + " sectors), more than a disc (" + TimeText(kDiscSectors) + ")";
+        return false;
+    }
     return true;
 }
 

@@ -28,7 +28,8 @@ struct CueLayout {
 // Reads the sheet and checks its track files (relative names are taken from the sheet's folder).
 // False with the reason in `error` for a sheet that cannot be read or is not understood, a track
 // file that is missing, of a size that is no whole number of sectors or that ends before an index
-// of the sheet, and a track whose sectors are not 2352 bytes.
+// of the sheet, a track whose sectors are not 2352 bytes, and a gap, an index or a whole disc beyond
+// what a disc holds (99:59:74 less the 2-second lead-in).
 bool ReadCueLayout(const std::string& cueFile, CueLayout& layout, std::string& error);
 
 // Writes the sheet's disc into the file (created or replaced; a partial file is removed when the

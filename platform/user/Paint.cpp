@@ -5,6 +5,7 @@
 #include "platform/user/Render.h"
 #include "platform/user/UserInternal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tlx::user {
@@ -233,8 +234,9 @@ void ResizeBacking(Window* w) {
         DestroyBacking(w);
         return;
     }
-    int cx = std::max<LONG>(1, Width(w->rect));
-    int cy = std::max<LONG>(1, Height(w->rect));
+    // What a window can show at once is bounded by the screen, whatever size it asks for.
+    int cx = std::clamp<LONG>(Width(w->rect), 1, std::max(1, GetSystemMetrics(SM_CXSCREEN)));
+    int cy = std::clamp<LONG>(Height(w->rect), 1, std::max(1, GetSystemMetrics(SM_CYSCREEN)));
     GdiSurface old;
     bool had = w->backing && GetSurface(Backing(w), &old);
     if (had && old.width == cx && old.height == cy)

@@ -2,6 +2,8 @@
 // tiles and single zones on memory DCs.
 #include "SkinTestSupport.h"
 #include "foundation/DebugTrace.h"
+#include "platform/user/Display.h"
+#include "platform/user/User.h"
 #include "platform/win32/FileApi.h"
 #include "tests/foundation/DiagSupport.h"
 #include "skin/tlxSkinElement.h"
@@ -189,13 +191,29 @@ TEST(SkinElement, ARefusedPictureIsNamedInTheTrace) {
     const std::string key = std::string("SOFTWARE\\DebugOvra\\") + (std::strrchr(module, '\\') + 1);
     SetRegText(HKEY_LOCAL_MACHINE, key.c_str(), "LogToFile", log.c_str());
     DbgInitialize(nullptr);
-    ElementFolder f;
-    std::vector<BYTE> bad = Solid(8, 4, kGreen);
-    bad[28] = 32; // 32 bits per pixel
-    f.dir.Write("e_DOWN.bmp", bad);
-    tlxSkinElement e;
-    EXPECT_FALSE(f.Load(e));
-    const std::string text = ReadText(log);
-    EXPECT_NE(text.find("e_DOWN.bmp refused: unsupported bits per pixel"), std::string::npos) << text;
+    // On a 64 x 48 screen a skin picture holds at most four screens: 12,288 pixels.
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    tlx::user::SetScreenSize(64, 48);
+    std::vector<BYTE> deep = Solid(8, 4, kGreen);
+    deep[28] = 32; // 32 bits per pixel
+    const struct {
+        const char* file;
+        std::vector<BYTE> picture;
+        const char* line;
+    } cases[] = {
+        {"e_DOWN.bmp", deep, "e_DOWN.bmp refused: unsupported bits per pixel"},
+        {"e_OVER.bmp", Solid(160, 80, kGreen),
+         "e_OVER.bmp refused: picture of 160 x 80 pixels is larger than allowed here (12288 pixels)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ElementFolder f;
+        f.dir.Write(c.file, c.picture);
+        tlxSkinElement e;
+        EXPECT_FALSE(f.Load(e));
+        const std::string text = ReadText(log);
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    }
+    tlx::user::SetScreenSize(screenWidth, screenHeight);
     tlx::trace::ResetForTesting();
 }

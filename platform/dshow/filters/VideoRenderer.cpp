@@ -14,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,6 +27,12 @@ constexpr char kClassName[] = "TalvixVideoRenderer";
 // The largest destination rectangle scaled in one piece (a 4K screen fits); a larger one is
 // painted pixel by pixel through the window system, which touches only what is visible.
 constexpr int64_t kMaxScaledPixels = 4096LL * 4096;
+
+// Whether a rectangle given by the interfaces' long position and size fits a RECT's 32-bit sides.
+bool FitsRect(long left, long top, long width, long height) {
+    constexpr long low = std::numeric_limits<LONG>::min(), high = std::numeric_limits<LONG>::max();
+    return left >= low && top >= low && left <= high && top <= high && width <= high - left && height <= high - top;
+}
 
 // Moves the planes of a picture to the pixel (left, top); packed 4:2:2 starts on an even pixel.
 void CropPlanes(int format, const uint8_t* planes[4], const int strides[4], int left, int top) {
@@ -337,9 +344,9 @@ public:
         return S_OK;
     }
     HRESULT SetDestinationPosition(long Left, long Top, long W, long H) override {
-        if (W <= 0 || H <= 0)
+        if (W <= 0 || H <= 0 || !FitsRect(Left, Top, W, H))
             return E_INVALIDARG;
-        m_dest = RECT{Left, Top, Left + W, Top + H};
+        m_dest = RECT{LONG(Left), LONG(Top), LONG(Left + W), LONG(Top + H)};
         m_destSet = true;
         Repaint();
         return S_OK;
@@ -417,7 +424,7 @@ private:
         const BITMAPINFOHEADER* bih = BitmapHeaderOf(m_pin.CurrentMediaType());
         return bih ? std::abs(bih->biHeight) : 0;
     }
-    RECT Source() { return m_sourceSet ? m_source : RECT{0, 0, VideoWidth(), VideoHeight()}; }
+    RECT Source() { return m_sourceSet ? m_source : RECT{0, 0, LONG(VideoWidth()), LONG(VideoHeight())}; }
     long SW() { return Source().right - Source().left; }
     long SH() { return Source().bottom - Source().top; }
     RECT Dest() {
@@ -429,9 +436,10 @@ private:
     long DW() { return Dest().right - Dest().left; }
     long DH() { return Dest().bottom - Dest().top; }
     HRESULT SetSource(long l, long t, long w, long h) {
-        if (w <= 0 || h <= 0 || l < 0 || t < 0 || l + w > VideoWidth() || t + h > VideoHeight())
+        // Within the frame, so every side fits a RECT.
+        if (w <= 0 || h <= 0 || l < 0 || t < 0 || w > VideoWidth() - l || h > VideoHeight() - t)
             return E_INVALIDARG;
-        m_source = RECT{l, t, l + w, t + h};
+        m_source = RECT{LONG(l), LONG(t), LONG(l + w), LONG(t + h)};
         m_sourceSet = true;
         Repaint();
         return S_OK;

@@ -1,4 +1,5 @@
 #include "platform/maker/BurnJob.h"
+#include "platform/maker/CueImage.h"
 #include "tests/platform/maker/MakerMedia.h"
 
 #include <gmock/gmock.h>
@@ -295,6 +296,45 @@ TEST(BurnJob, BadCueImagesFailWithTheirReasonAndWriteNoDisc) {
     EXPECT_EQ(maker::RunBurnJob({maker::BurnCueImage, cue, {}, "stdio:/no/such/folder/disc.img"}, nowhere),
               maker::BurnFailed);
     EXPECT_THAT(nowhere.statuses, testing::Contains(HasSubstr("Cannot open the burner")));
+}
+
+// Gaps and indexes are bounded by what a disc holds, so a sheet cannot ask for gigabytes of empty
+// sectors, and a time with a sign is no time (it read as 4294967295 minutes).
+TEST(BurnJob, CueGapsAndIndexesBeyondADiscAreRefused) {
+    randomFile("gap.bin", 100 * 2352);
+    // A sparse track file longer than a disc.
+    const fs::path huge = scratch() / "huge.bin";
+    std::ofstream(huge, std::ios::binary).flush();
+    fs::resize_file(huge, 460000ull * 2352);
+    const std::string file = "FILE gap.bin BINARY\n TRACK 01 MODE2/2352\n";
+    struct Case {
+        std::string cue;
+        const char* reason;
+    } cases[] = {
+        {file + " PREGAP -1:00:00\n INDEX 01 00:00:00\n", "PREGAP needs a time mm:ss:ff"},
+        {file + " PREGAP 99:59:74\n INDEX 01 00:00:00\n", "PREGAP 99:59:74 is longer than a disc"},
+        {file + " PREGAP 9999:00:00\n INDEX 01 00:00:00\n", "PREGAP 9999:00:00 is longer than a disc"},
+        {file + " INDEX 01 00:00:00\n POSTGAP 9999:00:00\n", "POSTGAP 9999:00:00 is longer than a disc"},
+        {file + " INDEX 01 +0:00:00\n", "INDEX needs a number and a time"},
+        {file + " PREGAP 50:00:00\n INDEX 01 00:00:00\n POSTGAP 50:00:00\n", "more than a disc"},
+        {"FILE huge.bin BINARY\n TRACK 01 MODE2/2352\n INDEX 01 99:59:00\n", "beyond the length of a disc"},
+        {"FILE huge.bin BINARY\n TRACK 01 MODE2/2352\n INDEX 01 00:00:00\n", "more than a disc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cue);
+        maker::CueLayout layout;
+        std::string error;
+        EXPECT_FALSE(maker::ReadCueLayout(writeFile("gap.cue", c.cue), layout, error));
+        EXPECT_THAT(error, HasSubstr(c.reason));
+    }
+    // The longest gaps a disc can hold are taken.
+    maker::CueLayout layout;
+    std::string error;
+    EXPECT_TRUE(maker::ReadCueLayout(writeFile("gap.cue", file + " PREGAP 50:00:00\n INDEX 01 00:00:00\n"
+                                                                 " POSTGAP 49:56:50\n"),
+                                     layout, error))
+        << error;
+    EXPECT_EQ(layout.sectors, 100u * 60 * 75 - 150);
 }
 
 } // namespace

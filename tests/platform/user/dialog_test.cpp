@@ -2,6 +2,7 @@
 #include "platform/user/Controls.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/Display.h"
+#include "platform/user/Render.h"
 #include "tests/platform/user/InputDriver.h"
 #include "tests/platform/user/TemplateBuilder.h"
 
@@ -140,6 +141,28 @@ TEST(DialogFontTest, HugePointSizeIsHeldToTheLargestSize) {
     EXPECT_EQ(largest.cy, huge.cy);
     EXPECT_GT(largest.cy, 2 * small.cy);
     EXPECT_LT(huge.cy, 200);
+}
+
+// A template may ask for any size; the window's drawing surface is bounded by the screen, so a
+// few bytes of template cost no gigabyte of pixels.
+TEST(DialogFontTest, HugeTemplatesDrawOnASurfaceNoLargerThanTheScreen) {
+    const struct {
+        short cx, cy;
+        WORD pointSize;
+    } cases[] = {{32767, 32767, 8}, {32767, 32767, 72}, {10000, 100, 8}, {100, 10000, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cx << " x " << c.cy << " at " << c.pointSize << " points");
+        TemplateBuilder t(WS_POPUP | WS_VISIBLE, 0, 0, c.cx, c.cy, u"", c.pointSize);
+        HWND dlg = CreateDialogIndirectParam(nullptr, t.Get(), nullptr, Proc, 0);
+        ASSERT_TRUE(dlg);
+        std::vector<DWORD> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(tlx::user::GetWindowPixels(dlg, &pixels, &width, &height));
+        EXPECT_LE(width, GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_LE(height, GetSystemMetrics(SM_CYSCREEN));
+        EXPECT_GT(width * height, 0);
+        DestroyWindow(dlg);
+    }
 }
 
 // Another default button: it wears the default style, the old one loses it, and Enter in a field presses it.

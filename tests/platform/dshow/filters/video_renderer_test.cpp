@@ -242,6 +242,18 @@ TEST_F(MediaGraphTest, VideoRendererPaintsIntoItsOwnersWindow) {
         EXPECT_GT(Psnr(px, w, expected, 160, 120, 2), 15.0);
         EXPECT_EQ(px[size_t(200) * size_t(w) + 250] & 0xFFFFFF, 0u);
 
+        // Rectangles whose sides do not fit 32 bits are refused, the one set kept (not cut short).
+        const long far = 1L << 32, edge = 0x7FFFFFFFL;
+        const long outside[][4] = {{far, 0, 160, 120}, {0, -far, 160, 120}, {10, 0, edge, 120}, {0, 10, 160, edge}};
+        for (const auto& o : outside) {
+            SCOPED_TRACE(testing::PrintToString(std::vector<long>(o, o + 4)));
+            EXPECT_EQ(video->SetDestinationPosition(o[0], o[1], o[2], o[3]), E_INVALIDARG);
+            EXPECT_EQ(video->SetSourcePosition(o[0], o[1], o[2], o[3]), E_INVALIDARG);
+        }
+        long dl = -1, dt = -1, dw = 0, dh = 0;
+        ASSERT_EQ(video->GetDestinationPosition(&dl, &dt, &dw, &dh), S_OK);
+        EXPECT_EQ(std::vector<long>({dl, dt, dw, dh}), std::vector<long>({0, 0, 160, 120}));
+
         HWND child = GetWindow(owner, GW_CHILD);
         ASSERT_TRUE(child);
         SendMessage(child, WM_LBUTTONDOWN, 0, 0);

@@ -1,0 +1,16 @@
+// Encoding-options files (*.txpf) opened into a conversion profile, and DVD list files (*.lst) read
+// into their VOB names.
+#include "FuzzSupport.h"
+
+#include "convert/EncodingOptionsFile.h"
+#include "convert/tlxCompressProfile.h"
+#include "platform/maker/MultiFileSource.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = fuzz::writeInput("input.txpf", data, size);
+    static tlxCompressProfile* profile = new tlxCompressProfile; // one profile, as the program keeps
+    OpenEncodingOptionsFile(profile, fuzz::windowsPath(path).c_str());
+    bool ok = false;
+    tlx::maker::ReadListFile(path, &ok);
+    return 0;
+}
