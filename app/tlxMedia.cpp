@@ -19,19 +19,19 @@ void tlxMedia::SetFile(LPCSTR path) {
 }
 
 bool tlxMedia::Update() {
-    const UINT flags = SHGFI_TYPENAME | SHGFI_SYSICONINDEX | SHGFI_SMALLICON;
+    // One look at the file answers for its type, icon, size and date; a file that has gone is named by
+    // what the shell says about its name.
+    WIN32_FILE_ATTRIBUTE_DATA found;
+    const bool exists = GetFileAttributesEx(m_File.GetPath(), GetFileExInfoStandard, &found);
+    const UINT flags = SHGFI_TYPENAME | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | SHGFI_USEFILEATTRIBUTES;
     SHFILEINFO info = {};
-    // A file that has gone is named by what the shell says about its name.
-    if (SHGetFileInfo(m_File.GetPath(), 0, &info, sizeof info, flags) ||
-        SHGetFileInfo(m_File.GetPath(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info, flags | SHGFI_USEFILEATTRIBUTES)) {
+    if (SHGetFileInfo(m_File.GetPath(), exists ? found.dwFileAttributes : FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                      flags)) {
         m_strType = info.szTypeName;
         m_nIcon = info.iIcon;
     }
-    WIN32_FIND_DATA found;
-    HANDLE search = FindFirstFile(m_File.GetPath(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    if (!exists)
         return true;
-    FindClose(search);
     char size[32];
     const LONGLONG bytes = static_cast<LONGLONG>((ULONGLONG(found.nFileSizeHigh) << 32) | found.nFileSizeLow);
     m_strSize = StrFormatByteSize(bytes, size, sizeof size);

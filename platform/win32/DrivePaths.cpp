@@ -66,14 +66,16 @@ std::string FindCaseVariant(const std::string& folder, const std::string& name) 
 }
 
 // Appends the components to root, each resolved in letter case while the folders exist.
-std::string ResolveComponents(std::string current, const std::vector<std::string>& parts) {
-    // Most paths exist as they are written: one look at the whole path then answers for every component.
+std::string ResolveComponents(std::string current, const std::vector<std::string>& parts, ResolvedPath& out) {
+    // Most paths exist as they are written: one look at the whole path then answers for every component,
+    // and what it saw is kept for the caller's own stat.
     std::string whole = current;
     for (const std::string& part : parts)
         whole = JoinLinux(whole, part);
-    struct stat wholeStat;
-    if (lstat(whole.c_str(), &wholeStat) == 0)
+    if (lstat(whole.c_str(), &out.status) == 0) {
+        out.statusKnown = !S_ISLNK(out.status.st_mode);
         return whole;
+    }
     bool exists = true;
     for (const std::string& part : parts) {
         std::string exact = JoinLinux(current, part);
@@ -102,7 +104,7 @@ BOOL ResolvePath(LPCSTR windowsPath, ResolvedPath& out) {
     if (path[0] == '/') {
         std::vector<std::string> parts = NonEmptyParts(path, '/');
         out.isRoot = parts.empty();
-        out.native = ResolveComponents("/", parts);
+        out.native = ResolveComponents("/", parts, out);
         return TRUE;
     }
     if (path.size() >= 4 && path.compare(0, 4, "\\\\?\\") == 0)
@@ -137,8 +139,16 @@ BOOL ResolvePath(LPCSTR windowsPath, ResolvedPath& out) {
         start = end + 1;
     }
     out.isRoot = parts.empty();
-    out.native = ResolveComponents(root, parts);
+    out.native = ResolveComponents(root, parts, out);
     return TRUE;
+}
+
+int StatResolved(const ResolvedPath& path, struct stat& out) {
+    if (path.statusKnown) {
+        out = path.status;
+        return 0;
+    }
+    return stat(path.native.c_str(), &out);
 }
 
 DWORD MissingError(const std::string& linuxPath) {

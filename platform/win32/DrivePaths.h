@@ -17,6 +17,7 @@
 #include "platform/win32/WinTypes.h"
 
 #include <string>
+#include <sys/stat.h>
 
 // The Linux path for a Windows-form path, letter case resolved against what exists. FALSE with
 // the last error set (ERROR_BAD_NETPATH, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME) when it has none.
@@ -35,8 +36,12 @@ struct ResolvedPath {
     std::string native;     // the path to hand to the kernel
     bool trailingSeparator; // the Windows form ended in '\' or '/'
     bool isRoot;            // the Windows form named a drive's root
+    bool statusKnown;       // resolving found what `native` names (not a link): `status` is its stat
+    struct stat status;
 };
 BOOL ResolvePath(LPCSTR windowsPath, ResolvedPath& out);
+// stat() of a resolved path, answered from what resolving found when it can (0, or -1 with errno).
+int StatResolved(const ResolvedPath& path, struct stat& out);
 
 // The error for a name that does not exist: ERROR_FILE_NOT_FOUND when its folder exists,
 // ERROR_PATH_NOT_FOUND otherwise.

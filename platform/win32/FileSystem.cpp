@@ -169,7 +169,7 @@ BOOL GetFileAttributesEx(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId,
     if (!Resolve(lpFileName, path))
         return FALSE;
     struct stat st;
-    if (stat(path.native.c_str(), &st) != 0)
+    if (StatResolved(path, st) != 0)
         return FailMissingOr(path.native);
     if (path.trailingSeparator && !S_ISDIR(st.st_mode))
         return Fail(ERROR_INVALID_NAME);

@@ -32,12 +32,8 @@ bool MatchDos(const std::string& pattern, const std::string& name) {
     return false;
 }
 
-bool FillEntry(const std::string& folder, const std::string& name, const std::string& shownName,
-               WIN32_FIND_DATA& data) {
-    struct stat st;
-    std::string full = folder == "/" ? "/" + name : folder + "/" + name;
-    if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0)
-        return false;
+// The record of an entry from its stat.
+bool FillFromStatus(const struct stat& st, const std::string& shownName, WIN32_FIND_DATA& data) {
     if (shownName.size() >= MAX_PATH)
         return false; // cannot be named through this record
     FileStatus status = StatusFrom(st, shownName);
@@ -50,6 +46,15 @@ bool FillEntry(const std::string& folder, const std::string& name, const std::st
     data.nFileSizeLow = static_cast<DWORD>(status.size);
     memcpy(data.cFileName, shownName.c_str(), shownName.size() + 1);
     return true;
+}
+
+bool FillEntry(const std::string& folder, const std::string& name, const std::string& shownName,
+               WIN32_FIND_DATA& data) {
+    struct stat st;
+    std::string full = folder == "/" ? "/" + name : folder + "/" + name;
+    if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0)
+        return false;
+    return FillFromStatus(st, shownName, data);
 }
 
 } // namespace
@@ -75,6 +80,21 @@ HANDLE FindFirstFile(LPCSTR lpFileName, LPWIN32_FIND_DATA lpFindFileData) {
         SetLastError(ERROR_FILE_NOT_FOUND); // "C:\dir\" names no file
         return INVALID_HANDLE_VALUE;
     }
+    const bool wildcard = pattern.find_first_of("*?") != std::string::npos;
+    if (!wildcard) {
+        // One name that exists as it is written (the usual case): what resolving saw answers at once.
+        ResolvedPath file;
+        WIN32_FIND_DATA data;
+        if (ResolvePath((prefix + pattern).c_str(), file) && file.statusKnown && !file.isRoot && pattern != "." &&
+            pattern != ".." && FillFromStatus(file.status, file.native.substr(file.native.find_last_of('/') + 1), data)) {
+            auto find = std::make_shared<FindObject>();
+            find->entries.push_back(data);
+            *lpFindFileData = data;
+            find->next = 1;
+            SetLastError(ERROR_SUCCESS);
+            return AddHandle(std::move(find));
+        }
+    }
     ResolvedPath folder;
     if (!ResolvePath(folderText.c_str(), folder))
         return INVALID_HANDLE_VALUE;
@@ -84,7 +104,6 @@ HANDLE FindFirstFile(LPCSTR lpFileName, LPWIN32_FIND_DATA lpFindFileData) {
         return INVALID_HANDLE_VALUE;
     }
     auto find = std::make_shared<FindObject>();
-    bool wildcard = pattern.find_first_of("*?") != std::string::npos;
     if (!wildcard) {
         // One name: found under its exact name or a case variant, shown as it is on disk.
         ResolvedPath file;

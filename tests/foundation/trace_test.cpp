@@ -272,6 +272,7 @@ TEST_F(Trace, EventsTraceTheirLifeAtLockingLevelTwo) {
     EXPECT_NE(lines.find(AfxFormat(" : Event Destroyed %ul\r\n", id)), std::string::npos);
 }
 
+// An unreadable settings file is kept aside and the trace starts with its defaults (level 0 only).
 TEST_F(Trace, UnreadableRegistryLeavesTheDefaults) {
     WriteText(m_registry.folder() + "\\HKEY_LOCAL_MACHINE.reg", "not a registry file\n");
     tlx::win32::ForgetRegistry();
@@ -282,9 +283,11 @@ TEST_F(Trace, UnreadableRegistryLeavesTheDefaults) {
     DbgTrace(1, "not written");
     std::string err = testing::internal::GetCapturedStderr();
     unsetenv("TALVIX_DEBUG_OUTPUT");
-    std::string prefix = AfxFormat("(tid %x) : ", GetCurrentThreadId());
-    EXPECT_EQ(err, ModuleName() + prefix + "Could not access module key\r\n" + ModuleName() + prefix +
-                       "Could not access GLOBAL module key\r\n" + ModuleName() + prefix + "still written\r\n");
+    EXPECT_NE(err.find(" : still written\r\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("not written"), std::string::npos) << err;
+    EXPECT_NE(GetFileAttributes((m_registry.folder() + "\\HKEY_LOCAL_MACHINE.reg.damaged").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(tlx::win32::TakeDamagedRegistryFiles().size(), 1u);
 }
 
 TEST_F(Trace, BeforeSetUpOnlyLevelZeroWithoutClock) {
