@@ -2,6 +2,7 @@
 #include "app/tlxApp.h"
 
 #include "app/AppLog.h"
+#include "app/ArchiveServices.h"
 #include "app/BurnLibrary.h"
 #include "app/ShellHelpers.h"
 #include "app/tlxMainDlg.h"
@@ -16,6 +17,8 @@
 #include "foundation/Settings.h"
 #include "foundation/WindowsVersion.h"
 #include "foundation/xArchive.h"
+#include "foundation/wnd/CDlgError.h"
+#include "foundation/wnd/FileDialogs.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
 #include "skin/iSkinManager.h"
@@ -120,10 +123,21 @@ bool tlxApp::StartUp() {
     GetModuleDirectory(nullptr, m_programFolder, sizeof m_programFolder - 1);
 
     ReadBrandingAndLanguage();
+    // Error entries open the error dialog (while the switch is on), and Save Log asks for its file.
+    CDlgError::Install(*this);
+    SetSavePathHook([](CString& path) {
+        const char* chosen = BrowseForFile("", false, "txt");
+        if (chosen)
+            path = chosen;
+        return chosen != nullptr;
+    });
     LogSystemLines();
 
     m_pConvertModule = m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule();
     m_pEditModule = CreateEditModule(m_pPlayer, this);
+    // The archive's dialogs are connected before any command: the conversion module's title menu
+    // opens the archive's start-menu editor too.
+    GetArchiveModule();
     SerializeStateFile(true);
 
     LoadSkin();
