@@ -6,6 +6,8 @@
 #include "AppShellSupport.h"
 
 #include "app/dlgLog.h"
+#include "convert/dlgCaptureFormat.h"
+#include "resources/EncodingOptionsIds.h"
 #include "app/iEditModule.h"
 #include "app/tlxMainDlg.h"
 #include "resources/UiLanguage.h"
@@ -374,4 +376,66 @@ TEST(MenuCommands, SettingsSavedUnderABareNameGetTheirExtensionAndAreListedForLo
         EXPECT_FALSE(std::filesystem::exists(LinuxPath(folder + "\\" + c.name))) << c.name;
         EXPECT_EQ(listed[c.page], std::vector<std::string>{c.saved}) << "Load Settings on page " << c.page;
     }
+}
+
+// Options > Formats... opened from the main window (the program's skin and dialog hook in place): the
+// General page's "Load Options..." and "Save Options..." and the PreProcessing page's "..." open their
+// file dialogs, and "RealMedia Options..." says that the plug-in is missing.
+TEST(MenuCommands, FormatsDialogButtonsOpenTheirWindows) {
+    ScratchRun run("formats_buttons");
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
+    tlxApp app;
+    app.m_skinsFolder = BuiltSkins().c_str();
+    ASSERT_TRUE(app.StartUp());
+    GetOptions().m_UIMode = 0;
+    const UINT kButtons[][2] = {{ID_ENC_GENERAL, IDC_ENC_OPEN_OPTIONS},
+                                {ID_ENC_GENERAL, IDC_ENC_SAVE_OPTIONS},
+                                {ID_ENC_PREPROCESSING, IDC_ENC_FILTER_BROWSE},
+                                {ID_ENC_REALMEDIA, IDC_ENC_REAL_OPTIONS}};
+    std::vector<std::string> opened;
+    std::vector<tlx::test::DialogScript::Step> script;
+    for (const auto& b : kButtons) {
+        script.push_back([b](HWND dialog) {
+            auto* formats = dynamic_cast<dlgCaptureFormat*>(CWnd::FromHandlePermanent(dialog));
+            ASSERT_NE(formats, nullptr) << "the Formats dialog is the active window";
+            xCmdDialog* page = formats->Pages().FindPage(b[0]);
+            HWND button = page ? ::GetDlgItem(page->m_hWnd, int(b[1])) : nullptr;
+            ASSERT_TRUE(button && IsWindowEnabled(button)) << b[1];
+            PostMessage(page->m_hWnd, WM_COMMAND, MAKEWPARAM(b[1], BN_CLICKED), LPARAM(button));
+        });
+        script.push_back([&opened](HWND active) {
+            const bool other = !dynamic_cast<dlgCaptureFormat*>(CWnd::FromHandlePermanent(active));
+            opened.push_back(other ? TextOf(active) : "");
+            if (other)
+                PostMessage(active, WM_COMMAND, GetDlgItem(active, IDCANCEL) ? IDCANCEL : IDOK, 0);
+        });
+    }
+    script.push_back(tlx::test::Press(IDCANCEL));
+    bool busy = false;
+    std::deque<std::function<void(HWND)>> steps = {
+        [&](HWND main) {
+            tlx::test::DialogScript formats(script);
+            SendMessage(main, WM_COMMAND, ID_FORMATS, 0);
+        },
+        [](HWND main) { SendMessage(main, WM_CLOSE, 0, 0); }};
+    g_step = [&] {
+        iMainDlg* main = GetMainDlg();
+        if (busy || steps.empty() || !main || !main->GetHwnd())
+            return;
+        busy = true;
+        auto step = std::move(steps.front());
+        steps.pop_front();
+        step(main->GetHwnd());
+        busy = false;
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, RunStep);
+    EXPECT_TRUE(app.RunMainWindow());
+    KillTimer(nullptr, timer);
+    g_step = nullptr;
+    app.ExitInstance();
+    ASSERT_EQ(opened.size(), 4u);
+    EXPECT_EQ(opened[0], "Open");
+    EXPECT_EQ(opened[1], "Save As");
+    EXPECT_EQ(opened[2], "Open");
+    EXPECT_EQ(opened[3], "Error") << "the error dialog says the RealMedia plug-in cannot be used";
 }
