@@ -278,6 +278,28 @@ TEST(MenuSweep, EveryMenuCommandOnEveryPageAnswersTheUser) {
 
 namespace {
 
+// Runs the main window modally, one step per timer tick with its window; the next step waits until the
+// dialogs of the last one have closed. The application ends its run afterwards.
+void RunMainWindowSteps(tlxApp& app, std::deque<std::function<void(HWND)>> steps) {
+    bool busy = false;
+    g_step = [&] {
+        iMainDlg* main = GetMainDlg();
+        if (busy || steps.empty() || !main || !main->GetHwnd())
+            return;
+        busy = true;
+        auto step = std::move(steps.front());
+        steps.pop_front();
+        step(main->GetHwnd());
+        busy = false;
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, RunStep);
+    EXPECT_TRUE(app.RunMainWindow());
+    KillTimer(nullptr, timer);
+    g_step = nullptr;
+    EXPECT_TRUE(steps.empty()) << steps.size() << " steps were not reached";
+    app.ExitInstance();
+}
+
 // Acts like a user on the file dialog a command opens: each step runs on a timer tick with the visible
 // window that holds a file-name field, whichever window is active.
 class FileDialogHand {
@@ -355,22 +377,7 @@ TEST(MenuCommands, SettingsSavedUnderABareNameGetTheirExtensionAndAreListedForLo
         });
     }
     steps.push_back([](HWND main) { SendMessage(main, WM_CLOSE, 0, 0); });
-    bool busy = false; // the next step waits for the dialogs of the last one to close
-    g_step = [&] {
-        iMainDlg* main = GetMainDlg();
-        if (busy || steps.empty() || !main || !main->GetHwnd())
-            return;
-        busy = true;
-        auto step = std::move(steps.front());
-        steps.pop_front();
-        step(main->GetHwnd());
-        busy = false;
-    };
-    const UINT_PTR timer = SetTimer(nullptr, 0, 30, RunStep);
-    EXPECT_TRUE(app.RunMainWindow());
-    KillTimer(nullptr, timer);
-    g_step = nullptr;
-    app.ExitInstance();
+    RunMainWindowSteps(app, std::move(steps));
     for (const auto& c : kCases) {
         EXPECT_TRUE(std::filesystem::is_regular_file(LinuxPath(folder + "\\" + c.saved))) << c.saved;
         EXPECT_FALSE(std::filesystem::exists(LinuxPath(folder + "\\" + c.name))) << c.name;
@@ -411,28 +418,13 @@ TEST(MenuCommands, FormatsDialogButtonsOpenTheirWindows) {
         });
     }
     script.push_back(tlx::test::Press(IDCANCEL));
-    bool busy = false;
     std::deque<std::function<void(HWND)>> steps = {
         [&](HWND main) {
             tlx::test::DialogScript formats(script);
             SendMessage(main, WM_COMMAND, ID_FORMATS, 0);
         },
         [](HWND main) { SendMessage(main, WM_CLOSE, 0, 0); }};
-    g_step = [&] {
-        iMainDlg* main = GetMainDlg();
-        if (busy || steps.empty() || !main || !main->GetHwnd())
-            return;
-        busy = true;
-        auto step = std::move(steps.front());
-        steps.pop_front();
-        step(main->GetHwnd());
-        busy = false;
-    };
-    const UINT_PTR timer = SetTimer(nullptr, 0, 30, RunStep);
-    EXPECT_TRUE(app.RunMainWindow());
-    KillTimer(nullptr, timer);
-    g_step = nullptr;
-    app.ExitInstance();
+    RunMainWindowSteps(app, std::move(steps));
     ASSERT_EQ(opened.size(), 4u);
     EXPECT_EQ(opened[0], "Open");
     EXPECT_EQ(opened[1], "Save As");
