@@ -295,7 +295,7 @@ CString tlxApp::StateFilePath() const {
     char folder[MAX_PATH] = "";
     SHGetFolderPath(nullptr, CSIDL_APPDATA, nullptr, 0, folder);
     CString path = CString(folder) + "\\talvix";
-    CreateDirectory(path, nullptr);
+    xFilePath(path).EnsureFolder(); // the configuration folder itself may not exist yet
     return path + "\\" + m_pszExeName + ".dat";
 }
 
