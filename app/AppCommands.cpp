@@ -68,6 +68,12 @@ HWND MainWindow() {
     return main ? main->m_hWnd : nullptr;
 }
 
+// Whether the main window stays above the other windows ("Always On Top").
+bool IsTopmost() {
+    HWND main = MainWindow();
+    return main && (GetWindowLong(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
 // The position of the playlist entry for `path`, or -1.
 int PlaylistPosition(tlxPlaylist& playlist, const char* path) {
     for (int i = 0; i < playlist.GetCount(); ++i)
@@ -133,8 +139,12 @@ bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info,
             result = OnPlaylistCommand(playerId, code, ui, info) || OnFileCommand(playerId, code, ui, info);
         else if (m_nCurrentModule == 2 && m_pEditModule)
             result = m_pEditModule->GetCmdTarget()->OnCmdMsg(cutterId, code, ui, info);
-        if (result && ui)
+        if (ui) {
+            // A page that cannot do it shows the item grey rather than one that does nothing.
+            if (!result)
+                ui->Enable(FALSE);
             answered = true;
+        }
     };
     switch (id) {
     case ID_MEDIA_FILE:
@@ -173,6 +183,11 @@ bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info,
             if (ui)
                 ui->SetCheck(m_nCurrentModule == static_cast<int>(id - ID_MODE_CONVERT) ? 1 : 0);
             return true;
+        case ID_ALWAYS_ON_TOP:
+            enable();
+            if (ui)
+                ui->SetCheck(IsTopmost() ? 1 : 0);
+            return true;
         case 2259:
             enable();
             if (ui)
@@ -191,6 +206,12 @@ bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info,
     case ID_FOLDERS:
         Trace(id);
         GetOptions().EditOptions();
+        return true;
+    case ID_ALWAYS_ON_TOP:
+        Trace(id);
+        if (HWND main = MainWindow())
+            SetWindowPos(main, IsTopmost() ? HWND_NOTOPMOST : HWND_TOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         return true;
     case ID_LOAD_SETTINGS:
     case ID_SAVE_SETTINGS: {
@@ -349,8 +370,16 @@ void tlxApp::ChoosePriority() {
 
 void tlxApp::ShellOpen(const char* file, const char* parameters, const char* folder, const char* failure) {
     const auto result = reinterpret_cast<INT_PTR>(ShellExecute(MainWindow(), "open", file, parameters, folder, SW_SHOWNORMAL));
-    if (result <= 32)
-        Info(failure, static_cast<int>(result));
+    if (result > 32)
+        return;
+    Info(failure, static_cast<int>(result));
+    // The user clicked for a page or a program: a line in the log alone would leave the click unanswered.
+    const bool page = std::strstr(file, "://") != nullptr;
+    CString format, text, title;
+    format.LoadString(page ? IDS_NO_BROWSER : IDS_CANNOT_START_PROGRAM);
+    text.Format(format, file, static_cast<int>(result));
+    title.LoadString(IDS_SHORT_NAME);
+    MessageBox(MainWindow(), text, title, MB_OK | MB_ICONINFORMATION);
 }
 
 void tlxApp::RunHelp() {
@@ -448,7 +477,7 @@ BOOL tlxApp::OnPlaylistCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
         return !execute;
     case 2252:
         if (ui)
-            ui->Enable(TRUE);
+            ui->Enable(count > 0);
         if (execute) {
             Trace(nID);
             m_Playlist.RemoveAll();
@@ -483,8 +512,8 @@ BOOL tlxApp::OnPlaylistCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
     case 2271:
     case 2277:
     case 2278:
-        if (ui)
-            ui->Enable(count > 1);
+        if (ui) // moving the list's position needs an entry on that side
+            ui->Enable(nID == 2277 ? m_Playlist.GetPos() < count - 1 : nID == 2278 ? m_Playlist.GetPos() > 0 : count > 1);
         if (execute) {
             Trace(nID);
             if (nID == 2270 || nID == 2271)

@@ -2,6 +2,7 @@
 #include "app/tlxApp.h"
 
 #include "app/AppLog.h"
+#include "app/ArchiveServices.h"
 #include "app/BurnLibrary.h"
 #include "app/ShellHelpers.h"
 #include "app/tlxMainDlg.h"
@@ -16,6 +17,8 @@
 #include "foundation/Settings.h"
 #include "foundation/WindowsVersion.h"
 #include "foundation/xArchive.h"
+#include "foundation/wnd/CDlgError.h"
+#include "foundation/wnd/FileDialogs.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
 #include "skin/iSkinManager.h"
@@ -122,11 +125,22 @@ bool tlxApp::StartUp() {
     GetModuleDirectory(nullptr, m_programFolder, sizeof m_programFolder - 1);
 
     ReadBrandingAndLanguage();
+    // Error entries open the error dialog (while the switch is on), and Save Log asks for its file.
+    CDlgError::Install(*this);
+    SetSavePathHook([](CString& path) {
+        const char* chosen = BrowseForFile("", false, "txt");
+        if (chosen)
+            path = chosen;
+        return chosen != nullptr;
+    });
     LogSystemLines();
     ReportDamagedSettings();
 
     m_pConvertModule = m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule();
     m_pEditModule = CreateEditModule(m_pPlayer, this);
+    // The archive's dialogs are connected before any command: the conversion module's title menu
+    // opens the archive's start-menu editor too.
+    GetArchiveModule();
     SerializeStateFile(true);
 
     LoadSkin();
@@ -281,7 +295,7 @@ CString tlxApp::StateFilePath() const {
     char folder[MAX_PATH] = "";
     SHGetFolderPath(nullptr, CSIDL_APPDATA, nullptr, 0, folder);
     CString path = CString(folder) + "\\talvix";
-    CreateDirectory(path, nullptr);
+    xFilePath(path).EnsureFolder(); // the configuration folder itself may not exist yet
     return path + "\\" + m_pszExeName + ".dat";
 }
 

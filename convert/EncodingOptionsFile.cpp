@@ -10,11 +10,11 @@ const char kEncodingOptionsFilter[] = "Reel Mark Encoding Options files (*.txpf)
 const char kEncodingOptionsHeader[] = "TXPF";
 
 bool OpenEncodingOptions(iArchiveItem* profile) {
-    return SaveOrOpenItemFile(profile, true, kEncodingOptionsFilter, kEncodingOptionsHeader, "");
+    return SaveOrOpenItemFile(profile, true, kEncodingOptionsFilter, kEncodingOptionsHeader, "txpf");
 }
 
 bool SaveEncodingOptions(iArchiveItem* profile) {
-    return SaveOrOpenItemFile(profile, false, kEncodingOptionsFilter, kEncodingOptionsHeader, "");
+    return SaveOrOpenItemFile(profile, false, kEncodingOptionsFilter, kEncodingOptionsHeader, "txpf");
 }
 
 bool OpenEncodingOptionsFile(iArchiveItem* profile, const char* path) {

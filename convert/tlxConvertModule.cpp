@@ -5,6 +5,7 @@
 #include "convert/ConvertLog.h"
 #include "convert/KeyedValue.h"
 #include "convert/SelectDvdTitle.h"
+#include "resources/resource.h"
 
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
@@ -20,6 +21,7 @@
 #include "skin/tlxSkinManager.h"
 
 #include "platform/comctl/CommCtrl.h"
+#include "platform/maker/DvCapture.h"
 #include "platform/mfc/wnd/MessageMap.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/ShellPath.h"
@@ -315,6 +317,13 @@ void tlxConvertModule::CaptureFromDV() {
     CloseHandle(process.hProcess);
     if (process.hThread && process.hThread != process.hProcess)
         CloseHandle(process.hThread);
+    if (exitCode == tlx::maker::kCaptureExitNoDevice) {
+        // Otherwise the click would end without a word: the program only says so on its error output.
+        CString text;
+        text.LoadString(IDS_NO_DV_CAMERA);
+        convertlog::Warning("%s", static_cast<LPCSTR>(text));
+        Ask(text, MB_OK | MB_ICONINFORMATION);
+    }
     if (exitCode != 0)
         return;
     const xFilePath file(capture);

@@ -328,9 +328,10 @@ void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
         break;
     case ID_UDF_SAVE_IMAGE: {
         RefreshFolders();
-        // The UDF dialog needs no archive tracks: an image path and a volume folder holding VIDEO_TS.
+        // The UDF dialog needs no archive tracks: an image path and a volume folder whose VIDEO_TS holds
+        // a file set (its VIDEO_TS.IFO), not a folder still empty.
         const xFilePath videoTs = xFilePath(VolumeFolder()).Combine("VIDEO_TS");
-        ui->Enable(!m_imagePath.IsEmpty() && videoTs.Exists() && !videoTs.IsFile());
+        ui->Enable(!m_imagePath.IsEmpty() && videoTs.Combine("VIDEO_TS.IFO").IsFile());
         break;
     }
     case ID_DELETE_TRACKS:

@@ -45,7 +45,9 @@ HWND MainWindow() {
 }
 
 // The Save or Open dialog starting from `initial`; the chosen path, or false on Cancel.
-bool RunPathDialog(bool save, const CString& filter, DWORD flags, const CString& initial, CString& chosen) {
+// A name typed without an extension gets `defaultExtension` (none when null or empty).
+bool RunPathDialog(bool save, const CString& filter, DWORD flags, const CString& initial, CString& chosen,
+                   LPCSTR defaultExtension = nullptr) {
     std::vector<char> file(kPathCapacity, '\0');
     CString start = initial.Left(int(kPathCapacity) - 1);
     std::copy(start.GetString(), start.GetString() + start.GetLength(), file.begin());
@@ -57,6 +59,7 @@ bool RunPathDialog(bool save, const CString& filter, DWORD flags, const CString&
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = kPathCapacity;
     ofn.Flags = flags;
+    ofn.lpstrDefExt = defaultExtension && *defaultExtension ? defaultExtension : nullptr;
     if (!(save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn)))
         return false;
     chosen = file.data();
@@ -65,9 +68,9 @@ bool RunPathDialog(bool save, const CString& filter, DWORD flags, const CString&
 
 } // namespace
 
-bool xFilePath::ShowSaveDialog(const CString& filter, LPCSTR) {
-    CString chosen; // the caller's default extension is not added
-    if (!RunPathDialog(true, filter, OFN_ENABLESIZING, m_strPath, chosen))
+bool xFilePath::ShowSaveDialog(const CString& filter, LPCSTR defaultExtension) {
+    CString chosen; // a typed name without an extension gets the default one, so the Open filter lists it
+    if (!RunPathDialog(true, filter, OFN_ENABLESIZING, m_strPath, chosen, defaultExtension))
         return false;
     SetPath(chosen);
     m_nIconIndex = -1;

@@ -8,6 +8,10 @@
 
 namespace tlx::maker {
 
+// The capture program's exit code when no DV device is connected (0: a capture was written; any
+// other code: nothing was captured).
+constexpr int kCaptureExitNoDevice = 3;
+
 class DvCapture {
 public:
     // The program that captures (looked up on PATH).

@@ -185,6 +185,7 @@ TEST(AppStartUp, SmartCutLibraryVersionComparesTheMajorNumber) {
 
 TEST(AppStateFile, SavedStateComesBackAndOtherVersionsAreKeptAside) {
     ScratchRun run("state");
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
     std::string path;
     {
         TestApp t;
@@ -326,6 +327,7 @@ TEST(AppStartUp, DamagedSettingsFilesAreKeptAsideAndReported) {
 
 TEST(AppCommands, PageCommandsGoToTheModuleShown) {
     ScratchRun run("pages");
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
     TestApp t;
     ASSERT_TRUE(t.app.StartUp());
     auto& cutter = *static_cast<tlxTimeline*>(t.app.EditModule());
@@ -378,7 +380,7 @@ TEST(AppCommands, PageCommandsGoToTheModuleShown) {
     EXPECT_EQ(t.app.m_nCurrentModule, 0);
     t.app.m_Playlist.SelectRange(0, 1, false, 0);
     EXPECT_FALSE(Ask(t.app, 2269).enabled);
-    const Answer unknown = Ask(t.app, 32816);
+    const Answer unknown = Ask(t.app, 40999); // an id no target knows
     EXPECT_TRUE(unknown.enableTold && unknown.enabled);
     EXPECT_EQ(Ask(t.app, 32800).check, 1);
     EXPECT_EQ(Ask(t.app, 32801).check, 0);
@@ -446,6 +448,7 @@ TEST(AppCommands, PlaylistPlaysOnOnlyInThePlayer) {
 
 TEST(AppStartUp, BurningLibraryIsLoadedOnceAndFreedAtTheEnd) {
     ScratchRun run("burn_library");
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
     TestApp t;
     ASSERT_TRUE(t.app.StartUp()); // the version line loads it
     auto loads = [&] {

@@ -17,6 +17,8 @@
 #include "platform/comctl/CommCtrl.h"
 #include "platform/user/Render.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -203,10 +205,10 @@ TEST_F(ArchiveDialogTest, ImageFileIsShownTypedAndChosen) {
     EXPECT_STREQ(module.m_imagePath.GetPath(), chosen.c_str());
 }
 
-TEST_F(ArchiveDialogTest, UdfImageSavesOnlyWithAVideoTsFolder) {
+TEST_F(ArchiveDialogTest, UdfImageSavesOnlyWithAVideoTsFileSet) {
     TempFolder temp;
     module.m_folders.itemDir = temp.windows().c_str();
-    bool without = true, with = false;
+    bool without = true, withEmpty = true, with = false;
     std::string image;
     module.m_imagePath = xFilePath("C:\\images\\disc.iso");
     dlgUdfImage dialog(module);
@@ -219,11 +221,15 @@ TEST_F(ArchiveDialogTest, UdfImageSavesOnlyWithAVideoTsFolder) {
                              std::filesystem::create_directories(temp.path() + "/elsewhere/VIDEO_TS");
                              // Any command brings the states up to date, as a user's next click does.
                              SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_VIDEO_TS, EN_CHANGE), 0);
+                             withEmpty = Enabled(dlg, IDC_UDF_SAVE_TO_IMAGE);
+                             std::ofstream(temp.path() + "/elsewhere/VIDEO_TS/VIDEO_TS.IFO") << "DVDVIDEO-VMG";
+                             SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_VIDEO_TS, EN_CHANGE), 0);
                              with = Enabled(dlg, IDC_UDF_SAVE_TO_IMAGE);
                          },
                          Press(IDCANCEL)});
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_FALSE(without);
+    EXPECT_FALSE(withEmpty) << "an empty VIDEO_TS folder holds no file set";
     EXPECT_TRUE(with);
     EXPECT_EQ(image, "C:\\images\\disc.iso");
     EXPECT_STREQ(module.VolumeFolder(), (temp.windows() + "\\elsewhere").c_str()) << "the typed VIDEO_TS folder";
@@ -273,6 +279,27 @@ TEST_F(ArchiveDialogTest, RenderedInBothLanguages) {
             dlgUdfImage udf(module);
             DialogScript script({shoot(2, "udf-image"), Press(IDCANCEL)});
             udf.DoModal();
+        }
+        if (language == UiLanguage::German) {
+            dlgUdfImage udf(module);
+            std::string prompt;
+            SIZE text{};
+            RECT button{};
+            DialogScript script({[&](HWND dlg) {
+                                     prompt = TextOf(GetDlgItem(dlg, IDC_STATIC));
+                                     HWND save = GetDlgItem(dlg, IDC_UDF_SAVE_TO_IMAGE);
+                                     GetClientRect(save, &button);
+                                     HDC dc = GetDC(save);
+                                     HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessage(save, WM_GETFONT, 0, 0)));
+                                     const std::string caption = TextOf(save);
+                                     GetTextExtentPoint32(dc, caption.c_str(), int(caption.size()), &text);
+                                     SelectObject(dc, old);
+                                     ReleaseDC(save, dc);
+                                 },
+                                 Press(IDCANCEL)});
+            udf.DoModal();
+            EXPECT_EQ(prompt.rfind("Wählen Sie", 0), 0u) << prompt;
+            EXPECT_LT(text.cx + 8, button.right) << "\"Als Image speichern\" fits its button";
         }
         EXPECT_EQ(captions[0], wizardCaption);
         EXPECT_EQ(captions[1], tracksCaption);

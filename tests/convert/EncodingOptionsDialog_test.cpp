@@ -337,3 +337,46 @@ TEST_F(EncodingOptions, RenderedInBothLanguages) {
 }
 
 } // namespace
+
+// The buttons that open another window: the options files' Open and Save dialogs, the filter file's
+// Open dialog, and the RealMedia options, which answer with a message where the plug-in is missing.
+TEST_F(EncodingOptions, ButtonsOpenTheirDialogsOrSayWhyNot) {
+    tlxCompressProfile p;
+    struct Case {
+        UINT page, button;
+    } const kCases[] = {{ID_ENC_GENERAL, IDC_ENC_OPEN_OPTIONS},
+                        {ID_ENC_GENERAL, IDC_ENC_SAVE_OPTIONS},
+                        {ID_ENC_PREPROCESSING, IDC_ENC_FILTER_BROWSE},
+                        {ID_ENC_REALMEDIA, IDC_ENC_REAL_OPTIONS}};
+    std::vector<std::string> opened;
+    std::vector<DialogScript::Step> steps;
+    for (const Case& c : kCases) {
+        // The click as the button sends it; the window it opens is the active one at the next step,
+        // which the user leaves with Cancel (or OK).
+        steps.push_back([c](HWND dialog) {
+            auto& d = *static_cast<dlgCaptureFormat*>(CWnd::FromHandlePermanent(dialog));
+            HWND button = Control(d, c.page, c.button);
+            ASSERT_TRUE(button && IsWindowEnabled(button)) << c.button;
+            PostMessage(GetParent(button), WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED), LPARAM(button));
+        });
+        steps.push_back([&opened](HWND active) {
+            const bool other = !dynamic_cast<dlgCaptureFormat*>(CWnd::FromHandlePermanent(active));
+            opened.push_back(other ? TextOf(active) : "");
+            if (other)
+                PostMessage(active, WM_COMMAND, GetDlgItem(active, IDCANCEL) ? IDCANCEL : IDOK, 0);
+        });
+    }
+    steps.push_back(Press(IDCANCEL));
+    std::vector<std::string> errors; // what the error dialog would show
+    GetAppLog().SetErrorHook([&](xLogger&, const CString& text) { errors.emplace_back(text); });
+    {
+        DialogScript script(steps);
+        EXPECT_FALSE(p.EditOptions());
+    }
+    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    ASSERT_EQ(opened.size(), 4u);
+    EXPECT_EQ(opened[0], "Open");
+    EXPECT_EQ(opened[1], "Save As");
+    EXPECT_EQ(opened[2], "Open");
+    EXPECT_EQ(errors, std::vector<std::string>{"realVideo config error"}) << "without the plug-in the error is shown";
+}

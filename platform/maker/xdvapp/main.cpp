@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     if (!g_capture.Start(target, fromStdin)) {
         std::fprintf(stderr, "xdvapp: %s\n", g_capture.Error().c_str());
-        return 1;
+        // The caller tells the user when there is no camera to capture from.
+        return !fromStdin && !tlx::maker::HasDvDevice() ? tlx::maker::kCaptureExitNoDevice : 1;
     }
     // Without a screen the capture runs until it ends or the program is told to stop.
     if (!RunWindow()) {

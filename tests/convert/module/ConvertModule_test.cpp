@@ -2,6 +2,7 @@
 // files (twice, with a bad one among them, clearing), the totals and disc count with the media-size
 // error said once, both stored forms, and a DV capture through the capture program fed from a DV
 // stream on its standard input.
+#include "platform/maker/DvCapture.h"
 #include "ModuleTestSupport.h"
 
 #include "foundation/xArchive.h"
@@ -231,6 +232,13 @@ TEST_F(DvCapture, NothingIsAddedUnlessANewNonEmptyFileWasWritten) {
         if (c.warning)
             EXPECT_EQ(Logged(c.warning, xLogger::LevelWarning), before + 1);
     }
+    // No camera: the capture program's code for it gives the user a message.
+    Program("exit " + std::to_string(tlx::maker::kCaptureExitNoDevice));
+    asked.clear();
+    Command(1504);
+    EXPECT_EQ(module->Tracks().GetCount(), 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("No DV camera was found"), std::string::npos) << asked[0];
     // No capture program at all: said once, nothing added.
     std::filesystem::remove(LinuxPath(programs + "\\xdvapp"));
     Command(1504);

@@ -103,7 +103,17 @@ TEST_F(FileDialogTest, OpenAndSaveWriteTheChoiceIntoThePathAndCancelKeepsIt) {
         DialogScript script({tlx::test::Type(0x480, folder + "\\new name"), tlx::test::Press(IDOK)});
         EXPECT_TRUE(path.ShowSaveDialog("Text|*.txt||", "txt"));
     }
-    EXPECT_STREQ(path.GetPath(), (folder + "\\new name").c_str()); // the extension is not added
+    EXPECT_STREQ(path.GetPath(), (folder + "\\new name.txt").c_str()); // the Open filter lists it
+    {
+        DialogScript script({tlx::test::Type(0x480, folder + "\\kept.log"), tlx::test::Press(IDOK)});
+        EXPECT_TRUE(path.ShowSaveDialog("Text|*.txt||", "txt"));
+    }
+    EXPECT_STREQ(path.GetPath(), (folder + "\\kept.log").c_str()); // a typed extension stays
+    {
+        DialogScript script({tlx::test::Type(0x480, folder + "\\bare"), tlx::test::Press(IDOK)});
+        EXPECT_TRUE(path.ShowSaveDialog("Text|*.txt||", ""));
+    }
+    EXPECT_STREQ(path.GetPath(), (folder + "\\bare").c_str()); // no default extension given
 }
 
 TEST_F(FileDialogTest, BrowseForFileKeepsTheChoiceOrAnswersNull) {

@@ -51,7 +51,7 @@ TEST_F(Xdvapp, WithoutADeviceFailsAndWritesNothing) {
     if (tlx::maker::HasDvDevice())
         GTEST_SKIP() << "a FireWire device is present";
     const std::string target = Scratch("nodevice.avi");
-    EXPECT_NE(makertest::Run({"timeout", "60", XdvappPath(), target}), 0);
+    EXPECT_EQ(makertest::Run({"timeout", "60", XdvappPath(), target}), tlx::maker::kCaptureExitNoDevice);
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(Leftovers().empty());
 }
