@@ -338,6 +338,26 @@ bool tlxCompressProfile::OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHAN
     }
 }
 
+bool tlxCompressProfile::ChooseDefaultVideoCompressor() {
+    if (aviProfile.CompressVideo && aviProfile.VideoEncoder.HasCompressor())
+        return true;
+    const GUID& category = CLSID_VideoCompressorCategory;
+    const int count = Devices().GetCount(category);
+    if (count <= 0)
+        return false;
+    int chosen = 0;
+    if (iMapServer* devices = Devices().GetDevices(category, nullptr))
+        for (int i = 0; i < devices->GetCount(); ++i)
+            if (CString(devices->GetItemText(i, 0)).Find("MPEG-4") >= 0) {
+                chosen = i;
+                break;
+            }
+    aviProfile.VideoEncoder.SetCompressor(Devices().GetAt(category, chosen));
+    aviProfile.CompressVideo = true;
+    convertlog::Info("Video compressor: %s", static_cast<LPCSTR>(aviProfile.VideoEncoder.DisplayName));
+    return true;
+}
+
 DirectShow::xSystemDeviceEnum& tlxCompressProfile::Devices() {
     if (!m_devices) {
         m_devices = std::make_unique<DirectShow::xSystemDeviceEnum>();

@@ -138,6 +138,8 @@ BOOL dlgCaptureFormat::OnInitDialog() {
     if (caption.LoadString(IDS_ENC_CAPTION))
         SetWindowText(caption);
     m_profile.Devices(); // the compressor lists of the AVI page come from the copy's enumerator
+    if (m_profile.VideoFormat == tlxCompressProfile::FormatAVI)
+        m_profile.ChooseDefaultVideoCompressor(); // the page shows the compressor a conversion would use
 
     m_tree.SubclassDlgItem(IDC_ENC_TREE, this);
     for (const TreeItem& item : kTree)

@@ -334,16 +334,21 @@ TEST_F(ConversionGraph, OutputProfilesWriteAviAndWmv) {
     }
 }
 
-// An AVI target without a video compressor is refused with its message.
-TEST_F(ConversionGraph, AviWithoutAVideoCompressorIsRefused) {
+// An AVI target whose profile names no video compressor takes the system's MPEG-4 compressor and
+// copies the sound: the file holds the source's picture and sound.
+TEST_F(ConversionGraph, AviWithoutAChosenCompressorTakesMpeg4) {
     const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
     P p;
     p.VideoFormat = P::FormatAVI;
-    ConvertJob job = JobFor(source, folder / "none.avi");
-    CallerGraph caller;
-    EXPECT_FALSE(ConvertCallersPins(p, job, caller, source));
-    EXPECT_EQ(p.GetState(), P::StateIdle);
-    EXPECT_FALSE(fs::exists(folder / "none.avi"));
+    ConvertJob job = JobFor(source, folder / "default.avi");
+    ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+    EXPECT_FALSE(listener.failed);
+    std::vector<std::string> streams = Streams(folder / "default.avi");
+    for (std::string& line : streams)
+        if (std::count(line.begin(), line.end(), ',') == 3)
+            line = line.substr(0, line.rfind(','));
+    EXPECT_EQ(streams, (std::vector<std::string>{"mpeg4,320,240", "pcm_s16le,48000"}));
+    EXPECT_TRUE(p.aviProfile.CompressVideo);
 }
 
 // An SVCD-compliant MPEG-2 video is copied when the profile allows it: the program stream holds
