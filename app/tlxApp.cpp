@@ -13,6 +13,7 @@
 #include "convert/iConvertModule.h"
 #include "foundation/CFileVersionInfo.h"
 #include "foundation/DebugTrace.h"
+#include "foundation/wnd/CDlgError.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Settings.h"
 #include "foundation/WindowsVersion.h"
@@ -105,8 +106,10 @@ tlxApp::~tlxApp() {
 }
 
 BOOL tlxApp::InitInstance() {
-    if (StartUp())
+    if (StartUp()) {
+        CDlgError::Install(*this); // errors reach the screen (unless "LogErrorMessageBoxes" is 0)
         RunMainWindow();
+    }
     return FALSE;
 }
 

@@ -418,7 +418,7 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         break;
     }
     case FormatAVI:
-        if (!aviProfile.CompressVideo) {
+        if (!ChooseDefaultVideoCompressor()) {
             convertlog::ErrorRes(5101, "Choose a video compressor for the AVI target.");
             return 1;
         }

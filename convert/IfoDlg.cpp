@@ -146,6 +146,11 @@ BOOL IfoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
 void IfoDlg::OnOK() {
     m_chosenTitle = Selected(IDC_DVD_TITLES);
     m_chosenPgc = Selected(IDC_DVD_PGCS);
+    // A conversion encodes one sound track; only the copy modes take a title's every track.
+    if (!m_quickCopy && !m_requant && SelectedLines(IDC_DVD_AUDIO).size() > 1) {
+        AfxMessageBox(IDS_DVD_ONE_AUDIO_TRACK, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     DvdTitleChoice made;
     // A title without program chains (its information could not be read) cannot be chosen.
     if (!dvdtitles::MakeChoice(m_titles, m_chosenTitle, m_chosenPgc, SelectedLines(IDC_DVD_AUDIO),

@@ -1,6 +1,7 @@
 // The output ends the AVI and Windows Media profiles build behind a source's pins.
 #include "convert/ConvertLog.h"
 #include "convert/GraphSteps.h"
+#include "convert/WindowsMediaChoices.h"
 #include "convert/dsuCompressProfiles.h"
 
 #include "media/xBaseFilter.h"
@@ -100,6 +101,14 @@ int dsuAVICompressProfile::BuildCompressSection(const xFilePath& output, IPin* v
     return 0;
 }
 
+const tlx::dshow::WindowsMediaProfile* dsuWMVCompressProfile::ChosenProfile() const {
+    const auto profiles = WmvProfilesOf(WmVersion);
+    for (const tlx::dshow::WindowsMediaProfile* p : profiles)
+        if (p->id == DWORD(WmSecond))
+            return p;
+    return profiles.empty() ? nullptr : profiles.front();
+}
+
 int dsuWMVCompressProfile::BuildCompressSection(const xFilePath& output, IPin* video, IPin* audio, int32_t,
                                                 IPin*) {
     IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
@@ -108,6 +117,14 @@ int dsuWMVCompressProfile::BuildCompressSection(const xFilePath& output, IPin* v
         !graphsteps::SetFileName(writer.Get(), output)) {
         convertlog::Error("The Windows Media file cannot be written: %s", output.GetPath());
         return 1;
+    }
+    if (const tlx::dshow::WindowsMediaProfile* profile = ChosenProfile()) {
+        ComPtr<IConfigAsfWriter> config = ComPtr<IBaseFilter>(writer.Get()).As<IConfigAsfWriter>(IID_IConfigAsfWriter);
+        if (!config || FAILED(config->ConfigureFilterUsingProfileId(profile->id))) {
+            convertlog::Error("The Windows Media writer does not take the profile %s.", profile->name);
+            return 1;
+        }
+        convertlog::Info("Windows Media %d: %s", profile->version, profile->name);
     }
     // The writer's inputs: audio first, then video.
     if (video && !graphsteps::Connect(g, video, graphsteps::Pin(writer.Get(), PINDIR_INPUT, 1))) {

@@ -4,6 +4,7 @@
 #include "convert/ConvertLog.h"
 #include "convert/EncodingOptionsFile.h"
 #include "convert/RealMediaPlugin.h"
+#include "convert/WindowsMediaChoices.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "foundation/DebugTrace.h"
@@ -150,8 +151,34 @@ bool tlxCompressProfile::OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHAN
         return choose(c, Interlaced, nothing);
     if (const Choice* c = Find(kPrefilter, id))
         return choose(c, Prefilter, nothing);
-    if (const Choice* c = Find(kWmvVersions, id))
-        return choose(c, wmvProfile.WmVersion, [&] { convertlog::Info("Wmv %d", c->value); });
+    if (const Choice* c = Find(kWmvVersions, id)) {
+        // A version the writer does not offer cannot be chosen on the page.
+        const bool offered = !WmvProfilesOf(c->value).empty();
+        if (update && !offered) {
+            ui->Enable(FALSE);
+            ui->SetCheck(0);
+            return true;
+        }
+        return choose(c, wmvProfile.WmVersion, [&] {
+            convertlog::Info("Wmv %d", c->value);
+            const auto profiles = WmvProfilesOf(c->value);
+            wmvProfile.WmSecond = profiles.empty() ? 0 : int32_t(profiles.front()->id);
+        });
+    }
+    if (id >= kWmvProfileCommand && id < kWmvProfileCommand + kWmvProfileCommands) {
+        const auto profiles = WmvProfilesOf(wmvProfile.WmVersion);
+        const size_t at = id - kWmvProfileCommand;
+        const bool exists = at < profiles.size();
+        if (update) {
+            ui->Enable(exists ? TRUE : FALSE);
+            ui->SetCheck(exists && profiles[at] == wmvProfile.ChosenProfile() ? 1 : 0);
+            return true;
+        }
+        DbgTrace(4, "ACTION %d", int(id));
+        if (exists)
+            wmvProfile.WmSecond = int32_t(profiles[at]->id);
+        return false;
+    }
     if (const Choice* c = Find(kCdTypes, id)) {
         if (update) {
             ui->Enable(TRUE);
@@ -309,6 +336,26 @@ bool tlxCompressProfile::OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHAN
     default:
         return false;
     }
+}
+
+bool tlxCompressProfile::ChooseDefaultVideoCompressor() {
+    if (aviProfile.CompressVideo && aviProfile.VideoEncoder.HasCompressor())
+        return true;
+    const GUID& category = CLSID_VideoCompressorCategory;
+    const int count = Devices().GetCount(category);
+    if (count <= 0)
+        return false;
+    int chosen = 0;
+    if (iMapServer* devices = Devices().GetDevices(category, nullptr))
+        for (int i = 0; i < devices->GetCount(); ++i)
+            if (CString(devices->GetItemText(i, 0)).Find("MPEG-4") >= 0) {
+                chosen = i;
+                break;
+            }
+    aviProfile.VideoEncoder.SetCompressor(Devices().GetAt(category, chosen));
+    aviProfile.CompressVideo = true;
+    convertlog::Info("Video compressor: %s", static_cast<LPCSTR>(aviProfile.VideoEncoder.DisplayName));
+    return true;
 }
 
 DirectShow::xSystemDeviceEnum& tlxCompressProfile::Devices() {

@@ -1,5 +1,7 @@
 #include "convert/dlgCaptureFormat.h"
 
+#include "convert/WindowsMediaChoices.h"
+
 #include "foundation/DebugTrace.h"
 #include "media/xSystemDeviceEnum.h"
 #include "resources/EncodingOptionsIds.h"
@@ -56,7 +58,7 @@ const Combo kCombos[] = {
     {ID_ENC_GENERAL,
      IDC_ENC_MEDIA_SIZE,
      {2336, 2337, 2335, 2322, 2323, 2324, 2325, 2327, 2328, 2329, 2330, 2331, 2332, 2333, 2334, 3152}},
-    {ID_ENC_WINDOWS_MEDIA, IDC_ENC_WM_VERSION, {12004, 12005, 12006}},
+    {ID_ENC_WINDOWS_MEDIA, IDC_ENC_WM_VERSION, {}}, // what the Windows Media writer offers
     {ID_ENC_WINDOWS_MEDIA, IDC_ENC_WM_PROFILE, {}},
     {ID_ENC_REALMEDIA, IDC_ENC_REAL_CONTENT, {1984, 1982, 1983}},
     {ID_ENC_VCD, IDC_ENC_PREFILTER, {1309, 1310, 1311}},
@@ -136,6 +138,8 @@ BOOL dlgCaptureFormat::OnInitDialog() {
     if (caption.LoadString(IDS_ENC_CAPTION))
         SetWindowText(caption);
     m_profile.Devices(); // the compressor lists of the AVI page come from the copy's enumerator
+    if (m_profile.VideoFormat == tlxCompressProfile::FormatAVI)
+        m_profile.ChooseDefaultVideoCompressor(); // the page shows the compressor a conversion would use
 
     m_tree.SubclassDlgItem(IDC_ENC_TREE, this);
     for (const TreeItem& item : kTree)
@@ -164,6 +168,7 @@ BOOL dlgCaptureFormat::OnInitDialog() {
                    tlxCompressProfile::kEncodingFactorMax);
     FillCompressorLists();
     FillFormatList();
+    FillWindowsMediaLists();
 
     m_tree.SelectCommand(InitialPage()); // shows the page of the item
     RefreshAll();
@@ -212,6 +217,28 @@ void dlgCaptureFormat::FillCompressorLists() {
              devices.GetDevices(CLSID_AudioCompressorCategory, nullptr));
     FillList(PageControl(ID_ENC_AVI, IDC_ENC_VIDEO_COMPRESSOR),
              devices.GetDevices(CLSID_VideoCompressorCategory, nullptr));
+}
+
+xCmdComboBox* dlgCaptureFormat::PageCombo(UINT pageCommand, UINT controlId) {
+    xCmdDialog* page = m_pages.FindPage(pageCommand);
+    for (auto& [owner, combo] : m_combos)
+        if (owner == page && combo->m_hWnd && UINT(combo->GetDlgCtrlID()) == controlId)
+            return combo;
+    return nullptr;
+}
+
+void dlgCaptureFormat::FillWindowsMediaLists() {
+    if (xCmdComboBox* versions = PageCombo(ID_ENC_WINDOWS_MEDIA, IDC_ENC_WM_VERSION)) {
+        versions->RemoveCommands();
+        for (int version : WmvVersions())
+            versions->AddCommand(WmvVersionCommand(version));
+    }
+    if (xCmdComboBox* profiles = PageCombo(ID_ENC_WINDOWS_MEDIA, IDC_ENC_WM_PROFILE)) {
+        profiles->RemoveCommands();
+        const auto offered = WmvProfilesOf(m_profile.wmvProfile.WmVersion);
+        for (size_t i = 0; i < offered.size(); ++i)
+            profiles->AddCommand(kWmvProfileCommand + UINT(i), offered[i]->name);
+    }
 }
 
 void dlgCaptureFormat::FillFormatList() {
@@ -314,6 +341,9 @@ BOOL dlgCaptureFormat::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
         FillFormatList();
         break;
     default:
+        for (int version : WmvVersions()) // a version's profiles fill the profile list
+            if (nID == WmvVersionCommand(version))
+                FillWindowsMediaLists();
         break;
     }
     RefreshAll();
@@ -323,8 +353,13 @@ BOOL dlgCaptureFormat::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
 bool tlxCompressProfile::EditOptions() {
     dlgCaptureFormat dialog;
     dialog.m_profile.CopyFrom(this);
+    // The keyed form holds no Windows Media choice: it travels beside it.
+    dialog.m_profile.wmvProfile.WmVersion = wmvProfile.WmVersion;
+    dialog.m_profile.wmvProfile.WmSecond = wmvProfile.WmSecond;
     if (dialog.DoModal() != IDOK)
         return false;
     CopyFrom(&dialog.m_profile);
+    wmvProfile.WmVersion = dialog.m_profile.wmvProfile.WmVersion;
+    wmvProfile.WmSecond = dialog.m_profile.wmvProfile.WmSecond;
     return true;
 }

@@ -35,6 +35,9 @@ private:
     void RefreshDiscSliders();
     void FillCompressorLists();
     void FillFormatList();
+    // The Windows Media versions the writer offers, and the profiles of the chosen one.
+    void FillWindowsMediaLists();
+    xCmdComboBox* PageCombo(UINT pageCommand, UINT controlId);
     void RefreshAll();
     void ShowHelp(UINT textId);
     HWND PageControl(UINT pageCommand, UINT controlId);

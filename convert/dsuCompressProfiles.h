@@ -47,15 +47,22 @@ public:
                              IPin* preview) override;
 };
 
+namespace tlx::dshow {
+struct WindowsMediaProfile;
+}
+
 // A Windows Media file through the system's Windows Media writer, which codes the video and the
-// audio itself.
+// audio itself by the profile chosen.
 class dsuWMVCompressProfile : public dsuOutputProfile {
 public:
     int BuildCompressSection(const xFilePath& output, IPin* video, IPin* audio, int32_t interleaving,
                              IPin* preview) override;
+    // The writer's profile that is used: WmSecond when it is one of WmVersion's, else that
+    // version's first; null when the writer offers nothing of the version.
+    const tlx::dshow::WindowsMediaProfile* ChosenProfile() const;
 
-    int32_t WmVersion = 0; // set by the Windows Media page
-    int32_t WmSecond = 0;  // kept in the stream form only
+    int32_t WmVersion = 8;   // the Windows Media format version, set by the Windows Media page
+    int32_t WmSecond = 802;  // the id of the writer's profile chosen on the page; kept in the stream form only
 
 protected:
     void SerializeExtra(CArchive& ar) override;

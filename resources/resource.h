@@ -54,6 +54,7 @@
 #define IDC_DVD_PGCS 6263
 #define IDC_DVD_AUDIO 6264
 #define IDC_DVD_SUBTITLES 6265
+#define IDS_DVD_ONE_AUDIO_TRACK 6266
 
 // Decoder selection controls
 #define IDC_DECODER_NAME 81

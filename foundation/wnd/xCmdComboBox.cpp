@@ -15,6 +15,11 @@ void xCmdComboBox::AddCommand(UINT commandId, LPCSTR text) {
     SetItemData(index, commandId);
 }
 
+void xCmdComboBox::RemoveCommands() {
+    ResetContent();
+    m_entries.RemoveAll();
+}
+
 bool xCmdComboBox::SelectCommand(UINT commandId) {
     if (GetDroppedState())
         return false;

@@ -20,6 +20,8 @@ public:
 
     // Appends an entry (text or the string-table text of the id); its item data is the command.
     void AddCommand(UINT commandId, LPCSTR text = nullptr);
+    // Empties the list of its entries.
+    void RemoveCommands();
     // Selects the command's entry; false while the list is dropped down or for a command never added.
     bool SelectCommand(UINT commandId);
     // One state request per command, in the order they were added.

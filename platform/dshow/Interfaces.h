@@ -362,6 +362,18 @@ struct IConfigAviMux : IUnknown {
     STDMETHOD(GetOutputCompatibilityIndex)(BOOL* pfOldIndex) = 0;
 };
 
+struct IWMProfile;
+struct IConfigAsfWriter : IUnknown {
+    STDMETHOD(ConfigureFilterUsingProfileId)(DWORD dwProfileId) = 0;
+    STDMETHOD(GetCurrentProfileId)(DWORD* pdwProfileId) = 0;
+    STDMETHOD(ConfigureFilterUsingProfileGuid)(REFGUID guidProfile) = 0;
+    STDMETHOD(GetCurrentProfileGuid)(GUID* pProfileGuid) = 0;
+    STDMETHOD(ConfigureFilterUsingProfile)(IWMProfile* pProfile) = 0;
+    STDMETHOD(GetCurrentProfile)(IWMProfile** ppProfile) = 0;
+    STDMETHOD(SetIndexMode)(BOOL bIndexFile) = 0;
+    STDMETHOD(GetIndexMode)(BOOL* pbIndexFile) = 0;
+};
+
 struct IConfigInterleaving : IUnknown {
     STDMETHOD(put_Mode)(InterleavingMode mode) = 0;
     STDMETHOD(get_Mode)(InterleavingMode* pMode) = 0;

@@ -37,8 +37,10 @@ struct IMpegRequantConfig : IUnknown {
     STDMETHOD(GetFactor)(int* percent) = 0;
 };
 
-// The multiple-file source's DVD settings. Title sets and chains are numbered from 1 (a chain of
-// 0 is the first); the chain is read from the title set's VOB files VTS_nn_1.VOB onward.
+// The multiple-file source's DVD settings. Title sets are numbered from 1, a title set's program
+// chains from 0, as the DVD source record holds them; the chain is read from the title set's VOB
+// files VTS_nn_1.VOB onward. With audio tracks named, the delivered stream carries only those of
+// the title's audio streams.
 struct IDvdSourceSettings : IUnknown {
     STDMETHOD(ResetSelection)() = 0;                                    // 1: title, chain, mode
     STDMETHOD(SetChainMode)(int on) = 0;                                // 2: 1: only the chain's cells
@@ -47,7 +49,7 @@ struct IDvdSourceSettings : IUnknown {
     STDMETHOD(SetPgc)(int pgc) = 0;                                     // 5
     STDMETHOD(GetPgc)(int* pgc) = 0;                                    // 6
     STDMETHOD(GetAudioTrackCount)(int* count) = 0;                      // 7
-    // 8: an audio track to write raw to `file` (null: it stays only in the program stream)
+    // 8: an audio track to keep, also written raw to `file` (null: it stays only in the program stream)
     STDMETHOD(AddAudioTrack)(const char* file, int flags, int streamIndex) = 0;
     STDMETHOD(AddSubpicture)(const char* file, int streamIndex) = 0;    // 9
     STDMETHOD(ClearStreams)() = 0;                                      // 10: no audio, no subpictures

@@ -6,6 +6,8 @@
 #include "platform/maker/PackDemux.h"
 #include "platform/win32/DrivePaths.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -45,7 +47,7 @@ public:
         m_ok = m_reader.readIfos(folder) == 0 && m_reader.titleSet(titleSet);
         // The title VOBs from VTS_nn_1.VOB: the menu VOB VTS_nn_0.VOB is not part of the sectors.
         m_reader.openTitleSet(titleSet, true);
-        m_reader.selectPgc(pgc > 0 ? pgc - 1 : 0);
+        m_reader.selectPgc(pgc);
     }
     bool Ok() const { return m_ok; }
     int64_t Read(uint8_t* buffer, int64_t count) override { return m_reader.read(buffer, int32_t(count)); }
@@ -122,6 +124,7 @@ public:
         const MultiFileSource::Settings s = m_source->Current();
         m_pulled = MakeReader(s, &m_pullFailed);
         m_pulledDemux = MakeDemux(s, &m_pullFailed);
+        m_pulledKeep = s.keptAudio;
         m_fed = 0;
         return S_OK;
     }
@@ -135,7 +138,8 @@ public:
         return S_OK;
     }
 
-    // IAsyncReader: synchronous reads only (what the splitter uses).
+    // IAsyncReader: synchronous reads only (what the splitter uses). Whole packs are read, so that
+    // the audio streams not chosen are left out of every pack whatever position is asked for.
     HRESULT RequestAllocator(IMemAllocator*, ALLOCATOR_PROPERTIES*, IMemAllocator**) override { return E_NOTIMPL; }
     HRESULT Request(IMediaSample*, DWORD_PTR) override { return E_NOTIMPL; }
     HRESULT WaitForNext(DWORD, IMediaSample**, DWORD_PTR*) override { return E_NOTIMPL; }
@@ -147,24 +151,31 @@ public:
         PackReader* reader = PulledReader();
         if (!reader)
             return E_FAIL;
-        if (!reader->Seek(position))
+        const int64_t first = position / kPack * kPack;
+        const int64_t last = (position + length + kPack - 1) / kPack * kPack;
+        if (!reader->Seek(first))
             return S_FALSE;
+        std::vector<uint8_t> packs(size_t(last - first));
         int64_t got = 0;
-        while (got < length) {
-            const int64_t n = reader->Read(buffer + got, length - got);
+        while (got < last - first) {
+            const int64_t n = reader->Read(packs.data() + got, last - first - got);
             if (n <= 0)
                 break;
             got += n;
         }
-        // The packs that continue what was extracted so far go through the extraction.
-        if (m_pulledDemux && position <= m_fed) {
-            while (m_fed + kPack <= position + got) {
-                if (!m_pulledDemux->Feed(buffer + (m_fed - position), size_t(kPack)))
+        for (int64_t at = 0; at + kPack <= got; at += kPack) {
+            uint8_t* pack = packs.data() + at;
+            // The packs that continue what was extracted so far go through the extraction.
+            if (m_pulledDemux && first + at == m_fed) {
+                if (!m_pulledDemux->Feed(pack, size_t(kPack)))
                     return E_FAIL;
                 m_fed += kPack;
             }
+            KeepAudioStreams(pack, size_t(kPack), m_pulledKeep);
         }
-        return got == length ? S_OK : S_FALSE;
+        const int64_t delivered = std::clamp<int64_t>(got - (position - first), 0, length);
+        std::memcpy(buffer, packs.data() + (position - first), size_t(delivered));
+        return delivered == length ? S_OK : S_FALSE;
     }
     HRESULT Length(LONGLONG* total, LONGLONG* available) override {
         if (!total || !available)
@@ -199,6 +210,7 @@ public:
         const MultiFileSource::Settings s = m_source->Current();
         m_reader = MakeReader(s, &m_failed);
         m_demux = MakeDemux(s, &m_failed);
+        m_keep = s.keptAudio;
     }
 
     HRESULT FillBuffer(IMediaSample* sample) override {
@@ -216,9 +228,12 @@ public:
         }
         if (got == 0)
             return m_demux->Close() ? S_FALSE : E_FAIL;
-        for (int64_t at = 0; at < got; at += kPack)
-            if (!m_demux->Feed(data + at, size_t(std::min<int64_t>(kPack, got - at))))
+        for (int64_t at = 0; at < got; at += kPack) {
+            const size_t size = size_t(std::min<int64_t>(kPack, got - at));
+            if (!m_demux->Feed(data + at, size))
                 return E_FAIL;
+            KeepAudioStreams(data + at, size, m_keep);
+        }
         sample->SetActualDataLength(long(got));
         sample->SetTime(nullptr, nullptr);
         return S_OK;
@@ -228,20 +243,25 @@ private:
     // The pulled reader, made from the settings when first asked for (while stopped, for the
     // splitter's look at the stream) and anew each time the graph starts.
     PackReader* PulledReader() {
-        if (!m_pulled)
-            m_pulled = MakeReader(m_source->Current(), &m_pullFailed);
+        if (!m_pulled) {
+            const MultiFileSource::Settings s = m_source->Current();
+            m_pulled = MakeReader(s, &m_pullFailed);
+            m_pulledKeep = s.keptAudio;
+        }
         return m_pullFailed ? nullptr : m_pulled.get();
     }
 
     MultiFileSource* m_source;
     std::unique_ptr<PackReader> m_reader;
     std::unique_ptr<PackDemux> m_demux;
+    std::vector<int> m_keep;
     bool m_failed = false;
 
     std::mutex m_pullLock;
     bool m_pull = false;
     std::unique_ptr<PackReader> m_pulled;
     std::unique_ptr<PackDemux> m_pulledDemux;
+    std::vector<int> m_pulledKeep;
     bool m_pullFailed = false;
     int64_t m_fed = 0; // the bytes from the start that went through the extraction
 };
@@ -371,17 +391,17 @@ HRESULT MultiFileSource::GetAudioTrackCount(int* count) {
     if (!count)
         return E_POINTER;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    *count = int(m_settings.audio.size());
+    *count = int(m_settings.keptAudio.size());
     return S_OK;
 }
 
 HRESULT MultiFileSource::AddAudioTrack(const char* file, int, int streamIndex) {
     if (streamIndex < 0)
         return E_INVALIDARG;
-    if (!file || !*file)
-        return S_OK; // the track stays in the program stream only
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    m_settings.audio.emplace_back(file, streamIndex);
+    m_settings.keptAudio.push_back(streamIndex);
+    if (file && *file) // else the track stays in the program stream only
+        m_settings.audio.emplace_back(file, streamIndex);
     return S_OK;
 }
 
@@ -396,6 +416,7 @@ HRESULT MultiFileSource::AddSubpicture(const char* file, int streamIndex) {
 HRESULT MultiFileSource::ClearStreams() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     m_settings.audio.clear();
+    m_settings.keptAudio.clear();
     m_settings.subpictures.clear();
     return S_OK;
 }

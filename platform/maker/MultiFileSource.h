@@ -1,8 +1,9 @@
 // The multiple-file source: Load takes a VOB list file (one path per line, CR LF or LF) and the
 // output pin delivers the listed files as one MPEG-2 program stream, in 2048-byte packs. With its
 // DVD settings in chain mode it delivers only the cells of the chosen title set's program chain
-// (read through the DVD title reader from the IFO files beside the VOBs), and writes the chosen
-// audio tracks and subpictures out to their files as the packs pass.
+// (read through the DVD title reader from the IFO files beside the VOBs), leaves out the audio
+// streams that were not chosen, and writes the chosen audio tracks and subpictures out to their
+// files as the packs pass.
 #pragma once
 
 #include "platform/dshow/Source.h"
@@ -42,7 +43,8 @@ public:
         std::vector<std::string> files;
         bool chainMode = false;
         int titleSet = 0, pgc = 0;
-        std::vector<std::pair<std::string, int>> audio, subpictures;
+        std::vector<std::pair<std::string, int>> audio, subpictures; // written out
+        std::vector<int> keptAudio; // every audio track named: the others are left out
     };
     Settings Current();
 

@@ -12,6 +12,15 @@
 
 namespace tlx::maker {
 
+// True when `id` (a private stream 1 substream id or an MPEG audio stream id) is the audio stream
+// asked for as `stream`, a number 0-7 or an id of 0x80 or above.
+bool IsAudioStream(int stream, int id);
+
+// Turns every audio packet of the pack that belongs to none of the `keep` streams into a padding
+// packet of the same length, so that readers of the stream see only the kept tracks. An empty
+// `keep` leaves the pack as it is.
+void KeepAudioStreams(uint8_t* pack, size_t size, const std::vector<int>& keep);
+
 class PackDemux {
 public:
     PackDemux() = default;

@@ -297,21 +297,27 @@ bool ConvertCallersPins(P& p, ConvertJob& job, CallerGraph& caller, const fs::pa
 const char kVideoCompressors[] = "@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\";
 
 // The output profiles write AVI (the video through a compressor, the audio copied) and Windows
-// Media files that FFmpeg reads back with the source's picture and sound.
+// Media files, in the codecs of the writer's profile chosen, that FFmpeg reads back with the
+// source's picture and sound.
 TEST_F(ConversionGraph, OutputProfilesWriteAviAndWmv) {
     const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
     struct Case {
         int32_t format;
         const char* file;
         std::vector<std::string> streams;
+        int wmVersion = 8, wmProfile = 802; // the Windows Media writer's profile
     } cases[] = {
         {P::FormatAVI, "out.avi", {"mpeg4,320,240", "pcm_s16le,48000"}},
         {P::FormatWMV, "out.wmv", {"wmav2,48000", "wmv2,320,240"}},
+        {P::FormatWMV, "version 4.wmv", {"wmav1,48000", "msmpeg4v3,320,240"}, 4, 401},
+        {P::FormatWMV, "version 7.wmv", {"wmav1,48000", "wmv1,320,240"}, 7, 703},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         P p;
         p.VideoFormat = c.format;
+        p.wmvProfile.WmVersion = c.wmVersion;
+        p.wmvProfile.WmSecond = c.wmProfile;
         p.aviProfile.CompressVideo = true;
         p.aviProfile.VideoEncoder.DisplayName = (std::string(kVideoCompressors) + "{6C1A3E21-2B7D-4E55-9A31-5D0C47B21901}").c_str();
         ConvertJob job = JobFor(source, folder / c.file);
@@ -328,16 +334,21 @@ TEST_F(ConversionGraph, OutputProfilesWriteAviAndWmv) {
     }
 }
 
-// An AVI target without a video compressor is refused with its message.
-TEST_F(ConversionGraph, AviWithoutAVideoCompressorIsRefused) {
+// An AVI target whose profile names no video compressor takes the system's MPEG-4 compressor and
+// copies the sound: the file holds the source's picture and sound.
+TEST_F(ConversionGraph, AviWithoutAChosenCompressorTakesMpeg4) {
     const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
     P p;
     p.VideoFormat = P::FormatAVI;
-    ConvertJob job = JobFor(source, folder / "none.avi");
-    CallerGraph caller;
-    EXPECT_FALSE(ConvertCallersPins(p, job, caller, source));
-    EXPECT_EQ(p.GetState(), P::StateIdle);
-    EXPECT_FALSE(fs::exists(folder / "none.avi"));
+    ConvertJob job = JobFor(source, folder / "default.avi");
+    ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+    EXPECT_FALSE(listener.failed);
+    std::vector<std::string> streams = Streams(folder / "default.avi");
+    for (std::string& line : streams)
+        if (std::count(line.begin(), line.end(), ',') == 3)
+            line = line.substr(0, line.rfind(','));
+    EXPECT_EQ(streams, (std::vector<std::string>{"mpeg4,320,240", "pcm_s16le,48000"}));
+    EXPECT_TRUE(p.aviProfile.CompressVideo);
 }
 
 // An SVCD-compliant MPEG-2 video is copied when the profile allows it: the program stream holds

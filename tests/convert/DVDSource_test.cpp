@@ -290,4 +290,19 @@ TEST(DVDSource, TitleSourceForTheGraphCarriesTracksAndTheirFiles) {
     EXPECT_EQ(t.audioTracks[0].tempFile, std::string(s.GetAudioTempFile(128, s.targetfolder)));
     EXPECT_EQ(t.audioTracks[1].tempFile, std::string(s.GetAudioTempFile(0xC0, s.targetfolder)));
     EXPECT_NE(t.audioTracks[0].tempFile, t.audioTracks[1].tempFile);
+
+    // A track chosen by its stream number is named to the source by the id its packets carry: an
+    // AC-3 and an MPEG audio stream of one title may share a number.
+    struct Row {
+        int number, type, id;
+    } rows[] = {{1, 0, 0x81}, {1, 2, 0xC1}, {0, 4, 0xA0}, {3, 6, 0x8B}, {2, 7, 2}, {2, -1, 2}};
+    for (const Row& r : rows) {
+        auto track = Track(r.number, "track");
+        track->type = r.type;
+        s.audioTracks = {track};
+        t = DvdTitleSourceOf(s);
+        ASSERT_EQ(t.audioTracks.size(), 1u);
+        EXPECT_EQ(t.audioTracks[0].streamindex, r.id) << r.number << " of type " << r.type;
+        EXPECT_EQ(t.audioTracks[0].tempFile, std::string(s.GetAudioTempFile(r.number, s.targetfolder)));
+    }
 }

@@ -238,6 +238,60 @@ TEST_F(TitleDialogTest, DoubleClickOnATitleChoosesIt) {
     EXPECT_FALSE(source.useAudioTempFile);
 }
 
+// A conversion takes one sound track: OK with two chosen says so and the window stays for another
+// choice; with QuickCopy every track is taken.
+TEST_F(TitleDialogTest, SeveralSoundTracksAreRefusedUnlessCopied) {
+    const std::vector<mpdx::TitleInfo> titles =
+        dvdtitles::ScanTitleSets(windowsForm(referenceSet(Reference::Languages) / "VIDEO_TS"));
+    ASSERT_EQ(titles.size(), 1u);
+    struct Case {
+        int format;
+        bool quickCopy;
+        size_t tracks;
+        bool refused;
+    } cases[] = {{82, false, 1, true}, {50, false, 1, true}, {83, false, 1, true}, {83, true, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + (c.quickCopy ? " QuickCopy" : ""));
+        IfoDlg dlg;
+        dlg.m_titles = titles;
+        dlg.m_targetFormat = c.format;
+        DvdTitleChoice source;
+        dlg.m_source = &source;
+        std::vector<std::string> boxes;
+        int stayed = -1;
+        std::vector<DialogScript::Step> steps;
+        if (c.quickCopy)
+            steps.push_back(Press(IDC_DVD_QUICKCOPY));
+        steps.push_back([](HWND dlg) { // the second track as well
+            SendDlgItemMessage(dlg, IDC_DVD_AUDIO, LB_SETSEL, TRUE, 1);
+            SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_DVD_AUDIO, LBN_SELCHANGE), LPARAM(GetDlgItem(dlg, IDC_DVD_AUDIO)));
+        });
+        steps.push_back(Press(IDOK));
+        if (c.refused) {
+            steps.push_back([&](HWND box) {
+                boxes.push_back(TextOf(GetDlgItem(box, 0xFFFF)));
+                PostMessage(box, WM_COMMAND, IDOK, 0);
+            });
+            steps.push_back([&](HWND dlg) { // still open, the choice as it was; now one track
+                stayed = SelCount(dlg, IDC_DVD_AUDIO);
+                SendDlgItemMessage(dlg, IDC_DVD_AUDIO, LB_SETSEL, FALSE, 0);
+            });
+            steps.push_back(Press(IDOK));
+        }
+        DialogScript script(steps);
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(source.audio.size(), c.tracks);
+        EXPECT_EQ(source.useAudioTempFile, c.tracks > 1);
+        if (c.refused) {
+            EXPECT_EQ(stayed, 2);
+            EXPECT_EQ(boxes, std::vector<std::string>{"A conversion takes one audio track of the title. Choose one "
+                                                      "audio track, or choose QuickCopy to copy every track to a DVD."});
+            ASSERT_EQ(source.audio.size(), 1u);
+            EXPECT_EQ(source.audio[0].streamIndex, 1) << "the German track, left chosen";
+        }
+    }
+}
+
 TEST_F(TitleDialogTest, RenderedInBothLanguages) {
     for (auto [language, caption, file] : {std::tuple{UiLanguage::English, "Select DVD Title", "dvdtitles_en.png"},
                                            std::tuple{UiLanguage::German, "DVD-Titel wählen", "dvdtitles_de.png"}}) {

@@ -287,6 +287,52 @@ TEST_F(EncodingOptions, AviPageListsTheInstalledCompressors) {
     EXPECT_EQ(p.aviProfile.MasterStream, -1);
 }
 
+// The Windows Media page lists the versions the system's writer offers and the profiles of the
+// chosen version; another version lists its own profiles, and the profile chosen is taken back.
+TEST_F(EncodingOptions, WindowsMediaPageListsWhatTheWriterOffers) {
+    auto lines = [](HWND combo) {
+        std::vector<std::string> all;
+        for (int i = 0; i < int(SendMessage(combo, CB_GETCOUNT, 0, 0)); ++i) {
+            char line[128] = "";
+            SendMessage(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(line));
+            all.emplace_back(line);
+        }
+        return all;
+    };
+    const std::vector<std::string> profileNames = {"Video for dial-up modems (56 Kbps)",
+                                                   "Video for broadband (300 Kbps)", "Video for LAN (768 Kbps)"};
+    tlxCompressProfile p;
+    p.VideoFormat = tlxCompressProfile::FormatWMV;
+    std::vector<std::string> versions, profiles, profilesAfter;
+    std::string version, profile, versionAfter, profileAfter;
+    const bool ok = Run(p, {[&](dlgCaptureFormat& d, HWND) {
+                            HWND page = Page(d, ID_ENC_WINDOWS_MEDIA);
+                            versions = lines(GetDlgItem(page, IDC_ENC_WM_VERSION));
+                            profiles = lines(GetDlgItem(page, IDC_ENC_WM_PROFILE));
+                            version = tlx::test::ComboSelection(page, IDC_ENC_WM_VERSION);
+                            profile = tlx::test::ComboSelection(page, IDC_ENC_WM_PROFILE);
+                            Choose(GetDlgItem(page, IDC_ENC_WM_VERSION), 0);
+                        },
+                        [&](dlgCaptureFormat& d, HWND) {
+                            HWND page = Page(d, ID_ENC_WINDOWS_MEDIA);
+                            Choose(GetDlgItem(page, IDC_ENC_WM_PROFILE), 2);
+                            versionAfter = tlx::test::ComboSelection(page, IDC_ENC_WM_VERSION);
+                            profileAfter = tlx::test::ComboSelection(page, IDC_ENC_WM_PROFILE);
+                            profilesAfter = lines(GetDlgItem(page, IDC_ENC_WM_PROFILE));
+                        }},
+                        true);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(versions, (std::vector<std::string>{"Windows Media 4", "Windows Media 7", "Windows Media 8"}));
+    EXPECT_EQ(profiles, profileNames);
+    EXPECT_EQ(version, "Windows Media 8");
+    EXPECT_EQ(profile, "Video for broadband (300 Kbps)");
+    EXPECT_EQ(versionAfter, "Windows Media 4");
+    EXPECT_EQ(profilesAfter, profileNames);
+    EXPECT_EQ(profileAfter, "Video for LAN (768 Kbps)");
+    EXPECT_EQ(p.wmvProfile.WmVersion, 4);
+    EXPECT_EQ(p.wmvProfile.WmSecond, 403);
+}
+
 TEST_F(EncodingOptions, RenderedInBothLanguages) {
     struct Shown {
         UiLanguage language;

@@ -38,6 +38,17 @@ const char* kNtscConfig = R"(<dvdauthor>
 </dvdauthor>
 )";
 
+const char* kLanguagesConfig = R"(<dvdauthor>
+ <vmgm/>
+ <titleset><titles>
+  <video format="ntsc" aspect="16:9"/>
+  <audio format="ac3" lang="en"/><audio format="ac3" lang="de"/>
+  <pgc><vob file="one.mpg" chapters="0,0:01,0:02"/></pgc>
+  <pgc><vob file="two.mpg" chapters="0,0:01"/></pgc>
+ </titles></titleset>
+</dvdauthor>
+)";
+
 const char* kSubpictureConfig = R"(<subpictures><stream>
  <spu start="00:00:00.00" end="00:00:01.50" image="sub.png" transparent="000000" xoffset="100" yoffset="400"/>
 </stream></subpictures>
@@ -74,11 +85,29 @@ std::string script(Reference which) {
     return script.str();
 }
 
+// Two titles, each of its length with an English and a German AC-3 track of their tones.
+std::string languagesScript() {
+    std::ostringstream script;
+    script << "set -e\n";
+    const char* names[] = {"one.mpg", "two.mpg"};
+    for (int t = 0; t < 2; ++t) {
+        script << "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001";
+        for (int tone : kLanguageTones[t])
+            script << " -f lavfi -i sine=frequency=" << tone << ":sample_rate=48000";
+        script << " -t " << kLanguageSeconds[t] << " -map 0:v -map 1:a -map 2:a -aspect 16:9 -target ntsc-dvd"
+               << " -b:v 1000k -c:a ac3 -b:a 128k " << names[t] << "\n";
+    }
+    script << "VIDEO_FORMAT=NTSC dvdauthor -o dvd -x dvd.xml\n";
+    return script.str();
+}
+
 } // namespace
 
 fs::path referenceSet(Reference which) {
-    const std::string commands = script(which);
-    const char* config = which == Reference::Pal ? kPalConfig : kNtscConfig;
+    const std::string commands = which == Reference::Languages ? languagesScript() : script(which);
+    const char* config = which == Reference::Pal    ? kPalConfig
+                         : which == Reference::Ntsc ? kNtscConfig
+                                                    : kLanguagesConfig;
     const fs::path folder = testsupport::cachedMedia(commands + config + kSubpictureConfig, [&](const fs::path& work) {
         writeText(work / "make.sh", commands);
         writeText(work / "sub.xml", kSubpictureConfig);

@@ -22,7 +22,14 @@ using testsupport::writeBytes;
 //  Pal:  625/50, menus in the video manager and the title set; title 1 with three chapters, an AC-3 and an
 //        MPEG audio track and a subpicture stream; title 2 one chapter.
 //  Ntsc: 525/60, no menus, two title sets of one title each (the first with two chapters).
-enum class Reference { Pal, Ntsc };
+//  Languages: 525/60 16:9, no menus, one title set of two titles, each with chapters and two AC-3
+//        tracks, English then German, each track its own tone (kLanguageTones).
+enum class Reference { Pal, Ntsc, Languages };
+fs::path referenceSet(Reference which);
+
+// The tones of the Languages set: [title][track] in Hz, and each title's length in seconds.
+inline constexpr int kLanguageTones[2][2] = {{500, 700}, {1100, 1700}};
+inline constexpr int kLanguageSeconds[2] = {4, 2};
 fs::path referenceSet(Reference which);
 
 // What libdvdread says about the information files of a folder (holding VIDEO_TS).

@@ -432,7 +432,7 @@ protected:
         std::ofstream(title.listfile, std::ios::binary)
             << (dvd / "VTS_01_0.VOB").string() << "\r\n" << (dvd / "VTS_01_1.VOB").string() << "\r\n";
         title.title = 1;
-        title.pgc = 1;
+        title.pgc = 0;
         title.audioTracks = {{128, ""}};
     }
     // The title's chain as the source reads it, for FFmpeg to decode.

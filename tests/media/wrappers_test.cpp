@@ -413,7 +413,7 @@ namespace {
 class CompressorFormats : public media::MediaGraphTest {};
 
 // Each audio compressor's output, fed a 48 kHz stereo file, lists through the wrapper one format
-// per bit rate it offers, keyed by its capability index, the current one selected; a format
+// per bit rate it offers (PCM offers none), keyed by its capability index, the current one selected; a format
 // chosen through the wrapper becomes the current one.
 TEST_F(CompressorFormats, AudioCompressorsListTheirBitRates) {
     const std::string wav = media::MakeFile(media::FormatNamed("tone"));
@@ -430,7 +430,9 @@ TEST_F(CompressorFormats, AudioCompressorsListTheirBitRates) {
             source->Release();
             ASSERT_EQ(media::Link(graph, parser.Get(), 0, compressor.Get(), 0), S_OK);
             IPin* out = fake::PinOf(compressor.Get(), PINDIR_OUTPUT);
-            {
+            if (info.bitRates.empty()) { // uncompressed sound: the input's format, nothing to choose
+                EXPECT_FALSE(iAMStreamConfig(out).IsValid());
+            } else {
                 iAMStreamConfig config(out);
                 xAudioFormats formats;
                 ASSERT_TRUE(config.GetAudioFormats(formats, true));

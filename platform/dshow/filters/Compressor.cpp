@@ -15,6 +15,8 @@ DEFINE_GUID(CLSID_WmvCompressor, 0x6C1A3E22, 0x2B7D, 0x4E55, 0x9A, 0x31, 0x5D, 0
 DEFINE_GUID(CLSID_Mp2Compressor, 0x6C1A3E30, 0x2B7D, 0x4E55, 0x9A, 0x31, 0x5D, 0x0C, 0x47, 0xB2, 0x19, 0x01);
 DEFINE_GUID(CLSID_Ac3Compressor, 0x6C1A3E31, 0x2B7D, 0x4E55, 0x9A, 0x31, 0x5D, 0x0C, 0x47, 0xB2, 0x19, 0x01);
 DEFINE_GUID(CLSID_WmaCompressor, 0x6C1A3E32, 0x2B7D, 0x4E55, 0x9A, 0x31, 0x5D, 0x0C, 0x47, 0xB2, 0x19, 0x01);
+DEFINE_GUID(CLSID_Mp3Compressor, 0x6C1A3E33, 0x2B7D, 0x4E55, 0x9A, 0x31, 0x5D, 0x0C, 0x47, 0xB2, 0x19, 0x01);
+DEFINE_GUID(CLSID_PcmCompressor, 0x6C1A3E34, 0x2B7D, 0x4E55, 0x9A, 0x31, 0x5D, 0x0C, 0x47, 0xB2, 0x19, 0x01);
 
 // The audio compressors' output pins answer IAMStreamConfig.
 class CCompressor final : public CTransformFilter, public IAMStreamConfig {
@@ -30,7 +32,13 @@ public:
         return mtIn && CodecEncoder::TakesInput(m_info.codec, *mtIn) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
     HRESULT CheckTransform(const AM_MEDIA_TYPE*, const AM_MEDIA_TYPE* mtOut) override {
-        return mtOut && CodecOfSubtype(mtOut->subtype) == m_info.codec ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+        if (!mtOut)
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        // PCM has one subtype for every bit depth: it is no entry of the codec table.
+        const AVMediaType kind = mtOut->majortype == MEDIATYPE_Audio ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO;
+        return CodecOfSubtype(mtOut->subtype) == m_info.codec || SubtypeOfCodec(m_info.codec, kind) == mtOut->subtype
+                   ? S_OK
+                   : VFW_E_TYPE_NOT_ACCEPTED;
     }
     // The type the encoder describes once opened for the connected input.
     HRESULT GetMediaType(int position, AM_MEDIA_TYPE* pmt) override {
@@ -183,6 +191,8 @@ const std::vector<CompressorInfo>& AudioCompressors() {
         {&CLSID_Mp2Compressor, "MPEG Layer-2 Audio Compressor", AV_CODEC_ID_MP2, {128000, 192000, 224000, 256000}},
         {&CLSID_Ac3Compressor, "AC-3 Audio Compressor", AV_CODEC_ID_AC3, {192000, 256000, 384000, 448000}},
         {&CLSID_WmaCompressor, "Windows Media Audio Compressor", AV_CODEC_ID_WMAV2, {64000, 128000, 160000}},
+        {&CLSID_Mp3Compressor, "MPEG Layer-3 Audio Compressor", AV_CODEC_ID_MP3, {128000, 160000, 192000, 256000, 320000}},
+        {&CLSID_PcmCompressor, "PCM (uncompressed)", AV_CODEC_ID_PCM_S16LE, {}},
     };
     return list;
 }

@@ -122,8 +122,9 @@ std::vector<Registration> Registrations() {
         {&CLSID_WMAsfWriter, CreateAsfWriter, "WM ASF Writer", MERIT_DO_NOT_USE, {anyVideo, anyAudio}, {}, true},
     };
     IUnknown* (*const video[])() = {CreateVideoCompressor<0>, CreateVideoCompressor<1>, CreateVideoCompressor<2>};
-    IUnknown* (*const audio[])() = {CreateAudioCompressor<0>, CreateAudioCompressor<1>, CreateAudioCompressor<2>};
-    static_assert(std::size(video) == 3 && std::size(audio) == 3);
+    IUnknown* (*const audio[])() = {CreateAudioCompressor<0>, CreateAudioCompressor<1>, CreateAudioCompressor<2>,
+                                    CreateAudioCompressor<3>, CreateAudioCompressor<4>};
+    static_assert(std::size(video) == 3 && std::size(audio) == 5);
     for (size_t i = 0; i < VideoCompressors().size() && i < std::size(video); ++i) {
         const CompressorInfo& c = VideoCompressors()[i];
         list.push_back({c.clsid, video[i], c.name, MERIT_DO_NOT_USE, {anyVideo},

@@ -53,6 +53,13 @@ HRESULT CMuxInputPin::EndOfStream() {
 CMux::CMux(const CLSID& clsid, const char* format, AVCodecID videoEncoder, AVCodecID audioEncoder)
     : CBaseFilter(clsid), m_formatName(format), m_videoEncoder(videoEncoder), m_audioEncoder(audioEncoder) {}
 
+void CMux::SetEncoders(AVCodecID video, int64_t videoBitRate, AVCodecID audio, int64_t audioBitRate) {
+    m_videoEncoder = video;
+    m_audioEncoder = audio;
+    m_videoBitRate = videoBitRate;
+    m_audioBitRate = audioBitRate;
+}
+
 CMux::~CMux() {
     for (CMuxInputPin* pin : m_inputs)
         delete pin;
@@ -109,10 +116,11 @@ HRESULT CMux::Begin() {
         AVStream* st = avformat_new_stream(m_format, nullptr);
         if (!st)
             return m_failed = true, E_OUTOFMEMORY;
-        AVCodecID encode = mt.majortype == MEDIATYPE_Video ? m_videoEncoder : m_audioEncoder;
+        const bool video = mt.majortype == MEDIATYPE_Video;
+        AVCodecID encode = video ? m_videoEncoder : m_audioEncoder;
         if (encode != AV_CODEC_ID_NONE) {
             pin->encoder = std::make_unique<CodecEncoder>();
-            if (FAILED(pin->encoder->Open(encode, mt)) ||
+            if (FAILED(pin->encoder->Open(encode, mt, video ? m_videoBitRate : m_audioBitRate)) ||
                 avcodec_parameters_from_context(st->codecpar, pin->encoder->Context()) < 0)
                 return m_failed = true, E_FAIL;
             st->time_base = pin->encoder->Context()->time_base;

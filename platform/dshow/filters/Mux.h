@@ -66,6 +66,8 @@ protected:
     virtual void Configure(AVFormatContext*) {}
     // Finishes a container still open; derived destructors call it while their output exists.
     void Shutdown();
+    // The encoders of the streams to come, with their bit rates (0: the codec's default).
+    void SetEncoders(AVCodecID video, int64_t videoBitRate, AVCodecID audio, int64_t audioBitRate);
     void AddInput(CMuxInputPin* pin) { m_inputs.push_back(pin); }
     const std::vector<CMuxInputPin*>& Inputs() const { return m_inputs; }
     CBasePin* m_extraPin = nullptr; // an output pin after the inputs, when the class has one
@@ -78,6 +80,7 @@ private:
 
     const char* m_formatName;
     AVCodecID m_videoEncoder, m_audioEncoder; // AV_CODEC_ID_NONE: streams are copied
+    int64_t m_videoBitRate = 0, m_audioBitRate = 0;
     std::vector<CMuxInputPin*> m_inputs;
     std::mutex m_muxLock;
     AVFormatContext* m_format = nullptr;

@@ -2,6 +2,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Allocator.h"
 #include "platform/dshow/Errors.h"
+#include "platform/dshow/WindowsMediaProfiles.h"
 #include "platform/dshow/filters/CodecTable.h"
 #include "platform/dshow/filters/Decoder.h"
 #include "platform/dshow/filters/FilterUuids.h"
@@ -343,7 +344,14 @@ private:
 
 // ---- the Windows Media writer: ASF with FFmpeg's WMV and WMA encoders, into its own file
 
-class CAsfWriter final : public CMux, public IFileSinkFilter {
+// The subtype of a FOURCC or of a wave format tag: the one in the GUID's first field.
+GUID SubtypeOfFourCC(DWORD code) {
+    return GUID{code, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+}
+
+// A profile of the system's list (IConfigAsfWriter) chooses the codecs and their bit rates; without
+// one the writer codes Windows Media Video 8 and Audio 2 at their defaults.
+class CAsfWriter final : public CMux, public IFileSinkFilter, public IConfigAsfWriter {
 public:
     CAsfWriter() : CMux(CLSID_WMAsfWriter, "asf", AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2) {
         AddInput(new CMuxInputPin(this, u"Audio Input 01", MEDIATYPE_Audio));
@@ -355,7 +363,7 @@ public:
     ULONG Release() override { return CMux::Release(); }
 
     HRESULT CheckInput(const AM_MEDIA_TYPE& mt) override {
-        AVCodecID codec = mt.majortype == MEDIATYPE_Video ? AV_CODEC_ID_WMV2 : AV_CODEC_ID_WMAV2;
+        AVCodecID codec = mt.majortype == MEDIATYPE_Video ? m_video : m_audio;
         return CodecEncoder::TakesInput(codec, mt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
     HRESULT SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE*) override {
@@ -364,10 +372,44 @@ public:
     }
     HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override { return m_target.GetName(ppszFileName, pmt); }
 
+    // IConfigAsfWriter: the profile by its id; the other forms name profiles this system has not.
+    HRESULT ConfigureFilterUsingProfileId(DWORD id) override {
+        const WindowsMediaProfile* profile = FindWindowsMediaProfile(id);
+        if (!profile)
+            return E_INVALIDARG;
+        const AVCodecID video = CodecOfSubtype(SubtypeOfFourCC(profile->videoFourCC));
+        const AVCodecID audio = CodecOfSubtype(SubtypeOfFourCC(profile->audioTag));
+        if (!avcodec_find_encoder(video) || !avcodec_find_encoder(audio))
+            return E_FAIL;
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (m_state != State_Stopped)
+            return VFW_E_WRONG_STATE;
+        m_video = video;
+        m_audio = audio;
+        m_profile = id;
+        SetEncoders(video, profile->videoBitRate, audio, profile->audioBitRate);
+        return S_OK;
+    }
+    HRESULT GetCurrentProfileId(DWORD* id) override {
+        if (!id)
+            return E_POINTER;
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        *id = m_profile;
+        return S_OK;
+    }
+    HRESULT ConfigureFilterUsingProfileGuid(REFGUID) override { return E_NOTIMPL; }
+    HRESULT GetCurrentProfileGuid(GUID*) override { return E_NOTIMPL; }
+    HRESULT ConfigureFilterUsingProfile(IWMProfile*) override { return E_NOTIMPL; }
+    HRESULT GetCurrentProfile(IWMProfile**) override { return E_NOTIMPL; }
+    HRESULT SetIndexMode(BOOL) override { return S_OK; }
+    HRESULT GetIndexMode(BOOL* index) override { return index ? (*index = TRUE, S_OK) : E_POINTER; }
+
 protected:
     HRESULT QueryExtraInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IFileSinkFilter)
             return GiveInterface(static_cast<IFileSinkFilter*>(this), ppv);
+        if (riid == IID_IConfigAsfWriter)
+            return GiveInterface(static_cast<IConfigAsfWriter*>(this), ppv);
         return CMux::QueryExtraInterface(riid, ppv);
     }
     AVIOContext* OpenOutput() override {
@@ -386,6 +428,8 @@ protected:
 
 private:
     FileTarget m_target;
+    AVCodecID m_video = AV_CODEC_ID_WMV2, m_audio = AV_CODEC_ID_WMAV2;
+    DWORD m_profile = 0;
 };
 
 } // namespace

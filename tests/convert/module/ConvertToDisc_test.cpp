@@ -8,7 +8,11 @@
 #include "DvdTestSupport.h"
 
 #include "convert/DvdTitleSelection.h"
+#include "convert/SelectDvdTitle.h"
+#include "foundation/Settings.h"
 #include "mpeg/MplexDriver.h"
+#include "resources/resource.h"
+#include "tests/platform/comctl/DialogScript.h"
 #include "tests/support/TestPaths.h"
 
 #include "platform/maker/MakerClasses.h"
@@ -334,6 +338,61 @@ TEST_F(ConvertToDisc, ASeparateAudioFileIsTheSoundOfTheConversion) {
     const double wanted = ToneStrength(middle, 1500, 44100), own = ToneStrength(middle, 440, 44100);
     EXPECT_GT(wanted, 1000.0) << "the separate file's tone is in the output";
     EXPECT_GT(wanted, 50 * own) << "the clip's own tone is not: 1500 Hz " << wanted << ", 440 Hz " << own;
+}
+
+// A click on a row of a list box of the active dialog, as the user gives it.
+tlx::test::DialogScript::Step ClickRow(int list, int row) {
+    return [list, row](HWND dlg) {
+        HWND box = GetDlgItem(dlg, list);
+        RECT r{};
+        SendMessage(box, LB_GETITEMRECT, WPARAM(row), LPARAM(&r));
+        tlx::test::Click(box, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    };
+}
+
+// The DVD title window driven as a user does: of a 16:9 NTSC file set with two titles in one title
+// set, the second title's chain with only its German track, converted to SVCD. The output lasts as
+// long as that title and sounds that track's tone, not the English one and nothing of the first
+// title.
+TEST_F(ConvertToDisc, TheChosenTitleAndSoundTrackAreConverted) {
+    const fs::path volume = dvdtest::referenceSet(dvdtest::Reference::Languages);
+    module = std::make_unique<tlxConvertModule>(); // the program's own title window
+    Answering(*module);
+    ASSERT_EQ(WriteSettingString(kDvdSettingsKey, "LastDir",
+                                 WindowsPathFromLinux((volume / "VIDEO_TS").string()).c_str()),
+              0);
+    int chains = 0, tracks = 0;
+    std::vector<int> chosen;
+    tlx::test::DialogScript script({tlx::test::Press(IDOK), // the folder browser, at the last folder
+                                    ClickRow(IDC_DVD_PGCS, 1), ClickRow(IDC_DVD_AUDIO, 0), ClickRow(IDC_DVD_AUDIO, 1),
+                                    [&](HWND dlg) {
+                                        chains = int(SendDlgItemMessage(dlg, IDC_DVD_PGCS, LB_GETCOUNT, 0, 0));
+                                        tracks = int(SendDlgItemMessage(dlg, IDC_DVD_AUDIO, LB_GETCOUNT, 0, 0));
+                                        for (int i = 0; i < tracks; ++i)
+                                            if (SendDlgItemMessage(dlg, IDC_DVD_AUDIO, LB_GETSEL, i, 0) > 0)
+                                                chosen.push_back(i);
+                                    },
+                                    tlx::test::Press(IDOK)});
+    Command(1901);
+    Command(1155);
+    Command(1223);
+    ASSERT_EQ(module->Tracks().GetCount(), 1);
+    EXPECT_EQ(chains, 2);
+    EXPECT_EQ(tracks, 2);
+    EXPECT_EQ(chosen, std::vector<int>{1});
+    ASSERT_TRUE(RunBatch()) << Errors();
+    ASSERT_EQ(module->Results().size(), 1u) << Errors();
+    EXPECT_EQ(Errors(), "");
+
+    const std::string out = LinuxPath(std::string(module->Results()[0].first.file.GetPath()));
+    EXPECT_NEAR(Seconds(out), dvdtest::kLanguageSeconds[1], 0.3);
+    const std::vector<int16_t> sound = DecodedSound(out);
+    ASSERT_GT(sound.size(), 44100u) << "at least a second of sound";
+    const std::vector<int16_t> middle(sound.begin() + 11025, sound.begin() + 11025 + 22050);
+    const double german = ToneStrength(middle, dvdtest::kLanguageTones[1][1], 44100);
+    EXPECT_GT(german, 1000.0) << "the German track of the second title";
+    for (const int other : {dvdtest::kLanguageTones[1][0], dvdtest::kLanguageTones[0][0], dvdtest::kLanguageTones[0][1]})
+        EXPECT_GT(german, 50 * ToneStrength(middle, other, 44100)) << other << " Hz";
 }
 
 // The page's Cancel pressed while the real archive makes the image (its progress window pumps the

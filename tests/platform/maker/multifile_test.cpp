@@ -8,6 +8,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/maker/MakerInterfaces.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace makertest {
@@ -17,6 +18,25 @@ using tlx::maker::IDvdSourceSettings;
 
 class MultiFile : public MakerGraphTest {
 protected:
+    // The source with the list loaded and configured, and its output as a splitter reads it.
+    struct PulledSource {
+        tlx::com::ComPtr<IBaseFilter> source;
+        tlx::com::ComPtr<IAsyncReader> reader;
+    };
+    PulledSource Pulled(const std::string& list, const std::function<void(IDvdSourceSettings*)>& configure) {
+        PulledSource pulled;
+        pulled.source = tlx::com::ComPtr<IBaseFilter>::Adopt(Create(CLSID_MakerMultiFileSource));
+        EXPECT_EQ(pulled.source.As<IFileSourceFilter>(IID_IFileSourceFilter)->Load(tlx::com::ToOle(list).c_str(), nullptr),
+                  S_OK);
+        configure(pulled.source.As<IDvdSourceSettings>(IID_IDvdSourceSettings).Get());
+        IEnumPins* pins = nullptr;
+        IPin* pin = nullptr;
+        pulled.source->EnumPins(&pins);
+        pins->Next(1, &pin, nullptr);
+        pins->Release();
+        pulled.reader = tlx::com::ComPtr<IPin>::Adopt(pin).As<IAsyncReader>(IID_IAsyncReader);
+        return pulled;
+    }
     void WriteList(const std::string& list, const std::vector<std::string>& files) {
         std::ofstream out(list, std::ios::binary);
         for (const std::string& f : files)
@@ -62,7 +82,7 @@ TEST_F(MultiFile, ChainCellsAudioAndSubpictures) {
                           s->ClearStreams();
                           s->ResetSelection();
                           s->SetTitle(1);
-                          s->SetPgc(1);
+                          s->SetPgc(0);
                           s->SetChainMode(1);
                           EXPECT_EQ(s->AddAudioTrack(ac3.c_str(), 0, 128), S_OK);
                           EXPECT_EQ(s->AddAudioTrack(mp2.c_str(), 0, 0xC0), S_OK);
@@ -75,7 +95,7 @@ TEST_F(MultiFile, ChainCellsAudioAndSubpictures) {
     EXPECT_EQ(Deliver({list}, second,
                       [&](IDvdSourceSettings* s) {
                           s->SetTitle(1);
-                          s->SetPgc(2);
+                          s->SetPgc(1);
                           s->SetChainMode(1);
                       }),
               EC_COMPLETE);
@@ -138,20 +158,13 @@ TEST_F(MultiFile, ChainsAreReadAtAnyPositionWhenPulled) {
     const std::string list = Scratch("pulled.lst");
     WriteList(list, {(dvd / "VTS_01_0.VOB").string(), (dvd / "VTS_01_1.VOB").string()});
     std::vector<uint8_t> both;
-    for (int pgc : {1, 2}) {
-        IBaseFilter* filter = Create(CLSID_MakerMultiFileSource);
-        tlx::com::ComPtr<IBaseFilter> source(filter);
-        ASSERT_EQ(source.As<IFileSourceFilter>(IID_IFileSourceFilter)->Load(tlx::com::ToOle(list).c_str(), nullptr), S_OK);
-        auto settings = source.As<IDvdSourceSettings>(IID_IDvdSourceSettings);
-        settings->SetTitle(1);
-        settings->SetPgc(pgc);
-        settings->SetChainMode(1);
-        IEnumPins* pins = nullptr;
-        IPin* pin = nullptr;
-        filter->EnumPins(&pins);
-        pins->Next(1, &pin, nullptr);
-        pins->Release();
-        auto reader = tlx::com::ComPtr<IPin>::Adopt(pin).As<IAsyncReader>(IID_IAsyncReader);
+    for (int pgc : {0, 1}) {
+        PulledSource pulled = Pulled(list, [pgc](IDvdSourceSettings* settings) {
+            settings->SetTitle(1);
+            settings->SetPgc(pgc);
+            settings->SetChainMode(1);
+        });
+        auto& reader = pulled.reader;
         ASSERT_TRUE(reader);
         LONGLONG total = 0, available = 0;
         ASSERT_EQ(reader->Length(&total, &available), S_OK);
@@ -163,12 +176,58 @@ TEST_F(MultiFile, ChainsAreReadAtAnyPositionWhenPulled) {
         EXPECT_EQ(reader->SyncRead(0, LONG(half), bytes.data()), S_OK);
         EXPECT_EQ(reader->SyncRead(total - 10, 20, std::vector<uint8_t>(20).data()), S_FALSE);
         both.insert(both.end(), bytes.begin(), bytes.end());
-        reader = {};
-        settings = {};
-        source = {};
-        filter->Release();
     }
     EXPECT_TRUE(both == ReadFile((dvd / "VTS_01_1.VOB").string()));
+}
+
+// With sound tracks named, the delivered chain carries only those of the title's audio streams,
+// pushed or pulled alike and whatever positions are read: the others become padding of the same
+// length, so the chain keeps its size and its cells.
+TEST_F(MultiFile, OnlyTheChosenSoundTracksAreDelivered) {
+    const auto dvd = dvdtest::referenceSet(dvdtest::Reference::Languages) / "VIDEO_TS";
+    std::vector<std::string> vobs;
+    for (int part = 1; std::filesystem::exists(dvd / ("VTS_01_" + std::to_string(part) + ".VOB")); ++part)
+        vobs.push_back((dvd / ("VTS_01_" + std::to_string(part) + ".VOB")).string());
+    const std::string list = Scratch("languages.lst");
+    WriteList(list, vobs);
+    auto chain = [](IDvdSourceSettings* s) {
+        s->SetTitle(1);
+        s->SetPgc(1);
+        s->SetChainMode(1);
+    };
+    auto german = [&](IDvdSourceSettings* s) {
+        chain(s);
+        EXPECT_EQ(s->AddAudioTrack(nullptr, 0, 1), S_OK);
+    };
+    const std::string every = Scratch("every track.vob"), one = Scratch("german.vob");
+    EXPECT_EQ(Deliver({list}, every, chain), EC_COMPLETE);
+    EXPECT_EQ(Deliver({list}, one, german), EC_COMPLETE);
+    auto audio = [](const std::string& file) { // the ids of the audio streams FFmpeg finds
+        std::string out;
+        makertest::Run({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "stream=id", "-of",
+                        "csv=p=0", file},
+                       &out);
+        return out;
+    };
+    EXPECT_EQ(audio(every), "0x80\n0x81\n");
+    EXPECT_EQ(audio(one), "0x81\n");
+    const std::vector<uint8_t> delivered = ReadFile(one);
+    EXPECT_EQ(delivered.size(), ReadFile(every).size());
+
+    // Pulled by a splitter, in reads that begin and end inside packs.
+    PulledSource pulled = Pulled(list, german);
+    auto& reader = pulled.reader;
+    ASSERT_TRUE(reader);
+    LONGLONG total = 0, available = 0;
+    ASSERT_EQ(reader->Length(&total, &available), S_OK);
+    ASSERT_EQ(total, LONGLONG(delivered.size()));
+    std::vector<uint8_t> bytes(delivered.size());
+    constexpr LONG kRead = 5000;
+    for (LONGLONG at = 0; at < total; at += kRead) {
+        const LONG n = LONG(std::min<LONGLONG>(kRead, total - at));
+        ASSERT_EQ(reader->SyncRead(at, n, bytes.data() + at), S_OK) << at;
+    }
+    EXPECT_TRUE(bytes == delivered);
 }
 
 } // namespace

@@ -107,16 +107,18 @@ TEST_F(MediaGraphTest, WindowsMediaWriterEncodesWmvAndWma) {
 
 TEST_F(MediaGraphTest, EveryCompressorFeedsTheAviMux) {
     const char* videoCodecs[] = {"mjpeg", "mpeg4", "wmv2"};
-    const char* audioCodecs[] = {"mp2", "ac3", "wmav2"};
+    const char* audioCodecs[] = {"mp2", "ac3", "wmav2", "mp3", "pcm_s16le"};
     ASSERT_EQ(VideoCompressors().size(), std::size(videoCodecs));
     ASSERT_EQ(AudioCompressors().size(), std::size(audioCodecs));
-    for (size_t i = 0; i < std::size(videoCodecs); ++i) {
-        SCOPED_TRACE(videoCodecs[i]);
+    // Every audio compressor, each beside a video compressor in turn.
+    for (size_t i = 0; i < std::size(audioCodecs); ++i) {
+        const size_t v = i % std::size(videoCodecs);
+        SCOPED_TRACE(std::string(videoCodecs[v]) + " " + audioCodecs[i]);
         std::string out = media::ScratchFolder() + "/pair " + std::to_string(i) + ".avi";
         IGraphBuilder* graph = NewGraph();
         {
             ComPtr<IBaseFilter> splitter = OpenSource(graph, media::MakeFile(media::FormatNamed("mpeg1")));
-            ComPtr<IBaseFilter> video = media::AddFilter(graph, *VideoCompressors()[i].clsid, u"video compressor");
+            ComPtr<IBaseFilter> video = media::AddFilter(graph, *VideoCompressors()[v].clsid, u"video compressor");
             ComPtr<IBaseFilter> audio = media::AddFilter(graph, *AudioCompressors()[i].clsid, u"audio compressor");
             ComPtr<IBaseFilter> mux = media::AddFilter(graph, CLSID_AviDest, u"AVI Mux");
             ComPtr<IBaseFilter> writer = media::AddFilter(graph, CLSID_FileWriter, u"writer");
@@ -132,7 +134,7 @@ TEST_F(MediaGraphTest, EveryCompressorFeedsTheAviMux) {
             EXPECT_EQ(RunToEnd(graph), EC_COMPLETE);
         }
         graph->Release();
-        EXPECT_EQ(Probe(out, "stream=codec_name"), std::string(videoCodecs[i]) + "\n" + audioCodecs[i] + "\n");
+        EXPECT_EQ(Probe(out, "stream=codec_name"), std::string(videoCodecs[v]) + "\n" + audioCodecs[i] + "\n");
         EXPECT_EQ(media::ProbeFrameCount(out, "v"), 50);
     }
 }
