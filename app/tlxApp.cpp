@@ -106,10 +106,8 @@ tlxApp::~tlxApp() {
 }
 
 BOOL tlxApp::InitInstance() {
-    if (StartUp()) {
-        CDlgError::Install(*this); // errors reach the screen (unless "LogErrorMessageBoxes" is 0)
+    if (StartUp())
         RunMainWindow();
-    }
     return FALSE;
 }
 
