@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <numeric>
 #include <vector>
 
@@ -157,19 +156,17 @@ void buildHeader(LogCallback& log, std::vector<uint8_t>& header, const Layout& l
 // The image file under construction: every failure is logged once with its cause and ends the
 // run. A file image is written under a temporary name beside it and takes its place only when
 // whole, so a failed or stopped run leaves an earlier image as it was and nothing of its own; a
-// path that is no plain file (a device, say) is written in place.
+// device is written in place.
 class ImageWriter {
 public:
     ImageWriter(LogCallback& log, const std::string& name) : log_(log), name_(name) {
-        const DWORD attributes = GetFileAttributes(name.c_str());
-        const bool special = attributes != INVALID_FILE_ATTRIBUTES && !isPlainFile(name);
         DWORD error = 0;
-        if (!special && !pending_.Begin(name.c_str(), error)) {
+        if (!pending_.Begin(name.c_str(), error)) {
             fail("cannot create the image file \"" + name + "\"", error);
             return;
         }
-        const std::string target = special ? name : std::string((LPCSTR)pending_.Temporary());
-        file_.open(target.c_str(), special ? FileMode::Update : FileMode::Create, FileShare::Read);
+        const bool device = pending_.Temporary() == name.c_str();
+        file_.open(pending_.Temporary(), device ? FileMode::Update : FileMode::Create, FileShare::Read);
         if (!file_.isOpen())
             fail("cannot create the image file \"" + name + "\"", file_.error());
     }
@@ -187,7 +184,7 @@ public:
         if (!failed_ && !file_.close())
             fail("closing the image file \"" + name_ + "\" failed", file_.error());
         DWORD error = 0;
-        if (!failed_ && !pending_.Temporary().IsEmpty() && !pending_.Commit(error))
+        if (!failed_ && !pending_.Commit(error))
             fail("cannot write the image file \"" + name_ + "\"", error);
         return !failed_;
     }
@@ -200,11 +197,6 @@ public:
     int64_t position() const { return file_.position(); }
 
 private:
-    static bool isPlainFile(const std::string& name) {
-        std::error_code error;
-        return std::filesystem::is_regular_file(name, error);
-    }
-
     LogCallback& log_;
     std::string name_;
     PendingOutput pending_;

@@ -19,6 +19,19 @@ std::atomic<unsigned> g_temporaryCount{0};
 
 } // namespace
 
+bool IsDeviceOrPipe(LPCSTR destination) {
+    const DWORD attributes = destination ? GetFileAttributes(destination) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    HANDLE file = CreateFile(destination, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
 bool CheckOutputName(LPCSTR destination, DWORD& error) {
     const CString path = destination ? destination : "";
     const CString folder = FolderWithSeparator(path);
@@ -91,7 +104,8 @@ bool PendingOutput::Begin(LPCSTR destination, DWORD& error) {
     Abandon();
     if (!CheckOutputName(destination, error))
         return false;
-    m_temporary = CreateTemporaryBeside(destination, error);
+    m_inPlace = IsDeviceOrPipe(destination);
+    m_temporary = m_inPlace ? CString(destination) : CreateTemporaryBeside(destination, error);
     if (m_temporary.IsEmpty())
         return false;
     m_destination = destination;
@@ -103,16 +117,18 @@ bool PendingOutput::Commit(DWORD& error) {
         error = ERROR_INVALID_HANDLE;
         return false;
     }
-    if (!ReplaceWithTemporary(m_temporary, m_destination, error)) {
+    if (!m_inPlace && !ReplaceWithTemporary(m_temporary, m_destination, error)) {
         Abandon();
         return false;
     }
     m_temporary.Empty();
+    error = ERROR_SUCCESS;
     return true;
 }
 
 void PendingOutput::Abandon() {
-    if (!m_temporary.IsEmpty())
+    if (!m_temporary.IsEmpty() && !m_inPlace)
         DeleteFile(m_temporary);
     m_temporary.Empty();
+    m_inPlace = false;
 }

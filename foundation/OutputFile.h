@@ -6,6 +6,10 @@
 
 #include "platform/mfc/CString.h"
 
+// Whether `destination` is a device or a pipe: such a destination is written in place, never
+// replaced by a file.
+bool IsDeviceOrPipe(LPCSTR destination);
+
 // Whether `destination` can take an output before anything is opened: its folder exists, its name
 // fits the file system, and it is not a folder. False with the system error code.
 bool CheckOutputName(LPCSTR destination, DWORD& error);
@@ -22,7 +26,8 @@ bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error);
 // error (0) or one the system has no text for.
 CString WithSystemError(LPCSTR what, DWORD error);
 
-// One output in progress: the temporary file beside its destination, removed unless committed.
+// One output in progress: the temporary file beside its destination, removed unless committed. A
+// device or pipe is its own "temporary file", written in place and never removed.
 class PendingOutput {
 public:
     PendingOutput() = default;
@@ -43,4 +48,5 @@ public:
 private:
     CString m_destination;
     CString m_temporary;
+    bool m_inPlace = false;
 };

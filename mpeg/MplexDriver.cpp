@@ -79,9 +79,11 @@ int resultOf(int exitCode, bool stopAsked, bool fileProduced) {
     }
 }
 
+// Removes the run's temporary files (never a device written in place).
 void removeAll(const std::vector<std::string>& files) {
     for (const std::string& file : files)
-        DeleteFile(file.c_str());
+        if (!IsDeviceOrPipe(file.c_str()))
+            DeleteFile(file.c_str());
 }
 
 // Puts the files the helper wrote under temporary names in place of the outputs they stand for,
@@ -95,7 +97,7 @@ bool publish(const std::vector<std::string>& temporaries, const std::string& tem
             if (outputFileName(temporaryPattern, n) == temporaries[i])
                 target = outputFileName(pattern, n);
         DWORD error = 0;
-        if (!ReplaceWithTemporary(temporaries[i].c_str(), target.c_str(), error)) {
+        if (target != temporaries[i] && !ReplaceWithTemporary(temporaries[i].c_str(), target.c_str(), error)) {
             failure = (LPCSTR)WithSystemError(("cannot write " + target).c_str(), error);
             removeAll(std::vector<std::string>(temporaries.begin() + std::ptrdiff_t(i), temporaries.end()));
             return false;
@@ -151,9 +153,9 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
     const std::string firstFile = outputFileName(pattern, 1);
     DWORD error = ERROR_INVALID_NAME;
     const std::string temporaryPattern =
-        pattern.empty() || !CheckOutputName(firstFile.c_str(), error)
-            ? std::string()
-            : std::string((LPCSTR)CreateTemporaryBeside(firstFile.c_str(), error));
+        pattern.empty() || !CheckOutputName(firstFile.c_str(), error) ? std::string()
+        : IsDeviceOrPipe(firstFile.c_str()) ? pattern // written in place
+                                            : std::string((LPCSTR)CreateTemporaryBeside(firstFile.c_str(), error));
     if (temporaryPattern.empty()) {
         mplexState().failure = (LPCSTR)WithSystemError(("cannot create " + firstFile).c_str(), error);
         DbgWrite(DBG_ERROR, 0, "MuxError: %s", mplexState().failure.c_str());
@@ -175,7 +177,7 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
     if (!helper.start(arguments[0], arguments)) {
         state.failure = "cannot start " + arguments[0];
         DbgWrite(DBG_ERROR, 0, "MuxError: %s", state.failure.c_str());
-        DeleteFile(temporaryPattern.c_str());
+        removeAll({temporaryPattern});
         return MuxHelperMissing;
     }
 
@@ -216,15 +218,16 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
     if (result == MuxCompleted) {
         if (progress)
             progress(100, 100);
-        DeleteFile(temporaryPattern.c_str()); // when the helper never wrote it
+        removeAll({temporaryPattern}); // when the helper never wrote it
         return result;
     }
     removeAll(temporaries);
-    DeleteFile(temporaryPattern.c_str());
+    removeAll({temporaryPattern});
     if (failure.empty() && result != MuxStopped)
         failure = exitCode < 0 ? "the helper program ended unexpectedly" : "the multiplexer gave up";
     // The user knows the output by its own name.
-    for (size_t at; (at = failure.find(temporaryPattern)) != std::string::npos;)
+    for (size_t at = 0; temporaryPattern != firstFile && (at = failure.find(temporaryPattern, at)) != std::string::npos;
+         at += firstFile.size())
         failure.replace(at, temporaryPattern.size(), firstFile);
     state.failure = failure;
     if (result != MuxStopped)
