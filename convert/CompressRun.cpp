@@ -110,8 +110,49 @@ bool tlxCompressProfile::Stop() {
     if (WaitForSingleObject(m_workerDone, 5000) != WAIT_OBJECT_0)
         DbgTrace(1, "Stop: the worker did not end within 5 s");
     EndGraph();
+    AbandonStreams();
     m_state = StateIdle;
     return true;
+}
+
+void tlxCompressProfile::AbandonStreams() {
+    videoStream.Abandon();
+    audioStream.Abandon();
+}
+
+bool tlxCompressProfile::KeepStreams() {
+    for (PendingOutput* stream : {&videoStream, &audioStream}) {
+        DWORD error = ERROR_SUCCESS;
+        if (!stream->Temporary().IsEmpty() && !stream->Commit(error)) {
+            convertlog::Error("%s", (LPCSTR)WithSystemError(CString("The stream file cannot be written: ") +
+                                                                  stream->Destination(),
+                                                              error));
+            AbandonStreams();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool tlxCompressProfile::SourceReadToItsEnd() {
+    int64_t total, position;
+    {
+        std::lock_guard<std::mutex> lock(m_counterLock);
+        total = m_total;
+        position = m_position;
+    }
+    if (!m_lengthKnown || total <= 0)
+        return true;
+    // The last picture starts a frame before the end; containers round their lengths, and a sound
+    // track may run a little longer than the pictures.
+    const int64_t slack = std::max<int64_t>(20000000, total / 50);
+    if (position + slack >= total)
+        return true;
+    CString seconds;
+    seconds.Format("%.1f s of %.1f s", static_cast<double>(position) / 1e7, static_cast<double>(total) / 1e7);
+    convertlog::Error("The source ended after %s: it is cut short or could not be read to its end.",
+                      static_cast<LPCSTR>(seconds));
+    return false;
 }
 
 void tlxCompressProfile::OnGraphEvent(long code, long param1, long param2) {
@@ -130,13 +171,22 @@ void tlxCompressProfile::OnGraphEvent(long code, long param1, long param2) {
     convertlog::Info("Filtergraph conversion complete.");
     results.files.RemoveAll();
     results.failed = false;
+    const bool dvdCopy = param1 == kDvdCopyDone1 && param2 == kDvdCopyDone2;
     if (aborted) {
         // The streams of an aborted graph are incomplete: nothing is multiplexed or claimed.
-        convertlog::Error("Conversion aborted by the filter graph: HRESULT 0x%08X", static_cast<unsigned>(param1));
+        CString text;
+        text.Format("Conversion aborted by the filter graph: HRESULT 0x%08X", static_cast<unsigned>(param1));
+        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(text, static_cast<DWORD>(param1))));
         results.failed = true;
-    } else if (!noMux && !streamsOnly && !(param1 == kDvdCopyDone1 && param2 == kDvdCopyDone2)) {
+    } else if (!dvdCopy && !SourceReadToItsEnd()) {
+        results.failed = true;
+    } else if (!noMux && !streamsOnly && !dvdCopy) {
         results.failed = MuxStreams() != 0;
+    } else if (!dvdCopy) {
+        results.failed = !KeepStreams();
     }
+    if (results.failed)
+        AbandonStreams();
     m_state = StateIdle;
     if (tlxCompressNotify* notify = listener)
         notify->OnComplete(results);

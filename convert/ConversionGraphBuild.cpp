@@ -115,8 +115,13 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
         graphsteps::SaveGraph(g, u"tx_error.grf");
         return code;
     };
+    DWORD error = ERROR_SUCCESS;
+    if (!audioStream.Begin(audioFile.GetPath(), error)) {
+        convertlog::Error("%s", (LPCSTR)WithSystemError(CString("The audio stream file cannot be written: ") + audioFile.GetPath(), error));
+        return writerFails(8);
+    }
     if (!AddFilterByClass(writer, CLSID_MakerEsFileWriter, "Quorvane MPEG-Audio File") ||
-        !graphsteps::SetFileName(writer.Get(), audioFile)) {
+        !graphsteps::SetFileName(writer.Get(), xFilePath(audioStream.Temporary()))) {
         convertlog::Error("The audio stream file cannot be written: %s", audioFile.GetPath());
         return writerFails(8);
     }
@@ -261,8 +266,13 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
                 !requant || requant->SetFactor(EncodingFactor) < 0)
                 convertlog::Error("Could not configure requant filter");
         }
+        DWORD error = ERROR_SUCCESS;
+        if (!videoStream.Begin(videoFile.GetPath(), error)) {
+            convertlog::Error("%s", (LPCSTR)WithSystemError(CString("The video stream file cannot be written: ") + videoFile.GetPath(), error));
+            return fails(9);
+        }
         if (!AddFilterByClass(videoWriter, CLSID_MakerEsFileWriter, "Quorvane MPEG-Video File") ||
-            !graphsteps::SetFileName(videoWriter.Get(), videoFile)) {
+            !graphsteps::SetFileName(videoWriter.Get(), xFilePath(videoStream.Temporary()))) {
             convertlog::Error("The video stream file cannot be written: %s", videoFile.GetPath());
             return fails(9);
         }
@@ -376,6 +386,8 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
 
     DbgTrace(1, "Query Formats");
     int64_t total = 0;
+    // A caller's pins may play a part of their file, and a DVD title's length is the disc's word.
+    m_lengthKnown = !job.videoPin && !dvdSource.isDVDSource;
     if (dvdSource.isDVDSource) {
         total = static_cast<int64_t>(dvdSource.lengthinseconds) * 10000000;
     } else if (video) {

@@ -7,6 +7,7 @@
 
 #include "media/xSampleGrabber.h"
 #include "media/xSystemDeviceEnum.h"
+#include "platform/win32/FileApi.h"
 #include "platform/win32/SyncApi.h"
 
 #include <atomic>
@@ -120,6 +121,16 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     if (!job.graph && job.source.IsEmpty())
         job.source = job.altSource;
 
+    // A name the file system cannot take is refused before anything is opened or written.
+    DWORD nameError = ERROR_SUCCESS;
+    if (!CheckOutputName(job.destination.GetPath(), nameError)) {
+        // The cause first: a long name would push it out of the log's line.
+        const CString text = WithSystemError("The output file cannot be written", nameError);
+        convertlog::Error("%s (%s)", static_cast<LPCSTR>(text), job.destination.GetPath());
+        m_state = StateIdle;
+        return false;
+    }
+
     if (dvdSource.isDVDSource && (dvdSource.useQuickCopy || dvdSource.useRequantDVD) && VideoFormat == FormatDVD) {
         if (!StartDVDCopy(job)) {
             m_state = StateIdle;
@@ -147,7 +158,9 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     job.graph = own;
     job.grabberCallback = GrabberCallback();
     if (created && !dvdSource.isDVDSource && !job.source.IsFile()) {
-        convertlog::ErrorRes(5022, job.source.GetPath());
+        const DWORD attributes = GetFileAttributes(job.source.GetPath());
+        const DWORD why = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
+        convertlog::ErrorRes(5022, WithSystemError(job.source.GetPath(), why));
         Stop();
         return false;
     }
@@ -161,7 +174,9 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     }
     const HRESULT run = graph->Run(*this);
     if (run < 0) {
-        convertlog::Error("The conversion graph did not start: HRESULT 0x%08X", static_cast<unsigned>(run));
+        CString text;
+        text.Format("The conversion graph did not start: HRESULT 0x%08X", static_cast<unsigned>(run));
+        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(text, static_cast<DWORD>(run))));
         Stop();
         return false;
     }

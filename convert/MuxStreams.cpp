@@ -122,13 +122,15 @@ int32_t tlxCompressProfile::MuxStreams() {
         return 0;
     }
     convertlog::Info("MuxStreams");
-    if (videoFile.IsEmpty() || !videoFile.IsFile()) {
+    // The streams lie under their temporary names until the job is done.
+    const xFilePath video(videoStream.Temporary()), audio(audioStream.Temporary());
+    if (video.IsEmpty() || !video.IsFile()) {
         convertlog::ErrorRes(5007, "No Video File");
         return -1;
     }
     if (streamCopy.videoMode == StreamCopyInfo::ModeCopy)
-        EndWithSequenceEnd(NativePath(videoFile));
-    const bool withAudio = !audioFile.IsEmpty() && audioFile.IsFile();
+        EndWithSequenceEnd(NativePath(video));
+    const bool withAudio = !audio.IsEmpty() && audio.IsFile();
     if (!withAudio)
         convertlog::WarningRes(5007, "No Audio File");
 
@@ -138,7 +140,7 @@ int32_t tlxCompressProfile::MuxStreams() {
     avOffset = ReadSettingInt(ProductKey, "AudioVideoOffset", 0);
     convertlog::Info("AV Offset%d", avOffset);
 
-    const uint64_t inputBytes = SizeOf(videoFile) + (withAudio ? SizeOf(audioFile) : 0);
+    const uint64_t inputBytes = SizeOf(video) + (withAudio ? SizeOf(audio) : 0);
     const int64_t estimate = static_cast<int64_t>(static_cast<double>(inputBytes) * 1.1);
     std::vector<uint64_t> splits;
     if (VideoFormat != FormatDVD)
@@ -149,8 +151,8 @@ int32_t tlxCompressProfile::MuxStreams() {
     int result;
     {
         ProgressWindow window;
-        result = mpdx::mplexFilesEx(output.c_str(), NativePath(videoFile).c_str(),
-                                    withAudio ? NativePath(audioFile).c_str() : nullptr, target.format, rate, avOffset,
+        result = mpdx::mplexFilesEx(output.c_str(), NativePath(video).c_str(),
+                                    withAudio ? NativePath(audio).c_str() : nullptr, target.format, rate, avOffset,
                                     MuxProgress, splits, produced);
     }
     bool reported = false;
@@ -165,6 +167,10 @@ int32_t tlxCompressProfile::MuxStreams() {
     if (result != 0) {
         if (!reported)
             convertlog::ErrorRes(5007, FailureText(result));
+        // The multiplexer's own words say why.
+        if (!mpdx::mplexState().failure.empty())
+            convertlog::Error("%s", mpdx::mplexState().failure.c_str());
+        AbandonStreams();
         m_state = StateIdle;
         return result;
     }
@@ -185,10 +191,13 @@ int32_t tlxCompressProfile::MuxStreams() {
     }
     if (deleteTempFiles) {
         convertlog::Info("Deleting Temp Files");
-        if (!DeleteFile(videoFile.GetPath()))
-            DbgTrace(1, "Could not delete video file %s %d", videoFile.GetPath(), static_cast<int>(GetLastError()));
-        if (withAudio && !DeleteFile(audioFile.GetPath()))
-            DbgTrace(1, "Could not delete audio file %s %d", audioFile.GetPath(), static_cast<int>(GetLastError()));
+        if (!DeleteFile(video.GetPath()))
+            DbgTrace(1, "Could not delete video file %s %d", video.GetPath(), static_cast<int>(GetLastError()));
+        if (withAudio && !DeleteFile(audio.GetPath()))
+            DbgTrace(1, "Could not delete audio file %s %d", audio.GetPath(), static_cast<int>(GetLastError()));
+        AbandonStreams();
+    } else if (!KeepStreams()) {
+        DbgTrace(1, "Could not keep the elementary streams");
     }
     m_state = StateIdle;
     return 0;

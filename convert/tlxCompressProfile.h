@@ -11,6 +11,7 @@
 #include "convert/StreamCopyInfo.h"
 #include "convert/dsuCompressProfiles.h"
 
+#include "foundation/OutputFile.h"
 #include "foundation/TracedEvent.h"
 #include "foundation/iDisplayItem.h"
 
@@ -225,6 +226,10 @@ public:
     xFilePath destination;
     xFilePath videoFile; // the elementary streams of the job
     xFilePath audioFile;
+    // They are written under temporary names beside them: multiplexed from there, then removed or
+    // (when kept, or when they are the job's output) put in place; removed when the job fails.
+    PendingOutput videoStream;
+    PendingOutput audioStream;
     int32_t discNumber = 0;
     int64_t bytesOnDisc = 0; // already placed on the current disc
     ConvertResults results;
@@ -250,6 +255,13 @@ private:
     IPin* m_sourceAudio = nullptr;
 
     void EndGraph();
+    // Removes the temporary elementary streams of a job that failed or stopped.
+    void AbandonStreams();
+    // Puts the elementary streams in place as the job's output; false (logged) when they cannot be.
+    bool KeepStreams();
+    // False (logged) when the streams ended well before the source's stated length: a source cut
+    // short or unreadable part-way.
+    bool SourceReadToItsEnd();
     bool CheckVideoCopy(StreamCopyInfo& info) const;
     bool CheckAudioCopy(StreamCopyInfo& info) const;
 
@@ -264,4 +276,5 @@ private:
     int64_t m_total = 0;
     bool m_firstSamplePending = true;
     int64_t m_firstTime = 0;
+    bool m_lengthKnown = false; // the total is the stated length of a source file the job reads whole
 };

@@ -31,6 +31,47 @@ private:
 CString inFolder(const CString& folder, const CString& name) {
     return xFilePath(folder).Combine(name).GetPath();
 }
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributes(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// What the engine writes for one image besides the image: the VOBs of its mux stage in the
+// temporary folder and the file set in the volume folder. Removed when the run ends, however it
+// ends; the tracks' own files (a ready VOB among them) and a file set that was there before stay.
+class EngineFiles {
+public:
+    EngineFiles(const mpdx::DvdAuthoringJob& job, const mpdx::DvdMuxResult& muxed)
+        : m_job(job), m_muxed(muxed), m_volume(job.volumeDir), m_hadFileSet(IsFolder(job.volumeDir + "/VIDEO_TS")) {}
+    ~EngineFiles() {
+        std::vector<std::string> vobs = m_muxed.menu;
+        vobs.push_back(m_muxed.vmgvob);
+        for (size_t i = 0; i < m_muxed.title.size(); ++i)
+            if (i >= m_job.titles.size() || m_muxed.title[i] != m_job.titles[i].file)
+                vobs.push_back(m_muxed.title[i]);
+        for (const std::string& vob : vobs)
+            if (!vob.empty())
+                DeleteFile(vob.c_str());
+        // The authoring stage writes into a volume folder of its own when the named one holds a file set.
+        if (m_job.volumeDir == m_volume && m_hadFileSet)
+            return;
+        const std::string fileSet = m_job.volumeDir + "/VIDEO_TS";
+        for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_0.BUP",
+                                 "VTS_01_0.VOB"})
+            DeleteFile((fileSet + "/" + name).c_str());
+        for (int part = 1; part <= 9; ++part)
+            DeleteFile((fileSet + "/VTS_01_" + std::to_string(part) + ".VOB").c_str());
+        RemoveDirectory(fileSet.c_str());
+        RemoveDirectory(m_job.volumeDir.c_str()); // only when nothing else is in it
+    }
+
+private:
+    const mpdx::DvdAuthoringJob& m_job;
+    const mpdx::DvdMuxResult& m_muxed;
+    const std::string m_volume;
+    const bool m_hadFileSet;
+};
 } // namespace
 
 // The engine works on the file system's own paths; the archive hands it the Windows form it keeps.
@@ -144,6 +185,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         return true;
     };
     mpdx::DvdMuxResult muxed;
+    const EngineFiles engineFiles(job, muxed);
     if (!stage("Multiplexing...", "Multiplexing", MSG_DVD_MULTIPLEX_ERROR, [&] { return mpdx::multiplexDvd(job, muxed); }))
         return false;
     if (!stage("Authoring...", "Authoring", MSG_DVD_CREATE_ERROR, [&] { return mpdx::authorDvd(job, muxed); }))

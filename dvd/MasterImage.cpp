@@ -6,6 +6,7 @@
 #include "dvd/IsoDescriptors.h"
 #include "dvd/UdfDescriptors.h"
 #include "dvd/UdfDump.h"
+#include "foundation/OutputFile.h"
 #include "mpeg/File.h"
 #include "platform/win32/FileApi.h"
 
@@ -152,50 +153,54 @@ void buildHeader(LogCallback& log, std::vector<uint8_t>& header, const Layout& l
         << logDebug;
 }
 
-// The image file under construction: every failure is logged once and ends the run.
+// The image file under construction: every failure is logged once with its cause and ends the
+// run. A file image is written under a temporary name beside it and takes its place only when
+// whole, so a failed or stopped run leaves an earlier image as it was and nothing of its own; a
+// device is written in place.
 class ImageWriter {
 public:
     ImageWriter(LogCallback& log, const std::string& name) : log_(log), name_(name) {
-        const bool existed = GetFileAttributes(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-        file_.open(name.c_str(), FileMode::Create, FileShare::Read);
-        created_ = file_.isOpen() && !existed;
+        DWORD error = 0;
+        if (!pending_.Begin(name.c_str(), error)) {
+            fail("cannot create the image file \"" + name + "\"", error);
+            return;
+        }
+        const bool device = pending_.Temporary() == name.c_str();
+        file_.open(pending_.Temporary(), device ? FileMode::Update : FileMode::Create, FileShare::Read);
         if (!file_.isOpen())
-            fail("cannot create the image file \"" + name + "\"");
+            fail("cannot create the image file \"" + name + "\"", file_.error());
     }
-    // An unfinished image that this run created is removed; a path that existed before (a device, say)
-    // is left alone.
-    ~ImageWriter() {
-        file_.close();
-        if (failed_ && created_)
-            DeleteFile(name_.c_str());
-    }
+    ~ImageWriter() { file_.close(); } // before the temporary file is removed
     bool write(const void* bytes, int64_t count) {
         if (!failed_ && count > 0 && file_.write(bytes, count) != count)
-            fail("writing the image file \"" + name_ + "\" failed (disk full?)");
+            fail("writing the image file \"" + name_ + "\" failed", file_.error());
         return !failed_;
     }
-    bool rewriteStart(const std::vector<uint8_t>& header) {
+    // The header written over the start, the file closed and put in place.
+    bool finish(const std::vector<uint8_t>& header) {
         const int64_t n = int64_t(header.size());
         if (!failed_ && file_.writeAt(0, header.data(), n) != n)
-            fail("rewriting the start of the image file \"" + name_ + "\" failed");
+            fail("rewriting the start of the image file \"" + name_ + "\" failed", file_.error());
         if (!failed_ && !file_.close())
-            fail("closing the image file \"" + name_ + "\" failed");
+            fail("closing the image file \"" + name_ + "\" failed", file_.error());
+        DWORD error = 0;
+        if (!failed_ && !pending_.Commit(error))
+            fail("cannot write the image file \"" + name_ + "\"", error);
         return !failed_;
     }
-    void fail(const std::string& why) {
+    void fail(const std::string& why, DWORD error) {
         if (!failed_)
-            log_ << why << logError;
+            log_ << (LPCSTR)WithSystemError(why.c_str(), error) << logError;
         failed_ = true;
     }
-    void abandon() { failed_ = true; }
     bool failed() const { return failed_; }
     int64_t position() const { return file_.position(); }
 
 private:
     LogCallback& log_;
     std::string name_;
+    PendingOutput pending_;
     File file_;
-    bool created_ = false;
     bool failed_ = false;
 };
 
@@ -253,25 +258,24 @@ int masterImage(const std::string& volumeFolder, const std::string& imageFile, c
         log << "File \"" << file.name << "\", size = " << file.size << ", pos = " << block << logDebug;
         File in((folder + file.name).c_str(), FileMode::Read, FileShare::Read);
         if (!in.isOpen()) {
-            image.fail("cannot open \"" + folder + file.name + "\"");
+            image.fail("cannot open \"" + folder + file.name + "\"", in.error());
             return kMasterFailed;
         }
         const int64_t start = image.position();
         while (!in.atEnd()) {
             const int64_t n = in.read(chunk.data(), kCopyChunk);
             if (n <= 0) {
-                image.fail("reading \"" + folder + file.name + "\" failed");
+                image.fail("reading \"" + folder + file.name + "\" failed", in.error());
                 return kMasterFailed;
             }
             if (!image.write(chunk.data(), n))
                 return kMasterFailed;
             if (image.position() - start > kMaxFileBytes) {
-                image.fail("\"" + file.name + "\" grew too large for the image");
+                image.fail("\"" + file.name + "\" grew too large for the image", 0);
                 return kMasterFailed;
             }
             if (report(image.position() / kUdfSector, total)) {
                 log << "mastering stopped" << logInfo;
-                image.abandon();
                 return kMasterStopped;
             }
         }
@@ -310,7 +314,7 @@ int masterImage(const std::string& volumeFolder, const std::string& imageFile, c
         log << "Partition Descriptor at sector " << base + 2 << "\n";
         dumpPartition(log, sectorOf(header, base + 2)) << logDebug;
     }
-    if (!image.rewriteStart(header))
+    if (!image.finish(header))
         return kMasterFailed;
     report(100, 100);
     return kMasterDone;

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,24 @@ struct PathBuffer {
     char text[kPathBuffer];
     explicit PathBuffer(LPCSTR from = "") { std::snprintf(text, sizeof(text), "%s", from ? from : ""); }
 };
+
+// A copy of the path that the shell's functions may shorten in place, however long it is: paths
+// on this system may be longer than the shell's buffers.
+std::vector<char> ShrinkableCopy(const CString& path) {
+    std::vector<char> text(static_cast<size_t>(path.GetLength()) + 1 + MAX_PATH, '\0');
+    std::memcpy(text.data(), static_cast<LPCSTR>(path), static_cast<size_t>(path.GetLength()));
+    return text;
+}
+
+// Folder and name joined where the shell's buffer is too short for them: a name with a root of its
+// own stands alone, others go below the folder.
+CString JoinLong(const CString& folder, LPCSTR name) {
+    const CString file = name ? name : "";
+    if (folder.IsEmpty() || (file.GetLength() > 1 && file[1] == ':') || (!file.IsEmpty() && file[0] == '\\'))
+        return file;
+    const bool separated = folder[folder.GetLength() - 1] == '\\';
+    return folder + (separated ? "" : "\\") + file;
+}
 
 bool SameDrive(LPCSTR a, LPCSTR b) {
     for (int i = 0; i < 3; ++i) {
@@ -107,25 +126,29 @@ bool xFilePath::RenameExtension(LPCSTR extension) {
     CString ext = extension ? extension : "";
     if (ext.IsEmpty() || ext[0] != '.')
         ext = "." + ext;
-    PathBuffer buffer(m_strPath);
-    if (!PathRenameExtension(buffer.text, ext))
-        return false;
-    SetPath(buffer.text);
+    // As the shell's PathRenameExtension, but for a path of any length.
+    const int stem = static_cast<int>(m_pszExtension - static_cast<LPCSTR>(m_strPath));
+    SetPath(m_strPath.Left(stem) + ext);
     return true;
 }
 
 xFilePath xFilePath::Combine(LPCSTR name) const {
     PathBuffer buffer;
     if (!PathCombine(buffer.text, m_strPath, name))
-        return xFilePath();
+        return m_strPath.GetLength() + CString(name ? name : "").GetLength() + 1 >= MAX_PATH
+                   ? xFilePath(JoinLong(m_strPath, name))
+                   : xFilePath();
     return xFilePath(buffer.text);
 }
 
 xFilePath& xFilePath::SetDirectory(LPCSTR folder) {
     PathBuffer buffer;
     CString name = m_pszName;
-    if (PathCombine(buffer.text, folder, name))
+    const CString where = folder ? folder : "";
+    if (PathCombine(buffer.text, where, name))
         SetPath(buffer.text);
+    else if (where.GetLength() + name.GetLength() + 1 >= MAX_PATH)
+        SetPath(JoinLong(where, name));
     return *this;
 }
 
@@ -160,9 +183,9 @@ CString xFilePath::GetTitle() const {
 }
 
 bool xFilePath::GetDirectory(CString& folder) const {
-    PathBuffer buffer(m_strPath);
-    PathRemoveFileSpec(buffer.text);
-    folder = buffer.text;
+    std::vector<char> buffer = ShrinkableCopy(m_strPath);
+    PathRemoveFileSpec(buffer.data());
+    folder = buffer.data();
     return true;
 }
 
@@ -173,10 +196,10 @@ CString xFilePath::GetDirectory() const {
 }
 
 xFilePath xFilePath::GetRoot() const {
-    PathBuffer buffer(m_strPath);
-    if (!PathStripToRoot(buffer.text))
+    std::vector<char> buffer = ShrinkableCopy(m_strPath);
+    if (!PathStripToRoot(buffer.data()))
         return xFilePath();
-    return xFilePath(buffer.text);
+    return xFilePath(buffer.data());
 }
 
 // No system image list exists on this platform yet: the index stays unknown.

@@ -8,6 +8,7 @@
 
 #include "foundation/DebugTrace.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/OutputFile.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Kernel.h"
 
@@ -48,6 +49,8 @@ int checkInput(const char* path, const char* what, int failure) {
                          : size == 0 ? "MuxError: %s is 0 bytes: %s %lld"
                                      : "MuxError: %s too short: %s %lld";
     DbgWrite(DBG_ERROR, 0, format, what, path ? path : "", static_cast<long long>(size));
+    mplexState().failure = std::string("the ") + what + " stream " + (path ? path : "") +
+                           (size < 0 ? " cannot be read" : size == 0 ? " is empty" : " is too short");
     return failure;
 }
 
@@ -76,18 +79,37 @@ int resultOf(int exitCode, bool stopAsked, bool fileProduced) {
     }
 }
 
-// A run that did not complete leaves no empty files behind.
-void dropEmptyFiles(std::vector<std::string>& files, size_t from) {
-    for (size_t i = files.size(); i-- > from;) {
-        if (FileExists(files[i].c_str()) && FileSize64(files[i].c_str(), nullptr) == 0) {
-            DeleteFile(files[i].c_str());
-            files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
+// Removes the run's temporary files (never a device written in place).
+void removeAll(const std::vector<std::string>& files) {
+    for (const std::string& file : files)
+        if (!IsDeviceOrPipe(file.c_str()))
+            DeleteFile(file.c_str());
+}
+
+// Puts the files the helper wrote under temporary names in place of the outputs they stand for,
+// in order; false with the reason when one cannot be, the rest of the temporary files removed.
+bool publish(const std::vector<std::string>& temporaries, const std::string& temporaryPattern,
+             const std::string& pattern, std::vector<std::string>& produced, std::string& failure) {
+    for (size_t i = 0; i < temporaries.size(); ++i) {
+        // The helper names its files in order from its pattern; so are the outputs named from theirs.
+        std::string target = pattern;
+        for (int n = 1; n <= int(temporaries.size()); ++n)
+            if (outputFileName(temporaryPattern, n) == temporaries[i])
+                target = outputFileName(pattern, n);
+        DWORD error = 0;
+        if (target != temporaries[i] && !ReplaceWithTemporary(temporaries[i].c_str(), target.c_str(), error)) {
+            failure = (LPCSTR)WithSystemError(("cannot write " + target).c_str(), error);
+            removeAll(std::vector<std::string>(temporaries.begin() + std::ptrdiff_t(i), temporaries.end()));
+            return false;
         }
+        produced.push_back(target);
     }
+    return true;
 }
 
 // One message of the helper.
-void handleLine(const std::string& line, uint64_t& bytesWritten, std::vector<std::string>& produced) {
+void handleLine(const std::string& line, uint64_t& bytesWritten, std::vector<std::string>& produced,
+                std::string& failure) {
     if (line.size() < 2 || line[1] != ' ')
         return;
     const std::string body = line.substr(2);
@@ -103,6 +125,9 @@ void handleLine(const std::string& line, uint64_t& bytesWritten, std::vector<std
     case ProgressTag:
         bytesWritten = strtoull(body.c_str(), nullptr, 10);
         break;
+    case FailureTag:
+        failure = body;
+        break;
     default:
         break;
     }
@@ -110,6 +135,7 @@ void handleLine(const std::string& line, uint64_t& bytesWritten, std::vector<std
 
 int runLocked(const char* output, const char* video, const char* audio, const MplexJobParams& job,
               MplexProgress progress) {
+    mplexState().failure.clear();
     if (audio && !*audio)
         audio = nullptr; // an empty name means no audio, as a null one
     if (int failed = checkInput(video, "video", MuxVideoError))
@@ -120,11 +146,19 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
     const uint64_t inputBytes = static_cast<uint64_t>(FileSize64(video, nullptr)) +
                                 (audio ? static_cast<uint64_t>(FileSize64(audio, nullptr)) : 0);
 
-    // The first output file must be creatable before the inputs are read.
+    // The output goes to a temporary file beside the first output file, made before the inputs are
+    // read; the outputs take the written files' places only when the run completes, so a failed run
+    // leaves every earlier file as it was and nothing of its own.
     const std::string pattern = output ? output : "";
     const std::string firstFile = outputFileName(pattern, 1);
-    if (pattern.empty() || !File(firstFile.c_str(), FileMode::Create, FileShare::ReadWrite).isOpen()) {
-        DbgWrite(DBG_ERROR, 0, "MuxError: cannot create output: %s", pattern.c_str());
+    DWORD error = ERROR_INVALID_NAME;
+    const std::string temporaryPattern =
+        pattern.empty() || !CheckOutputName(firstFile.c_str(), error) ? std::string()
+        : IsDeviceOrPipe(firstFile.c_str()) ? pattern // written in place
+                                            : std::string((LPCSTR)CreateTemporaryBeside(firstFile.c_str(), error));
+    if (temporaryPattern.empty()) {
+        mplexState().failure = (LPCSTR)WithSystemError(("cannot create " + firstFile).c_str(), error);
+        DbgWrite(DBG_ERROR, 0, "MuxError: %s", mplexState().failure.c_str());
         return MuxOutputError;
     }
 
@@ -133,7 +167,7 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
         mplexHelperPath(), "--format", std::to_string(job.muxFormat), "--rate", std::to_string(job.dataRate), "--sync",
         std::to_string(state.syncOffsetMs), "--limit", std::to_string(job.maxSegmentBytes),
         // Debug lines cost time; they are made only when the trace keeps them.
-        "--debug", DbgLevelEnabled(DBG_CUSTOM1, 4) ? "1" : "0", "--output", pattern, "--video", video};
+        "--debug", DbgLevelEnabled(DBG_CUSTOM1, 4) ? "1" : "0", "--output", temporaryPattern, "--video", video};
     if (!state.splitSizes.empty())
         arguments.insert(arguments.end(), {"--split", joined(state.splitSizes)});
     if (audio)
@@ -141,14 +175,16 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
 
     MplexHelperProcess helper;
     if (!helper.start(arguments[0], arguments)) {
-        DbgWrite(DBG_ERROR, 0, "MuxError: cannot start %s", arguments[0].c_str());
-        DeleteFile(firstFile.c_str());
+        state.failure = "cannot start " + arguments[0];
+        DbgWrite(DBG_ERROR, 0, "MuxError: %s", state.failure.c_str());
+        removeAll({temporaryPattern});
         return MuxHelperMissing;
     }
 
     const double estimatedBytes = static_cast<double>(inputBytes) * 1.1;
     uint64_t bytesWritten = 0;
-    const size_t producedBefore = state.producedFiles.size();
+    std::vector<std::string> temporaries;
+    std::string failure;
     bool stopAsked = false;
     Clock::time_point stopDeadline;
     int lastPercent = -1;
@@ -173,18 +209,29 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
         if (read == MplexHelperProcess::Ended)
             break;
         if (read == MplexHelperProcess::GotLine)
-            handleLine(line, bytesWritten, state.producedFiles);
+            handleLine(line, bytesWritten, temporaries, failure);
     }
-    const bool fileProduced = state.producedFiles.size() > producedBefore;
-    const int result = resultOf(helper.wait(), stopAsked, fileProduced);
-    if (result == MuxCompleted && progress)
-        progress(100, 100);
-    if (result == MuxFailed)
-        DbgWrite(DBG_ERROR, 0, "MuxError: the multiplexer failed: %s", pattern.c_str());
-    if (!fileProduced)
-        DeleteFile(firstFile.c_str()); // made empty above, never written
-    if (result != MuxCompleted)
-        dropEmptyFiles(state.producedFiles, producedBefore);
+    const int exitCode = helper.wait();
+    int result = resultOf(exitCode, stopAsked, !temporaries.empty());
+    if (result == MuxCompleted && !publish(temporaries, temporaryPattern, pattern, state.producedFiles, failure))
+        result = MuxOutputError;
+    if (result == MuxCompleted) {
+        if (progress)
+            progress(100, 100);
+        removeAll({temporaryPattern}); // when the helper never wrote it
+        return result;
+    }
+    removeAll(temporaries);
+    removeAll({temporaryPattern});
+    if (failure.empty() && result != MuxStopped)
+        failure = exitCode < 0 ? "the helper program ended unexpectedly" : "the multiplexer gave up";
+    // The user knows the output by its own name.
+    for (size_t at = 0; temporaryPattern != firstFile && (at = failure.find(temporaryPattern, at)) != std::string::npos;
+         at += firstFile.size())
+        failure.replace(at, temporaryPattern.size(), firstFile);
+    state.failure = failure;
+    if (result != MuxStopped)
+        DbgWrite(DBG_ERROR, 0, "MuxError: the multiplexer failed: %s: %s", pattern.c_str(), failure.c_str());
     return result;
 }
 

@@ -17,7 +17,7 @@ enum MuxResult {
     MuxOutputError = 3,   // the output cannot be created
     MuxVideoUnknown = 4,  // the video file is not recognised
     MuxAudioUnknown = 5,  // the audio file is not recognised
-    MuxStopped = 6,       // stopped by the caller's progress callback; the output ends on a whole pack
+    MuxStopped = 6,       // stopped by the caller's progress callback; nothing of the run is kept
     MuxFailed = 7,        // the multiplexer stopped or failed (its reason is logged)
     MuxHelperMissing = 8, // the helper program cannot be started
     MuxBusy = 9,          // another run is going
@@ -42,6 +42,7 @@ struct MplexState {
     int syncOffsetMs = 0; // delays the audio (negative: the video)
     std::vector<uint64_t> splitSizes;
     std::vector<std::string> producedFiles;
+    std::string failure; // the cause of the last run's failure, in words ("" after a completed run)
 };
 MplexState& mplexState();
 
@@ -53,6 +54,9 @@ std::string mplexHelperPath();
 // the files written); every file is cut above maxSegmentKiB KiB (0: never).
 int muxFiles(const char* output, const char* video, const char* audio, int muxFormat, unsigned dataRate,
              unsigned maxSegmentKiB, int syncOffsetMs, MplexProgress progress);
+
+// Every output is written under a temporary name beside it and takes its place only when the run
+// completes: a run that fails or is stopped leaves no file of its own and every earlier one as it was.
 
 // For the conversion engine: the output is cut into files of splitSizes bytes (file n takes entry
 // n - 1, later files the first entry; empty: one file); the names of the files written are

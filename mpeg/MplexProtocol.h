@@ -8,6 +8,7 @@
 //   "L <level> <text>"  a log line of the multiplexer (levels of MplexLog.h)
 //   "F <name>"          an output file was created (in order)
 //   "P <bytes>"         bytes written so far, all files together
+//   "E <text>"          why the run fails, in words, just before it ends
 // and ends with one of the exit codes below. Any other end (another code, a signal) is a failure
 // inside the multiplexer. The driver stops a run with SIGTERM: the helper then ends after the
 // last whole sector it wrote, leaving its output cut at a pack boundary.
@@ -30,6 +31,7 @@ enum ExitCode {
 constexpr char LogTag = 'L';
 constexpr char FileTag = 'F';
 constexpr char ProgressTag = 'P';
+constexpr char FailureTag = 'E';
 
 // How often the helper reports its progress.
 constexpr unsigned ProgressEveryBytes = 64 * 1024;

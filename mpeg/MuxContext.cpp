@@ -11,6 +11,9 @@
 #include "mpeg/SubpictureStream.h"
 #include "mpeg/VideoStream.h"
 
+#include "foundation/OutputFile.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -89,13 +92,27 @@ int MuxContext::openStreams(const MuxInput& in) {
 }
 
 int MuxContext::multiplex() {
-    File file(output.c_str(), FileMode::Create, FileShare::ReadWrite);
+    // Written under a temporary name and put in place when whole: a failed or stopped run leaves
+    // nothing of its own, and an earlier file of the name as it was.
+    PendingOutput pending;
+    DWORD error = 0;
+    if (!pending.Begin(output.c_str(), error)) {
+        log << (LPCSTR)WithSystemError(("cannot create \"" + output + "\"").c_str(), error) << logError;
+        return -1;
+    }
+    File file(pending.Temporary(), FileMode::Create, FileShare::ReadWrite);
     if (!file.isOpen()) {
-        log << "cannot create \"" << output << "\"" << logError;
+        log << (LPCSTR)WithSystemError(("cannot create \"" + output + "\"").c_str(), file.error()) << logError;
         return -1;
     }
     // Many packs go out in one write.
     BufferedWriter out(file, int64_t(kPacksPerWrite) * ProgramStreamMuxer::kPackSize);
+    const auto writeFailed = [&](const char* what) {
+        const std::string text = what + std::to_string(out.delivered() / ProgramStreamMuxer::kPackSize) + " of \"" +
+                                 output + "\" failed";
+        log << (LPCSTR)WithSystemError(text.c_str(), file.error()) << logError;
+        return -1;
+    };
     std::vector<uint8_t> packBuffer(10000);
     const int64_t estimatedPacks = estimatedSize / ProgramStreamMuxer::kPackSize;
     int packs = 0;
@@ -104,28 +121,24 @@ int MuxContext::multiplex() {
         if (!muxer.nextPack(pack))
             break;
         const int n = pack.read(packBuffer.data(), static_cast<int>(packBuffer.size()));
-        if (n != ProgramStreamMuxer::kPackSize || out.write(packBuffer.data(), n) != n) {
-            log << "writing pack " << out.delivered() / ProgramStreamMuxer::kPackSize << " of \"" << output
-                << "\" failed" << logError;
-            return -1;
-        }
+        if (n != ProgramStreamMuxer::kPackSize || out.write(packBuffer.data(), n) != n)
+            return writeFailed("writing pack ");
         ++packs;
+        // The size is an estimate: the total grows with the packs that pass it.
         if (progress)
-            progress(packs, static_cast<int>(estimatedPacks));
+            progress(packs, static_cast<int>(std::max<int64_t>(estimatedPacks, packs)));
         if (stopRequested && stopRequested()) {
             log << "stopped after pack " << packs << " of \"" << output << "\"" << logInfo;
-            out.close();
             return kStopped;
         }
     }
-    if (!out.flush()) {
-        log << "writing pack " << out.delivered() / ProgramStreamMuxer::kPackSize << " of \"" << output << "\" failed"
-            << logError;
-        return -1;
-    }
+    if (!out.flush())
+        return writeFailed("writing pack ");
     log << "numpack = " << packs << logDebug;
-    if (!out.close()) {
-        log << "closing \"" << output << "\" failed" << logError;
+    if (!out.close())
+        return writeFailed("closing after pack ");
+    if (!pending.Commit(error)) {
+        log << (LPCSTR)WithSystemError(("cannot write \"" + output + "\"").c_str(), error) << logError;
         return -1;
     }
     return packs;

@@ -4,6 +4,8 @@
 #include "mpeg/MplexProtocol.h"
 #include "mpeg/mplex/MuxLog.h"
 
+#include "foundation/OutputFile.h"
+
 #include <cinttypes>
 #include <limits>
 
@@ -25,8 +27,9 @@ SplitFileOutput::~SplitFileOutput() = default;
 
 int SplitFileOutput::Open() {
     if (!file.open(name.c_str(), FileMode::Create, FileShare::ReadWrite)) {
-        muxError("Could not open for writing: %s", name.c_str());
-        listener.fail("Could not open for writing: " + name);
+        const std::string why = (LPCSTR)WithSystemError(("cannot create " + name).c_str(), file.error());
+        muxError("%s", why.c_str());
+        listener.fail(why);
     }
     fileBytes = 0;
     listener.fileOpened(name);
@@ -38,9 +41,9 @@ void SplitFileOutput::flush() {
         return;
     const int64_t written = file.write(pending.data(), int64_t(pending.size()));
     if (written != int64_t(pending.size())) {
-        muxError("Failed write: %s, %u bytes, error = %u", name.c_str(), static_cast<unsigned>(written),
-                 static_cast<unsigned>(file.error()));
-        listener.fail("Failed write: " + name);
+        const std::string why = (LPCSTR)WithSystemError(("writing " + name + " failed").c_str(), file.error());
+        muxError("%s", why.c_str());
+        listener.fail(why);
     }
     pending.clear();
 }
@@ -49,7 +52,11 @@ void SplitFileOutput::closeFile() {
     if (!file.isOpen())
         return;
     flush();
-    file.close();
+    if (!file.close()) {
+        const std::string why = (LPCSTR)WithSystemError(("closing " + name + " failed").c_str(), file.error());
+        muxError("%s", why.c_str());
+        listener.fail(why);
+    }
 }
 
 void SplitFileOutput::Close() {

@@ -65,7 +65,10 @@ public:
     void progress(uint64_t bytes) override { say(ProgressTag, std::to_string(bytes)); }
     bool stopRequested() override { return g_stopRequested != 0; }
     [[noreturn]] void stopped() override { _exit(ExitStopped); }
-    [[noreturn]] void fail(const std::string&) override { _exit(ExitOutputFailed); }
+    [[noreturn]] void fail(const std::string& why) override {
+        say(FailureTag, why);
+        _exit(ExitOutputFailed);
+    }
 };
 
 void onTerminate(int) {
@@ -141,6 +144,7 @@ bool parseArguments(int argc, char** argv, Arguments& a) {
 void openInput(MplexJob& job, FileBitStream& stream, const std::string& path, ExitCode unknown) {
     if (!stream.open(path, kInputBufferSize)) {
         muxError("Could not read %s", path.c_str());
+        say(FailureTag, "cannot read " + path);
         _exit(ExitInputFailed);
     }
     if (job.detectInputStream(stream, path.c_str()) != 0)
@@ -158,6 +162,8 @@ extern "C" void mjpeg_error_exit1(const char format[], ...) {
     va_end(args);
     muxLog(MuxLevelError, "%s", text);
     const bool underrunsAfterOutput = g_output && g_output->completed() && strstr(text, "under-runs");
+    if (!underrunsAfterOutput)
+        say(FailureTag, text);
     _exit(underrunsAfterOutput ? ExitUnderruns : ExitFatal);
 }
 

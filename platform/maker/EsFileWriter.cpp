@@ -3,6 +3,9 @@
 #include "platform/com/ComApi.h"
 #include "platform/maker/MakerGuids.h"
 #include "platform/win32/DrivePaths.h"
+#include "platform/win32/Kernel.h"
+
+#include <cerrno>
 
 namespace tlx::maker {
 
@@ -69,7 +72,7 @@ HRESULT EsFileWriter::Pause() {
         m_failed = false;
         m_file = std::fopen(m_native.c_str(), "wb");
         if (!m_file)
-            return E_FAIL;
+            return HRESULT_FROM_WIN32(tlx::win32::ErrorFromErrno(errno));
     }
     return CBaseFilter::Pause();
 }
@@ -95,26 +98,32 @@ HRESULT EsFileWriter::Write(IMediaSample* sample) {
     if (m_failed)
         return E_FAIL;
     if (!m_file || (size && std::fwrite(data, 1, size, m_file) != size)) {
+        // The abort carries the system's reason (a full disk, say) to whoever reports it.
+        const HRESULT why = m_file ? HRESULT_FROM_WIN32(tlx::win32::ErrorFromErrno(errno)) : E_FAIL;
         m_failed = true;
-        NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
-        return E_FAIL;
+        NotifyEvent(EC_ERRORABORT, why, 0);
+        return why;
     }
     return S_OK;
 }
 
 HRESULT EsFileWriter::Finish() {
     bool ok = true;
+    HRESULT why = E_FAIL;
     {
         std::lock_guard<std::mutex> fileLock(m_fileLock);
         if (m_file) {
             // The data is only safe once the buffered tail reached the file.
-            ok = std::fclose(m_file) == 0 && !m_failed;
+            const bool closed = std::fclose(m_file) == 0;
+            if (!closed)
+                why = HRESULT_FROM_WIN32(tlx::win32::ErrorFromErrno(errno));
+            ok = closed && !m_failed;
             m_file = nullptr;
         }
     }
     if (!ok) {
-        NotifyEvent(EC_ERRORABORT, E_FAIL, 0);
-        return E_FAIL;
+        NotifyEvent(EC_ERRORABORT, why, 0);
+        return why;
     }
     return NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
 }

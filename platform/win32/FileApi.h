@@ -70,6 +70,13 @@ BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEG
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 BOOL FlushFileBuffers(HANDLE hFile);
+#define FILE_TYPE_UNKNOWN 0x0000
+#define FILE_TYPE_DISK 0x0001
+#define FILE_TYPE_CHAR 0x0002
+#define FILE_TYPE_PIPE 0x0003
+// FILE_TYPE_DISK for files and folders, FILE_TYPE_CHAR for character and block devices,
+// FILE_TYPE_PIPE for pipes and sockets; FILE_TYPE_UNKNOWN with the last error on failure.
+DWORD GetFileType(HANDLE hFile);
 // Cuts or extends the file at the current position.
 BOOL SetEndOfFile(HANDLE hFile);
 // Closes a handle of any kind (file, search handles excepted: FindClose).

@@ -391,6 +391,18 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
     return static_cast<DWORD>(size.QuadPart);
 }
 
+DWORD GetFileType(HANDLE hFile) {
+    struct stat st;
+    if (!StatFile(hFile, st))
+        return FILE_TYPE_UNKNOWN;
+    SetLastError(ERROR_SUCCESS);
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return FILE_TYPE_CHAR;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        return FILE_TYPE_PIPE;
+    return FILE_TYPE_DISK;
+}
+
 BOOL FlushFileBuffers(HANDLE hFile) {
     auto file = WritableFile(hFile);
     if (!file)

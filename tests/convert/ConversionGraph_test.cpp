@@ -500,7 +500,7 @@ TEST_F(ConversionGraph, SectionsThatCannotBeBuiltFailTheJob) {
          },
          "Wrong Version of Audio Encoder installed"},
         {"name refused", [](P&, ConvertJob& job) { job.destination = "Q:\\nowhere\\out.mpg"; },
-         "The video stream file cannot be written"},
+         "The output file cannot be written: The system cannot find the path specified. (Q:\\nowhere\\out.mpg)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -78,18 +80,38 @@ protected:
     // A job of the sample's streams (copied, since a job deletes them) ending in its completion.
     void Run(P& p, const std::string& target, const std::string& name, bool withAudio = true, bool resetTotals = true) {
         const mpegtest::Sample& s = mpegtest::sample(target);
-        video = folder / (name + ".mpv");
-        audio = folder / (name + ".mpa");
-        fs::copy_file(s.video, video, fs::copy_options::overwrite_existing);
-        if (withAudio)
-            fs::copy_file(s.audio, audio, fs::copy_options::overwrite_existing);
         ConvertJob job = JobTo(folder / (name + ".mpg"));
         job.resetTotals = resetTotals;
         p.BeginJob(job);
         p.graph = &graph;
-        p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
-        p.audioFile = xFilePath(WindowsPathFromLinux(audio.string()).c_str());
+        Written(p, name, s.video, withAudio ? s.audio : fs::path());
         p.OnGraphEvent(kGraphComplete, 0, 0);
+    }
+
+    // The streams as the graph leaves them: under temporary names beside "<name>.mpv" and
+    // "<name>.mpa" (`video` and `audio` name those temporary files).
+    void Written(P& p, const std::string& name, const fs::path& videoBytes, const fs::path& audioBytes) {
+        const auto write = [&](PendingOutput& stream, xFilePath& final, const char* extension, const fs::path& from) {
+            final = xFilePath(WindowsPathFromLinux((folder / (name + extension)).string()).c_str());
+            DWORD error = 0;
+            EXPECT_TRUE(stream.Begin(final.GetPath(), error)) << error;
+            std::string temporary;
+            LinuxPathFromWindows(stream.Temporary(), temporary);
+            fs::copy_file(from, temporary, fs::copy_options::overwrite_existing);
+            return fs::path(temporary);
+        };
+        video = write(p.videoStream, p.videoFile, ".mpv", videoBytes);
+        if (!audioBytes.empty())
+            audio = write(p.audioStream, p.audioFile, ".mpa", audioBytes);
+    }
+
+    // Nothing is left in the folder but the named files.
+    std::vector<std::string> Left() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     // A job that reports to the listener and writes the output.
@@ -197,32 +219,34 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
     {
         P p;
         p.VideoFormat = P::FormatDVD;
-        Run(p, "pal-dvd", "no video");
-        fs::remove(video);
         listener = Listener();
         p.BeginJob(JobTo(folder / "no video.mpg"));
         p.graph = &graph;
-        p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
+        Written(p, "no video", mpegtest::sample("pal-dvd").video, mpegtest::sample("pal-dvd").audio);
+        fs::remove(video);
         EXPECT_EQ(p.MuxStreams(), -1);
         EXPECT_TRUE(Logged("No Video File"));
     }
-    // A video stream that is no MPEG video: the job fails, and its streams are kept.
+    // A video stream that is no MPEG video: the job fails, and its streams are removed.
     {
         P p;
         p.VideoFormat = P::FormatSVCD;
         const mpegtest::Sample& s = mpegtest::sample("pal-svcd");
         listener = Listener();
-        video = folder / "garbage.mpv";
-        mpegtest::writeFile(video, mpegtest::Bytes(100000, 0x55));
+        const fs::path garbage = folder / "garbage.bin";
+        mpegtest::writeFile(garbage, mpegtest::Bytes(100000, 0x55));
         p.BeginJob(JobTo(folder / "garbage.mpg"));
         p.graph = &graph;
-        p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
-        p.audioFile = xFilePath(WindowsPathFromLinux(s.audio.string()).c_str());
+        Written(p, "garbage", garbage, s.audio);
+        fs::remove(garbage);
+        const std::vector<std::string> before = Left();
         p.OnGraphEvent(kGraphComplete, 0, 0);
         EXPECT_EQ(listener.completions, 1);
         EXPECT_TRUE(listener.failed);
         EXPECT_TRUE(listener.files.empty());
-        EXPECT_TRUE(fs::exists(video));
+        EXPECT_FALSE(fs::exists(video));
+        EXPECT_FALSE(fs::exists(audio));
+        EXPECT_EQ(Left().size(), before.size() - 2);
         EXPECT_TRUE(fs::exists(s.audio));
         EXPECT_TRUE(Logged("Incorrect Video File"));
     }
@@ -231,11 +255,11 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
         P p;
         p.VideoFormat = P::FormatDVD;
         listener = Listener();
-        video = folder / "tiny.mpv";
-        mpegtest::writeFile(video, mpegtest::Bytes(50, 0));
+        const fs::path tiny = folder / "tiny.bin";
+        mpegtest::writeFile(tiny, mpegtest::Bytes(50, 0));
         p.BeginJob(JobTo(folder / "tiny.mpg"));
         p.graph = &graph;
-        p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
+        Written(p, "tiny", tiny, fs::path());
         EXPECT_EQ(p.MuxStreams(), mpdx::MuxVideoError);
         EXPECT_TRUE(Logged("tiny.mpv"));
         EXPECT_TRUE(Logged("multiplexing dvd/vob ERROR"));
@@ -247,19 +271,15 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
         p.VideoFormat = P::FormatVCD;
         const mpegtest::Sample& s = mpegtest::sample("pal-vcd");
         listener = Listener();
-        // Copies: the multiplex may finish a copied video stream in place, and the samples are shared.
-        video = folder / "missing.mpv";
-        audio = folder / "missing.mpa";
-        fs::copy_file(s.video, video);
-        fs::copy_file(s.audio, audio);
         p.BeginJob(JobTo(folder / "missing" / "x.mpg"));
         p.graph = &graph;
-        p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
-        p.audioFile = xFilePath(WindowsPathFromLinux(audio.string()).c_str());
+        Written(p, "missing", s.video, s.audio);
         p.deleteTempFiles = false;
         p.OnGraphEvent(kGraphComplete, 0, 0);
         EXPECT_TRUE(listener.failed);
         EXPECT_TRUE(Logged("Could not open output file"));
+        EXPECT_TRUE(Logged("The system cannot find the path specified."));
+        EXPECT_FALSE(fs::exists(video));
     }
 }
 
@@ -271,7 +291,8 @@ TEST_F(MuxStreams, StopFromTheProgressWindowFailsTheJob) {
     EXPECT_EQ(listener.completions, 1);
     EXPECT_TRUE(listener.failed);
     EXPECT_TRUE(listener.files.empty());
-    EXPECT_TRUE(fs::exists(video)) << "the streams of a stopped multiplex are kept";
+    EXPECT_FALSE(fs::exists(video)) << "a stopped job removes its streams";
+    EXPECT_FALSE(fs::exists(folder / "stopped.mpg"));
     EXPECT_EQ(ui.ends, 1);
     EXPECT_EQ(p.GetState(), P::StateIdle);
 }
@@ -298,19 +319,17 @@ TEST_F(MuxStreams, StopIsRefusedWhileMultiplexing) {
 }
 
 // A disk that fills while the multiplexer writes (a file-size limit the helper inherits): the
-// job fails, nothing is claimed and the elementary streams are kept.
+// job fails with the cause, nothing is claimed and nothing of the job is left.
 TEST_F(MuxStreams, ADiskThatFillsFailsTheJob) {
     P p;
     p.VideoFormat = P::FormatDVD;
     const mpegtest::Sample& s = mpegtest::sample("pal-dvd");
-    video = folder / "full.mpv";
-    audio = folder / "full.mpa";
-    fs::copy_file(s.video, video);
-    fs::copy_file(s.audio, audio);
     p.BeginJob(JobTo(folder / "full.mpg"));
     p.graph = &graph;
-    p.videoFile = xFilePath(WindowsPathFromLinux(video.string()).c_str());
-    p.audioFile = xFilePath(WindowsPathFromLinux(audio.string()).c_str());
+    const std::vector<std::string> before = Left();
+    Written(p, "full", s.video, s.audio);
+    // The helper inherits the limit and, ignoring the signal, sees its writes fail.
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit small = saved;
@@ -318,11 +337,12 @@ TEST_F(MuxStreams, ADiskThatFillsFailsTheJob) {
     setrlimit(RLIMIT_FSIZE, &small);
     p.OnGraphEvent(kGraphComplete, 0, 0);
     setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
     EXPECT_EQ(listener.completions, 1);
     EXPECT_TRUE(listener.failed);
     EXPECT_TRUE(listener.files.empty());
-    EXPECT_EQ(fs::file_size(video), fs::file_size(s.video));
-    EXPECT_EQ(fs::file_size(audio), fs::file_size(s.audio));
+    EXPECT_EQ(Left(), before);
+    EXPECT_TRUE(Logged("The file size exceeds the limit allowed and cannot be saved.")) << LogText(log);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // demultiplexing, the engine's three stages, and an image that other tools and a player accept; and its
 // failure and stop paths.
 #include "DiscTestSupport.h"
+#include "tests/support/TestMedia.h"
 
 #include "disc/ArchiveProgress.h"
 #include "disc/MenuStillPicture.h"
@@ -212,6 +213,50 @@ TEST_F(DvdFixture, FailuresAreReportedAndNothingIsClaimed) {
     module.m_imagePath = xFilePath("Z:\\dev\\full");
     EXPECT_FALSE(module.ImageFromList(false));
     EXPECT_EQ(count(log, 'E', "DVD Create Error Z:\\dev\\full"), 1) << testing::PrintToString(entries(log));
+}
+
+// An image run keeps only the image: its work VOBs and its file set go, made or failed, so the next run
+// authors into the same volume folder again. A file set the user had there and a ready VOB stay.
+TEST_F(DvdFixture, ImageRunsLeaveOnlyTheImage) {
+    const fs::path ready = scratch.path() / "ready.vob";
+    run("ffmpeg -nostdin -v error -y -f lavfi -i pal75bars=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 "
+        "-t 1 -c:v mpeg2video -b:v 3M -g 12 -aspect 16:9 -c:a mp2 -ac 2 -f dvd " + quote(ready));
+    const std::vector<uint8_t> readyBytes = testsupport::readBytes(ready);
+    add(programStream("testsrc"));
+    add(ready.string());
+    const fs::path items = scratch.path() / "items";
+    const auto engineFiles = [&] {
+        std::vector<std::string> out;
+        for (const fs::path& folder : {items, scratch.path() / "temp"})
+            if (fs::exists(folder))
+                for (const auto& e : fs::recursive_directory_iterator(folder))
+                    out.push_back(fs::relative(e.path(), scratch.path()).string());
+        return out;
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        fs::remove(image());
+        ASSERT_TRUE(module.ImageFromList(false)) << testing::PrintToString(entries(log));
+        EXPECT_TRUE(fs::exists(image()));
+        EXPECT_EQ(engineFiles(), std::vector<std::string>{});
+        EXPECT_EQ(testsupport::readBytes(ready), readyBytes);
+    }
+    // A run that fails once the file set is written (mastering onto a full disk) leaves nothing either.
+    const xFilePath chosen = module.m_imagePath;
+    module.m_imagePath = xFilePath("Z:\\dev\\full");
+    EXPECT_FALSE(module.ImageFromList(false));
+    EXPECT_EQ(count(log, 'E', "DVD Create Error Z:\\dev\\full"), 1) << testing::PrintToString(entries(log));
+    EXPECT_EQ(engineFiles(), std::vector<std::string>{});
+    module.m_imagePath = chosen;
+
+    // The user's own file set in the volume folder is left as it was.
+    fs::create_directories(items / "DVDVolume" / "VIDEO_TS");
+    testsupport::writeBytes(items / "DVDVolume" / "VIDEO_TS" / "VIDEO_TS.IFO", {1, 2, 3});
+    ASSERT_TRUE(module.ImageFromList(false)) << testing::PrintToString(entries(log));
+    EXPECT_EQ(engineFiles(), (std::vector<std::string>{"items/DVDVolume", "items/DVDVolume/VIDEO_TS",
+                                                       "items/DVDVolume/VIDEO_TS/VIDEO_TS.IFO"}));
+    EXPECT_EQ(testsupport::readBytes(items / "DVDVolume" / "VIDEO_TS" / "VIDEO_TS.IFO"),
+              (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST_F(DvdFixture, ElevenTitlesAreRefusedBeforeAnyWork) {

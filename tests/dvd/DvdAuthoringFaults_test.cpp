@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,25 +108,64 @@ TEST(DvdAuthoringFaults, FolderThatCannotBeMadeFailsTheStage) {
     EXPECT_TRUE(hasLine(lines, 0, "could not create video_ts directory"));
 }
 
+// Runs `stage` in a child whose files may not grow past 100 KiB; true when it answered true.
+bool withSmallFiles(const std::function<bool()>& stage) {
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100 * 1024, 100 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(stage() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(DvdAuthoringFaults, ShortWriteFailsTheStage) {
     ScratchFolder folder;
     std::vector<LogLine> lines;
     mpdx::DvdAuthoringJob job = makeJob({{{"pal43", {"mp2"}}}, 0}, folder.path(), lines);
     mpdx::DvdMuxResult result;
     ASSERT_EQ(mpdx::multiplexDvd(job, result), 0);
-    // In a child whose files may not grow past 100 KiB: the title VOB cannot be written whole.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{100 * 1024, 100 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        const int r = mpdx::authorDvd(job, result);
-        _exit(r == mpdx::DvdFailed && hasLine(lines, 0, "failed") ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The title VOB cannot be written whole.
+    EXPECT_TRUE(withSmallFiles([&] { return mpdx::authorDvd(job, result) == mpdx::DvdFailed && hasLine(lines, 0, "failed"); }));
+}
+
+// A title VOB that cannot be written whole fails the mux stage with the cause, and leaves no partial
+// VOB and no temporary file in the work folder.
+TEST(DvdAuthoringFaults, ShortWriteInTheMuxStageLeavesNoPartialVob) {
+    ScratchFolder folder;
+    std::vector<LogLine> lines;
+    mpdx::DvdAuthoringJob job = makeJob({{{"pal43", {"mp2"}}}, 0}, folder.path(), lines);
+    EXPECT_TRUE(withSmallFiles([&] {
+        mpdx::DvdMuxResult result;
+        const int r = mpdx::multiplexDvd(job, result);
+        int left = 0;
+        for (const auto& entry : fs::directory_iterator(job.workDir))
+            left += entry.path().filename() != "video_ts.vob";
+        return r == mpdx::DvdFailed && hasLine(lines, 0, "The file size exceeds the limit") && left == 0;
+    }));
+}
+
+// Every progress report of the mux stage stays within its total, whatever the size estimate said.
+TEST(DvdAuthoringFaults, MuxProgressNeverPassesItsTotal) {
+    ScratchFolder folder;
+    std::vector<LogLine> lines;
+    mpdx::DvdAuthoringJob job = makeJob({{{"pal43", {"mp2", "ac3"}}, {"pal43", {"mp2"}}}, 2}, folder.path(), lines);
+    static std::vector<std::pair<int32_t, int32_t>> reports;
+    reports.clear();
+    job.progress = [](void*, int32_t done, int32_t total) {
+        reports.emplace_back(done, total);
+        return 0;
+    };
+    mpdx::DvdMuxResult result;
+    ASSERT_EQ(mpdx::multiplexDvd(job, result), mpdx::DvdOk) << errors(lines);
+    ASSERT_FALSE(reports.empty());
+    for (const auto& [done, total] : reports)
+        ASSERT_LE(done, total);
 }
 
 TEST(DvdAuthoringFaults, InformationFileThatDoesNotFitIsRefused) {

@@ -330,26 +330,34 @@ struct FileSizeLimit {
     rlimit saved{};
 };
 
-TEST(MasterImageTest, FailuresAreReportedAndLeaveNoImage) {
+// Failures and stops are reported with their cause and leave the image's folder as it was: no image
+// of their own, an earlier image byte-identical, no temporary file.
+TEST(MasterImageTest, FailuresAreReportedAndKeepAnEarlierImage) {
     const fs::path reference = referenceSet(Reference::Ntsc);
     ScratchFolder work;
     fs::create_directories(work.path() / "no video");
+    fs::create_directories(work.path() / "images");
+    const fs::path earlier = work.path() / "images" / "a.iso";
+    writeBytes(earlier, {'e', 'a', 'r', 'l', 'i', 'e', 'r'});
     struct Case {
         const char* name;
         fs::path volume;
         fs::path image;
         int result;
-        bool errorLine;
-        int stopAt; // progress call that answers 1, -1 for none
+        const char* error; // the error line holds it; null: no error line
+        int stopAt;        // progress call that answers 1, -1 for none
         rlim_t sizeLimit;
     } cases[] = {
-        {"no VIDEO_TS folder", work.path() / "no video", work.path() / "a.iso", mpdx::kMasterFailed, true, -1, 0},
-        {"image cannot be created", reference, work.path() / "missing" / "a.iso", mpdx::kMasterFailed, true, -1, 0},
-        {"short write", reference, work.path() / "a.iso", mpdx::kMasterFailed, true, -1, 600 * 1024},
-        {"stopped at the start", reference, work.path() / "a.iso", mpdx::kMasterStopped, false, 0, 0},
-        {"stopped while copying", reference, work.path() / "a.iso", mpdx::kMasterStopped, false, 2, 0},
+        {"no VIDEO_TS folder", work.path() / "no video", earlier, mpdx::kMasterFailed, "no VIDEO_TS folder", -1, 0},
+        {"image cannot be created", reference, work.path() / "missing" / "a.iso", mpdx::kMasterFailed,
+         "The system cannot find the path specified.", -1, 0},
+        {"short write", reference, earlier, mpdx::kMasterFailed,
+         "The file size exceeds the limit allowed and cannot be saved.", -1, 600 * 1024},
+        {"stopped at the start", reference, earlier, mpdx::kMasterStopped, nullptr, 0, 0},
+        {"stopped while copying", reference, earlier, mpdx::kMasterStopped, nullptr, 2, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         int calls = 0;
         auto progress = [&](int64_t, int64_t) { return calls++ == c.stopAt ? 1 : 0; };
         int result;
@@ -359,13 +367,22 @@ TEST(MasterImageTest, FailuresAreReportedAndLeaveNoImage) {
         } else {
             result = master(c.volume, c.image, progress);
         }
-        EXPECT_EQ(result, c.result) << c.name;
-        EXPECT_EQ(errorsLogged().size(), c.errorLine ? 1u : 0u) << c.name;
-        EXPECT_FALSE(fs::exists(c.image)) << c.name;
+        EXPECT_EQ(result, c.result);
+        const std::vector<std::string> errors = errorsLogged();
+        ASSERT_EQ(errors.size(), c.error ? 1u : 0u);
+        if (c.error)
+            EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+        EXPECT_FALSE(fs::exists(work.path() / "missing"));
+        EXPECT_EQ(readBytes(earlier), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+        EXPECT_EQ(std::distance(fs::directory_iterator(earlier.parent_path()), fs::directory_iterator()), 1);
         if (c.stopAt >= 0) {
-            EXPECT_EQ(calls, c.stopAt + 1) << c.name << ": no progress after the stop";
+            EXPECT_EQ(calls, c.stopAt + 1) << "no progress after the stop";
         }
     }
+    // A run that completes replaces the earlier image.
+    ASSERT_EQ(master(reference, earlier, [](int64_t, int64_t) { return 0; }), mpdx::kMasterDone);
+    EXPECT_GT(fs::file_size(earlier), 100000u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(earlier.parent_path()), fs::directory_iterator()), 1);
 }
 
 // The zone's name is arbitrary; "-05:30" puts local time 5 h 30 min ahead of UTC.

@@ -274,29 +274,52 @@ TEST_F(MplexDriver, MuxFilesClearsTheListsOfAnEarlierRun) {
 }
 
 // A stop half-way leaves whole packs that play; a stop at the first call ends before any output.
-TEST_F(MplexDriver, StopByTheCallerEndsCleanly) {
+// A run stopped by its caller, at once or half-way, leaves nothing of its own: an earlier file of the
+// name stays as it was, and no temporary file is left beside it.
+TEST_F(MplexDriver, StopByTheCallerKeepsTheEarlierFile) {
     const fs::path video = repeated("dvd", 50), audio = repeated("ac3", 50);
-    const fs::path half = scratch("stopped.mpg");
-    g_stopAt = 25;
-    ASSERT_EQ(mpdx::muxFiles(half.c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, record),
-              mpdx::MuxStopped);
-    EXPECT_GE(g_progress.back(), 25);
-    const uint64_t size = fs::file_size(half);
-    const uint64_t inputs = fs::file_size(video) + fs::file_size(audio);
-    EXPECT_EQ(size % 2048, 0u);
-    EXPECT_GT(size, inputs / 6);
-    EXPECT_LT(size, inputs * 9 / 10);
-    const Probe p = probe(half);
-    EXPECT_EQ(p.errors, "");
-    EXPECT_EQ(p.codecs, (std::vector<std::string>{"mpeg2video", "ac3"}));
+    const fs::path folder = scratch("stops");
+    fs::create_directories(folder);
+    const fs::path out = folder / "stopped.mpg";
+    std::ofstream(out) << "an earlier program stream";
+    for (int stopAt : {25, 0}) {
+        SCOPED_TRACE(stopAt);
+        g_progress.clear();
+        g_stopAt = stopAt;
+        ASSERT_EQ(mpdx::muxFiles(out.c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, record),
+                  mpdx::MuxStopped);
+        EXPECT_GE(g_progress.back(), stopAt);
+        EXPECT_EQ(fs::file_size(out), std::string("an earlier program stream").size());
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        EXPECT_TRUE(mpdx::mplexState().producedFiles.empty());
+    }
+}
 
-    g_progress.clear();
-    g_stopAt = 0;
-    EXPECT_EQ(mpdx::muxFiles(scratch("stopped-at-once.mpg").c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd,
-                             0, 0, 0, record),
-              mpdx::MuxStopped);
-    EXPECT_EQ(g_progress, std::vector<int>{0});
-    EXPECT_FALSE(fs::exists(scratch("stopped-at-once.mpg"))); // nothing was written into it
+// A helper that ends without a word (killed by the system half-way) fails the run with that cause; a
+// completed run then replaces the earlier file.
+TEST_F(MplexDriver, AHelperThatDiesLeavesTheEarlierFile) {
+    const fs::path video = repeated("dvd", 20), audio = repeated("ac3", 20);
+    const fs::path folder = scratch("killed");
+    fs::create_directories(folder);
+    const fs::path out = folder / "out.mpg";
+    std::ofstream(out) << "an earlier program stream";
+    const fs::path wrapper = scratch("dying-helper.sh");
+    std::ofstream(wrapper) << "#!/bin/sh\ntrap - XFSZ\nulimit -f 128\nexec '" << TLX_MPLEX_HELPER << "' \"$@\"\n";
+    fs::permissions(wrapper, fs::perms::owner_all);
+    mpdx::setMplexHelperPath(wrapper.string());
+    const int killed = mpdx::muxFiles(out.c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, nullptr);
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    EXPECT_EQ(killed, mpdx::MuxFailed);
+    EXPECT_EQ(mpdx::mplexState().failure, "the helper program ended unexpectedly");
+    EXPECT_EQ(fs::file_size(out), std::string("an earlier program stream").size());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+    ASSERT_EQ(mpdx::muxFiles(out.c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, nullptr),
+              mpdx::MuxCompleted);
+    EXPECT_EQ(mpdx::mplexState().failure, "");
+    EXPECT_EQ(mpdx::mplexState().producedFiles, std::vector<std::string>{out.string()});
+    EXPECT_GT(fs::file_size(out), 100000u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 // Inputs the multiplexer cannot use give an error and leave no output behind; the next run works.

@@ -438,16 +438,22 @@ protected:
         ConvertBatch::SetUp();
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         SetMuxProgressUi(&progress);
-        // The "encoder" leaves FFmpeg's DVD streams where the job's streams go.
+        // The "encoder" leaves FFmpeg's DVD streams where the job's streams go: under temporary names
+        // beside them.
         profile->onBuild = [this](ScriptedProfile& p, ConvertJob& job) {
             const mpegtest::Sample& s = mpegtest::sample("pal-dvd");
             std::string dest;
             LinuxPathFromWindows(job.destination.GetPath(), dest);
-            const std::string video = dest + ".m2v", audio = dest + ".ac3";
-            fs::copy_file(s.video, video, fs::copy_options::overwrite_existing);
-            fs::copy_file(s.audio, audio, fs::copy_options::overwrite_existing);
-            p.videoFile = WindowsPathFromLinux(video).c_str();
-            p.audioFile = WindowsPathFromLinux(audio).c_str();
+            const auto leave = [](PendingOutput& stream, xFilePath& name, const std::string& file, const fs::path& from) {
+                name = WindowsPathFromLinux(file).c_str();
+                DWORD error = 0;
+                ASSERT_TRUE(stream.Begin(name.GetPath(), error)) << error;
+                std::string temporary;
+                LinuxPathFromWindows(stream.Temporary(), temporary);
+                fs::copy_file(from, temporary, fs::copy_options::overwrite_existing);
+            };
+            leave(p.videoStream, p.videoFile, dest + ".m2v", s.video);
+            leave(p.audioStream, p.audioFile, dest + ".ac3", s.audio);
         };
     }
     void TearDown() override {

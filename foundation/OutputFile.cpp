@@ -1,0 +1,134 @@
+#include "foundation/OutputFile.h"
+
+#include "foundation/xFilePath.h"
+#include "platform/win32/FileApi.h"
+#include "platform/win32/SyncApi.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+// The folder part of a path in either form, with its separator; "" for a bare name.
+CString FolderWithSeparator(const CString& path) {
+    const int cut = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
+    return cut < 0 ? CString() : path.Left(cut + 1);
+}
+
+std::atomic<unsigned> g_temporaryCount{0};
+
+} // namespace
+
+bool IsDeviceOrPipe(LPCSTR destination) {
+    const DWORD attributes = destination ? GetFileAttributes(destination) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    HANDLE file = CreateFile(destination, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD type = GetFileType(file);
+    CloseHandle(file);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
+bool CheckOutputName(LPCSTR destination, DWORD& error) {
+    const CString path = destination ? destination : "";
+    const CString folder = FolderWithSeparator(path);
+    if (path.IsEmpty() || folder.GetLength() == path.GetLength()) {
+        error = ERROR_INVALID_NAME;
+        return false;
+    }
+    const DWORD folderAttributes = folder.IsEmpty() ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributes(folder);
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = folderAttributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_SUCCESS)
+            error = ERROR_PATH_NOT_FOUND;
+        return false;
+    }
+    // Looking the name up tells a name the file system cannot hold from one that is only missing.
+    const DWORD attributes = GetFileAttributes(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        error = ERROR_ACCESS_DENIED;
+        return false;
+    }
+    error = ERROR_SUCCESS;
+    return true;
+}
+
+CString CreateTemporaryBeside(LPCSTR destination, DWORD& error) {
+    const CString folder = FolderWithSeparator(destination ? destination : "");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[64];
+        std::snprintf(name, sizeof name, ".tlx-%lu-%u.part", static_cast<unsigned long>(GetCurrentProcessId()),
+                      g_temporaryCount.fetch_add(1));
+        const CString temporary = folder + name;
+        HANDLE file = CreateFile(temporary, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            error = ERROR_SUCCESS;
+            return temporary;
+        }
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    return CString();
+}
+
+bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error) {
+    if (MoveFileEx(temporary, destination, MOVEFILE_REPLACE_EXISTING)) {
+        error = ERROR_SUCCESS;
+        return true;
+    }
+    error = GetLastError();
+    return false;
+}
+
+CString WithSystemError(LPCSTR what, DWORD error) {
+    // A system error carried in an HRESULT has the error's own text.
+    if ((error & 0xFFFF0000u) == 0x80070000u)
+        error &= 0xFFFFu;
+    CString text;
+    if (error == ERROR_SUCCESS || !GetSystemErrorText(error, text))
+        return CString(what ? what : "");
+    return CString(what ? what : "") + ": " + text;
+}
+
+bool PendingOutput::Begin(LPCSTR destination, DWORD& error) {
+    Abandon();
+    if (!CheckOutputName(destination, error))
+        return false;
+    m_inPlace = IsDeviceOrPipe(destination);
+    m_temporary = m_inPlace ? CString(destination) : CreateTemporaryBeside(destination, error);
+    if (m_temporary.IsEmpty())
+        return false;
+    m_destination = destination;
+    return true;
+}
+
+bool PendingOutput::Commit(DWORD& error) {
+    if (m_temporary.IsEmpty()) {
+        error = ERROR_INVALID_HANDLE;
+        return false;
+    }
+    if (!m_inPlace && !ReplaceWithTemporary(m_temporary, m_destination, error)) {
+        Abandon();
+        return false;
+    }
+    m_temporary.Empty();
+    error = ERROR_SUCCESS;
+    return true;
+}
+
+void PendingOutput::Abandon() {
+    if (!m_temporary.IsEmpty() && !m_inPlace)
+        DeleteFile(m_temporary);
+    m_temporary.Empty();
+    m_inPlace = false;
+}

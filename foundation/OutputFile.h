@@ -1,0 +1,52 @@
+// Outputs written under a temporary name in their destination's folder and put in the
+// destination's place only once complete, so that a failed or stopped job never costs the file
+// that was there before and leaves nothing half-written under the final name. Paths in Windows
+// form or Linux form; a temporary name comes in the form of its destination.
+#pragma once
+
+#include "platform/mfc/CString.h"
+
+// Whether `destination` is a device or a pipe: such a destination is written in place, never
+// replaced by a file.
+bool IsDeviceOrPipe(LPCSTR destination);
+
+// Whether `destination` can take an output before anything is opened: its folder exists, its name
+// fits the file system, and it is not a folder. False with the system error code.
+bool CheckOutputName(LPCSTR destination, DWORD& error);
+
+// Creates a new, empty file beside `destination` under a short name of its own; empty with the
+// system error code when the folder takes none (missing, read-only, full...).
+CString CreateTemporaryBeside(LPCSTR destination, DWORD& error);
+
+// Puts the finished `temporary` file in the destination's place, replacing a file there. False
+// with the system error code; the temporary file then stays for the caller to remove.
+bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error);
+
+// "<what>: <the system's text for error>" (a system error in an HRESULT too); `what` alone for no
+// error (0) or one the system has no text for.
+CString WithSystemError(LPCSTR what, DWORD error);
+
+// One output in progress: the temporary file beside its destination, removed unless committed. A
+// device or pipe is its own "temporary file", written in place and never removed.
+class PendingOutput {
+public:
+    PendingOutput() = default;
+    ~PendingOutput() { Abandon(); }
+    PendingOutput(const PendingOutput&) = delete;
+    PendingOutput& operator=(const PendingOutput&) = delete;
+
+    // Checks the destination and makes the temporary file; false with the system error code.
+    bool Begin(LPCSTR destination, DWORD& error);
+    const CString& Temporary() const { return m_temporary; }
+    const CString& Destination() const { return m_destination; }
+    // Renames the temporary file over the destination; false with the system error code (the
+    // temporary file is then removed).
+    bool Commit(DWORD& error);
+    // Removes the temporary file (nothing after a commit).
+    void Abandon();
+
+private:
+    CString m_destination;
+    CString m_temporary;
+    bool m_inPlace = false;
+};

@@ -1,0 +1,234 @@
+// Real conversions that meet faults: a disk that fills while the streams are encoded and while they
+// are multiplexed, a multiplexer killed half-way, a read-only folder, a source that ends before its
+// stated length. Each fails with its cause in the log, leaves no file of its own (partial or
+// temporary) and every earlier file byte-identical. And output paths longer than the platform's
+// old limit convert, while a name the file system cannot hold is refused before anything is written.
+#include "tests/convert/ConversionEngineTest.h"
+#include "tests/support/TestMedia.h"
+
+#include "platform/win32/DrivePaths.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using P = tlxCompressProfile;
+
+std::string Quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+// `seconds` of a moving picture with a tone, made once per machine.
+fs::path Clip(const std::string& name, const std::string& codecs, int seconds) {
+    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i "
+                             "sine=frequency=660:sample_rate=44100 -t " +
+                             std::to_string(seconds) + " " + codecs + " ";
+    const fs::path folder = testsupport::cachedMedia(make + name, [&](const fs::path& work) {
+        testsupport::runTool({"ffmpeg"}, make + Quoted(work / name));
+    });
+    return folder / name;
+}
+
+// Every file in the folder with its bytes.
+std::map<std::string, std::vector<uint8_t>> Contents(const fs::path& folder) {
+    std::map<std::string, std::vector<uint8_t>> all;
+    for (const auto& entry : fs::directory_iterator(folder))
+        all[entry.path().filename().string()] = testsupport::readBytes(entry.path());
+    return all;
+}
+
+// A small file system of its own (tmpfs), for a disk that fills or is read-only; unmounted at the end.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& at, uint64_t bytes) : m_at(at) {
+        fs::create_directories(at);
+        const std::string options = "size=" + std::to_string(bytes);
+        m_mounted = mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted)
+            umount2(m_at.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly() const { return mount(nullptr, m_at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+
+private:
+    fs::path m_at;
+    bool m_mounted = false;
+};
+
+class ConversionFaults : public ConversionEngineTest {
+protected:
+    ConvertJob JobFor(const fs::path& source, const fs::path& destination) {
+        ConvertJob job;
+        job.source = WindowsPathFromLinux(source.string()).c_str();
+        job.destination = WindowsPathFromLinux(destination.string()).c_str();
+        job.listener = &listener;
+        job.resetTotals = true;
+        return job;
+    }
+    // Runs the job; true when it failed (refused at the start or completed as failed).
+    bool Fails(P& p, ConvertJob& job) {
+        const int before = listener.completions;
+        if (!p.Convert(job))
+            return true;
+        EXPECT_TRUE(PumpUntil([&] { return listener.completions > before; }, std::chrono::seconds(180))) << LogText();
+        return listener.failed;
+    }
+    // The entry is in the log since `from`.
+    bool Logged(const std::string& text) {
+        for (int i = from; i < log.GetCount(); ++i)
+            if (std::string(log.GetAt(i).text).find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    testsupport::ScratchFolder scratch;
+    int from = 0;
+};
+
+TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
+    const fs::path clip = Clip("faults.avi", "-c:v mjpeg -q:v 6 -c:a pcm_s16le", 3);
+    // The same clip in a file that states ten seconds and holds three: its index is at the front.
+    const fs::path whole = Clip("faults-10s.mov", "-c:v mjpeg -q:v 6 -c:a pcm_s16le -movflags +faststart", 10);
+    const fs::path cut = scratch.path() / "cut.mov";
+    fs::copy_file(whole, cut);
+    fs::resize_file(cut, fs::file_size(whole) * 3 / 10);
+
+    // What a complete run of the clip writes: its streams, kept, say how much room they take.
+    uint64_t streams = 0;
+    {
+        const fs::path folder = scratch.path() / "measure";
+        fs::create_directories(folder);
+        P p;
+        p.VideoFormat = P::FormatVCD;
+        p.streamsOnly = true;
+        ConvertJob job = JobFor(clip, folder / "measure.mpg");
+        ASSERT_FALSE(Fails(p, job)) << LogText();
+        streams = fs::file_size(folder / "measure.mpv") + fs::file_size(folder / "measure.mpa");
+        EXPECT_EQ(Contents(folder).size(), 2u); // the two streams under their own names, nothing else
+    }
+
+    // The multiplexer, killed by the system once its output passes 64 KiB.
+    const fs::path killing = scratch.path() / "killed-helper.sh";
+    {
+        std::ofstream(killing) << "#!/bin/sh\ntrap - XFSZ\nulimit -f 128\nexec '" << TLX_MPLEX_HELPER << "' \"$@\"\n";
+        fs::permissions(killing, fs::perms::owner_all);
+    }
+    const bool root = geteuid() == 0;
+    struct Fault {
+        const char* name;
+        fs::path source;
+        uint64_t diskBytes; // a small disk of its own, 0: a folder of the scratch disk
+        bool readOnly;
+        std::vector<const char*> causes; // one of them is named in the log
+    } faults[] = {
+        {"disk full while encoding", clip, 96 * 1024, false, {"There is not enough space on the disk."}},
+        {"disk full while multiplexing", clip, streams * 3 / 2, false, {"There is not enough space on the disk."}},
+        {"helper killed", clip, 0, false, {"the helper program ended unexpectedly"}},
+        {"read-only folder", clip, root ? 1024 * 1024 : 0, true,
+         {"The media is write protected.", "Access is denied."}},
+        {"source truncated", cut, 0, false, {"cut short or could not be read"}},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        from = log.GetCount();
+        const fs::path folder = scratch.path() / (std::string("fault ") + f.name);
+        std::unique_ptr<SmallDisk> disk;
+        if (f.diskBytes) {
+            disk = std::make_unique<SmallDisk>(folder, f.diskBytes);
+            if (!disk->mounted()) {
+                std::cout << "[  SKIPPED ] " << f.name << ": a small file system cannot be mounted here\n";
+                continue;
+            }
+        } else {
+            fs::create_directories(folder);
+        }
+        // Files of the names the job writes, from an earlier run the user allowed to be replaced.
+        std::ofstream(folder / "out.mpg") << "an earlier program stream";
+        std::ofstream(folder / "out.mpv") << "an earlier video stream";
+        const auto before = Contents(folder);
+        if (f.readOnly) {
+            if (disk)
+                ASSERT_TRUE(disk->makeReadOnly());
+            else
+                fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        }
+        mpdx::setMplexHelperPath(std::string(f.name) == "helper killed" ? killing.string() : TLX_MPLEX_HELPER);
+
+        P p;
+        p.VideoFormat = P::FormatVCD;
+        ConvertJob job = JobFor(f.source, folder / "out.mpg");
+        EXPECT_TRUE(Fails(p, job)) << LogText();
+        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+        EXPECT_EQ(p.GetState(), P::StateIdle);
+        EXPECT_TRUE(listener.files.empty());
+        bool named = false;
+        for (const char* cause : f.causes)
+            named = named || Logged(cause);
+        EXPECT_TRUE(named) << LogText();
+        EXPECT_TRUE(Contents(folder) == before) << "files left: " << testing::PrintToString([&] {
+            std::vector<std::string> names;
+            for (const auto& [name, bytes] : Contents(folder))
+                names.push_back(name + " (" + std::to_string(bytes.size()) + " bytes)");
+            return names;
+        }());
+        if (f.readOnly && !disk)
+            fs::permissions(folder, fs::perms::owner_all);
+    }
+}
+
+// Output paths of 250, 300 and 1000 bytes (folders below folders) convert, replacing an earlier file
+// there and leaving nothing else; a file name longer than the file system holds is refused before
+// anything is opened, with its cause.
+TEST_F(ConversionFaults, LongOutputPaths) {
+    const fs::path clip = Clip("long-paths.avi", "-c:v mjpeg -q:v 6 -c:a pcm_s16le", 1);
+    for (size_t length : {250u, 300u, 1000u}) {
+        SCOPED_TRACE(length);
+        from = log.GetCount();
+        // Folders of at most 200 bytes down to the length, then a file name that makes it up exactly.
+        fs::path folder = scratch.path() / ("long" + std::to_string(length));
+        const size_t nameBytes = 4 + 20; // ".mpg" and at least 20 letters
+        while (folder.string().size() + 1 + nameBytes < length)
+            folder /= std::string(std::min<size_t>(200, length - folder.string().size() - 2 - nameBytes), 'd');
+        ASSERT_LE(folder.string().size() + 1 + nameBytes, length);
+        const size_t letters = length - folder.string().size() - 1 - 4;
+        ASSERT_LE(letters, 250u);
+        const fs::path out = folder / (std::string(letters, 'n') + ".mpg");
+        ASSERT_EQ(out.string().size(), length);
+        fs::create_directories(folder);
+        std::ofstream(out) << "an earlier program stream";
+
+        P p;
+        p.VideoFormat = P::FormatVCD;
+        ConvertJob job = JobFor(clip, out);
+        EXPECT_FALSE(Fails(p, job)) << LogText();
+        ASSERT_EQ(listener.files.size(), 1u);
+        EXPECT_EQ(listener.files[0].first, out.string());
+        const auto left = Contents(folder);
+        EXPECT_EQ(left.size(), 1u);
+        EXPECT_GT(fs::file_size(out), 100000u);
+        EXPECT_NE(Capture("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + Quoted(out))
+                      .find("mpeg1video"),
+                  std::string::npos);
+    }
+
+    from = log.GetCount();
+    const fs::path folder = scratch.path() / "too long";
+    fs::create_directories(folder);
+    P p;
+    p.VideoFormat = P::FormatVCD;
+    ConvertJob job = JobFor(clip, folder / (std::string(300, 'n') + ".mpg"));
+    EXPECT_FALSE(p.Convert(job));
+    EXPECT_TRUE(Logged("The filename or extension is too long.")) << LogText();
+    EXPECT_EQ(p.GetState(), P::StateIdle);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+} // namespace
