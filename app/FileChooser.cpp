@@ -1,5 +1,7 @@
 #include "app/ShellHelpers.h"
 
+#include "foundation/wnd/FileDialogs.h"
+
 #include "platform/comctl/CommDlg.h"
 #include "platform/win32/FileApi.h"
 
@@ -34,8 +36,7 @@ bool BrowseForFiles(UINT filterId, CMapStringToString& paths, const char* key) {
     std::vector<char> buffer(24000, '\0');
     OPENFILENAME ofn{};
     ofn.lStructSize = sizeof ofn;
-    CWnd* main = AfxGetMainWnd();
-    ofn.hwndOwner = main ? main->m_hWnd : nullptr;
+    ofn.hwndOwner = FileDialogOwner();
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = buffer.data();
@@ -61,6 +62,21 @@ bool BrowseForFiles(UINT filterId, CMapStringToString& paths, const char* key) {
     for (const std::string& path : chosen)
         paths.SetAt(path.c_str(), path.c_str());
     return true;
+}
+
+std::vector<CString> BrowseForFileList(UINT filterId, const char* key) {
+    CMapStringToString chosen;
+    std::vector<CString> paths;
+    if (!BrowseForFiles(filterId, chosen, key))
+        return paths;
+    POSITION pos = chosen.GetStartPosition();
+    while (pos) {
+        CString name, path;
+        chosen.GetNextAssoc(pos, name, path);
+        paths.push_back(path);
+    }
+    std::sort(paths.begin(), paths.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
+    return paths;
 }
 
 void SetListViewStyle(xDataList& list, bool systemImages) {

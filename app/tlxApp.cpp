@@ -2,7 +2,10 @@
 #include "app/tlxApp.h"
 
 #include "app/AppLog.h"
+#include "app/AppLogHooks.h"
+#include "app/ArchiveServices.h"
 #include "app/BurnLibrary.h"
+#include "app/ConvertServices.h"
 #include "app/ShellHelpers.h"
 #include "app/tlxMainDlg.h"
 #include "app/tlxMedia.h"
@@ -94,6 +97,7 @@ tlxApp::~tlxApp() {
     ReleasePlayer();
     if (DirectShow::LogSink == this)
         DirectShow::SetLogSink(nullptr);
+    RemoveLogHooks(*this);
     SetAppLog(nullptr);
     if (g_app == this)
         g_app = nullptr;
@@ -121,9 +125,14 @@ bool tlxApp::StartUp() {
 
     ReadBrandingAndLanguage();
     LogSystemLines();
+    // From here on errors reach the screen, in the user's language.
+    InstallLogHooks(*this);
 
     m_pConvertModule = m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule();
     m_pEditModule = CreateEditModule(m_pPlayer, this);
+    ConnectConvertServices(m_pConvertModule);
+    // The archive's dialogs serve the conversion's start menu and post actions from the start.
+    GetArchiveModule();
     SerializeStateFile(true);
 
     LoadSkin();
@@ -255,6 +264,7 @@ int tlxApp::ExitInstance() {
         FreeBurnDll();
         if (DirectShow::LogSink == this)
             DirectShow::SetLogSink(nullptr);
+        RemoveLogHooks(*this);
         m_bInitialised = false;
     }
     return CWinApp::ExitInstance();
@@ -318,7 +328,8 @@ bool tlxApp::SerializeStateFile(bool load) {
 }
 
 void tlxApp::Log(const char* text, int level, long) {
-    xLogger::Log(level, text, "");
+    // Graph building tries one way after another; what failed in the end its caller reports.
+    xLogger::Log(level, text, "", false);
 }
 
 bool SmartCutVersionUsable(const char* version) {

@@ -159,6 +159,8 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
         Stop();
         return false;
     }
+    if (backgroundDrawing)
+        backgroundDrawing(false);
     const HRESULT run = graph->Run(*this);
     if (run < 0) {
         convertlog::Error("The conversion graph did not start: HRESULT 0x%08X", static_cast<unsigned>(run));
