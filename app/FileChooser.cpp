@@ -1,7 +1,5 @@
 #include "app/ShellHelpers.h"
 
-#include "foundation/wnd/FileDialogs.h"
-
 #include "platform/comctl/CommDlg.h"
 #include "platform/win32/FileApi.h"
 
@@ -36,7 +34,8 @@ bool BrowseForFiles(UINT filterId, CMapStringToString& paths, const char* key) {
     std::vector<char> buffer(24000, '\0');
     OPENFILENAME ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = FileDialogOwner();
+    CWnd* main = AfxGetMainWnd();
+    ofn.hwndOwner = main ? main->m_hWnd : nullptr;
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = buffer.data();

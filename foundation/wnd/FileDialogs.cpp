@@ -39,6 +39,10 @@ int CALLBACK FolderCallback(HWND dialog, UINT message, LPARAM lParam, LPARAM) {
     return 0;
 }
 
+HWND MainWindow() {
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->m_hWnd : nullptr;
+}
 
 // The Save or Open dialog starting from `initial`; the chosen path, or false on Cancel.
 bool RunPathDialog(bool save, const CString& filter, DWORD flags, const CString& initial, CString& chosen) {
@@ -61,13 +65,6 @@ bool RunPathDialog(bool save, const CString& filter, DWORD flags, const CString&
 
 } // namespace
 
-HWND FileDialogOwner() {
-    if (HWND active = GetActiveWindow(); active && IsWindowEnabled(active))
-        return active;
-    CWnd* main = AfxGetMainWnd();
-    return main ? main->m_hWnd : nullptr;
-}
-
 bool xFilePath::ShowSaveDialog(const CString& filter, LPCSTR) {
     CString chosen; // the caller's default extension is not added
     if (!RunPathDialog(true, filter, OFN_ENABLESIZING, m_strPath, chosen))
@@ -89,7 +86,7 @@ bool xFilePath::ShowOpenDialog(const CString& filter) {
 bool xFilePath::BrowseForFolder(LPCSTR title, bool noNewFolderButton) {
     StartFolder() = m_strPath;
     BROWSEINFO bi = {};
-    bi.hwndOwner = FileDialogOwner();
+    bi.hwndOwner = MainWindow();
     bi.lpszTitle = title;
     bi.ulFlags = BIF_NEWDIALOGSTYLE | BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS | BIF_STATUSTEXT |
                  (noNewFolderButton ? BIF_NONEWFOLDERBUTTON : 0);
@@ -112,7 +109,7 @@ const char* BrowseForFile(LPCSTR filter, bool open, LPCSTR defaultExtension) {
     std::string platformFilter = PlatformFilter(filter);
     OPENFILENAME ofn = {};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = FileDialogOwner();
+    ofn.hwndOwner = MainWindow();
     ofn.lpstrFilter = filter && *filter ? platformFilter.c_str() : nullptr;
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = kPathCapacity;

@@ -6,10 +6,6 @@
 
 #include "platform/user/ShellApi.h"
 
-// The owner of a file or folder dialog: the window the user works in (a modal dialog that asks for a
-// file stays in front and disabled until the dialog closes), else the main window.
-HWND FileDialogOwner();
-
 // The platform's Open (open true) or Save dialog, explorer style, with the '|'-separated filter; the
 // chosen full path, kept in one program-wide text the next call overwrites; null on Cancel.
 const char* BrowseForFile(LPCSTR filter, bool open, LPCSTR defaultExtension);

@@ -14,6 +14,7 @@
 #include "resources/UiLanguage.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/disc/DvdWalk.h"
+#include "tests/disc/MenuPixels.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/platform/win32/TempFolder.h"
 #include "tests/support/TestPaths.h"
@@ -45,18 +46,6 @@ std::string Output(const std::string& command) {
         pclose(pipe);
     }
     return out;
-}
-
-// How many pixels of a band of the picture are near white (the labels' colour).
-int WhitePixels(const StillPicture& picture, RECT band) {
-    int white = 0;
-    for (int y = band.top; y < band.bottom; ++y) {
-        // The picture's rows are stored bottom-up.
-        const uint8_t* row = picture.Bits() + size_t(picture.Height() - 1 - y) * picture.Stride();
-        for (int x = band.left; x < band.right; ++x)
-            white += row[x * 3] > 200 && row[x * 3 + 1] > 200 && row[x * 3 + 2] > 200;
-    }
-    return white;
 }
 
 TEST(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartMenu) {

@@ -178,10 +178,11 @@ TEST_F(StartMenuDialogTest, APickedTitlesNewTextReplacesItsText) {
         EXPECT_TRUE(menu.EditMenu({&red, &green}, nullptr, &paths, PROJECT_DVD, &texts));
         EXPECT_EQ(DialogScript::Done(), 5u) << "every step ran";
         EXPECT_EQ(editorTitle, "Green") << "the editor starts with the title's text";
-        ASSERT_EQ(menu.Texts().size(), 2u);
-        EXPECT_STREQ(menu.Texts()[1], ok ? "Greenland" : "Green");
-        EXPECT_STREQ(menu.Texts()[0], "Red");
-        EXPECT_STREQ(green.GetName(), "Green") << "the builder's text changes, not the source";
+        // The edited titles come back to the caller, which renames its tracks with them.
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_STREQ(texts[1], ok ? "Greenland" : "Green");
+        EXPECT_STREQ(texts[0], "Red");
+        EXPECT_STREQ(green.GetName(), "Green") << "the source itself is the caller's to rename";
     }
     tlxArchiveTrack::SetEditDialog(nullptr);
     SetArchiveProgressFactory(nullptr);

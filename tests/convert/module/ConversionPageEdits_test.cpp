@@ -17,6 +17,7 @@
 #include "mpeg/MplexDriver.h"
 #include "resources/ArchiveDialogIds.h"
 #include "skin/tlxSkinWindow.h"
+#include "tests/disc/MenuPixels.h"
 #include "tests/platform/comctl/DialogScript.h"
 
 #include "platform/comctl/CommCtrl.h"
@@ -91,18 +92,6 @@ void ClickMenuButton(HWND editor, int count, int index) {
     const int y = area.top + ((b.top + b.bottom) / 2 * (area.bottom - area.top) + MENU_PICTURE_HEIGHT - 1) /
                                  MENU_PICTURE_HEIGHT;
     SendMessage(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-}
-
-// Near-white pixels (the labels' colour) in a band of the picture.
-int WhitePixels(const StillPicture& picture, RECT band) {
-    int white = 0;
-    for (int y = band.top; y < band.bottom; ++y) {
-        // The picture's rows are stored bottom-up.
-        const uint8_t* row = picture.Bits() + size_t(picture.Height() - 1 - y) * picture.Stride();
-        for (int x = band.left; x < band.right; ++x)
-            white += row[x * 3] > 200 && row[x * 3 + 1] > 200 && row[x * 3 + 2] > 200;
-    }
-    return white;
 }
 
 TEST(ConversionPageEdits, ThumbnailClickStartMenuEditsAndTheBackgroundSwitch) {
