@@ -13,6 +13,7 @@
 #include "disc/ArchiveImageBurn.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
+#include "media/des/xMediaDetEx.h"
 
 namespace {
 // The progress window as the archive sees it.
@@ -38,6 +39,22 @@ void ConnectArchiveServices(tlxArchiveModule& module) {
         dlgArchiveTracks tracks(archive);
         tracks.DoModal();
     };
+    // A track's thumbnail is a frame the media layer's grabber takes of its file.
+    SetThumbnailGrabber([](const char* file, int64_t position, xDib& picture) {
+        DES::xMediaDetEx grabber;
+        DES::xMediaDetEx::GrabRequest request;
+        request.file = file;
+        request.time = position;
+        request.picture = &picture;
+        return grabber.GrabFrame(request);
+    });
+    // "Add Tracks": the files the project type takes, from the folder chosen last time.
+    module.m_chooseFiles = [](int projectType) {
+        const UINT filter = projectType == PROJECT_VCD || projectType == PROJECT_SVCD ? 316
+                            : projectType == PROJECT_DVD                             ? 4006
+                                                                                     : 311;
+        return BrowseForFileList(filter, "ArchiveAddTracksDir");
+    };
     tlxArchiveMenu::SetMenuDialog(RunArchiveStartMenu);
     tlxArchiveTrack::SetEditDialog([](const char* file, CString& title, int64_t&, xDib& thumbnail) {
         bool accepted = false;
@@ -52,7 +69,9 @@ void ConnectArchiveServices(tlxArchiveModule& module) {
         if (at < menu.Paths().size() && at < menu.Texts().size()) {
             CString text = menu.Texts()[at];
             iThumbSource* source = at < menu.Sources().size() ? menu.Sources()[at] : nullptr;
-            if (!EditArchiveTrack(menu.Paths()[at], source ? source->GetThumbnail() : nullptr, text, nullptr, nullptr))
+            CDVDSource* dvdSource = at < menu.DvdSources().size() ? menu.DvdSources()[at] : nullptr;
+            if (!EditArchiveTrack(menu.Paths()[at], source ? source->GetThumbnail() : nullptr, text, dvdSource,
+                                  nullptr))
                 return false;
             menu.SetText(at, text);
             return true;
@@ -70,8 +89,7 @@ void ConnectArchiveServices(tlxArchiveModule& module) {
     module.m_loadBurnLibrary = [] { return BurnLibraryFromModule(LoadBurnDll()); };
     // A job that asks for a burn burns the image it just made with the options' burner.
     module.m_burner = [](tlxArchiveModule& archive) {
-        ArchiveImageBurn state{archive.m_job.imageFile ? archive.m_job.imageFile : "", archive.m_imagePath.GetPath(),
-                               archive.m_job.projectType};
+        ArchiveImageBurn state{archive.JobImageToBurn(), archive.m_imagePath.GetPath(), archive.m_job.projectType};
         return BurnArchiveImage(state, GetOptions());
     };
     module.m_folderSource = [] {

@@ -63,6 +63,21 @@ bool BrowseForFiles(UINT filterId, CMapStringToString& paths, const char* key) {
     return true;
 }
 
+std::vector<CString> BrowseForFileList(UINT filterId, const char* key) {
+    CMapStringToString chosen;
+    std::vector<CString> paths;
+    if (!BrowseForFiles(filterId, chosen, key))
+        return paths;
+    POSITION pos = chosen.GetStartPosition();
+    while (pos) {
+        CString name, path;
+        chosen.GetNextAssoc(pos, name, path);
+        paths.push_back(path);
+    }
+    std::sort(paths.begin(), paths.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
+    return paths;
+}
+
 void SetListViewStyle(xDataList& list, bool systemImages) {
     list.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, ~DWORD(0), LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
     if (systemImages)

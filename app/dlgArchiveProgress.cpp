@@ -2,7 +2,6 @@
 
 #include "app/AppLog.h"
 #include "app/ShellHelpers.h"
-#include "foundation/DebugTrace.h"
 #include "resources/resource.h"
 
 #include "platform/comctl/CommCtrl.h"
@@ -107,34 +106,4 @@ int dlgArchiveProgress::ReportFromWorker(HWND progress, int32_t done, int32_t to
 int ArchiveProgressPercent(int32_t done, int32_t total) {
     double percent = total == 0 || total == 100 ? done : std::trunc(done / static_cast<double>(total) * 100.0);
     return static_cast<int>(std::clamp(percent, 0.0, 100.0));
-}
-
-int ArchiveProgressCallback(int32_t done, int32_t total) {
-    const int percent = ArchiveProgressPercent(done, total);
-    dlgArchiveProgress* current = dlgArchiveProgress::Current();
-    if (!current || current->GetStop())
-        return 1;
-    current->SetPos(percent);
-    PumpMessages();
-    return 0;
-}
-
-int ArchiveAbortCallback(int32_t) {
-    return 0;
-}
-
-int ArchiveLogCallback(int32_t level, const char* text) {
-    switch (level) {
-    case 0:
-        GetAppLog().ErrorRes(IDS_DVD_CREATE, text);
-        break;
-    case 1:
-    case 2:
-        GetAppLog().InfoRes(IDS_DVD_CREATE, text);
-        break;
-    default:
-        DbgWrite(32, 4, "%s", text ? text : "");
-        break;
-    }
-    return 0;
 }

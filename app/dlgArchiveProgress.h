@@ -1,7 +1,6 @@
 // dlgArchiveProgress: the modeless window with a status line, a progress bar and a Stop button that
-// long work shows, and the plain callbacks through which the engines report: progress (moves the bar
-// of the current progress window, pumps the message queue and answers whether to abort), abort
-// query and log. At most one progress window is current at a time.
+// long work shows. At most one progress window is current at a time. The engines report to it through
+// the archive's callbacks (disc/ArchiveProgress.h), which reach it as the archive's progress window.
 #pragma once
 
 #include "app/ShellHelpers.h"
@@ -57,10 +56,3 @@ private:
 // The percent of a report: `done` itself when total is 0 or 100, else done / total in percent
 // truncated toward zero; always within 0..100.
 int ArchiveProgressPercent(int32_t done, int32_t total);
-// 1 (abort) when no progress window is current or Stop was pressed; otherwise moves the current
-// window's bar, pumps the pending messages once and answers 0.
-int ArchiveProgressCallback(int32_t done, int32_t total);
-// Never aborts.
-int ArchiveAbortCallback(int32_t);
-// Level 0 an error entry of "DVDCreate: %s", 1 and 2 info entries of it, others a trace line.
-int ArchiveLogCallback(int32_t level, const char* text);

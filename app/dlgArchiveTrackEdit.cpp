@@ -4,6 +4,7 @@
 #include "app/dlgArchiveRouted.h"
 #include "app/xMediaPlayer.h"
 #include "app/ShellHelpers.h"
+#include "convert/DVDSource.h"
 #include "disc/ArchiveModule.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "resources/ArchiveDialogIds.h"
@@ -58,15 +59,50 @@ BOOL dlgArchiveTrackEdit::OnInitDialog() {
     ::ReleaseDC(m_hWnd, screen);
     // The bitmap picture: as wide and as high as the preview is wide.
     m_picture = std::make_unique<StillPicture>(m_previewWidth, m_previewWidth, 2);
-    // No VOB list is handed in: the VOB box stays hidden.
-    ::ShowWindow(::GetDlgItem(m_hWnd, IDC_TRACK_VOBS), SW_HIDE);
+    FillVobBox();
     RefreshView();
     RefreshControls();
     return TRUE;
 }
 
+CDVDSource* dlgArchiveTrackEdit::VobSource() const {
+    auto* source = static_cast<CDVDSource*>(m_options.dvdSource);
+    return source && source->vobs.GetSize() > 0 ? source : nullptr;
+}
+
+// A DVD title shows its VOB files (shortened), the first one chosen; any other track hides the box.
+void dlgArchiveTrackEdit::FillVobBox() {
+    HWND box = ::GetDlgItem(m_hWnd, IDC_TRACK_VOBS);
+    CDVDSource* source = VobSource();
+    if (!source) {
+        ::ShowWindow(box, SW_HIDE);
+        return;
+    }
+    for (int i = 0; i < source->vobs.GetSize(); ++i) {
+        char shown[64] = "";
+        CompactPath(shown, source->vobs[i], 40);
+        ::SendMessage(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown));
+    }
+    ::SendMessage(box, CB_SETCURSEL, 0, 0);
+    m_options.file = source->vobs[0];
+}
+
+void dlgArchiveTrackEdit::ChooseVob() {
+    if (m_player)
+        m_player->Close();
+    CDVDSource* source = VobSource();
+    const int chosen = int(::SendDlgItemMessage(m_hWnd, IDC_TRACK_VOBS, CB_GETCURSEL, 0, 0));
+    if (source && chosen >= 0 && chosen < source->vobs.GetSize()) {
+        source->selectedvob = chosen;
+        m_options.file = source->vobs[chosen];
+    }
+    RefreshView();
+}
+
 void dlgArchiveTrackEdit::RefreshView() {
     HWND areaWindow = ::GetDlgItem(m_hWnd, IDC_TRACK_PREVIEW_AREA);
+    if (VobSource())
+        ::EnableWindow(::GetDlgItem(m_hWnd, IDC_TRACK_VOBS), !m_options.useBitmap);
     if (m_player && !m_options.useBitmap) {
         // The video: paused on its first frame, without sound, with the grabber for the thumbnail.
         ::ShowWindow(areaWindow, SW_SHOW);
@@ -182,6 +218,10 @@ BOOL dlgArchiveTrackEdit::OnCommand(WPARAM wParam, LPARAM lParam) {
                 RefreshView();
             }
         }
+        break;
+    case IDC_TRACK_VOBS:
+        if (code == CBN_SELCHANGE)
+            ChooseVob();
         break;
     case IDC_TRACK_OTHER_PICTURE:
         if (code == BN_CLICKED) {

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class CDVDSource;
+
 class dlgArchiveTrackEdit : public CDialog {
 public:
     dlgArchiveTrackEdit(const char* file, const CString& title, void* dvdSource);
@@ -32,6 +34,11 @@ protected:
 private:
     void RefreshView();
     void RefreshControls();
+    // The DVD source handed in when it has VOB files, else null.
+    CDVDSource* VobSource() const;
+    void FillVobBox();
+    // The VOB box's selection becomes the source's current VOB and the file shown.
+    void ChooseVob();
     // Takes the frame the player shows as the thumbnail, with its time.
     void SelectThumbnail();
     RECT PreviewRect() const;

@@ -2,8 +2,10 @@
 #include "app/tlxApp.h"
 
 #include "app/AppLog.h"
+#include "app/AppLogHooks.h"
 #include "app/ArchiveServices.h"
 #include "app/BurnLibrary.h"
+#include "app/ConvertServices.h"
 #include "app/ShellHelpers.h"
 #include "app/tlxMainDlg.h"
 #include "app/tlxMedia.h"
@@ -13,7 +15,6 @@
 #include "convert/iConvertModule.h"
 #include "foundation/CFileVersionInfo.h"
 #include "foundation/DebugTrace.h"
-#include "foundation/wnd/CDlgError.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Settings.h"
 #include "foundation/WindowsVersion.h"
@@ -100,6 +101,7 @@ tlxApp::~tlxApp() {
     ReleasePlayer();
     if (DirectShow::LogSink == this)
         DirectShow::SetLogSink(nullptr);
+    RemoveLogHooks(*this);
     SetAppLog(nullptr);
     if (g_app == this)
         g_app = nullptr;
@@ -126,19 +128,14 @@ bool tlxApp::StartUp() {
     GetModuleDirectory(nullptr, m_programFolder, sizeof m_programFolder - 1);
 
     ReadBrandingAndLanguage();
-    // Error entries open the error dialog (while the switch is on), and Save Log asks for its file.
-    CDlgError::Install(*this);
-    SetSavePathHook([](CString& path) {
-        const char* chosen = BrowseForFile("", false, "txt");
-        if (chosen)
-            path = chosen;
-        return chosen != nullptr;
-    });
     LogSystemLines();
+    // From here on errors reach the screen, in the user's language.
+    InstallLogHooks(*this);
     ReportDamagedSettings();
 
     m_pConvertModule = m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule();
     m_pEditModule = CreateEditModule(m_pPlayer, this);
+    ConnectConvertServices(m_pConvertModule);
     // The archive's dialogs are connected before any command: the conversion module's title menu
     // opens the archive's start-menu editor too.
     GetArchiveModule();
@@ -287,6 +284,7 @@ int tlxApp::ExitInstance() {
         FreeBurnDll();
         if (DirectShow::LogSink == this)
             DirectShow::SetLogSink(nullptr);
+        RemoveLogHooks(*this);
         m_bInitialised = false;
     }
     return CWinApp::ExitInstance();
@@ -370,7 +368,8 @@ bool tlxApp::SerializeStateFile(bool load) {
 }
 
 void tlxApp::Log(const char* text, int level, long) {
-    xLogger::Log(level, text, "");
+    // Graph building tries one way after another; what failed in the end its caller reports.
+    xLogger::Log(level, text, "", false);
 }
 
 bool SmartCutVersionUsable(const char* version) {

@@ -65,7 +65,8 @@ public:
     void OnDrop(HWND window, xArray<xFilePath, LPCSTR>& files) override;
     // iMediaPlayer::Notify.
     void OnPlayerNotify(int code) override;
-    // The media layer's trace lines: an entry at the level (0 info, 1 warning, 2 error), no source.
+    // The media layer's trace lines: an entry at the level (0 info, 1 warning, 2 error), no source;
+    // its errors are listed without the error dialog.
     void Log(const char* text, int level, long reserved) override;
     using xLogger::Log;
 

@@ -89,6 +89,8 @@ void tlxCompressProfile::EndGraph() {
         graph->Stop();
         graph->Release();
         graph = nullptr;
+        if (backgroundDrawing)
+            backgroundDrawing(true);
     }
     RemoveListFile();
 }

@@ -172,6 +172,8 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
         Stop();
         return false;
     }
+    if (backgroundDrawing)
+        backgroundDrawing(false);
     const HRESULT run = graph->Run(*this);
     if (run < 0) {
         CString text;

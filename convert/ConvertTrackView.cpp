@@ -125,7 +125,7 @@ bool tlxConvertTrack::DrawCell(xDrawRequest* request) {
         ModeSquare(dc, upper.left, upper.bottom - 16, ModeColour(video.mode));
         ModeSquare(dc, lower.left, lower.top, ModeColour(audio.mode));
         upper.left += 19, lower.left += 19;
-        CString top = source.isDVDSource ? source.displayname : NameOf(video.file);
+        CString top = !title.IsEmpty() ? title : source.isDVDSource ? source.displayname : NameOf(video.file);
         CString bottom;
         if (source.isDVDSource)
             source.GetAudioText(bottom);

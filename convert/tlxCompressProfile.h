@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -223,6 +224,9 @@ public:
     int32_t extra = 0;
     tlxCompressNotify* listener = nullptr;
     iConversionGraph* graph = nullptr;
+    // Told false while a conversion graph runs and true once it has ended: the skin leaves its
+    // background pictures undrawn meanwhile (set by the application; none: nothing is told).
+    std::function<void(bool draw)> backgroundDrawing;
     xFilePath destination;
     xFilePath videoFile; // the elementary streams of the job
     xFilePath audioFile;

@@ -35,20 +35,9 @@ namespace {
 tlxConvertModule* g_module = nullptr;
 constexpr int64_t kUnits = 10000000;
 
-// The multi-select open dialog with the video filter, in the dialog's order.
+// The multi-select open dialog with the video filter, in name order.
 std::vector<CString> ChooseVideoFiles() {
-    CMapStringToString chosen;
-    std::vector<CString> paths;
-    if (!BrowseForFiles(311, chosen, "ConvertAddFiles"))
-        return paths;
-    POSITION pos = chosen.GetStartPosition();
-    while (pos) {
-        CString key, value;
-        chosen.GetNextAssoc(pos, key, value);
-        paths.push_back(value);
-    }
-    std::sort(paths.begin(), paths.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
-    return paths;
+    return BrowseForFileList(311, "ConvertAddFiles");
 }
 
 int SelectTitle(CDVDSource& source, CString& folder, std::vector<CString>& vobs, int format) {
@@ -421,21 +410,26 @@ void tlxConvertModule::EditStartMenu() {
     if (!m_menu)
         return;
     std::vector<iThumbSource*> sources;
+    std::vector<CDVDSource*> dvdSources;
     std::vector<CString> paths, titles;
     for (int i = 0; i < m_tracks.GetCount(); ++i) {
         tlxConvertTrack& track = m_tracks.GetAt(i);
         sources.push_back(&track);
+        dvdSources.push_back(track.source.isDVDSource ? &track.source : nullptr);
         paths.push_back(track.video.file.GetPath());
-        titles.push_back(track.title);
+        titles.push_back(track.GetName());
     }
     const int format = m_profile->VideoFormat;
     const int projectType = format == tlxCompressProfile::FormatVCD    ? 0
                             : format == tlxCompressProfile::FormatSVCD ? 1
                             : format == tlxCompressProfile::FormatDVD  ? 2
                                                                        : 3;
-    m_menu->EditMenu(sources, &paths, projectType, &titles);
+    const bool edited = m_menu->EditMenu(sources, &dvdSources, &paths, projectType, &titles);
     for (int i = 0; i < m_tracks.GetCount(); ++i) {
         tlxConvertTrack& track = m_tracks.GetAt(i);
+        // A title edited in the menu names the track's button and shows in the list.
+        if (edited && size_t(i) < titles.size() && titles[size_t(i)] != track.GetName())
+            track.title = titles[size_t(i)];
         if (track.thumbnail && track.thumbnail->Bits())
             track.thumbnail->Resize(360, 288, 2, nullptr);
         track.MakeSmallThumbnail();

@@ -483,9 +483,18 @@ BOOL tlxConvertTrack::GetProperty(PropertyValue* out, int id) {
     }
 }
 
+CString tlxConvertTrack::GetName() {
+    // Without a title of its own, a track's button is named after what the list shows of it.
+    if (!title.IsEmpty())
+        return title;
+    return source.isDVDSource ? source.displayname : destName;
+}
+
 CString tlxConvertTrack::TextOfColumn(int column) {
     switch (column) {
     case 0:
+        if (!title.IsEmpty()) // a title given in the editors
+            return title;
         if (source.isDVDSource) {
             CString audioText;
             source.GetAudioText(audioText);

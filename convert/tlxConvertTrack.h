@@ -47,7 +47,8 @@ public:
     tlxConvertTrack& operator=(const tlxConvertTrack&) = delete;
 
     // iArchiveTrack.
-    CString GetName() override { return title; }
+    // The title; without one, the DVD title's name or the destination name.
+    CString GetName() override;
     xDib* GetThumbnail() override { return thumbnail.get(); }
     CString GetFile(int index) override;
     int GetStreamType(int index) override;

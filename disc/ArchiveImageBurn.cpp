@@ -10,7 +10,11 @@
 
 namespace {
 
-int ArchiveBurnLog(const char*) { return 0; }
+// The library's lines during the burn join the application log.
+int ArchiveBurnLog(const char* line) {
+    GetAppLog().Info("BurnDLL-Log: %s", line ? line : "");
+    return 0;
+}
 
 // Step 4: the options' burner, or the last capable drive the library reports, stored as the burner.
 void ChooseDevice(BurnLibraryCalls& calls, tlxOptions& options, xLogger& log) {

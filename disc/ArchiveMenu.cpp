@@ -62,15 +62,22 @@ void tlxArchiveMenu::SetMenuDialog(MenuDialog dialog) {
     menuDialogSlot() = std::move(dialog);
 }
 
-bool tlxArchiveMenu::EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CString>* paths,
-                              int projectType, const std::vector<CString>* texts) {
+bool tlxArchiveMenu::EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CDVDSource*>* dvdSources,
+                              const std::vector<CString>* paths, int projectType, std::vector<CString>* texts) {
     m_projectType = projectType;
     m_sources = sources;
+    m_dvdSources = dvdSources ? *dvdSources : std::vector<CDVDSource*>();
     m_paths = paths ? *paths : std::vector<CString>();
     m_texts = texts ? *texts : std::vector<CString>();
     const bool ok = menuDialogSlot() && menuDialogSlot()(*this);
-    // The sources are borrowed for the dialog only.
+    // The titles as edited go back to the caller, whose sources name the buttons from then on.
+    if (ok && texts)
+        *texts = m_texts;
+    // Sources, paths and texts are borrowed for the dialog only.
     m_sources.clear();
+    m_dvdSources.clear();
+    m_paths.clear();
+    m_texts.clear();
     return ok;
 }
 
@@ -137,7 +144,8 @@ int tlxArchiveMenu::Compose(bool encode) {
         MenuButtonEntry entry;
         if (xDib* thumb = source->GetThumbnail(); thumb && thumb->Bits())
             entry.thumbnail = std::make_shared<DibThumbnail>(*thumb);
-        entry.name = (LPCSTR)source->GetName();
+        const size_t title = entries.size();
+        entry.name = (LPCSTR)(title < m_texts.size() ? m_texts[title] : source->GetName());
         entry.font = &m_title.font;
         entry.colour = m_title.colour;
         entry.size = m_title.size;

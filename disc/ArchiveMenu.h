@@ -12,15 +12,17 @@
 #include <memory>
 #include <vector>
 
+class CDVDSource;
 class MenuStillPicture;
 
 // Its keyed form (iArchiveItem) holds the project type, background and the three labels.
 class iArchiveMenu : public iArchiveItem {
 public:
     using iArchiveItem::Serialize;
-    // Runs the start-menu dialog on the titles (paths and texts optional, per title); true on OK.
-    virtual bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CString>* paths,
-                          int projectType, const std::vector<CString>* texts) = 0;
+    // Runs the start-menu dialog on the titles (DVD sources, paths and texts optional, per title); true
+    // on OK, and then `texts` (when given) holds the titles as edited.
+    virtual bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CDVDSource*>* dvdSources,
+                          const std::vector<CString>* paths, int projectType, std::vector<CString>* texts) = 0;
     // Builds the picture for the titles and encodes it into the menu files; false when no files were made.
     virtual bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) = 0;
     // The video file for DVD-Video, else the multiplexed file.
@@ -48,8 +50,8 @@ public:
     tlxArchiveMenu(xLogger& log, CString tempDir);
     ~tlxArchiveMenu() override;
 
-    bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CString>* paths, int projectType,
-                  const std::vector<CString>* texts) override;
+    bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CDVDSource*>* dvdSources,
+                  const std::vector<CString>* paths, int projectType, std::vector<CString>* texts) override;
     bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) override;
     CString GetMenuFile() override;
     // The start-menu dialog (the archive dialogs plug it in): runs modally on this builder; true on OK.
@@ -59,6 +61,7 @@ public:
     const std::vector<iThumbSource*>& Sources() const { return m_sources; }
     const std::vector<CString>& Paths() const { return m_paths; }
     const std::vector<CString>& Texts() const { return m_texts; }
+    const std::vector<CDVDSource*>& DvdSources() const { return m_dvdSources; }
     // Replaces the text of a title the builder holds texts for; false for any other title.
     bool SetText(size_t title, const CString& text);
     void Serialize(CArchive& ar) override;
@@ -86,7 +89,8 @@ private:
     xLogger& m_log;
     CString m_tempDir;
     std::vector<iThumbSource*> m_sources; // borrowed, for one compose or one dialog
-    std::vector<CString> m_paths, m_texts;
+    std::vector<CString> m_paths, m_texts; // while editing: a title's text is its button's name
+    std::vector<CDVDSource*> m_dvdSources; // borrowed, for one dialog
     std::unique_ptr<MenuStillPicture> m_picture;
     HWND m_previewWindow = nullptr;
 };

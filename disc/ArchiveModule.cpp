@@ -150,8 +150,8 @@ bool tlxArchiveModule::ImageCreate() {
 }
 
 bool tlxArchiveModule::BurnImage() {
-    if (!xFilePath(JobImageFile()).IsFile())
-        SetDefaults();
+    // Only the image this job made is burnt: a missing one is reported by the burn, and never
+    // replaced by an older image of the default name.
     return m_burner ? m_burner(*this) : false;
 }
 
@@ -279,7 +279,7 @@ bool tlxArchiveModule::ExecuteCommand(UINT id) {
         std::vector<iThumbSource*> sources;
         for (int i = 0; i < m_tracks.GetCount(); ++i)
             sources.push_back(&m_tracks.GetAt(i));
-        return m_menu && m_menu->EditMenu(sources, nullptr, m_job.projectType, nullptr);
+        return m_menu && m_menu->EditMenu(sources, nullptr, nullptr, m_job.projectType, nullptr);
     }
     case ID_SAVE_IMAGE:
         return ImageFromList(false);

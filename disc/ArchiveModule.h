@@ -41,6 +41,9 @@ public:
 
     bool ImageCreate();
     bool BurnImage();
+    // The file the burn takes of the current job's image: the cue sheet of a VCD or SVCD image, else
+    // the image file itself.
+    CString JobImageToBurn() const;
     bool CreateDVDImage();
     bool VCDImageCreate();
     bool CreateDataDisc();

@@ -4,6 +4,8 @@
 #include "foundation/xLogger.h"
 
 namespace {
+constexpr UINT kDvdCreate = 5000; // "DVDCreate: %s"
+
 ArchiveProgressFactory& factorySlot() {
     static ArchiveProgressFactory factory;
     return factory;
@@ -79,9 +81,9 @@ int ArchiveLogCallback(void* user, int32_t level, const char* text) {
     if (!text)
         text = "";
     if (log && level == 0)
-        log->Log(xLogger::LevelError, text, "");
+        log->ErrorRes(kDvdCreate, text);
     else if (log && (level == 1 || level == 2))
-        log->Log(xLogger::LevelInfo, text, "");
+        log->InfoRes(kDvdCreate, text);
     else
         DbgWrite(32, 4, "%s", text);
     return 0;

@@ -70,6 +70,12 @@ CString imageBase(CString name) {
 }
 } // namespace
 
+CString tlxArchiveModule::JobImageToBurn() const {
+    if (m_job.projectType == PROJECT_VCD || m_job.projectType == PROJECT_SVCD)
+        return imageBase(JobImageFile()) + ".cue";
+    return JobImageFile();
+}
+
 bool tlxArchiveModule::VCDImageCreate() {
     m_log.Info("VCDImageCreate");
     const int count = int(m_job.tracks.size());

@@ -30,7 +30,7 @@ xLogger::xLogger() : m_uiThread(GetCurrentThreadId()) {
 
 xLogger::~xLogger() = default;
 
-void xLogger::Log(int level, const char* text, const char* source) {
+void xLogger::Log(int level, const char* text, const char* source, bool showDialog) {
     if (level == LevelInfo && LogInfo == 0)
         return;
     CString message(text ? text : "");
@@ -48,6 +48,7 @@ void xLogger::Log(int level, const char* text, const char* source) {
     pending.entry.source = source ? source : "";
     pending.entry.time = CTime::GetCurrentTime().Format("%c");
     pending.dialogText = message;
+    pending.showDialog = showDialog;
 
     if (GetCurrentThreadId() != m_uiThread) {
         PostHook hook;
@@ -64,7 +65,7 @@ void xLogger::Log(int level, const char* text, const char* source) {
     DeliverPending();
     Append(pending);
     NotifyCount();
-    if (level == LevelError)
+    if (level == LevelError && showDialog)
         ShowError(pending.dialogText);
 }
 
@@ -84,7 +85,7 @@ int xLogger::DeliverPending() {
         Append(pending);
     NotifyCount();
     for (const Pending& pending : batch)
-        if (pending.entry.level == LevelError)
+        if (pending.entry.level == LevelError && pending.showDialog)
             ShowError(pending.dialogText);
     return static_cast<int>(batch.size());
 }

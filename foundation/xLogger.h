@@ -53,8 +53,9 @@ public:
     xLogger();
     ~xLogger() override;
 
-    // Adds one entry (see the class comment for other threads).
-    void Log(int level, const char* text, const char* source);
+    // Adds one entry (see the class comment for other threads). `showDialog` false: an error entry
+    // is only listed (for the trace lines of lower layers, which their callers report as one error).
+    void Log(int level, const char* text, const char* source, bool showDialog = true);
     void LogText(const char* text, int level) { Log(level, text, ""); }
     void InfoText(const CString& text) { Log(LevelInfo, text, ""); }
 
@@ -104,6 +105,7 @@ private:
     struct Pending {
         tlxLogEntry entry;
         CString dialogText; // the text as cut, line breaks kept
+        bool showDialog = true;
     };
 
     void LogFormatted(int level, int limit, std::string text);

@@ -35,8 +35,8 @@ private:
     std::string m_folder, m_old;
 };
 
-// Answers every message box shown while the object lives with the button (OK unless told) and
-// records its text.
+// Answers every message box (and error dialog) shown while the object lives with the button (OK unless
+// told) and records its text.
 class MessageBoxRecorder {
 public:
     explicit MessageBoxRecorder(int button = IDOK) {
@@ -54,7 +54,8 @@ private:
     static void CALLBACK Answer(HWND, UINT, UINT_PTR, DWORD) {
         HWND box = GetActiveWindow();
         char text[512] = "";
-        if (!box || !GetDlgItemText(box, 0xFFFF, text, sizeof text))
+        // A message box's text, or the error dialog's (what start-up reports goes there).
+        if (!box || (!GetDlgItemText(box, 0xFFFF, text, sizeof text) && !GetDlgItemText(box, 10000, text, sizeof text)))
             return;
         if (s_texts)
             s_texts->push_back(text);

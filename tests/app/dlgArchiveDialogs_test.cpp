@@ -1,5 +1,5 @@
 // The archive wizard, the track list and the UDF image dialog on a real archive module, driven like a
-// user: the medium size shown is the one the module uses, tracks are added, moved and deleted through
+// user: the module's capacity is kept until a medium size is chosen, tracks are added, moved and deleted through
 // the list, the image commands follow the track count; pictures of each dialog in both languages.
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
@@ -95,15 +95,15 @@ protected:
     tlxArchiveModule module{log, ArchiveFolders{}};
 };
 
-TEST_F(ArchiveDialogTest, WizardShowsTheSizeTheModuleUsesAndSendsEveryChoice) {
+TEST_F(ArchiveDialogTest, WizardKeepsTheModulesCapacityUntilAnEntryIsChosen) {
     struct Row {
         int64_t capacity;
         const char* shown;
         int64_t used;
     } rows[] = {
-        {734003200, "700 MB (80 min)", 358000LL * 2048},    // the default: the largest entry below it
+        {734003200, "44 MB (5 min)", 734003200},            // the default, no entry's size: kept
         {2350000LL * 2048, "4.7 GB DVD", 2350000LL * 2048}, // an entry's own size
-        {1000, "44 MB (5 min)", 20552LL * 2048},            // below every entry: the usual first choice
+        {1000, "44 MB (5 min)", 1000},                      // below every entry: kept too
     };
     for (const Row& row : rows) {
         module.m_capacity = row.capacity;

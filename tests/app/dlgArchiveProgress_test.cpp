@@ -1,8 +1,11 @@
-// The progress window: percents of reports, the callbacks with and without a current window, Stop
-// answered at the next report of a worker thread, the log callback's levels, and pictures of the
-// window in both languages.
+// The progress window: percents of reports, the archive's callbacks with and without the program's
+// progress window, Stop answered at the next report of a worker thread, the log lines the engines'
+// messages become, and pictures of the window in both languages.
 #include "app/AppLog.h"
+#include "app/ArchiveServices.h"
 #include "app/dlgArchiveProgress.h"
+#include "disc/ArchiveModule.h"
+#include "disc/ArchiveProgress.h"
 #include "resources/UiLanguage.h"
 #include "tests/support/TestPaths.h"
 #include "resources/resource.h"
@@ -48,32 +51,36 @@ TEST_F(ProgressTest, PercentOfAReportStaysWithinTheBar) {
         EXPECT_EQ(ArchiveProgressPercent(r.done, r.total), r.percent) << r.done << "/" << r.total;
 }
 
-TEST_F(ProgressTest, CallbackMovesTheCurrentBarAndPumpsAndAbortsWithoutAWindow) {
+TEST_F(ProgressTest, CallbacksMoveTheProgramsBarPumpAndHearStop) {
+    tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
+    ConnectArchiveServices(module);
     ASSERT_EQ(dlgArchiveProgress::Current(), nullptr);
     PostThreadMessage(GetCurrentThreadId(), WM_APP, 0, 0); // a message waiting for the pump
-    EXPECT_EQ(ArchiveProgressCallback(10, 100), 1);
+    EXPECT_EQ(ArchiveProgressCallback(nullptr, 10, 100), 0) << "no window: the work goes on";
     EXPECT_TRUE(WaitingApp()) << "no window: no pumping";
-    EXPECT_EQ(ArchiveAbortCallback(0), 0);
+    EXPECT_EQ(ArchiveAbortCallback(nullptr, 0), 0);
     {
-        dlgArchiveProgress dlg;
-        ASSERT_TRUE(dlg.CreateAndShow());
-        EXPECT_EQ(dlgArchiveProgress::Current(), &dlg);
-        for (auto [done, total, bar] : {std::tuple{0, 100, 0}, {37, 100, 37}, {200, 200, 100}, {50, 200, 25}}) {
-            EXPECT_EQ(ArchiveProgressCallback(done, total), 0);
-            EXPECT_EQ(BarPos(dlg), bar);
+        ArchiveProgressScope scope;
+        dlgArchiveProgress* dlg = dlgArchiveProgress::Current();
+        ASSERT_NE(dlg, nullptr);
+        // A report of the whole work shows a full bar, not an empty one.
+        for (auto [done, total, bar] :
+             {std::tuple{0, 100, 0}, {37, 100, 37}, {200, 200, 100}, {50, 200, 25}, {300, 200, 100}, {50, 200, 25}}) {
+            EXPECT_EQ(ArchiveProgressCallback(nullptr, done, total), 0);
+            EXPECT_EQ(BarPos(*dlg), bar) << done << "/" << total;
         }
         EXPECT_FALSE(WaitingApp()) << "a report pumps the queue";
         // Stop: every later report aborts, though the window stays until its owner ends it.
-        SendMessage(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_STOP, BN_CLICKED),
-                    reinterpret_cast<LPARAM>(GetDlgItem(dlg.m_hWnd, IDC_PROGRESS_STOP)));
-        EXPECT_EQ(dlg.GetStop(), 1);
+        SendMessage(dlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_STOP, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(GetDlgItem(dlg->m_hWnd, IDC_PROGRESS_STOP)));
+        EXPECT_EQ(dlg->GetStop(), 1);
         EXPECT_EQ(dlgArchiveProgress::Current(), nullptr);
-        EXPECT_EQ(ArchiveProgressCallback(60, 100), 1);
-        EXPECT_EQ(BarPos(dlg), 25);
-        EXPECT_TRUE(IsWindowVisible(dlg.m_hWnd));
-        dlg.SetText("Multiplex...");
+        EXPECT_EQ(ArchiveProgressCallback(nullptr, 60, 100), 1);
+        EXPECT_EQ(BarPos(*dlg), 25);
+        EXPECT_TRUE(IsWindowVisible(dlg->m_hWnd));
+        scope.SetStatus("Multiplex...");
         char text[64] = "";
-        GetDlgItemText(dlg.m_hWnd, IDC_PROGRESS_TEXT, text, sizeof text);
+        GetDlgItemText(dlg->m_hWnd, IDC_PROGRESS_TEXT, text, sizeof text);
         EXPECT_STREQ(text, "Multiplex...");
         EXPECT_STREQ(GetAppLog().GetAt(GetAppLog().GetCount() - 1).text, "Multiplex...");
     }
@@ -86,8 +93,8 @@ TEST_F(ProgressTest, CallbackMovesTheCurrentBarAndPumpsAndAbortsWithoutAWindow) 
         newer.DestroyWindow();
         EXPECT_EQ(newer.GetStop(), 1);
         EXPECT_EQ(dlgArchiveProgress::Current(), nullptr);
-        EXPECT_EQ(ArchiveProgressCallback(1, 100), 1);
     }
+    SetArchiveProgressFactory(nullptr);
 }
 
 // Clicks Stop from inside the report of the percent given, as the user would between two reports.
@@ -147,13 +154,13 @@ TEST_F(ProgressTest, WhileTheWindowShowsTheOwnerIsDisabledAndAQuitWaits) {
         EXPECT_EQ(GetWindow(dlg.m_hWnd, GW_OWNER), ownerWindow);
         EXPECT_FALSE(IsWindowEnabled(ownerWindow));
         PostQuitMessage(4);
-        EXPECT_EQ(ArchiveProgressCallback(10, 100), 0);
+        PumpMessages(); // what a report of the work does
+        EXPECT_EQ(dlg.GetStop(), 0);
         MSG msg;
         EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "kept during the work";
         // The user's click on Stop gets through although the owner is disabled.
         tlx::test::ClickAt(dlg.m_hWnd, tlx::test::Centre(GetDlgItem(dlg.m_hWnd, IDC_PROGRESS_STOP)));
         EXPECT_EQ(dlg.GetStop(), 1);
-        EXPECT_EQ(ArchiveProgressCallback(20, 100), 1);
     }
     EXPECT_TRUE(IsWindowEnabled(ownerWindow));
     EXPECT_EQ(GetActiveWindow(), ownerWindow) << "the owner is enabled before the window goes, so it is active again";
@@ -164,13 +171,14 @@ TEST_F(ProgressTest, WhileTheWindowShowsTheOwnerIsDisabledAndAQuitWaits) {
     DestroyWindow(ownerWindow);
 }
 
+// The engines' messages as the user sees them in the log.
 TEST_F(ProgressTest, LogCallbackLevels) {
     GetAppLog().LogInfo = 1;
     const int before = GetAppLog().GetCount();
-    EXPECT_EQ(ArchiveLogCallback(0, "disk full"), 0);
-    EXPECT_EQ(ArchiveLogCallback(1, "odd cell"), 0);
-    EXPECT_EQ(ArchiveLogCallback(2, "VTS_01_1.VOB written"), 0);
-    EXPECT_EQ(ArchiveLogCallback(3, "pack 17"), 0);
+    EXPECT_EQ(ArchiveLogCallback(&GetAppLog(), 0, "disk full"), 0);
+    EXPECT_EQ(ArchiveLogCallback(&GetAppLog(), 1, "odd cell"), 0);
+    EXPECT_EQ(ArchiveLogCallback(&GetAppLog(), 2, "VTS_01_1.VOB written"), 0);
+    EXPECT_EQ(ArchiveLogCallback(&GetAppLog(), 3, "pack 17"), 0);
     ASSERT_EQ(GetAppLog().GetCount(), before + 3) << "debug lines go to the trace only";
     struct Row {
         int level;
@@ -195,7 +203,7 @@ TEST_F(ProgressTest, RenderedInBothLanguages) {
         dlgArchiveProgress dlg;
         ASSERT_TRUE(dlg.CreateAndShow());
         dlg.SetText("VTS_01_1.VOB");
-        ArchiveProgressCallback(62, 100);
+        dlg.SetPos(62);
         char text[64] = "";
         GetWindowText(dlg.m_hWnd, text, sizeof text);
         EXPECT_STREQ(text, r.caption);

@@ -107,7 +107,7 @@ TEST_F(StartMenuDialogTest, EditsLabelsFontsColoursAndPicksTitles) {
                                           (std::string(TLX_TEST_BINARY_DIR) + "/start-menu-editor_en.png").c_str());
          },
          Press(IDOK)});
-    EXPECT_TRUE(menu.EditMenu({&red, &green, &blue}, nullptr, PROJECT_DVD, nullptr));
+    EXPECT_TRUE(menu.EditMenu({&red, &green, &blue}, nullptr, nullptr, PROJECT_DVD, nullptr));
     EXPECT_EQ(DialogScript::Done(), 15u) << "every step ran";
     EXPECT_STREQ(menu.m_header.text, "Holiday 2026");
     EXPECT_STREQ(menu.m_footer.text, "Choose a title");
@@ -134,7 +134,7 @@ TEST_F(StartMenuDialogTest, ABackgroundTypedInTheEditorFillsThePicture) {
                              shown = TextOf(GetDlgItem(dlg, IDC_MENU_BACKGROUND));
                          },
                          Press(IDOK)});
-    EXPECT_TRUE(menu.EditMenu({&red}, nullptr, PROJECT_DVD, nullptr));
+    EXPECT_TRUE(menu.EditMenu({&red}, nullptr, nullptr, PROJECT_DVD, nullptr));
     EXPECT_EQ(shown, background);
     EXPECT_STREQ(menu.m_background.GetPath(), background.c_str());
     ASSERT_NE(menu.Picture(), nullptr);
@@ -158,7 +158,7 @@ TEST_F(StartMenuDialogTest, ElevenTitlesHaveNoButtonsAndCancelAnswersFalse) {
                                      hits += Dialog(dlg).HitTest(POINT{x, y}) >= 0;
                          },
                          Press(IDCANCEL)});
-    EXPECT_FALSE(menu.EditMenu(sources, nullptr, PROJECT_DVD, nullptr));
+    EXPECT_FALSE(menu.EditMenu(sources, nullptr, nullptr, PROJECT_DVD, nullptr));
     EXPECT_EQ(hits, 0);
 }
 
@@ -175,13 +175,14 @@ TEST_F(StartMenuDialogTest, APickedTitlesNewTextReplacesItsText) {
         DialogScript script({[&](HWND dlg) { Click(dlg, OnButton(dlg, 2, 1)); },
                              [&](HWND editor) { editorTitle = TextOf(GetDlgItem(editor, IDC_TRACK_TITLE)); },
                              TypeFocused(IDC_TRACK_TITLE, "Greenland"), Press(ok ? IDOK : IDCANCEL), Press(IDOK)});
-        EXPECT_TRUE(menu.EditMenu({&red, &green}, &paths, PROJECT_DVD, &texts));
+        EXPECT_TRUE(menu.EditMenu({&red, &green}, nullptr, &paths, PROJECT_DVD, &texts));
         EXPECT_EQ(DialogScript::Done(), 5u) << "every step ran";
         EXPECT_EQ(editorTitle, "Green") << "the editor starts with the title's text";
-        ASSERT_EQ(menu.Texts().size(), 2u);
-        EXPECT_STREQ(menu.Texts()[1], ok ? "Greenland" : "Green");
-        EXPECT_STREQ(menu.Texts()[0], "Red");
-        EXPECT_STREQ(green.GetName(), "Green") << "the builder's text changes, not the source";
+        // The edited titles come back to the caller, which renames its tracks with them.
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_STREQ(texts[1], ok ? "Greenland" : "Green");
+        EXPECT_STREQ(texts[0], "Red");
+        EXPECT_STREQ(green.GetName(), "Green") << "the source itself is the caller's to rename";
     }
     tlxArchiveTrack::SetEditDialog(nullptr);
     SetArchiveProgressFactory(nullptr);
@@ -201,7 +202,7 @@ TEST_F(StartMenuDialogTest, RenderedInBothLanguages) {
                                                               (std::string(TLX_TEST_BINARY_DIR) + "/" + file).c_str());
                              },
                              Press(IDCANCEL)});
-        menu.EditMenu({&red, &green, &blue}, nullptr, PROJECT_VCD, nullptr);
+        menu.EditMenu({&red, &green, &blue}, nullptr, nullptr, PROJECT_VCD, nullptr);
         EXPECT_EQ(title, caption);
         EXPECT_TRUE(std::filesystem::exists(std::string(TLX_TEST_BINARY_DIR) + "/" + file));
     }

@@ -109,6 +109,34 @@ TEST_F(ImagesFixture, VcdCallsFollowTheProject) {
     EXPECT_EQ(count(log, 'W', "No VCD Menu."), 4);
 }
 
+// A burn takes the image its own job made, even where an older image of the default name lies about.
+TEST_F(ImagesFixture, ABurnTakesTheImageItsJobMade) {
+    useRecorder();
+    addTrack("/x/one.mpg");
+    fs::create_directories(scratch.path() / "images");
+    std::ofstream(scratch.path() / "images" / "image.bin") << "an old disc";
+    std::string burnt;
+    int burntType = -1;
+    module.m_burner = [&](tlxArchiveModule& archive) {
+        burnt = (LPCSTR)archive.JobImageToBurn();
+        burntType = archive.m_job.projectType;
+        return true;
+    };
+    for (auto [type, name, made] : {std::tuple{PROJECT_VCD, "disc", "disc.cue"},
+                                    std::tuple{PROJECT_SVCD, "disc.bin", "disc.cue"}}) {
+        ArchiveJob job;
+        job.tracks.push_back(&tracks[0]);
+        job.projectType = type;
+        job.mode = ARCHIVE_BURN;
+        const std::string file = win(scratch.path() / "out") + "\\" + name;
+        job.imageFile = file.c_str();
+        burnt.clear();
+        EXPECT_TRUE(module.DoArchive(&job)) << name;
+        EXPECT_EQ(burnt, win(scratch.path() / "out") + "\\" + made) << name;
+        EXPECT_EQ(burntType, type) << name;
+    }
+}
+
 TEST_F(ImagesFixture, VcdFailuresAreReportedAndNothingIsClaimed) {
     addTrack("/x/one.mpg");
     const struct {

@@ -34,6 +34,7 @@ TEST_F(ArchiveImageBurnTest, TheJobsImageIsBurntToTheChosenBurner) {
     EXPECT_TRUE(readAll(disc) == readAll(image));
     EXPECT_THAT(log.text(), HasSubstr("Burn Device Name = stdio:" + disc));
     EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=0, File = " + windows(image)));
+    EXPECT_THAT(log.text(), HasSubstr("BurnDLL-Log: Burn mode 0")) << "the library's own lines are kept";
 }
 
 TEST_F(ArchiveImageBurnTest, NothingIsBurntInPlaceOfAMissingOrUnpairedImage) {

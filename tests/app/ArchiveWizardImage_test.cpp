@@ -1,0 +1,141 @@
+// The archive wizard as a user drives it, on the archive module alone: DVD-Video, two files added
+// through "Add Tracks" and its open dialog, a header typed in the start-menu editor, an image file
+// typed and "Save To Image". The image passes isovfy, libdvdread opens it, and libdvdnav plays every
+// title from the start menu, whose picture carries the header and the titles' names.
+#include "app/AppLog.h"
+#include "app/ArchiveServices.h"
+#include "app/tlxOptions.h"
+#include "disc/ArchiveMenu.h"
+#include "disc/ArchiveModule.h"
+#include "disc/ArchiveProgress.h"
+#include "disc/MenuStillPicture.h"
+#include "mpeg/MplexDriver.h"
+#include "resources/ArchiveDialogIds.h"
+#include "resources/UiLanguage.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/disc/DvdWalk.h"
+#include "tests/disc/MenuPixels.h"
+#include "tests/platform/comctl/DialogScript.h"
+#include "tests/platform/win32/TempFolder.h"
+#include "tests/support/TestPaths.h"
+
+#include "platform/comctl/CommCtrl.h"
+#include "platform/dshow/Classes.h"
+#include "platform/dshow/filters/MediaFilters.h"
+
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using namespace tlx::test;
+
+constexpr int kFileName = 0x480; // the open dialog's file name
+
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartMenu) {
+    InitCommonControls();
+    tlx::dshow::RegisterClasses();
+    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    ApplyUiLanguage(UiLanguage::English);
+    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    // Sources no other test makes: a fractal and a cellular automaton, 16:9, 224 kb/s sound.
+    const std::string first = MadeMedia("wizard fractal.mpg",
+                                        "-f lavfi -i mandelbrot=size=720x576:rate=25 -f lavfi -i "
+                                        "sine=frequency=523:sample_rate=48000 -t 2 -c:v mpeg2video -b:v 5M -maxrate 8M "
+                                        "-bufsize 1835k -g 15 -pix_fmt yuv420p -aspect 16:9 -c:a mp2 -b:a 224k -ac 2 "
+                                        "-f vob");
+    const std::string second = MadeMedia("wizard cells.mpg",
+                                         "-f lavfi -i cellauto=size=720x576:rate=25 -f lavfi -i "
+                                         "sine=frequency=330:sample_rate=48000 -t 1.5 -c:v mpeg2video -b:v 3M "
+                                         "-maxrate 8M -bufsize 1835k -g 12 -pix_fmt yuv420p -aspect 16:9 -c:a mp2 "
+                                         "-b:a 224k -ac 2 -f vob");
+    TempFolder work;
+    tlxOptions& options = GetOptions();
+    const xFilePath item = options.m_ItemDir, temp = options.m_TempDir, images = options.m_ImageDir;
+    options.m_ItemDir = (work.windows() + "\\items").c_str();
+    options.m_TempDir = (work.windows() + "\\temp").c_str();
+    options.m_ImageDir = (work.windows() + "\\images").c_str();
+    const std::string image = work.windows() + "\\out\\summer.iso";
+
+    tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
+    ConnectArchiveServices(module);
+    std::vector<std::string> captions;
+    auto caption = [&](HWND dlg) { captions.push_back(TextOf(dlg)); };
+    int tracksShown = 0;
+    const int errorsBefore = [] {
+        int n = 0;
+        for (int i = 0; i < GetAppLog().GetCount(); ++i)
+            n += GetAppLog().GetAt(i).level == xLogger::LevelError;
+        return n;
+    }();
+    {
+        DialogScript script({caption, Press(IDC_WIZARD_NEXT), caption, Press(IDC_ADD_TRACKS), caption,
+                             Type(kFileName, first), Press(IDOK), Press(IDC_ADD_TRACKS), Type(kFileName, second),
+                             Press(IDOK), Press(IDC_EDIT_START_MENU), caption,
+                             TypeFocused(IDC_MENU_HEADER, "Summer Films"), Press(IDOK),
+                             TypeFocused(IDC_IMAGE_FILE, image),
+                             [&](HWND dlg) {
+                                 tracksShown = int(SendDlgItemMessage(dlg, IDC_TRACK_LIST, LVM_GETITEMCOUNT, 0, 0));
+                                 SetFocus(GetDlgItem(dlg, IDCANCEL));
+                                 // The image is made inside this click; the list closes afterwards.
+                                 SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_SAVE_TO_IMAGE, BN_CLICKED), 0);
+                                 PostMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                             }});
+        EXPECT_TRUE(module.DoArchive(nullptr));
+        EXPECT_EQ(DialogScript::Done(), 16u) << "every step ran";
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"Archive/Burn", "Media Tracks", "Open", "Edit Title Menu"}));
+    EXPECT_EQ(tracksShown, 2);
+    std::string errors;
+    int errorCount = 0;
+    for (int i = 0; i < GetAppLog().GetCount(); ++i)
+        if (GetAppLog().GetAt(i).level == xLogger::LevelError && ++errorCount > errorsBefore)
+            errors += std::string(GetAppLog().GetAt(i).text) + "\n";
+    EXPECT_EQ(errors, "");
+
+    const std::string file = LinuxPath(image);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_NE(Output("isovfy '" + file + "'").find("No errors found"), std::string::npos);
+    dvd_reader_t* dvd = DVDOpen(file.c_str());
+    ASSERT_NE(dvd, nullptr);
+    ifo_handle_t* vmg = ifoOpen(dvd, 0);
+    ASSERT_NE(vmg, nullptr);
+    EXPECT_EQ(vmg->vmgi_mat->vmg_nr_of_title_sets, 1);
+    ifoClose(vmg);
+    DVDClose(dvd);
+    const dvdwalk::Walk walk = dvdwalk::walk(file, 2);
+    EXPECT_EQ(walk.failure, "");
+    EXPECT_EQ(walk.buttons, 2);
+    EXPECT_EQ(walk.chapters, (std::vector<int>{1, 2}));
+
+    // The menu still: the header line and a name over each button, in the labels' white.
+    const StillPicture* picture = static_cast<tlxArchiveMenu*>(module.m_menu)->Picture();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(WhitePixels(*picture, RECT{8, 20, picture->Width() - 16, 76}), 100) << "the header";
+    EXPECT_EQ(WhitePixels(*picture, RECT{8, 500, picture->Width() - 16, 556}), 0) << "no footer was typed";
+
+    options.m_ItemDir = item;
+    options.m_TempDir = temp;
+    options.m_ImageDir = images;
+    SetArchiveProgressFactory(nullptr);
+    SetThumbnailGrabber(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// What goes wrong reaches the screen once the program has started: an error entry opens the error
+// dialog with its text (an unreadable file added to the conversion list, the multiplexer's fatal
+// text), entries of worker threads join the log without waiting for the window thread, and
+// "Save Log..." asks for a name and writes the log there.
+#include "AppShellSupport.h"
+
+#include "mpeg/MplexLogRouting.h"
+#include "resources/ErrorDialogIds.h"
+#include "tests/platform/comctl/DialogScript.h"
+#include "tests/platform/win32/TempFolder.h"
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tlx::test;
+
+// The program as a user starts it: its own conversion module, error boxes on, English.
+struct StartedProgram {
+    explicit StartedProgram(const char* name) : run(name) {
+        app.m_skinsFolder = BuiltSkins().c_str();
+        started = WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en") == 0 && app.StartUp();
+    }
+    ~StartedProgram() { app.ExitInstance(); }
+    ScratchRun run;
+    tlxApp app;
+    bool started = false;
+};
+
+// Records the caption and text of every error dialog and closes it.
+DialogScript::Step RecordError(std::vector<std::string>& seen) {
+    return [&seen](HWND dlg) {
+        seen.push_back(TextOf(dlg) + ": " + TextOf(GetDlgItem(dlg, IDC_ERROR_TEXT)));
+        SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    };
+}
+
+bool HasEntry(xLogger& log, const char* text, const char* source) {
+    for (int i = 0; i < log.GetCount(); ++i) {
+        auto* entry = static_cast<tlxLogEntry*>(log.GetItem(i));
+        if (entry->text == text && entry->source == source)
+            return true;
+    }
+    return false;
+}
+
+TEST(ErrorsOnScreen, UnreadableFilesAndTheMultiplexersErrorOpenTheErrorDialog) {
+    StartedProgram program("errors-shown");
+    ASSERT_TRUE(program.started);
+    TempFolder folder;
+    const std::string text = folder.path() + "/notes.avi";
+    std::ofstream(text) << "a shopping list, not a film\n";
+    std::vector<std::string> seen;
+    {
+        std::vector<DialogScript::Step> steps(8, RecordError(seen));
+        DialogScript script(steps);
+        CStringArray paths;
+        paths.Add((folder.windows() + "\\notes.avi").c_str());
+        program.app.ConvertModule()->AddFiles(&paths, false);
+        mpdx::muxLogHandler(4, "Too many frame drops");
+    }
+    EXPECT_EQ(program.app.ConvertModule()->GetDisplayItems()->GetCount(), 0);
+    // One message with the reason and one that the track was not added; graph building's own
+    // attempts are only listed.
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "Error: Could not Add Stream Source. \r\nPlease check if the file is supported by your system.",
+                        "Error: Could not add track.", "Error: Too many frame drops"}));
+    EXPECT_TRUE(HasEntry(program.app, "Too many frame drops", "Mux Error"));
+}
+
+TEST(ErrorsOnScreen, WorkerEntriesArriveAndTheLogIsSavedUnderTheChosenName) {
+    StartedProgram program("log-saved");
+    ASSERT_TRUE(program.started);
+    std::thread([&] { program.app.Info("written by a worker"); }).join();
+    // Only the message loop runs: nothing else is written on this thread meanwhile.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!HasEntry(program.app, "written by a worker", "") && std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        else
+            std::this_thread::yield();
+    }
+    EXPECT_TRUE(HasEntry(program.app, "written by a worker", ""));
+
+    TempFolder folder;
+    {
+        DialogScript script({Type(0x480, folder.windows() + "\\session"), Press(IDOK)});
+        program.app.OnCmdMsg(ID_SAVE_LOG, 0, nullptr, nullptr);
+    }
+    std::ifstream in(folder.path() + "/session.txt", std::ios::binary);
+    ASSERT_TRUE(in) << "the default extension is added";
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("\twritten by a worker\t\r\n"), std::string::npos);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), program.app.GetCount());
+}
+
+} // namespace
