@@ -10,6 +10,8 @@
 
 #include "platform/mfc/wnd/AfxWin.h"
 
+#include <vector>
+
 // Removes, translates and dispatches every message waiting in the thread's queue. A quit request
 // met here is kept and posted again once no long work runs (at once when none does). While long
 // work runs (LongWork below), commands and close requests addressed to its owner window are held
@@ -62,6 +64,9 @@ bool BrowseForFolder(CString& folder, LPCSTR title, bool hideNewFolder);
 // there (a null key: under the empty name). Each chosen file's full path is added to `paths` (as
 // key and value). True when files were chosen.
 bool BrowseForFiles(UINT filterId, CMapStringToString& paths, const char* key);
+// The same dialog; the chosen files' full paths are appended in the dialog's order (the order of its
+// list, which is the order the user saw them in).
+bool BrowseForFiles(UINT filterId, std::vector<CString>& paths, const char* key);
 
 // The list view's extended style becomes exactly full-row selection and header drag-and-drop; with
 // `systemImages` it shows the system's file icons.
