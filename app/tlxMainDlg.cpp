@@ -351,7 +351,8 @@ static const std::initializer_list<Zone> kTransportButtons = {
     {110, 435, 0}, {129, 430, 0}, {119, 32813, 0}, {44, 2271, 0}, {53, 2276, 200}, {62, 2275, 200}, {72, 2270, 0}};
 constexpr int kFirstMarkingZone = 81;
 
-// The button strip ends before the cutter's marking buttons, so the player page does not show them.
+// The button strip's window region ends before the cutter's marking buttons, so the player page
+// neither shows them nor takes clicks there (the strip keeps the picture's size, so it is not squeezed).
 void CutOffMarkingButtons(iSkinManager* skin, CWnd* strip) {
     auto* manager = dynamic_cast<tlxSkinManager*>(skin);
     tlxSkinElement element;
@@ -361,7 +362,7 @@ void CutOffMarkingButtons(iSkinManager* skin, CWnd* strip) {
     RECT r{};
     strip->GetClientRect(&r);
     if (marking.right > marking.left && marking.left > 0 && marking.left < r.right)
-        strip->SetWindowPos(nullptr, 0, 0, marking.left, r.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowRgn(strip->m_hWnd, ::CreateRectRgn(0, 0, marking.left, r.bottom), TRUE);
 }
 
 void tlxMainDlg::CreatePlayerPage() {
@@ -378,8 +379,8 @@ void tlxMainDlg::CreatePlayerPage() {
         FitClearOf(page->m_hWnd, IDC_PLAYER_VIDEO, IDC_PLAYER_PANEL, Beside::Below);
         FitClearOf(page->m_hWnd, IDC_PLAYER_VIDEO, 1206, Beside::Right);
         if (CWnd* c = page->GetDlgItem(1210)) {
-            CutOffMarkingButtons(skin, c);
             AddZones(skin->BindElement(c->m_hWnd, "btn_player"), kTransportButtons);
+            CutOffMarkingButtons(skin, c);
         }
         if (CWnd* c = page->GetDlgItem(1201))
             AddZones(skin->BindElement(c->m_hWnd, "audio_control"),

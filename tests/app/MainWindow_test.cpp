@@ -422,11 +422,12 @@ TEST(MainWindow, ACutterProjectReopensWithItsClipsShown) {
     bool markingOnPlayerPage = true;
     std::deque<std::function<void(HWND)>> steps;
     steps.push_back([&](HWND w) {
-        // The player page's button strip ends before the cutter's "[", "]" and "+ Add Clip".
+        // The player page's button strip ends before the cutter's "[", "]" and "+ Add Clip" (x 340 on).
         HWND strip = ::GetDlgItem(::GetDlgItem(w, ID_MODE_PLAYER), 1210);
-        RECT r{};
-        GetClientRect(strip, &r);
-        markingOnPlayerPage = r.right > 340;
+        HRGN shown = CreateRectRgn(0, 0, 0, 0);
+        markingOnPlayerPage = GetWindowRgn(strip, shown) == ERROR || PtInRegion(shown, 360, 20) ||
+                              PtInRegion(shown, 480, 20) || !PtInRegion(shown, 100, 20);
+        DeleteObject(shown);
         Command(w, ID_MODE_CUTTER);
         add(first, 0, 1);
         add(second, 1, 2);
