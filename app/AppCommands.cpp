@@ -82,6 +82,17 @@ int PlaylistPosition(tlxPlaylist& playlist, const char* path) {
     return -1;
 }
 
+// The entry being played becomes the playlist's only selection, so that its highlight follows the
+// playback; the views are refreshed.
+void HighlightEntry(tlxPlaylist& playlist, int position) {
+    if (playlist.GetCount() > 0)
+        playlist.SelectRange(0, static_cast<UINT>(playlist.GetCount() - 1), false, 0);
+    if (position >= 0 && position < playlist.GetCount())
+        playlist.Select(position, true, 0);
+    playlist.UpdateData(-1, 0);
+    playlist.NotifyAll();
+}
+
 } // namespace
 
 int tlxApp::PlaybackState(int state) {
@@ -488,15 +499,11 @@ BOOL tlxApp::OnPlaylistCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
             ui->Enable(TRUE);
         if (execute) {
             Trace(nID);
-            CMapStringToString chosen;
+            std::vector<CString> chosen; // in the dialog's order, which the playlist keeps
             if (BrowseForFiles(IDS_VIDEO_FILES_FILTER, chosen, nullptr)) {
                 xArray<xFilePath, LPCSTR> files;
-                POSITION pos = chosen.GetStartPosition();
-                CString key, value;
-                while (pos) {
-                    chosen.GetNextAssoc(pos, key, value);
-                    files.Add(value);
-                }
+                for (const CString& path : chosen)
+                    files.Add(path);
                 AddToPlaylist(files);
             }
             SwitchModule(m_nCurrentModule == 2 ? 2 : 1);
@@ -537,10 +544,9 @@ void tlxApp::PlayNeighbour(int step) {
     const int k = PlaylistPosition(m_Playlist, m_CurrentFile.GetPath());
     const int target = k + step;
     if (k >= 0 && target >= 0 && target < m_Playlist.GetCount()) {
-        m_Playlist.SelectRange(0, static_cast<UINT>(m_Playlist.GetCount() - 1), false, 0);
-        const CString path = CString(static_cast<tlxMedia*>(m_Playlist.GetItem(target))->m_File.GetPath());
-        PlayFile(path);
-        m_Playlist.Select(target, true, 0);
+        PlayFile(CString(static_cast<tlxMedia*>(m_Playlist.GetItem(target))->m_File.GetPath()));
+        HighlightEntry(m_Playlist, target);
+        return;
     }
     m_Playlist.UpdateData(-1, 0);
     m_Playlist.NotifyAll();
@@ -588,8 +594,10 @@ void tlxApp::OnPlayerNotify(int code) {
         // played to its end stays where it is.
         if (m_nCurrentModule == 1) {
             const int k = PlaylistPosition(m_Playlist, m_CurrentFile.GetPath());
-            if (k < m_Playlist.GetCount() - 1)
+            if (k < m_Playlist.GetCount() - 1) {
                 PlayFile(CString(static_cast<tlxMedia*>(m_Playlist.GetItem(k + 1))->m_File.GetPath()));
+                HighlightEntry(m_Playlist, k + 1);
+            }
         }
         if (CWnd* main = AfxGetMainWnd())
             main->UpdateDialogControls(main, FALSE);

@@ -27,7 +27,7 @@ bool IsFolder(const char* path) {
 
 } // namespace
 
-bool BrowseForFiles(UINT filterId, CMapStringToString& paths, const char* key) {
+bool BrowseForFiles(UINT filterId, std::vector<CString>& paths, const char* key) {
     const std::string filter = DialogFilter(filterId);
     CString& remembered = GetLayoutMemory().Text(key);
     const CString initial = remembered;
@@ -59,22 +59,22 @@ bool BrowseForFiles(UINT filterId, CMapStringToString& paths, const char* key) {
         GetLayoutMemory().Text(key) = folder.c_str();
     }
     for (const std::string& path : chosen)
-        paths.SetAt(path.c_str(), path.c_str());
+        paths.push_back(path.c_str());
+    return true;
+}
+
+bool BrowseForFiles(UINT filterId, CMapStringToString& paths, const char* key) {
+    std::vector<CString> chosen;
+    if (!BrowseForFiles(filterId, chosen, key))
+        return false;
+    for (const CString& path : chosen)
+        paths.SetAt(path, path);
     return true;
 }
 
 std::vector<CString> BrowseForFileList(UINT filterId, const char* key) {
-    CMapStringToString chosen;
     std::vector<CString> paths;
-    if (!BrowseForFiles(filterId, chosen, key))
-        return paths;
-    POSITION pos = chosen.GetStartPosition();
-    while (pos) {
-        CString name, path;
-        chosen.GetNextAssoc(pos, name, path);
-        paths.push_back(path);
-    }
-    std::sort(paths.begin(), paths.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
+    BrowseForFiles(filterId, paths, key);
     return paths;
 }
 

@@ -66,6 +66,9 @@ bool BrowseForFolder(CString& folder, LPCSTR title, bool hideNewFolder);
 bool BrowseForFiles(UINT filterId, CMapStringToString& paths, const char* key);
 // BrowseForFiles with the chosen paths in name order; none on Cancel.
 std::vector<CString> BrowseForFileList(UINT filterId, const char* key);
+// The same dialog; the chosen files' full paths are appended in the dialog's order (the order of its
+// list, which is the order the user saw them in).
+bool BrowseForFiles(UINT filterId, std::vector<CString>& paths, const char* key);
 
 // The list view's extended style becomes exactly full-row selection and header drag-and-drop; with
 // `systemImages` it shows the system's file icons.

@@ -198,7 +198,9 @@ BOOL tlxTimeline::ExecuteCommand(UINT nID) {
     case ID_FILE_OPEN:
     case ID_FILE_SAVE:
         action(ID_FILE_OPEN, "Timeline: FileOpen");
-        SaveOrOpenItemFile(this, nID == ID_FILE_OPEN, kProjectFilter, "TXEP", "txep");
+        // An opened project's clips are shown at once.
+        if (SaveOrOpenItemFile(this, nID == ID_FILE_OPEN, kProjectFilter, "TXEP", "txep") && nID == ID_FILE_OPEN)
+            m_Clips.NotifyAll();
         break;
     default:
         break;
@@ -208,6 +210,7 @@ BOOL tlxTimeline::ExecuteCommand(UINT nID) {
 
 BOOL tlxTimeline::UpdateCommand(UINT nID, CCmdUI* ui) {
     const int playback = m_pHost ? m_pHost->PlaybackState() : 0;
+    const bool cutterShown = m_pHost && m_pHost->CurrentModule() == 2;
     switch (nID) {
     case IDCANCEL:
     case IDC_RENDER_STOP:
@@ -220,12 +223,13 @@ BOOL tlxTimeline::UpdateCommand(UINT nID, CCmdUI* ui) {
     case ID_TIMELINE_RENDER:
         ui->Enable(m_Clips.GetCount() > 0);
         return TRUE;
+    // Marking and adding clips belong to the cutter's page; the player page shares its buttons.
     case ID_TIMELINE_START_TIME:
     case ID_TIMELINE_STOP_TIME:
-        ui->Enable(playback == 2);
+        ui->Enable(cutterShown && playback == 2);
         return TRUE;
     case ID_TIMELINE_ADD_CLIP:
-        ui->Enable(CanAddClip(playback));
+        ui->Enable(cutterShown && CanAddClip(playback));
         return TRUE;
     case IDC_PLAYER_POSITION: {
         // The marked stretch as the slider's selection, in thousandths of the medium.

@@ -9,6 +9,8 @@ BOOL dlgOptions::OnInitDialog() {
     xCmdDialog::OnInitDialog();
     for (int id : {IDC_VERIFY_AFTER_BURN, IDC_SHUTDOWN_AFTER_BURN, IDC_VOLUME_ID_LABEL, IDC_VOLUME_ID})
         ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_SHOW);
+    // A disc's volume name holds at most 32 characters.
+    SendDlgItemMessage(IDC_VOLUME_ID, EM_LIMITTEXT, 32, 0);
     xCmdComboBox* burners = SubclassCombo(IDC_BURNER);
     const std::vector<tlxOptions::BurnerItem> items = m_options.ReadBurners();
     for (const tlxOptions::BurnerItem& item : items)

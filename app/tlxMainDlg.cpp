@@ -11,9 +11,12 @@
 #include "foundation/wnd/FileDialogs.h"
 #include "resources/resource.h"
 #include "skin/iSkinManager.h"
+#include "skin/tlxSkinElement.h"
+#include "skin/tlxSkinManager.h"
 
 #include "platform/user/Accelerators.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -342,6 +345,25 @@ static void FitClearOf(HWND page, int controlId, int neighbourId, Beside where) 
 static const std::initializer_list<Zone> kPlayerButtons = {
     {110, 435, 0},  {129, 430, 0},  {119, 32813, 0}, {44, 2271, 0}, {53, 2276, 200},
     {62, 2275, 200}, {72, 2270, 0}, {81, 416, 0},    {90, 417, 0},  {100, 418, 0}};
+// The transport buttons alone, for the player page; the marking buttons (zones 81, 90, 100) are the
+// cutter's.
+static const std::initializer_list<Zone> kTransportButtons = {
+    {110, 435, 0}, {129, 430, 0}, {119, 32813, 0}, {44, 2271, 0}, {53, 2276, 200}, {62, 2275, 200}, {72, 2270, 0}};
+constexpr int kFirstMarkingZone = 81;
+
+// The button strip's window region ends before the cutter's marking buttons, so the player page
+// neither shows them nor takes clicks there (the strip keeps the picture's size, so it is not squeezed).
+void CutOffMarkingButtons(iSkinManager* skin, CWnd* strip) {
+    auto* manager = dynamic_cast<tlxSkinManager*>(skin);
+    tlxSkinElement element;
+    if (!manager || !strip || !element.Load(manager->GetSkinFolder(), "btn_player"))
+        return;
+    const tlxSkinZone marking = element.GetZoneRect(kFirstMarkingZone);
+    RECT r{};
+    strip->GetClientRect(&r);
+    if (marking.right > marking.left && marking.left > 0 && marking.left < r.right)
+        ::SetWindowRgn(strip->m_hWnd, ::CreateRectRgn(0, 0, marking.left, r.bottom), TRUE);
+}
 
 void tlxMainDlg::CreatePlayerPage() {
     tlxApp* app = TheApp();
@@ -356,8 +378,10 @@ void tlxMainDlg::CreatePlayerPage() {
             skin->PlaceControl(page, id);
         FitClearOf(page->m_hWnd, IDC_PLAYER_VIDEO, IDC_PLAYER_PANEL, Beside::Below);
         FitClearOf(page->m_hWnd, IDC_PLAYER_VIDEO, 1206, Beside::Right);
-        if (CWnd* c = page->GetDlgItem(1210))
-            AddZones(skin->BindElement(c->m_hWnd, "btn_player"), kPlayerButtons);
+        if (CWnd* c = page->GetDlgItem(1210)) {
+            AddZones(skin->BindElement(c->m_hWnd, "btn_player"), kTransportButtons);
+            CutOffMarkingButtons(skin, c);
+        }
         if (CWnd* c = page->GetDlgItem(1201))
             AddZones(skin->BindElement(c->m_hWnd, "audio_control"),
                      {{66, 2271, 500}, {127, 2270, 500}, {96, 2273, 300}, {255, 1084, 0}, {37, 2272, 300},
@@ -420,9 +444,19 @@ void tlxMainDlg::CreateCutterPage() {
                      {{37, 3095, 0}, {96, 3094, 0}, {255, 3107, 0}, {36, 32829, 0}, {225, 32830, 0},
                       {160, 32831, 0}});
     }
+    // The clips: name and number, then the marked in and out points.
+    constexpr int kTimeColumnWidth = 64;
+    int nameWidth = m_nameColumnWidth;
+    if (HWND clips = ::GetDlgItem(page->m_hWnd, 1208)) {
+        RECT client{};
+        ::GetClientRect(clips, &client);
+        nameWidth = std::max<int>(kTimeColumnWidth, client.right - client.left - 16 - 2 * kTimeColumnWidth);
+    }
     xDataList& list = BindList(page, 1208);
     if (list.m_hWnd) {
-        list.AddColumn(3151, m_nameColumnWidth, LVCFMT_LEFT, 0);
+        list.AddColumn(3151, nameWidth, LVCFMT_LEFT, 0);
+        list.AddColumn(ID_TIMELINE_START_TIME, kTimeColumnWidth, LVCFMT_LEFT, 1);
+        list.AddColumn(ID_TIMELINE_STOP_TIME, kTimeColumnWidth, LVCFMT_LEFT, 2);
         GetLayoutMemory().RestoreColumns("TimelineList", list.m_hWnd);
         if (app && app->EditModule())
             app->EditModule()->GetDisplayItems()->Attach(&list, true);

@@ -39,12 +39,18 @@ void tlxOptions::Serialize(iArchive* archive) {
         archive->SetData("OverwriteFiles", &m_bOverwriteFiles, 1);
         archive->SetData("Burner", static_cast<LPCSTR>(m_Burner), m_Burner.GetLength() + 1);
         archive->SetData("UseInternalASPI", &m_UseInternalASPI, 4);
+        archive->SetData("VerifyAfterBurn", &m_bVerifyAfterBurn, 1);
+        archive->SetData("VolumeID", static_cast<LPCSTR>(m_VolumeId), m_VolumeId.GetLength() + 1);
     } else {
         archive->GetData("UIMode", &m_UIMode, 4);
         archive->GetData("DeleteTempFiles", &m_bDeleteTempFiles, 1);
         archive->GetData("OverwriteFiles", &m_bOverwriteFiles, 1);
         archive->GetString("Burner", m_Burner);
         archive->GetData("UseInternalASPI", &m_UseInternalASPI, 4);
+        if (archive->GetDataPtr("VerifyAfterBurn"))
+            archive->GetData("VerifyAfterBurn", &m_bVerifyAfterBurn, 1);
+        if (archive->GetDataPtr("VolumeID"))
+            archive->GetString("VolumeID", m_VolumeId);
     }
 }
 
@@ -166,8 +172,27 @@ BOOL tlxOptions::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
         return toggle(m_bDeleteTempFiles, true);
     case IDC_OVERWRITE_FILES:
         return toggle(m_bOverwriteFiles, true);
+    // Of the burner group, what this system cannot do is shown disabled: there is no ASPI driver,
+    // and the program does not shut the machine down.
     case IDC_USE_INTERNAL_DRIVER:
-        return toggle(m_UseInternalASPI, true);
+    case IDC_SHUTDOWN_AFTER_BURN:
+        if (update) {
+            ui->Enable(FALSE);
+            return TRUE;
+        }
+        return FALSE;
+    case IDC_VERIFY_AFTER_BURN:
+        return toggle(m_bVerifyAfterBurn, true);
+    case IDC_VOLUME_ID:
+        if (update) {
+            ui->Enable(TRUE);
+            if (!HasFocus(ui))
+                ui->SetText(m_VolumeId);
+            return TRUE;
+        }
+        if (nCode == EN_CHANGE && HasFocus(ui))
+            ui->m_pOther->GetWindowText(m_VolumeId);
+        return FALSE;
     case IDC_BROWSE_MOVIE_DIR:
         return browse(m_MovieDir, false);
     case IDC_BROWSE_IMAGE_DIR:

@@ -81,8 +81,14 @@ std::vector<tlxTimeline::Placement> tlxTimeline::LayOutClips() {
 
 void tlxTimeline::SetTargetFor(LPCSTR file) {
     const xFilePath opened(file);
-    const xFilePath target = GetOptions().m_MovieDir.Combine(CString("Cut-") + opened.FileName);
-    const CString path = CString(target.GetPath()) + m_Profile.GetFileExtension(true);
+    const CString extension = m_Profile.GetFileExtension(true);
+    CString name = opened.FileName;
+    // A source that already has the output's extension does not get it twice (Cut-p2.mpg).
+    if (!extension.IsEmpty() && name.GetLength() > extension.GetLength() &&
+        name.Right(extension.GetLength()).CompareNoCase(extension) == 0)
+        name = name.Left(name.GetLength() - extension.GetLength());
+    const xFilePath target = GetOptions().m_MovieDir.Combine(CString("Cut-") + name);
+    const CString path = CString(target.GetPath()) + extension;
     m_Target = static_cast<LPCSTR>(path);
 }
 

@@ -116,7 +116,8 @@ public:
     // (the player's opened-medium notice marks the whole medium). False when it cannot be played.
     bool OpenFile(LPCSTR path);
     // The render target for a file opened in the cutter: "Cut-" and the file's name with its
-    // extension, in the options' movie folder, with the profile's output extension added.
+    // extension, in the options' movie folder, with the profile's output extension added (once: a
+    // name that already ends in it keeps it as it is).
     void SetTargetFor(LPCSTR file);
     // The output size of a render that is not AVI: the profile's frame size, 704 pixels wide for SVCD.
     SIZE MpegOutputSize() const;

@@ -6,6 +6,7 @@
 #include "convert/ConvertLog.h"
 #include "convert/EncoderParams.h"
 #include "convert/GraphSteps.h"
+#include "convert/OverwriteQuestion.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "foundation/DebugTrace.h"
@@ -13,7 +14,6 @@
 #include "media/xBaseFilter.h"
 #include "media/xSampleGrabber.h"
 #include "platform/maker/MakerInterfaces.h"
-#include "platform/user/MessageBox.h"
 
 #include <vector>
 
@@ -32,24 +32,6 @@ bool SubtypeIsFourCC(const GUID& subtype, const char (&fourcc)[5]) {
                        static_cast<DWORD>(static_cast<uint8_t>(fourcc[2])) << 16 |
                        static_cast<DWORD>(static_cast<uint8_t>(fourcc[3])) << 24;
     return subtype.Data1 == code;
-}
-
-// Asks once whether existing files may be overwritten; false when the user keeps them.
-bool MayOverwrite(const std::vector<CString>& existing) {
-    if (existing.empty())
-        return true;
-    CString first, last;
-    first.LoadString(5012);
-    last.LoadString(5013);
-    if (first.IsEmpty())
-        first = "The following files already exist:";
-    if (last.IsEmpty())
-        last = "Overwrite them?";
-    CString text = first + "\n\n";
-    for (const CString& path : existing)
-        text += path + "\n";
-    text += "\r\n" + last;
-    return MessageBox(nullptr, text, "Talvix", MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "convert/ConvertLog.h"
 #include "convert/DvdQuickCopy.h"
 #include "convert/LogLoadedModules.h"
+#include "convert/OverwriteQuestion.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "media/xSampleGrabber.h"
@@ -132,6 +133,12 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     }
 
     if (dvdSource.isDVDSource && (dvdSource.useQuickCopy || dvdSource.useRequantDVD) && VideoFormat == FormatDVD) {
+        // The copy writes over its destination as a conversion does: only when allowed or agreed.
+        if (!overwrite && !extra && job.destination.IsFile() &&
+            !MayOverwrite({CString(job.destination.GetPath())})) {
+            m_state = StateIdle;
+            return false;
+        }
         if (!StartDVDCopy(job)) {
             m_state = StateIdle;
             return false;

@@ -8,6 +8,7 @@
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/SyncApi.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -102,6 +103,19 @@ void DvdQuickCopy::Join() {
 std::string DvdQuickCopy::FolderOf(const std::string& path) {
     const size_t last = path.find_last_of("/\\");
     return last == std::string::npos ? std::string() : path.substr(0, last);
+}
+
+int64_t DvdQuickCopy::TitleBytes(const std::string& firstVob, int title, int pgc) {
+    const std::string folder = HostPath(FolderOf(firstVob));
+    mpdx::DvdTitleReader reader;
+    const mpdx::VtsInfo* titleSet = nullptr;
+    if (folder.empty() || reader.readIfos(folder) != 0 || !(titleSet = reader.titleSet(title)) || pgc < 0 ||
+        pgc >= static_cast<int>(titleSet->titlepgcs.size()) || reader.openTitleSet(title, true) != 0 ||
+        reader.selectPgc(pgc) != 0)
+        return 0;
+    const int64_t bytes = std::max<int64_t>(0, reader.size());
+    reader.closeFiles();
+    return bytes;
 }
 
 void DvdQuickCopy::OpenProgress(const char* text) {

@@ -67,6 +67,9 @@ public:
 
     // The folder of a path in either separator form (the part before its last separator).
     static std::string FolderOf(const std::string& path);
+    // The bytes a copy of the chain writes (the chain's cells as read); 0 when the title cannot be
+    // read. `firstVob` is a VOB file of the title's VIDEO_TS folder.
+    static int64_t TitleBytes(const std::string& firstVob, int title, int pgc);
 
 private:
     struct Worker;

@@ -4,11 +4,12 @@
 #include "platform/win32/Registry.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kMeritStep = 0x01000000;
-constexpr DWORD kFilterDataMax = 1024;
+constexpr DWORD kFilterDataMax = 1 << 20; // far beyond any real filter's
 constexpr size_t kMeritOffset = 4;
 
 uint32_t ReadLE32(const BYTE* p) {
@@ -32,14 +33,19 @@ int WriteFilterMerit(HKEY rootKey, const char* subKey, uint32_t merit) {
     HKEY key = nullptr;
     if (RegOpenKeyEx(rootKey, subKey, 0, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &key) != ERROR_SUCCESS)
         return -1;
-    BYTE data[kFilterDataMax];
-    DWORD type = 0, size = sizeof data;
+    // A decoder of many media types has a long value: its size is asked first.
+    DWORD type = 0, size = 0;
     int result = -1;
-    if (RegQueryValueEx(key, "FilterData", nullptr, &type, data, &size) == ERROR_SUCCESS && type == REG_BINARY &&
-        size >= 16 && ReadLE32(data) == 2) {
-        WriteLE32(data + kMeritOffset, merit);
-        if (RegSetValueEx(key, "FilterData", 0, REG_BINARY, data, size) == ERROR_SUCCESS)
-            result = 0;
+    std::vector<BYTE> data;
+    if (RegQueryValueEx(key, "FilterData", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_BINARY &&
+        size >= 16 && size <= kFilterDataMax) {
+        data.resize(size);
+        if (RegQueryValueEx(key, "FilterData", nullptr, &type, data.data(), &size) == ERROR_SUCCESS &&
+            type == REG_BINARY && size >= 16 && size <= data.size() && ReadLE32(data.data()) == 2) {
+            WriteLE32(data.data() + kMeritOffset, merit);
+            if (RegSetValueEx(key, "FilterData", 0, REG_BINARY, data.data(), size) == ERROR_SUCCESS)
+                result = 0;
+        }
     }
     RegCloseKey(key);
     return result;

@@ -228,6 +228,16 @@ bool tlxCompressProfile::OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHAN
         return text(true, shown);
     }
     case 1510: // the code is the slider's position, 0..100
+        if (update) {
+            // The slider shows the bit rate the profile keeps (50: the default), so it comes back as
+            // it was left; not while the user drags it.
+            const MPEGProfile* p = CurrentMPEGProfile();
+            HWND slider = SliderOf(ui);
+            if (p && p->defaultBitrate > 0 && slider && ::GetCapture() != slider) {
+                const int64_t percent = (int64_t(p->bitrate) * 100 + p->defaultBitrate / 2) / p->defaultBitrate;
+                ::SendMessage(slider, TBM_SETPOS, TRUE, LPARAM(std::clamp<int64_t>(percent - 50, 0, 100)));
+            }
+        }
         return enableOnly(true, [&] {
             // The new bit rate first, so that the disc counts are worked out for it.
             if (MPEGProfile* p = CurrentMPEGProfile())

@@ -82,6 +82,7 @@ constexpr UINT kDiscPages[] = {ID_ENC_VCD, ID_ENC_SVCD, ID_ENC_DVD};
 constexpr UINT kBitrateSliders[] = {IDC_ENC_VCD_BITRATE, IDC_ENC_SVCD_BITRATE, IDC_ENC_DVD_BITRATE};
 constexpr UINT kDiscSliders[] = {IDC_ENC_VCD_DISCS, IDC_ENC_SVCD_DISCS, IDC_ENC_DVD_DISCS};
 
+constexpr int32_t kBitrateStep = 1000; // bit/s
 constexpr int kHelpTipWidth = 210;
 constexpr int kStripWidth = 310, kStripHeight = 20;
 
@@ -200,6 +201,9 @@ void dlgCaptureFormat::RefreshBitrateSliders() {
         int32_t low = 0, high = 0;
         p.GetRange(low, high);
         SetSliderRange(slider, low, high);
+        // An arrow key moves by the unit the text shows (kbit/s), a page by a tenth of the range.
+        ::SendMessage(slider, TBM_SETLINESIZE, 0, std::min<int32_t>(kBitrateStep, std::max<int32_t>(1, high - low)));
+        ::SendMessage(slider, TBM_SETPAGESIZE, 0, std::max<int32_t>(1, (high - low) / 10));
         ::SendMessage(slider, TBM_SETPOS, TRUE, p.bitrate);
     }
 }

@@ -2,6 +2,7 @@
 #include "convert/tlxConvertTrack.h"
 
 #include "convert/ConvertLog.h"
+#include "convert/DvdQuickCopy.h"
 #include "convert/EncodingOptionsFile.h"
 #include "convert/GraphSteps.h"
 #include "convert/KeyedValue.h"
@@ -445,6 +446,12 @@ BOOL tlxConvertTrack::UpdateData(int) {
         if (profile.VideoFormat == tlxCompressProfile::FormatAVI) {
             estimatedSize = 0;
             return TRUE;
+        }
+        if (source.isDVDSource && source.useQuickCopy && profile.VideoFormat == tlxCompressProfile::FormatDVD) {
+            // A quick copy writes the title's own bytes, whatever the bit rates say.
+            const CString vob = source.vobs.GetSize() > 0 ? CString(source.vobs[0]) : CString(video.file.GetPath());
+            estimatedSize = DvdQuickCopy::TitleBytes(static_cast<LPCSTR>(vob), source.title, source.pgc);
+            return estimatedSize > 0 ? TRUE : FALSE;
         }
         const double seconds = static_cast<double>(length) / kUnits;
         const double audioRate = audio.mode == Stream::ModeCopy ? audio.bitrate : profile.GetBitrate(true);

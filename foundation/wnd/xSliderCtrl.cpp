@@ -33,20 +33,21 @@ int xSliderCtrl::PositionFromPoint(int x, int y) {
     int v = (m_bHorizontal ? x : y) - thumb / 2;
     int extent = (m_bHorizontal ? client.right : client.bottom) - thumb;
     if (extent <= 0)
-        return 0; // no room to move in
-    double span = double(high - low);
+        return low; // no room to move in
+    // Positions count from the range's minimum: the bit-rate sliders start far above 0.
+    double span = double(high) - double(low);
     if (m_bHorizontal) {
         if (v < 0)
-            return 0;
+            return low;
         if (v > extent)
             return high;
-        return int(double(v) / extent * span);
+        return low + int(double(v) / extent * span);
     }
     if (v > extent)
-        return 0;
+        return low;
     if (v < 0)
         return high;
-    return int(double(extent - v) / extent * span);
+    return low + int(double(extent - v) / extent * span);
 }
 
 void xSliderCtrl::SetThumbSize(const int* size) {
@@ -79,7 +80,8 @@ void xSliderCtrl::Render() {
     int low = 0, high = 0;
     GetRange(low, high);
     int span = high - low;
-    int pos = GetPos();
+    const int value = GetPos();
+    int pos = value - low; // along the range, from its minimum
     if (span > 0) {
         // Along x for a horizontal slider; along y, low end at the bottom, for a vertical one.
         int extent = m_bHorizontal ? client.right : client.bottom;
@@ -92,6 +94,8 @@ void xSliderCtrl::Render() {
         if (m_bSelectionRange) {
             int start = 0, end = 0;
             GetSelection(start, end);
+            start -= low;
+            end -= low;
             RECT bar = m_bHorizontal ? along(start * extent / span, end * extent / span)
                                      : along((span - end) * extent / span, (span - start) * extent / span);
             DrawBar(&dc, &bar);
@@ -105,7 +109,7 @@ void xSliderCtrl::Render() {
     dc.SetBkMode(TRANSPARENT);
     if (!m_valueFormat.IsEmpty()) {
         CString text;
-        text.Format(m_valueFormat, pos);
+        text.Format(m_valueFormat, value);
         dc.DrawText(text, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     dc.Detach();
@@ -149,10 +153,12 @@ LRESULT xSliderCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case WM_LBUTTONDOWN:
-        MoveTo(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        // The focus first: owners take a slider's position only while it has the focus, so the
+        // click itself must already count as the user's.
+        ::SetFocus(m_hWnd);
         m_bTracking = true;
         ::SetCapture(m_hWnd);
-        ::SetFocus(m_hWnd);
+        MoveTo(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         Invalidate(TRUE);
         return 0;
     case WM_MOUSEMOVE:

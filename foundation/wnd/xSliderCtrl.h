@@ -17,7 +17,7 @@ public:
     ~xSliderCtrl() override = default;
 
     virtual void OnPaint();
-    // The position for a point in client coordinates (ranges are taken to start at 0).
+    // The position for a point in client coordinates, from the range's minimum to its maximum.
     virtual int PositionFromPoint(int x, int y);
     // size[0] the marker's width (along x), size[1] its height (along y; below 1 the width stands in).
     virtual void SetThumbSize(const int* size);

@@ -31,6 +31,13 @@ struct FileDialog {
     std::vector<std::string> lookIn; // paths of the "Look in" entries
 };
 
+// The folder of the last answer, where a dialog without an initial folder opens (as the platform
+// remembers the folder last used).
+std::string& LastFolder() {
+    static std::string folder;
+    return folder;
+}
+
 bool Multi(const FileDialog& d) {
     return d.ofn->Flags & OFN_ALLOWMULTISELECT;
 }
@@ -294,6 +301,7 @@ void Accept(HWND dlg, FileDialog& d) {
         EndDialog(dlg, 0);
         return;
     }
+    LastFolder() = ParentOf(paths[0]);
     SetExtendedError(0);
     EndDialog(dlg, 1);
 }
@@ -348,6 +356,8 @@ void Init(HWND dlg, FileDialog& d) {
         folder = initial.substr(0, slash == 2 ? 3 : slash);
         initial = initial.substr(slash + 1);
     }
+    if (folder.empty() && IsFolder(LastFolder()))
+        folder = LastFolder();
     if (folder.empty()) {
         char cwd[MAX_PATH] = "";
         GetCurrentDirectory(sizeof cwd, cwd);

@@ -3,6 +3,7 @@
 // tooltip that shows an item's info tip (TVN_GETINFOTIP) or a cut-off label.
 #include "platform/comctl/ComctlInternal.h"
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -599,6 +600,28 @@ void OnKey(HWND h, TreeState& s, WPARAM vk) {
         Select(h, s, target, TVC_BYKEYBOARD);
 }
 
+// A typed character selects the next shown item whose text starts with it (ignoring case), after the
+// selected one and round to the top.
+void OnChar(HWND h, TreeState& s, WPARAM ch) {
+    if (ch < 0x20 || ch == 0x7F)
+        return;
+    std::vector<HTREEITEM> v = VisibleItems(s);
+    if (v.empty())
+        return;
+    const int at = IndexOf(v, s.selected);
+    const int count = static_cast<int>(v.size());
+    const int wanted = std::tolower(static_cast<unsigned char>(ch));
+    for (int step = 1; step <= count; ++step) {
+        HTREEITEM candidate = v[static_cast<size_t>((std::max(at, -1) + step) % count)];
+        const std::string text = TextOf(h, candidate);
+        if (!text.empty() && std::tolower(static_cast<unsigned char>(text[0])) == wanted) {
+            if (candidate != s.selected)
+                Select(h, s, candidate, TVC_BYKEYBOARD);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -689,6 +712,9 @@ LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_KEYDOWN:
         OnKey(h, s, wParam);
+        return 0;
+    case WM_CHAR:
+        OnChar(h, s, wParam);
         return 0;
     case WM_VSCROLL: {
         SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};

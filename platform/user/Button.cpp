@@ -295,6 +295,11 @@ Handled OnButtonState(HWND h, ButtonState* s, UINT msg, WPARAM wParam, LPARAM lP
 Handled OnInput(HWND h, ButtonState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
     UINT type = TypeOf(h);
     switch (msg) {
+    case WM_NCHITTEST:
+        // A group box is a frame: the mouse reaches the controls it surrounds.
+        if (type == BS_GROUPBOX)
+            return HTTRANSPARENT;
+        return std::nullopt;
     case WM_LBUTTONDBLCLK:
         if ((GetWindowLong(h, GWL_STYLE) & BS_NOTIFY) || IsRadio(type) || type == BS_OWNERDRAW) {
             NotifyParent(h, BN_DOUBLECLICKED);

@@ -400,8 +400,13 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
 
 namespace {
 // The deepest visible, enabled window under a screen point; children are searched in z-order.
-Window* DeepestAt(Window* w, POINT screen) {
+Window* DeepestAt(Window* w, POINT screen, const Window* after = nullptr) {
+    bool searching = after == nullptr;
     for (Window* c : w->children) {
+        if (!searching) {
+            searching = c == after; // the windows beneath `after` only
+            continue;
+        }
         if (!(c->style & WS_VISIBLE))
             continue;
         RECT r = ScreenRect(c);
@@ -424,6 +429,17 @@ HWND WindowFromPoint(POINT pt) {
     Window* w = DeepestAt(Desktop(), pt);
     return w == Desktop() ? nullptr : w->hwnd;
 }
+
+namespace tlx::user {
+HWND WindowBeneath(HWND transparent, POINT screen) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Window* t = Find(transparent);
+    if (!t || !t->parent)
+        return nullptr;
+    Window* w = DeepestAt(t->parent, screen, t);
+    return w == Desktop() ? nullptr : w->hwnd;
+}
+} // namespace tlx::user
 
 HWND ChildWindowFromPoint(HWND parent, POINT pt) {
     std::lock_guard<std::recursive_mutex> g(Lock());

@@ -65,7 +65,7 @@ HWND Target(POINT screen, LRESULT* hit) {
         *hit = SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
         if (*hit != HTTRANSPARENT)
             return h;
-        h = GetParent(h);
+        h = WindowBeneath(h, screen); // a sibling beneath it (a control inside a group box), or the parent
     }
     return nullptr;
 }
@@ -288,7 +288,10 @@ void InputCloseRequest(HWND top) {
 }
 
 void InputFocus(HWND top, bool gained) {
-    if (gained && IsWindowEnabled(top) && GetActiveWindow() != top)
+    // A window that never takes the activation (a drop-down list, a menu) gets the screen's focus when
+    // the pointer enters it on a desktop whose focus follows the pointer; activating it would close it.
+    if (gained && IsWindowEnabled(top) && !(GetWindowLong(top, GWL_EXSTYLE) & WS_EX_NOACTIVATE) &&
+        GetActiveWindow() != top)
         SetActiveWindow(top);
 }
 

@@ -9,9 +9,14 @@
 #include "media/DirectShowLog.h"
 #include "media/xFilterGraph.h"
 #include "resources/UiLanguage.h"
+#include "tests/platform/comctl/DialogScript.h"
+
+#include "platform/comctl/CommCtrl.h"
 
 #include "platform/win32/Registry.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -38,6 +43,12 @@ std::vector<std::string> PlaylistPaths(tlxApp& app) {
     for (int i = 0; i < app.m_Playlist.GetCount(); ++i)
         out.push_back(static_cast<tlxMedia*>(app.m_Playlist.GetItem(i))->m_File.GetPath());
     return out;
+}
+
+int PlaylistPosition(tlxApp& app, const std::string& path) {
+    const std::vector<std::string> paths = PlaylistPaths(app);
+    const auto at = std::find(paths.begin(), paths.end(), path);
+    return at == paths.end() ? -1 : int(at - paths.begin());
 }
 
 void AddPlaylist(tlxApp& app, std::initializer_list<const char*> paths) {
@@ -418,8 +429,11 @@ TEST(AppCommands, PlaylistPlaysOnOnlyInThePlayer) {
         else
             Execute(t.app, static_cast<UINT>(c.notice));
         EXPECT_STREQ(t.app.m_CurrentFile.GetPath(), c.after);
-        if (c.notice != 1 && std::string(c.after) != c.current)
+        if (std::string(c.after) != c.current) {
             EXPECT_EQ(t.app.m_Playlist.GetSelectedCount(), 1) << "the played entry is the selection";
+            const int shown = PlaylistPosition(t.app, c.after);
+            EXPECT_TRUE(shown >= 0 && t.app.m_Playlist.IsSelected(shown)) << "the highlight follows the playback";
+        }
     }
     EXPECT_EQ(tlxApp::PlaybackState(-1), 2);
 
@@ -444,6 +458,34 @@ TEST(AppCommands, PlaylistPlaysOnOnlyInThePlayer) {
     EXPECT_EQ(PlaylistPaths(t.app), (std::vector<std::string>{"C:\\a.mpg", "C:\\b.mpg", "C:\\c.mpg", "C:\\d.mpg"}));
     EXPECT_EQ(t.module.files, (std::vector<std::string>{"C:\\b.mpg", "C:\\d.mpg"}));
     DestroyWindow(parent);
+}
+
+TEST(AppCommands, FilesChosenForThePlaylistKeepTheDialogsOrder) {
+    ScratchRun run("playlist-order");
+    TestApp t;
+    ASSERT_TRUE(t.app.StartUp());
+    t.app.LogErrorMessageBoxes = 0;
+    t.app.m_Playlist.RemoveAll();
+    const std::string folder = LinuxPath(run.home().folder()) + "/clips";
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> expected; // the dialog lists names ignoring case: p1, p10, p2 ... p9
+    for (const char* name : {"p1", "p10", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9"}) {
+        std::ofstream(folder + "/" + name + ".mpg") << "data";
+        expected.push_back(WindowsPathFromLinux(folder) + "\\" + name + ".mpg");
+    }
+    constexpr int kFileList = 0x460, kFileName = 0x480;
+    tlx::test::DialogScript pick({tlx::test::Type(kFileName, WindowsPathFromLinux(folder)), tlx::test::Press(IDOK),
+                                  [](HWND dlg) {
+                                      LVITEM all{};
+                                      all.stateMask = LVIS_SELECTED;
+                                      all.state = LVIS_SELECTED;
+                                      SendMessage(GetDlgItem(dlg, kFileList), LVM_SETITEMSTATE, WPARAM(-1),
+                                                  reinterpret_cast<LPARAM>(&all));
+                                  },
+                                  tlx::test::Press(IDOK)});
+    Execute(t.app, 2253); // Ctrl+O on the player page
+    EXPECT_EQ(tlx::test::DialogScript::Done(), 4u);
+    EXPECT_EQ(PlaylistPaths(t.app), expected);
 }
 
 TEST(AppStartUp, BurningLibraryIsLoadedOnceAndFreedAtTheEnd) {

@@ -155,6 +155,10 @@ TEST_F(CutterCommands, MarkingFollowsThePlayerAndAddsClips) {
         player.position = 10 * kSecond;
         Run(cutter, ID_TIMELINE_START_TIME);
         EXPECT_EQ(Ask(cutter, ID_TIMELINE_ADD_CLIP).enabled, 1);
+        host.module = 1; // the player page shares the buttons: marking is the cutter's
+        for (UINT id : {ID_TIMELINE_START_TIME, ID_TIMELINE_STOP_TIME, ID_TIMELINE_ADD_CLIP})
+            EXPECT_EQ(Ask(cutter, id).enabled, 0) << id;
+        host.module = 2;
         Run(cutter, ID_TIMELINE_ADD_CLIP);
         Run(cutter, ID_TIMELINE_ADD_CLIP);
 
@@ -217,6 +221,14 @@ TEST_F(CutterCommands, OpeningPlaysPausedAndNamesTheTarget) {
     EXPECT_EQ(player.pauses, 1);
     EXPECT_STREQ(cutter.m_Target.GetPath(), "C:\\Movies\\Cut-holiday.avi.mpg");
     EXPECT_EQ(Ask(cutter, ID_OPEN_VIDEO).enabled, 1);
+    // A source with the output's own extension does not get it twice.
+    for (auto [opened, target] : {std::pair{"Z:\\any\\p2.mpg", "C:\\Movies\\Cut-p2.mpg"},
+                                  {"Z:\\any\\P3.MPG", "C:\\Movies\\Cut-P3.mpg"},
+                                  {"Z:\\any\\.mpg", "C:\\Movies\\Cut-.mpg.mpg"},
+                                  {"Z:\\any\\clip.mpg.avi", "C:\\Movies\\Cut-clip.mpg.avi.mpg"}}) {
+        EXPECT_TRUE(cutter.OpenFile(opened));
+        EXPECT_STREQ(cutter.m_Target.GetPath(), target) << opened;
+    }
     GetOptions().m_MovieDir = before;
 }
 

@@ -193,7 +193,7 @@ TEST(CutterModel, AviSizeAndTarget) {
         EXPECT_STREQ(cutter.m_Target.GetPath(), "C:\\Movies\\Cut-holiday.avi.mpg") << folder;
         cutter.m_Profile.VideoFormat = tlxCompressProfile::FormatAVI;
         cutter.SetTargetFor("Z:\\any where\\holiday.avi");
-        EXPECT_STREQ(cutter.m_Target.GetPath(), "C:\\Movies\\Cut-holiday.avi.avi") << folder;
+        EXPECT_STREQ(cutter.m_Target.GetPath(), "C:\\Movies\\Cut-holiday.avi") << folder << ": the extension once";
     }
     GetOptions().m_MovieDir = before;
 }

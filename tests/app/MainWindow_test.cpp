@@ -4,6 +4,7 @@
 
 #include "app/dlgLog.h"
 #include "app/tlxMainDlg.h"
+#include "app/tlxTimeline.h"
 #include "resources/UiLanguage.h"
 
 #include "platform/user/Display.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -374,4 +376,97 @@ TEST(MainWindow, AClipOpenedThroughTheOpenDialogPlaysFromThePlaylist) {
     Script script(std::move(steps));
     EXPECT_TRUE(t.app.RunMainWindow());
     EXPECT_EQ(static_cast<size_t>(script.done), count);
+}
+
+// A cutter project saved and opened again through the file dialogs of the cutter page: the clip list
+// shows the three clips of two files again, each with its number and its in and out times; the player
+// page does not offer the cutter's marking buttons.
+TEST(MainWindow, ACutterProjectReopensWithItsClipsShown) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string first = ShortClip("cut_first.mpg"), second = ShortClip("cut_second.mpg");
+    ScratchRun run("main_cutter_project");
+    TestApp t;
+    ASSERT_TRUE(StartOnPlayerPage(t));
+    auto* cutter = dynamic_cast<tlxTimeline*>(t.app.EditModule());
+    ASSERT_NE(cutter, nullptr);
+    const std::string project = LinuxPath(run.home().folder()) + "/three clips.txep";
+    const LONGLONG second100ns = 10000000;
+    auto add = [&](const std::string& file, LONGLONG in, LONGLONG out) {
+        cutter->MarkIn(in * second100ns);
+        cutter->MarkOut(out * second100ns);
+        t.app.m_CurrentFile = WindowsPathFromLinux(file).c_str();
+        cutter->AddClip(t.app.m_CurrentFile.GetPath());
+    };
+    auto rows = [](HWND w) {
+        HWND list = ::GetDlgItem(::GetDlgItem(w, ID_MODE_CUTTER), 1208);
+        std::vector<std::string> out;
+        for (int row = 0; row < int(SendMessage(list, LVM_GETITEMCOUNT, 0, 0)); ++row) {
+            std::string line;
+            for (int column = 0; column < 3; ++column) {
+                char text[128] = "";
+                LVITEM item{};
+                item.iSubItem = column;
+                item.pszText = text;
+                item.cchTextMax = sizeof text;
+                SendMessage(list, LVM_GETITEMTEXT, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+                line += std::string(column ? " | " : "") + text;
+            }
+            out.push_back(line);
+        }
+        return out;
+    };
+    const std::vector<std::string> expected = {"cut_first.mpg #1 | 00:00:00 | 00:00:01",
+                                               "cut_second.mpg #1 | 00:00:01 | 00:00:02",
+                                               "cut_first.mpg #2 | 00:00:01 | 00:00:02"};
+    std::vector<std::string> added, emptied, reopened;
+    bool markingOnPlayerPage = true;
+    std::deque<std::function<void(HWND)>> steps;
+    steps.push_back([&](HWND w) {
+        // The player page's button strip ends before the cutter's "[", "]" and "+ Add Clip" (x 340 on).
+        HWND strip = ::GetDlgItem(::GetDlgItem(w, ID_MODE_PLAYER), 1210);
+        HRGN shown = CreateRectRgn(0, 0, 0, 0);
+        markingOnPlayerPage = GetWindowRgn(strip, shown) == ERROR || PtInRegion(shown, 360, 20) ||
+                              PtInRegion(shown, 480, 20) || !PtInRegion(shown, 100, 20);
+        DeleteObject(shown);
+        Command(w, ID_MODE_CUTTER);
+        add(first, 0, 1);
+        add(second, 1, 2);
+        add(first, 1, 2);
+    });
+    steps.push_back([&](HWND w) {
+        added = rows(w);
+        PostMessage(w, WM_COMMAND, 362, 0); // save the module's settings: the cutter's project (a dialog)
+    });
+    steps.push_back([&](HWND) { // inside the save dialog
+        TypeText(project);
+        PressKey(VK_RETURN);
+    });
+    for (int i = 0; i < 3; ++i)
+        steps.push_back([](HWND) {});
+    steps.push_back([&](HWND w) {
+        cutter->GetClips().RemoveAll();
+        cutter->GetClips().NotifyAll();
+        emptied = rows(w);
+        PostMessage(w, WM_COMMAND, 361, 0); // load the module's settings: the project
+    });
+    steps.push_back([&](HWND) {
+        TypeText(project);
+        PressKey(VK_RETURN);
+    });
+    for (int i = 0; i < 3; ++i)
+        steps.push_back([](HWND) {});
+    steps.push_back([&](HWND w) {
+        reopened = rows(w);
+        Render(w, "main_cutter_reopened.png");
+        SendMessage(w, WM_CLOSE, 0, 0);
+    });
+    const size_t count = steps.size();
+    Script script(std::move(steps));
+    EXPECT_TRUE(t.app.RunMainWindow());
+    EXPECT_EQ(static_cast<size_t>(script.done), count);
+    EXPECT_FALSE(markingOnPlayerPage);
+    EXPECT_EQ(added, expected);
+    EXPECT_TRUE(emptied.empty());
+    EXPECT_EQ(reopened, expected) << "the opened project's clips are shown with their times";
+    EXPECT_TRUE(std::filesystem::exists(project));
 }

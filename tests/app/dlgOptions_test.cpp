@@ -58,7 +58,8 @@ TEST_F(OptionsDialogTest, CancelRestoresEverythingTheDialogChanged) {
                              movies = TextOf(GetDlgItem(dlg, IDC_MOVIE_DIR));
                              items = TextOf(GetDlgItem(dlg, IDC_ITEM_DIR));
                          },
-                         Press(IDC_DELETE_TEMP_FILES), Press(IDC_OVERWRITE_FILES), Press(IDC_USE_INTERNAL_DRIVER),
+                         Press(IDC_DELETE_TEMP_FILES), Press(IDC_OVERWRITE_FILES), Press(IDC_VERIFY_AFTER_BURN),
+                         TypeFocused(IDC_VOLUME_ID, "TRIP"),
                          [](HWND dlg) { SendMessage(dlg, WM_COMMAND, ID_BURNER_FIRST, 0); }, Press(IDCANCEL)});
     EXPECT_EQ(options.EditOptions(), IDCANCEL);
     EXPECT_EQ(shown, "Writer C") << "the stored burner, not the first drive";
@@ -72,6 +73,8 @@ TEST_F(OptionsDialogTest, CancelRestoresEverythingTheDialogChanged) {
     EXPECT_EQ(options.m_bDeleteTempFiles, 0);
     EXPECT_EQ(options.m_bOverwriteFiles, 0);
     EXPECT_EQ(options.m_UseInternalASPI, 0);
+    EXPECT_EQ(options.m_bVerifyAfterBurn, 0);
+    EXPECT_STREQ(options.m_VolumeId, "");
     EXPECT_EQ(options.m_UIMode, 1);
     EXPECT_STREQ(options.m_Burner, "Writer C");
 }
@@ -86,6 +89,30 @@ TEST_F(OptionsDialogTest, OkKeepsTheChangesAndAMissingStoredBurnerShowsNone) {
     EXPECT_EQ(options.m_bDeleteTempFiles, 1);
     EXPECT_STREQ(options.m_Burner, "Writer C");
     EXPECT_TRUE(std::filesystem::is_directory(temp.path() + "/out/Temp")) << "OK validates the folders";
+}
+
+// The burner group: what cannot act here is greyed; "verify after burn" answers Space and the volume
+// ID takes what is typed, both kept by OK.
+TEST_F(OptionsDialogTest, TheBurnerGroupActsWhereItCanAndIsGreyedElsewhere) {
+    std::vector<std::pair<int, bool>> enabled;
+    bool checked = false;
+    DialogScript script({[&](HWND dlg) {
+                             for (int id : {IDC_USE_INTERNAL_DRIVER, IDC_SHUTDOWN_AFTER_BURN, IDC_VERIFY_AFTER_BURN,
+                                            IDC_VOLUME_ID})
+                                 enabled.emplace_back(id, IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE);
+                             SetFocus(GetDlgItem(dlg, IDC_VERIFY_AFTER_BURN));
+                         },
+                         Key(VK_SPACE),
+                         [&](HWND dlg) { checked = IsDlgButtonChecked(dlg, IDC_VERIFY_AFTER_BURN) == BST_CHECKED; },
+                         TypeFocused(IDC_VOLUME_ID, "HOLIDAY_2026"), Press(IDOK)});
+    EXPECT_EQ(options.EditOptions(), IDOK);
+    EXPECT_EQ(enabled, (std::vector<std::pair<int, bool>>{{IDC_USE_INTERNAL_DRIVER, false},
+                                                          {IDC_SHUTDOWN_AFTER_BURN, false},
+                                                          {IDC_VERIFY_AFTER_BURN, true},
+                                                          {IDC_VOLUME_ID, true}}));
+    EXPECT_TRUE(checked) << "Space ticks the box";
+    EXPECT_EQ(options.m_bVerifyAfterBurn, 1);
+    EXPECT_STREQ(options.m_VolumeId, "HOLIDAY_2026");
 }
 
 TEST_F(OptionsDialogTest, RenderedInBothLanguages) {

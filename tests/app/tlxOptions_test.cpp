@@ -78,6 +78,8 @@ TEST_F(OptionsTest, StoredFormRoundTripsAndCopiesOnlyStoredFields) {
     o.m_UseInternalASPI = 1;
     o.m_UIMode = 2;
     o.m_Burner = "Writer C";
+    o.m_bVerifyAfterBurn = 1;
+    o.m_VolumeId = "HOLIDAY_2026";
     const std::string file = dir + "\\state.dat";
     {
         std::unique_ptr<xArchive> root(xArchive::Open(nullptr));
@@ -104,6 +106,8 @@ TEST_F(OptionsTest, StoredFormRoundTripsAndCopiesOnlyStoredFields) {
         EXPECT_EQ(a.m_UseInternalASPI, b.m_UseInternalASPI);
         EXPECT_EQ(a.m_UIMode, b.m_UIMode);
         EXPECT_STREQ(a.m_Burner, b.m_Burner);
+        EXPECT_EQ(a.m_bVerifyAfterBurn, b.m_bVerifyAfterBurn);
+        EXPECT_STREQ(a.m_VolumeId, b.m_VolumeId);
     };
     same(o, loaded);
 
@@ -238,7 +242,7 @@ TEST_F(OptionsCommandsTest, SwitchesToggleAndShowTheirState) {
         int (*value)(const tlxOptions&);
     } rows[] = {{IDC_DELETE_TEMP_FILES, [](const tlxOptions& o) { return int(o.m_bDeleteTempFiles); }},
                 {IDC_OVERWRITE_FILES, [](const tlxOptions& o) { return int(o.m_bOverwriteFiles); }},
-                {IDC_USE_INTERNAL_DRIVER, [](const tlxOptions& o) { return int(o.m_UseInternalASPI); }}};
+                {IDC_VERIFY_AFTER_BURN, [](const tlxOptions& o) { return int(o.m_bVerifyAfterBurn); }}};
     for (auto& r : rows) {
         EXPECT_EQ(r.value(m_options), 0);
         EXPECT_FALSE(Command(r.id, CN_COMMAND));

@@ -230,6 +230,42 @@ TEST_F(DecoderSelect, ChosenDecoderIsTakenByIntelligentConnection) {
     EXPECT_EQ(ConnectedDecoder(), kQuorvane);
 }
 
+// A decoder that takes many media types (as the system's own video decoder does) has a long filter
+// record; "Higher" raises it all the same and the list shows it.
+TEST_F(DecoderSelect, HigherRaisesADecoderOfManyMediaTypes) {
+    RegisterDecoders(MERIT_NORMAL, MERIT_NORMAL - 1);
+    tlx::dshow::RegisteredFilter many;
+    many.instance = tlx::com::GuidToString(CLSID_QuorvaneDecoder);
+    many.friendlyName = kQuorvane;
+    many.clsid = CLSID_QuorvaneDecoder;
+    many.merit = MERIT_NORMAL - 1;
+    tlx::dshow::RegisteredPin in{0, {{MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO}}};
+    for (uint32_t i = 0; i < 60; ++i) // other compressed pictures, each with a type of its own
+        in.types.emplace_back(MEDIATYPE_Video, GUID{0xC0000000u + i, 0, 0x10, {0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}});
+    many.pins = {in, {REG_PINFLAG_B_OUTPUT, {{MEDIATYPE_Video, MEDIASUBTYPE_RGB24}}}};
+    ASSERT_GT(tlx::dshow::EncodeFilterData(many.merit, many.pins).size(), 2048u);
+    ASSERT_EQ(tlx::dshow::WriteRegistration(CLSID_LegacyAmFilterCategory, many), S_OK);
+
+    CDecoderSelectDlg dlg;
+    ASSERT_TRUE(dlg.EnumFilters());
+    ASSERT_TRUE(dlg.SelectFilter("Quorvane"));
+    std::string meritBefore, meritAfter;
+    std::vector<std::string> linesAfter;
+    DialogScript script({[&](HWND d) { meritBefore = TextOf(GetDlgItem(d, IDC_DECODER_MERIT)); },
+                         Press(IDC_DECODER_HIGHER),
+                         [&](HWND d) {
+                             meritAfter = TextOf(GetDlgItem(d, IDC_DECODER_MERIT));
+                             linesAfter = Lines(d);
+                         },
+                         Press(IDCANCEL)});
+    dlg.DoModal();
+    EXPECT_EQ(meritBefore, "005FFFFF");
+    EXPECT_EQ(meritAfter, "015FFFFF");
+    EXPECT_EQ(linesAfter, (std::vector<std::string>{kQuorvane, kStock}));
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+    EXPECT_EQ(MeritOf(CLSID_QuorvaneDecoder), 0x015FFFFFu);
+}
+
 TEST_F(DecoderSelect, BoundsMediaTypesAndNoSelection) {
     RegisterDecoders(0x00600000, 0xFF800000);
     std::string topMerit, bottomMerit, emptyName = "x", emptyMerit = "x";

@@ -14,12 +14,14 @@
 #include "foundation/xArchive.h"
 #include "platform/mfc/CMemFile.h"
 #include "platform/comctl/CommCtrl.h"
+#include "platform/user/Display.h"
 #include "platform/user/Render.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -218,6 +220,89 @@ TEST_F(EncodingOptions, SliderRangesAndTheBitRateWindowWidenedAtOnce) {
     EXPECT_EQ(vcdBefore, std::make_pair(1150000, 1152400));
     EXPECT_EQ(vcdAfter, std::make_pair(500000, 3500000));
     EXPECT_EQ(vcdPositionAfter, 1151000);
+}
+
+// The bit-rate sliders as a user moves them on the screen: a click on the track beside the thumb, a
+// drag of the thumb and the keys each move the slider and reach the profile (VCD, SVCD and DVD).
+TEST_F(EncodingOptions, BitRateSlidersMoveByMouseAndKeys) {
+    struct Case {
+        UINT page, slider;
+        const char* item;
+        tlxCompressProfile::MPEGProfile tlxCompressProfile::*profile;
+    } cases[] = {{ID_ENC_VCD, IDC_ENC_VCD_BITRATE, "VCD", &tlxCompressProfile::vcdProfile},
+                 {ID_ENC_SVCD, IDC_ENC_SVCD_BITRATE, "SVCD", &tlxCompressProfile::svcdProfile},
+                 {ID_ENC_DVD, IDC_ENC_DVD_BITRATE, "DVD", &tlxCompressProfile::dvdProfile}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        tlxCompressProfile p;
+        p.AllowNonStandardBitrates = true;
+        HWND slider = nullptr;
+        int low = 0, high = 0, start = 0, afterClick = 0, afterDrag = 0, afterHome = 0, afterEnd = 0, afterLeft = 0;
+        int32_t profileAfterClick = 0, profileAfterDrag = 0;
+        auto screen = [&](int x, int y) {
+            POINT at{x, y};
+            ClientToScreen(slider, &at);
+            return at;
+        };
+        auto thumbCentre = [&] {
+            RECT t{};
+            SendMessage(slider, TBM_GETTHUMBRECT, 0, LPARAM(&t));
+            return POINT{(t.left + t.right) / 2, (t.top + t.bottom) / 2};
+        };
+        using tlx::user::InputMouseButton;
+        using tlx::user::MouseButton;
+        const bool ok = Run(
+            p,
+            {[&](dlgCaptureFormat& d, HWND dlg) {
+                 SelectTreeItem(dlg, c.item);
+                 slider = Control(d, c.page, c.slider);
+                 std::tie(low, high) = Range(slider);
+                 start = Position(slider);
+                 RECT channel{};
+                 SendMessage(slider, TBM_GETCHANNELRECT, 0, LPARAM(&channel));
+                 const POINT track = screen(channel.right - 2, thumbCentre().y); // right of the thumb
+                 InputMouseButton(MouseButton::Left, true, track);
+                 InputMouseButton(MouseButton::Left, false, track);
+             },
+             [&](dlgCaptureFormat& d, HWND) {
+                 afterClick = Position(slider);
+                 profileAfterClick = (d.m_profile.*c.profile).bitrate;
+                 const POINT thumb = thumbCentre();
+                 RECT channel{};
+                 SendMessage(slider, TBM_GETCHANNELRECT, 0, LPARAM(&channel));
+                 InputMouseButton(MouseButton::Left, true, screen(thumb.x, thumb.y));
+                 tlx::user::InputMouseMove(screen((channel.left * 3 + channel.right) / 4, thumb.y));
+                 InputMouseButton(MouseButton::Left, false, screen((channel.left * 3 + channel.right) / 4, thumb.y));
+             },
+             [&](dlgCaptureFormat& d, HWND) {
+                 afterDrag = Position(slider);
+                 profileAfterDrag = (d.m_profile.*c.profile).bitrate;
+                 tlx::user::InputKey(VK_HOME, true);
+                 tlx::user::InputKey(VK_HOME, false);
+             },
+             [&](dlgCaptureFormat&, HWND) {
+                 afterHome = Position(slider);
+                 tlx::user::InputKey(VK_END, true);
+                 tlx::user::InputKey(VK_END, false);
+             },
+             [&](dlgCaptureFormat&, HWND) {
+                 afterEnd = Position(slider);
+                 tlx::user::InputKey(VK_LEFT, true);
+                 tlx::user::InputKey(VK_LEFT, false);
+             },
+             [&](dlgCaptureFormat&, HWND) { afterLeft = Position(slider); }},
+            true);
+        ASSERT_TRUE(ok);
+        EXPECT_GT(afterClick, start) << "a click on the track right of the thumb moves it up a page";
+        EXPECT_EQ(profileAfterClick, afterClick);
+        EXPECT_GT(afterDrag, low);
+        EXPECT_LT(afterDrag, low + (high - low) / 2) << "the thumb dragged to a quarter of the track";
+        EXPECT_EQ(profileAfterDrag, afterDrag);
+        EXPECT_EQ(afterHome, low);
+        EXPECT_EQ(afterEnd, high);
+        EXPECT_EQ(afterLeft, high - 1000) << "an arrow moves by the 1 kbit/s the text shows";
+        EXPECT_EQ((p.*c.profile).bitrate, afterLeft) << "OK takes the position the keys left";
+    }
 }
 
 TEST_F(EncodingOptions, HelpButtonsShowTheirTexts) {

@@ -12,6 +12,7 @@
 #include "convert/tlxConvertModule.h"
 #include "mpeg/MplexDriver.h"
 #include "tests/convert/ConvertTestSupport.h"
+#include "skin/tlxZoneWnd.h"
 #include "tests/platform/comctl/DialogScript.h"
 
 #include "platform/comctl/CommCtrl.h"
@@ -255,3 +256,59 @@ TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
 }
 
 } // namespace
+
+// The "Rate" slider of the conversion page, moved with the mouse, is where it was left after the
+// program starts again (it shows the bit rate the stored profile keeps).
+TEST(ConversionPage, TheRateSliderKeepsItsPlaceAcrossARestart) {
+    ScratchRun run("conversion_rate");
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
+    tlx::dshow::RegisterClasses();
+    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    constexpr int kRateZone = 165;
+    auto rate = [](HWND w) -> tlxZoneWnd* {
+        HWND panel = ::GetDlgItem(::GetDlgItem(w, ID_MODE_CONVERT), 1286);
+        return dynamic_cast<tlxZoneWnd*>(CWnd::FromHandlePermanent(panel));
+    };
+    int moved = -1, restored = -1, bitrate = 0;
+    {
+        tlxApp app;
+        app.m_skinsFolder = BuiltSkins().c_str();
+        ASSERT_TRUE(app.StartUp());
+        PageScript script({{nullptr,
+                            [&](HWND w) {
+                                tlxZoneWnd* panel = rate(w);
+                                ASSERT_TRUE(panel && panel->FindItem(kRateZone) && panel->GetElement());
+                                const tlxSkinZone zone = panel->GetElement()->GetZoneRect(kRateZone);
+                                POINT at{zone.left + (zone.right - zone.left) * 9 / 10, (zone.top + zone.bottom) / 2};
+                                ClientToScreen(panel->m_hWnd, &at);
+                                tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, at);
+                                tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, at);
+                            }},
+                           {nullptr,
+                            [&](HWND w) {
+                                moved = rate(w)->FindItem(kRateZone)->position;
+                                auto* module = dynamic_cast<tlxConvertModule*>(app.ConvertModule());
+                                if (module && module->Profile().CurrentMPEGProfile())
+                                    bitrate = module->Profile().CurrentMPEGProfile()->bitrate;
+                                SendMessage(w, WM_CLOSE, 0, 0);
+                            }}});
+        EXPECT_TRUE(app.RunMainWindow());
+        EXPECT_EQ(script.done, 2);
+        app.ExitInstance();
+    }
+    {
+        tlxApp app;
+        app.m_skinsFolder = BuiltSkins().c_str();
+        ASSERT_TRUE(app.StartUp());
+        PageScript script({{nullptr, [&](HWND w) {
+                                restored = rate(w)->FindItem(kRateZone)->position;
+                                SendMessage(w, WM_CLOSE, 0, 0);
+                            }}});
+        EXPECT_TRUE(app.RunMainWindow());
+        app.ExitInstance();
+    }
+    EXPECT_GT(moved, 50) << "a click right of the thumb (at 50, the default rate) moves it up";
+    EXPECT_GT(bitrate, 0);
+    EXPECT_EQ(restored, moved);
+}

@@ -6,10 +6,13 @@
 #include "DvdTestSupport.h"
 
 #include "convert/DvdTitleSelection.h"
+#include "tests/platform/comctl/DialogScript.h"
+
 #include "platform/win32/DrivePaths.h"
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +94,30 @@ TEST_F(ConvertDvdTitle, ATitleIsAddedNamedAfterItsFolderAndCopiedAsItIs) {
     const auto bytes = testsupport::readBytes(copied);
     ASSERT_GT(bytes.size(), 2048u * 10);
     EXPECT_EQ(bytes[3], 0xBA) << "a program stream";
+    EXPECT_EQ(module->Tracks().GetAt(0).estimatedSize, int64_t(bytes.size())) << "the estimate is what the copy wrote";
+
+    // Copied again without "Always Overwrite Existing Files": the user is asked first; Cancel keeps
+    // the earlier output, OK replaces it.
+    GetOptions().m_bOverwriteFiles = 0;
+    std::ofstream(copied, std::ios::binary | std::ios::trunc) << "kept";
+    std::string question;
+    {
+        tlx::test::DialogScript refuse({[&](HWND box) { question = tlx::test::TextOf(GetDlgItem(box, 0xFFFF)); },
+                                        tlx::test::Press(IDCANCEL)});
+        module->Start();
+        ASSERT_TRUE(PumpUntil([&] { return !module->Running(); }, std::chrono::minutes(2)));
+        EXPECT_EQ(tlx::test::DialogScript::Done(), 2u) << "the question was asked";
+    }
+    EXPECT_NE(question.find("DVD_in_" + parent + ".mpg"), std::string::npos) << question;
+    EXPECT_TRUE(module->Results().empty());
+    EXPECT_EQ(testsupport::readBytes(copied).size(), 4u) << "Cancel keeps the earlier output";
+    {
+        tlx::test::DialogScript agree({tlx::test::Press(IDOK)});
+        ASSERT_TRUE(module->Start());
+        ASSERT_TRUE(PumpUntil([&] { return !module->Running(); }, std::chrono::minutes(2)));
+    }
+    EXPECT_EQ(module->Results().size(), 1u);
+    EXPECT_EQ(testsupport::readBytes(copied), bytes) << "OK replaces it";
 
     // The title's list stays while the title is in the list and goes with it.
     EXPECT_EQ(Lists().size(), 1u);

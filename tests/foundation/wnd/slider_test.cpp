@@ -22,22 +22,27 @@ public:
     Host() { CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400, nullptr, nullptr); }
     ~Host() override { DestroyWindow(); }
     std::vector<WPARAM> scrolls;
+    std::vector<bool> focusedAtScroll; // whether the slider had the focus when it told its parent
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == WM_HSCROLL || message == WM_VSCROLL)
+        if (message == WM_HSCROLL || message == WM_VSCROLL) {
             scrolls.push_back(message == WM_HSCROLL ? wParam : 0xFFFF);
+            focusedAtScroll.push_back(::GetFocus() == reinterpret_cast<HWND>(lParam));
+        }
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
 
-std::unique_ptr<xSliderCtrl> MakeSlider(Host& host, DWORD style, int w, int h, int max) {
+std::unique_ptr<xSliderCtrl> MakeSlider(Host& host, DWORD style, int w, int h, int max, int min = 0) {
     InitCommonControls();
     HWND bar = CreateWindowEx(0, TRACKBAR_CLASS, "", WS_CHILD | WS_VISIBLE | style, 10, 10, w, h, host.m_hWnd,
                               HMENU(ULONG_PTR(77)), nullptr, nullptr);
     auto slider = std::make_unique<xSliderCtrl>();
     slider->SubclassWindow(bar);
-    slider->SetRange(0, max);
+    // Each end on its own: the packed form holds 16 bits per end only.
+    slider->SendMessage(TBM_SETRANGEMIN, FALSE, min);
+    slider->SendMessage(TBM_SETRANGEMAX, TRUE, max);
     return slider;
 }
 
@@ -53,6 +58,9 @@ TEST(xSliderCtrl, PositionFromPoint) {
     auto tall = MakeSlider(host, TBS_VERT, 20, 104, 1000);
     auto narrow = MakeSlider(host, 0, 4, 20, 1000);
     auto flat = MakeSlider(host, TBS_VERT, 20, 3, 1000);
+    // A range far from 0, as the bit-rate sliders have.
+    auto rate = MakeSlider(host, 0, 104, 20, 1152400, 1150000);
+    auto rateTall = MakeSlider(host, TBS_VERT, 20, 104, 1152400, 1150000);
     struct Case {
         xSliderCtrl* slider;
         int x, y, pos;
@@ -60,6 +68,8 @@ TEST(xSliderCtrl, PositionFromPoint) {
         {wide.get(), 52, 5, 500},  {wide.get(), 0, 5, 0},    {wide.get(), 1, 5, 0},      {wide.get(), 102, 5, 1000},
         {wide.get(), 300, 5, 1000}, {wide.get(), 27, 5, 250}, {tall.get(), 5, 52, 500},   {tall.get(), 5, 103, 0},
         {tall.get(), 5, 0, 1000},  {tall.get(), 5, 27, 750},  {narrow.get(), 3, 5, 0},    {flat.get(), 5, 2, 0},
+        {rate.get(), 52, 5, 1151200}, {rate.get(), 0, 5, 1150000}, {rate.get(), 300, 5, 1152400},
+        {rateTall.get(), 5, 27, 1151800}, {rateTall.get(), 5, 103, 1150000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.slider->PositionFromPoint(c.x, c.y), c.pos)
@@ -79,6 +89,8 @@ TEST(xSliderCtrl, ClicksAndDragsMoveToThePointAndNotifyTheParent) {
     slider->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(90, 5)); // not tracking: nothing moves
     EXPECT_EQ(slider->GetPos(), 250);
     EXPECT_EQ(host.scrolls, (std::vector<WPARAM>{SB_LINELEFT, SB_LINELEFT}));
+    EXPECT_EQ(host.focusedAtScroll, (std::vector<bool>{true, true}))
+        << "owners take the position only from a focused slider: the first click counts too";
 
     host.scrolls.clear();
     auto tall = MakeSlider(host, TBS_VERT, 20, 104, 1000);
@@ -107,6 +119,13 @@ TEST(xSliderCtrl, BarAndMarkerLieAlongTheSlidersAxis) {
     wide->SetPos(50);
     {
         Picture p(*wide, 104, 20);
+        EXPECT_EQ(p.CountNot(kBar, RECT{0, 0, 52, 20}), 0);
+        EXPECT_EQ(p.CountNot(kBlack, RECT{52, 0, 104, 20}), 0);
+    }
+    auto rate = MakeSlider(host, 0, 104, 20, 1152400, 1150000); // drawn from the range's minimum
+    rate->SetPos(1151200);
+    {
+        Picture p(*rate, 104, 20);
         EXPECT_EQ(p.CountNot(kBar, RECT{0, 0, 52, 20}), 0);
         EXPECT_EQ(p.CountNot(kBlack, RECT{52, 0, 104, 20}), 0);
     }

@@ -98,6 +98,21 @@ TEST_F(FileDialogTest, MultipleSelectionAnswersAFolderAndNames) {
     EXPECT_EQ(ofn.nFileOffset, folder.size() + 1);
 }
 
+TEST_F(FileDialogTest, ADialogWithoutAFolderOpensWhereTheLastOneEnded) {
+    DialogScript first({Select({0}), Press(IDOK), Select({0}), Press(IDOK)}); // into "sub folder", its file
+    ofn.Flags = OFN_FILEMUSTEXIST;
+    ofn.lpstrFilter = "All files\0*.*\0";
+    ASSERT_TRUE(GetOpenFileName(&ofn));
+    EXPECT_STREQ(file, (folder + "\\sub folder\\inner.vob").c_str());
+
+    std::vector<std::string> rows;
+    DialogScript next({[&](HWND dlg) { rows = Rows(dlg); }, Press(IDCANCEL)});
+    std::memset(file, 0, sizeof file);
+    ofn.lpstrInitialDir = nullptr;
+    EXPECT_FALSE(GetOpenFileName(&ofn));
+    EXPECT_EQ(rows, (std::vector<std::string>{"inner.vob"})) << "not the working folder";
+}
+
 TEST_F(FileDialogTest, TypedNamesFoldersAndPatterns) {
     std::vector<std::string> inner, filtered;
     // A typed folder opens it; a typed pattern filters; a missing file is refused while the file must exist.

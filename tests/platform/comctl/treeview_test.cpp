@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <thread>
 
@@ -168,6 +169,27 @@ TEST_F(TreeViewTest, MouseAndKeysSelectAndExpand) {
     std::vector<Note> sel = parent.Take({TVN_SELCHANGED});
     ASSERT_FALSE(sel.empty());
     EXPECT_EQ(sel.front().item, TVC_BYKEYBOARD);
+}
+
+TEST_F(TreeViewTest, TypedInitialsSelectTheNextShownItemOfThatInitial) {
+    SetFocus(tree);
+    struct Case {
+        char typed;
+        HTREEITEM selected;
+    };
+    // Shown: Disc, Title 1, Title 2, Extras (Title 1's chapters are folded away).
+    const Case typed[] = {{'t', title1}, {'T', title2}, {'t', title1}, {'e', extras},
+                          {'d', disc},   {'x', disc},   {'c', disc}};
+    for (const Case& c : typed) {
+        const UINT vk = UINT(std::toupper(static_cast<unsigned char>(c.typed)));
+        tlx::user::InputKey(vk, true, char32_t(c.typed));
+        tlx::user::InputKey(vk, false);
+        Pump();
+        EXPECT_EQ(Selected(), c.selected) << c.typed;
+    }
+    std::vector<Note> sel = parent.Take({TVN_SELCHANGED});
+    ASSERT_FALSE(sel.empty());
+    EXPECT_EQ(sel.back().item, TVC_BYKEYBOARD);
 }
 
 TEST_F(TreeViewTest, HoveringAnItemShowsTheParentsInfoTip) {

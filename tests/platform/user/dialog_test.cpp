@@ -249,6 +249,16 @@ TEST_F(DialogTest, ClicksReachControlsAtTheirScreenPlace) {
     GetWindowRect(combo, &cr);
     int ih = static_cast<int>(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
     POINT row{cr.left + 10, cr.bottom + 1 + ih + ih / 2};
+    // On a screen whose focus follows the pointer, the list's own window is told it has the focus
+    // when the pointer moves onto it: the list stays open.
+    InputMouseMove(row);
+    HWND dropped = WindowFromPoint(row);
+    ASSERT_NE(dropped, nullptr);
+    ASSERT_NE(dropped, dlg_);
+    InputFocus(dropped, true);
+    Key(dlg_, 0);
+    EXPECT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(GetFocus(), combo);
     InputMouseButton(MouseButton::Left, true, row);
     InputMouseButton(MouseButton::Left, false, row);
     Key(dlg_, 0);

@@ -44,6 +44,28 @@ TEST(InputTest, AClickIsHitTestedActivatesAndSetsTheCursorBeforeItArrives) {
     DestroyWindow(other);
 }
 
+// A group box drawn above the controls it frames lets the mouse through to them (and to its parent
+// where it frames nothing), as a static text does.
+TEST(InputTest, ClicksPassAFrameToTheControlsBeneathIt) {
+    HWND top = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 400, 400, 200, 120, nullptr, nullptr, nullptr,
+                              nullptr);
+    // Created first, so on top of the z-order, as a dialog template lists it.
+    HWND frame = CreateWindowEx(0, "Button", "Frame", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 5, 5, 190, 110, top, nullptr,
+                                nullptr, nullptr);
+    HWND button = CreateWindowEx(0, "Button", "Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 30, 80, 24, top,
+                                 reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    ASSERT_TRUE(frame && button);
+    Pump();
+    InputMouseButton(MouseButton::Left, true, POINT{430, 440});
+    Pump();
+    EXPECT_EQ(GetCapture(), button) << "the press reached the button inside the frame";
+    EXPECT_EQ(GetFocus(), button);
+    InputMouseButton(MouseButton::Left, false, POINT{430, 440});
+    Pump();
+    EXPECT_EQ(GetCapture(), nullptr);
+    DestroyWindow(top);
+}
+
 // Records the mouse messages with their client positions.
 std::vector<std::tuple<UINT, int, int>> g_mouse;
 LRESULT CALLBACK MouseProc(HWND h, UINT msg, WPARAM w, LPARAM l) {

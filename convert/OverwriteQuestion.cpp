@@ -1,0 +1,20 @@
+#include "convert/OverwriteQuestion.h"
+
+#include "platform/user/MessageBox.h"
+
+bool MayOverwrite(const std::vector<CString>& existing) {
+    if (existing.empty())
+        return true;
+    CString first, last;
+    first.LoadString(5012);
+    last.LoadString(5013);
+    if (first.IsEmpty())
+        first = "The following files already exist:";
+    if (last.IsEmpty())
+        last = "Overwrite them?";
+    CString text = first + "\n\n";
+    for (const CString& path : existing)
+        text += path + "\n";
+    text += "\r\n" + last;
+    return MessageBox(nullptr, text, "Talvix", MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL;
+}

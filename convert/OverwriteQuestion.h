@@ -1,0 +1,10 @@
+// The one question before a conversion writes over files that exist.
+#pragma once
+
+#include "platform/mfc/CString.h"
+
+#include <vector>
+
+// Asks once, naming every file, whether the existing files may be overwritten; true when there are
+// none or the user agrees, false when the user keeps them.
+bool MayOverwrite(const std::vector<CString>& existing);
