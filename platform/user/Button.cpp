@@ -232,6 +232,10 @@ Handled OnLifecycle(HWND h, ButtonState* s, UINT msg, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(s->font);
+    case WM_NCHITTEST:
+        if (type == BS_GROUPBOX)
+            return HTTRANSPARENT; // the controls framed by the box take the clicks
+        return std::nullopt;
     case WM_SETTEXT:
     case WM_ENABLE: {
         LRESULT r = DefWindowProc(h, msg, wParam, lParam);

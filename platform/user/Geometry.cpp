@@ -400,9 +400,9 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
 
 namespace {
 // The deepest visible, enabled window under a screen point; children are searched in z-order.
-Window* DeepestAt(Window* w, POINT screen) {
+Window* DeepestAt(Window* w, POINT screen, const std::vector<HWND>& passed = {}) {
     for (Window* c : w->children) {
-        if (!(c->style & WS_VISIBLE))
+        if (!(c->style & WS_VISIBLE) || std::find(passed.begin(), passed.end(), c->hwnd) != passed.end())
             continue;
         RECT r = ScreenRect(c);
         if (!RectHas(r, screen) || !PointInWindowRegion(c, screen))
@@ -412,7 +412,7 @@ Window* DeepestAt(Window* w, POINT screen) {
         POINT o = ClientOrigin(c);
         RECT client{o.x, o.y, o.x + c->client.right - c->client.left, o.y + c->client.bottom - c->client.top};
         if (RectHas(client, screen))
-            return DeepestAt(c, screen);
+            return DeepestAt(c, screen, passed);
         return c;
     }
     return w;
@@ -422,6 +422,12 @@ Window* DeepestAt(Window* w, POINT screen) {
 HWND WindowFromPoint(POINT pt) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     Window* w = DeepestAt(Desktop(), pt);
+    return w == Desktop() ? nullptr : w->hwnd;
+}
+
+HWND WindowFromPointPassing(POINT pt, const std::vector<HWND>& passed) {
+    std::lock_guard<std::recursive_mutex> g(Lock());
+    Window* w = DeepestAt(Desktop(), pt, passed);
     return w == Desktop() ? nullptr : w->hwnd;
 }
 
