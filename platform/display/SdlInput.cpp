@@ -46,6 +46,11 @@ void SdlScreen::Collect() {
     while (SDL_PollEvent(&e)) {
         Pending p{e};
         if (e.type == SDL_SYSWMEVENT) {
+            unsigned long gone = 0;
+            if (DestroyedWindowOf(e.syswm.msg, &gone)) {
+                LoseWindow(gone);
+                continue;
+            }
             p.pointer = PointerEventOf(e.syswm.msg, &p.root);
             if (!p.pointer)
                 continue;
@@ -116,6 +121,9 @@ void SdlScreen::Pump(int timeoutMs) {
         if (pending_.empty() && timeoutMs > 0)
             SDL_WaitEventTimeout(nullptr, timeoutMs);
         Collect();
+        for (HWND top : closedByServer_)
+            actions.push_back([top] { user::InputCloseRequest(top); });
+        closedByServer_.clear();
         while (!pending_.empty() && Translate(actions)) {
         }
     }

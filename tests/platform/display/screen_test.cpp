@@ -643,6 +643,33 @@ TEST_F(Screen, CloseRequestsAndDroppedFilesReachTheWindow) {
     EXPECT_EQ(names[0].find('/'), std::string::npos);
 }
 
+// A window destroyed by the X server from outside (a window manager's kill, xdotool windowclose) is closed
+// as a click on its close box would close it; the X errors that follow never end the process, and the
+// window shows again when the program shows it.
+TEST_F(Screen, WindowDestroyedFromOutsideIsClosedAndTheProgramGoesOn) {
+    NEED_PROGRAM("xdotool");
+    NEED_PROGRAM("xwd");
+    HWND top = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 150, 110, 300, 200);
+    SetWindowText(top, "Closed from outside");
+    Settle();
+    ASSERT_EQ(test::RunProgram({"xdotool", "search", "--sync", "--name", "^Closed from outside$", "windowclose"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return FindSeen(top, WM_CLOSE) != nullptr; }, 5s));
+    // The program goes on drawing, moving and hiding the window as if nothing happened.
+    SetWindowPos(top, nullptr, 160, 120, 320, 210, SWP_NOZORDER);
+    InvalidateRect(top, nullptr, TRUE);
+    UpdateWindow(top);
+    ShowWindow(top, SW_HIDE);
+    Settle();
+    ShowWindow(top, SW_SHOWNORMAL);
+    UpdateWindow(top);
+    Settle();
+    test::Screenshot shot;
+    ASSERT_TRUE(test::TakeScreenshot(screen_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/reshown.xwd", &shot));
+    POINT centre{160, 100};
+    ClientToScreen(top, &centre);
+    EXPECT_EQ(shot.At(centre.x, centre.y), kBackgroundOnScreen) << "the window is on the screen again";
+}
+
 TEST(ScreenWithoutDisplay, StaysHeadless) {
     const char* display = std::getenv("DISPLAY");
     std::string saved = display ? display : "";
