@@ -368,8 +368,8 @@ Handled OnInput(HWND hwnd, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F4)
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (wParam == VK_F4) // Alt+F4 closes the window the focus is in, never a control inside it
+            SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
         else if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) // the keyboard's context-menu request
             SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
         else if (wParam == VK_F10)
