@@ -232,7 +232,7 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     m_deleteTempFiles = job.deleteTempFiles;
 
     if (!track.EnsureDestFolder()) {
-        convertlog::Error("Could not create directory %s", static_cast<LPCSTR>(track.GetDestFolder()));
+        convertlog::Error("Could not create directory %s", UserPathFromSystem(static_cast<LPCSTR>(track.GetDestFolder())).c_str());
         return false;
     }
     if (!extraRun) {
@@ -258,7 +258,7 @@ bool tlxConvertModule::StartJob(bool extraRun) {
         convertlog::Info("Destination file volume %s / %x, system: %s", label, serial, fsName);
     }
     if (!m_profile->Convert(job)) {
-        convertlog::Error("The conversion of %s did not start.", static_cast<LPCSTR>(job.source.GetPath()));
+        convertlog::Error("The conversion of %s did not start.", UserPathFromSystem(job.source.GetPath()).c_str());
         return false;
     }
     CString running;
