@@ -25,12 +25,14 @@
 #include "platform/dshow/filters/MediaFilters.h"
 #include "platform/maker/MakerClasses.h"
 #include "platform/mfc/CArchiveException.h"
+#include "platform/win32/Registry.h"
 #include "platform/win32/ShellPath.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -121,6 +123,7 @@ bool tlxApp::StartUp() {
 
     ReadBrandingAndLanguage();
     LogSystemLines();
+    ReportDamagedSettings();
 
     m_pConvertModule = m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule();
     m_pEditModule = CreateEditModule(m_pPlayer, this);
@@ -185,6 +188,20 @@ void tlxApp::LogSystemLines() {
     m_languageNumber = language == UiLanguage::English ? 9 : 7;
     Info("Registry Config %s, WM %d AV %d nul %d lang %d", ProductKey, m_UseWMSource, m_AudioVideoOffset,
          m_UseNullFilter, m_languageNumber);
+}
+
+// Settings files that could not be read were moved aside by the registry, which then served defaults;
+// the user learns where the old file went.
+void tlxApp::ReportDamagedSettings() {
+    for (const auto& damaged : tlx::win32::TakeDamagedRegistryFiles()) {
+        const std::string kept = damaged.keptAs.empty() ? "-" : damaged.keptAs;
+        Info("The settings file %s is damaged; it is kept as %s and the defaults are used.", damaged.file.c_str(),
+             kept.c_str());
+        char format[512] = "", text[2048] = "";
+        LoadString(nullptr, IDS_SETTINGS_DAMAGED, format, sizeof format);
+        std::snprintf(text, sizeof text, format, damaged.file.c_str(), kept.c_str());
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+    }
 }
 
 void tlxApp::LoadSkin() {
@@ -268,14 +285,30 @@ CString tlxApp::StateFilePath() const {
     return path + "\\" + m_pszExeName + ".dat";
 }
 
+namespace {
+// Copies a file to "<path>.bak", or "<path>.bak2", "<path>.bak3"... when that exists: an earlier copy is
+// never overwritten. Returns the copy's name ("" when no copy could be made).
+CString KeepCopyAside(const CString& path) {
+    for (int n = 1; n < 1000; ++n) {
+        CString kept = path + ".bak";
+        if (n > 1)
+            kept += std::to_string(n).c_str();
+        if (CopyFile(path, kept, TRUE))
+            return kept;
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    return "";
+}
+} // namespace
+
 bool tlxApp::SerializeStateFile(bool load) {
     const CString path = StateFilePath();
     tlxOptions& options = GetOptions();
     if (load)
         options.ResetDefaults();
     iArchive* archive = xArchive::Open();
-    if (load)
-        archive->Load(path);
+    const bool read = load && archive->Load(path);
     archive->SetStoring(load ? 0 : 1);
     bool ok = true;
     try {
@@ -285,11 +318,15 @@ bool tlxApp::SerializeStateFile(bool load) {
             CString version;
             archive->GetString("versionString", version);
             if (std::memcmp(static_cast<const char*>(version), kStateVersion, 6) != 0) {
-                // Another version's state is never read; it is kept beside the new one.
+                // Another version's state, or a damaged file, is never read; it is kept beside the new one.
                 if (FileExists(path)) {
-                    CopyFile(path, path + ".bak", FALSE);
-                    Info("State file of version \"%s\" kept as %s.bak", static_cast<const char*>(version),
-                         static_cast<const char*>(path));
+                    const CString kept = KeepCopyAside(path);
+                    if (read)
+                        Info("State file of version \"%s\" kept as %s", static_cast<const char*>(version),
+                             static_cast<const char*>(kept));
+                    else
+                        Info("The state file %s is damaged or unreadable; it is kept as %s",
+                             static_cast<const char*>(path), static_cast<const char*>(kept));
                 }
                 AfxThrowArchiveException(CArchiveException::badSchema);
             }

@@ -112,6 +112,7 @@ private:
     void ReleasePlayer();
     void ReadBrandingAndLanguage();
     void LogSystemLines();
+    void ReportDamagedSettings();
     void LoadSkin();
     void InstallDialogHook();
     bool OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info, bool& answered);

@@ -137,8 +137,9 @@ BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcess
 
 } // namespace
 
+// cdrdao takes no "--": a cue file whose name starts with a dash is named through its folder instead.
 std::vector<std::string> CdrdaoArguments(const std::string& device, const std::string& cueFile) {
-    return {"cdrdao", "write", "--device", device, "-n", "--", cueFile};
+    return {"cdrdao", "write", "--device", device, "-n", cueFile.starts_with('-') ? "./" + cueFile : cueFile};
 }
 
 BurnResult RunBurnJob(const BurnRequest& request, iBurnObserver& observer, iProcessRunner& runner) {

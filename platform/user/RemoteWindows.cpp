@@ -56,6 +56,29 @@ bool Alive(pid_t pid) {
     return kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// Removes the entries and sockets of processes that ended (all of them with `own`: those of this
+// process as it ends).
+void RemoveEntries(bool own) {
+    const std::string dir = Folder();
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* e = readdir(d)) {
+        int pid = 0;
+        if (sscanf(e->d_name, "%d.", &pid) != 1 || pid <= 0)
+            continue;
+        if (own ? pid == getpid() : pid != getpid() && !Alive(pid))
+            unlink((dir + "/" + e->d_name).c_str());
+    }
+    closedir(d);
+}
+
+// Windows listed for other processes: application windows and dialogs (a program's main window may be
+// one); menus, tooltips and the other system classes stay private.
+bool Listable(const Window* w) {
+    return IsTopLevel(w) && (!w->cls->system || w->cls->name == "#32770");
+}
+
 // Receives "<handle> <command>" datagrams and hands them to the window's own thread.
 void Listen(int fd) {
     char buf[64];
@@ -95,7 +118,9 @@ void StartListening() {
         return;
     }
     std::thread(Listen, fd).detach();
-    atexit([] { unlink(SocketPath(getpid()).c_str()); });
+    // What ended processes left behind goes now; what this one lists goes when it ends.
+    RemoveEntries(false);
+    atexit([] { RemoveEntries(true); });
 }
 
 bool Send(const Proxy& p, int command) {
@@ -135,9 +160,7 @@ UINT RemoteCommandMessage() {
 }
 
 void PublishWindow(const Window* w) {
-    // Application windows and dialogs (a program's main window may be one); menus, tooltips and the
-    // other system classes stay private.
-    if (!IsTopLevel(w) || (w->cls->system && w->cls->name != "#32770"))
+    if (!Listable(w))
         return;
     // Listening first: a process that finds the entry can send to the window at once.
     StartListening();
@@ -154,7 +177,7 @@ void PublishWindow(const Window* w) {
 }
 
 void UnpublishWindow(const Window* w) {
-    if (!IsTopLevel(w) || w->cls->system)
+    if (!Listable(w))
         return;
     unlink((Folder() + "/" + EntryName(getpid(), reinterpret_cast<uintptr_t>(w->hwnd))).c_str());
 }
@@ -162,6 +185,7 @@ void UnpublishWindow(const Window* w) {
 HWND FindRemoteWindow(LPCSTR className, LPCSTR windowName) {
     if ((className && IS_INTRESOURCE(className)) || (!className && !windowName))
         return nullptr;
+    RemoveEntries(false);
     std::string dir = Folder();
     DIR* d = opendir(dir.c_str());
     if (!d)
@@ -172,14 +196,10 @@ HWND FindRemoteWindow(LPCSTR className, LPCSTR windowName) {
         unsigned long handle = 0;
         char rest[8] = {};
         int fields = sscanf(e->d_name, "%d.%lx%7s", &pid, &handle, rest);
-        if (fields == 1 && pid != getpid() && !Alive(pid) && strstr(e->d_name, ".sock"))
-            unlink((dir + "/" + e->d_name).c_str()); // the socket of a process that ended
         if (fields != 2 || pid == getpid())
             continue;
-        if (!Alive(pid)) {
-            unlink((dir + "/" + e->d_name).c_str()); // left behind by a process that ended
+        if (!Alive(pid))
             continue;
-        }
         std::ifstream f(dir + "/" + e->d_name);
         std::string cls, title;
         std::getline(f, cls);

@@ -68,6 +68,13 @@ std::string FindCaseVariant(const std::string& folder, const std::string& name) 
 
 // Appends the components to root, each resolved in letter case while the folders exist.
 std::string ResolveComponents(std::string current, const std::vector<std::string>& parts) {
+    // Most paths exist as they are written: one look at the whole path then answers for every component.
+    std::string whole = current;
+    for (const std::string& part : parts)
+        whole = JoinLinux(whole, part);
+    struct stat wholeStat;
+    if (lstat(whole.c_str(), &wholeStat) == 0)
+        return whole;
     bool exists = true;
     for (const std::string& part : parts) {
         std::string exact = JoinLinux(current, part);

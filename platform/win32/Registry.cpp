@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace tlx::win32 {
 namespace {
@@ -29,6 +32,7 @@ struct RegistryState {
     std::mutex lock;
     Hive hives[2];
     long saveLimit = -1;
+    std::vector<DamagedRegistryFile> damaged; // not yet taken by the program
 };
 
 RegistryState& State() {
@@ -62,16 +66,47 @@ public:
     REGSAM access = 0;
 };
 
-// Loads a hive on first use; ERROR_SUCCESS or ERROR_REGISTRY_CORRUPT.
+// Moves a damaged file to a name of its own beside it, never over an earlier one: "<file>.damaged",
+// then "<file>.damaged-2", and so on. Returns the name used, or "" when it could not be moved.
+std::string KeepAside(const std::string& file) {
+    for (int n = 1; n < 1000; ++n) {
+        std::string kept = file + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0)
+            return kept;
+        if (errno == EEXIST)
+            continue;
+        // File systems without the no-replace rename: a hard link refuses an existing name too.
+        if (errno != EINVAL && errno != ENOSYS)
+            return "";
+        if (link(file.c_str(), kept.c_str()) == 0) {
+            unlink(file.c_str());
+            return kept;
+        }
+        if (errno != EEXIST)
+            return "";
+    }
+    return "";
+}
+
+// Loads a hive on first use. A file that cannot be parsed is moved aside and the hive starts
+// empty, so the program runs on defaults it can save again; when the file cannot be moved, the
+// hive answers ERROR_REGISTRY_CORRUPT rather than overwrite it.
 LONG LoadHive(int hive) {
     Hive& h = State().hives[hive];
     if (!h.loaded) {
         h.loaded = true;
-        std::ifstream in(HiveFile(hive), std::ios::binary);
+        const std::string file = HiveFile(hive);
+        std::ifstream in(file, std::ios::binary);
         if (in) {
             std::stringstream text;
             text << in.rdbuf();
-            h.broken = !ParseHive(text.str(), HiveName(hive), h.root);
+            in.close();
+            if (!ParseHive(text.str(), HiveName(hive), h.root)) {
+                h.root = RegNode{};
+                DamagedRegistryFile damaged{file, KeepAside(file)};
+                h.broken = damaged.keptAs.empty();
+                State().damaged.push_back(std::move(damaged));
+            }
         }
     }
     return h.broken ? ERROR_REGISTRY_CORRUPT : ERROR_SUCCESS;
@@ -274,6 +309,11 @@ void ForgetRegistry() {
     std::lock_guard<std::mutex> guard(State().lock);
     for (Hive& hive : State().hives)
         hive = Hive{};
+}
+
+std::vector<DamagedRegistryFile> TakeDamagedRegistryFiles() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return std::exchange(State().damaged, {});
 }
 
 void SetRegistrySaveLimitForTesting(long bytes) {

@@ -10,8 +10,9 @@
 // at once, atomically (a temporary file beside it, flushed, then renamed over it): a change has
 // reached the disk when the call returns, and an interrupted save leaves the old file whole. When
 // the save fails the change is undone in memory too and the call returns ERROR_CANTWRITE.
-// A file that cannot be parsed is left untouched: every call on that hive answers
-// ERROR_REGISTRY_CORRUPT until it is mended.
+// A file that cannot be parsed is moved aside to "<file>.damaged" (or "-2", "-3"... beside it, never over an
+// earlier one) and the hive starts empty; the program asks TakeDamagedRegistryFiles to tell the user.
+// Only when the file cannot be moved does every call on that hive answer ERROR_REGISTRY_CORRUPT.
 //
 // Types kept: REG_SZ, REG_DWORD and REG_BINARY as such; any other type is kept as "hex(n):" bytes.
 #pragma once
@@ -72,7 +73,17 @@ LONG RegCloseKey(HKEY hKey);
 // Changes are on disk already; answers ERROR_SUCCESS for a valid key.
 LONG RegFlushKey(HKEY hKey);
 
+#include <string>
+#include <vector>
+
 namespace tlx::win32 {
+// A settings file that could not be read, and where it was moved ("" when it could not be).
+struct DamagedRegistryFile {
+    std::string file;
+    std::string keptAs;
+};
+// The damaged files found since the last call (each is reported once).
+std::vector<DamagedRegistryFile> TakeDamagedRegistryFiles();
 // Drops the hives read so far, so that the next call reads the files again (after the folder
 // changed, or another process wrote them).
 void ForgetRegistry();

@@ -2,10 +2,12 @@
 #include "platform/win32/Kernel.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <langinfo.h>
 #include <locale.h>
+#include <string>
 
 namespace tlx::win32 {
 namespace {
@@ -57,21 +59,40 @@ bool IsCLocale(locale_t locale) {
     return name && strcmp(name, "%a %b %e %H:%M:%S %Y") == 0;
 }
 
-// The user's time locale as the environment names it now.
+// The user's time locale as the environment names it now. Making a locale reads its files, so each
+// thread keeps the one it made until the environment names another.
 class UserTimeLocale {
 public:
-    UserTimeLocale() {
-        locale_ = newlocale(LC_TIME_MASK, "", nullptr);
-        if (!locale_)
-            locale_ = newlocale(LC_TIME_MASK, "C", nullptr);
+    ~UserTimeLocale() {
+        if (locale_)
+            freelocale(locale_);
     }
-    ~UserTimeLocale() { freelocale(locale_); }
-    UserTimeLocale(const UserTimeLocale&) = delete;
-    UserTimeLocale& operator=(const UserTimeLocale&) = delete;
-    locale_t get() const { return locale_; }
+    locale_t get() {
+        const std::string name = EnvironmentName();
+        if (!locale_ || name != name_) {
+            if (locale_)
+                freelocale(locale_);
+            locale_ = newlocale(LC_TIME_MASK, "", nullptr);
+            if (!locale_)
+                locale_ = newlocale(LC_TIME_MASK, "C", nullptr);
+            name_ = name;
+        }
+        return locale_;
+    }
 
 private:
-    locale_t locale_;
+    // The variables newlocale reads for the time category, in its order.
+    static std::string EnvironmentName() {
+        std::string name;
+        for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+            const char* value = getenv(variable);
+            name += value ? value : "";
+            name += '\n';
+        }
+        return name;
+    }
+    locale_t locale_ = nullptr;
+    std::string name_;
 };
 
 std::string FormatOne(const char* spec, const struct tm& tm, locale_t locale) {
@@ -94,7 +115,7 @@ std::string StripLeadingZeros(const std::string& text) {
 }
 
 std::string Format(const char* format, const struct tm& tm) {
-    UserTimeLocale user;
+    thread_local UserTimeLocale user;
     locale_t locale = user.get();
     bool cLocale = IsCLocale(locale);
     std::string out;

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,10 @@ void WriteSetting(const char* key, const char* name, const char* value) {
 std::string ReadBytes(const std::string& windowsPath) {
     std::ifstream in(LinuxPath(windowsPath), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& windowsPath, const std::string& bytes) {
+    std::ofstream(LinuxPath(windowsPath), std::ios::binary | std::ios::trunc) << bytes;
 }
 
 std::vector<std::string> PlaylistPaths(tlxApp& app) {
@@ -225,6 +230,40 @@ TEST(AppStateFile, SavedStateComesBackAndOtherVersionsAreKeptAside) {
         EXPECT_TRUE(t.app.SerializeStateFile(true));
     }
 
+    // Damaged state files, at two starts: each is named damaged in the log and kept under a new name beside
+    // it, and every copy kept before stays as it was.
+    const auto keptCopies = [&] {
+        std::map<std::string, std::string> copies;
+        const std::filesystem::path file = LinuxPath(path);
+        for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
+            if (e.path().filename().string().starts_with(file.filename().string() + ".bak"))
+                copies[e.path().string()] = ReadBytes(WindowsPathFromLinux(e.path().string()));
+        return copies;
+    };
+    for (const std::string& damaged : {std::string("\x07garbage\xFF", 9), std::string(3, '\0')}) {
+        SCOPED_TRACE(damaged.size());
+        const auto before = keptCopies();
+        WriteBytes(path, damaged);
+        TestApp t;
+        const int entries = t.app.GetCount();
+        ASSERT_TRUE(t.app.StartUp());
+        EXPECT_TRUE(PlaylistPaths(t.app).empty());
+        auto after = keptCopies();
+        ASSERT_EQ(after.size(), before.size() + 1);
+        for (const auto& [name, bytes] : before) {
+            EXPECT_EQ(after[name], bytes) << name;
+            after.erase(name);
+        }
+        EXPECT_EQ(after.begin()->second, damaged);
+        const std::string kept = WindowsPathFromLinux(after.begin()->first);
+        bool logged = false;
+        for (int i = entries; i < t.app.GetCount(); ++i) {
+            const std::string line = static_cast<const char*>(t.app.GetItemText(i, 0));
+            logged = logged || (line.find("damaged") != std::string::npos && line.find(kept) != std::string::npos);
+        }
+        EXPECT_TRUE(logged) << kept;
+    }
+
     // A state file that cannot be written is logged.
     {
         TestApp t;
@@ -240,6 +279,49 @@ TEST(AppStateFile, SavedStateComesBackAndOtherVersionsAreKeptAside) {
         EXPECT_TRUE(logged);
         std::filesystem::remove(LinuxPath(path));
     }
+}
+
+// Damaged settings files at start-up are moved aside (never over a copy kept before), named in the log
+// and in a message, and the program runs on defaults that it saves again.
+TEST(AppStartUp, DamagedSettingsFilesAreKeptAsideAndReported) {
+    ScratchRun run("damaged_settings");
+    const std::string folder = LinuxPath(run.home().folder()) + "/registry";
+    std::filesystem::create_directories(folder);
+    setenv("TALVIX_REGISTRY_DIR", folder.c_str(), 1);
+    const std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n\"x\"=dword:zz\n";
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        for (const char* hive : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"})
+            std::ofstream(folder + "/" + hive + ".reg", std::ios::binary | std::ios::trunc)
+                << std::string(damaged).replace(damaged.find("HKEY_LOCAL_MACHINE"), 18, hive);
+        tlx::win32::ForgetRegistry();
+        MessageBoxRecorder boxes;
+        std::vector<std::string> lines;
+        {
+            TestApp t;
+            const int entries = t.app.GetCount();
+            ASSERT_TRUE(t.app.StartUp());
+            for (int i = entries; i < t.app.GetCount(); ++i)
+                lines.push_back(static_cast<const char*>(t.app.GetItemText(i, 0)));
+            EXPECT_EQ(ReadSettingInt("SOFTWARE\\Ombrix\\Talvix", "LogInfo", 1), 1) << "defaults serve";
+            ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0) << "and can be saved";
+        }
+        const std::string suffix = start == 1 ? ".damaged" : ".damaged-2";
+        for (const char* hive : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"}) {
+            const std::string file = folder + "/" + hive + ".reg", kept = file + suffix;
+            EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+            EXPECT_TRUE(std::filesystem::exists(file)) << "saved again: " << file;
+            bool logged = false, shown = false;
+            for (const std::string& line : lines)
+                logged = logged || (line.find("damaged") != std::string::npos && line.find(kept) != std::string::npos);
+            for (const std::string& text : boxes.texts())
+                shown = shown || text.find(kept) != std::string::npos;
+            EXPECT_TRUE(logged) << kept;
+            EXPECT_TRUE(shown) << kept;
+        }
+    }
+    unsetenv("TALVIX_REGISTRY_DIR");
+    tlx::win32::ForgetRegistry();
 }
 
 TEST(AppCommands, PageCommandsGoToTheModuleShown) {

@@ -40,7 +40,7 @@ TEST(GuardHelper, HoldsTheGuard) {
     CWnd main;
     std::string kind = mode;
     if (kind != "none") {
-        LPCSTR cls = kind == "class" ? static_cast<LPCSTR>(guard.GetName()) : nullptr;
+        LPCSTR cls = kind == "class" ? static_cast<LPCSTR>(guard.GetName()) : kind == "dialog" ? "#32770" : nullptr;
         LPCSTR title = kind == "class" ? "Some document - Talvix" : kTitle;
         ASSERT_TRUE(main.CreateEx(0, cls, title, WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr));
         main.ShowWindow(SW_SHOWMINIMIZED);
@@ -120,6 +120,44 @@ TEST_F(GuardTest, SecondCopyRestoresTheFirstCopysWindow) {
         EXPECT_TRUE(app.boxes.empty());
         EXPECT_TRUE(HelperSucceeded()); // the helper saw its window restored and in front
     }
+}
+
+// The entries a copy lists its windows under go when it ends; those of a killed copy go at the next
+// start.
+TEST_F(GuardTest, EndedCopiesLeaveNoWindowEntries) {
+    const std::filesystem::path entries = m_folder / ("tlx-windows-" + std::to_string(getuid()));
+    const auto entriesOf = [&](pid_t pid) {
+        int count = 0;
+        for (const auto& e : std::filesystem::directory_iterator(entries))
+            count += e.path().filename().string().starts_with(std::to_string(pid) + ".");
+        return count;
+    };
+    for (const char* mode : {"class", "dialog"}) {
+        SCOPED_TRACE(mode);
+        StartHelper(mode);
+        const pid_t helper = m_child;
+        EXPECT_GT(entriesOf(helper), 0);
+        {
+            tlx::test::QuietApp app;
+            SingleInstanceGuard second;
+            EXPECT_EQ(second.Check(IDS_GUARD_NAME, IDS_GUARD_RUNNING, kTitle), SingleInstanceGuard::kOtherActivated);
+        }
+        EXPECT_TRUE(HelperSucceeded());
+        EXPECT_EQ(entriesOf(helper), 0);
+    }
+    StartHelper("title");
+    const pid_t killed = m_child;
+    ASSERT_GT(entriesOf(killed), 0);
+    kill(m_child, SIGKILL);
+    waitpid(m_child, nullptr, 0);
+    m_child = 0;
+    StartHelper("none"); // a new copy; it lists no window, but its start clears what the killed one left
+    const pid_t next = m_child;
+    tlx::test::QuietApp app;
+    SingleInstanceGuard probe;
+    EXPECT_EQ(probe.Check(IDS_GUARD_NAME, IDS_GUARD_RUNNING, nullptr), SingleInstanceGuard::kStop);
+    EXPECT_EQ(entriesOf(killed), 0);
+    kill(next, SIGKILL);
 }
 
 TEST_F(GuardTest, WithoutAWindowToFindTheSecondCopyStopsWithTheMessage) {

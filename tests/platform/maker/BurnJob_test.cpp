@@ -152,7 +152,7 @@ TEST(BurnJob, CueImageRunsCdrdaoWithAnArgumentVector) {
                     "Wrote 40 of 40 MB (Buffers 100%  96%)."};
     Recorder recorder;
     EXPECT_EQ(maker::RunBurnJob({2, cue, {}, "/dev/sr0"}, recorder, cdrdao), maker::BurnSucceeded);
-    EXPECT_THAT(cdrdao.argv, ElementsAre("cdrdao", "write", "--device", "/dev/sr0", "-n", "--", cue));
+    EXPECT_THAT(cdrdao.argv, ElementsAre("cdrdao", "write", "--device", "/dev/sr0", "-n", cue));
     EXPECT_EQ(recorder.progressCalls, 2);
     EXPECT_EQ(recorder.lastDone, 40);
     EXPECT_EQ(recorder.lastTotal, 40);
@@ -170,6 +170,27 @@ TEST(BurnJob, CueImageRunsCdrdaoWithAnArgumentVector) {
     cancelling.cancelAfterProgress = 1;
     EXPECT_EQ(maker::RunBurnJob({2, cue, {}, "/dev/sr0"}, cancelling, cancelled), maker::BurnCancelled);
     EXPECT_EQ(cancelled.linesRead, 2);
+}
+
+// The installed cdrdao takes the arguments as they are made: it gets past its options and its cue sheet
+// to opening the drive, for odd names and a name starting with a dash.
+TEST(BurnJob, InstalledCdrdaoAcceptsTheArguments) {
+    const std::string bin = randomFile("cdrdao track.bin", 300 * 2352); // the shortest track a disc may hold
+    for (const char* name : {"plain.cue", "my disc; rm -rf x.cue", "-n.cue"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(scratch() / name, std::ios::binary)
+            << "FILE \"" << bin << "\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n";
+        // Named relative to the working folder, as a dash can only lead a relative name.
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::filesystem::current_path(scratch());
+        Recorder recorder;
+        const maker::BurnResult result = maker::RunBurnJob({maker::BurnCueImage, name, {}, "/no/such/drive"}, recorder);
+        std::filesystem::current_path(previous);
+        EXPECT_EQ(result, maker::BurnFailed);
+        ASSERT_GE(recorder.statuses.size(), 2u);
+        const std::string status = recorder.statuses[recorder.statuses.size() - 2];
+        EXPECT_THAT(status, HasSubstr("Cannot setup device /no/such/drive")) << "cdrdao refused its arguments";
+    }
 }
 
 // ---- cue/bin images on a pseudo-drive: the disc's raw sectors in the file ----

@@ -227,14 +227,46 @@ TEST_F(Registry, ClassesRootMergesUserOverMachine) {
         RegCloseKey(k);
 }
 
-TEST_F(Registry, DamagedFileIsRefusedAndKept) {
-    std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\"a\"=dword:xyz\n";
-    std::ofstream(folder.path() + "/HKEY_CURRENT_USER.reg") << damaged;
-    HKEY key;
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT);
-    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_REGISTRY_CORRUPT);
-    EXPECT_EQ(FileText("HKEY_CURRENT_USER"), damaged);
+// A damaged file is moved aside, never over a copy kept before, and the hive starts empty and can be
+// saved again; each damaged file is reported once.
+TEST_F(Registry, DamagedFileIsKeptAsideAndDefaultsServe) {
+    const std::string damaged[] = {
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\"a\"=dword:xyz\n",
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software]\n\"b\"=hex:zz\n",
+    };
+    const std::string file = folder.path() + "/HKEY_CURRENT_USER.reg";
+    const std::string kept[] = {file + ".damaged", file + ".damaged-2"};
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        tlx::win32::ForgetRegistry();
+        std::ofstream(file) << damaged[start];
+        HKEY key;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+        const auto reported = tlx::win32::TakeDamagedRegistryFiles();
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported[0].file, file);
+        EXPECT_EQ(reported[0].keptAs, kept[start]);
+        EXPECT_TRUE(tlx::win32::TakeDamagedRegistryFiles().empty()) << "reported once";
+        // Every earlier kept copy is still whole.
+        for (int i = 0; i <= start; ++i) {
+            std::ifstream in(kept[i], std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_EQ(text.str(), damaged[i]);
+        }
+        // The defaults can be saved again, and read back by the next run.
+        HKEY created = Create(HKEY_CURRENT_USER, "Software\\New");
+        const char value[] = "saved";
+        ASSERT_EQ(RegSetValueEx(created, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value),
+                  ERROR_SUCCESS);
+        RegCloseKey(created);
+        tlx::win32::ForgetRegistry();
+        HKEY reread = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, KEY_READ, &reread), ERROR_SUCCESS);
+        EXPECT_EQ(ReadString(reread, "v"), "saved");
+        RegCloseKey(reread);
+        EXPECT_TRUE(tlx::win32::TakeDamagedRegistryFiles().empty());
+    }
     // The other hive is not affected.
     RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software\\Fine"));
 }
@@ -264,8 +296,11 @@ TEST_F(Registry, ReadsHandWrittenFiles) {
     EXPECT_EQ(number, 16u);
     RegCloseKey(key);
 
-    // A key line of the other hive is refused as damage.
+    // A key line of the other hive is refused as damage: the file is kept aside.
     std::ofstream(folder.path() + "/HKEY_CURRENT_USER.reg", std::ios::binary)
         << "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n";
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    const auto damaged = tlx::win32::TakeDamagedRegistryFiles();
+    ASSERT_EQ(damaged.size(), 1u);
+    EXPECT_EQ(damaged[0].keptAs, folder.path() + "/HKEY_CURRENT_USER.reg.damaged");
 }
