@@ -137,7 +137,6 @@ void CNeroBurn::StartLibrary() {
     if (SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETCOUNT) == 0) {
         // Without a burner the list says so, and how to burn into a file that stands for a disc instead.
         const CString none = NoBurnerText();
-        Log(none);
         SendDlgItemMessage(IDC_BURN_DEVICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(none)));
         return;
     }
