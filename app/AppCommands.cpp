@@ -347,7 +347,7 @@ bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info,
         return true;
     case ID_APP_ABOUT: {
         Trace(id);
-        char windows[200] = "", program[200] = "", filter[200] = "", library[200] = "", engine[200] = "",
+        char windows[256] = "", program[200] = "", filter[200] = "", library[200] = "", engine[200] = "",
              burn[200] = "";
         GatherVersionTexts(windows, program, filter, library, engine, burn, nullptr);
         dlgAbout about(AboutVersions{windows, program, filter, library, engine, burn}, AfxGetMainWnd());

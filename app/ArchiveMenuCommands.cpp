@@ -7,6 +7,7 @@
 
 #include "platform/comctl/CommDlg.h"
 #include "platform/mfc/wnd/AfxWin.h"
+#include "platform/win32/UserPaths.h"
 
 namespace {
 enum { IDC_MENU_TITLE_TEXT = 1009, IDS_BITMAP_FILTER = 4015 };
@@ -60,7 +61,7 @@ void ArchiveMenuCommands::Execute(UINT id, int code, CCmdUI* ui) {
     case IDC_MENU_BACKGROUND:
         // Only the user's typing counts, not the text the state request put there.
         if (code == EN_CHANGE && control && GetFocus() == control) {
-            m_menu.m_background = xFilePath(WindowTextOf(control));
+            m_menu.m_background = xFilePath(SystemPathFromUser(static_cast<LPCSTR>(WindowTextOf(control))).c_str());
             if (m_menu.m_background.IsFile())
                 m_menu.Preview();
         }
@@ -134,7 +135,7 @@ void ArchiveMenuCommands::Update(UINT id, CCmdUI* ui) {
     switch (id) {
     case IDC_MENU_BACKGROUND:
         if (!typing)
-            ui->SetText(m_menu.m_background.GetPath());
+            ui->SetText(UserPathFromSystem(m_menu.m_background.GetPath()).c_str());
         break;
     case IDC_MENU_HEADER:
     case IDC_MENU_FOOTER:

@@ -22,3 +22,8 @@ BOOL dlgOptions::OnInitDialog() {
         burners->SetCurSel(-1);
     return TRUE;
 }
+
+void dlgOptions::OnOK() {
+    if (m_options.Validate())
+        xCmdDialog::OnOK();
+}

@@ -14,6 +14,8 @@ protected:
     // The burner part: the drives that can write something, the stored burner selected (none when
     // it is not present).
     BOOL OnInitDialog() override;
+    // OK closes only when every folder exists or can be made; the message names the one that cannot.
+    void OnOK() override;
 
 private:
     tlxOptions& m_options;

@@ -170,7 +170,7 @@ void tlxApp::ReadBrandingAndLanguage() {
 }
 
 void tlxApp::LogSystemLines() {
-    char windows[200] = "", program[200] = "", filter[200] = "", library[200] = "", engine[200] = "",
+    char windows[256] = "", program[200] = "", filter[200] = "", library[200] = "", engine[200] = "",
          burn[200] = "", smartCut[200] = "";
     GatherVersionTexts(windows, program, filter, library, engine, burn, smartCut);
     char user[201] = "", computer[201] = "";

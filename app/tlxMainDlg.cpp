@@ -48,6 +48,8 @@ public:
         m_bEnableChanged = TRUE;
     }
     void SetCheck(int check) override {
+        if (m_pSubMenu)
+            return; // a submenu's item is asked for its first command's state; the tick belongs to that command
         CheckMenuItem(m_menu, m_nIndex, MF_BYPOSITION | (check ? MF_CHECKED : MF_UNCHECKED));
     }
     void SetText(LPCSTR text) override {

@@ -7,6 +7,7 @@
 #include "resources/resource.h"
 
 #include "platform/user/MessageBox.h"
+#include "platform/win32/UserPaths.h"
 
 #include <cstring>
 
@@ -93,7 +94,7 @@ bool tlxOptions::Validate() {
         if (folder->EnsureFolder())
             continue;
         CString message;
-        message.Format(Text(IDS_CANNOT_CREATE_FOLDER), folder->GetPath());
+        message.Format(Text(IDS_CANNOT_CREATE_FOLDER), UserPathFromSystem(folder->GetPath()).c_str());
         MessageBox(nullptr, message, Text(IDS_SHORT_NAME), MB_OK);
         return false;
     }
@@ -110,13 +111,13 @@ BOOL tlxOptions::OnFolderEdit(xFilePath& folder, int code, CCmdUI* ui, bool move
     if (code == int(CN_UPDATE_COMMAND_UI)) {
         ui->Enable(TRUE);
         if (!HasFocus(ui) && !folder.IsEmpty())
-            ui->SetText(folder.GetPath());
+            ui->SetText(UserPathFromSystem(folder.GetPath()).c_str());
         return TRUE;
     }
     if (code == EN_CHANGE && HasFocus(ui)) {
         CString text;
         ui->m_pOther->GetWindowText(text);
-        folder.SetPath(text);
+        folder.SetPath(SystemPathFromUser(static_cast<LPCSTR>(text)).c_str());
         if (moveSubFolders)
             MoveSubFolders();
     }
@@ -161,13 +162,10 @@ BOOL tlxOptions::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     };
 
     switch (nID) {
-    case IDOK:
-        if (update) {
+    case IDOK: // the dialog validates the folders before it closes
+        if (update)
             ui->Enable(TRUE);
-            return TRUE;
-        }
-        Validate();
-        return FALSE;
+        return update ? TRUE : FALSE;
     case IDC_DELETE_TEMP_FILES:
         return toggle(m_bDeleteTempFiles, true);
     case IDC_OVERWRITE_FILES:

@@ -286,12 +286,16 @@ bool xMediaPlayer::ToggleFullScreen() {
     if (!video)
         return false; // nothing was ever shown
     if (GetStatus(1)) {
+        const bool hadKeys = ::GetFocus() == video;
         PlaceVideo();
+        if (hadKeys && m_videoParent)
+            ::SetFocus(::GetAncestor(m_videoParent, GA_ROOT));
     } else {
         ::SetParent(video, nullptr);
         ::SetWindowLong(video, GWL_STYLE, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY);
         ::SetWindowPos(video, HWND_TOPMOST, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
                        SWP_SHOWWINDOW);
+        ::SetFocus(video); // Escape and Alt+Enter come back to the picture covering the screen
     }
     FitVideo();
     return true;
@@ -302,8 +306,14 @@ void xMediaPlayer::FitVideo() {
         m_graph.SetVideoWindow(m_video.GetSafeHwnd(), nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
 }
 
-void xMediaPlayer::OnVideoMessage(UINT message) {
+void xMediaPlayer::OnVideoMessage(UINT message, WPARAM wParam) {
     switch (message) {
+    case WM_KEYDOWN: // Escape leaves full screen
+    case WM_SYSKEYDOWN: // Alt+Enter toggles it, as on the main window
+        if (GetStatus(1) && ((message == WM_KEYDOWN && wParam == VK_ESCAPE) ||
+                             (message == WM_SYSKEYDOWN && wParam == VK_RETURN)))
+            ToggleFullScreen();
+        break;
     case WM_LBUTTONDBLCLK:
         ToggleFullScreen();
         break;
@@ -331,7 +341,12 @@ LRESULT xMediaPlayer::Wnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     }
     if (message == WM_PAINT)
         ::ValidateRect(self, nullptr);
-    m_player->OnVideoMessage(message);
+    if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && m_player->GetStatus(1) &&
+        (wParam == VK_ESCAPE || wParam == VK_RETURN)) {
+        m_player->OnVideoMessage(message, wParam);
+        return 0;
+    }
+    m_player->OnVideoMessage(message, wParam);
     return CWnd::WindowProc(message, wParam, lParam);
 }
 

@@ -92,7 +92,7 @@ private:
     void NotifyAll(int code);
     void PlaceVideo();
     void FitVideo();
-    void OnVideoMessage(UINT message);
+    void OnVideoMessage(UINT message, WPARAM wParam = 0);
     // Keeps a host's background erase off the video parent lying in it.
     void ExcludeVideoFromErase(HWND host, HDC dc);
     bool ExecuteCommand(int index);

@@ -14,6 +14,8 @@
 #include "media/xBaseFilter.h"
 #include "media/xSampleGrabber.h"
 #include "platform/maker/MakerInterfaces.h"
+#include "platform/user/MessageBox.h"
+#include "platform/win32/UserPaths.h"
 
 #include <vector>
 
@@ -104,7 +106,7 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
     }
     if (!AddFilterByClass(writer, CLSID_MakerEsFileWriter, "Quorvane MPEG-Audio File") ||
         !graphsteps::SetFileName(writer.Get(), xFilePath(audioStream.Temporary()))) {
-        convertlog::Error("The audio stream file cannot be written: %s", audioFile.GetPath());
+        convertlog::Error("The audio stream file cannot be written: %s", UserPathFromSystem(audioFile.GetPath()).c_str());
         return writerFails(8);
     }
     if (streamCopy.audioMode == StreamCopyInfo::ModeCopy) {
@@ -255,7 +257,7 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
         }
         if (!AddFilterByClass(videoWriter, CLSID_MakerEsFileWriter, "Quorvane MPEG-Video File") ||
             !graphsteps::SetFileName(videoWriter.Get(), xFilePath(videoStream.Temporary()))) {
-            convertlog::Error("The video stream file cannot be written: %s", videoFile.GetPath());
+            convertlog::Error("The video stream file cannot be written: %s", UserPathFromSystem(videoFile.GetPath()).c_str());
             return fails(9);
         }
         IPin* const writerIn = graphsteps::Pin(videoWriter.Get(), PINDIR_INPUT, 0);
@@ -345,10 +347,10 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
             IPin* altAudio = nullptr;
             graphsteps::AddSourceFile(g, job.altSource, altVideo, altAudio);
             if (!altAudio) {
-                convertlog::Error("The audio file %s holds no sound that can be read.", job.altSource.GetPath());
+                convertlog::Error("The audio file %s holds no sound that can be read.", UserPathFromSystem(job.altSource.GetPath()).c_str());
                 return 1;
             }
-            convertlog::Info("Audio from %s", job.altSource.GetPath());
+            convertlog::Info("Audio from %s", UserPathFromSystem(job.altSource.GetPath()).c_str());
             audio = m_sourceAudio = altAudio;
         }
     }

@@ -15,6 +15,7 @@
 #include "platform/user/MessageBox.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/ShellPath.h"
+#include "platform/win32/UserPaths.h"
 
 #include <algorithm>
 #include <ctime>
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int64_t kUnits = 10000000;
 constexpr int64_t kTempNeed = 2097152; // bytes the temporary drive needs
+constexpr UINT kNoDiskSpaceText = 5741; // "Cannot determine the available disk space in %s ..."
+constexpr UINT kFreeSpaceOnText = 5742; // "Free space on"
 
 CString ByteSize(int64_t bytes) {
     char text[64] = "";
@@ -135,14 +138,16 @@ bool tlxConvertModule::Start() {
             d.root = root;
             const int64_t space = services.freeSpace ? services.freeSpace(root) : -1;
             if (space < 0) {
-                CString error;
-                error.Format("Cannot determine the available disk space in\n%s.\nMake sure that the directory can be "
-                             "created on its path.\n",
-                             static_cast<LPCSTR>(root));
+                CString format, error;
+                format.LoadString(kNoDiskSpaceText);
+                error.Format(format, UserPathFromSystem(static_cast<LPCSTR>(root)).c_str());
                 report += error;
             } else {
                 d.free = space;
-                convertlog::Info("%s %s: %s", "Freier Speicher auf ", static_cast<LPCSTR>(root.Left(3)),
+                CString freeOn;
+                freeOn.LoadString(kFreeSpaceOnText);
+                convertlog::Info("%s %s: %s", static_cast<LPCSTR>(freeOn),
+                                 UserPathFromSystem(static_cast<LPCSTR>(root.Left(3))).c_str(),
                                  static_cast<LPCSTR>(ByteSize(space)));
             }
             drives.push_back(d);
@@ -227,7 +232,7 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     m_deleteTempFiles = job.deleteTempFiles;
 
     if (!track.EnsureDestFolder()) {
-        convertlog::Error("Could not create directory %s", static_cast<LPCSTR>(track.GetDestFolder()));
+        convertlog::Error("Could not create directory %s", UserPathFromSystem(static_cast<LPCSTR>(track.GetDestFolder())).c_str());
         return false;
     }
     if (!extraRun) {
@@ -253,7 +258,7 @@ bool tlxConvertModule::StartJob(bool extraRun) {
         convertlog::Info("Destination file volume %s / %x, system: %s", label, serial, fsName);
     }
     if (!m_profile->Convert(job)) {
-        convertlog::Error("The conversion of %s did not start.", static_cast<LPCSTR>(job.source.GetPath()));
+        convertlog::Error("The conversion of %s did not start.", UserPathFromSystem(job.source.GetPath()).c_str());
         return false;
     }
     CString running;
@@ -606,9 +611,8 @@ bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
         return true;
     }
     case 2300: {
-        CString name = m_current ? CString(m_current->GetDisplayText(0)) : CString();
-        name.MakeUpper();
-        ui->SetText(name);
+        // Linux names are case-sensitive: the file is named as the user finds it.
+        ui->SetText(m_current ? CString(m_current->GetDisplayText(0)) : CString());
         return true;
     }
     case 2301:

@@ -6,6 +6,7 @@
 
 #include "media/xBaseFilter.h"
 #include "platform/com/Unknown.h"
+#include "platform/win32/UserPaths.h"
 
 using tlx::com::ComPtr;
 
@@ -48,7 +49,7 @@ int dsuAVICompressProfile::BuildCompressSection(const xFilePath& output, IPin* v
     // writer's connection does.
     if (!g || !writer.Create(graphsteps::kFileWriter) || !graphsteps::AddFilter(g, writer.Get(), output.GetPath()) ||
         !graphsteps::SetFileName(writer.Get(), output)) {
-        convertlog::Error("The AVI file cannot be written: %s", output.GetPath());
+        convertlog::Error("The AVI file cannot be written: %s", UserPathFromSystem(output.GetPath()).c_str());
         return 1;
     }
     if (!mux.Create(graphsteps::kAviMux) || !graphsteps::AddFilter(g, mux.Get(), "AVI mux") ||
@@ -115,7 +116,7 @@ int dsuWMVCompressProfile::BuildCompressSection(const xFilePath& output, IPin* v
     DirectShow::xBaseFilter writer;
     if (!g || !writer.Create(graphsteps::kAsfWriter) || !graphsteps::AddFilter(g, writer.Get(), "WM ASF Writer") ||
         !graphsteps::SetFileName(writer.Get(), output)) {
-        convertlog::Error("The Windows Media file cannot be written: %s", output.GetPath());
+        convertlog::Error("The Windows Media file cannot be written: %s", UserPathFromSystem(output.GetPath()).c_str());
         return 1;
     }
     if (const tlx::dshow::WindowsMediaProfile* profile = ChosenProfile()) {

@@ -25,6 +25,7 @@
 #include "platform/mfc/wnd/MessageMap.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/ShellPath.h"
+#include "platform/win32/UserPaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,7 +179,7 @@ void tlxConvertModule::Serialize(CArchive& ar) {
 // ---- adding sources ----
 
 bool tlxConvertModule::AddOneFile(const CString& path) {
-    convertlog::Info("Adding File %s", static_cast<LPCSTR>(path));
+    convertlog::Info("Adding File %s", UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
     auto probe = std::make_unique<tlxConvertTrack>();
     if (!probe->SetSource(path, nullptr, true)) {
         convertlog::ErrorRes(5109, nullptr);
@@ -249,7 +250,7 @@ void tlxConvertModule::AddDvdTitle() {
     track.source.vobs.RemoveAll();
     for (const CString& vob : vobs) {
         track.source.vobs.Add(vob);
-        convertlog::Info("Adding VOB: %s", static_cast<LPCSTR>(vob));
+        convertlog::Info("Adding VOB: %s", UserPathFromSystem(static_cast<LPCSTR>(vob)).c_str());
     }
     if (vobs.empty()) {
         convertlog::Warning("No VOB Files found!");
@@ -317,7 +318,7 @@ void tlxConvertModule::CaptureFromDV() {
         return;
     const xFilePath file(capture);
     if (!file.IsFile() || file.GetSize() == 0) {
-        convertlog::Warning("Could not find DV file: %s", static_cast<LPCSTR>(capture));
+        convertlog::Warning("Could not find DV file: %s", UserPathFromSystem(static_cast<LPCSTR>(capture)).c_str());
         return;
     }
     AddOneFile(capture);

@@ -15,6 +15,7 @@
 namespace {
 
 CNeroBurn* g_current = nullptr;
+constexpr UINT kNoBurnerText = 5740; // the drive list's entry when no burner is found
 
 // The library's log lines reach the dialog's log; their text is not read.
 int DialogBurnLog(const char*) {
@@ -87,6 +88,12 @@ void CNeroBurn::Log(const char* line) {
     ::SendMessage(edit, EM_SCROLLCARET, 0, 0);
 }
 
+CString CNeroBurn::NoBurnerText() {
+    CString text;
+    text.LoadString(kNoBurnerText);
+    return text;
+}
+
 void CNeroBurn::StartEngine() {
     m_devices = nullptr;
     CloseNero();
@@ -127,6 +134,12 @@ void CNeroBurn::StartLibrary() {
             const CString name = BurnDeviceName(*device);
             SendDlgItemMessage(IDC_BURN_DEVICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(name)));
         }
+    if (SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETCOUNT) == 0) {
+        // Without a burner the list says so, and how to burn into a file that stands for a disc instead.
+        const CString none = NoBurnerText();
+        SendDlgItemMessage(IDC_BURN_DEVICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(none)));
+        return;
+    }
     SendDlgItemMessage(IDC_BURN_DEVICE, CB_SETCURSEL, 0, 0);
 }
 
@@ -170,7 +183,16 @@ void CNeroBurn::StartNero() {
 }
 
 void CNeroBurn::UpdateBurnButton() {
-    const bool burner = SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETCOUNT) > 0 || ::GetWindowTextLength(::GetDlgItem(m_hWnd, IDC_BURN_DEVICE)) > 0;
+    // A burner is listed, or a drive (a "stdio:" file target) typed; the entry saying that none was
+    // found is neither.
+    const CString none = NoBurnerText();
+    const LRESULT items = SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETCOUNT);
+    char first[512] = "";
+    if (items == 1 && SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETLBTEXTLEN, 0) < LRESULT(sizeof first))
+        SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
+    CString device;
+    GetDlgItemText(IDC_BURN_DEVICE, device);
+    const bool burner = (items > 0 && !(items == 1 && none == first)) || (!device.IsEmpty() && device != none);
     const bool file = ::GetWindowTextLength(::GetDlgItem(m_hWnd, IDC_BURN_FILE)) > 0;
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_BURN_START), !m_burning && burner && file);
 }

@@ -47,7 +47,10 @@ private:
     void BurnWithLibrary(const CString& path);
     void BurnCD(const CString& path);
     void OnAbort();
+    // Start is enabled with a drive (or a "stdio:" file target) and an image.
     void UpdateBurnButton();
+    // The drive list's only entry when no burner is found: it says how to burn into a file instead.
+    static CString NoBurnerText();
     // Marks the start and end of a burn: the controls that would change it are disabled.
     void SetBurning(bool burning);
 

@@ -1,5 +1,6 @@
 #include "foundation/ModuleList.h"
 
+#include "platform/win32/UserPaths.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Modules.h"
 #include "platform/win32/SyncApi.h"
@@ -92,10 +93,8 @@ bool ListProcessModules(DWORD processId, CStringList& out, int details) {
             char name[MAX_PATH + 1] = "";
             if (!fileName(process, modules[i], name, MAX_PATH))
                 continue;
-            CString text = name;
-            text.MakeUpper();
-            // The detail line is read from the name as the system gives it: the upper-case form
-            // names the same file only through a case-blind search of every folder on its path.
+            // Linux file names are case-sensitive: a module is named as the user finds it on disk.
+            CString text = UserPathFromSystem(name).c_str();
             if (details == 1) {
                 CString line;
                 ModuleLine(name, line);

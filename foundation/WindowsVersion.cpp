@@ -1,10 +1,12 @@
 #include "foundation/WindowsVersion.h"
+#include "platform/win32/SystemVersion.h"
 
 #include "foundation/DebugTrace.h"
 #include "foundation/Settings.h"
 
 #include "platform/mfc/CString.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -130,8 +132,8 @@ bool GetWindowsVersionInfo(OSVERSIONINFOEX* info, char* text, int* major, int* m
         *major = static_cast<int>(info->dwMajorVersion);
     if (minor)
         *minor = static_cast<int>(info->dwMinorVersion);
-    if (!WindowsVersionText(*info, extended, text, 256))
-        return false;
+    // The record describes this system by numbers; people read its own name (distribution and kernel).
+    std::snprintf(text, 256, "%s", SystemVersionText().c_str());
     DbgWrite(DBG_TRACE, 0, "Windows Version: %s", text);
     return true;
 }

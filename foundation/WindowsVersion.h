@@ -4,8 +4,8 @@
 #include "platform/win32/Version.h"
 
 // Fills the version record (the extended one, else the basic one; false when both fail), the
-// major and minor version and the display text (at least 256 bytes), e.g.
-// "Microsoft Windows XP Professional Service Pack 2 5.1 (Service Pack 2)"; traces
+// major and minor version and the display text (at least 256 bytes): this system's name, e.g.
+// "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64"; traces
 // "Windows Version: %s".
 bool GetWindowsVersionInfo(OSVERSIONINFOEX* info, char* text, int* major, int* minor);
 // GetWindowsVersionInfo with a program-wide record.

@@ -5,6 +5,7 @@
 #include "platform/comctl/DialogFrame.h"
 #include "platform/comctl/ShellFileInfo.h"
 #include "platform/user/MessageBox.h"
+#include "platform/win32/UserPaths.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/ShellPath.h"
 
@@ -70,10 +71,16 @@ bool Absolute(const std::string& name) {
     return (name.size() >= 2 && name[1] == ':') || (!name.empty() && (name[0] == '\\' || name[0] == '/'));
 }
 
+// A typed name: a Linux path ("/...", "~/...") as it stands, otherwise relative to the folder shown.
 std::string Resolve(const FileDialog& d, const std::string& name) {
     if (name.size() >= 2 && name[1] == ':')
         return name;
-    if (!name.empty() && (name[0] == '\\' || name[0] == '/'))
+    if (!name.empty() && (name[0] == '/' || name[0] == '~')) {
+        std::string path = SystemPathFromUser(name);
+        if (!path.empty())
+            return path;
+    }
+    if (!name.empty() && name[0] == '\\')
         return d.folder.substr(0, 2) + name;
     return JoinPath(d.folder, name);
 }
@@ -96,7 +103,7 @@ void FillLookIn(HWND dlg, FileDialog& d) {
         chain.insert(chain.begin(), p);
     LRESULT current = 0;
     for (const std::string& p : chain)
-        current = add(p, p);
+        current = add(UserPathFromSystem(p), p);
     SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(current), 0);
 }
 
@@ -276,7 +283,7 @@ void Accept(HWND dlg, FileDialog& d) {
         std::string path = Resolve(d, name);
         bool exists = GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES;
         bool mustExist = (d.ofn->Flags & OFN_FILEMUSTEXIST) || (!d.save && !(d.ofn->Flags & OFN_CREATEPROMPT));
-        std::string shown = Absolute(name) ? name : name;
+        std::string shown = UserPathFromSystem(path);
         if (!exists && !IsFolder(ParentOf(path).empty() ? path : ParentOf(path))) {
             std::string msg = shown + Say("\nThe folder does not exist.\nPlease check the path.",
                                           "\nDer Ordner existiert nicht.\nBitte überprüfen Sie den Pfad.");

@@ -164,6 +164,10 @@ LRESULT OnKey(HWND h, State& s, WPARAM vk) {
                 SelectFor(h, s, focus, Shift(), false, false);
         }
         return 0;
+    case 'A': // Ctrl+A selects every row of a list that takes several
+        if (Control() && !Shift() && !Single(h))
+            SelectRange(h, s, 0, count - 1);
+        return 0;
     case VK_RETURN: {
         POINT none{0, 0};
         NMHDR nm{};

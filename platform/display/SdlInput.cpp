@@ -46,6 +46,11 @@ void SdlScreen::Collect() {
     while (SDL_PollEvent(&e)) {
         Pending p{e};
         if (e.type == SDL_SYSWMEVENT) {
+            unsigned long gone = 0;
+            if (DestroyedWindowOf(e.syswm.msg, &gone)) {
+                LoseWindow(gone);
+                continue;
+            }
             p.pointer = PointerEventOf(e.syswm.msg, &p.root);
             if (!p.pointer)
                 continue;
@@ -116,6 +121,9 @@ void SdlScreen::Pump(int timeoutMs) {
         if (pending_.empty() && timeoutMs > 0)
             SDL_WaitEventTimeout(nullptr, timeoutMs);
         Collect();
+        for (HWND top : closedByServer_)
+            actions.push_back([top] { user::InputCloseRequest(top); });
+        closedByServer_.clear();
         while (!pending_.empty() && Translate(actions)) {
         }
     }
@@ -146,13 +154,22 @@ bool SdlScreen::Translate(std::vector<Action>& out) {
         MoveTo(pt, out);
         return false;
     }
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
         // Moves are merged, as the platform's queue merges them, and end the batch: a program that moves
         // its window as the pointer moves must see each move before the next is placed on the window.
-        if (rootEvents_ || (!pending_.empty() && pending_.front().event.type == SDL_MOUSEMOTION))
+        if (!pending_.empty() && pending_.front().event.type == SDL_MOUSEMOTION)
             break;
-        MoveTo(ToScreen(e.motion.windowID, e.motion.x, e.motion.y), out);
+        // With a button held X11's own events place the pointer (a dragged window moves under it); a
+        // pointer that only hovers reaches X11's events of a window just once, as it enters, so SDL's
+        // moves carry it over menus and the like.
+        if (rootEvents_ && e.motion.state != 0)
+            break;
+        POINT pt = ToScreen(e.motion.windowID, e.motion.x, e.motion.y);
+        if (rootEvents_ && pt.x == pointer_.x && pt.y == pointer_.y)
+            break;
+        MoveTo(pt, out);
         return false;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         if (!rootEvents_)

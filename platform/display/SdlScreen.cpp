@@ -83,8 +83,10 @@ SDL_Cursor* PictureCursor(HCURSOR cursor) {
 SdlScreen::SdlScreen() : thread_(std::this_thread::get_id()) {
     const char* driver = SDL_GetCurrentVideoDriver();
     rootEvents_ = driver && std::strcmp(driver, "x11") == 0;
-    if (rootEvents_)
+    if (rootEvents_) {
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        KeepGoingOnXErrors();
+    }
 }
 
 SdlScreen::~SdlScreen() {
@@ -142,6 +144,20 @@ void SdlScreen::Close(Surface& s) {
     s.texture = nullptr;
     s.renderer = nullptr;
     s.window = nullptr;
+    s.xid = 0;
+}
+
+// Someone else destroyed a window's X window: the SDL window goes (its frame stays) and the program is
+// asked to close the window, as a click on its close box would.
+void SdlScreen::LoseWindow(unsigned long xid) {
+    for (auto& [h, s] : surfaces_) {
+        if (!xid || s.xid != xid || !s.window)
+            continue;
+        Close(s);
+        s.lost = true;
+        s.shown = false;
+        closedByServer_.push_back(h);
+    }
 }
 
 void SdlScreen::CreateSurface(HWND top, const RECT& rect) {
@@ -183,6 +199,12 @@ void SdlScreen::DestroySurface(HWND top) {
 void SdlScreen::ShowSurface(HWND top, bool show) {
     OnScreenThread([this, top, show] {
         Surface* s = Find(top);
+        if (s && !s->window && s->lost && show) {
+            s->lost = false;
+            s->shown = true;
+            Open(top, *s, !s->shape.empty());
+            return;
+        }
         if (!s || !s->window || s->shown == show)
             return;
         s->shown = show;

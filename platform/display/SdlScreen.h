@@ -30,6 +30,10 @@ struct RootPointer {
 // The X11 window of an SDL window (0 elsewhere), and the pointer event an X11 message carries.
 unsigned long X11WindowOf(SDL_Window* window);
 bool PointerEventOf(const SDL_SysWMmsg* msg, RootPointer* out);
+// X11's errors are noted on standard error and never end the process.
+void KeepGoingOnXErrors();
+// The X11 window a message says was destroyed.
+bool DestroyedWindowOf(const SDL_SysWMmsg* msg, unsigned long* window);
 
 class SdlScreen final : public user::DisplayDriver {
 public:
@@ -67,6 +71,7 @@ private:
         SDL_Rect changed{};    // part of the frame not yet on the screen
         bool resized = false;  // the frame changed size since the texture was made
         unsigned long xid = 0; // the X11 window
+        bool lost = false;     // the X server destroyed the window: made again when next shown
     };
     using Action = std::function<void()>;
     // An event taken from SDL, with the pointer event of an X11 message read while it is valid.
@@ -89,6 +94,7 @@ private:
     POINT ToScreen(Uint32 windowId, int x, int y);
     POINT RootToScreen(const RootPointer& root);
     void Collect();
+    void LoseWindow(unsigned long xid);
     POINT PointerOnScreen(Uint32 windowId);
     void MoveTo(POINT pt, std::vector<Action>& out);
     void Button(int sdlButton, bool down, POINT pt, std::vector<Action>& out);
@@ -106,6 +112,7 @@ private:
     std::map<Uint32, HWND> byId_;
     std::deque<Pending> pending_;
     std::vector<Action> deferred_;  // asked by other threads, for the interface thread
+    std::vector<HWND> closedByServer_; // windows whose X window was destroyed from outside
     POINT pointer_{-32768, -32768}; // where the last move put the pointer
     bool rootEvents_ = false;       // pointer positions come from X11's own events
     std::map<HCURSOR, SDL_Cursor*> cursors_;

@@ -4,6 +4,8 @@
 
 #include <SDL_syswm.h>
 
+#include <cstdio>
+
 namespace tlx::display {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -14,6 +16,29 @@ unsigned long X11WindowOf(SDL_Window* window) {
     if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
         return info.info.x11.window;
     return 0;
+}
+
+namespace {
+// Xlib's default answer to an error ends the process. A request on a window someone else destroyed (a
+// window manager's kill) is only a request that did nothing: it is noted and the program goes on.
+int NoteXError(::Display* display, XErrorEvent* e) {
+    char text[160] = "";
+    XGetErrorText(display, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error ignored: %s (request %d.%d, resource 0x%lx)\n", text, e->request_code,
+                 e->minor_code, e->resourceid);
+    return 0;
+}
+} // namespace
+
+void KeepGoingOnXErrors() {
+    XSetErrorHandler(NoteXError);
+}
+
+bool DestroyedWindowOf(const SDL_SysWMmsg* msg, unsigned long* window) {
+    if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != DestroyNotify)
+        return false;
+    *window = msg->msg.x11.event.xdestroywindow.window;
+    return true;
 }
 
 bool PointerEventOf(const SDL_SysWMmsg* msg, RootPointer* out) {
@@ -42,6 +67,10 @@ unsigned long X11WindowOf(SDL_Window*) {
     return 0;
 }
 bool PointerEventOf(const SDL_SysWMmsg*, RootPointer*) {
+    return false;
+}
+void KeepGoingOnXErrors() {}
+bool DestroyedWindowOf(const SDL_SysWMmsg*, unsigned long*) {
     return false;
 }
 

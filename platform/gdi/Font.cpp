@@ -166,7 +166,8 @@ const Glyph& GetGlyph(FontFace& f, char32_t ch) {
         return it->second;
     Glyph& g = f.glyphs[ch];
     FT_Face face = f.face;
-    FT_UInt index = FT_Get_Char_Index(face, ch);
+    // A control character (a tab left in a text, a stray byte) takes a blank's place, never a missing-glyph box.
+    FT_UInt index = FT_Get_Char_Index(face, ch < 0x20 || ch == 0x7F ? U' ' : ch);
     FT_Int32 flags = f.antialias ? FT_LOAD_TARGET_NORMAL : (FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
     if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | flags) != 0)
         return g;

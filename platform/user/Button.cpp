@@ -232,6 +232,10 @@ Handled OnLifecycle(HWND h, ButtonState* s, UINT msg, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(s->font);
+    case WM_NCHITTEST:
+        if (type == BS_GROUPBOX)
+            return HTTRANSPARENT; // the controls framed by the box take the clicks
+        return std::nullopt;
     case WM_SETTEXT:
     case WM_ENABLE: {
         LRESULT r = DefWindowProc(h, msg, wParam, lParam);
@@ -295,11 +299,6 @@ Handled OnButtonState(HWND h, ButtonState* s, UINT msg, WPARAM wParam, LPARAM lP
 Handled OnInput(HWND h, ButtonState* s, UINT msg, WPARAM wParam, LPARAM lParam) {
     UINT type = TypeOf(h);
     switch (msg) {
-    case WM_NCHITTEST:
-        // A group box is a frame: the mouse reaches the controls it surrounds.
-        if (type == BS_GROUPBOX)
-            return HTTRANSPARENT;
-        return std::nullopt;
     case WM_LBUTTONDBLCLK:
         if ((GetWindowLong(h, GWL_STYLE) & BS_NOTIFY) || IsRadio(type) || type == BS_OWNERDRAW) {
             NotifyParent(h, BN_DOUBLECLICKED);

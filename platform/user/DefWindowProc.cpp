@@ -16,6 +16,8 @@ HDC WindowAreaDC(Window* w, bool client);
 
 namespace {
 
+constexpr int kCloseBoxWidth = 18; // the caption's right end that closes a window with a system menu
+
 RECT ScreenWindowRect(const Window* w) {
     POINT o = WindowOrigin(w);
     return RECT{o.x, o.y, o.x + (w->rect.right - w->rect.left), o.y + (w->rect.bottom - w->rect.top)};
@@ -46,7 +48,7 @@ LRESULT HitTest(Window* w, POINT screen) {
     int captionTop = wr.top + (in.left - ((w->exStyle & WS_EX_CLIENTEDGE) ? 2 : 0));
     if ((w->style & WS_CAPTION) == WS_CAPTION && screen.y >= captionTop &&
         screen.y < captionTop + GetSystemMetrics(SM_CYCAPTION)) {
-        if ((w->style & WS_SYSMENU) && screen.x >= wr.right - in.right - 18)
+        if ((w->style & WS_SYSMENU) && screen.x >= wr.right - in.right - kCloseBoxWidth)
             return HTCLOSE;
         return HTCAPTION;
     }
@@ -129,6 +131,14 @@ void PaintFrame(HWND hwnd) {
         SetTextColor(hdc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
         RECT text = cap;
         text.left += 4;
+        if (w->style & WS_SYSMENU) {
+            // The close box, where the hit test answers HTCLOSE.
+            int size = std::min<int>(kCloseBoxWidth - 2, h - 5);
+            RECT box{cap.right - 2 - size, cap.top + (h - 1 - size) / 2, cap.right - 2, 0};
+            box.bottom = box.top + size;
+            DrawFrameControl(hdc, &box, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+            text.right = box.left - 2;
+        }
         DrawText(hdc, w->text.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         SelectObject(hdc, old);
         DeleteObject(font);
@@ -368,8 +378,8 @@ Handled OnInput(HWND hwnd, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F4)
-            SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (wParam == VK_F4) // Alt+F4 closes the window the focus is in, never a control inside it
+            SendMessage(GetAncestor(hwnd, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
         else if (wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) // the keyboard's context-menu request
             SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), -1);
         else if (wParam == VK_F10)

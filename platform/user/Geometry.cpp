@@ -400,14 +400,9 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
 
 namespace {
 // The deepest visible, enabled window under a screen point; children are searched in z-order.
-Window* DeepestAt(Window* w, POINT screen, const Window* after = nullptr) {
-    bool searching = after == nullptr;
+Window* DeepestAt(Window* w, POINT screen, const std::vector<HWND>& passed = {}) {
     for (Window* c : w->children) {
-        if (!searching) {
-            searching = c == after; // the windows beneath `after` only
-            continue;
-        }
-        if (!(c->style & WS_VISIBLE))
+        if (!(c->style & WS_VISIBLE) || std::find(passed.begin(), passed.end(), c->hwnd) != passed.end())
             continue;
         RECT r = ScreenRect(c);
         if (!RectHas(r, screen) || !PointInWindowRegion(c, screen))
@@ -417,7 +412,7 @@ Window* DeepestAt(Window* w, POINT screen, const Window* after = nullptr) {
         POINT o = ClientOrigin(c);
         RECT client{o.x, o.y, o.x + c->client.right - c->client.left, o.y + c->client.bottom - c->client.top};
         if (RectHas(client, screen))
-            return DeepestAt(c, screen);
+            return DeepestAt(c, screen, passed);
         return c;
     }
     return w;
@@ -430,16 +425,11 @@ HWND WindowFromPoint(POINT pt) {
     return w == Desktop() ? nullptr : w->hwnd;
 }
 
-namespace tlx::user {
-HWND WindowBeneath(HWND transparent, POINT screen) {
+HWND WindowFromPointPassing(POINT pt, const std::vector<HWND>& passed) {
     std::lock_guard<std::recursive_mutex> g(Lock());
-    Window* t = Find(transparent);
-    if (!t || !t->parent)
-        return nullptr;
-    Window* w = DeepestAt(t->parent, screen, t);
+    Window* w = DeepestAt(Desktop(), pt, passed);
     return w == Desktop() ? nullptr : w->hwnd;
 }
-} // namespace tlx::user
 
 HWND ChildWindowFromPoint(HWND parent, POINT pt) {
     std::lock_guard<std::recursive_mutex> g(Lock());

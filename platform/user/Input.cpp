@@ -9,6 +9,10 @@
 #include <atomic>
 #include <cstdlib>
 
+// Geometry.cpp: the deepest window under a screen point that is none of `passed` (windows that answered
+// HTTRANSPARENT); the search goes on to the siblings below them, then to their parent.
+HWND WindowFromPointPassing(POINT pt, const std::vector<HWND>& passed);
+
 namespace tlx::user {
 
 namespace {
@@ -60,12 +64,16 @@ HWND Target(POINT screen, LRESULT* hit) {
         *hit = HTCLIENT;
         return cap;
     }
+    // A window answering HTTRANSPARENT (a group box, a label) lets the point through to the windows
+    // below it, as the radio buttons a group box is drawn over.
+    std::vector<HWND> passed;
     HWND h = WindowFromPoint(screen);
     while (h) {
         *hit = SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
         if (*hit != HTTRANSPARENT)
             return h;
-        h = WindowBeneath(h, screen); // a sibling beneath it (a control inside a group box), or the parent
+        passed.push_back(h);
+        h = WindowFromPointPassing(screen, passed);
     }
     return nullptr;
 }

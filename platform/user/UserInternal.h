@@ -161,7 +161,6 @@ Window* TopLevelOf(Window* w);
 bool IsVisibleChain(const Window* w); // the window and all its ancestors are visible
 // Where a point goes past a window that answered HTTRANSPARENT: the deepest window under it among the
 // siblings beneath, else the parent (null at the desktop).
-HWND WindowBeneath(HWND transparent, POINT screen);
 
 // Internal SetWindowPos flags: the client area kept its place or size.
 #define SWP_NOCLIENTSIZE 0x0800

@@ -1,4 +1,5 @@
 #include "platform/win32/DrivePaths.h"
+#include "platform/win32/UserPaths.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/PathParts.h"
 
@@ -102,6 +103,9 @@ BOOL ResolvePath(LPCSTR windowsPath, ResolvedPath& out) {
     std::string path = windowsPath;
     out.trailingSeparator = IsSeparator(path.back());
     if (path[0] == '/') {
+        // A Windows-form tail joined onto a Linux path ("/home/me\\Movies") still names folders: a
+        // backslash never becomes part of a Linux file name.
+        std::replace(path.begin(), path.end(), '\\', '/');
         std::vector<std::string> parts = NonEmptyParts(path, '/');
         out.isRoot = parts.empty();
         out.native = ResolveComponents("/", parts, out);
@@ -236,4 +240,37 @@ std::string WindowsPathFromLinux(const std::string& linuxPath) {
         rest.erase(0, 1);
     std::replace(rest.begin(), rest.end(), '/', '\\');
     return std::string(1, bestLetter) + ":\\" + rest;
+}
+
+namespace {
+bool HasDriveLetter(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':' && isalpha(static_cast<unsigned char>(path[0]));
+}
+} // namespace
+
+std::string SystemPathFromUser(const std::string& typed) {
+    size_t first = typed.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    std::string path = typed.substr(first, typed.find_last_not_of(" \t") + 1 - first);
+    if (HasDriveLetter(path) || path[0] == '\\')
+        return path;
+    if (path == "~" || path.compare(0, 2, "~/") == 0)
+        path = tlx::win32::HomeFolder() + path.substr(1);
+    // The Linux form is taken whole: a backslash typed in it separates folders as a slash does.
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return WindowsPathFromLinux(path);
+}
+
+std::string UserPathFromSystem(const std::string& systemPath) {
+    if (!HasDriveLetter(systemPath))
+        return systemPath;
+    std::string root = DriveFolder(systemPath[0]);
+    if (root.empty())
+        return systemPath;
+    std::string rest = systemPath.substr(2);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    if (rest.empty() || rest[0] != '/')
+        rest.insert(rest.begin(), '/');
+    return root == "/" ? rest : root + (rest == "/" ? std::string() : rest);
 }

@@ -1,12 +1,17 @@
 #include "platform/win32/Version.h"
+#include "platform/win32/SystemVersion.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Utf16.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/utsname.h>
 
 namespace tlx::win32 {
 namespace {
@@ -294,21 +299,97 @@ BOOL VerQueryValue(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* 
     return TRUE;
 }
 
+namespace {
+
+struct KernelRelease {
+    std::string text; // "6.1.0-18-amd64"
+    DWORD major = 0, minor = 0, patch = 0;
+};
+
+KernelRelease ReadKernelRelease() {
+    KernelRelease k;
+    utsname u{};
+    if (uname(&u) != 0)
+        return k;
+    k.text = u.release;
+    unsigned major = 0, minor = 0, patch = 0;
+    std::sscanf(u.release, "%u.%u.%u", &major, &minor, &patch);
+    k.major = major;
+    k.minor = minor;
+    k.patch = patch;
+    return k;
+}
+
+std::string ReadOsRelease() {
+    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+        std::ifstream in(path);
+        if (in) {
+            std::ostringstream text;
+            text << in.rdbuf();
+            return text.str();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string DistributionName(const std::string& osRelease) {
+    std::string pretty, name, version;
+    std::istringstream lines(osRelease);
+    for (std::string line; std::getline(lines, line);) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || line[0] == '#')
+            continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        std::string plain; // shell quoting: a backslash takes the next character as it stands
+        for (size_t i = 0; i < value.size(); ++i)
+            if (value[i] != '\\' || ++i < value.size())
+                plain += value[i];
+        // Only printable text reaches the screen.
+        for (char& c : plain)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = ' ';
+        if (key == "PRETTY_NAME")
+            pretty = plain;
+        else if (key == "NAME")
+            name = plain;
+        else if (key == "VERSION")
+            version = plain;
+    }
+    if (!pretty.empty())
+        return pretty;
+    return version.empty() ? name : name + " " + version;
+}
+
+std::string SystemVersionText() {
+    std::string distribution = DistributionName(ReadOsRelease());
+    KernelRelease kernel = ReadKernelRelease();
+    std::string text = distribution;
+    if (!kernel.text.empty())
+        text += (text.empty() ? "Linux " : ", Linux ") + kernel.text;
+    return text.empty() ? "Linux" : text;
+}
+
 BOOL GetVersionEx(LPOSVERSIONINFO info) {
     if (!info)
         return Fail(ERROR_INVALID_PARAMETER);
     DWORD size = info->dwOSVersionInfoSize;
     if (size != sizeof(OSVERSIONINFOA) && size != sizeof(OSVERSIONINFOEXA))
         return Fail(ERROR_INSUFFICIENT_BUFFER);
-    info->dwMajorVersion = 5;
-    info->dwMinorVersion = 1;
-    info->dwBuildNumber = 2600;
+    KernelRelease kernel = ReadKernelRelease();
+    info->dwMajorVersion = kernel.major;
+    info->dwMinorVersion = kernel.minor;
+    info->dwBuildNumber = kernel.patch;
     info->dwPlatformId = VER_PLATFORM_WIN32_NT;
     memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
-    strcpy(info->szCSDVersion, "Service Pack 3");
+    std::string distribution = DistributionName(ReadOsRelease());
+    std::snprintf(info->szCSDVersion, sizeof info->szCSDVersion, "%s", distribution.c_str());
     if (size == sizeof(OSVERSIONINFOEXA)) {
         auto* ex = reinterpret_cast<LPOSVERSIONINFOEX>(info);
-        ex->wServicePackMajor = 3;
+        ex->wServicePackMajor = 0;
         ex->wServicePackMinor = 0;
         ex->wSuiteMask = 0;
         ex->wProductType = VER_NT_WORKSTATION;
@@ -318,5 +399,6 @@ BOOL GetVersionEx(LPOSVERSIONINFO info) {
 }
 
 DWORD GetVersion() {
-    return 5u | 1u << 8 | 2600u << 16;
+    KernelRelease kernel = ReadKernelRelease();
+    return (kernel.major & 0xFF) | (kernel.minor & 0xFF) << 8 | (kernel.patch & 0xFFFF) << 16;
 }

@@ -76,9 +76,9 @@ struct OSVERSIONINFOEXA {
 typedef OSVERSIONINFOEXA OSVERSIONINFOEX;
 typedef OSVERSIONINFOEXA* LPOSVERSIONINFOEX;
 
-// The platform version this layer stands in for, always the same: NT 5.1, build 2600,
-// "Service Pack 3", a workstation without suites. dwOSVersionInfoSize must be the size of one of
-// the two records (ERROR_INSUFFICIENT_BUFFER otherwise).
+// This system's version (SystemVersion.h): the kernel's release numbers, the NT platform, the
+// distribution's name as the service-pack text, a workstation without suites. dwOSVersionInfoSize
+// must be the size of one of the two records (ERROR_INSUFFICIENT_BUFFER otherwise).
 BOOL GetVersionEx(LPOSVERSIONINFO lpVersionInformation);
 // The same as one number: major version in the low byte, minor in the next, build in the high word.
 DWORD GetVersion();

@@ -162,6 +162,13 @@ void RunTour(const char* lang, const std::string& suffix) {
             EXPECT_EQ(t.app.m_nCurrentModule, 1);
             EXPECT_TRUE(MenuState(w, ID_MODE_PLAYER) & MF_CHECKED);
             EXPECT_FALSE(MenuState(w, ID_MODE_CONVERT) & MF_CHECKED);
+            // The tick goes beside the module, never beside the submenu ("Mode") that holds it.
+            for (HMENU bar = GetMenu(w); HMENU popup : {GetSubMenu(bar, 2)}) {
+                SendMessage(w, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 2);
+                for (int j = 0; j < GetMenuItemCount(popup); ++j)
+                    if (GetSubMenu(popup, j))
+                        EXPECT_FALSE(GetMenuState(popup, static_cast<UINT>(j), MF_BYPOSITION) & MF_CHECKED) << j;
+            }
             EXPECT_TRUE(MenuState(w, ID_FULL_SCREEN) & MF_GRAYED) << "no medium is open";
             EXPECT_FALSE(MenuState(w, ID_ALWAYS_ON_TOP) & MF_GRAYED);
             Render(w, "main_player_" + suffix + ".png");

@@ -15,6 +15,7 @@
 #include "platform/dshow/filters/MediaFilters.h"
 #include "platform/mfc/wnd/CCmdTarget.h"
 #include "platform/user/Dialog.h"
+#include "platform/user/Display.h"
 #include "platform/user/Render.h"
 #include "platform/user/UserStyles.h"
 #include "platform/win32/DrivePaths.h"
@@ -366,6 +367,36 @@ TEST_F(MediaPlayer, FullScreenAndBackWithTheVideoFittedEachTime) {
 
     SendMessage(video, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(video), 0);
     EXPECT_EQ(listener.Count(iMediaPlayer::NotifyContextMenu), 1);
+}
+
+// Full screen is left with the keys a user tries: Escape, and Alt+Enter that also entered it.
+TEST_F(MediaPlayer, EscapeAndAltEnterLeaveFullScreen) {
+    ASSERT_TRUE(player.OpenFile(Movie().c_str(), false, nullptr));
+    player.Pause();
+    HWND video = player.GetVideoWindow();
+    ASSERT_NE(video, nullptr);
+    auto pump = [] {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+    };
+    const struct {
+        const char* what;
+        std::vector<std::pair<UINT, bool>> keys; // key, down
+    } ways[] = {{"Escape", {{VK_ESCAPE, true}, {VK_ESCAPE, false}}},
+                {"Alt+Enter", {{VK_MENU, true}, {VK_RETURN, true}, {VK_RETURN, false}, {VK_MENU, false}}}};
+    for (const auto& way : ways) {
+        SendMessage(video, WM_LBUTTONDBLCLK, 0, 0);
+        ASSERT_TRUE(player.GetStatus(1)) << way.what;
+        EXPECT_EQ(GetFocus(), video) << way.what << ": the picture covering the screen takes the keys";
+        for (auto [key, down] : way.keys)
+            tlx::user::InputKey(key, down);
+        pump();
+        EXPECT_FALSE(player.GetStatus(1)) << way.what;
+        EXPECT_EQ(GetParent(video), m_videoParent) << way.what;
+    }
 }
 
 TEST_F(MediaPlayer, SnapshotsAreTheFrameShownWhenOpenedWithTheGrabber) {

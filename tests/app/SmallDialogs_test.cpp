@@ -8,6 +8,7 @@
 #include "tests/platform/mfc/wnd/WndTest.h"
 #include "tests/support/TestPaths.h"
 
+#include "platform/win32/SystemVersion.h"
 #include "platform/win32/Windows.h"
 
 #include "platform/user/Render.h"
@@ -72,6 +73,35 @@ TEST_F(SmallDialogsTest, AboutBoxShowsEachVersionOnItsLine) {
             EXPECT_EQ(Text(dlg.m_hWnd, line.control), line.text) << line.control;
         Render(dlg.m_hWnd, std::string("about_") + l.suffix + ".png");
         dlg.DestroyWindow();
+    }
+}
+
+// The system's name (a distribution's, with the kernel's release) fits its line of the about box, as
+// do the other lines, in both languages.
+TEST_F(SmallDialogsTest, AboutBoxTextsFitTheirLines) {
+    const std::string system = SystemVersionText();
+    for (const std::string windows : {system, std::string("Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64")}) {
+        AboutVersions v{windows.c_str(), "2.4.1.735", "1.3.0", "1.3.2", "libburn 1.5.4", "libisofs 1.5.4"};
+        for (const auto& l : kLanguages) {
+            ApplyUiLanguage(l.language);
+            dlgAbout dlg(v);
+            ASSERT_TRUE(dlg.Create(IDD_ABOUT));
+            for (int id : {IDC_ABOUT_WINDOWS, IDC_ABOUT_VERSION, IDC_ABOUT_ENCODER_FILTER, IDC_ABOUT_ENCODER_LIBRARY,
+                           IDC_ABOUT_BURN_ENGINE, IDC_ABOUT_BURN_LIBRARY}) {
+                HWND line = GetDlgItem(dlg.m_hWnd, id);
+                const std::string text = Text(dlg.m_hWnd, id);
+                HDC dc = GetDC(line);
+                HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(line, WM_GETFONT, 0, 0)));
+                SIZE size{};
+                GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+                SelectObject(dc, old);
+                ReleaseDC(line, dc);
+                RECT client;
+                GetClientRect(line, &client);
+                EXPECT_LE(size.cx, client.right) << l.suffix << ": " << text;
+            }
+            dlg.DestroyWindow();
+        }
     }
 }
 

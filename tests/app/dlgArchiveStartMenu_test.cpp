@@ -123,11 +123,13 @@ TEST_F(StartMenuDialogTest, EditsLabelsFontsColoursAndPicksTitles) {
     ASSERT_NE(menu.Picture(), nullptr);
 }
 
+// The background is typed as the user knows it, in Linux form, and shown so.
 TEST_F(StartMenuDialogTest, ABackgroundTypedInTheEditorFillsThePicture) {
     const std::string background = temp.windows() + "\\my background.bmp";
+    const std::string typed = temp.path() + "/my background.bmp";
     ASSERT_EQ(blue.dib.SaveBmp(background.c_str()), 1);
     std::string shown;
-    DialogScript script({TypeFocused(IDC_MENU_BACKGROUND, background),
+    DialogScript script({TypeFocused(IDC_MENU_BACKGROUND, typed),
                          [&](HWND dlg) {
                              SetFocus(GetDlgItem(dlg, IDOK));
                              SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_MENU_PREVIEW, BN_CLICKED), 0);
@@ -135,7 +137,7 @@ TEST_F(StartMenuDialogTest, ABackgroundTypedInTheEditorFillsThePicture) {
                          },
                          Press(IDOK)});
     EXPECT_TRUE(menu.EditMenu({&red}, nullptr, nullptr, PROJECT_DVD, nullptr));
-    EXPECT_EQ(shown, background);
+    EXPECT_EQ(shown, typed);
     EXPECT_STREQ(menu.m_background.GetPath(), background.c_str());
     ASSERT_NE(menu.Picture(), nullptr);
     const StillPicture* picture = menu.Picture();

@@ -67,10 +67,23 @@ TEST_F(LogWindowTest, RowsFollowTheLogAndClosingOnlyHides) {
     struct {
         const char* how;
         void (*close)(HWND);
-    } closers[] = {{"escape", [](HWND w) { tlx::test::PressKey(w, VK_ESCAPE); }}, {"close box", [](HWND w) {
-                                                                                       SendMessage(w, WM_CLOSE, 0, 0);
-                                                                                       tlx::test::SettleDialog(w);
-                                                                                   }}};
+    } closers[] = {{"escape", [](HWND w) { tlx::test::PressKey(w, VK_ESCAPE); }},
+                   {"close box",
+                    [](HWND w) {
+                        SendMessage(w, WM_CLOSE, 0, 0);
+                        tlx::test::SettleDialog(w);
+                    }},
+                   {"Alt+F4",
+                    [](HWND w) {
+                        tlx::user::InputKey(VK_MENU, true);
+                        tlx::test::PressKey(w, VK_F4);
+                        tlx::user::InputKey(VK_MENU, false);
+                        tlx::test::SettleDialog(w);
+                    }},
+                   {"the screen's close request", [](HWND w) {
+                        tlx::user::InputCloseRequest(w);
+                        tlx::test::SettleDialog(w);
+                    }}};
     for (auto& c : closers) {
         SetFocus(dlg.List().m_hWnd);
         c.close(window);

@@ -10,10 +10,12 @@
 #include "tests/platform/win32/TempFolder.h"
 
 #include "platform/user/Render.h"
+#include "platform/win32/DrivePaths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -64,8 +66,8 @@ TEST_F(OptionsDialogTest, CancelRestoresEverythingTheDialogChanged) {
     EXPECT_EQ(options.EditOptions(), IDCANCEL);
     EXPECT_EQ(shown, "Writer C") << "the stored burner, not the first drive";
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(items, base + "\\Elsewhere");
-    EXPECT_EQ(movies, base + "\\Elsewhere\\Movies") << "the sub-folders moved under the chosen folder";
+    EXPECT_EQ(items, temp.path() + "/out/Elsewhere") << "folders are shown in Linux form";
+    EXPECT_EQ(movies, temp.path() + "/out/Elsewhere/Movies") << "the sub-folders moved under the chosen folder";
     EXPECT_STREQ(options.m_ItemDir.GetPath(), base.c_str());
     EXPECT_STREQ(options.m_MovieDir.GetPath(), (base + "\\Movies").c_str());
     EXPECT_STREQ(options.m_ImageDir.GetPath(), (base + "\\Images").c_str());
@@ -113,6 +115,35 @@ TEST_F(OptionsDialogTest, TheBurnerGroupActsWhereItCanAndIsGreyedElsewhere) {
     EXPECT_TRUE(checked) << "Space ticks the box";
     EXPECT_EQ(options.m_bVerifyAfterBurn, 1);
     EXPECT_STREQ(options.m_VolumeId, "HOLIDAY_2026");
+}
+
+// Folders typed in Linux form are taken as such (no backslash ends up in a Linux name); a folder that
+// cannot be made is named in a message and keeps the dialog open for a correction.
+TEST_F(OptionsDialogTest, TypedLinuxFoldersAreTakenAndAnInvalidOneKeepsTheDialogOpen) {
+    const std::string mine = temp.path() + "/My Converted Videos";
+    { std::ofstream(temp.path() + "/blocker") << "a file where a folder would have to be"; }
+    std::string message, shownMovies;
+    bool reopened = false;
+    DialogScript script({TypeFocused(IDC_TEMP_DIR, temp.path() + "/blocker/Temp"), Press(IDOK),
+                         [&](HWND box) {
+                             message = TextOf(GetDlgItem(box, 0xFFFF));
+                             SendMessage(box, WM_COMMAND, IDOK, 0);
+                         },
+                         [&](HWND dlg) { reopened = GetDlgItem(dlg, IDC_ITEM_DIR) != nullptr; },
+                         TypeFocused(IDC_ITEM_DIR, mine),
+                         [&](HWND dlg) { shownMovies = TextOf(GetDlgItem(dlg, IDC_MOVIE_DIR)); },
+                         Press(IDOK)});
+    EXPECT_EQ(options.EditOptions(), IDOK);
+    EXPECT_NE(message.find(temp.path() + "/blocker/Temp"), std::string::npos) << message;
+    EXPECT_TRUE(reopened) << "the dialog stayed open on the invalid folder";
+    EXPECT_EQ(shownMovies, mine + "/Movies");
+    for (const char* sub : {"Movies", "Images", "Temp"})
+        EXPECT_TRUE(std::filesystem::is_directory(mine + "/" + sub)) << sub;
+    std::string native;
+    ASSERT_TRUE(LinuxPathFromWindows(options.m_MovieDir.GetPath(), native));
+    EXPECT_EQ(native, mine + "/Movies");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.path()))
+        EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
 }
 
 TEST_F(OptionsDialogTest, RenderedInBothLanguages) {

@@ -11,6 +11,7 @@
 #include "foundation/xArchive.h"
 
 #include "platform/user/Dialog.h"
+#include "platform/win32/UserPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST_F(OptionsTest, ValidateCreatesFoldersAndStopsAtTheFirstThatCannotBeMade) {
         EXPECT_FALSE(bad.Validate());
         ASSERT_EQ(boxes.texts().size(), 1u);
         CString expected;
-        expected.Format(r.format, bad.m_ImageDir.GetPath());
+        expected.Format(r.format, UserPathFromSystem(bad.m_ImageDir.GetPath()).c_str()); // named in Linux form
         EXPECT_EQ(boxes.texts()[0], static_cast<LPCSTR>(expected));
         EXPECT_TRUE(FolderExists(dir + "\\second\\Movies"));
         EXPECT_FALSE(FolderExists(dir + "\\second\\Temp")) << "the folders after the failing one are not checked";

@@ -208,8 +208,8 @@ TEST(JobRun, LoadedModulesAreLogged) {
     EXPECT_STREQ(log.GetAt(1).text, "Loaded modules after conversion start:");
     bool self = false;
     for (int i = 2; i < log.GetCount(); ++i)
-        self = self || std::string(log.GetAt(i).text).find("TEST_CONVERT") != std::string::npos;
-    EXPECT_TRUE(self) << "the test program itself is among the modules";
+        self = self || std::string(log.GetAt(i).text).find("/test_convert") != std::string::npos;
+    EXPECT_TRUE(self) << "the test program itself is among the modules, named as it is on disk";
 }
 
 TEST(JobRun, MuxDataRateByTarget) {

@@ -1,7 +1,9 @@
 #include "foundation/CFileVersionInfo.h"
 #include "foundation/ModuleList.h"
 #include "foundation/WindowsVersion.h"
+#include "platform/win32/SystemVersion.h"
 
+#include "platform/win32/UserPaths.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/SyncApi.h"
 
@@ -183,8 +185,9 @@ TEST(VersionInfo, ModuleLines) {
 TEST(VersionInfo, ModuleListOfAProcess) {
     char program[MAX_PATH + 1] = "";
     GetModuleFileName(nullptr, program, MAX_PATH);
-    CString self = program;
-    self.MakeUpper();
+    // Named as the user finds the file: its Linux path, letter case kept.
+    CString self = UserPathFromSystem(program).c_str();
+    ASSERT_EQ(self.GetString()[0], '/');
 
     for (DWORD process : {DWORD(0), GetCurrentProcessId()}) {
         CStringList modules;
@@ -196,9 +199,7 @@ TEST(VersionInfo, ModuleListOfAProcess) {
         for (POSITION p = modules.GetHeadPosition(); p;) {
             CString name = modules.GetNext(p);
             EXPECT_LE(std::strcmp(previous, name), 0) << previous << " before " << name;
-            CString upper = name;
-            upper.MakeUpper();
-            EXPECT_STREQ(name, upper);
+            EXPECT_EQ(std::string(name).find('\\'), std::string::npos) << name;
             found = found || name == self;
             previous = name;
         }
@@ -215,7 +216,7 @@ TEST(VersionInfo, ModuleListOfAProcess) {
         if (line.rfind(std::string(self) + "\t", 0) == 0)
             dated = line.find("\t?\t") == std::string::npos;
     }
-    EXPECT_TRUE(dated) << "the upper-case path still finds the program's file";
+    EXPECT_TRUE(dated) << "the detail line reads the program's file";
 
     CStringList none;
     EXPECT_FALSE(ListProcessModules(0x7FFFFFF0, none, 0));
@@ -281,14 +282,15 @@ TEST(VersionInfo, WindowsVersionTexts) {
     ASSERT_TRUE(WindowsVersionText(nt4, true, text, sizeof(text)));
     EXPECT_STREQ(text, "Microsoft Windows NT Workstation 4.0  Service Pack 6a 4.0 (service pack 6)");
 
-    // What the platform reports.
+    // What the system reports: its own name, not a Windows release.
     ASSERT_TRUE(GetWindowsVersionText(text));
-    EXPECT_STREQ(text, "Microsoft Windows XP Professional Service Pack 3 5.1 (Service Pack 3)");
+    EXPECT_EQ(std::string(text), SystemVersionText());
+    EXPECT_EQ(std::string(text).find("Windows"), std::string::npos) << text;
     OSVERSIONINFOEX info;
     int major = 0, minor = 0;
     ASSERT_TRUE(GetWindowsVersionInfo(&info, text, &major, &minor));
-    EXPECT_EQ(major, 5);
-    EXPECT_EQ(minor, 1);
+    EXPECT_EQ(major, static_cast<int>(info.dwMajorVersion));
+    EXPECT_EQ(minor, static_cast<int>(info.dwMinorVersion));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/TestPaths.h"
 
 #include "platform/comctl/CommCtrl.h"
+#include "platform/maker/BurnJob.h"
 #include "platform/user/Render.h"
 
 #include <gmock/gmock.h>
@@ -169,6 +170,56 @@ TEST_F(BurnerDialogTest, BrowseStartsInTheInitialFolderAndFillsTheFileBox) {
     EXPECT_EQ(shown, windows((scratch() / "chosen image.iso").string()));
     EXPECT_FALSE(burnBefore);
     EXPECT_TRUE(burnAfter);
+}
+
+// On a machine without a burner the drive list says so, in the user's language, and a "stdio:" file
+// target typed into it is taken as the drive.
+TEST_F(BurnerDialogTest, WithoutABurnerTheListSaysSoAndTakesAFileTarget) {
+    if (!maker::ListBurnDrives().empty())
+        GTEST_SKIP() << "this machine has a burner";
+    const std::string image = makeImage("for a file target.iso", 2048 * 20);
+    const std::string disc = (scratch() / "file target.img").string();
+    const struct {
+        UiLanguage language;
+        const char* starts;
+    } languages[] = {{UiLanguage::English, "No burner found"}, {UiLanguage::German, "Kein Brenner gefunden"}};
+    for (const auto& l : languages) {
+        ApplyUiLanguage(l.language);
+        std::vector<std::string> entries;
+        bool startWithNone = true, startWithFile = false;
+        std::string log;
+        CNeroBurn dialog;
+        runDialog(dialog, {[&](HWND dlg) {
+                               HWND list = GetDlgItem(dlg, IDC_BURN_DEVICE);
+                               for (LRESULT i = 0; i < SendMessage(list, CB_GETCOUNT, 0, 0); ++i) {
+                                   char text[512] = "";
+                                   SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                                   entries.push_back(text);
+                               }
+                               SetDlgItemText(dlg, IDC_BURN_FILE, windows(image).c_str());
+                               SendMessage(list, CB_SETCURSEL, 0, 0);
+                               SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_DEVICE, CBN_SELCHANGE),
+                                           reinterpret_cast<LPARAM>(list));
+                               startWithNone = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_START));
+                               SetDlgItemText(dlg, IDC_BURN_DEVICE, ("stdio:" + disc).c_str());
+                               SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_DEVICE, CBN_EDITCHANGE),
+                                           reinterpret_cast<LPARAM>(list));
+                               startWithFile = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_START));
+                               press(dlg, IDC_BURN_START);
+                           },
+                           [&](HWND dlg) {
+                               log = logText(dlg);
+                               press(dlg, IDC_BURN_CLOSE);
+                           }});
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].rfind(l.starts, 0), 0u) << entries[0];
+        EXPECT_NE(entries[0].find("stdio:"), std::string::npos) << entries[0];
+        EXPECT_FALSE(startWithNone) << "the entry saying there is none is no drive";
+        EXPECT_TRUE(startWithFile);
+        EXPECT_THAT(log, HasSubstr("Burn finished.")) << log;
+        EXPECT_TRUE(readAll(disc) == readAll(image));
+        std::remove(disc.c_str());
+    }
 }
 
 TEST_F(BurnerDialogTest, BadImageChoicesAreLoggedAndNothingIsBurnt) {

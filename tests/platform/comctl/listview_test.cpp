@@ -260,6 +260,24 @@ TEST_F(ListViewTest, KeysMoveTheFocusAndSelection) {
     EXPECT_EQ(enter[1].item, 0);
 }
 
+// Ctrl+A selects every row, in an owner-data list (told as one range) and in one holding its rows; a
+// list of single selection keeps its one row.
+TEST_F(ListViewTest, CtrlASelectsEveryRow) {
+    for (DWORD style : {DWORD(LVS_OWNERDATA), DWORD(0), DWORD(LVS_SINGLESEL)}) {
+        Make(style, 30);
+        SetFocus(list);
+        tlx::user::InputKey(VK_DOWN, true);
+        tlx::user::InputKey(VK_DOWN, false);
+        tlx::user::InputKey(VK_CONTROL, true);
+        tlx::user::InputKey('A', true, 1); // the screen types Ctrl+A as the control character 1
+        tlx::user::InputKey('A', false);
+        tlx::user::InputKey(VK_CONTROL, false);
+        Pump();
+        EXPECT_EQ(SendMessage(list, LVM_GETSELECTEDCOUNT, 0, 0), style == LVS_SINGLESEL ? 1 : 30) << style;
+        DestroyWindow(list);
+    }
+}
+
 TEST_F(ListViewTest, HitTestsFindRowsAndSubItems) {
     Make(0, 5);
     RECT row1 = ItemRect(1);

@@ -59,6 +59,7 @@ bool Recorded(UINT msg) {
     case WM_MOUSEWHEEL:
     case WM_KEYDOWN:
     case WM_CHAR:
+    case WM_MENUSELECT:
         return true;
     }
     return false;
@@ -497,6 +498,47 @@ TEST_F(Screen, PopupMenuTakesTheClickOnItsItem) {
     EXPECT_EQ(chosen, 201);
 }
 
+// The pointer moved over an open menu's rows (no button held) moves the highlight with it.
+TEST_F(Screen, ThePointerMovesAMenusHighlight) {
+    NEED_PROGRAM("xdotool");
+    HWND owner = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 120, 90, 320, 220);
+    static HMENU menu;
+    menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 201, "First");
+    AppendMenu(menu, MF_STRING, 202, "Second");
+    AppendMenu(menu, MF_STRING, 203, "Third");
+    static pid_t tool;
+    tool = -1;
+    SetTimer(owner, 2, 1, [](HWND h, UINT, UINT_PTR id, DWORD) {
+        KillTimer(h, id);
+        std::vector<std::string> args{"xdotool"};
+        for (UINT item : {0u, 2u, 1u}) {
+            RECT r{};
+            GetMenuItemRect(nullptr, menu, item, &r);
+            for (std::string a : {std::string("mousemove"), std::string("--sync"), std::to_string((r.left + r.right) / 2),
+                                  std::to_string((r.top + r.bottom) / 2), std::string("sleep"), std::string("0.3")})
+                args.push_back(a);
+        }
+        args.push_back("key");
+        args.push_back("Escape");
+        tool = test::StartProgram(args);
+    });
+    SetTimer(owner, 1, 20000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+    g_seen.clear();
+    TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, 200, 200, 0, owner, nullptr);
+    KillTimer(owner, 1);
+    ASSERT_GT(tool, 0);
+    int code = -1;
+    PumpUntil([&] { return test::ProgramExited(tool, &code); }, 5s);
+    DestroyMenu(menu);
+    std::vector<UINT> selected;
+    for (const Seen& seen : g_seen)
+        if (seen.hwnd == owner && seen.msg == WM_MENUSELECT && LOWORD(seen.wParam) >= 201 &&
+            (selected.empty() || selected.back() != LOWORD(seen.wParam)))
+            selected.push_back(LOWORD(seen.wParam));
+    EXPECT_EQ(selected, (std::vector<UINT>{201, 203, 202}));
+}
+
 // On a German keyboard @, \\ and { are typed with AltGr.
 TEST_F(Screen, ThirdLevelCharactersOfAGermanKeyboard) {
     NEED_PROGRAM("xdotool");
@@ -641,6 +683,33 @@ TEST_F(Screen, CloseRequestsAndDroppedFilesReachTheWindow) {
     EXPECT_EQ(names, (std::vector<std::string>{WindowsPathFromLinux(files[0]), WindowsPathFromLinux(files[1])}));
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0].find('/'), std::string::npos);
+}
+
+// A window destroyed by the X server from outside (a window manager's kill, xdotool windowclose) is closed
+// as a click on its close box would close it; the X errors that follow never end the process, and the
+// window shows again when the program shows it.
+TEST_F(Screen, WindowDestroyedFromOutsideIsClosedAndTheProgramGoesOn) {
+    NEED_PROGRAM("xdotool");
+    NEED_PROGRAM("xwd");
+    HWND top = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 150, 110, 300, 200);
+    SetWindowText(top, "Closed from outside");
+    Settle();
+    ASSERT_EQ(test::RunProgram({"xdotool", "search", "--sync", "--name", "^Closed from outside$", "windowclose"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return FindSeen(top, WM_CLOSE) != nullptr; }, 5s));
+    // The program goes on drawing, moving and hiding the window as if nothing happened.
+    SetWindowPos(top, nullptr, 160, 120, 320, 210, SWP_NOZORDER);
+    InvalidateRect(top, nullptr, TRUE);
+    UpdateWindow(top);
+    ShowWindow(top, SW_HIDE);
+    Settle();
+    ShowWindow(top, SW_SHOWNORMAL);
+    UpdateWindow(top);
+    Settle();
+    test::Screenshot shot;
+    ASSERT_TRUE(test::TakeScreenshot(screen_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/reshown.xwd", &shot));
+    POINT centre{160, 100};
+    ClientToScreen(top, &centre);
+    EXPECT_EQ(shot.At(centre.x, centre.y), kBackgroundOnScreen) << "the window is on the screen again";
 }
 
 TEST(ScreenWithoutDisplay, StaysHeadless) {

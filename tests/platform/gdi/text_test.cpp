@@ -82,6 +82,18 @@ TEST(Text, Utf8AndStrayBytes) {
     EXPECT_GT(c.CountNot(kWhite, RECT{0, 0, 60, 20}), 20);
 }
 
+// A control character left in a text (a tab drawn without tab expansion) leaves a blank, never a box.
+TEST(Text, ControlCharactersDrawAsBlanks) {
+    for (const char* control : {"\t", "\x01", "\x1F", "\x7F"}) {
+        TestCanvas withControl(120, 24), withBlank(120, 24);
+        FontScope a(withControl.dc, -14), b(withBlank.dc, -14);
+        std::string text = std::string("ab") + control + "cd";
+        TextOut(withControl.dc, 2, 2, text.c_str(), static_cast<int>(text.size()));
+        TextOut(withBlank.dc, 2, 2, "ab cd", 5);
+        EXPECT_EQ(std::memcmp(withControl.px, withBlank.px, 120 * 24 * 4), 0) << int(control[0]);
+    }
+}
+
 TEST(Text, TextOutPlacesTextByAlignmentAndPaintsOpaqueBackground) {
     TestCanvas c(100, 40);
     FontScope f(c.dc, -16);

@@ -270,6 +270,47 @@ TEST_F(DialogTest, ClicksReachControlsAtTheirScreenPlace) {
     EXPECT_STREQ(text, "MPEG-2");
 }
 
+// Radio buttons inside a group box (drawn over them, as templates list the box first): a click on the
+// button's mark or on its text reaches the button, whether it checks itself or its owner does.
+TEST(RadioButtonTest, ClicksInsideAGroupBoxReachTheButtons) {
+    g_seen = Seen{};
+    TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 10, 200, 90, u"Radio");
+    t.Item(0x80, u"Standard", kLabel, BS_GROUPBOX, 5, 5, 190, 60)
+        .Item(0x80, u"PAL (25 frames/s)", kRadioA, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 12, 18, 120, 10)
+        .Item(0x80, u"NTSC (29.97 frames/s)", kRadioB, BS_AUTORADIOBUTTON, 12, 30, 120, 10)
+        .Item(0x80, u"As the source", kCheck, BS_RADIOBUTTON, 12, 42, 120, 10)
+        .Item(0x80, u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 140, 70, 50, 14);
+    HWND dlg = CreateDialogIndirectParam(nullptr, t.Get(), nullptr, Proc, 0);
+    ASSERT_TRUE(dlg);
+    auto textOf = [&](int id) {
+        RECT r;
+        GetWindowRect(GetDlgItem(dlg, id), &r);
+        return POINT{r.left + (r.right - r.left) * 2 / 3, (r.top + r.bottom) / 2};
+    };
+    auto markOf = [&](int id) {
+        RECT r;
+        GetWindowRect(GetDlgItem(dlg, id), &r);
+        return POINT{r.left + 5, (r.top + r.bottom) / 2};
+    };
+    tlx::test::ClickAt(dlg, textOf(kRadioB));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kRadioB), static_cast<UINT>(BST_CHECKED));
+    EXPECT_TRUE(Saw(kRadioB, BN_CLICKED));
+    tlx::test::ClickAt(dlg, markOf(kRadioA));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kRadioA), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(dlg, kRadioB), static_cast<UINT>(BST_UNCHECKED));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, kRadioA));
+    // A plain radio button tells its owner, which checks it.
+    tlx::test::ClickAt(dlg, textOf(kCheck));
+    EXPECT_TRUE(Saw(kCheck, BN_CLICKED));
+    // The group box itself answers nothing.
+    g_seen.commands.clear();
+    RECT box;
+    GetWindowRect(GetDlgItem(dlg, kLabel), &box);
+    tlx::test::ClickAt(dlg, POINT{box.right - 10, box.bottom - 5});
+    EXPECT_TRUE(g_seen.commands.empty());
+    DestroyWindow(dlg);
+}
+
 TEST_F(DialogTest, TabOrderRunsThroughPagesMarkedAsControlParents) {
     // A page (a child dialog, as option pages are) between the check box and the radio buttons.
     TemplateBuilder page(WS_CHILD | WS_VISIBLE | DS_CONTROL, 0, 0, 60, 20, u"");

@@ -20,6 +20,7 @@ using namespace tlx::user;
 HMENU MakeMenu() {
     HMENU sub = CreatePopupMenu();
     AppendMenu(sub, MF_STRING, 301, "Deep");
+    AppendMenu(sub, MF_STRING, 302, "Deeper");
     HMENU m = CreatePopupMenu();
     AppendMenu(m, MF_STRING, 101, "&Open\tCtrl+O");
     AppendMenu(m, MF_SEPARATOR, 0, nullptr);
@@ -139,6 +140,50 @@ TEST_F(TrackTest, AClickPostsTheCommandAndTheExclusionRectangleIsAvoided) {
         DispatchMessage(&m);
     }
     EXPECT_TRUE(command);
+}
+
+// The pointer moved over a submenu's rows moves its highlight there, row by row.
+std::vector<UINT> g_selected; // items the owner heard of (WM_MENUSELECT), in order
+int g_moveStep = 0;
+void CALLBACK MoveThroughSubmenu(HWND, UINT, UINT_PTR id, DWORD) {
+    auto centre = [](HMENU menu, UINT item) {
+        RECT r{};
+        GetMenuItemRect(nullptr, menu, item, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    switch (g_moveStep++) {
+    case 0:
+        InputMouseMove(centre(g_clickMenu, 4)); // "More" opens its submenu
+        break;
+    case 1:
+        InputMouseMove(centre(GetSubMenu(g_clickMenu, 4), 0));
+        break;
+    case 2:
+        InputMouseMove(centre(GetSubMenu(g_clickMenu, 4), 1));
+        break;
+    default:
+        KillTimer(nullptr, id);
+        EndMenu();
+    }
+}
+
+WNDPROC g_ownerProc = nullptr;
+LRESULT CALLBACK SelectSpy(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_MENUSELECT)
+        g_selected.push_back(LOWORD(w));
+    return CallWindowProc(g_ownerProc, h, msg, w, l);
+}
+
+TEST_F(TrackTest, ThePointerMovesTheHighlightInsideASubmenu) {
+    g_clickMenu = menu_;
+    g_selected.clear();
+    g_moveStep = 0;
+    g_ownerProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(owner_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SelectSpy)));
+    SetTimer(nullptr, 0, 10, MoveThroughSubmenu);
+    TrackPopupMenuEx(menu_, TPM_LEFTBUTTON | TPM_RETURNCMD, 100, 100, owner_, nullptr);
+    g_selected.resize(std::min<size_t>(g_selected.size(), 3)); // closing the menu selects nothing last
+    EXPECT_EQ(g_selected, (std::vector<UINT>{4, 301, 302}));
 }
 
 void CALLBACK CheckPlacement(HWND, UINT, UINT_PTR id, DWORD) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -136,6 +137,43 @@ TEST(PaintTest, HiddenWindowsDoNotPaintAndMovesExposeTheParent) {
     UpdateWindow(top);
     EXPECT_EQ(PixelAt(top, 60, 20), kRed);
     DestroyWindow(top);
+}
+
+// A caption with a system menu shows its close box at the right end, where the hit test closes the
+// window; without a system menu the caption's end stays plain.
+TEST(PaintTest, ACaptionWithASystemMenuShowsItsCloseBox) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = "CaptionTest";
+    RegisterClass(&wc);
+    for (DWORD style : {DWORD(WS_POPUP | WS_CAPTION | WS_SYSMENU), DWORD(WS_POPUP | WS_CAPTION)}) {
+        HWND h = CreateWindowEx(0, "CaptionTest", "", style | WS_VISIBLE, 20, 20, 200, 120, nullptr, nullptr, nullptr,
+                                nullptr);
+        ASSERT_TRUE(h);
+        std::vector<DWORD> pixels;
+        int width = 0, height = 0;
+        ASSERT_TRUE(tlx::user::GetWindowPixels(h, &pixels, &width, &height));
+        RECT window, client;
+        GetWindowRect(h, &window);
+        GetClientRect(h, &client);
+        POINT origin{0, 0};
+        ClientToScreen(h, &origin);
+        const int captionTop = 3, captionBottom = origin.y - window.top; // inside the dialog frame
+        const DWORD plain = pixels[static_cast<size_t>((captionTop + captionBottom) / 2) * width + width / 2];
+        int marked = 0;
+        for (int y = captionTop + 1; y < captionBottom - 1; ++y)
+            for (int x = width - 3 - 18; x < width - 3; ++x)
+                marked += pixels[static_cast<size_t>(y) * width + x] != plain;
+        if (style & WS_SYSMENU)
+            EXPECT_GT(marked, 30) << "a close box";
+        else
+            EXPECT_EQ(marked, 0) << "no close box";
+        POINT closeBox{window.right - 10, window.top + (captionTop + captionBottom) / 2};
+        EXPECT_EQ(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(closeBox.x, closeBox.y)),
+                  (style & WS_SYSMENU) ? HTCLOSE : HTCAPTION);
+        DestroyWindow(h);
+    }
 }
 
 TEST(PaintTest, RendersAWindowToAPngFile) {

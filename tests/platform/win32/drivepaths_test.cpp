@@ -1,10 +1,12 @@
 #include "platform/win32/DrivePaths.h"
+#include "platform/win32/UserPaths.h"
 #include "platform/win32/WinError.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +36,7 @@ TEST(DrivePaths, WindowsToLinux) {
         {"\\\\?\\C:\\Video", tmp.path() + "/Video", 0},
         {"Z:\\usr\\bin", "/usr/bin", 0},
         {"/already/native", "/already/native", 0},
+        {"/home/me/My Videos\\Movies\\VCD\\a.mpv", "/home/me/My Videos/Movies/VCD/a.mpv", 0},
         {"\\\\server\\share\\f", "", ERROR_BAD_NETPATH},
         {"Q:\\nothing", "", ERROR_PATH_NOT_FOUND},
         {"C:\\bad|name", "", ERROR_INVALID_NAME},
@@ -60,6 +63,41 @@ TEST(DrivePaths, LinuxToWindowsPicksTheLongestDrive) {
     EXPECT_EQ(WindowsPathFromLinux(tmp.path() + "x/y"), "Z:" + tmp.windows().substr(2) + "x\\y");
     EXPECT_EQ(WindowsPathFromLinux("/"), "Z:\\");
     EXPECT_EQ(WindowsPathFromLinux("/usr//lib/./x"), "Z:\\usr\\lib\\x");
+}
+
+// What the user types or a Linux program hands in is taken in Linux form and turned into the system's
+// form once; what is shown to the user is the Linux form again.
+TEST(DrivePaths, UserPathsTurnIntoTheSystemFormAndBack) {
+    TempFolder tmp;
+    DriveC drive(tmp.path());
+    const std::string home = getenv("HOME") ? getenv("HOME") : "/";
+    setenv("HOME", "/home/me", 1);
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(tmp.path().c_str()), 0);
+    struct Case {
+        std::string typed, system, shown;
+    };
+    const Case cases[] = {
+        {"/home/me/Videos/My Converted Videos", "Z:\\home\\me\\Videos\\My Converted Videos",
+         "/home/me/Videos/My Converted Videos"},
+        {"  ~/Videos/ ", "Z:\\home\\me\\Videos", "/home/me/Videos"},
+        {"~", "Z:\\home\\me", "/home/me"},
+        {"Clips/a.mpg", "C:\\Clips\\a.mpg", tmp.path() + "/Clips/a.mpg"},
+        {"C:\\Movies\\a.mpg", "C:\\Movies\\a.mpg", tmp.path() + "/Movies/a.mpg"},
+        {"/", "Z:\\", "/"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string system = SystemPathFromUser(c.typed);
+        EXPECT_EQ(system, c.system);
+        EXPECT_EQ(UserPathFromSystem(system), c.shown);
+    }
+    EXPECT_EQ(UserPathFromSystem("Z:\\home\\me\\Videos\\"), "/home/me/Videos/");
+    EXPECT_EQ(UserPathFromSystem("Q:\\unmapped"), "Q:\\unmapped");
+    EXPECT_EQ(chdir(cwd), 0);
+    setenv("HOME", home.c_str(), 1);
 }
 
 TEST(DrivePaths, DataFolderIsDriveCAndMadeOnFirstUse) {

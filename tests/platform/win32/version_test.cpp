@@ -1,4 +1,5 @@
 #include "platform/win32/Version.h"
+#include "platform/win32/SystemVersion.h"
 #include "tests/support/TestPaths.h"
 #include "platform/win32/WinError.h"
 #include "TempFolder.h"
@@ -8,6 +9,9 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/utsname.h>
 #include <string>
 #include <vector>
 
@@ -259,17 +263,41 @@ TEST(Version, ClaimedSizesBeyondTheFileAreRefusedBeforeAllocating) {
     }
 }
 
-TEST(Version, PlatformVersionIsFixed) {
+// The version of this system: the kernel's release numbers and the distribution's name.
+TEST(Version, PlatformVersionIsThisSystem) {
+    utsname u{};
+    ASSERT_EQ(uname(&u), 0);
+    unsigned major = 0, minor = 0;
+    std::sscanf(u.release, "%u.%u", &major, &minor);
     OSVERSIONINFOEX ex{};
     ex.dwOSVersionInfoSize = sizeof ex;
     ASSERT_TRUE(GetVersionEx(reinterpret_cast<LPOSVERSIONINFO>(&ex)));
-    EXPECT_EQ(ex.dwMajorVersion, 5u);
-    EXPECT_EQ(ex.dwMinorVersion, 1u);
+    EXPECT_EQ(ex.dwMajorVersion, major);
+    EXPECT_EQ(ex.dwMinorVersion, minor);
     EXPECT_EQ(ex.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
-    EXPECT_STREQ(ex.szCSDVersion, "Service Pack 3");
+    EXPECT_EQ(std::string(ex.szCSDVersion).find("Service Pack"), std::string::npos);
     EXPECT_EQ(ex.wProductType, VER_NT_WORKSTATION);
-    EXPECT_EQ(LOBYTE(GetVersion()), 5);
+    EXPECT_EQ(LOBYTE(GetVersion()), major);
+    const std::string text = SystemVersionText();
+    EXPECT_NE(text.find(std::string("Linux ") + u.release), std::string::npos) << text;
+    EXPECT_EQ(text.find("Windows"), std::string::npos) << text;
     OSVERSIONINFO bad{};
     bad.dwOSVersionInfoSize = 12;
     EXPECT_FALSE(GetVersionEx(&bad));
+}
+
+TEST(Version, DistributionNameFromOsRelease) {
+    const struct {
+        const char* file;
+        const char* name;
+    } cases[] = {
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nVERSION_ID=\"12\"\n",
+         "Debian GNU/Linux 12 (bookworm)"},
+        {"# no pretty name\nNAME=Fedora\nVERSION='39 (Workstation Edition)'\n", "Fedora 39 (Workstation Edition)"},
+        {"NAME=Arch\n", "Arch"},
+        {"PRETTY_NAME=\"Say \\\"hi\\\"\tthere\"\n", "Say \"hi\" there"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DistributionName(c.file), c.name) << c.file;
 }
