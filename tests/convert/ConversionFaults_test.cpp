@@ -132,7 +132,7 @@ TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
         {"disk full while encoding", clip, 96 * 1024, false, {"There is not enough space on the disk."}},
         {"disk full while multiplexing", clip, streams * 3 / 2, false, {"There is not enough space on the disk."}},
         {"helper killed", clip, 0, false, {"the helper program ended unexpectedly"}},
-        {"read-only folder", clip, root ? 1024 * 1024 : 0, true,
+        {"read-only folder", clip, root ? uint64_t{1024 * 1024} : uint64_t{0}, true,
          {"The media is write protected.", "Access is denied."}},
         {"source truncated", cut, 0, false, {"cut short or could not be read"}},
     };
