@@ -500,7 +500,8 @@ CString tlxConvertTrack::GetName() {
 CString tlxConvertTrack::TextOfColumn(int column) {
     switch (column) {
     case 0:
-        if (!title.IsEmpty()) // a title given in the editors
+        // A title given in the editors (a DVD title's default title is its short name, not shown here).
+        if (!title.IsEmpty() && !(source.isDVDSource && title == source.shortname))
             return title;
         if (source.isDVDSource) {
             CString audioText;

@@ -605,7 +605,7 @@ protected:
         std::ofstream list(title.listfile, std::ios::binary);
         list << (dvd / "VTS_01_0.VOB").string() << "\r\n" << (dvd / "VTS_01_1.VOB").string() << "\r\n";
         title.title = 1;
-        title.pgc = 1;
+        title.pgc = 0; // the first program chain, counted from 0 as the title window counts
         title.subtitleStreams = {0};
     }
     static tlx::maker::MultiFileSource::Settings SettingsOf(xFilterGraph& graph) {
@@ -640,7 +640,7 @@ TEST_F(DvdSection, TheTitlesTracksAndSubpicturesReachTheSource) {
         tlx::maker::MultiFileSource::Settings s = SettingsOf(graph);
         EXPECT_TRUE(s.chainMode);
         EXPECT_EQ(s.titleSet, 1);
-        EXPECT_EQ(s.pgc, 1);
+        EXPECT_EQ(s.pgc, 0);
         EXPECT_EQ(s.audio, c.audio);
         EXPECT_EQ(s.subpictures, c.subpictures);
         EXPECT_EQ(log.Count("AddDvd: No Audio Track"), c.tracks.empty() ? 1 : 0);
