@@ -197,7 +197,9 @@ protected:
 };
 
 TEST_F(DvCapture, ACaptureFromTheCameraProgramIsAddedAsATrack) {
-    Program("exec '" + std::string(TLX_TEST_BINARY_DIR) + "/xdvapp' --stdin \"$1\" < '" + LinuxPath(DvStream()) + "'");
+    // Fed at the camera's own pace: the capture program drops frames that come faster than it writes.
+    Program("ffmpeg -v error -re -i '" + LinuxPath(DvStream()) + "' -c copy -f dv - | '" +
+            std::string(TLX_TEST_BINARY_DIR) + "/xdvapp' --stdin \"$1\"");
     Command(1504);
     ASSERT_EQ(module->Tracks().GetCount(), 1);
     tlxConvertTrack& track = module->Tracks().GetAt(0);
