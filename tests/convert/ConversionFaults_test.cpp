@@ -8,6 +8,7 @@
 
 #include "app/AppLog.h"
 #include "tests/convert/ConversionEngineTest.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestMedia.h"
 
 #include "platform/win32/DrivePaths.h"
@@ -16,7 +17,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -47,25 +47,7 @@ std::map<std::string, std::vector<uint8_t>> Contents(const fs::path& folder) {
     return all;
 }
 
-// A small file system of its own (tmpfs), for a disk that fills or is read-only; unmounted at the end.
-class SmallDisk {
-public:
-    SmallDisk(const fs::path& at, uint64_t bytes) : m_at(at) {
-        fs::create_directories(at);
-        const std::string options = "size=" + std::to_string(bytes);
-        m_mounted = mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (m_mounted)
-            umount2(m_at.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    bool makeReadOnly() const { return mount(nullptr, m_at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
-
-private:
-    fs::path m_at;
-    bool m_mounted = false;
-};
+using testsupport::SmallDisk;
 
 class ConversionFaults : public ConversionEngineTest {
 protected:
