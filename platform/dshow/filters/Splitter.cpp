@@ -4,6 +4,7 @@
 #include "platform/dshow/filters/CodecTable.h"
 #include "platform/dshow/filters/FileSource.h"
 #include "platform/dshow/filters/FilterUuids.h"
+#include "platform/dshow/filters/StreamTail.h"
 #include "platform/com/ComApi.h"
 
 extern "C" {
@@ -268,7 +269,15 @@ HRESULT CSplitter::OpenReader(IAsyncReader* reader) {
         return VFW_E_INVALID_FILE_FORMAT;
     }
     m_startTime = m_format->start_time != AV_NOPTS_VALUE ? m_format->start_time * 10 : 0;
-    m_duration = m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0 ? m_format->duration * 10 : 0;
+    int64_t length = m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0 ? m_format->duration : 0;
+    if (length > 0 && m_format->duration_estimation_method == AVFMT_DURATION_FROM_PTS) {
+        // Time stamps miss the last frames; a tail that reads much longer has a break in its time stamps.
+        const int64_t tail = LengthFromTail(m_reader, m_length, m_format->iformat,
+                                            m_format->start_time != AV_NOPTS_VALUE ? m_format->start_time : 0);
+        if (tail > length && tail - length < AV_TIME_BASE)
+            length = tail;
+    }
+    m_duration = length * 10;
     m_seekStart = 0;
     m_seekStop = m_duration;
     m_seekPending = false;
