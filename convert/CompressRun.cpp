@@ -7,6 +7,7 @@
 #include "foundation/DebugTrace.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/SyncApi.h"
+#include "platform/win32/UserPaths.h"
 
 void tlxCompressProfile::BeginJob(const ConvertJob& job) {
     overwrite = job.overwrite;
@@ -127,7 +128,7 @@ bool tlxCompressProfile::KeepStreams() {
         DWORD error = ERROR_SUCCESS;
         if (!stream->Temporary().IsEmpty() && !stream->Commit(error)) {
             convertlog::Error("%s", (LPCSTR)WithSystemError(CString("The stream file cannot be written: ") +
-                                                                  stream->Destination(),
+                                                                  UserPathFromSystem(static_cast<LPCSTR>(stream->Destination())).c_str(),
                                                               error));
             AbandonStreams();
             return false;

@@ -239,7 +239,7 @@ void tlxConvertModule::AddDvdTitle() {
 
     tlxConvertTrack& track = m_tracks[folder];
     track.source = chosen;
-    track.source.displayname = name + " in " + parent;
+    track.source.displayname = name + " in " + UserPathFromSystem(static_cast<LPCSTR>(parent)).c_str();
     track.source.shortname = "DVD_in_" + parentName;
     track.destName = track.source.shortname;
     MakeDestinationUnique(track);
@@ -292,7 +292,9 @@ void tlxConvertModule::CaptureFromDV() {
     std::vector<char> line(commandLine.GetString(), commandLine.GetString() + commandLine.GetLength() + 1);
     if (!CreateProcessA(program, line.data(), nullptr, nullptr, TRUE, HIGH_PRIORITY_CLASS, nullptr, nullptr, &startup,
                         &process)) {
-        convertlog::Error("Could not load DV Module (%s)", static_cast<LPCSTR>(commandLine));
+        const std::string shown = "\"" + UserPathFromSystem(static_cast<LPCSTR>(program)) + "\" \"" +
+                                  UserPathFromSystem(static_cast<LPCSTR>(capture)) + "\"";
+        convertlog::Error("Could not load DV Module (%s)", shown.c_str());
         return;
     }
     DWORD exitCode = 1;
