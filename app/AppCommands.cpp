@@ -24,6 +24,7 @@
 
 #include "platform/mfc/CStringArray.h"
 #include "platform/win32/ShellPath.h"
+#include "platform/win32/UserPaths.h"
 
 #include <cstring>
 
@@ -310,7 +311,8 @@ bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info,
             char common[MAX_PATH] = "";
             SHGetFolderPath(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, 0, common);
             const CString program = CString(common) + "\\Ombrix\\Helpdesk\\helpdesk";
-            Info("Starting Helpdesk: %s %s %s", static_cast<const char*>(program), "/product Talvix", m_programFolder);
+            Info("Starting Helpdesk: %s %s %s", UserPathFromSystem(static_cast<const char*>(program)).c_str(), "/product Talvix",
+                 UserPathFromSystem(static_cast<const char*>(m_programFolder)).c_str());
             ShellOpen(program, "/product Talvix", m_programFolder, "Error starting helpdesk: %d");
         } else {
             Error("There is currently no helpdesk available.");
@@ -582,7 +584,7 @@ bool tlxApp::PlayFile(LPCSTR path) {
         m_pPlayer->Stop();
     if (path)
         m_CurrentFile = path;
-    Info("Playing %s", m_CurrentFile.GetPath());
+    Info("Playing %s", UserPathFromSystem(m_CurrentFile.GetPath()).c_str());
     bool opened = m_pPlayer && m_pPlayer->OpenFile(m_CurrentFile.GetPath(), true, nullptr);
     PlaybackState(2);
     return opened;

@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "foundation/xFilePath.h"
+#include "platform/win32/UserPaths.h"
 
 #include <cstring>
 
@@ -17,7 +18,7 @@ HMODULE LoadBurnDll() {
     if (g_burnLibrary)
         return g_burnLibrary;
     CString path = BurnLibraryPath();
-    GetAppLog().Info("Loading DLL %s", static_cast<LPCSTR>(path));
+    GetAppLog().Info("Loading DLL %s", UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
     HMODULE module = LoadLibrary(path);
     if (!module)
         module = LoadLibrary(path);

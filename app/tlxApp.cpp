@@ -32,6 +32,7 @@
 #include "platform/mfc/CArchiveException.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/ShellPath.h"
+#include "platform/win32/UserPaths.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -336,10 +337,11 @@ bool tlxApp::SerializeStateFile(bool load) {
                     const CString kept = KeepCopyAside(path);
                     if (read)
                         Info("State file of version \"%s\" kept as %s", static_cast<const char*>(version),
-                             static_cast<const char*>(kept));
+                             UserPathFromSystem(static_cast<const char*>(kept)).c_str());
                     else
                         Info("The state file %s is damaged or unreadable; it is kept as %s",
-                             static_cast<const char*>(path), static_cast<const char*>(kept));
+                             UserPathFromSystem(static_cast<const char*>(path)).c_str(),
+                             UserPathFromSystem(static_cast<const char*>(kept)).c_str());
                 }
                 AfxThrowArchiveException(CArchiveException::badSchema);
             }
@@ -353,7 +355,7 @@ bool tlxApp::SerializeStateFile(bool load) {
         if (m_pPlayer)
             archive->SerializeChild("Player", m_pPlayer);
         if (!load && !archive->Save(path))
-            Error("The state file %s cannot be written.", static_cast<const char*>(path));
+            Error("The state file %s cannot be written.", UserPathFromSystem(static_cast<const char*>(path)).c_str());
         if (load)
             options.Validate();
     } catch (CArchiveException* e) {

@@ -236,9 +236,21 @@ void tlxMainDlg::CreateConvertPage() {
     if (skin && page->m_hWnd) {
         for (int id : {1249, 1201, 1284, 1286})
             skin->PlaceControl(page, id);
-        if (CWnd* c = page->GetDlgItem(1201))
-            AddZones(skin->BindElement(c->m_hWnd, "convert_control"),
-                     {{36, 32800, 0}, {225, 32801, 0}, {160, 32802, 0}, {255, 2258, 0}});
+        if (CWnd* c = page->GetDlgItem(1201)) {
+            iZoneWnd* control = skin->BindElement(c->m_hWnd, "convert_control");
+            AddZones(control, {{36, 32800, 0}, {225, 32801, 0}, {160, 32802, 0}, {255, 2258, 0}});
+            // The status line: what the page does, idle or converting.
+            if (control) {
+                tlxZoneItem status;
+                status.zone = 200;
+                status.command = 2311;
+                status.kind = ZONE_TEXT;
+                status.textColor = m_textColor;
+                status.disabledTextColor = m_textColor;
+                status.textFormat = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
+                control->AddItemEx(&status);
+            }
+        }
         if (CWnd* c = page->GetDlgItem(1284)) {
             iZoneWnd* progress = skin->BindElement(c->m_hWnd, "convert_progress");
             if (progress) {

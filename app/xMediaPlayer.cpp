@@ -18,6 +18,7 @@
 #include "platform/win32/FileApi.h"
 #include "platform/win32/ShellPath.h"
 #include "platform/user/UserStyles.h"
+#include "platform/win32/UserPaths.h"
 
 #include <algorithm>
 #include <new>
@@ -168,7 +169,8 @@ bool xMediaPlayer::Open(OpenParams params) {
     m_state = StateClosed;
     m_hasAudio = false;
     if (!m_graph.Create(params.graph) || !m_graph.IsValid()) {
-        GetAppLog().Error("The player cannot make a filter graph for %s", params.path ? params.path : "");
+        GetAppLog().Error("The player cannot make a filter graph for %s",
+                          UserPathFromSystem(params.path ? params.path : "").c_str());
         m_grabber.Release();
         m_graph.Release();
         return false;
@@ -188,7 +190,7 @@ bool xMediaPlayer::Open(OpenParams params) {
             const char* what = params.dvdSource && params.dvdSource->isDVDSource && params.useGrabber
                                    ? static_cast<LPCSTR>(params.dvdSource->listfile)
                                    : params.path ? params.path : "";
-            GetAppLog().Error("Cannot open %s (error 0x%08X)", what, static_cast<unsigned>(hr < 0 ? hr : E_FAIL));
+            GetAppLog().Error("Cannot open %s (error 0x%08X)", UserPathFromSystem(what).c_str(), static_cast<unsigned>(hr < 0 ? hr : E_FAIL));
             m_grabber.Release();
             m_graph.Release();
             return false;
@@ -362,7 +364,7 @@ CString xMediaPlayer::SaveSnapshot() {
     }
     if (!xFilePath(folder).EnsureFolder()) {
         shot->Delete();
-        GetAppLog().Error("Cannot create folder %s.", static_cast<LPCSTR>(folder));
+        GetAppLog().Error("Cannot create folder %s.", UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
         return "";
     }
     // Fitted rather than stretched, so that the picture keeps its shape.
@@ -377,7 +379,7 @@ CString xMediaPlayer::SaveSnapshot() {
     const bool saved = !path.IsEmpty() && shot->SaveBmp(path) == 1;
     shot->Delete();
     if (!saved) {
-        GetAppLog().Error("Cannot save the snapshot %s", static_cast<LPCSTR>(path));
+        GetAppLog().Error("Cannot save the snapshot %s", UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
         return "";
     }
     return path;

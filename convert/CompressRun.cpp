@@ -148,7 +148,7 @@ bool tlxCompressProfile::KeepStreams() {
         DWORD error = ERROR_SUCCESS;
         if (!stream->Temporary().IsEmpty() && !stream->Commit(error)) {
             convertlog::Error("%s", (LPCSTR)WithSystemError(CString("The stream file cannot be written: ") +
-                                                                  stream->Destination(),
+                                                                  UserPathFromSystem(static_cast<LPCSTR>(stream->Destination())).c_str(),
                                                               error));
             AbandonStreams();
             return false;

@@ -101,7 +101,7 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
     };
     DWORD error = ERROR_SUCCESS;
     if (!audioStream.Begin(audioFile.GetPath(), error)) {
-        convertlog::Error("%s", (LPCSTR)WithSystemError(CString("The audio stream file cannot be written: ") + audioFile.GetPath(), error));
+        convertlog::Error("%s", (LPCSTR)WithSystemError(CString("The audio stream file cannot be written: ") + UserPathFromSystem(audioFile.GetPath()).c_str(), error));
         return writerFails(8);
     }
     if (!AddFilterByClass(writer, CLSID_MakerEsFileWriter, "Quorvane MPEG-Audio File") ||
@@ -252,7 +252,7 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
         }
         DWORD error = ERROR_SUCCESS;
         if (!videoStream.Begin(videoFile.GetPath(), error)) {
-            convertlog::Error("%s", (LPCSTR)WithSystemError(CString("The video stream file cannot be written: ") + videoFile.GetPath(), error));
+            convertlog::Error("%s", (LPCSTR)WithSystemError(CString("The video stream file cannot be written: ") + UserPathFromSystem(videoFile.GetPath()).c_str(), error));
             return fails(9);
         }
         if (!AddFilterByClass(videoWriter, CLSID_MakerEsFileWriter, "Quorvane MPEG-Video File") ||

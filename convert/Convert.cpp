@@ -10,6 +10,7 @@
 #include "media/xSystemDeviceEnum.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/SyncApi.h"
+#include "platform/win32/UserPaths.h"
 
 #include <atomic>
 
@@ -115,8 +116,8 @@ bool tlxCompressProfile::StartDVDCopy(const ConvertJob& job) {
 
 bool tlxCompressProfile::Convert(ConvertJob& job) {
     convertlog::Info("Converting Source/Dest:");
-    convertlog::Info("%s", job.source.GetPath());
-    convertlog::Info("%s", job.destination.GetPath());
+    convertlog::Info("%s", UserPathFromSystem(job.source.GetPath()).c_str());
+    convertlog::Info("%s", UserPathFromSystem(job.destination.GetPath()).c_str());
     BeginJob(job);
     dvdSource = job.dvdSource;
     if (!job.graph && job.source.IsEmpty())
@@ -127,7 +128,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     if (!CheckOutputName(job.destination.GetPath(), nameError)) {
         // The cause first: a long name would push it out of the log's line.
         const CString text = WithSystemError("The output file cannot be written", nameError);
-        convertlog::Error("%s (%s)", static_cast<LPCSTR>(text), job.destination.GetPath());
+        convertlog::Error("%s (%s)", static_cast<LPCSTR>(text), UserPathFromSystem(job.destination.GetPath()).c_str());
         m_state = StateIdle;
         return false;
     }
@@ -135,7 +136,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     if (dvdSource.isDVDSource && (dvdSource.useQuickCopy || dvdSource.useRequantDVD) && VideoFormat == FormatDVD) {
         // The copy writes over its destination as a conversion does: only when allowed or agreed.
         if (!overwrite && !extra && job.destination.IsFile() &&
-            !MayOverwrite({CString(job.destination.GetPath())})) {
+            !MayOverwrite({CString(UserPathFromSystem(job.destination.GetPath()).c_str())})) {
             m_state = StateIdle;
             return false;
         }
@@ -167,7 +168,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     if (created && !dvdSource.isDVDSource && !job.source.IsFile()) {
         const DWORD attributes = GetFileAttributes(job.source.GetPath());
         const DWORD why = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
-        convertlog::ErrorRes(5022, WithSystemError(job.source.GetPath(), why));
+        convertlog::ErrorRes(5022, WithSystemError(UserPathFromSystem(job.source.GetPath()).c_str(), why));
         Stop();
         return false;
     }

@@ -27,6 +27,7 @@ constexpr int64_t kUnits = 10000000;
 constexpr int64_t kTempNeed = 2097152; // bytes the temporary drive needs
 constexpr UINT kNoDiskSpaceText = 5741; // "Cannot determine the available disk space in %s ..."
 constexpr UINT kFreeSpaceOnText = 5742; // "Free space on"
+constexpr UINT kIdleHintText = 2338;    // "Add files, choose a format, press Convert."
 
 CString ByteSize(int64_t bytes) {
     char text[64] = "";
@@ -165,17 +166,19 @@ bool tlxConvertModule::Start() {
         for (const DriveSpace& d : drives) {
             CString info;
             info.Format("%s %s: %s: \nFilmdateien: %s\nImagedateien: %s\nTemporäre Dateien: %s", "Freier Speicher auf ",
-                        static_cast<LPCSTR>(d.root), static_cast<LPCSTR>(ByteSize(d.free)),
+                        UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(), static_cast<LPCSTR>(ByteSize(d.free)),
                         static_cast<LPCSTR>(ByteSize(d.film)), static_cast<LPCSTR>(ByteSize(d.image)),
                         static_cast<LPCSTR>(ByteSize(d.temporary)));
             convertlog::Info("%s", static_cast<LPCSTR>(info));
-            convertlog::Info("left space on drive %s: before/after: %s / %s", static_cast<LPCSTR>(d.root),
+            convertlog::Info("left space on drive %s: before/after: %s / %s",
+                             UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(),
                              static_cast<LPCSTR>(ByteSize(d.free)), static_cast<LPCSTR>(ByteSize(d.Left())));
             if (d.Left() < 0) {
                 CString format, line;
                 if (!format.LoadString(5018))
                     format = "%s additional disk space is required in %s to complete conversion.\n";
-                line.Format(format, static_cast<LPCSTR>(ByteSize(-d.Left())), static_cast<LPCSTR>(d.root));
+                line.Format(format, static_cast<LPCSTR>(ByteSize(-d.Left())),
+                            UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str());
                 report += line + "\nErweiterte Informationen:\n" + info + "\n";
             }
         }
@@ -235,12 +238,8 @@ bool tlxConvertModule::StartJob(bool extraRun) {
         convertlog::Error("Could not create directory %s", UserPathFromSystem(static_cast<LPCSTR>(track.GetDestFolder())).c_str());
         return false;
     }
-    if (!extraRun) {
-        track.conversionStart = NowUnits();
-        if (first)
-            m_batchStart = track.conversionStart;
-        m_history.Reset(NowSeconds());
-    }
+    if (!extraRun)
+        StartClocks(first);
     // The source's medium: a track on a disc warns when another disc is in the drive.
     convertlog::Info("Source track entry volume %s / %x", static_cast<LPCSTR>(track.volumeName), track.volumeId);
     {
@@ -270,6 +269,13 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     return true;
 }
 
+void tlxConvertModule::StartClocks(bool batch) {
+    m_current->conversionStart = NowUnits();
+    if (batch)
+        m_batchStart = m_current->conversionStart;
+    m_history.Reset(NowSeconds());
+}
+
 bool tlxConvertModule::NextTrack(bool first) {
     m_profile->noMux = false;
     int position = 0;
@@ -297,6 +303,8 @@ bool tlxConvertModule::NextTrack(bool first) {
         DbgTrace(4, "i<tracks.GetCount()&&i>0");
         m_current = &m_tracks.GetAt(position);
         m_current->source.audioExtraDone = 0; // each batch runs a title's extra audio run again
+        // The page shows the track's time from now on, questions before its run included.
+        StartClocks(!m_batchStarted);
         UpdateProgressPanel();
         if (StartJob(false))
             return false;
@@ -424,7 +432,7 @@ bool tlxConvertModule::Complete() {
         const CString image = MakeImageFileName(numbered ? disc : -1);
         job.imageFile = image;
         convertlog::Info("ConvertComplete: Archive Tracks %d CD %d %s", int(job.tracks.size()), disc,
-                         static_cast<LPCSTR>(image));
+                         UserPathFromSystem(static_cast<LPCSTR>(image)).c_str());
         for (size_t i = 0; i < records.size(); ++i)
             DbgTrace(4, "Archive Track %d: %s", int(i), records[i].file.GetPath());
         const bool archived = services.archive && services.archive(job);
@@ -595,8 +603,18 @@ bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
         return true;
     case 1278:
         ui->Enable(TRUE);
-        ui->SetText(m_running ? ReferenceTime(NowUnits() - m_batchStart).Format() : "");
+        ui->SetText(m_running || m_current ? ReferenceTime(NowUnits() - m_batchStart).Format() : "");
         return true;
+    case 2311: {
+        // The status line: converting (or making the batch's images), else what to do.
+        CString text;
+        if (Busy() || m_current)
+            text.LoadString(2311);
+        else
+            text.LoadString(kIdleHintText);
+        ui->SetText(text);
+        return true;
+    }
     case 1279:
         remaining(TrackRemaining());
         return true;

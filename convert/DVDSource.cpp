@@ -5,6 +5,7 @@
 #include "foundation/xFilePath.h"
 #include "foundation/xLogger.h"
 #include "platform/win32/DrivePaths.h"
+#include "platform/win32/UserPaths.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -266,7 +267,7 @@ bool CDVDSource::WriteListFile(const char* logText) {
     }
     if (g_log) {
         g_log->Info("%s", logText ? logText : "");
-        g_log->Info("%s", (LPCSTR)listfile);
+        g_log->Info("%s", UserPathFromSystem(static_cast<LPCSTR>(listfile)).c_str());
     }
     FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     bool ok = file != nullptr;

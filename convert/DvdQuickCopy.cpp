@@ -7,6 +7,7 @@
 
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/SyncApi.h"
+#include "platform/win32/UserPaths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -155,7 +156,7 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     mpdx::DvdTitleReader& reader = *worker->reader;
     const mpdx::VtsInfo* titleSet = nullptr;
     if (folder.empty() || reader.readIfos(folder) != 0 || !(titleSet = reader.titleSet(job.title))) {
-        GetAppLog().Error("QuickCopy: cannot read the DVD title %d in %s", job.title, job.source.c_str());
+        GetAppLog().Error("QuickCopy: cannot read the DVD title %d in %s", job.title, UserPathFromSystem(job.source).c_str());
         return false;
     }
     if (job.pgc < 0 || job.pgc >= static_cast<int>(titleSet->titlepgcs.size())) {
@@ -274,10 +275,12 @@ void DvdQuickCopy::OnCompletePosted(uint32_t generation, Outcome outcome) {
                                            "the destination cannot be written (disk full?)",
                                            "the title ended early"};
         if (outcome != Outcome::Stopped || !m_job.requantDvd)
-            GetAppLog().Error("QuickCopy failed: %s: %s", kWhy[static_cast<int>(outcome)], m_job.destination.c_str());
+            GetAppLog().Error("QuickCopy failed: %s: %s", kWhy[static_cast<int>(outcome)],
+                              UserPathFromSystem(m_job.destination).c_str());
     } else if (!m_output.Commit(error)) {
         failed = true;
-        const std::string what = "QuickCopy failed: the copy cannot be put in place: " + m_job.destination;
+        const std::string what =
+            "QuickCopy failed: the copy cannot be put in place: " + UserPathFromSystem(m_job.destination);
         GetAppLog().Error("%s", static_cast<LPCSTR>(WithSystemError(what.c_str(), error)));
     } else {
         results.push_back({m_job.destination, m_job.disc});

@@ -10,6 +10,7 @@
 #include "mpeg/MplexDriver.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/UserPaths.h"
 
 #include <cstdio>
 #include <string>
@@ -159,7 +160,7 @@ int32_t tlxCompressProfile::MuxStreams() {
     if (VideoFormat == FormatDVD) {
         // A DVD names the stream that failed.
         if (result == mpdx::MuxVideoError || result == mpdx::MuxAudioError) {
-            convertlog::ErrorRes(5007, result == mpdx::MuxVideoError ? videoFile.GetPath() : audioFile.GetPath());
+            convertlog::ErrorRes(5007, UserPathFromSystem(result == mpdx::MuxVideoError ? videoFile.GetPath() : audioFile.GetPath()).c_str());
             reported = true;
         }
         convertlog::Info(result == 0 ? "multiplexing dvd/vob OK" : "multiplexing dvd/vob ERROR");

@@ -292,7 +292,9 @@ void tlxConvertModule::CaptureFromDV() {
     std::vector<char> line(commandLine.GetString(), commandLine.GetString() + commandLine.GetLength() + 1);
     if (!CreateProcessA(program, line.data(), nullptr, nullptr, TRUE, HIGH_PRIORITY_CLASS, nullptr, nullptr, &startup,
                         &process)) {
-        convertlog::Error("Could not load DV Module (%s)", static_cast<LPCSTR>(commandLine));
+        const std::string shown = "\"" + UserPathFromSystem(static_cast<LPCSTR>(program)) + "\" \"" +
+                                  UserPathFromSystem(static_cast<LPCSTR>(capture)) + "\"";
+        convertlog::Error("Could not load DV Module (%s)", shown.c_str());
         return;
     }
     DWORD exitCode = 1;

@@ -153,6 +153,8 @@ private:
 
     bool HandleCommand(UINT id, int code, CCmdUI* ui, bool update);
     bool AnswerProgress(UINT id, CCmdUI* ui);
+    // The current track's conversion clock starts, and with it the batch's for the batch's first run.
+    void StartClocks(bool batch);
     bool ChangesSettings(UINT id);
     void SelectFormat(const char* name, int32_t cdType);
     void EditStartMenu();

@@ -19,6 +19,7 @@
 
 
 #include "platform/win32/FileApi.h"
+#include "platform/win32/UserPaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -308,7 +309,7 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
         opened = source.listfile;
     } else {
         if (path) {
-            convertlog::Info("%s", path);
+            convertlog::Info("%s", UserPathFromSystem(path).c_str());
             if (!IsReadable(path)) {
                 LogUnreadable();
                 return false;
@@ -325,7 +326,7 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
             isOnRemovableMedia = strcmp(fsName, "CDFS") == 0 || strcmp(fsName, "UDF") == 0;
         }
         if (audioPath && *audioPath) {
-            convertlog::Info("%s", audioPath);
+            convertlog::Info("%s", UserPathFromSystem(audioPath).c_str());
             if (!IsReadable(audioPath)) {
                 LogUnreadable();
                 return false;
@@ -335,7 +336,7 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
             CString ext = path ? CString(PathFindExtension(path)) : CString();
             ext.MakeLower();
             if (ext == ".mov" || ext == ".qt")
-                convertlog::ErrorRes(5106, path);
+                convertlog::ErrorRes(5106, UserPathFromSystem(path ? path : "").c_str());
             else {
                 CString text;
                 if (!text.LoadString(5105))

@@ -5,6 +5,7 @@
 #include "disc/BurnLibraryCalls.h"
 #include "foundation/FileHelpers.h"
 #include "resources/resource.h"
+#include "platform/win32/UserPaths.h"
 
 #include <string>
 
@@ -45,12 +46,12 @@ bool BurnArchiveImage(ArchiveImageBurn& state, tlxOptions& options) {
         state.imagePath = state.jobImage;
     // A missing image is reported as it is: no other image is burnt in its place.
     if (state.imagePath.IsEmpty() || !FileExists(state.imagePath)) {
-        log.ErrorRes(IDS_CANNOT_LOAD_IMAGE, state.imagePath);
+        log.ErrorRes(IDS_CANNOT_LOAD_IMAGE, UserPathFromSystem(static_cast<LPCSTR>(state.imagePath)).c_str());
         return false;
     }
     HMODULE library = LoadBurnDll();
     if (!library) {
-        log.ErrorRes(IDS_CANNOT_FIND_BURN_DLL, BurnLibraryPath());
+        log.ErrorRes(IDS_CANNOT_FIND_BURN_DLL, UserPathFromSystem(static_cast<LPCSTR>(BurnLibraryPath())).c_str());
         return false;
     }
     BurnLibraryCalls calls(library);
@@ -75,17 +76,17 @@ bool BurnArchiveImage(ArchiveImageBurn& state, tlxOptions& options) {
         if (PathEndsWith(file, ".bin"))
             file = file.Left(file.GetLength() - 4) + ".cue";
         if (!PathEndsWith(file, ".cue")) {
-            log.Error("A (S)VCD image is burnt through its cue sheet: %s", static_cast<LPCSTR>(file));
+            log.Error("A (S)VCD image is burnt through its cue sheet: %s", UserPathFromSystem(static_cast<LPCSTR>(file)).c_str());
             return false;
         }
     }
     if (!FileExists(file)) {
-        log.ErrorRes(IDS_CANNOT_LOAD_IMAGE, file);
+        log.ErrorRes(IDS_CANNOT_LOAD_IMAGE, UserPathFromSystem(static_cast<LPCSTR>(file)).c_str());
         return false;
     }
     std::string fileText(static_cast<LPCSTR>(file)), deviceText(static_cast<LPCSTR>(options.m_Burner));
     DescribeImageBurn(*record, mode, fileText, deviceText, ArchiveBurnLog);
-    log.Info("Calling BurnDLL. Mode=%d, File = %s", mode, fileText.c_str());
+    log.Info("Calling BurnDLL. Mode=%d, File = %s", mode, UserPathFromSystem(fileText).c_str());
     if (BurnLogEnabled()) {
         if (!calls.setLog) {
             log.InfoRes(IDS_CANNOT_LOAD_IMAGE);
@@ -96,6 +97,6 @@ bool BurnArchiveImage(ArchiveImageBurn& state, tlxOptions& options) {
     }
     const int32_t result = calls.show(record);
     if (result != 0)
-        log.Error("Burning %s %s", fileText.c_str(), result == -2 ? "cancelled" : "failed");
+        log.Error("Burning %s %s", UserPathFromSystem(fileText).c_str(), result == -2 ? "cancelled" : "failed");
     return result == 0;
 }

@@ -156,7 +156,7 @@ bool tlxArchiveModule::ImageCreate() {
     } menuFiles{m_job.menu};
     if (m_job.menu)
         m_job.menu->SetTempDir(m_folders.tempDir);
-    m_log.Info("ImageCreate %s", (LPCSTR)JobImageFile());
+    m_log.Info("ImageCreate %s", UserPathFromSystem(static_cast<LPCSTR>(JobImageFile())).c_str());
     switch (m_job.projectType) {
     case PROJECT_VCD:
     case PROJECT_SVCD:
@@ -406,7 +406,7 @@ bool tlxArchiveModule::MasterVolumeFolder() {
     job.log = ArchiveLogCallback;
     job.user = &m_log;
     if (!m_imagePath.EnsureParentFolder()) {
-        m_log.Error("The image file %s has no folder.", (LPCSTR)m_imagePath.GetPath());
+        m_log.Error("The image file %s has no folder.", UserPathFromSystem(m_imagePath.GetPath()).c_str());
         return false;
     }
     job.imageFile = EnginePath(m_imagePath.GetPath());
@@ -417,7 +417,7 @@ bool tlxArchiveModule::MasterVolumeFolder() {
         return false;
     }
     if (result != 0) {
-        m_log.Error(MSG_DVD_CREATE_ERROR, (LPCSTR)m_imagePath.GetPath());
+        m_log.Error(MSG_DVD_CREATE_ERROR, UserPathFromSystem(m_imagePath.GetPath()).c_str());
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "disc/ArchiveProgress.h"
 
 #include "foundation/DebugTrace.h"
+#include "platform/win32/UserPaths.h"
 
 namespace {
 // What the library's log told one Create call.
@@ -91,7 +92,7 @@ bool tlxArchiveModule::VCDImageCreate() {
     }
     const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {
-        m_log.Error("The image file %s has no folder.", (LPCSTR)image.GetPath());
+        m_log.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
     const CString base = imageBase(image.GetPath());
@@ -102,7 +103,7 @@ bool tlxArchiveModule::VCDImageCreate() {
         m_log.Error(MSG_TALVIX, "Illegal burn dll");
         return false;
     }
-    m_log.Info("VCDImageCreate: dll loaded: %s", (LPCSTR)library->FileName());
+    m_log.Info("VCDImageCreate: dll loaded: %s", UserPathFromSystem(static_cast<LPCSTR>(library->FileName())).c_str());
     void* engine = library->InitVideoCD();
     if (!engine) {
         m_log.Error(MSG_TALVIX, "could not create burn engine");
@@ -180,13 +181,13 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
     BurnOptions options;
     options.mode = 1;
     if (!image.EnsureParentFolder()) {
-        m_log.Error("The image file %s has no folder.", (LPCSTR)image.GetPath());
+        m_log.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
     options.file = image.GetPath();
     // The disc is written into the image file, which stands for the disc.
     options.device = CString("stdio:") + EnginePath(options.file).c_str();
-    m_log.Info("Burn: file=%s", (LPCSTR)options.file);
+    m_log.Info("Burn: file=%s", UserPathFromSystem(static_cast<LPCSTR>(options.file)).c_str());
     options.reserved = 0;
     options.files = files;
     BurnRun run;
@@ -204,7 +205,7 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
         return false;
     }
     if (shown != 0 || !image.IsFile()) {
-        m_log.Error("The data disc image %s could not be created.", (LPCSTR)options.file);
+        m_log.Error("The data disc image %s could not be created.", UserPathFromSystem(static_cast<LPCSTR>(options.file)).c_str());
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "mpeg/File.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/UserPaths.h"
 #include "mpeg/mpegdemux.h"
 
 #include <cstdio>
@@ -179,7 +180,7 @@ bool tlxArchiveModule::CreateDVDImage() {
             return false;
         }
         if (result != 0) {
-            m_log.Error(message, (LPCSTR)JobImageFile());
+            m_log.Error(message, UserPathFromSystem(static_cast<LPCSTR>(JobImageFile())).c_str());
             return false;
         }
         return true;
@@ -192,7 +193,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         return false;
     const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {
-        m_log.Error("The image file %s has no folder.", (LPCSTR)image.GetPath());
+        m_log.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
     job.imageFile = EnginePath(image.GetPath());

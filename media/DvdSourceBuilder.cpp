@@ -10,6 +10,7 @@
 #include "foundation/DebugTrace.h"
 #include "platform/com/ComApi.h"
 #include "maker/filters/MakerInterfaces.h"
+#include "platform/win32/UserPaths.h"
 
 #include <cstdio>
 
@@ -70,7 +71,7 @@ bool iGraphBuilder::AddDvdSource(const char* name, const void*, iPin* videoOut, 
         added = false;
     }
     if (!added) {
-        LogLine(kError, E_FAIL, "Could not add: %s", source->listfile.c_str());
+        LogLine(kError, E_FAIL, "Could not add: %s", UserPathFromSystem(source->listfile).c_str());
         files.RemoveFromGraph(true);
         return false;
     }

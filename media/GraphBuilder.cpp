@@ -11,6 +11,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/DShowTypes.h"
 #include "platform/dshow/filters/FilterUuids.h"
+#include "platform/win32/UserPaths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,7 +103,8 @@ void LogStringTable(UINT id, int level, long hr) {
 // --- adding, finding, rendering
 
 bool iGraphBuilder::AddFilter(IBaseFilter* filter, const char* name) {
-    LogLine(kInfo, 0, "Adding filter: %s", name ? name : "");
+    // A file source is named after its file: shown in Linux form.
+    LogLine(kInfo, 0, "Adding filter: %s", UserPathFromSystem(name ? name : "").c_str());
     IGraphBuilder* g = Get();
     if (!g || !filter)
         return false;
@@ -451,7 +453,7 @@ bool iGraphBuilder::AddSourceFile(const char* path, iBaseFilter* sourceOut, iPin
         S = AddSourceFilter(path, path);
         iFileSourceFilter load(S.Get());
         if (!load.IsValid()) {
-            LogLine(kError, E_FAIL, "Could not add a source filter for %s", path);
+            LogLine(kError, E_FAIL, "Could not add a source filter for %s", UserPathFromSystem(path).c_str());
             return false;
         }
     }

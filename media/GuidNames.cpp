@@ -110,7 +110,7 @@ const WellKnown* FindWellKnown(const GUID& guid) {
 const char* WaveTagName(DWORD tag) {
     switch (tag) {
     case 0x1: return "MEDIASUBTYPE_PCM";
-    case 0x50:
+    case 0x50: return "MEDIASUBTYPE_MPEG1AudioPayload"; // MPEG-1 layers I and II, not MP3
     case 0x55: return "MEDIASUBTYPE_MP3";
     case 0xFF: return "MEDIASUBTYPE_AAC";
     case 0x130: return "MEDIASUBTYPE_ACELP";

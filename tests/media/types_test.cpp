@@ -254,6 +254,7 @@ TEST(GuidNaming, TablesAndFallbacks) {
         const char* name;
     } cases[] = {{FourccGuid('X' | 'V' << 8 | 'I' << 16 | 'D' << 24), "MEDIASUBTYPE_XVID"},
                  {FourccGuid(0x55), "MEDIASUBTYPE_MP3"},
+                 {FourccGuid(0x50), "MEDIASUBTYPE_MPEG1AudioPayload"}, // layer II sound is no MP3
                  {FourccGuid(0x2000), "MEDIASUBTYPE_AC3"},
                  {FourccGuid('d' | 'v' << 8 | '2' << 16 | '5' << 24), "MEDIASUBTYPE_dv25"},
                  {FourccGuid('a' | 'b' << 8), "MEDIASUBTYPE_ab"},

@@ -26,10 +26,10 @@ std::vector<ElementLayout> Build() {
                    {{36, Cell(6, 4, 40, 28), ZoneLook::Button, "", "", Icon::Film},
                     {225, Cell(50, 4, 40, 28), ZoneLook::Button, "", "", Icon::Play},
                     {160, Cell(94, 4, 40, 28), ZoneLook::Button, "", "", Icon::Scissors},
-                    {255, Cell(588, 4, 160, 28), ZoneLook::Button, "Convert", "Konvertieren", Icon::Render}},
-                   {{Cell(150, 4, 420, 28), "Add files, choose a format, press Convert.",
-                     "Dateien hinzuf\xC3\xBCgen, Format w\xC3\xA4hlen, Konvertieren dr\xC3\xBC"
-                     "cken."}}});
+                    {255, Cell(588, 4, 160, 28), ZoneLook::Button, "Convert", "Konvertieren", Icon::Render},
+                    // The status line: the page writes what it is doing there.
+                    {200, Cell(150, 4, 420, 28), ZoneLook::Label, "", "", Icon::None}},
+                   {}});
     all.push_back({"convert_panel",
                    754,
                    92,

@@ -4,6 +4,7 @@
 #include "platform/dshow/filters/CodecTable.h"
 #include "platform/dshow/filters/FileSource.h"
 #include "platform/dshow/filters/FilterUuids.h"
+#include "platform/dshow/filters/StreamTail.h"
 #include "platform/com/ComApi.h"
 
 #include <algorithm>
@@ -210,6 +211,15 @@ HRESULT CSplitter::OpenReader(IAsyncReader* reader) {
         return hr;
     AVFormatContext* format = m_file.Format();
     m_duration = m_file.Duration();
+    if (m_duration > 0 && format->duration_estimation_method == AVFMT_DURATION_FROM_PTS) {
+        // Time stamps miss the last frames; a tail that reads much longer has a break in its time stamps.
+        LONGLONG total = 0, available = 0;
+        reader->Length(&total, &available);
+        const int64_t tail =
+            LengthFromTail(reader, total, format->iformat, format->start_time != AV_NOPTS_VALUE ? format->start_time : 0);
+        if (tail * 10 > m_duration && tail * 10 - m_duration < 10000000)
+            m_duration = tail * 10;
+    }
     m_seekStart = 0;
     m_seekStop = m_duration;
     m_seekPending = false;

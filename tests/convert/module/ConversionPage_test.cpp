@@ -9,6 +9,7 @@
 #include "app/AppLog.h"
 #include "app/tlxMainDlg.h"
 #include "convert/DvdTitleSelection.h"
+#include "media/GuidNames.h"
 #include "convert/tlxConvertModule.h"
 #include "mpeg/MplexDriver.h"
 #include "tests/convert/ConvertTestSupport.h"
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,7 @@
 namespace {
 
 constexpr int kFileName = 0x480;
+constexpr int kStatusZone = 200; // the status line of the page's control bar
 
 // Runs one step per timer tick inside the main window's modal loop; a step may wait for a condition.
 class PageScript {
@@ -111,6 +114,32 @@ tlxConvertModule* StartApp(tlxApp& app, const ScratchRun& run) {
         return nullptr;
     GetOptions().m_MovieDir = (run.home().folder() + "\\Movies").c_str();
     return dynamic_cast<tlxConvertModule*>(app.ConvertModule());
+}
+
+// Every path the log shows is in Linux form: no "Z:\..." of the system's own form.
+void ExpectLinuxPathsInTheLog(tlxApp& app) {
+    const std::regex windowsPath("[A-Za-z]:\\\\");
+    for (int i = 0; i < app.GetCount(); ++i)
+        for (int column : {0, 1})
+            EXPECT_FALSE(std::regex_search(std::string(app.GetItemText(i, column)), windowsPath))
+                << app.GetItemText(i, column);
+}
+
+// While a conversion runs the page shows the times of the track and the batch, the track's name and
+// what it is doing.
+void ExpectConverting(HWND page, const char* name, const char* when) {
+    tlxZoneWnd* progress = FindZoneWnd(::GetDlgItem(page, 1284));
+    tlxZoneWnd* control = FindZoneWnd(::GetDlgItem(page, 1201));
+    ASSERT_TRUE(progress && control);
+    const std::regex time("00:00:[0-9]{2}");
+    for (int zone : {196, 164}) {
+        ASSERT_TRUE(progress->FindItem(zone)) << zone;
+        EXPECT_TRUE(std::regex_match(std::string(progress->FindItem(zone)->text), time))
+            << when << ", zone " << zone << ": " << progress->FindItem(zone)->text;
+    }
+    EXPECT_EQ(std::string(progress->FindItem(214)->text), name) << when;
+    ASSERT_TRUE(control->FindItem(kStatusZone)) << when;
+    EXPECT_EQ(std::string(control->FindItem(kStatusZone)->text), "Running conversion") << when;
 }
 
 TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
@@ -194,6 +223,7 @@ TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
     });
     EXPECT_TRUE(app.RunMainWindow());
     EXPECT_EQ(script.done, 5);
+    ExpectLinuxPathsInTheLog(app);
     app.ExitInstance();
 }
 
@@ -254,6 +284,7 @@ TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
         if (e.path().extension() == ".iso")
             images.push_back(e.path());
     ASSERT_EQ(images.size(), 1u) << errors;
+    ExpectLinuxPathsInTheLog(app);
     const auto titles = dvdtest::lsdvd(images[0]);
     ASSERT_EQ(titles.size(), 1u) << errors;
     EXPECT_NEAR(std::stod(titles[0].length.substr(6)), 3.0, 0.5) << titles[0].length;
@@ -320,6 +351,61 @@ TEST(ConversionPage, AReadOnlyDestinationShowsItsCauseAndLeavesNothing) {
     EXPECT_NE(shown.find("The media is write protected."), std::string::npos) << shown;
     EXPECT_TRUE(module->Results().empty());
     EXPECT_EQ(contents(), before);
+    app.ExitInstance();
+}
+
+// A 5-second 16:9 DVD file with MPEG-1 layer II sound, converted to DVD over an earlier result: the list
+// gives its length and its sound as they are, and the page shows the running conversion from the moment
+// it starts (the question about the earlier result included) until it ends, then the idle hint again.
+TEST(ConversionPage, ADvdFileShowsItsLengthSoundAndARunningConversion) {
+    ScratchRun run("conversion_page_running");
+    ASSERT_NO_FATAL_FAILURE(PrepareRun());
+    const std::string vob = MadeMedia("wide.vob", "-f lavfi -i testsrc=size=720x576:rate=25:duration=5 -f lavfi "
+                                                  "-i sine=duration=5 -c:v mpeg2video -aspect 16:9 -c:a mp2 -f vob");
+    tlxApp app;
+    tlxConvertModule* module = StartApp(app, run);
+    ASSERT_NE(module, nullptr);
+    GetOptions().m_bOverwriteFiles = 0;
+    HWND page = nullptr;
+    std::unique_ptr<tlx::test::DialogScript> question;
+    PageScript script({
+        {nullptr,
+         [&](HWND w) {
+             page = ::GetDlgItem(w, ID_MODE_CONVERT);
+             CStringArray paths;
+             paths.Add(vob.c_str());
+             ASSERT_EQ(module->AddFiles(&paths, false), 1);
+             SendMessage(page, WM_COMMAND, 1902, 0);
+             tlxConvertTrack& track = module->Tracks().GetAt(0);
+             EXPECT_EQ(std::string(track.GetDisplayText(3)), "00:00:05");
+             EXPECT_STREQ(StripSubtypePrefix(GetMediaGuidName(track.audio.type.subtype)), "MPEG1AudioPayload");
+             // An earlier result at the destination: the conversion asks before it writes over it.
+             ASSERT_TRUE(module->Tracks().GetAt(0).EnsureDestFolder());
+             std::ofstream(LinuxPath(std::string(track.GetDestPath()))) << "earlier";
+             question = std::make_unique<tlx::test::DialogScript>(std::vector<tlx::test::DialogScript::Step>{
+                 [&](HWND) { ExpectConverting(page, "wide.vob", "while asked"); }, tlx::test::Press(IDOK)});
+             SendMessage(page, WM_COMMAND, 2258, 0);
+             question.reset();
+             EXPECT_TRUE(module->Running());
+         }},
+        {[&] { return !module->Running() || module->Profile().GetPosition() > 0; },
+         [&](HWND) {
+             if (module->Running()) // not when it ended before a tick showed it
+                 ExpectConverting(page, "wide.vob", "while converting");
+         }},
+        {[&] { return !module->Running(); },
+         [&](HWND w) {
+             tlxZoneWnd* control = FindZoneWnd(::GetDlgItem(page, 1201));
+             ASSERT_TRUE(control && control->FindItem(kStatusZone));
+             EXPECT_EQ(std::string(control->FindItem(kStatusZone)->text), "Add files, choose a format, press Convert.");
+             SendMessage(w, WM_CLOSE, 0, 0);
+         }},
+    });
+    EXPECT_TRUE(app.RunMainWindow());
+    EXPECT_EQ(script.done, 3);
+    EXPECT_EQ(tlx::test::DialogScript::Done(), 2u) << "the question about the earlier result was asked";
+    EXPECT_EQ(module->Results().size(), 1u);
+    ExpectLinuxPathsInTheLog(app);
     app.ExitInstance();
 }
 

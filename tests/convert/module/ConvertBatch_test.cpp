@@ -143,7 +143,7 @@ TEST_F(ConvertBatch, EveryDriveIsCheckedForSpaceBeforeTheStart) {
         // The second track's drive is short.
         {{{"Z:\\", first}, {"W:\\", second - 1}, {"Y:\\", total}, {"X:\\", 2097152}}, false, {"additional disk space is required in W:\\"}, true},
         // Kept intermediate files need the films twice.
-        {{{"Z:\\", first}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}}, true, {"required in Z:\\", "required in W:\\"}, true},
+        {{{"Z:\\", first}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}}, true, {"required in / to", "required in W:\\"}, true},
         // A drive whose space cannot be read is said and asked about.
         {{{"Z:\\", -1}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}}, false, {"Cannot determine the available disk space in\n/."}, true},
     };
