@@ -64,13 +64,13 @@ int64_t tlxCompressProfile::GetByteCount() {
     return m_byteCount;
 }
 
+tlxCompressProfile::Counters tlxCompressProfile::ReadCounters() {
+    std::lock_guard<std::mutex> lock(m_counterLock);
+    return {m_position, m_total};
+}
+
 double tlxCompressProfile::GetProgress() {
-    int64_t total, position;
-    {
-        std::lock_guard<std::mutex> lock(m_counterLock);
-        total = m_total;
-        position = m_position;
-    }
+    const auto [position, total] = ReadCounters();
     if (total < 1)
         return 0;
     DbgTrace(2, "Progress %f / %f   -  %lld / %lld", static_cast<double>(position), static_cast<double>(total),
@@ -137,12 +137,7 @@ bool tlxCompressProfile::KeepStreams() {
 }
 
 bool tlxCompressProfile::SourceReadToItsEnd() {
-    int64_t total, position;
-    {
-        std::lock_guard<std::mutex> lock(m_counterLock);
-        total = m_total;
-        position = m_position;
-    }
+    const auto [position, total] = ReadCounters();
     if (!m_lengthKnown || total <= 0)
         return true;
     // The last picture starts a frame before the end; containers round their lengths, and a sound

@@ -281,4 +281,9 @@ private:
     bool m_firstSamplePending = true;
     int64_t m_firstTime = 0;
     bool m_lengthKnown = false; // the total is the stated length of a source file the job reads whole
+    struct Counters {
+        int64_t position, total;
+    };
+    // The position and the total, read together.
+    Counters ReadCounters();
 };
