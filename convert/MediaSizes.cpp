@@ -1,5 +1,6 @@
 // The numbers behind a profile: frame rate and size, disc sizes, disc ranges and bit rates.
 #include "convert/tlxCompressProfile.h"
+#include "resources/EncodingOptionsIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +14,11 @@ struct CDTypeEntry {
 
 // CD types 1..17.
 constexpr CDTypeEntry kCDTypes[17] = {
-    {20552, 2337},   {43104, 2335},   {92720, 2322},   {281648, 2323}, {331000, 2324},  {358000, 2325},
-    {380500, 2326},  {443500, 2327},  {538000, 2328},  {664000, 2329}, {1118960, 2330}, {1875000, 2331},
-    {2000000, 2332}, {2350000, 2333}, {3850000, 2334}, {0, 3152},      {4500, 2336},
+    {20552, ID_MEDIA_44MB},        {43104, ID_MEDIA_88MB},    {92720, ID_MEDIA_185MB},   {281648, ID_MEDIA_554MB},
+    {331000, ID_MEDIA_650MB},      {358000, ID_MEDIA_700MB},  {380500, ID_MEDIA_743MB},  {443500, ID_MEDIA_870MB},
+    {538000, ID_MEDIA_1GB},        {664000, ID_MEDIA_1_3GB},  {1118960, ID_MEDIA_2_6GB}, {1875000, ID_MEDIA_3_9GB},
+    {2000000, ID_MEDIA_4_1GB_RAM}, {2350000, ID_MEDIA_4_7GB}, {3850000, ID_MEDIA_8GB},   {0, ID_MEDIA_CUSTOM},
+    {4500, ID_MEDIA_9MB},
 };
 constexpr int64_t kCustomMediaSize = 20LL << 20;
 

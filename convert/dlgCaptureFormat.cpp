@@ -54,19 +54,25 @@ struct Combo {
     std::initializer_list<UINT> commands;
 };
 const Combo kCombos[] = {
-    {ID_ENC_GENERAL, IDC_ENC_FORMAT, {1900, 1901, 1902, 1903}},
+    {ID_ENC_GENERAL, IDC_ENC_FORMAT, {ID_ENC_FORMAT_VCD, ID_ENC_FORMAT_SVCD, ID_ENC_FORMAT_DVD, ID_ENC_FORMAT_AVI}},
     {ID_ENC_GENERAL,
      IDC_ENC_MEDIA_SIZE,
-     {2336, 2337, 2335, 2322, 2323, 2324, 2325, 2327, 2328, 2329, 2330, 2331, 2332, 2333, 2334, 3152}},
+     {ID_MEDIA_9MB, ID_MEDIA_44MB, ID_MEDIA_88MB, ID_MEDIA_185MB, ID_MEDIA_554MB, ID_MEDIA_650MB, ID_MEDIA_700MB,
+      ID_MEDIA_870MB, ID_MEDIA_1GB, ID_MEDIA_1_3GB, ID_MEDIA_2_6GB, ID_MEDIA_3_9GB, ID_MEDIA_4_1GB_RAM, ID_MEDIA_4_7GB,
+      ID_MEDIA_8GB, ID_MEDIA_CUSTOM}},
     {ID_ENC_WINDOWS_MEDIA, IDC_ENC_WM_VERSION, {}}, // what the Windows Media writer offers
     {ID_ENC_WINDOWS_MEDIA, IDC_ENC_WM_PROFILE, {}},
     {ID_ENC_REALMEDIA, IDC_ENC_REAL_CONTENT, {1984, 1982, 1983}},
-    {ID_ENC_VCD, IDC_ENC_PREFILTER, {1309, 1310, 1311}},
-    {ID_ENC_SVCD, IDC_ENC_INTERLACED, {1305, 1306, 1307, 1308}},
-    {ID_ENC_SVCD, IDC_ENC_PREFILTER, {1309, 1310, 1311}},
-    {ID_ENC_DVD, IDC_ENC_INTERLACED, {1305, 1306, 1307, 1308}},
-    {ID_ENC_DVD, IDC_ENC_PREFILTER, {1309, 1310, 1311}},
-    {ID_ENC_DVD, IDC_ENC_RESOLUTIONS, {1702, 1703, 1704}},
+    {ID_ENC_VCD, IDC_ENC_PREFILTER, {ID_ENC_PREFILTER_AUTO, ID_ENC_PREFILTER_OFF, ID_ENC_PREFILTER_ON}},
+    {ID_ENC_SVCD,
+     IDC_ENC_INTERLACED,
+     {ID_ENC_INTERLACED_AUTO, ID_ENC_INTERLACED_OFF, ID_ENC_INTERLACED_TOP_FIRST, ID_ENC_INTERLACED_BOTTOM_FIRST}},
+    {ID_ENC_SVCD, IDC_ENC_PREFILTER, {ID_ENC_PREFILTER_AUTO, ID_ENC_PREFILTER_OFF, ID_ENC_PREFILTER_ON}},
+    {ID_ENC_DVD,
+     IDC_ENC_INTERLACED,
+     {ID_ENC_INTERLACED_AUTO, ID_ENC_INTERLACED_OFF, ID_ENC_INTERLACED_TOP_FIRST, ID_ENC_INTERLACED_BOTTOM_FIRST}},
+    {ID_ENC_DVD, IDC_ENC_PREFILTER, {ID_ENC_PREFILTER_AUTO, ID_ENC_PREFILTER_OFF, ID_ENC_PREFILTER_ON}},
+    {ID_ENC_DVD, IDC_ENC_RESOLUTIONS, {ID_ENC_RESOLUTIONS_STANDARD, ID_ENC_RESOLUTIONS_SVCD, ID_ENC_RESOLUTIONS_ALL}},
 };
 
 struct Help {
@@ -315,7 +321,7 @@ BOOL dlgCaptureFormat::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
             ui->SetCheck(m_profile.AutoFitToMediaSize ? 1 : 0);
             return TRUE;
         default:
-            m_profile.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+            m_commands.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
             return TRUE;
         }
     }
@@ -326,7 +332,7 @@ BOOL dlgCaptureFormat::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
         DbgTrace(4, "ACTION %d", 1);
         return CDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     }
-    m_profile.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    m_commands.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     DbgTrace(4, "ACTION %d", int(nID));
     for (const Help& h : kHelp)
         if (nID == h.button)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "convert/ColourStrip.h"
+#include "convert/ProfileCommands.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "foundation/wnd/xCmdDialogManager.h"
@@ -20,6 +21,7 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     tlxCompressProfile m_profile; // the copy every page edits
+    ProfileCommands m_commands{m_profile}; // the pages' controls
     // The command of the tree item selected at start, 0 for none.
     UINT InitialPage() const;
     HWND HelpTip() const { return m_helpTip; }

@@ -1,6 +1,9 @@
 // The profile's construction, names and what it shows.
 #include "convert/tlxCompressProfile.h"
 
+#include "convert/ConvertLog.h"
+#include "convert/EncodingOptionsFile.h"
+
 #include "media/xSystemDeviceEnum.h"
 
 #include "platform/win32/SyncApi.h"
@@ -148,4 +151,42 @@ const char* tlxCompressProfile::GetStateName() const {
     default:
         return "IDLE";
     }
+}
+
+bool tlxCompressProfile::ChooseDefaultVideoCompressor() {
+    if (aviProfile.CompressVideo && aviProfile.VideoEncoder.HasCompressor())
+        return true;
+    const GUID& category = CLSID_VideoCompressorCategory;
+    const int count = Devices().GetCount(category);
+    if (count <= 0)
+        return false;
+    int chosen = 0;
+    if (iMapServer* devices = Devices().GetDevices(category, nullptr))
+        for (int i = 0; i < devices->GetCount(); ++i)
+            if (CString(devices->GetItemText(i, 0)).Find("MPEG-4") >= 0) {
+                chosen = i;
+                break;
+            }
+    aviProfile.VideoEncoder.SetCompressor(Devices().GetAt(category, chosen));
+    aviProfile.CompressVideo = true;
+    convertlog::Info("Video compressor: %s", static_cast<LPCSTR>(aviProfile.VideoEncoder.DisplayName));
+    return true;
+}
+
+DirectShow::xSystemDeviceEnum& tlxCompressProfile::Devices() {
+    if (!m_devices) {
+        m_devices = std::make_unique<DirectShow::xSystemDeviceEnum>();
+        m_devices->Create();
+    }
+    return *m_devices;
+}
+
+bool tlxCompressProfile::OpenOptionsFile(const char* path) {
+    const CString filter = VDubFilterPath;
+    const bool opened = path ? OpenEncodingOptionsFile(this, path) : OpenEncodingOptions(this);
+    if (opened && VDubFilterPath != filter) {
+        convertlog::Info("The filter file named by the options file is not taken: %s", VDubFilterPath.GetString());
+        VDubFilterPath = filter;
+    }
+    return opened;
 }

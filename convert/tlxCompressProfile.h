@@ -102,15 +102,9 @@ public:
     // case that answers false joins with the DVD source records).
     bool CheckStreamCopy(StreamCopyInfo& info) const;
 
-    // ---- commands of the controls that edit the profile ----
     // The encoder-speed slider (the nine speed settings) and the requantisation-factor slider.
     static constexpr int32_t kEncoderSpeedMin = 0, kEncoderSpeedMax = 8;
     static constexpr int32_t kEncodingFactorMin = 10, kEncodingFactorMax = 100;
-    // Answers a state request (code CN_UPDATE_COMMAND_UI with its CCmdUI) or executes a command
-    // (code 0..0x8000; a slider's CCmdUI names the slider). True after an answered state request
-    // (false for the sliders and the copy permissions, so the caller goes on offering them);
-    // false after an executed command and for ids it does not handle.
-    bool OnCmdMsg(unsigned id, int code, void* extra, struct AFX_CMDHANDLERINFO* handlerInfo);
     // The installed filters and devices (the compressors of the AVI page), made on first use.
     DirectShow::xSystemDeviceEnum& Devices();
     // An AVI profile without a video compressor takes the system's MPEG-4 compressor (else its
