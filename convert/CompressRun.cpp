@@ -79,6 +79,17 @@ double tlxCompressProfile::GetProgress() {
     return share < 0 ? 0 : share > 1 ? 1 : share;
 }
 
+const char* tlxCompressProfile::GetStateName() const {
+    switch (m_state) {
+    case StateEncoding:
+        return "ENCODING";
+    case StateMuxing:
+        return "MUXING";
+    default:
+        return "IDLE";
+    }
+}
+
 void tlxCompressProfile::GetState(CString& name, double& progress) {
     name = GetStateName();
     progress = GetProgress();

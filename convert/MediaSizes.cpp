@@ -1,5 +1,5 @@
 // The numbers behind a profile: frame rate and size, disc sizes, disc ranges and bit rates.
-#include "convert/tlxCompressProfile.h"
+#include "convert/CompressSettings.h"
 #include "resources/EncodingOptionsIds.h"
 
 #include <algorithm>
@@ -39,10 +39,10 @@ int32_t DiscsFor(int64_t bytes, int64_t mediaSize, bool countStarted) {
 // source's sound.
 int32_t AudioBitrate(int32_t format) {
     switch (format) {
-    case tlxCompressProfile::FormatAVI:
+    case CompressSettings::FormatAVI:
         return 0;
-    case tlxCompressProfile::FormatVCD:
-    case tlxCompressProfile::FormatSVCD:
+    case CompressSettings::FormatVCD:
+    case CompressSettings::FormatSVCD:
         return 224000;
     default:
         return 384000;
@@ -51,13 +51,13 @@ int32_t AudioBitrate(int32_t format) {
 
 } // namespace
 
-double tlxCompressProfile::GetFrameRate() const {
+double CompressSettings::GetFrameRate() const {
     if (TVStandard == TvFromSource)
         return sourceLines == 240 || sourceLines == 480 ? 29.97 : 25.0;
     return TVStandard != TvPal ? 29.97 : 25.0;
 }
 
-void tlxCompressProfile::GetFrameSize(int32_t& width, int32_t& height) const {
+void CompressSettings::GetFrameSize(int32_t& width, int32_t& height) const {
     bool ntsc = TVStandard != TvPal;
     if (TVStandard == TvFromSource) // the size follows the same choice as the rate
         ntsc = sourceLines == 240 || sourceLines == 480;
@@ -78,7 +78,7 @@ void tlxCompressProfile::GetFrameSize(int32_t& width, int32_t& height) const {
     }
 }
 
-tlxCompressProfile::MPEGProfile* tlxCompressProfile::CurrentMPEGProfile() {
+CompressSettings::MPEGProfile* CompressSettings::CurrentMPEGProfile() {
     switch (VideoFormat) {
     case FormatVCD:
         return &vcdProfile;
@@ -91,18 +91,18 @@ tlxCompressProfile::MPEGProfile* tlxCompressProfile::CurrentMPEGProfile() {
     }
 }
 
-const tlxCompressProfile::MPEGProfile* tlxCompressProfile::CurrentMPEGProfile() const {
-    return const_cast<tlxCompressProfile*>(this)->CurrentMPEGProfile();
+const CompressSettings::MPEGProfile* CompressSettings::CurrentMPEGProfile() const {
+    return const_cast<CompressSettings*>(this)->CurrentMPEGProfile();
 }
 
-int32_t tlxCompressProfile::GetBitrate(bool audio) const {
+int32_t CompressSettings::GetBitrate(bool audio) const {
     if (audio)
         return AudioBitrate(VideoFormat);
     const MPEGProfile* mpeg = CurrentMPEGProfile();
     return mpeg ? mpeg->bitrate : 0;
 }
 
-void tlxCompressProfile::SetCDType(int32_t type) {
+void CompressSettings::SetCDType(int32_t type) {
     CDType = type;
     if (type < 1 || type > 17)
         return;
@@ -115,14 +115,14 @@ void tlxCompressProfile::SetCDType(int32_t type) {
     mediaSize = static_cast<int64_t>(entry.sectors) * sectorBytes;
 }
 
-CString tlxCompressProfile::GetCDTypeName() const {
+CString CompressSettings::GetCDTypeName() const {
     CString name;
     if (CDType >= 1 && CDType <= 17)
         name.LoadString(kCDTypes[CDType - 1].nameId);
     return name;
 }
 
-bool tlxCompressProfile::CalcMedia(int) {
+bool CompressSettings::CalcMedia(int) {
     const double seconds = static_cast<double>(TotalMediaTime) * 1e-7;
     const double wholeSeconds = std::trunc(seconds);
     // Each format's discs count that format's audio.
@@ -155,7 +155,7 @@ bool tlxCompressProfile::CalcMedia(int) {
     return true;
 }
 
-uint32_t tlxCompressProfile::EncoderSpeedFlags(int32_t quality) {
+uint32_t CompressSettings::EncoderSpeedFlags(int32_t quality) {
     static constexpr uint32_t kFlags[9] = {0x1, 0x15, 0x30015, 0x32015, 0x32035, 0x32035, 0x32075, 0x320F5, 0x321F5};
     return quality >= 0 && quality <= 8 ? kFlags[quality] : 0;
 }

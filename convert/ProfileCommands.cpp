@@ -4,7 +4,7 @@
 #include "convert/EncodingOptionsFile.h"
 #include "convert/RealMediaPlugin.h"
 #include "convert/WindowsMediaChoices.h"
-#include "convert/tlxCompressProfile.h"
+#include "convert/CompressSettings.h"
 #include "resources/EncodingOptionsIds.h"
 #include "resources/resource.h"
 
@@ -27,12 +27,12 @@ struct Choice {
 };
 
 constexpr Choice kFormats[] = {
-    {ID_ENC_FORMAT_VCD, tlxCompressProfile::FormatVCD}, {ID_ENC_FORMAT_SVCD, tlxCompressProfile::FormatSVCD},
-    {ID_ENC_FORMAT_DVD, tlxCompressProfile::FormatDVD}, {ID_ENC_FORMAT_AVI, tlxCompressProfile::FormatAVI},
-    {ID_ENC_FORMAT_WMV, tlxCompressProfile::FormatWMV}, {ID_ENC_FORMAT_REAL, tlxCompressProfile::FormatReal}};
-constexpr Choice kTvStandards[] = {{IDC_ENC_PAL, tlxCompressProfile::TvPal},
-                                   {IDC_ENC_NTSC, tlxCompressProfile::TvNtsc},
-                                   {IDC_ENC_TV_FROM_SOURCE, tlxCompressProfile::TvFromSource}};
+    {ID_ENC_FORMAT_VCD, CompressSettings::FormatVCD}, {ID_ENC_FORMAT_SVCD, CompressSettings::FormatSVCD},
+    {ID_ENC_FORMAT_DVD, CompressSettings::FormatDVD}, {ID_ENC_FORMAT_AVI, CompressSettings::FormatAVI},
+    {ID_ENC_FORMAT_WMV, CompressSettings::FormatWMV}, {ID_ENC_FORMAT_REAL, CompressSettings::FormatReal}};
+constexpr Choice kTvStandards[] = {{IDC_ENC_PAL, CompressSettings::TvPal},
+                                   {IDC_ENC_NTSC, CompressSettings::TvNtsc},
+                                   {IDC_ENC_TV_FROM_SOURCE, CompressSettings::TvFromSource}};
 constexpr Choice kResolutions[] = {
     {ID_ENC_RESOLUTIONS_STANDARD, 0}, {ID_ENC_RESOLUTIONS_SVCD, 1}, {ID_ENC_RESOLUTIONS_ALL, 2}};
 constexpr Choice kInterlaced[] = {{ID_ENC_INTERLACED_AUTO, -1},
@@ -65,7 +65,7 @@ template <size_t N> int32_t ValueOf(const Choice (&table)[N], UINT id) {
 }
 
 // The MPEG profile whose control is `id` among `controls`.
-template <size_t N> tlxCompressProfile::MPEGProfile& MpegOf(tlxCompressProfile& p, const UINT (&controls)[N], UINT id) {
+template <size_t N> CompressSettings::MPEGProfile& MpegOf(CompressSettings& p, const UINT (&controls)[N], UINT id) {
     const size_t at = size_t(std::find(controls, controls + N, id) - controls);
     return *p.mpegProfiles[std::min(at, N - 1)];
 }
@@ -332,7 +332,7 @@ void ProfileCommands::OnUpdateBitrateText(CCmdUI* ui) {
 }
 
 void ProfileCommands::OnUpdateDiscSlider(CCmdUI* ui) {
-    const tlxCompressProfile::MPEGProfile& p = MpegOf(m_profile, kDiscSliders, ui->m_nID);
+    const CompressSettings::MPEGProfile& p = MpegOf(m_profile, kDiscSliders, ui->m_nID);
     ShowSlider(ui, p.maxDiscs > p.minDiscs && m_profile.AutoFitToMediaSize, p.discs);
 }
 
@@ -343,7 +343,7 @@ BOOL ProfileCommands::OnDiscSlider(UINT id) {
 }
 
 void ProfileCommands::OnUpdateDiscText(CCmdUI* ui) {
-    const tlxCompressProfile::MPEGProfile& p = MpegOf(m_profile, kDiscTexts, ui->m_nID);
+    const CompressSettings::MPEGProfile& p = MpegOf(m_profile, kDiscTexts, ui->m_nID);
     char shown[64];
     std::snprintf(shown, sizeof shown, "%d (%d - %d)", p.discs, p.minDiscs, p.maxDiscs);
     ShowText(ui, m_profile.AutoFitToMediaSize, shown);
@@ -354,8 +354,7 @@ void ProfileCommands::OnUpdateSpeed(CCmdUI* ui) {
 }
 
 BOOL ProfileCommands::OnSpeed(UINT) {
-    if (TakeSlider(m_ui, m_profile.MpegQuality, tlxCompressProfile::kEncoderSpeedMin,
-                   tlxCompressProfile::kEncoderSpeedMax))
+    if (TakeSlider(m_ui, m_profile.MpegQuality, CompressSettings::kEncoderSpeedMin, CompressSettings::kEncoderSpeedMax))
         convertlog::Info("MpegQuality %d", m_profile.MpegQuality);
     return FALSE;
 }
@@ -365,8 +364,8 @@ void ProfileCommands::OnUpdateFactor(CCmdUI* ui) {
 }
 
 BOOL ProfileCommands::OnFactor(UINT) {
-    if (TakeSlider(m_ui, m_profile.EncodingFactor, tlxCompressProfile::kEncodingFactorMin,
-                   tlxCompressProfile::kEncodingFactorMax))
+    if (TakeSlider(m_ui, m_profile.EncodingFactor, CompressSettings::kEncodingFactorMin,
+                   CompressSettings::kEncodingFactorMax))
         convertlog::Info("Encoding/RequantFactor %d", m_profile.EncodingFactor);
     return FALSE;
 }
@@ -380,7 +379,7 @@ void ProfileCommands::OnUpdateFactorText(CCmdUI* ui) {
 // The conversion page's slider shows the bit rate the profile keeps (50: the default), so it comes
 // back as it was left; not while the user drags it.
 void ProfileCommands::OnUpdateBitratePercent(CCmdUI* ui) {
-    const tlxCompressProfile::MPEGProfile* p = m_profile.CurrentMPEGProfile();
+    const CompressSettings::MPEGProfile* p = m_profile.CurrentMPEGProfile();
     HWND slider = ControlOf(ui);
     if (p && p->defaultBitrate > 0 && slider && ::GetCapture() != slider) {
         const int64_t percent = (int64_t(p->bitrate) * 100 + p->defaultBitrate / 2) / p->defaultBitrate;
@@ -393,7 +392,7 @@ void ProfileCommands::OnUpdateBitratePercent(CCmdUI* ui) {
 // are worked out for it.
 BOOL ProfileCommands::OnBitratePercent(UINT id) {
     Trace(id);
-    if (tlxCompressProfile::MPEGProfile* p = m_profile.CurrentMPEGProfile())
+    if (CompressSettings::MPEGProfile* p = m_profile.CurrentMPEGProfile())
         p->bitrate = int32_t(int64_t(p->defaultBitrate) * (std::clamp(m_code, 0, 100) + 50) / 100);
     if (!m_profile.AutoFitToMediaSize)
         m_profile.CalcMedia();
@@ -402,7 +401,7 @@ BOOL ProfileCommands::OnBitratePercent(UINT id) {
 
 BOOL ProfileCommands::OnResetBitrate(UINT id) {
     Trace(id);
-    if (tlxCompressProfile::MPEGProfile* p = m_profile.CurrentMPEGProfile())
+    if (CompressSettings::MPEGProfile* p = m_profile.CurrentMPEGProfile())
         p->Reset();
     m_profile.CalcMedia();
     return FALSE;
@@ -418,7 +417,7 @@ void ProfileCommands::OnUpdateNonStandardBitrates(CCmdUI* ui) {
 BOOL ProfileCommands::OnNonStandardBitrates(UINT id) {
     m_profile.AllowNonStandardBitrates = !m_profile.AllowNonStandardBitrates;
     if (!m_profile.AllowNonStandardBitrates)
-        for (tlxCompressProfile::MPEGProfile* p : m_profile.mpegProfiles)
+        for (CompressSettings::MPEGProfile* p : m_profile.mpegProfiles)
             p->bitrate = std::min(std::max(p->bitrate, p->stdMinBitrate), p->stdMaxBitrate);
     Trace(id);
     return FALSE;
@@ -482,7 +481,7 @@ void ProfileCommands::OnUpdateCompressor(CCmdUI* ui) {
                                               ? static_cast<const dsuCompressorBase&>(avi.VideoEncoder)
                                               : avi.AudioEncoder;
     DirectShow::xSystemDeviceEnum& devices = m_profile.Devices();
-    ui->Enable(devices.GetCount(category) > 0 && m_profile.VideoFormat == tlxCompressProfile::FormatAVI);
+    ui->Enable(devices.GetCount(category) > 0 && m_profile.VideoFormat == CompressSettings::FormatAVI);
     ShowPosition(ui,
                  compressor.HasCompressor() ? devices.Find(category, nullptr, nullptr, compressor.DisplayName) : -1);
 }
@@ -507,7 +506,7 @@ BOOL ProfileCommands::OnCompressor(UINT id) {
 
 void ProfileCommands::OnUpdateAudioFormat(CCmdUI* ui) {
     dsuAudioCompressor& audio = m_profile.aviProfile.AudioEncoder;
-    ui->Enable(audio.Formats.GetCount() > 1 && m_profile.VideoFormat == tlxCompressProfile::FormatAVI);
+    ui->Enable(audio.Formats.GetCount() > 1 && m_profile.VideoFormat == CompressSettings::FormatAVI);
     ShowPosition(ui, audio.HasChosenFormat ? audio.FormatIndex : -1);
 }
 
@@ -519,7 +518,7 @@ BOOL ProfileCommands::OnAudioFormat(UINT) {
 
 void ProfileCommands::OnUpdateCompressVideo(CCmdUI* ui) {
     const dsuAVICompressProfile& avi = m_profile.aviProfile;
-    ShowPermission(ui, avi.VideoEncoder.HasCompressor() && m_profile.VideoFormat == tlxCompressProfile::FormatAVI,
+    ShowPermission(ui, avi.VideoEncoder.HasCompressor() && m_profile.VideoFormat == CompressSettings::FormatAVI,
                    avi.CompressVideo, false);
 }
 
@@ -530,7 +529,7 @@ BOOL ProfileCommands::OnCompressVideo(UINT) {
 
 void ProfileCommands::OnUpdateCompressAudio(CCmdUI* ui) {
     const dsuAVICompressProfile& avi = m_profile.aviProfile;
-    ShowPermission(ui, avi.AudioEncoder.HasCompressor() && m_profile.VideoFormat == tlxCompressProfile::FormatAVI,
+    ShowPermission(ui, avi.AudioEncoder.HasCompressor() && m_profile.VideoFormat == CompressSettings::FormatAVI,
                    avi.CompressAudio, false);
 }
 
@@ -541,7 +540,7 @@ BOOL ProfileCommands::OnCompressAudio(UINT) {
 
 void ProfileCommands::OnUpdateConfigureVideo(CCmdUI* ui) {
     ui->Enable(m_profile.aviProfile.VideoEncoder.HasConfigDialog &&
-               m_profile.VideoFormat == tlxCompressProfile::FormatAVI);
+               m_profile.VideoFormat == CompressSettings::FormatAVI);
 }
 
 BOOL ProfileCommands::OnConfigureVideo(UINT id) {
@@ -553,7 +552,7 @@ BOOL ProfileCommands::OnConfigureVideo(UINT id) {
 
 void ProfileCommands::OnUpdateVideoGroup(CCmdUI* ui) {
     ui->Enable(m_profile.aviProfile.VideoEncoder.HasCompressor() &&
-               m_profile.VideoFormat == tlxCompressProfile::FormatAVI);
+               m_profile.VideoFormat == CompressSettings::FormatAVI);
 }
 
 void ProfileCommands::OnUpdateMasterStream(CCmdUI* ui) {

@@ -7,11 +7,11 @@
 
 #include "platform/mfc/wnd/CCmdTarget.h"
 
-class tlxCompressProfile;
+class CompressSettings;
 
 class ProfileCommands : public CCmdTarget {
 public:
-    explicit ProfileCommands(tlxCompressProfile& profile) : m_profile(profile) {}
+    explicit ProfileCommands(CompressSettings& profile) : m_profile(profile) {}
 
     // Answers a state request (code CN_UPDATE_COMMAND_UI with its CCmdUI) or executes a command
     // (code 0..0x8000; a slider's or a list's CCmdUI names its control). True after an answered state
@@ -94,7 +94,7 @@ private:
     BOOL OnOpenOptions(UINT id);
     BOOL OnSaveOptions(UINT id);
 
-    tlxCompressProfile& m_profile;
+    CompressSettings& m_profile;
     // The command being executed: its code (a list's notification, the bit-rate slider's position)
     // and its CCmdUI, which names the control.
     int m_code = 0;

@@ -122,17 +122,17 @@ HWND dlgCaptureFormat::PageControl(UINT pageCommand, UINT controlId) {
 
 UINT dlgCaptureFormat::InitialPage() const {
     switch (m_profile.VideoFormat) {
-    case tlxCompressProfile::FormatVCD:
+    case CompressSettings::FormatVCD:
         return ID_ENC_VCD;
-    case tlxCompressProfile::FormatSVCD:
+    case CompressSettings::FormatSVCD:
         return ID_ENC_SVCD;
-    case tlxCompressProfile::FormatDVD:
+    case CompressSettings::FormatDVD:
         return ID_ENC_DVD;
-    case tlxCompressProfile::FormatAVI:
+    case CompressSettings::FormatAVI:
         return ID_ENC_AVI;
-    case tlxCompressProfile::FormatWMV:
+    case CompressSettings::FormatWMV:
         return ID_ENC_WINDOWS_MEDIA;
-    case tlxCompressProfile::FormatReal:
+    case CompressSettings::FormatReal:
         return ID_ENC_REALMEDIA;
     default:
         return 0;
@@ -145,7 +145,7 @@ BOOL dlgCaptureFormat::OnInitDialog() {
     if (caption.LoadString(IDS_ENC_CAPTION))
         SetWindowText(caption);
     m_profile.Devices(); // the compressor lists of the AVI page come from the copy's enumerator
-    if (m_profile.VideoFormat == tlxCompressProfile::FormatAVI)
+    if (m_profile.VideoFormat == CompressSettings::FormatAVI)
         m_profile.ChooseDefaultVideoCompressor(); // the page shows the compressor a conversion would use
 
     m_tree.SubclassDlgItem(IDC_ENC_TREE, this);
@@ -169,10 +169,10 @@ BOOL dlgCaptureFormat::OnInitDialog() {
 
     RefreshBitrateSliders();
     RefreshDiscSliders();
-    SetSliderRange(PageControl(ID_ENC_MPEG, IDC_ENC_SPEED), tlxCompressProfile::kEncoderSpeedMin,
-                   tlxCompressProfile::kEncoderSpeedMax);
-    SetSliderRange(PageControl(ID_ENC_MPEG_VIDEO, IDC_ENC_FACTOR), tlxCompressProfile::kEncodingFactorMin,
-                   tlxCompressProfile::kEncodingFactorMax);
+    SetSliderRange(PageControl(ID_ENC_MPEG, IDC_ENC_SPEED), CompressSettings::kEncoderSpeedMin,
+                   CompressSettings::kEncoderSpeedMax);
+    SetSliderRange(PageControl(ID_ENC_MPEG_VIDEO, IDC_ENC_FACTOR), CompressSettings::kEncodingFactorMin,
+                   CompressSettings::kEncodingFactorMax);
     FillCompressorLists();
     FillFormatList();
     FillWindowsMediaLists();
@@ -203,7 +203,7 @@ void dlgCaptureFormat::RefreshBitrateSliders() {
         HWND slider = PageControl(kDiscPages[i], kBitrateSliders[i]);
         if (!slider)
             continue;
-        const tlxCompressProfile::MPEGProfile& p = *m_profile.mpegProfiles[i];
+        const CompressSettings::MPEGProfile& p = *m_profile.mpegProfiles[i];
         int32_t low = 0, high = 0;
         p.GetRange(low, high);
         SetSliderRange(slider, low, high);
@@ -216,7 +216,7 @@ void dlgCaptureFormat::RefreshBitrateSliders() {
 
 void dlgCaptureFormat::RefreshDiscSliders() {
     for (size_t i = 0; i < std::size(kDiscPages); ++i) {
-        const tlxCompressProfile::MPEGProfile& p = *m_profile.mpegProfiles[i];
+        const CompressSettings::MPEGProfile& p = *m_profile.mpegProfiles[i];
         SetSliderRange(PageControl(kDiscPages[i], kDiscSliders[i]), p.minDiscs, p.maxDiscs);
     }
 }
@@ -360,7 +360,7 @@ BOOL dlgCaptureFormat::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
     return TRUE;
 }
 
-bool tlxCompressProfile::EditOptions() {
+bool CompressSettings::EditOptions() {
     dlgCaptureFormat dialog;
     dialog.m_profile.CopyFrom(this);
     // The keyed form holds no Windows Media choice: it travels beside it.
