@@ -1,12 +1,12 @@
 // The two stored forms of a profile: the keyed archive and the plain framework stream.
-#include "convert/tlxCompressProfile.h"
+#include "convert/CompressSettings.h"
 
 #include "convert/KeyedValue.h"
 
 namespace {
 
 // A disc range as 8 bytes, the lower bound first.
-void KeyedRange(iArchive* archive, LPCSTR key, tlxCompressProfile::MPEGProfile& p) {
+void KeyedRange(iArchive* archive, LPCSTR key, CompressSettings::MPEGProfile& p) {
     BYTE b[8] = {};
     if (archive->IsStoring()) {
         for (int i = 0; i < 4; ++i) {
@@ -49,7 +49,7 @@ void Plain(CArchive& ar, int64_t& v) {
 
 } // namespace
 
-void tlxCompressProfile::Serialize(iArchive* archive) {
+void CompressSettings::Serialize(iArchive* archive) {
     archive->SerializeChild("AVIProfile", &aviProfile);
     KeyedValue<4>(archive, "VideoFormat", VideoFormat);
     KeyedValue<4>(archive, "TVStandard", TVStandard);
@@ -85,7 +85,7 @@ void tlxCompressProfile::Serialize(iArchive* archive) {
     KeyedValue<8>(archive, "TotalMediaTime", TotalMediaTime);
 }
 
-void tlxCompressProfile::Serialize(CArchive& ar) {
+void CompressSettings::Serialize(CArchive& ar) {
     aviProfile.Serialize(ar);
     wmvProfile.Serialize(ar);
     realProfile.Serialize(ar);

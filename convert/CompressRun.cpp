@@ -65,19 +65,30 @@ int64_t tlxCompressProfile::GetByteCount() {
     return m_byteCount;
 }
 
+tlxCompressProfile::Counters tlxCompressProfile::ReadCounters() {
+    std::lock_guard<std::mutex> lock(m_counterLock);
+    return {m_position, m_total};
+}
+
 double tlxCompressProfile::GetProgress() {
-    int64_t total, position;
-    {
-        std::lock_guard<std::mutex> lock(m_counterLock);
-        total = m_total;
-        position = m_position;
-    }
+    const auto [position, total] = ReadCounters();
     if (total < 1)
         return 0;
     DbgTrace(2, "Progress %f / %f   -  %lld / %lld", static_cast<double>(position), static_cast<double>(total),
              static_cast<long long>(total), static_cast<long long>(position));
     const double share = static_cast<double>(position) / static_cast<double>(total);
     return share < 0 ? 0 : share > 1 ? 1 : share;
+}
+
+const char* tlxCompressProfile::GetStateName() const {
+    switch (m_state) {
+    case StateEncoding:
+        return "ENCODING";
+    case StateMuxing:
+        return "MUXING";
+    default:
+        return "IDLE";
+    }
 }
 
 void tlxCompressProfile::GetState(CString& name, double& progress) {
@@ -158,12 +169,7 @@ bool tlxCompressProfile::KeepStreams() {
 }
 
 bool tlxCompressProfile::SourceReadToItsEnd() {
-    int64_t total, position;
-    {
-        std::lock_guard<std::mutex> lock(m_counterLock);
-        total = m_total;
-        position = m_position;
-    }
+    const auto [position, total] = ReadCounters();
     if (!m_lengthKnown || total <= 0)
         return true;
     // The last picture starts a frame before the end; containers round their lengths, and a sound

@@ -83,7 +83,6 @@ ISampleGrabberCB* tlxCompressProfile::GrabberCallback() {
 }
 
 tlxCompressProfile::tlxCompressProfile() {
-    SetCDType(6);
     // No worker runs yet: a stop before any returns at once.
     SetEvent(m_workerDone);
 }

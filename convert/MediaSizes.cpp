@@ -1,5 +1,6 @@
 // The numbers behind a profile: frame rate and size, disc sizes, disc ranges and bit rates.
-#include "convert/tlxCompressProfile.h"
+#include "convert/CompressSettings.h"
+#include "resources/EncodingOptionsIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +14,11 @@ struct CDTypeEntry {
 
 // CD types 1..17.
 constexpr CDTypeEntry kCDTypes[17] = {
-    {20552, 2337},   {43104, 2335},   {92720, 2322},   {281648, 2323}, {331000, 2324},  {358000, 2325},
-    {380500, 2326},  {443500, 2327},  {538000, 2328},  {664000, 2329}, {1118960, 2330}, {1875000, 2331},
-    {2000000, 2332}, {2350000, 2333}, {3850000, 2334}, {0, 3152},      {4500, 2336},
+    {20552, ID_MEDIA_44MB},        {43104, ID_MEDIA_88MB},    {92720, ID_MEDIA_185MB},   {281648, ID_MEDIA_554MB},
+    {331000, ID_MEDIA_650MB},      {358000, ID_MEDIA_700MB},  {380500, ID_MEDIA_743MB},  {443500, ID_MEDIA_870MB},
+    {538000, ID_MEDIA_1GB},        {664000, ID_MEDIA_1_3GB},  {1118960, ID_MEDIA_2_6GB}, {1875000, ID_MEDIA_3_9GB},
+    {2000000, ID_MEDIA_4_1GB_RAM}, {2350000, ID_MEDIA_4_7GB}, {3850000, ID_MEDIA_8GB},   {0, ID_MEDIA_CUSTOM},
+    {4500, ID_MEDIA_9MB},
 };
 constexpr int64_t kCustomMediaSize = 20LL << 20;
 
@@ -36,10 +39,10 @@ int32_t DiscsFor(int64_t bytes, int64_t mediaSize, bool countStarted) {
 // source's sound.
 int32_t AudioBitrate(int32_t format) {
     switch (format) {
-    case tlxCompressProfile::FormatAVI:
+    case CompressSettings::FormatAVI:
         return 0;
-    case tlxCompressProfile::FormatVCD:
-    case tlxCompressProfile::FormatSVCD:
+    case CompressSettings::FormatVCD:
+    case CompressSettings::FormatSVCD:
         return 224000;
     default:
         return 384000;
@@ -48,13 +51,13 @@ int32_t AudioBitrate(int32_t format) {
 
 } // namespace
 
-double tlxCompressProfile::GetFrameRate() const {
+double CompressSettings::GetFrameRate() const {
     if (TVStandard == TvFromSource)
         return sourceLines == 240 || sourceLines == 480 ? 29.97 : 25.0;
     return TVStandard != TvPal ? 29.97 : 25.0;
 }
 
-void tlxCompressProfile::GetFrameSize(int32_t& width, int32_t& height) const {
+void CompressSettings::GetFrameSize(int32_t& width, int32_t& height) const {
     bool ntsc = TVStandard != TvPal;
     if (TVStandard == TvFromSource) // the size follows the same choice as the rate
         ntsc = sourceLines == 240 || sourceLines == 480;
@@ -75,7 +78,7 @@ void tlxCompressProfile::GetFrameSize(int32_t& width, int32_t& height) const {
     }
 }
 
-tlxCompressProfile::MPEGProfile* tlxCompressProfile::CurrentMPEGProfile() {
+CompressSettings::MPEGProfile* CompressSettings::CurrentMPEGProfile() {
     switch (VideoFormat) {
     case FormatVCD:
         return &vcdProfile;
@@ -88,18 +91,18 @@ tlxCompressProfile::MPEGProfile* tlxCompressProfile::CurrentMPEGProfile() {
     }
 }
 
-const tlxCompressProfile::MPEGProfile* tlxCompressProfile::CurrentMPEGProfile() const {
-    return const_cast<tlxCompressProfile*>(this)->CurrentMPEGProfile();
+const CompressSettings::MPEGProfile* CompressSettings::CurrentMPEGProfile() const {
+    return const_cast<CompressSettings*>(this)->CurrentMPEGProfile();
 }
 
-int32_t tlxCompressProfile::GetBitrate(bool audio) const {
+int32_t CompressSettings::GetBitrate(bool audio) const {
     if (audio)
         return AudioBitrate(VideoFormat);
     const MPEGProfile* mpeg = CurrentMPEGProfile();
     return mpeg ? mpeg->bitrate : 0;
 }
 
-void tlxCompressProfile::SetCDType(int32_t type) {
+void CompressSettings::SetCDType(int32_t type) {
     CDType = type;
     if (type < 1 || type > 17)
         return;
@@ -112,14 +115,14 @@ void tlxCompressProfile::SetCDType(int32_t type) {
     mediaSize = static_cast<int64_t>(entry.sectors) * sectorBytes;
 }
 
-CString tlxCompressProfile::GetCDTypeName() const {
+CString CompressSettings::GetCDTypeName() const {
     CString name;
     if (CDType >= 1 && CDType <= 17)
         name.LoadString(kCDTypes[CDType - 1].nameId);
     return name;
 }
 
-bool tlxCompressProfile::CalcMedia(int) {
+bool CompressSettings::CalcMedia(int) {
     const double seconds = static_cast<double>(TotalMediaTime) * 1e-7;
     const double wholeSeconds = std::trunc(seconds);
     // Each format's discs count that format's audio.
@@ -152,7 +155,7 @@ bool tlxCompressProfile::CalcMedia(int) {
     return true;
 }
 
-uint32_t tlxCompressProfile::EncoderSpeedFlags(int32_t quality) {
+uint32_t CompressSettings::EncoderSpeedFlags(int32_t quality) {
     static constexpr uint32_t kFlags[9] = {0x1, 0x15, 0x30015, 0x32015, 0x32035, 0x32035, 0x32075, 0x320F5, 0x321F5};
     return quality >= 0 && quality <= 8 ? kFlags[quality] : 0;
 }

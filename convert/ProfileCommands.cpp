@@ -1,21 +1,20 @@
-// The commands and state requests of the controls that edit a conversion profile: target format,
-// TV standard, picture options, CD type, bit rates, disc counts, quality, copy permissions, the AVI
-// page's compressors, the filter file, the RealMedia options and the encoding-options files.
+#include "convert/ProfileCommands.h"
+
 #include "convert/ConvertLog.h"
 #include "convert/EncodingOptionsFile.h"
 #include "convert/RealMediaPlugin.h"
 #include "convert/WindowsMediaChoices.h"
-#include "convert/tlxCompressProfile.h"
+#include "convert/CompressSettings.h"
+#include "resources/EncodingOptionsIds.h"
+#include "resources/resource.h"
 
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "media/xSystemDeviceEnum.h"
 
 #include "platform/comctl/CommCtrl.h"
-#include "platform/mfc/wnd/CCmdTarget.h"
 #include "platform/mfc/wnd/CWinApp.h"
 #include "platform/mfc/wnd/CWnd.h"
-#include "platform/mfc/wnd/MessageMap.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,365 +22,591 @@
 namespace {
 
 struct Choice {
-    unsigned id;
+    UINT id;
     int32_t value;
 };
 
-constexpr Choice kFormats[] = {{1900, tlxCompressProfile::FormatVCD}, {1901, tlxCompressProfile::FormatSVCD},
-                               {1902, tlxCompressProfile::FormatDVD}, {1903, tlxCompressProfile::FormatAVI},
-                               {1929, tlxCompressProfile::FormatWMV}, {1928, tlxCompressProfile::FormatReal}};
-constexpr Choice kTvStandards[] = {{1904, 0}, {1905, 1}, {1906, 2}};
-constexpr Choice kResolutions[] = {{1702, 0}, {1703, 1}, {1704, 2}};
-constexpr Choice kInterlaced[] = {{1305, -1}, {1306, 0}, {1307, 2}, {1308, 3}};
-constexpr Choice kPrefilter[] = {{1309, -1}, {1310, 0}, {1311, 1}};
-constexpr Choice kWmvVersions[] = {{12004, 4}, {12005, 8}, {12006, 9}, {12007, 7}};
-constexpr Choice kCdTypes[] = {{2322, 3},  {2323, 4},  {2324, 5},  {2325, 6},  {2326, 7},  {2327, 8},
-                               {2328, 9},  {2329, 10}, {2330, 11}, {2331, 12}, {2332, 13}, {2333, 14},
-                               {2334, 15}, {2335, 2},  {2336, 17}, {2337, 1},  {3152, 16}};
+constexpr Choice kFormats[] = {
+    {ID_ENC_FORMAT_VCD, CompressSettings::FormatVCD}, {ID_ENC_FORMAT_SVCD, CompressSettings::FormatSVCD},
+    {ID_ENC_FORMAT_DVD, CompressSettings::FormatDVD}, {ID_ENC_FORMAT_AVI, CompressSettings::FormatAVI},
+    {ID_ENC_FORMAT_WMV, CompressSettings::FormatWMV}, {ID_ENC_FORMAT_REAL, CompressSettings::FormatReal}};
+constexpr Choice kTvStandards[] = {{IDC_ENC_PAL, CompressSettings::TvPal},
+                                   {IDC_ENC_NTSC, CompressSettings::TvNtsc},
+                                   {IDC_ENC_TV_FROM_SOURCE, CompressSettings::TvFromSource}};
+constexpr Choice kResolutions[] = {
+    {ID_ENC_RESOLUTIONS_STANDARD, 0}, {ID_ENC_RESOLUTIONS_SVCD, 1}, {ID_ENC_RESOLUTIONS_ALL, 2}};
+constexpr Choice kInterlaced[] = {{ID_ENC_INTERLACED_AUTO, -1},
+                                  {ID_ENC_INTERLACED_OFF, 0},
+                                  {ID_ENC_INTERLACED_TOP_FIRST, 2},
+                                  {ID_ENC_INTERLACED_BOTTOM_FIRST, 3}};
+constexpr Choice kPrefilter[] = {{ID_ENC_PREFILTER_AUTO, -1}, {ID_ENC_PREFILTER_OFF, 0}, {ID_ENC_PREFILTER_ON, 1}};
+constexpr Choice kWmvVersions[] = {
+    {ID_ENC_WM_VERSION_4, 4}, {ID_ENC_WM_VERSION_8, 8}, {ID_ENC_WM_VERSION_9, 9}, {ID_ENC_WM_VERSION_7, 7}};
+constexpr Choice kCdTypes[] = {
+    {ID_MEDIA_185MB, 3},      {ID_MEDIA_554MB, 4},  {ID_MEDIA_650MB, 5},  {ID_MEDIA_700MB, 6},  {ID_MEDIA_743MB, 7},
+    {ID_MEDIA_870MB, 8},      {ID_MEDIA_1GB, 9},    {ID_MEDIA_1_3GB, 10}, {ID_MEDIA_2_6GB, 11}, {ID_MEDIA_3_9GB, 12},
+    {ID_MEDIA_4_1GB_RAM, 13}, {ID_MEDIA_4_7GB, 14}, {ID_MEDIA_8GB, 15},   {ID_MEDIA_88MB, 2},   {ID_MEDIA_9MB, 17},
+    {ID_MEDIA_44MB, 1},       {ID_MEDIA_CUSTOM, 16}};
 
-template <size_t N> const Choice* Find(const Choice (&table)[N], unsigned id) {
+// The controls of the three MPEG formats, in the order of the profile's MPEG profiles.
+constexpr UINT kBitrateSliders[] = {IDC_ENC_VCD_BITRATE, IDC_ENC_SVCD_BITRATE, IDC_ENC_DVD_BITRATE};
+constexpr UINT kBitrateTexts[] = {IDC_ENC_VCD_BITRATE_TEXT, IDC_ENC_SVCD_BITRATE_TEXT, IDC_ENC_DVD_BITRATE_TEXT};
+constexpr UINT kDiscSliders[] = {IDC_ENC_VCD_DISCS, IDC_ENC_SVCD_DISCS, IDC_ENC_DVD_DISCS};
+constexpr UINT kDiscTexts[] = {IDC_ENC_VCD_DISCS_TEXT, IDC_ENC_SVCD_DISCS_TEXT, IDC_ENC_DVD_DISCS_TEXT};
+
+const char kFilterFileFilter[] = "Virtual Dub Filters (*.vdf)|*.vdf||";
+
+// The value of the choice `id` (every id routed to a table is in it).
+template <size_t N> int32_t ValueOf(const Choice (&table)[N], UINT id) {
     for (const Choice& c : table)
         if (c.id == id)
-            return &c;
-    return nullptr;
+            return c.value;
+    return table[0].value;
 }
 
-HWND SliderOf(CCmdUI* ui) {
+// The MPEG profile whose control is `id` among `controls`.
+template <size_t N> CompressSettings::MPEGProfile& MpegOf(CompressSettings& p, const UINT (&controls)[N], UINT id) {
+    const size_t at = size_t(std::find(controls, controls + N, id) - controls);
+    return *p.mpegProfiles[std::min(at, N - 1)];
+}
+
+void Trace(UINT id) {
+    DbgTrace(4, "ACTION %d", int(id));
+}
+
+HWND ControlOf(CCmdUI* ui) {
     return ui && ui->m_pOther ? ui->m_pOther->m_hWnd : nullptr;
 }
 
-constexpr int kListChosen = 9;            // a list's selection-end code
-constexpr UINT kMasterStreamNames = 2703; // + the master stream: "None", "Video", "Audio"
-const char kFilterFileFilter[] = "Virtual Dub Filters (*.vdf)|*.vdf||";
+// A choice is offered and checked when the setting has its value.
+void ShowChoice(CCmdUI* ui, int32_t setting, int32_t value) {
+    ui->Enable(TRUE);
+    ui->SetCheck(setting == value ? 1 : 0);
+}
 
-// The selected position of a list's window; -1 without one.
+void ShowText(CCmdUI* ui, bool enable, const char* shown) {
+    ui->Enable(enable ? TRUE : FALSE);
+    ui->SetText(shown);
+}
+
+// A permission's state; unless `answered`, the caller goes on offering it.
+void ShowPermission(CCmdUI* ui, bool enable, bool value, bool answered) {
+    ui->Enable(enable ? TRUE : FALSE);
+    ui->SetCheck(value ? 1 : 0);
+    if (!answered)
+        ui->ContinueRouting();
+}
+
+// A slider shows its setting only while it has not the focus, so a slider the user drags is never
+// moved by the program; the caller goes on offering it.
+void ShowSlider(CCmdUI* ui, bool enable, int32_t value) {
+    HWND window = ControlOf(ui);
+    ui->Enable(enable ? TRUE : FALSE);
+    if (window && ::GetFocus() != window)
+        ::SendMessage(window, TBM_SETPOS, TRUE, value);
+    ui->ContinueRouting();
+}
+
+// A slider's position is taken only while it has the focus (the user moves it); true then.
+bool TakeSlider(CCmdUI* ui, int32_t& value, int32_t low, int32_t high) {
+    HWND window = ControlOf(ui);
+    if (!window || ::GetFocus() != window)
+        return false;
+    value = std::clamp<int32_t>(int32_t(::SendMessage(window, TBM_GETPOS, 0, 0)), low, high);
+    return true;
+}
+
+// The selected line of a list's window; -1 without one.
 int ChosenPosition(CCmdUI* ui) {
-    HWND list = SliderOf(ui);
+    HWND list = ControlOf(ui);
     return list ? int(::SendMessage(list, CB_GETCURSEL, 0, 0)) : -1;
 }
 
 void ShowPosition(CCmdUI* ui, int position) {
-    if (HWND list = SliderOf(ui))
+    if (HWND list = ControlOf(ui))
         ::SendMessage(list, CB_SETCURSEL, WPARAM(position), 0);
 }
 
 } // namespace
 
-bool tlxCompressProfile::OnCmdMsg(unsigned id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+// A command's row: its state request and what it runs; a shown value has only its state request.
+#define PROFILE_COMMAND(id, state, run) ON_UPDATE_COMMAND_UI(id, state) ON_COMMAND_EX(id, run)
+#define PROFILE_COMMANDS(first, last, state, run)                                                                      \
+    ON_UPDATE_COMMAND_UI_RANGE(first, last, state) ON_COMMAND_EX_RANGE(first, last, run)
+#define PROFILE_SHOWN(id, state) ON_UPDATE_COMMAND_UI(id, state)
+
+BEGIN_MESSAGE_MAP(ProfileCommands, CCmdTarget)
+PROFILE_COMMANDS(ID_ENC_FORMAT_VCD, ID_ENC_FORMAT_AVI, OnUpdateFormat, OnFormat)
+PROFILE_COMMANDS(ID_ENC_FORMAT_REAL, ID_ENC_FORMAT_WMV, OnUpdateFormat, OnFormat)
+PROFILE_COMMANDS(IDC_ENC_PAL, IDC_ENC_TV_FROM_SOURCE, OnUpdateTvStandard, OnTvStandard)
+PROFILE_COMMANDS(ID_ENC_RESOLUTIONS_STANDARD, ID_ENC_RESOLUTIONS_ALL, OnUpdateResolutions, OnResolutions)
+PROFILE_COMMANDS(ID_ENC_INTERLACED_AUTO, ID_ENC_INTERLACED_BOTTOM_FIRST, OnUpdateInterlaced, OnInterlaced)
+PROFILE_COMMANDS(ID_ENC_PREFILTER_AUTO, ID_ENC_PREFILTER_ON, OnUpdatePrefilter, OnPrefilter)
+PROFILE_COMMANDS(ID_ENC_WM_VERSION_4, ID_ENC_WM_VERSION_7, OnUpdateWmVersion, OnWmVersion)
+PROFILE_COMMANDS(kWmvProfileCommand, kWmvProfileCommand + kWmvProfileCommands - 1, OnUpdateWmProfile, OnWmProfile)
+PROFILE_COMMANDS(ID_MEDIA_185MB, ID_MEDIA_44MB, OnUpdateMedia, OnMedia)
+PROFILE_COMMAND(ID_MEDIA_CUSTOM, OnUpdateMedia, OnMedia)
+PROFILE_SHOWN(IDC_ENC_MEDIA_SIZE_TEXT, OnUpdateMediaSizeText)
+
+PROFILE_COMMAND(IDC_ENC_VCD_BITRATE, OnUpdateBitrateSlider, OnBitrateSlider)
+PROFILE_COMMAND(IDC_ENC_SVCD_BITRATE, OnUpdateBitrateSlider, OnBitrateSlider)
+PROFILE_COMMAND(IDC_ENC_DVD_BITRATE, OnUpdateBitrateSlider, OnBitrateSlider)
+PROFILE_SHOWN(IDC_ENC_VCD_BITRATE_TEXT, OnUpdateBitrateText)
+PROFILE_SHOWN(IDC_ENC_SVCD_BITRATE_TEXT, OnUpdateBitrateText)
+PROFILE_SHOWN(IDC_ENC_DVD_BITRATE_TEXT, OnUpdateBitrateText)
+PROFILE_COMMAND(IDC_ENC_VCD_DISCS, OnUpdateDiscSlider, OnDiscSlider)
+PROFILE_COMMAND(IDC_ENC_SVCD_DISCS, OnUpdateDiscSlider, OnDiscSlider)
+PROFILE_COMMAND(IDC_ENC_DVD_DISCS, OnUpdateDiscSlider, OnDiscSlider)
+PROFILE_SHOWN(IDC_ENC_VCD_DISCS_TEXT, OnUpdateDiscText)
+PROFILE_SHOWN(IDC_ENC_SVCD_DISCS_TEXT, OnUpdateDiscText)
+PROFILE_SHOWN(IDC_ENC_DVD_DISCS_TEXT, OnUpdateDiscText)
+PROFILE_COMMAND(IDC_ENC_SPEED, OnUpdateSpeed, OnSpeed)
+PROFILE_COMMAND(IDC_ENC_FACTOR, OnUpdateFactor, OnFactor)
+PROFILE_SHOWN(IDC_ENC_FACTOR_TEXT, OnUpdateFactorText)
+PROFILE_COMMAND(ID_CONVERT_BITRATE, OnUpdateBitratePercent, OnBitratePercent)
+PROFILE_COMMAND(ID_CONVERT_BITRATE_RESET, OnUpdateOffered, OnResetBitrate)
+
+PROFILE_COMMAND(IDC_ENC_NONSTANDARD_BITRATES, OnUpdateNonStandardBitrates, OnNonStandardBitrates)
+PROFILE_COMMAND(IDC_ENC_DIRECT_VIDEO, OnUpdateDirectVideo, OnDirectVideo)
+PROFILE_COMMAND(IDC_ENC_DIRECT_AUDIO, OnUpdateDirectAudio, OnDirectAudio)
+PROFILE_COMMAND(IDC_ENC_REQUANT_VIDEO, OnUpdateRequantVideo, OnRequantVideo)
+PROFILE_COMMAND(IDC_ENC_FIT_TO_MEDIA, OnUpdateFitToMedia, OnFitToMedia)
+
+PROFILE_COMMAND(IDC_ENC_VIDEO_COMPRESSOR, OnUpdateCompressor, OnCompressor)
+PROFILE_COMMAND(IDC_ENC_AUDIO_COMPRESSOR, OnUpdateCompressor, OnCompressor)
+PROFILE_COMMAND(IDC_ENC_AUDIO_FORMAT, OnUpdateAudioFormat, OnAudioFormat)
+PROFILE_COMMAND(IDC_ENC_COMPRESS_VIDEO, OnUpdateCompressVideo, OnCompressVideo)
+PROFILE_COMMAND(IDC_ENC_COMPRESS_AUDIO, OnUpdateCompressAudio, OnCompressAudio)
+PROFILE_COMMAND(IDC_ENC_CONFIGURE_VIDEO, OnUpdateConfigureVideo, OnConfigureVideo)
+PROFILE_COMMAND(IDC_ENC_VIDEO_GROUP, OnUpdateVideoGroup, OnTraced)
+PROFILE_COMMAND(IDC_ENC_MASTER_STREAM, OnUpdateMasterStream, OnMasterStream)
+
+PROFILE_COMMAND(IDC_ENC_FILTER_BROWSE, OnUpdateOffered, OnFilterBrowse)
+PROFILE_SHOWN(IDC_ENC_FILTER_PATH, OnUpdateFilterPath)
+PROFILE_COMMAND(IDC_ENC_REAL_OPTIONS, OnUpdateOffered, OnRealOptions)
+PROFILE_COMMAND(IDC_ENC_OPEN_OPTIONS, OnUpdateOffered, OnOpenOptions)
+PROFILE_COMMAND(IDC_ENC_SAVE_OPTIONS, OnUpdateOffered, OnSaveOptions)
+END_MESSAGE_MAP()
+
+BOOL ProfileCommands::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
     if (handlerInfo)
-        return false;
+        return FALSE;
     auto* ui = static_cast<CCmdUI*>(extra);
     const bool update = code == int(CN_UPDATE_COMMAND_UI);
     if (update && !ui)
-        return false;
+        return FALSE;
     if (!update && (code < 0 || code > 0x8000))
-        return false;
-
-    // A choice among values of one setting: executing sets it, a state request checks it.
-    auto choose = [&](const Choice* c, int32_t& setting, auto&& after) -> bool {
-        if (update) {
-            ui->Enable(TRUE);
-            ui->SetCheck(setting == c->value ? 1 : 0);
-            return true;
-        }
-        DbgTrace(4, "ACTION %d", int(id));
-        setting = c->value;
-        after();
-        return false;
-    };
-    auto nothing = [] {};
-    // A slider: its position is taken only while it has the focus (the user moves it) and set only
-    // while it has not, so a slider being dragged is never moved by the program.
-    auto slider = [&](bool enable, int32_t& value, int32_t low, int32_t high, auto&& after) -> bool {
-        HWND window = SliderOf(ui);
-        const bool focused = window && ::GetFocus() == window;
-        if (update) {
-            ui->Enable(enable ? TRUE : FALSE);
-            if (window && !focused)
-                ::SendMessage(window, TBM_SETPOS, TRUE, value);
-            return false;
-        }
-        if (focused) {
-            value = std::clamp<int32_t>(int32_t(::SendMessage(window, TBM_GETPOS, 0, 0)), low, high);
-            after();
-        }
-        return false;
-    };
-    auto text = [&](bool enable, const char* shown) -> bool {
-        if (!update)
-            return false;
-        ui->Enable(enable ? TRUE : FALSE);
-        ui->SetText(shown);
-        return true;
-    };
-    auto enableOnly = [&](bool enable, auto&& run) -> bool {
-        if (update) {
-            ui->Enable(enable ? TRUE : FALSE);
-            return true;
-        }
-        DbgTrace(4, "ACTION %d", int(id));
-        run();
-        return false;
-    };
-    // A permission: toggled when executed; its state request answers false.
-    auto permission = [&](bool enable, bool& value, bool answered, auto&& after) -> bool {
-        if (update) {
-            ui->Enable(enable ? TRUE : FALSE);
-            ui->SetCheck(value ? 1 : 0);
-            return answered;
-        }
-        value = !value;
-        after();
-        return false;
-    };
-    auto recalc = [this] { CalcMedia(); };
-    const bool isAvi = VideoFormat == FormatAVI;
-    auto applyAndRecalc = [this] {
-        SetCDType(CDType);
-        CalcMedia();
-    };
-
-    if (const Choice* c = Find(kFormats, id))
-        return choose(c, VideoFormat, applyAndRecalc);
-    if (const Choice* c = Find(kTvStandards, id))
-        return choose(c, TVStandard, nothing);
-    if (const Choice* c = Find(kResolutions, id))
-        return choose(c, AllowNonStandardResolutions, nothing);
-    if (const Choice* c = Find(kInterlaced, id))
-        return choose(c, Interlaced, nothing);
-    if (const Choice* c = Find(kPrefilter, id))
-        return choose(c, Prefilter, nothing);
-    if (const Choice* c = Find(kWmvVersions, id)) {
-        // A version the writer does not offer cannot be chosen on the page.
-        const bool offered = !WmvProfilesOf(c->value).empty();
-        if (update && !offered) {
-            ui->Enable(FALSE);
-            ui->SetCheck(0);
-            return true;
-        }
-        return choose(c, wmvProfile.WmVersion, [&] {
-            convertlog::Info("Wmv %d", c->value);
-            const auto profiles = WmvProfilesOf(c->value);
-            wmvProfile.WmSecond = profiles.empty() ? 0 : int32_t(profiles.front()->id);
-        });
-    }
-    if (id >= kWmvProfileCommand && id < kWmvProfileCommand + kWmvProfileCommands) {
-        const auto profiles = WmvProfilesOf(wmvProfile.WmVersion);
-        const size_t at = id - kWmvProfileCommand;
-        const bool exists = at < profiles.size();
-        if (update) {
-            ui->Enable(exists ? TRUE : FALSE);
-            ui->SetCheck(exists && profiles[at] == wmvProfile.ChosenProfile() ? 1 : 0);
-            return true;
-        }
-        DbgTrace(4, "ACTION %d", int(id));
-        if (exists)
-            wmvProfile.WmSecond = int32_t(profiles[at]->id);
-        return false;
-    }
-    if (const Choice* c = Find(kCdTypes, id)) {
-        if (update) {
-            ui->Enable(TRUE);
-            ui->SetCheck(CDType == c->value ? 1 : 0);
-            return true;
-        }
-        DbgTrace(4, "ACTION %d", int(id));
-        SetCDType(c->value);
-        CalcMedia();
-        return false;
-    }
-
-    constexpr unsigned kBitrateSliders[] = {1255, 1257, 1259}, kBitrateTexts[] = {1254, 1256, 1258};
-    constexpr unsigned kDiscSliders[] = {1247, 1412, 1411}, kDiscTexts[] = {1413, 1414, 1386};
-    for (size_t i = 0; i < mpegProfiles.size(); ++i) {
-        MPEGProfile& p = *mpegProfiles[i];
-        char shown[64];
-        if (id == kBitrateSliders[i])
-            return slider(!AutoFitToMediaSize, p.bitrate, INT32_MIN, INT32_MAX, [&] {
-                if (!AutoFitToMediaSize)
-                    CalcMedia();
-            });
-        if (id == kBitrateTexts[i]) {
-            std::snprintf(shown, sizeof shown, "%d", p.bitrate / 1000);
-            return text(!AutoFitToMediaSize, shown);
-        }
-        if (id == kDiscSliders[i])
-            return slider(p.maxDiscs > p.minDiscs && AutoFitToMediaSize, p.discs, INT32_MIN, INT32_MAX, recalc);
-        if (id == kDiscTexts[i]) {
-            std::snprintf(shown, sizeof shown, "%d (%d - %d)", p.discs, p.minDiscs, p.maxDiscs);
-            return text(AutoFitToMediaSize, shown);
-        }
-    }
-
-    switch (id) {
-    case 1314:
-        return text(true, GetCDTypeName().GetString());
-    case 1245:
-        return slider(true, MpegQuality, kEncoderSpeedMin, kEncoderSpeedMax,
-                      [&] { convertlog::Info("MpegQuality %d", MpegQuality); });
-    case 7105:
-        return slider(true, EncodingFactor, kEncodingFactorMin, kEncodingFactorMax,
-                      [&] { convertlog::Info("Encoding/RequantFactor %d", EncodingFactor); });
-    case 1260: {
-        char shown[16];
-        std::snprintf(shown, sizeof shown, "%d", EncodingFactor);
-        return text(true, shown);
-    }
-    case 1510: // the code is the slider's position, 0..100
-        if (update) {
-            // The slider shows the bit rate the profile keeps (50: the default), so it comes back as
-            // it was left; not while the user drags it.
-            const MPEGProfile* p = CurrentMPEGProfile();
-            HWND slider = SliderOf(ui);
-            if (p && p->defaultBitrate > 0 && slider && ::GetCapture() != slider) {
-                const int64_t percent = (int64_t(p->bitrate) * 100 + p->defaultBitrate / 2) / p->defaultBitrate;
-                ::SendMessage(slider, TBM_SETPOS, TRUE, LPARAM(std::clamp<int64_t>(percent - 50, 0, 100)));
-            }
-        }
-        return enableOnly(true, [&] {
-            // The new bit rate first, so that the disc counts are worked out for it.
-            if (MPEGProfile* p = CurrentMPEGProfile())
-                p->bitrate = int32_t(int64_t(p->defaultBitrate) * (std::clamp(code, 0, 100) + 50) / 100);
-            if (!AutoFitToMediaSize)
-                CalcMedia();
-        });
-    case 1506:
-        return enableOnly(true, [&] {
-            if (MPEGProfile* p = CurrentMPEGProfile())
-                p->Reset();
-            CalcMedia();
-        });
-    case 1253:
-        return permission(!AutoFitToMediaSize, AllowNonStandardBitrates, true, [&] {
-            if (!AllowNonStandardBitrates)
-                for (MPEGProfile* p : mpegProfiles)
-                    p->bitrate = std::min(std::max(p->bitrate, p->stdMinBitrate), p->stdMaxBitrate);
-            DbgTrace(4, "ACTION %d", int(id));
-        });
-    case 1316:
-        return permission(!AutoFitToMediaSize, AllowDirectVideo, false, nothing);
-    case 1317:
-        return permission(!AutoFitToMediaSize, AllowDirectAudio, false, nothing);
-    case 1320:
-        return permission(AllowDirectVideo, AllowRequantVideo, false, nothing);
-    case 1383:
-        return permission(true, AutoFitToMediaSize, true, [&] {
-            if (AutoFitToMediaSize && !AllowRequantVideo)
-                AllowDirectAudio = AllowDirectVideo = false;
-            CalcMedia();
-            DbgTrace(4, "ACTION %d", int(id));
-        });
-    case 1029:
-    case 1030: {
-        const bool video = id == 1029;
-        const GUID& category = video ? CLSID_VideoCompressorCategory : CLSID_AudioCompressorCategory;
-        dsuCompressorBase& compressor =
-            video ? static_cast<dsuCompressorBase&>(aviProfile.VideoEncoder) : aviProfile.AudioEncoder;
-        if (update) {
-            ui->Enable(Devices().GetCount(category) > 0 && isAvi);
-            ShowPosition(ui, compressor.HasCompressor()
-                                 ? Devices().Find(category, nullptr, nullptr, compressor.DisplayName)
-                                 : -1);
-            return true;
-        }
-        if (code != kListChosen)
-            return false;
-        const char* chosen = Devices().GetAt(category, ChosenPosition(ui));
-        if (!chosen)
-            return false;
-        if (video) {
-            aviProfile.VideoEncoder.SetCompressor(chosen);
-            aviProfile.CompressVideo = true;
-        } else {
-            aviProfile.AudioEncoder.SetCompressor(chosen);
-            aviProfile.CompressAudio = true;
-        }
-        return false;
-    }
-    case 1048: {
-        dsuAudioCompressor& audio = aviProfile.AudioEncoder;
-        if (update) {
-            ui->Enable(audio.Formats.GetCount() > 1 && isAvi);
-            ShowPosition(ui, audio.HasChosenFormat ? audio.FormatIndex : -1);
-            return true;
-        }
-        if (code == kListChosen)
-            audio.SelectFormat(ChosenPosition(ui));
-        return false;
-    }
-    case 1049:
-        return permission(aviProfile.VideoEncoder.HasCompressor() && isAvi, aviProfile.CompressVideo, false, nothing);
-    case 1050:
-        return permission(aviProfile.AudioEncoder.HasCompressor() && isAvi, aviProfile.CompressAudio, false, nothing);
-    case 1031:
-        return enableOnly(aviProfile.VideoEncoder.HasConfigDialog && isAvi, [this] {
-            CWnd* main = AfxGetMainWnd();
-            aviProfile.VideoEncoder.ShowConfigDialog(main ? main->m_hWnd : nullptr);
-        });
-    case 1131:
-        return enableOnly(aviProfile.VideoEncoder.HasCompressor() && isAvi, [] {});
-    case 1059:
-        if (update) {
-            CString name;
-            name.LoadString(UINT(int(kMasterStreamNames) + std::clamp<int32_t>(aviProfile.MasterStream, -1, 1)));
-            return text(true, name.GetString());
-        }
-        DbgTrace(4, "ACTION %d", int(id));
-        aviProfile.MasterStream = aviProfile.MasterStream == 1 ? 0 : aviProfile.MasterStream == 0 ? -1 : 1;
-        return false;
-    case 1293:
-        return enableOnly(true, [this] {
-            if (const char* chosen = BrowseForFile(kFilterFileFilter, true, nullptr))
-                VDubFilterPath = chosen;
-        });
-    case 7108:
-        text(true, VDubFilterPath.GetString());
-        return false;
-    case 1550:
-        return enableOnly(true, [] { ShowRealMediaOptions(); });
-    case 1922:
-        return enableOnly(true, [this] { OpenOptionsFile(nullptr); });
-    case 1923:
-        return enableOnly(true, [this] { SaveEncodingOptions(this); });
-    default:
-        return false;
-    }
+        return FALSE;
+    // A command's row is found whatever its code; the handler reads the code where it tells more.
+    m_code = code;
+    m_ui = ui;
+    const BOOL answered = CCmdTarget::OnCmdMsg(id, update ? int(CN_UPDATE_COMMAND_UI) : CN_COMMAND, extra, nullptr);
+    m_ui = nullptr;
+    return answered;
 }
 
-bool tlxCompressProfile::ChooseDefaultVideoCompressor() {
-    if (aviProfile.CompressVideo && aviProfile.VideoEncoder.HasCompressor())
-        return true;
-    const GUID& category = CLSID_VideoCompressorCategory;
-    const int count = Devices().GetCount(category);
-    if (count <= 0)
-        return false;
-    int chosen = 0;
-    if (iMapServer* devices = Devices().GetDevices(category, nullptr))
-        for (int i = 0; i < devices->GetCount(); ++i)
-            if (CString(devices->GetItemText(i, 0)).Find("MPEG-4") >= 0) {
-                chosen = i;
-                break;
-            }
-    aviProfile.VideoEncoder.SetCompressor(Devices().GetAt(category, chosen));
-    aviProfile.CompressVideo = true;
-    convertlog::Info("Video compressor: %s", static_cast<LPCSTR>(aviProfile.VideoEncoder.DisplayName));
-    return true;
+// ---- choices ----
+
+void ProfileCommands::OnUpdateFormat(CCmdUI* ui) {
+    ShowChoice(ui, m_profile.VideoFormat, ValueOf(kFormats, ui->m_nID));
 }
 
-DirectShow::xSystemDeviceEnum& tlxCompressProfile::Devices() {
-    if (!m_devices) {
-        m_devices = std::make_unique<DirectShow::xSystemDeviceEnum>();
-        m_devices->Create();
-    }
-    return *m_devices;
+BOOL ProfileCommands::OnFormat(UINT id) {
+    Trace(id);
+    m_profile.VideoFormat = ValueOf(kFormats, id);
+    m_profile.SetCDType(m_profile.CDType); // the media size of the format
+    m_profile.CalcMedia();
+    return FALSE;
 }
 
-bool tlxCompressProfile::OpenOptionsFile(const char* path) {
-    const CString filter = VDubFilterPath;
-    const bool opened = path ? OpenEncodingOptionsFile(this, path) : OpenEncodingOptions(this);
-    if (opened && VDubFilterPath != filter) {
-        convertlog::Info("The filter file named by the options file is not taken: %s", VDubFilterPath.GetString());
-        VDubFilterPath = filter;
+void ProfileCommands::OnUpdateTvStandard(CCmdUI* ui) {
+    ShowChoice(ui, m_profile.TVStandard, ValueOf(kTvStandards, ui->m_nID));
+}
+
+BOOL ProfileCommands::OnTvStandard(UINT id) {
+    Trace(id);
+    m_profile.TVStandard = ValueOf(kTvStandards, id);
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateResolutions(CCmdUI* ui) {
+    ShowChoice(ui, m_profile.AllowNonStandardResolutions, ValueOf(kResolutions, ui->m_nID));
+}
+
+BOOL ProfileCommands::OnResolutions(UINT id) {
+    Trace(id);
+    m_profile.AllowNonStandardResolutions = ValueOf(kResolutions, id);
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateInterlaced(CCmdUI* ui) {
+    ShowChoice(ui, m_profile.Interlaced, ValueOf(kInterlaced, ui->m_nID));
+}
+
+BOOL ProfileCommands::OnInterlaced(UINT id) {
+    Trace(id);
+    m_profile.Interlaced = ValueOf(kInterlaced, id);
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdatePrefilter(CCmdUI* ui) {
+    ShowChoice(ui, m_profile.Prefilter, ValueOf(kPrefilter, ui->m_nID));
+}
+
+BOOL ProfileCommands::OnPrefilter(UINT id) {
+    Trace(id);
+    m_profile.Prefilter = ValueOf(kPrefilter, id);
+    return FALSE;
+}
+
+// A version the writer does not offer cannot be chosen on the page.
+void ProfileCommands::OnUpdateWmVersion(CCmdUI* ui) {
+    const int32_t version = ValueOf(kWmvVersions, ui->m_nID);
+    if (WmvProfilesOf(version).empty()) {
+        ui->Enable(FALSE);
+        ui->SetCheck(0);
+        return;
     }
-    return opened;
+    ShowChoice(ui, m_profile.wmvProfile.WmVersion, version);
+}
+
+BOOL ProfileCommands::OnWmVersion(UINT id) {
+    Trace(id);
+    const int32_t version = ValueOf(kWmvVersions, id);
+    m_profile.wmvProfile.WmVersion = version;
+    convertlog::Info("Wmv %d", version);
+    const auto profiles = WmvProfilesOf(version);
+    m_profile.wmvProfile.WmSecond = profiles.empty() ? 0 : int32_t(profiles.front()->id);
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateWmProfile(CCmdUI* ui) {
+    const auto profiles = WmvProfilesOf(m_profile.wmvProfile.WmVersion);
+    const size_t at = ui->m_nID - kWmvProfileCommand;
+    const bool exists = at < profiles.size();
+    ui->Enable(exists ? TRUE : FALSE);
+    ui->SetCheck(exists && profiles[at] == m_profile.wmvProfile.ChosenProfile() ? 1 : 0);
+}
+
+BOOL ProfileCommands::OnWmProfile(UINT id) {
+    Trace(id);
+    const auto profiles = WmvProfilesOf(m_profile.wmvProfile.WmVersion);
+    const size_t at = id - kWmvProfileCommand;
+    if (at < profiles.size())
+        m_profile.wmvProfile.WmSecond = int32_t(profiles[at]->id);
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateMedia(CCmdUI* ui) {
+    ShowChoice(ui, m_profile.CDType, ValueOf(kCdTypes, ui->m_nID));
+}
+
+BOOL ProfileCommands::OnMedia(UINT id) {
+    Trace(id);
+    m_profile.SetCDType(ValueOf(kCdTypes, id));
+    m_profile.CalcMedia();
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateMediaSizeText(CCmdUI* ui) {
+    ShowText(ui, true, m_profile.GetCDTypeName().GetString());
+}
+
+// ---- bit rates, disc counts and quality ----
+
+void ProfileCommands::OnUpdateBitrateSlider(CCmdUI* ui) {
+    ShowSlider(ui, !m_profile.AutoFitToMediaSize, MpegOf(m_profile, kBitrateSliders, ui->m_nID).bitrate);
+}
+
+BOOL ProfileCommands::OnBitrateSlider(UINT id) {
+    if (TakeSlider(m_ui, MpegOf(m_profile, kBitrateSliders, id).bitrate, INT32_MIN, INT32_MAX) &&
+        !m_profile.AutoFitToMediaSize)
+        m_profile.CalcMedia();
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateBitrateText(CCmdUI* ui) {
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%d", MpegOf(m_profile, kBitrateTexts, ui->m_nID).bitrate / 1000);
+    ShowText(ui, !m_profile.AutoFitToMediaSize, shown);
+}
+
+void ProfileCommands::OnUpdateDiscSlider(CCmdUI* ui) {
+    const CompressSettings::MPEGProfile& p = MpegOf(m_profile, kDiscSliders, ui->m_nID);
+    ShowSlider(ui, p.maxDiscs > p.minDiscs && m_profile.AutoFitToMediaSize, p.discs);
+}
+
+BOOL ProfileCommands::OnDiscSlider(UINT id) {
+    if (TakeSlider(m_ui, MpegOf(m_profile, kDiscSliders, id).discs, INT32_MIN, INT32_MAX))
+        m_profile.CalcMedia();
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateDiscText(CCmdUI* ui) {
+    const CompressSettings::MPEGProfile& p = MpegOf(m_profile, kDiscTexts, ui->m_nID);
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%d (%d - %d)", p.discs, p.minDiscs, p.maxDiscs);
+    ShowText(ui, m_profile.AutoFitToMediaSize, shown);
+}
+
+void ProfileCommands::OnUpdateSpeed(CCmdUI* ui) {
+    ShowSlider(ui, true, m_profile.MpegQuality);
+}
+
+BOOL ProfileCommands::OnSpeed(UINT) {
+    if (TakeSlider(m_ui, m_profile.MpegQuality, CompressSettings::kEncoderSpeedMin, CompressSettings::kEncoderSpeedMax))
+        convertlog::Info("MpegQuality %d", m_profile.MpegQuality);
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateFactor(CCmdUI* ui) {
+    ShowSlider(ui, true, m_profile.EncodingFactor);
+}
+
+BOOL ProfileCommands::OnFactor(UINT) {
+    if (TakeSlider(m_ui, m_profile.EncodingFactor, CompressSettings::kEncodingFactorMin,
+                   CompressSettings::kEncodingFactorMax))
+        convertlog::Info("Encoding/RequantFactor %d", m_profile.EncodingFactor);
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateFactorText(CCmdUI* ui) {
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%d", m_profile.EncodingFactor);
+    ShowText(ui, true, shown);
+}
+
+// The conversion page's slider shows the bit rate the profile keeps (50: the default), so it comes
+// back as it was left; not while the user drags it.
+void ProfileCommands::OnUpdateBitratePercent(CCmdUI* ui) {
+    const CompressSettings::MPEGProfile* p = m_profile.CurrentMPEGProfile();
+    HWND slider = ControlOf(ui);
+    if (p && p->defaultBitrate > 0 && slider && ::GetCapture() != slider) {
+        const int64_t percent = (int64_t(p->bitrate) * 100 + p->defaultBitrate / 2) / p->defaultBitrate;
+        ::SendMessage(slider, TBM_SETPOS, TRUE, LPARAM(std::clamp<int64_t>(percent - 50, 0, 100)));
+    }
+    ui->Enable(TRUE);
+}
+
+// The code is the slider's position, 0..100. The new bit rate is set first, so that the disc counts
+// are worked out for it.
+BOOL ProfileCommands::OnBitratePercent(UINT id) {
+    Trace(id);
+    if (CompressSettings::MPEGProfile* p = m_profile.CurrentMPEGProfile())
+        p->bitrate = int32_t(int64_t(p->defaultBitrate) * (std::clamp(m_code, 0, 100) + 50) / 100);
+    if (!m_profile.AutoFitToMediaSize)
+        m_profile.CalcMedia();
+    return FALSE;
+}
+
+BOOL ProfileCommands::OnResetBitrate(UINT id) {
+    Trace(id);
+    if (CompressSettings::MPEGProfile* p = m_profile.CurrentMPEGProfile())
+        p->Reset();
+    m_profile.CalcMedia();
+    return FALSE;
+}
+
+// ---- permissions ----
+
+void ProfileCommands::OnUpdateNonStandardBitrates(CCmdUI* ui) {
+    ShowPermission(ui, !m_profile.AutoFitToMediaSize, m_profile.AllowNonStandardBitrates, true);
+}
+
+// Without the permission the bit rates go back into their standard windows.
+BOOL ProfileCommands::OnNonStandardBitrates(UINT id) {
+    m_profile.AllowNonStandardBitrates = !m_profile.AllowNonStandardBitrates;
+    if (!m_profile.AllowNonStandardBitrates)
+        for (CompressSettings::MPEGProfile* p : m_profile.mpegProfiles)
+            p->bitrate = std::min(std::max(p->bitrate, p->stdMinBitrate), p->stdMaxBitrate);
+    Trace(id);
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateDirectVideo(CCmdUI* ui) {
+    ShowPermission(ui, !m_profile.AutoFitToMediaSize, m_profile.AllowDirectVideo, false);
+}
+
+BOOL ProfileCommands::OnDirectVideo(UINT) {
+    m_profile.AllowDirectVideo = !m_profile.AllowDirectVideo;
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateDirectAudio(CCmdUI* ui) {
+    ShowPermission(ui, !m_profile.AutoFitToMediaSize, m_profile.AllowDirectAudio, false);
+}
+
+BOOL ProfileCommands::OnDirectAudio(UINT) {
+    m_profile.AllowDirectAudio = !m_profile.AllowDirectAudio;
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateRequantVideo(CCmdUI* ui) {
+    ShowPermission(ui, m_profile.AllowDirectVideo, m_profile.AllowRequantVideo, false);
+}
+
+BOOL ProfileCommands::OnRequantVideo(UINT) {
+    m_profile.AllowRequantVideo = !m_profile.AllowRequantVideo;
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateFitToMedia(CCmdUI* ui) {
+    ShowPermission(ui, true, m_profile.AutoFitToMediaSize, true);
+}
+
+// A size fitted without requantising cannot copy streams as they are.
+BOOL ProfileCommands::OnFitToMedia(UINT id) {
+    m_profile.AutoFitToMediaSize = !m_profile.AutoFitToMediaSize;
+    if (m_profile.AutoFitToMediaSize && !m_profile.AllowRequantVideo)
+        m_profile.AllowDirectAudio = m_profile.AllowDirectVideo = false;
+    m_profile.CalcMedia();
+    Trace(id);
+    return FALSE;
+}
+
+// ---- the AVI page ----
+
+namespace {
+
+const GUID& CategoryOf(UINT id) {
+    return id == IDC_ENC_VIDEO_COMPRESSOR ? CLSID_VideoCompressorCategory : CLSID_AudioCompressorCategory;
+}
+
+} // namespace
+
+void ProfileCommands::OnUpdateCompressor(CCmdUI* ui) {
+    const GUID& category = CategoryOf(ui->m_nID);
+    dsuAVICompressProfile& avi = m_profile.aviProfile;
+    const dsuCompressorBase& compressor = ui->m_nID == IDC_ENC_VIDEO_COMPRESSOR
+                                              ? static_cast<const dsuCompressorBase&>(avi.VideoEncoder)
+                                              : avi.AudioEncoder;
+    DirectShow::xSystemDeviceEnum& devices = m_profile.Devices();
+    ui->Enable(devices.GetCount(category) > 0 && m_profile.VideoFormat == CompressSettings::FormatAVI);
+    ShowPosition(ui,
+                 compressor.HasCompressor() ? devices.Find(category, nullptr, nullptr, compressor.DisplayName) : -1);
+}
+
+// A compressor is taken when the list's selection ends.
+BOOL ProfileCommands::OnCompressor(UINT id) {
+    if (m_code != CBN_SELENDOK)
+        return FALSE;
+    const char* chosen = m_profile.Devices().GetAt(CategoryOf(id), ChosenPosition(m_ui));
+    if (!chosen)
+        return FALSE;
+    dsuAVICompressProfile& avi = m_profile.aviProfile;
+    if (id == IDC_ENC_VIDEO_COMPRESSOR) {
+        avi.VideoEncoder.SetCompressor(chosen);
+        avi.CompressVideo = true;
+    } else {
+        avi.AudioEncoder.SetCompressor(chosen);
+        avi.CompressAudio = true;
+    }
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateAudioFormat(CCmdUI* ui) {
+    dsuAudioCompressor& audio = m_profile.aviProfile.AudioEncoder;
+    ui->Enable(audio.Formats.GetCount() > 1 && m_profile.VideoFormat == CompressSettings::FormatAVI);
+    ShowPosition(ui, audio.HasChosenFormat ? audio.FormatIndex : -1);
+}
+
+BOOL ProfileCommands::OnAudioFormat(UINT) {
+    if (m_code == CBN_SELENDOK)
+        m_profile.aviProfile.AudioEncoder.SelectFormat(ChosenPosition(m_ui));
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateCompressVideo(CCmdUI* ui) {
+    const dsuAVICompressProfile& avi = m_profile.aviProfile;
+    ShowPermission(ui, avi.VideoEncoder.HasCompressor() && m_profile.VideoFormat == CompressSettings::FormatAVI,
+                   avi.CompressVideo, false);
+}
+
+BOOL ProfileCommands::OnCompressVideo(UINT) {
+    m_profile.aviProfile.CompressVideo = !m_profile.aviProfile.CompressVideo;
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateCompressAudio(CCmdUI* ui) {
+    const dsuAVICompressProfile& avi = m_profile.aviProfile;
+    ShowPermission(ui, avi.AudioEncoder.HasCompressor() && m_profile.VideoFormat == CompressSettings::FormatAVI,
+                   avi.CompressAudio, false);
+}
+
+BOOL ProfileCommands::OnCompressAudio(UINT) {
+    m_profile.aviProfile.CompressAudio = !m_profile.aviProfile.CompressAudio;
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateConfigureVideo(CCmdUI* ui) {
+    ui->Enable(m_profile.aviProfile.VideoEncoder.HasConfigDialog &&
+               m_profile.VideoFormat == CompressSettings::FormatAVI);
+}
+
+BOOL ProfileCommands::OnConfigureVideo(UINT id) {
+    Trace(id);
+    CWnd* main = AfxGetMainWnd();
+    m_profile.aviProfile.VideoEncoder.ShowConfigDialog(main ? main->m_hWnd : nullptr);
+    return FALSE;
+}
+
+void ProfileCommands::OnUpdateVideoGroup(CCmdUI* ui) {
+    ui->Enable(m_profile.aviProfile.VideoEncoder.HasCompressor() &&
+               m_profile.VideoFormat == CompressSettings::FormatAVI);
+}
+
+void ProfileCommands::OnUpdateMasterStream(CCmdUI* ui) {
+    CString name;
+    name.LoadString(UINT(IDS_ENC_MASTER_VIDEO + std::clamp<int32_t>(m_profile.aviProfile.MasterStream, -1, 1)));
+    ShowText(ui, true, name.GetString());
+}
+
+// The master stream goes round audio, video, none.
+BOOL ProfileCommands::OnMasterStream(UINT id) {
+    Trace(id);
+    int32_t& master = m_profile.aviProfile.MasterStream;
+    master = master == 1 ? 0 : master == 0 ? -1 : 1;
+    return FALSE;
+}
+
+// ---- files and option dialogs ----
+
+void ProfileCommands::OnUpdateOffered(CCmdUI* ui) {
+    ui->Enable(TRUE);
+}
+
+BOOL ProfileCommands::OnTraced(UINT id) {
+    Trace(id);
+    return FALSE;
+}
+
+BOOL ProfileCommands::OnFilterBrowse(UINT id) {
+    Trace(id);
+    if (const char* chosen = BrowseForFile(kFilterFileFilter, true, nullptr))
+        m_profile.VDubFilterPath = chosen;
+    return FALSE;
+}
+
+// Shown only: the caller goes on offering it.
+void ProfileCommands::OnUpdateFilterPath(CCmdUI* ui) {
+    ShowText(ui, true, m_profile.VDubFilterPath.GetString());
+    ui->ContinueRouting();
+}
+
+BOOL ProfileCommands::OnRealOptions(UINT id) {
+    Trace(id);
+    ShowRealMediaOptions();
+    return FALSE;
+}
+
+BOOL ProfileCommands::OnOpenOptions(UINT id) {
+    Trace(id);
+    m_profile.OpenOptionsFile(nullptr);
+    return FALSE;
+}
+
+BOOL ProfileCommands::OnSaveOptions(UINT id) {
+    Trace(id);
+    SaveEncodingOptions(&m_profile);
+    return FALSE;
 }

@@ -1,14 +1,21 @@
 #include "convert/WindowsMediaChoices.h"
 
+#include "resources/EncodingOptionsIds.h"
+
 #include <algorithm>
 
 UINT WmvVersionCommand(int version) {
     switch (version) {
-    case 4: return 12004;
-    case 8: return 12005;
-    case 9: return 12006;
-    case 7: return 12007;
-    default: return 0;
+    case 4:
+        return ID_ENC_WM_VERSION_4;
+    case 8:
+        return ID_ENC_WM_VERSION_8;
+    case 9:
+        return ID_ENC_WM_VERSION_9;
+    case 7:
+        return ID_ENC_WM_VERSION_7;
+    default:
+        return 0;
     }
 }
 

@@ -54,19 +54,25 @@ struct Combo {
     std::initializer_list<UINT> commands;
 };
 const Combo kCombos[] = {
-    {ID_ENC_GENERAL, IDC_ENC_FORMAT, {1900, 1901, 1902, 1903}},
+    {ID_ENC_GENERAL, IDC_ENC_FORMAT, {ID_ENC_FORMAT_VCD, ID_ENC_FORMAT_SVCD, ID_ENC_FORMAT_DVD, ID_ENC_FORMAT_AVI}},
     {ID_ENC_GENERAL,
      IDC_ENC_MEDIA_SIZE,
-     {2336, 2337, 2335, 2322, 2323, 2324, 2325, 2327, 2328, 2329, 2330, 2331, 2332, 2333, 2334, 3152}},
+     {ID_MEDIA_9MB, ID_MEDIA_44MB, ID_MEDIA_88MB, ID_MEDIA_185MB, ID_MEDIA_554MB, ID_MEDIA_650MB, ID_MEDIA_700MB,
+      ID_MEDIA_870MB, ID_MEDIA_1GB, ID_MEDIA_1_3GB, ID_MEDIA_2_6GB, ID_MEDIA_3_9GB, ID_MEDIA_4_1GB_RAM, ID_MEDIA_4_7GB,
+      ID_MEDIA_8GB, ID_MEDIA_CUSTOM}},
     {ID_ENC_WINDOWS_MEDIA, IDC_ENC_WM_VERSION, {}}, // what the Windows Media writer offers
     {ID_ENC_WINDOWS_MEDIA, IDC_ENC_WM_PROFILE, {}},
     {ID_ENC_REALMEDIA, IDC_ENC_REAL_CONTENT, {1984, 1982, 1983}},
-    {ID_ENC_VCD, IDC_ENC_PREFILTER, {1309, 1310, 1311}},
-    {ID_ENC_SVCD, IDC_ENC_INTERLACED, {1305, 1306, 1307, 1308}},
-    {ID_ENC_SVCD, IDC_ENC_PREFILTER, {1309, 1310, 1311}},
-    {ID_ENC_DVD, IDC_ENC_INTERLACED, {1305, 1306, 1307, 1308}},
-    {ID_ENC_DVD, IDC_ENC_PREFILTER, {1309, 1310, 1311}},
-    {ID_ENC_DVD, IDC_ENC_RESOLUTIONS, {1702, 1703, 1704}},
+    {ID_ENC_VCD, IDC_ENC_PREFILTER, {ID_ENC_PREFILTER_AUTO, ID_ENC_PREFILTER_OFF, ID_ENC_PREFILTER_ON}},
+    {ID_ENC_SVCD,
+     IDC_ENC_INTERLACED,
+     {ID_ENC_INTERLACED_AUTO, ID_ENC_INTERLACED_OFF, ID_ENC_INTERLACED_TOP_FIRST, ID_ENC_INTERLACED_BOTTOM_FIRST}},
+    {ID_ENC_SVCD, IDC_ENC_PREFILTER, {ID_ENC_PREFILTER_AUTO, ID_ENC_PREFILTER_OFF, ID_ENC_PREFILTER_ON}},
+    {ID_ENC_DVD,
+     IDC_ENC_INTERLACED,
+     {ID_ENC_INTERLACED_AUTO, ID_ENC_INTERLACED_OFF, ID_ENC_INTERLACED_TOP_FIRST, ID_ENC_INTERLACED_BOTTOM_FIRST}},
+    {ID_ENC_DVD, IDC_ENC_PREFILTER, {ID_ENC_PREFILTER_AUTO, ID_ENC_PREFILTER_OFF, ID_ENC_PREFILTER_ON}},
+    {ID_ENC_DVD, IDC_ENC_RESOLUTIONS, {ID_ENC_RESOLUTIONS_STANDARD, ID_ENC_RESOLUTIONS_SVCD, ID_ENC_RESOLUTIONS_ALL}},
 };
 
 struct Help {
@@ -116,17 +122,17 @@ HWND dlgCaptureFormat::PageControl(UINT pageCommand, UINT controlId) {
 
 UINT dlgCaptureFormat::InitialPage() const {
     switch (m_profile.VideoFormat) {
-    case tlxCompressProfile::FormatVCD:
+    case CompressSettings::FormatVCD:
         return ID_ENC_VCD;
-    case tlxCompressProfile::FormatSVCD:
+    case CompressSettings::FormatSVCD:
         return ID_ENC_SVCD;
-    case tlxCompressProfile::FormatDVD:
+    case CompressSettings::FormatDVD:
         return ID_ENC_DVD;
-    case tlxCompressProfile::FormatAVI:
+    case CompressSettings::FormatAVI:
         return ID_ENC_AVI;
-    case tlxCompressProfile::FormatWMV:
+    case CompressSettings::FormatWMV:
         return ID_ENC_WINDOWS_MEDIA;
-    case tlxCompressProfile::FormatReal:
+    case CompressSettings::FormatReal:
         return ID_ENC_REALMEDIA;
     default:
         return 0;
@@ -139,7 +145,7 @@ BOOL dlgCaptureFormat::OnInitDialog() {
     if (caption.LoadString(IDS_ENC_CAPTION))
         SetWindowText(caption);
     m_profile.Devices(); // the compressor lists of the AVI page come from the copy's enumerator
-    if (m_profile.VideoFormat == tlxCompressProfile::FormatAVI)
+    if (m_profile.VideoFormat == CompressSettings::FormatAVI)
         m_profile.ChooseDefaultVideoCompressor(); // the page shows the compressor a conversion would use
 
     m_tree.SubclassDlgItem(IDC_ENC_TREE, this);
@@ -163,10 +169,10 @@ BOOL dlgCaptureFormat::OnInitDialog() {
 
     RefreshBitrateSliders();
     RefreshDiscSliders();
-    SetSliderRange(PageControl(ID_ENC_MPEG, IDC_ENC_SPEED), tlxCompressProfile::kEncoderSpeedMin,
-                   tlxCompressProfile::kEncoderSpeedMax);
-    SetSliderRange(PageControl(ID_ENC_MPEG_VIDEO, IDC_ENC_FACTOR), tlxCompressProfile::kEncodingFactorMin,
-                   tlxCompressProfile::kEncodingFactorMax);
+    SetSliderRange(PageControl(ID_ENC_MPEG, IDC_ENC_SPEED), CompressSettings::kEncoderSpeedMin,
+                   CompressSettings::kEncoderSpeedMax);
+    SetSliderRange(PageControl(ID_ENC_MPEG_VIDEO, IDC_ENC_FACTOR), CompressSettings::kEncodingFactorMin,
+                   CompressSettings::kEncodingFactorMax);
     FillCompressorLists();
     FillFormatList();
     FillWindowsMediaLists();
@@ -197,7 +203,7 @@ void dlgCaptureFormat::RefreshBitrateSliders() {
         HWND slider = PageControl(kDiscPages[i], kBitrateSliders[i]);
         if (!slider)
             continue;
-        const tlxCompressProfile::MPEGProfile& p = *m_profile.mpegProfiles[i];
+        const CompressSettings::MPEGProfile& p = *m_profile.mpegProfiles[i];
         int32_t low = 0, high = 0;
         p.GetRange(low, high);
         SetSliderRange(slider, low, high);
@@ -210,7 +216,7 @@ void dlgCaptureFormat::RefreshBitrateSliders() {
 
 void dlgCaptureFormat::RefreshDiscSliders() {
     for (size_t i = 0; i < std::size(kDiscPages); ++i) {
-        const tlxCompressProfile::MPEGProfile& p = *m_profile.mpegProfiles[i];
+        const CompressSettings::MPEGProfile& p = *m_profile.mpegProfiles[i];
         SetSliderRange(PageControl(kDiscPages[i], kDiscSliders[i]), p.minDiscs, p.maxDiscs);
     }
 }
@@ -315,7 +321,7 @@ BOOL dlgCaptureFormat::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
             ui->SetCheck(m_profile.AutoFitToMediaSize ? 1 : 0);
             return TRUE;
         default:
-            m_profile.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+            m_commands.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
             return TRUE;
         }
     }
@@ -326,7 +332,7 @@ BOOL dlgCaptureFormat::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
         DbgTrace(4, "ACTION %d", 1);
         return CDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     }
-    m_profile.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    m_commands.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     DbgTrace(4, "ACTION %d", int(nID));
     for (const Help& h : kHelp)
         if (nID == h.button)
@@ -354,7 +360,7 @@ BOOL dlgCaptureFormat::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
     return TRUE;
 }
 
-bool tlxCompressProfile::EditOptions() {
+bool CompressSettings::EditOptions() {
     dlgCaptureFormat dialog;
     dialog.m_profile.CopyFrom(this);
     // The keyed form holds no Windows Media choice: it travels beside it.

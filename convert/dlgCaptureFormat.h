@@ -5,7 +5,8 @@
 #pragma once
 
 #include "convert/ColourStrip.h"
-#include "convert/tlxCompressProfile.h"
+#include "convert/ProfileCommands.h"
+#include "convert/CompressSettings.h"
 
 #include "foundation/wnd/xCmdDialogManager.h"
 #include "foundation/wnd/xCmdTreeCtrl.h"
@@ -19,7 +20,8 @@ public:
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
-    tlxCompressProfile m_profile; // the copy every page edits
+    CompressSettings m_profile;            // the copy every page edits
+    ProfileCommands m_commands{m_profile}; // the pages' controls
     // The command of the tree item selected at start, 0 for none.
     UINT InitialPage() const;
     HWND HelpTip() const { return m_helpTip; }

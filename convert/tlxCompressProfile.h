@@ -1,21 +1,17 @@
-// tlxCompressProfile: the conversion profile and the engine that runs one conversion job at a time.
-// As a profile it holds the output settings (target format, TV standard, encoder quality, bit rate
-// and media size per MPEG format, copy permissions, the AVI, WMV and RealMedia output profiles),
-// stores and shows them; as an engine it measures a running job, multiplexes its elementary
-// streams for the medium and reports the produced files to one listener. The graph itself is
-// reached through iConversionGraph. Everything runs on the user-interface thread except
-// OnGrabberSample.
+// tlxCompressProfile: the engine that runs one conversion job at a time on a profile's settings. It
+// builds the job's graph (source, compression and writer sections) or starts the copy of a DVD
+// title, measures the running job, multiplexes its elementary streams for the medium and reports
+// the produced files to one listener. The graph itself is reached through iConversionGraph.
+// Everything runs on the user-interface thread except OnGrabberSample.
 #pragma once
 
+#include "convert/CompressSettings.h"
 #include "convert/ConvertJob.h"
 #include "convert/StreamCopyInfo.h"
-#include "convert/dsuCompressProfiles.h"
 
 #include "foundation/OutputFile.h"
 #include "foundation/TracedEvent.h"
-#include "foundation/iDisplayItem.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,103 +19,26 @@
 
 namespace DirectShow {
 class xBaseFilter;
-class xSystemDeviceEnum;
 }
 struct IBaseFilter;
 struct IGraphBuilder;
 class DvdQuickCopy;
 
-class tlxCompressProfile : public iDisplayItem {
+class tlxCompressProfile : public CompressSettings {
 public:
-    enum Format : int32_t {
-        FormatVCD = 50,
-        FormatSVCD = 82,
-        FormatDVD = 83,
-        FormatAVI = 128,
-        FormatWMV = 256,
-        FormatReal = 512,
-        FormatQuickTime = 1024,
-    };
-    enum TvStandard : int32_t { TvPal = 0, TvNtsc = 1, TvFromSource = 2 };
     enum State : int32_t { StateIdle = 0, StateEncoding = 1, StateMuxing = 2 };
     using Notify = tlxCompressNotify; // the listener of one job
-
-    // Bit rates and disc counts of one MPEG format.
-    class MPEGProfile {
-    public:
-        MPEGProfile(tlxCompressProfile* owner, int32_t format);
-        // The allowed window when the owner allows non-standard bit rates, else the standard one.
-        void GetRange(int32_t& low, int32_t& high) const;
-        void Reset() { bitrate = defaultBitrate; }
-
-        tlxCompressProfile* owner;
-        int32_t minBitrate, maxBitrate;       // allowed window, bit/s
-        int32_t stdMinBitrate, stdMaxBitrate; // standard window, bit/s
-        int32_t minDiscs = 0, maxDiscs = 0;
-        int32_t discs = 0;
-        int32_t bitrate;
-        int32_t defaultBitrate;
-        CString name;
-        bool active = true;
-        int32_t format;
-    };
 
     tlxCompressProfile();
     ~tlxCompressProfile() override;
     tlxCompressProfile(const tlxCompressProfile&) = delete;
     tlxCompressProfile& operator=(const tlxCompressProfile&) = delete;
 
-    // ---- the profile ----
-    // "%s / %s": the format's short name and the AVI profile's text or the TV standard's name.
-    CString GetDisplayText(int column) override;
-    CString GetFormatName() const;
-    CString GetFileExtension(bool withDot) const;
-    // Keyed form (the AVI profile nested under "AVIProfile"; loading applies the CD type).
-    void Serialize(iArchive* archive) override;
-    // Plain form on a framework archive: the three output profiles, then the settings, with the
-    // media size instead of the CD type.
-    void Serialize(CArchive& ar);
-    // The encoding-options dialog on a copy of this profile, taken back on OK; true then.
-    bool EditOptions();
-    // Whether this version can write the target format; `why` receives the text to show when not.
-    bool IsFormatAvailable(int32_t format, CString* why) const;
-
-    // ---- sizes and bit rates ----
-    double GetFrameRate() const;
-    void GetFrameSize(int32_t& width, int32_t& height) const;
-    int32_t GetBitrate(bool audio) const;
-    // The MPEG profile of the target format, null for any other format.
-    MPEGProfile* CurrentMPEGProfile();
-    const MPEGProfile* CurrentMPEGProfile() const;
-    void SetCDType(int32_t type);
-    int32_t GetCDType() const { return CDType; }
-    CString GetCDTypeName() const;
-    int64_t GetMediaSize() const { return mediaSize; }
-    bool CalcMedia(int ignored = 0);
-    static uint32_t EncoderSpeedFlags(int32_t quality);
+    // ---- building the graph ----
     // Decides, from the source's types, which streams are copied (or requantised) instead of
     // encoded, and names the job's elementary streams after its destination. True (the DVD-title
     // case that answers false joins with the DVD source records).
     bool CheckStreamCopy(StreamCopyInfo& info) const;
-
-    // ---- commands of the controls that edit the profile ----
-    // The encoder-speed slider (the nine speed settings) and the requantisation-factor slider.
-    static constexpr int32_t kEncoderSpeedMin = 0, kEncoderSpeedMax = 8;
-    static constexpr int32_t kEncodingFactorMin = 10, kEncodingFactorMax = 100;
-    // Answers a state request (code CN_UPDATE_COMMAND_UI with its CCmdUI) or executes a command
-    // (code 0..0x8000; a slider's CCmdUI names the slider). True after an answered state request
-    // (false for the sliders and the copy permissions, so the caller goes on offering them);
-    // false after an executed command and for ids it does not handle.
-    bool OnCmdMsg(unsigned id, int code, void* extra, struct AFX_CMDHANDLERINFO* handlerInfo);
-    // The installed filters and devices (the compressors of the AVI page), made on first use.
-    DirectShow::xSystemDeviceEnum& Devices();
-    // An AVI profile without a video compressor takes the system's MPEG-4 compressor (else its
-    // first); false when the system lists none.
-    bool ChooseDefaultVideoCompressor();
-    // Opens an encoding-options file into this profile (the Open dialog asks when path is null). The
-    // filter path the file names is not taken: a library path is only chosen by the user here. False
-    // when cancelled or refused, the profile then unchanged.
-    bool OpenOptionsFile(const char* path);
 
     // ---- the running job ----
     int32_t GetState() const { return m_state; }
@@ -183,42 +102,11 @@ public:
     HANDLE StopRequestEvent() const { return m_stopRequest; }
     HANDLE WorkerDoneEvent() const { return m_workerDone; }
 
-    // ---- settings ----
-    int32_t DVDImageWidth = 704;
-    bool DVDHalfHeight = false;
-    int32_t VideoFormat = FormatVCD;
-    int32_t TVStandard = TvPal;
-    int32_t MpegQuality = 1;
-    int32_t Interlaced = -1;
-    int32_t Prefilter = -1;
-    int32_t RvProfile = 0;
-    int32_t VDubFilter = 0;
-    CString VDubFilterPath;
-    MPEGProfile vcdProfile{this, FormatVCD};
-    MPEGProfile svcdProfile{this, FormatSVCD};
-    MPEGProfile dvdProfile{this, FormatDVD};
-    int32_t AllowNonStandardResolutions = 0;
-    bool AllowNonStandardBitrates = false;
-    bool AllowDirectVideo = false;
-    bool AllowRequantVideo = false;
-    bool AllowDirectAudio = false;
-    bool AutoFitToMediaSize = false;
-    bool AutoCalcBitrate = false;
-    int32_t EncodingFactor = 100;
-    int32_t avOffset = 0;
-    int32_t NumberOfMedia = 1;
-    int64_t mediaSize = 0;
-    int64_t TotalMediaTime = 0; // 100-ns units
-    dsuAVICompressProfile aviProfile;
-    dsuRealVideoCompressProfile realProfile;
-    dsuWMVCompressProfile wmvProfile;
+    // ---- job state ----
+    // The job's elementary streams are kept unmultiplexed (set for a run; streamsOnly by the user's
+    // choice).
     bool noMux = false;
     bool streamsOnly = false;
-    int32_t CDType = 6;
-    // The source's line count when the TV standard follows the source (0: unknown).
-    int32_t sourceLines = 0;
-
-    // ---- job state ----
     bool deleteTempFiles = true;
     bool overwrite = false;
     int32_t extra = 0;
@@ -240,9 +128,8 @@ public:
     int32_t discNumber = 0;
     int64_t bytesOnDisc = 0; // already placed on the current disc
     ConvertResults results;
-    std::array<MPEGProfile*, 3> mpegProfiles{&vcdProfile, &svcdProfile, &dvdProfile};
-    CDVDSource dvdSource;        // the job's DVD title
-    StreamCopyInfo streamCopy;   // the decision of the job's compression section
+    CDVDSource dvdSource;           // the job's DVD title
+    StreamCopyInfo streamCopy;      // the decision of the job's compression section
     IGraphBuilder* Builder() const; // the job's graph manager, null without one
 
 private:
@@ -277,7 +164,6 @@ private:
     bool CheckVideoCopy(StreamCopyInfo& info) const;
     bool CheckAudioCopy(StreamCopyInfo& info) const;
 
-    std::unique_ptr<DirectShow::xSystemDeviceEnum> m_devices;
     TracedEvent m_stopRequest{true};
     TracedEvent m_workerDone{true};
     int32_t m_state = StateIdle;
@@ -289,4 +175,9 @@ private:
     bool m_firstSamplePending = true;
     int64_t m_firstTime = 0;
     bool m_lengthKnown = false; // the total is the stated length of a source file the job reads whole
+    struct Counters {
+        int64_t position, total;
+    };
+    // The position and the total, read together.
+    Counters ReadCounters();
 };

@@ -479,7 +479,7 @@ bool tlxConvertModule::ChangesSettings(UINT id) {
     }
     ProbeUI probe;
     probe.m_nID = id;
-    m_profile->OnCmdMsg(id, int(CN_UPDATE_COMMAND_UI), &probe, nullptr);
+    m_profileCommands.OnCmdMsg(id, int(CN_UPDATE_COMMAND_UI), &probe, nullptr);
     return probe.answered;
 }
 
@@ -499,7 +499,7 @@ BOOL tlxConvertModule::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERIN
         }
         return FALSE;
     }
-    if (m_profile->OnCmdMsg(id, code, extra, handlerInfo))
+    if (m_profileCommands.OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
     return HandleCommand(id, code, ui, update) ? TRUE : FALSE;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "convert/iConvertModule.h"
+#include "convert/ProfileCommands.h"
 #include "convert/tlxCompressProfile.h"
 #include "convert/tlxConvertTrack.h"
 
@@ -176,6 +177,7 @@ private:
     TracksNotify m_tracksNotify{this};
     std::vector<std::pair<Result, int>> m_results;
     std::unique_ptr<tlxCompressProfile> m_profile;
+    ProfileCommands m_profileCommands{*m_profile}; // the page's controls that edit the profile
     iArchiveMenu* m_menu = nullptr;
     bool m_running = false;
     bool m_imaging = false;          // the post action runs (the archive pumps the page's messages)

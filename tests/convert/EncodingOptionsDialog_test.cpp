@@ -5,6 +5,7 @@
 #include "app/AppLog.h"
 #include "convert/CompressorCatalog.h"
 #include "convert/dlgCaptureFormat.h"
+#include "convert/tlxCompressProfile.h"
 #include "resources/EncodingOptionsIds.h"
 #include "resources/UiLanguage.h"
 #include "tests/platform/comctl/DialogScript.h"
@@ -228,7 +229,7 @@ TEST_F(EncodingOptions, BitRateSlidersMoveByMouseAndKeys) {
     struct Case {
         UINT page, slider;
         const char* item;
-        tlxCompressProfile::MPEGProfile tlxCompressProfile::*profile;
+        CompressSettings::MPEGProfile CompressSettings::*profile;
     } cases[] = {{ID_ENC_VCD, IDC_ENC_VCD_BITRATE, "VCD", &tlxCompressProfile::vcdProfile},
                  {ID_ENC_SVCD, IDC_ENC_SVCD_BITRATE, "SVCD", &tlxCompressProfile::svcdProfile},
                  {ID_ENC_DVD, IDC_ENC_DVD_BITRATE, "DVD", &tlxCompressProfile::dvdProfile}};

@@ -6,6 +6,7 @@
 #include "convert/CompressorCatalog.h"
 #include "convert/ConvertLog.h"
 #include "convert/EncodingOptionsFile.h"
+#include "convert/ProfileCommands.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "platform/comctl/CommCtrl.h"
@@ -38,7 +39,7 @@ Recorder Ask(tlxCompressProfile& p, unsigned id, bool* answered = nullptr, CWnd*
     Recorder ui;
     ui.m_nID = id;
     ui.m_pOther = control;
-    const bool result = p.OnCmdMsg(id, kUpdate, &ui, nullptr);
+    const bool result = ProfileCommands(p).OnCmdMsg(id, kUpdate, &ui, nullptr);
     if (answered)
         *answered = result;
     return ui;
@@ -48,7 +49,7 @@ bool Execute(tlxCompressProfile& p, unsigned id, int code = 0, CWnd* control = n
     Recorder ui;
     ui.m_nID = id;
     ui.m_pOther = control;
-    return p.OnCmdMsg(id, code, &ui, nullptr);
+    return ProfileCommands(p).OnCmdMsg(id, code, &ui, nullptr);
 }
 
 TEST(ProfileCommands, ChoicesAreSetAndChecked) {
@@ -83,7 +84,7 @@ TEST(ProfileCommands, ChoicesAreSetAndChecked) {
     tlxCompressProfile p;
     ASSERT_FALSE(Execute(p, 12006));
     EXPECT_EQ(p.wmvProfile.WmVersion, 9);
-    EXPECT_FALSE(p.OnCmdMsg(4711, 0, nullptr, nullptr)) << "not handled";
+    EXPECT_FALSE(ProfileCommands(p).OnCmdMsg(4711, 0, nullptr, nullptr)) << "not handled";
 }
 
 TEST(ProfileCommands, FormatChangeRecalculatesTheMediaSize) {

@@ -1,9 +1,10 @@
-// The profile's construction, names and what it shows.
-#include "convert/tlxCompressProfile.h"
+// The settings' construction, names and what they show.
+#include "convert/CompressSettings.h"
+
+#include "convert/ConvertLog.h"
+#include "convert/EncodingOptionsFile.h"
 
 #include "media/xSystemDeviceEnum.h"
-
-#include "platform/win32/SyncApi.h"
 
 namespace {
 
@@ -14,11 +15,11 @@ struct MPEGDefaults {
 
 MPEGDefaults DefaultsFor(int32_t format) {
     switch (format) {
-    case tlxCompressProfile::FormatVCD:
+    case CompressSettings::FormatVCD:
         return {1150000, 500000, 3500000, 1150000, 1152400, "Standard VCD"};
-    case tlxCompressProfile::FormatSVCD:
+    case CompressSettings::FormatSVCD:
         return {2500000, 1000000, 4000000, 1600000, 2700000, "Standard SVCD"};
-    case tlxCompressProfile::FormatDVD:
+    case CompressSettings::FormatDVD:
         return {4500000, 2000000, 9000000, 2000000, 9000000, "Standard DVD"};
     default:
         return {4500000, 2000000, 9000000, 2000000, 9000000, "Standard Unknown?"};
@@ -27,8 +28,7 @@ MPEGDefaults DefaultsFor(int32_t format) {
 
 } // namespace
 
-tlxCompressProfile::MPEGProfile::MPEGProfile(tlxCompressProfile* owner_, int32_t format_)
-    : owner(owner_), format(format_) {
+CompressSettings::MPEGProfile::MPEGProfile(CompressSettings* owner_, int32_t format_) : owner(owner_), format(format_) {
     const MPEGDefaults d = DefaultsFor(format_);
     minBitrate = d.minBitrate, maxBitrate = d.maxBitrate;
     stdMinBitrate = d.stdMin, stdMaxBitrate = d.stdMax;
@@ -36,15 +36,19 @@ tlxCompressProfile::MPEGProfile::MPEGProfile(tlxCompressProfile* owner_, int32_t
     name = d.name;
 }
 
-void tlxCompressProfile::MPEGProfile::GetRange(int32_t& low, int32_t& high) const {
+void CompressSettings::MPEGProfile::GetRange(int32_t& low, int32_t& high) const {
     const bool wide = owner && owner->AllowNonStandardBitrates;
     low = wide ? minBitrate : stdMinBitrate;
     high = wide ? maxBitrate : stdMaxBitrate;
 }
 
+CompressSettings::CompressSettings() {
+    SetCDType(6);
+}
 
+CompressSettings::~CompressSettings() = default;
 
-CString tlxCompressProfile::GetDisplayText(int) {
+CString CompressSettings::GetDisplayText(int) {
     const char* format = "Custom";
     switch (VideoFormat) {
     case FormatVCD:
@@ -81,7 +85,7 @@ CString tlxCompressProfile::GetDisplayText(int) {
     return text;
 }
 
-CString tlxCompressProfile::GetFormatName() const {
+CString CompressSettings::GetFormatName() const {
     switch (VideoFormat) {
     case FormatVCD:
         return "VCD";
@@ -102,7 +106,7 @@ CString tlxCompressProfile::GetFormatName() const {
     }
 }
 
-CString tlxCompressProfile::GetFileExtension(bool withDot) const {
+CString CompressSettings::GetFileExtension(bool withDot) const {
     const char* ext = nullptr;
     switch (VideoFormat) {
     case FormatVCD:
@@ -128,7 +132,7 @@ CString tlxCompressProfile::GetFileExtension(bool withDot) const {
     return CString(withDot ? "." : "") + ext;
 }
 
-bool tlxCompressProfile::IsFormatAvailable(int32_t format, CString* why) const {
+bool CompressSettings::IsFormatAvailable(int32_t format, CString* why) const {
     switch (format) {
     case FormatWMV:
         return wmvProfile.IsAvailable(why);
@@ -139,13 +143,40 @@ bool tlxCompressProfile::IsFormatAvailable(int32_t format, CString* why) const {
     }
 }
 
-const char* tlxCompressProfile::GetStateName() const {
-    switch (m_state) {
-    case StateEncoding:
-        return "ENCODING";
-    case StateMuxing:
-        return "MUXING";
-    default:
-        return "IDLE";
+bool CompressSettings::ChooseDefaultVideoCompressor() {
+    if (aviProfile.CompressVideo && aviProfile.VideoEncoder.HasCompressor())
+        return true;
+    const GUID& category = CLSID_VideoCompressorCategory;
+    const int count = Devices().GetCount(category);
+    if (count <= 0)
+        return false;
+    int chosen = 0;
+    if (iMapServer* devices = Devices().GetDevices(category, nullptr))
+        for (int i = 0; i < devices->GetCount(); ++i)
+            if (CString(devices->GetItemText(i, 0)).Find("MPEG-4") >= 0) {
+                chosen = i;
+                break;
+            }
+    aviProfile.VideoEncoder.SetCompressor(Devices().GetAt(category, chosen));
+    aviProfile.CompressVideo = true;
+    convertlog::Info("Video compressor: %s", static_cast<LPCSTR>(aviProfile.VideoEncoder.DisplayName));
+    return true;
+}
+
+DirectShow::xSystemDeviceEnum& CompressSettings::Devices() {
+    if (!m_devices) {
+        m_devices = std::make_unique<DirectShow::xSystemDeviceEnum>();
+        m_devices->Create();
     }
+    return *m_devices;
+}
+
+bool CompressSettings::OpenOptionsFile(const char* path) {
+    const CString filter = VDubFilterPath;
+    const bool opened = path ? OpenEncodingOptionsFile(this, path) : OpenEncodingOptions(this);
+    if (opened && VDubFilterPath != filter) {
+        convertlog::Info("The filter file named by the options file is not taken: %s", VDubFilterPath.GetString());
+        VDubFilterPath = filter;
+    }
+    return opened;
 }
