@@ -5,7 +5,7 @@
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
 #include "app/Selector.h"
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "app/dlgAbout.h"
 #include "app/dlgArchiveStartMenu.h"
 #include "app/dlgFloatVideo.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/BurnLibrary.h"
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "app/dlgArchiveProgress.h"
 #include "app/dlgArchiveProject.h"
 #include "app/dlgArchiveStartMenu.h"

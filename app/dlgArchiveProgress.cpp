@@ -1,7 +1,7 @@
 #include "app/dlgArchiveProgress.h"
 
 #include "app/AppLog.h"
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "resources/resource.h"
 
 #include "platform/comctl/CommCtrl.h"

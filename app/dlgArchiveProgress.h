@@ -3,7 +3,7 @@
 // the archive's callbacks (disc/ArchiveProgress.h), which reach it as the archive's progress window.
 #pragma once
 
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 
 #include "platform/mfc/wnd/AfxWin.h"
 

@@ -6,7 +6,7 @@
 #include "app/ArchiveServices.h"
 #include "app/BurnLibrary.h"
 #include "app/ConvertServices.h"
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "app/tlxMainDlg.h"
 #include "app/tlxMedia.h"
 #include "app/tlxOptions.h"

@@ -1,7 +1,7 @@
 #include "app/tlxOptions.h"
 
 #include "app/AppLog.h"
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "app/dlgOptions.h"
 #include "foundation/DebugTrace.h"
 #include "resources/resource.h"

@@ -1,7 +1,7 @@
 #include "convert/CDecoderSelectDlg.h"
 
 #include "app/AppLog.h"
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "convert/FilterMerit.h"
 #include "media/xSystemDeviceEnum.h"
 #include "resources/resource.h"

@@ -9,7 +9,7 @@
 
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "app/dlgOptions.h"
 #include "app/tlxOptions.h"
 #include "disc/ArchiveProgress.h"

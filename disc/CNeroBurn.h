@@ -4,7 +4,7 @@
 // and the owner window's commands that would start another job are held back.
 #pragma once
 
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 
 #include "platform/maker/Disquill.h"
 #include "platform/maker/NeroEngine.h"
