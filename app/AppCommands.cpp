@@ -263,7 +263,7 @@ bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info,
         return true;
     case ID_BURN_IMAGE: {
         Trace(id);
-        CNeroBurn burner(AfxGetMainWnd());
+        CNeroBurn burner(GetAppLog(), AfxGetMainWnd());
         burner.SetInitialFolder(CString(GetOptions().m_ItemDir.GetPath()));
         burner.DoModal();
         if (burner.m_hWnd)

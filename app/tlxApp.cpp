@@ -4,7 +4,7 @@
 #include "app/AppLog.h"
 #include "app/AppLogHooks.h"
 #include "app/ArchiveServices.h"
-#include "app/BurnLibrary.h"
+#include "disc/BurnLibrary.h"
 #include "app/ConvertServices.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "app/tlxMainDlg.h"
@@ -399,7 +399,7 @@ int GatherVersionTexts(char* windows, char* program, char* encoderFilter, char* 
     FileVersionText(folder, "libz2o_vur.so", encoderLibrary);
     FileVersionText(folder, "libmirtel.so", smartCut);
     if (burnEngine && burnLibrary) {
-        if (HMODULE library = LoadBurnDll()) {
+        if (HMODULE library = LoadBurnDll(GetAppLog())) {
             typedef void (*VersionProc)(char*, int32_t, char*, int32_t);
             if (auto get = reinterpret_cast<VersionProc>(GetProcAddress(library, "GetVersion")))
                 get(burnEngine, 200, burnLibrary, 200);

@@ -1,7 +1,7 @@
 #include "convert/DvdQuickCopy.h"
 
 #include "app/AppLog.h"
-#include "app/dlgArchiveProgress.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
 #include "dvd/DvdTitleReader.h"
 #include "foundation/DebugTrace.h"
 

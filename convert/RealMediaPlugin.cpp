@@ -1,7 +1,7 @@
 #include "convert/RealMediaPlugin.h"
 
 #include "app/AppLog.h"
-#include "app/dlgArchiveProgress.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
 #include "foundation/Settings.h"
 #include "foundation/xFilePath.h"
 
