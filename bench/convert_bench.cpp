@@ -9,8 +9,8 @@
 #include "mpeg/MplexDriver.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
-#include "platform/maker/ChildProcess.h"
-#include "platform/maker/MakerClasses.h"
+#include "maker/libraries/ChildProcess.h"
+#include "maker/filters/MakerClasses.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/Registry.h"
@@ -48,7 +48,7 @@ const fs::path& Folder() {
 std::string Source() {
     static const std::string path = [] {
         std::string p = (Folder() / "pal60.avi").string();
-        tlx::maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25",
+        maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25",
                                 "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
                                 std::to_string(kSeconds), "-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le", p});
         return p;
@@ -71,7 +71,7 @@ void PrepareEngine() {
     tlx::win32::ForgetRegistry();
     tlx::dshow::RegisterClasses();
     tlx::dshow::RegisterMediaFilters();
-    tlx::maker::RegisterMakerClasses();
+    maker::filters::RegisterMakerClasses();
     mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
 }
 
@@ -115,7 +115,7 @@ void BM_FfmpegTargetPalDvd(benchmark::State& state) {
     const std::string source = Source();
     const std::string output = (Folder() / "ffmpeg.mpg").string();
     for (auto _ : state) {
-        if (tlx::maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-i", source, "-target", "pal-dvd", output}) != 0)
+        if (maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-i", source, "-target", "pal-dvd", output}) != 0)
             state.SkipWithError("ffmpeg failed");
     }
     state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -134,7 +134,7 @@ std::string DetailedSource(int which) {
     if (made[which].empty()) {
         const char* video[2] = {"mandelbrot=size=720x576:rate=25", "testsrc2=size=720x576:rate=25,noise=alls=12:allf=t"};
         made[which] = (Folder() / ("detail" + std::to_string(which) + ".avi")).string();
-        tlx::maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", video[which], "-f", "lavfi", "-i",
+        maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", video[which], "-f", "lavfi", "-i",
                                 "sine=frequency=440:sample_rate=48000", "-t", std::to_string(kRateSeconds), "-c:v",
                                 "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le", made[which]});
     }

@@ -4,10 +4,10 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/Source.h"
-#include "platform/maker/ChildProcess.h"
-#include "platform/maker/MakerClasses.h"
-#include "platform/maker/MakerInterfaces.h"
-#include "platform/maker/VideoEncoderSettings.h"
+#include "maker/libraries/ChildProcess.h"
+#include "maker/filters/MakerClasses.h"
+#include "maker/filters/MakerInterfaces.h"
+#include "maker/filters/VideoEncoderSettings.h"
 #include "platform/win32/Registry.h"
 
 #include <benchmark/benchmark.h>
@@ -44,7 +44,7 @@ fs::path Folder() {
 std::string Frames() {
     static const std::string path = [] {
         std::string p = (Folder() / "pal60.yuv").string();
-        tlx::maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i",
+        maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i",
                                 "testsrc2=size=720x576:rate=25", "-frames:v", std::to_string(kFrames), "-f",
                                 "rawvideo", "-pix_fmt", "yuv420p", p});
         return p;
@@ -145,7 +145,7 @@ void BM_GraphToDvdMpeg2(benchmark::State& state) {
     setenv("TALVIX_REGISTRY_DIR", (Folder() / "registry").c_str(), 1);
     tlx::win32::ForgetRegistry();
     RegisterClasses();
-    tlx::maker::RegisterMakerClasses();
+    maker::filters::RegisterMakerClasses();
     const std::string output = (Folder() / "graph.m2v").string();
     for (auto _ : state) {
         IGraphBuilder* graph = nullptr;
@@ -161,15 +161,15 @@ void BM_GraphToDvdMpeg2(benchmark::State& state) {
         graph->AddFilter(source, u"Source");
         graph->AddFilter(encoder, u"Quorvane MPEG Encoder");
         graph->AddFilter(writer, u"Quorvane MPEG-Video File");
-        uint8_t record[tlx::maker::kVideoRecordSize];
-        tlx::maker::DefaultVideoRecord(record);
-        tlx::maker::SetRecordField(record, 8, 0);        // DVD
-        tlx::maker::SetRecordField(record, 12, 6000000); // as -target pal-dvd
-        tlx::maker::SetRecordField(record, 52, 1);
-        tlx::maker::SetRecordField(record, 68, 25000);
-        tlx::maker::SetRecordField(record, 72, kWidth);
-        tlx::maker::SetRecordField(record, 76, kHeight);
-        tlx::maker::IMpegVideoEncoderConfig* config = nullptr;
+        uint8_t record[maker::filters::kVideoRecordSize];
+        maker::filters::DefaultVideoRecord(record);
+        maker::filters::SetRecordField(record, 8, 0);        // DVD
+        maker::filters::SetRecordField(record, 12, 6000000); // as -target pal-dvd
+        maker::filters::SetRecordField(record, 52, 1);
+        maker::filters::SetRecordField(record, 68, 25000);
+        maker::filters::SetRecordField(record, 72, kWidth);
+        maker::filters::SetRecordField(record, 76, kHeight);
+        maker::filters::IMpegVideoEncoderConfig* config = nullptr;
         encoder->QueryInterface(IID_IMpegVideoEncoderConfig, reinterpret_cast<void**>(&config));
         config->SetParameters(record);
         config->Release();
@@ -203,7 +203,7 @@ void BM_FfmpegTargetPalDvd(benchmark::State& state) {
     const std::string frames = Frames();
     const std::string output = (Folder() / "ffmpeg.m2v").string();
     for (auto _ : state) {
-        const int rc = tlx::maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p",
+        const int rc = maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p",
                                                "-s", "720x576", "-r", "25", "-i", frames, "-an", "-target", "pal-dvd",
                                                "-f", "mpeg2video", output});
         if (rc != 0)

@@ -7,8 +7,8 @@
 #include "foundation/wnd/ShellHelpers.h"
 #include "foundation/xLogger.h"
 
-#include "platform/maker/Disquill.h"
-#include "platform/maker/NeroEngine.h"
+#include "maker/libraries/Disquill.h"
+#include "maker/libraries/NeroEngine.h"
 #include "platform/mfc/wnd/AfxWin.h"
 
 #include <optional>
