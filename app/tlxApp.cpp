@@ -12,6 +12,7 @@
 #include "app/tlxOptions.h"
 #include "app/xMediaPlayer.h"
 #include "convert/ConversionGraph.h"
+#include "convert/ConvertServices.h"
 #include "convert/iConvertModule.h"
 #include "foundation/CFileVersionInfo.h"
 #include "foundation/DebugTrace.h"
@@ -103,6 +104,9 @@ tlxApp::~tlxApp() {
         DirectShow::SetLogSink(nullptr);
     RemoveLogHooks(*this);
     SetAppLog(nullptr);
+    // The conversion engine goes on with the library's own log, not with this object's.
+    if (TheConvertServices().log == this)
+        TheConvertServices().log = &GetAppLog();
     if (g_app == this)
         g_app = nullptr;
 }
@@ -133,6 +137,7 @@ bool tlxApp::StartUp() {
     InstallLogHooks(*this);
     ReportDamagedSettings();
 
+    ConnectConvertEngine();
     m_pConvertModule = m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule();
     m_pEditModule = CreateEditModule(m_pPlayer, this);
     ConnectConvertServices(m_pConvertModule);

@@ -1,6 +1,6 @@
 #include "convert/DvdQuickCopy.h"
 
-#include "app/AppLog.h"
+#include "convert/ConvertLog.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
 #include "dvd/DvdTitleReader.h"
 #include "foundation/DebugTrace.h"
@@ -119,7 +119,7 @@ int64_t DvdQuickCopy::TitleBytes(const std::string& firstVob, int title, int pgc
 }
 
 void DvdQuickCopy::OpenProgress(const char* text) {
-    m_progress = std::make_unique<dlgArchiveProgress>(m_progressOwner);
+    m_progress = std::make_unique<dlgArchiveProgress>(m_progressOwner, ConvertLog());
     if (m_progress->CreateAndShow()) {
         m_progress->SetRange(100);
         m_progress->SetText(text);
@@ -136,18 +136,18 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     ++m_generation;
     if (job.requantDvd) {
         // Shrinking a title is not implemented: the job fails at once instead of waiting forever.
-        GetAppLog().Info("Requant DVD Mode");
-        GetAppLog().Error("Shrink not implemented.");
+        convertlog::Info("Requant DVD Mode");
+        convertlog::Error("Shrink not implemented.");
         m_running = true;
         m_outcome = Outcome::Stopped;
         PostMessage(m_hwnd, kCompleteMessage, m_generation, static_cast<LPARAM>(Outcome::Stopped));
         return true;
     }
     if (!job.quickCopy) {
-        GetAppLog().Error("Internal Error: Illegal DVD Config");
+        convertlog::Error("Internal Error: Illegal DVD Config");
         return false;
     }
-    GetAppLog().Info("QuickCopy DVD Mode");
+    convertlog::Info("QuickCopy DVD Mode");
     auto worker = std::make_shared<Worker>();
     worker->reader = std::make_unique<mpdx::DvdTitleReader>();
     // The title is read where its VOB files lie, whatever list file named them.
@@ -155,15 +155,15 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     mpdx::DvdTitleReader& reader = *worker->reader;
     const mpdx::VtsInfo* titleSet = nullptr;
     if (folder.empty() || reader.readIfos(folder) != 0 || !(titleSet = reader.titleSet(job.title))) {
-        GetAppLog().Error("QuickCopy: cannot read the DVD title %d in %s", job.title, job.source.c_str());
+        convertlog::Error("QuickCopy: cannot read the DVD title %d in %s", job.title, job.source.c_str());
         return false;
     }
     if (job.pgc < 0 || job.pgc >= static_cast<int>(titleSet->titlepgcs.size())) {
-        GetAppLog().Error("QuickCopy: title %d has no program chain %d", job.title, job.pgc + 1);
+        convertlog::Error("QuickCopy: title %d has no program chain %d", job.title, job.pgc + 1);
         return false;
     }
     if (reader.openTitleSet(job.title, true) != 0 || reader.selectPgc(job.pgc) != 0 || reader.size() <= 0) {
-        GetAppLog().Error("QuickCopy: the DVD title %d cannot be opened or is empty", job.title);
+        convertlog::Error("QuickCopy: the DVD title %d cannot be opened or is empty", job.title);
         return false;
     }
     m_total = reader.size();
@@ -183,7 +183,7 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     } catch (const std::system_error&) {
         SetEvent(m_workerDone);
         m_progress.reset();
-        GetAppLog().Error("Could not create thread");
+        convertlog::Error("Could not create thread");
         return false;
     }
     m_running = true;
@@ -264,7 +264,7 @@ void DvdQuickCopy::OnCompletePosted(uint32_t generation, Outcome outcome) {
                                            "the destination cannot be written (disk full?)",
                                            "the title ended early"};
         if (outcome != Outcome::Stopped || !m_job.requantDvd)
-            GetAppLog().Error("QuickCopy failed: %s: %s", kWhy[static_cast<int>(outcome)], m_job.destination.c_str());
+            convertlog::Error("QuickCopy failed: %s: %s", kWhy[static_cast<int>(outcome)], m_job.destination.c_str());
     } else {
         results.push_back({m_job.destination, m_job.disc});
     }
