@@ -7,7 +7,7 @@
 #include "app/Selector.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "app/dlgAbout.h"
-#include "app/dlgArchiveStartMenu.h"
+#include "disc/dlgArchiveStartMenu.h"
 #include "app/dlgFloatVideo.h"
 #include "app/tlxMainDlg.h"
 #include "app/tlxOptions.h"

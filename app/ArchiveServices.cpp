@@ -4,10 +4,10 @@
 #include "disc/BurnLibrary.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
-#include "app/dlgArchiveProject.h"
-#include "app/dlgArchiveStartMenu.h"
+#include "disc/dlgArchiveProject.h"
+#include "disc/dlgArchiveStartMenu.h"
 #include "app/dlgArchiveTrackEdit.h"
-#include "app/dlgArchiveTracks.h"
+#include "disc/dlgArchiveTracks.h"
 #include "app/tlxOptions.h"
 
 #include "disc/ArchiveImageBurn.h"

@@ -1,7 +1,7 @@
 #include "app/dlgArchiveTrackEdit.h"
 
 #include "app/AppLog.h"
-#include "app/dlgArchiveRouted.h"
+#include "disc/dlgArchiveRouted.h"
 #include "app/xMediaPlayer.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "convert/DVDSource.h"

@@ -1,4 +1,4 @@
-#include "app/dlgArchiveRouted.h"
+#include "disc/dlgArchiveRouted.h"
 
 #include "foundation/wnd/ShellHelpers.h"
 

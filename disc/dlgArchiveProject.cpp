@@ -1,4 +1,4 @@
-#include "app/dlgArchiveProject.h"
+#include "disc/dlgArchiveProject.h"
 
 #include "foundation/wnd/ShellHelpers.h"
 #include "disc/ArchiveMedia.h"
