@@ -2,7 +2,6 @@
 #include "app/tlxApp.h"
 
 #include "app/AppLog.h"
-#include "app/AppLogHooks.h"
 #include "app/ArchiveServices.h"
 #include "disc/BurnLibrary.h"
 #include "app/ConvertServices.h"
@@ -22,6 +21,8 @@
 #include "foundation/xArchive.h"
 #include "foundation/wnd/CDlgError.h"
 #include "foundation/wnd/FileDialogs.h"
+#include "foundation/wnd/LogHooks.h"
+#include "mpeg/MplexLogRouting.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
 #include "skin/iSkinManager.h"
@@ -102,7 +103,8 @@ tlxApp::~tlxApp() {
     ReleasePlayer();
     if (DirectShow::LogSink == this)
         DirectShow::SetLogSink(nullptr);
-    RemoveLogHooks(*this);
+    if (RemoveLogHooks(*this))
+        mpdx::setMplexApplicationLog(nullptr);
     SetAppLog(nullptr);
     // The conversion engine goes on with the library's own log, not with this object's.
     if (TheConvertServices().log == this)
@@ -135,6 +137,7 @@ bool tlxApp::StartUp() {
     LogSystemLines();
     // From here on errors reach the screen, in the user's language.
     InstallLogHooks(*this);
+    mpdx::setMplexApplicationLog(this); // the multiplexer's messages reach the log
     ReportDamagedSettings();
 
     ConnectConvertEngine();
@@ -289,7 +292,8 @@ int tlxApp::ExitInstance() {
         FreeBurnDll();
         if (DirectShow::LogSink == this)
             DirectShow::SetLogSink(nullptr);
-        RemoveLogHooks(*this);
+        if (RemoveLogHooks(*this))
+            mpdx::setMplexApplicationLog(nullptr);
         m_bInitialised = false;
     }
     return CWinApp::ExitInstance();
