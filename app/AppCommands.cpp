@@ -5,9 +5,9 @@
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
 #include "app/Selector.h"
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "app/dlgAbout.h"
-#include "app/dlgArchiveStartMenu.h"
+#include "disc/dlgArchiveStartMenu.h"
 #include "app/dlgFloatVideo.h"
 #include "app/tlxMainDlg.h"
 #include "app/tlxOptions.h"
@@ -264,7 +264,7 @@ bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info,
         return true;
     case ID_BURN_IMAGE: {
         Trace(id);
-        CNeroBurn burner(AfxGetMainWnd());
+        CNeroBurn burner(GetAppLog(), AfxGetMainWnd());
         burner.SetInitialFolder(CString(GetOptions().m_ItemDir.GetPath()));
         burner.DoModal();
         if (burner.m_hWnd)

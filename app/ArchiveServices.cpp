@@ -1,13 +1,13 @@
 #include "app/ArchiveServices.h"
 
 #include "app/AppLog.h"
-#include "app/BurnLibrary.h"
-#include "app/ShellHelpers.h"
-#include "app/dlgArchiveProgress.h"
-#include "app/dlgArchiveProject.h"
-#include "app/dlgArchiveStartMenu.h"
+#include "disc/BurnLibrary.h"
+#include "foundation/wnd/ShellHelpers.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
+#include "disc/dlgArchiveProject.h"
+#include "disc/dlgArchiveStartMenu.h"
 #include "app/dlgArchiveTrackEdit.h"
-#include "app/dlgArchiveTracks.h"
+#include "disc/dlgArchiveTracks.h"
 #include "app/tlxOptions.h"
 
 #include "disc/ArchiveImageBurn.h"
@@ -19,7 +19,7 @@ namespace {
 // The progress window as the archive sees it.
 class ProgressWindow : public iArchiveProgress {
 public:
-    ProgressWindow() { m_dialog.CreateAndShow(); }
+    ProgressWindow() : m_dialog(nullptr, &GetAppLog()) { m_dialog.CreateAndShow(); }
     void SetStatus(const char* text) override { m_dialog.SetText(text); }
     void SetProgress(int32_t done, int32_t total) override { m_dialog.SetPos(ArchiveProgressPercent(done, total)); }
     bool StopPressed() override { return m_dialog.GetStop() != 0; }
@@ -86,11 +86,15 @@ void ConnectArchiveServices(tlxArchiveModule& module) {
         dlgUdfImage dialog(archive);
         dialog.DoModal();
     };
-    module.m_loadBurnLibrary = [] { return BurnLibraryFromModule(LoadBurnDll()); };
+    module.m_loadBurnLibrary = [] { return BurnLibraryFromModule(LoadBurnDll(GetAppLog())); };
     // A job that asks for a burn burns the image it just made with the options' burner.
     module.m_burner = [](tlxArchiveModule& archive) {
         ArchiveImageBurn state{archive.JobImageToBurn(), archive.m_imagePath.GetPath(), archive.m_job.projectType};
-        return BurnArchiveImage(state, GetOptions());
+        tlxOptions& options = GetOptions();
+        BurnerChoice choice{options.m_Burner, options.m_UseInternalASPI};
+        const bool burnt = BurnArchiveImage(state, choice, GetAppLog());
+        options.m_Burner = choice.burner;
+        return burnt;
     };
     module.m_folderSource = [] {
         tlxOptions& options = GetOptions();

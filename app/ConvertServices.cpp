@@ -1,8 +1,33 @@
 #include "app/ConvertServices.h"
 
+#include "app/AppLog.h"
+#include "app/ArchiveServices.h"
 #include "app/dlgArchiveTrackEdit.h"
+#include "app/tlxOptions.h"
+#include "convert/ConvertServices.h"
 #include "convert/tlxConvertModule.h"
+#include "skin/tlxSkinManager.h"
 #include "skin/tlxSkinWindow.h"
+
+void ConnectConvertEngine() {
+    ConvertServices& services = TheConvertServices();
+    services.log = &GetAppLog();
+    services.options = [] {
+        tlxOptions& options = GetOptions();
+        ConvertOptions plain;
+        plain.movieFolder = options.m_MovieDir.GetPath();
+        plain.imageFolder = options.m_ImageDir.GetPath();
+        plain.tempFolder = options.m_TempDir.GetPath();
+        plain.deleteTempFiles = options.m_bDeleteTempFiles != 0;
+        plain.overwriteFiles = options.m_bOverwriteFiles != 0;
+        return plain;
+    };
+    services.editOptions = [] { GetOptions().EditOptions(); };
+    services.archive = [](ArchiveJob& job) { return DoArchive(&job); };
+    services.skinCommand = [](CCmdTarget* target, UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
+        TheSkinManager().OnCmdMsg(target, id, code, extra, info);
+    };
+}
 
 void ConnectConvertServices(iConvertModule* module) {
     tlxConvertTrack::SetEditDialog([](tlxConvertTrack& track) {

@@ -5,4 +5,8 @@
 
 class iConvertModule;
 
+// Fills the conversion engine's services record with the program's: its log, its options, the
+// options dialog, the disc archive and the skin's answer to the page's controls. At start-up, before
+// the conversion module is made.
+void ConnectConvertEngine();
 void ConnectConvertServices(iConvertModule* module);

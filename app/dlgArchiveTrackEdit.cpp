@@ -1,9 +1,9 @@
 #include "app/dlgArchiveTrackEdit.h"
 
 #include "app/AppLog.h"
-#include "app/dlgArchiveRouted.h"
+#include "disc/dlgArchiveRouted.h"
 #include "app/xMediaPlayer.h"
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "convert/DVDSource.h"
 #include "disc/ArchiveModule.h"
 #include "foundation/wnd/FileDialogs.h"

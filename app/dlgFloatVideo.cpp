@@ -1,6 +1,6 @@
 #include "app/dlgFloatVideo.h"
 
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "app/iMediaPlayer.h"
 #include "resources/resource.h"
 

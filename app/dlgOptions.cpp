@@ -1,6 +1,6 @@
 #include "app/dlgOptions.h"
 
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "app/tlxOptions.h"
 #include "resources/resource.h"
 

@@ -1,6 +1,6 @@
 #include "app/dlgTimelineRender.h"
 
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "resources/resource.h"
 
 #include "platform/mfc/wnd/CDataExchange.h"

@@ -2,16 +2,16 @@
 #include "app/tlxApp.h"
 
 #include "app/AppLog.h"
-#include "app/AppLogHooks.h"
 #include "app/ArchiveServices.h"
-#include "app/BurnLibrary.h"
+#include "disc/BurnLibrary.h"
 #include "app/ConvertServices.h"
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "app/tlxMainDlg.h"
 #include "app/tlxMedia.h"
 #include "app/tlxOptions.h"
 #include "app/xMediaPlayer.h"
 #include "convert/ConversionGraph.h"
+#include "convert/ConvertServices.h"
 #include "convert/iConvertModule.h"
 #include "foundation/CFileVersionInfo.h"
 #include "foundation/DebugTrace.h"
@@ -21,6 +21,8 @@
 #include "foundation/xArchive.h"
 #include "foundation/wnd/CDlgError.h"
 #include "foundation/wnd/FileDialogs.h"
+#include "foundation/wnd/LogHooks.h"
+#include "mpeg/MplexLogRouting.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
 #include "skin/iSkinManager.h"
@@ -102,8 +104,12 @@ tlxApp::~tlxApp() {
     ReleasePlayer();
     if (DirectShow::LogSink == this)
         DirectShow::SetLogSink(nullptr);
-    RemoveLogHooks(*this);
+    if (RemoveLogHooks(*this))
+        mpdx::setMplexApplicationLog(nullptr);
     SetAppLog(nullptr);
+    // The conversion engine goes on with the library's own log, not with this object's.
+    if (TheConvertServices().log == this)
+        TheConvertServices().log = &GetAppLog();
     if (g_app == this)
         g_app = nullptr;
 }
@@ -132,8 +138,10 @@ bool tlxApp::StartUp() {
     LogSystemLines();
     // From here on errors reach the screen, in the user's language.
     InstallLogHooks(*this);
+    mpdx::setMplexApplicationLog(this); // the multiplexer's messages reach the log
     ReportDamagedSettings();
 
+    ConnectConvertEngine();
     m_pConvertModule = m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule();
     m_pEditModule = CreateEditModule(m_pPlayer, this);
     ConnectConvertServices(m_pConvertModule);
@@ -285,7 +293,8 @@ int tlxApp::ExitInstance() {
         FreeBurnDll();
         if (DirectShow::LogSink == this)
             DirectShow::SetLogSink(nullptr);
-        RemoveLogHooks(*this);
+        if (RemoveLogHooks(*this))
+            mpdx::setMplexApplicationLog(nullptr);
         m_bInitialised = false;
     }
     return CWinApp::ExitInstance();
@@ -401,7 +410,7 @@ int GatherVersionTexts(char* windows, char* program, char* encoderFilter, char* 
     FileVersionText(folder, "libz2o_vur.so", encoderLibrary);
     FileVersionText(folder, "libmirtel.so", smartCut);
     if (burnEngine && burnLibrary) {
-        if (HMODULE library = LoadBurnDll()) {
+        if (HMODULE library = LoadBurnDll(GetAppLog())) {
             typedef void (*VersionProc)(char*, int32_t, char*, int32_t);
             if (auto get = reinterpret_cast<VersionProc>(GetProcAddress(library, "GetVersion")))
                 get(burnEngine, 200, burnLibrary, 200);

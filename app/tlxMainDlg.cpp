@@ -2,7 +2,7 @@
 // requests and the module titles.
 #include "app/tlxMainDlg.h"
 
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "app/dlgLog.h"
 #include "app/tlxApp.h"
 #include "app/tlxOptions.h"

@@ -1,7 +1,7 @@
 #include "app/tlxOptions.h"
 
 #include "app/AppLog.h"
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "app/dlgOptions.h"
 #include "foundation/DebugTrace.h"
 #include "resources/resource.h"
@@ -222,23 +222,23 @@ BOOL tlxOptions::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 std::vector<tlxOptions::BurnerItem> tlxOptions::ReadBurners() {
     std::vector<BurnerItem> items;
     xLogger& log = GetAppLog();
-    HMODULE library = LoadBurnDll();
+    HMODULE library = LoadBurnDll(log);
     if (!library) {
         log.ErrorRes(IDS_PROGRAM_ERROR, "Illegal Burning DLL");
         return items;
     }
     log.Info("BurnOptions: InternalASPI=%d", m_UseInternalASPI);
-    if (auto setUseInternal = reinterpret_cast<BurnSetUseInternalProc>(GetProcAddress(library, "SetUseInternal")))
-        setUseInternal(m_UseInternalASPI);
+    BurnLibraryCalls calls(library);
+    if (calls.setUseInternal)
+        calls.setUseInternal(m_UseInternalASPI);
     else
         log.ErrorRes(IDS_PROGRAM_ERROR, "Illegal Burning DLL");
-    auto getInformations = reinterpret_cast<BurnGetInformationsProc>(GetProcAddress(library, "GetInformations"));
-    if (!getInformations) {
+    if (!calls.getInformations) {
         log.ErrorRes(IDS_PROGRAM_ERROR, "Illegal Burning DLL");
         return items;
     }
     DisquillInformation* information = nullptr;
-    getInformations(&information);
+    calls.getInformations(&information);
     m_pDevices = information;
     const int count = information && information->devices ? information->count : 0;
     log.Info("Found %d CD/DVD devices", count);

@@ -4,7 +4,7 @@
 // edited through the folders dialog, whose owner command target it is.
 #pragma once
 
-#include "app/BurnLibrary.h"
+#include "disc/BurnLibrary.h"
 #include "foundation/iArchive.h"
 #include "foundation/xFilePath.h"
 

@@ -5,6 +5,7 @@
 // Also how near variable-rate SVCD and DVD video keep to their average over 30 s.
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
+#include "convert/ConvertServices.h"
 #include "convert/tlxCompressProfile.h"
 #include "mpeg/MplexDriver.h"
 #include "platform/dshow/Classes.h"
@@ -147,7 +148,7 @@ void BM_VariableRateAverage(benchmark::State& state) {
     double video = 0, program = 0;
     xLogger log;
     log.SetErrorHook([](xLogger&, const CString&) {});
-    SetConvertLog(&log);
+    TheConvertServices().log = &log;
     for (auto _ : state) {
         tlxCompressProfile profile;
         profile.VideoFormat = int32_t(state.range(0));
@@ -164,7 +165,7 @@ void BM_VariableRateAverage(benchmark::State& state) {
         video = double(fs::file_size(es)) / (rate * kRateSeconds / 8);
         program = double(fs::file_size(output)) / ((rate * 1.1 + audio) * kRateSeconds / 8);
     }
-    SetConvertLog(nullptr);
+    TheConvertServices().log = nullptr;
     state.counters["video"] = video;
     state.counters["program"] = program;
 }

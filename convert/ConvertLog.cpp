@@ -1,14 +1,9 @@
 #include "convert/ConvertLog.h"
 
-namespace {
-xLogger* g_log = nullptr;
-}
+#include "convert/ConvertServices.h"
 
-void SetConvertLog(xLogger* log) {
-    g_log = log;
-}
 xLogger* ConvertLog() {
-    return g_log;
+    return TheConvertServices().log;
 }
 
 namespace convertlog {

@@ -1,10 +1,9 @@
-// The application log as the conversion engine writes to it; nothing is written until the
-// application hands its log over.
+// The program's log as the conversion engine writes to it (the log of its services record); nothing
+// is written until the program hands its log over.
 #pragma once
 
 #include "foundation/xLogger.h"
 
-void SetConvertLog(xLogger* log);
 xLogger* ConvertLog();
 
 namespace convertlog {

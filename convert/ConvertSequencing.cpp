@@ -3,9 +3,9 @@
 // hands the results to the disc archive one disc at a time.
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
+#include "convert/ConvertServices.h"
 #include "convert/tlxConvertModule.h"
 
-#include "app/tlxOptions.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/xCmdDialog.h"
 #include "media/ReferenceTime.h"
@@ -127,7 +127,7 @@ bool tlxConvertModule::Start() {
     // The user may have given two tracks one name since they were added.
     for (int i = 0; i < m_tracks.GetCount(); ++i)
         MakeDestinationUnique(m_tracks.GetAt(i));
-    tlxOptions& options = GetOptions();
+    const ConvertOptions options = CurrentConvertOptions();
     if (m_profile->VideoFormat != tlxCompressProfile::FormatAVI) {
         std::vector<DriveSpace> drives;
         CString report;
@@ -156,13 +156,13 @@ bool tlxConvertModule::Start() {
         };
         // Every destination drive of the batch holds the films of its tracks (twice while the
         // intermediate files are kept).
-        const int64_t filmFactor = options.m_bDeleteTempFiles ? 1 : 2;
+        const int64_t filmFactor = options.deleteTempFiles ? 1 : 2;
         for (int i = 0; i < m_tracks.GetCount(); ++i) {
             tlxConvertTrack& track = m_tracks.GetAt(i);
             drive(RootOf(track.GetDestPath())).film += track.estimatedSize * filmFactor;
         }
-        drive(RootOf(options.m_ImageDir.GetPath())).image += m_totalSize;
-        drive(RootOf(options.m_TempDir.GetPath())).temporary += kTempNeed;
+        drive(RootOf(options.imageFolder)).image += m_totalSize;
+        drive(RootOf(options.tempFolder)).temporary += kTempNeed;
         for (const DriveSpace& d : drives) {
             CString info;
             info.Format("%s %s: %s: \nFilmdateien: %s\nImagedateien: %s\nTemporäre Dateien: %s", "Freier Speicher auf ",
@@ -200,13 +200,13 @@ bool tlxConvertModule::Start() {
 bool tlxConvertModule::StartJob(bool extraRun) {
     tlxConvertTrack& track = *m_current;
     const bool first = !m_batchStarted;
-    tlxOptions& options = GetOptions();
+    const ConvertOptions options = CurrentConvertOptions();
     ConvertJob job;
     job.resetTotals = first;
     job.listener = this;
     job.destination.SetPath(track.GetDestPath());
-    job.deleteTempFiles = options.m_bDeleteTempFiles != 0;
-    job.overwrite = options.m_bOverwriteFiles != 0;
+    job.deleteTempFiles = options.deleteTempFiles;
+    job.overwrite = options.overwriteFiles;
     job.sectionArg1 = 2;
     job.sectionArg2 = 0;
     m_extraRun = extraRun;
@@ -383,7 +383,7 @@ bool tlxConvertModule::Cancel() {
 }
 
 CString tlxConvertModule::MakeImageFileName(int disc) {
-    CString name = GetOptions().m_ImageDir.GetPath();
+    CString name = CurrentConvertOptions().imageFolder;
     if (name.IsEmpty() || (name.Right(1) != "\\" && name.Right(1) != "/"))
         name += "\\";
     name += "image" + TimestampSuffix();

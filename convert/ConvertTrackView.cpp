@@ -4,7 +4,7 @@
 #include "convert/tlxConvertModule.h"
 #include "convert/tlxConvertTrack.h"
 
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "foundation/wnd/xMenu.h"

@@ -1,7 +1,7 @@
 #include "convert/DvdQuickCopy.h"
 
-#include "app/AppLog.h"
-#include "app/dlgArchiveProgress.h"
+#include "convert/ConvertLog.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
 #include "dvd/DvdTitleReader.h"
 #include "foundation/DebugTrace.h"
 
@@ -120,7 +120,7 @@ int64_t DvdQuickCopy::TitleBytes(const std::string& firstVob, int title, int pgc
 }
 
 void DvdQuickCopy::OpenProgress(const char* text) {
-    m_progress = std::make_unique<dlgArchiveProgress>(m_progressOwner);
+    m_progress = std::make_unique<dlgArchiveProgress>(m_progressOwner, ConvertLog());
     if (m_progress->CreateAndShow()) {
         m_progress->SetRange(100);
         m_progress->SetText(text);
@@ -137,18 +137,18 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     ++m_generation;
     if (job.requantDvd) {
         // Shrinking a title is not implemented: the job fails at once instead of waiting forever.
-        GetAppLog().Info("Requant DVD Mode");
-        GetAppLog().Error("Shrink not implemented.");
+        convertlog::Info("Requant DVD Mode");
+        convertlog::Error("Shrink not implemented.");
         m_running = true;
         m_outcome = Outcome::Stopped;
         PostMessage(m_hwnd, kCompleteMessage, m_generation, static_cast<LPARAM>(Outcome::Stopped));
         return true;
     }
     if (!job.quickCopy) {
-        GetAppLog().Error("Internal Error: Illegal DVD Config");
+        convertlog::Error("Internal Error: Illegal DVD Config");
         return false;
     }
-    GetAppLog().Info("QuickCopy DVD Mode");
+    convertlog::Info("QuickCopy DVD Mode");
     auto worker = std::make_shared<Worker>();
     worker->reader = std::make_unique<mpdx::DvdTitleReader>();
     // The title is read where its VOB files lie, whatever list file named them.
@@ -156,21 +156,21 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     mpdx::DvdTitleReader& reader = *worker->reader;
     const mpdx::VtsInfo* titleSet = nullptr;
     if (folder.empty() || reader.readIfos(folder) != 0 || !(titleSet = reader.titleSet(job.title))) {
-        GetAppLog().Error("QuickCopy: cannot read the DVD title %d in %s", job.title, UserPathFromSystem(job.source).c_str());
+        convertlog::Error("QuickCopy: cannot read the DVD title %d in %s", job.title, UserPathFromSystem(job.source).c_str());
         return false;
     }
     if (job.pgc < 0 || job.pgc >= static_cast<int>(titleSet->titlepgcs.size())) {
-        GetAppLog().Error("QuickCopy: title %d has no program chain %d", job.title, job.pgc + 1);
+        convertlog::Error("QuickCopy: title %d has no program chain %d", job.title, job.pgc + 1);
         return false;
     }
     if (reader.openTitleSet(job.title, true) != 0 || reader.selectPgc(job.pgc) != 0 || reader.size() <= 0) {
-        GetAppLog().Error("QuickCopy: the DVD title %d cannot be opened or is empty", job.title);
+        convertlog::Error("QuickCopy: the DVD title %d cannot be opened or is empty", job.title);
         return false;
     }
     DWORD error = ERROR_SUCCESS;
     if (!m_output.Begin(job.destination.c_str(), error)) {
         const std::string what = "QuickCopy failed: the destination cannot be created: " + job.destination;
-        GetAppLog().Error("%s", static_cast<LPCSTR>(WithSystemError(what.c_str(), error)));
+        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what.c_str(), error)));
         return false;
     }
     m_total = reader.size();
@@ -191,7 +191,7 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
         SetEvent(m_workerDone);
         m_progress.reset();
         m_output.Abandon();
-        GetAppLog().Error("Could not create thread");
+        convertlog::Error("Could not create thread");
         return false;
     }
     m_running = true;
@@ -275,13 +275,13 @@ void DvdQuickCopy::OnCompletePosted(uint32_t generation, Outcome outcome) {
                                            "the destination cannot be written (disk full?)",
                                            "the title ended early"};
         if (outcome != Outcome::Stopped || !m_job.requantDvd)
-            GetAppLog().Error("QuickCopy failed: %s: %s", kWhy[static_cast<int>(outcome)],
+            convertlog::Error("QuickCopy failed: %s: %s", kWhy[static_cast<int>(outcome)],
                               UserPathFromSystem(m_job.destination).c_str());
     } else if (!m_output.Commit(error)) {
         failed = true;
         const std::string what =
             "QuickCopy failed: the copy cannot be put in place: " + UserPathFromSystem(m_job.destination);
-        GetAppLog().Error("%s", static_cast<LPCSTR>(WithSystemError(what.c_str(), error)));
+        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what.c_str(), error)));
     } else {
         results.push_back({m_job.destination, m_job.disc});
     }

@@ -1,6 +1,6 @@
 #include "convert/IfoDlg.h"
 
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "resources/resource.h"
 
 #include "platform/mfc/wnd/CWinApp.h"

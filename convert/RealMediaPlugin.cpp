@@ -1,7 +1,7 @@
 #include "convert/RealMediaPlugin.h"
 
-#include "app/AppLog.h"
-#include "app/dlgArchiveProgress.h"
+#include "convert/ConvertLog.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
 #include "foundation/Settings.h"
 #include "foundation/xFilePath.h"
 
@@ -45,20 +45,20 @@ int32_t LoadRealMediaPlugin() {
         return 2;
     for (const char* key : kRealProducerKeys) {
         if (ReadSettingString(key, "InstallDirectory", g_installFolder, sizeof g_installFolder) != 0) {
-            GetAppLog().Info("RealProducer not found.");
+            convertlog::Info("RealProducer not found.");
             continue;
         }
         // A folder whose writer path does not fit counts as one without the writer.
         char writer[MAX_PATH];
         const int length = std::snprintf(writer, sizeof writer, "%s\\plugins\\rmwrtr.dll", g_installFolder);
         if (length > 0 && length < static_cast<int>(sizeof writer) && FileExists(writer)) {
-            GetAppLog().Info("Real found: %s", key);
+            convertlog::Info("Real found: %s", key);
             return 0;
         }
-        GetAppLog().Info("Real checked/not found: %s %s", key, g_installFolder);
+        convertlog::Info("Real checked/not found: %s %s", key, g_installFolder);
     }
     g_installFolder[0] = 0;
-    GetAppLog().Error("Did not find RealProducer files. Please install.");
+    convertlog::Error("Did not find RealProducer files. Please install.");
     return 3;
 }
 
@@ -75,6 +75,6 @@ int32_t ShowRealMediaOptions() {
     if (result == 0)
         g_createDialog(&RealMediaProgress, g_installFolder);
     else
-        GetAppLog().Error("realVideo config error");
+        convertlog::Error("realVideo config error");
     return result;
 }

@@ -1,6 +1,6 @@
 #include "convert/SelectDvdTitle.h"
 
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "convert/IfoDlg.h"
 #include "foundation/Settings.h"
 #include "resources/resource.h"

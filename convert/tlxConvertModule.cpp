@@ -3,22 +3,18 @@
 #include "convert/tlxConvertModule.h"
 
 #include "convert/ConvertLog.h"
+#include "convert/ConvertServices.h"
 #include "convert/KeyedValue.h"
 #include "convert/SelectDvdTitle.h"
 #include "resources/resource.h"
 
-#include "app/AppLog.h"
-#include "app/ArchiveServices.h"
-#include "app/ShellHelpers.h"
-#include "app/dlgOptions.h"
-#include "app/tlxOptions.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "disc/ArchiveProgress.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "foundation/wnd/xCmdDialog.h"
 #include "foundation/xArchive.h"
 #include "media/ReferenceTime.h"
-#include "skin/tlxSkinManager.h"
 
 #include "platform/comctl/CommCtrl.h"
 #include "maker/libraries/DvCapture.h"
@@ -26,6 +22,7 @@
 #include "platform/user/MessageBox.h"
 #include "platform/win32/ShellPath.h"
 #include "platform/win32/UserPaths.h"
+#include "platform/win32/Windows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,9 +77,6 @@ iConvertModule* TheConvertModule() {
 }
 
 iConvertModule* CreateConvertModule() {
-    // The engine reports into the application's log unless it was given one of its own.
-    if (!ConvertLog())
-        SetConvertLog(&GetAppLog());
     auto* module = new (std::nothrow) tlxConvertModule;
     if (module)
         g_module = module;
@@ -95,7 +89,7 @@ tlxConvertModule::tlxConvertModule(std::unique_ptr<tlxCompressProfile> profile)
     m_tracks.Attach(&m_tracksNotify, true);
     // The VOB list files of DVD titles go into the options' temporary folder.
     CDVDSource::SetListFolder([] {
-        CString folder = GetOptions().m_TempDir.GetPath();
+        CString folder = CurrentConvertOptions().tempFolder;
         if (folder.IsEmpty())
             return folder;
         EnsureFolder(folder);
@@ -103,15 +97,23 @@ tlxConvertModule::tlxConvertModule(std::unique_ptr<tlxCompressProfile> profile)
             folder += "\\";
         return folder;
     });
-    m_menu = CreateArchiveMenu(GetAppLog(), GetOptions().m_TempDir.GetPath());
+    // The start menu logs to the program's log (to a log of its own while the program gave none).
+    static xLogger unconnected;
+    m_menu = CreateArchiveMenu(ConvertLog() ? *ConvertLog() : unconnected, CurrentConvertOptions().tempFolder);
     services.ask = [this](const CString& text, UINT type) { return ::MessageBox(m_owner, text, "Talvix", type); };
     services.chooseFiles = ChooseVideoFiles;
     services.selectDvdTitle = SelectTitle;
-    services.archive = [](ArchiveJob& job) { return DoArchive(&job); };
+    services.archive = [](ArchiveJob& job) {
+        const ConvertServices& program = TheConvertServices();
+        return program.archive && program.archive(job);
+    };
     services.stopArchive = RequestArchiveStop;
     services.freeSpace = [](const CString& root) { return static_cast<int64_t>(xFilePath(root).GetFreeSpace()); };
     services.programFolder = [] { return ModulePath("", false); };
-    services.editDestinationOptions = [] { GetOptions().EditOptions(); };
+    services.editDestinationOptions = [] {
+        if (const ConvertServices& program = TheConvertServices(); program.editOptions)
+            program.editOptions();
+    };
     services.editProfile = [](tlxCompressProfile& profile) { return profile.EditOptions(); };
 }
 
@@ -264,7 +266,7 @@ void tlxConvertModule::AddDvdTitle() {
 void tlxConvertModule::CaptureFromDV() {
     // A capture file of this run alone, under the temporary folder; the capture program refuses to
     // write over an existing file, and an old capture must never be taken for a new one.
-    CString folder = GetOptions().m_TempDir.GetPath();
+    CString folder = CurrentConvertOptions().tempFolder;
     if (folder.IsEmpty()) {
         char temp[MAX_PATH] = "";
         GetTempPath(sizeof temp, temp);
@@ -490,7 +492,8 @@ BOOL tlxConvertModule::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERIN
     const bool update = code == int(CN_UPDATE_COMMAND_UI);
     if (update && !ui)
         return FALSE;
-    TheSkinManager().OnCmdMsg(this, id, code, extra, handlerInfo);
+    if (const ConvertServices& program = TheConvertServices(); program.skinCommand)
+        program.skinCommand(this, id, code, extra, handlerInfo);
     if (Busy() && ChangesSettings(id)) {
         // The batch runs on these settings to its end.
         if (update) {

@@ -2,6 +2,7 @@
 #include "convert/tlxConvertTrack.h"
 
 #include "convert/ConvertLog.h"
+#include "convert/ConvertServices.h"
 #include "convert/DvdQuickCopy.h"
 #include "convert/EncodingOptionsFile.h"
 #include "convert/GraphSteps.h"
@@ -9,7 +10,6 @@
 #include "convert/tlxCompressProfile.h"
 #include "convert/tlxConvertModule.h"
 
-#include "app/tlxOptions.h"
 #include "disc/StillPicture.h"
 #include "foundation/DebugTrace.h"
 #include "media/ReferenceTime.h"
@@ -249,7 +249,7 @@ void tlxConvertTrack::Serialize(CArchive& ar) {
 CString tlxConvertTrack::GetDestFolder() {
     CString folder;
     if (useDefaultFolder) {
-        folder = GetOptions().m_MovieDir.GetPath();
+        folder = CurrentConvertOptions().movieFolder;
         if (folder.IsEmpty() || folder[folder.GetLength() - 1] != '\\')
             folder += "\\";
         folder += FormatFolderName(Profile().VideoFormat);

@@ -1,8 +1,6 @@
 #include "disc/ArchiveImageBurn.h"
 
-#include "app/AppLog.h"
-#include "app/tlxOptions.h"
-#include "disc/BurnLibraryCalls.h"
+#include "disc/BurnLibrary.h"
 #include "foundation/FileHelpers.h"
 #include "resources/resource.h"
 #include "platform/win32/UserPaths.h"
@@ -11,16 +9,20 @@
 
 namespace {
 
-// The library's lines during the burn join the application log.
+// The log of the burn that runs: the library's callback carries no pointer of ours.
+xLogger* g_burnLog = nullptr;
+
+// The library's lines during the burn join the program's log.
 int ArchiveBurnLog(const char* line) {
-    GetAppLog().Info("BurnDLL-Log: %s", line ? line : "");
+    if (g_burnLog)
+        g_burnLog->Info("BurnDLL-Log: %s", line ? line : "");
     return 0;
 }
 
 // Step 4: the options' burner, or the last capable drive the library reports, stored as the burner.
-void ChooseDevice(BurnLibraryCalls& calls, tlxOptions& options, xLogger& log) {
-    if (!options.m_Burner.IsEmpty()) {
-        log.Info("Burn Device Name = %s", static_cast<LPCSTR>(options.m_Burner));
+void ChooseDevice(BurnLibraryCalls& calls, BurnerChoice& options, xLogger& log) {
+    if (!options.burner.IsEmpty()) {
+        log.Info("Burn Device Name = %s", static_cast<LPCSTR>(options.burner));
         return;
     }
     log.Warning("Warning! No Burn Device Name");
@@ -33,15 +35,14 @@ void ChooseDevice(BurnLibraryCalls& calls, tlxOptions& options, xLogger& log) {
     const int count = information && information->devices ? information->count : 0;
     for (int i = 0; i < count; ++i)
         if (const DisquillDevice* device = information->devices[i]; device && LogBurnDevice(log, *device))
-            options.m_Burner = BurnDeviceName(*device);
-    if (options.m_Burner.IsEmpty())
+            options.burner = BurnDeviceName(*device);
+    if (options.burner.IsEmpty())
         log.Warning("Warning! Still No Burn Device Name");
 }
 
 } // namespace
 
-bool BurnArchiveImage(ArchiveImageBurn& state, tlxOptions& options) {
-    xLogger& log = GetAppLog();
+bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options, xLogger& log) {
     if (!state.jobImage.IsEmpty())
         state.imagePath = state.jobImage;
     // A missing image is reported as it is: no other image is burnt in its place.
@@ -49,7 +50,7 @@ bool BurnArchiveImage(ArchiveImageBurn& state, tlxOptions& options) {
         log.ErrorRes(IDS_CANNOT_LOAD_IMAGE, UserPathFromSystem(static_cast<LPCSTR>(state.imagePath)).c_str());
         return false;
     }
-    HMODULE library = LoadBurnDll();
+    HMODULE library = LoadBurnDll(log);
     if (!library) {
         log.ErrorRes(IDS_CANNOT_FIND_BURN_DLL, UserPathFromSystem(static_cast<LPCSTR>(BurnLibraryPath())).c_str());
         return false;
@@ -60,7 +61,7 @@ bool BurnArchiveImage(ArchiveImageBurn& state, tlxOptions& options) {
         calls.initOptions(&record);
     ChooseDevice(calls, options, log);
     if (calls.setUseInternal)
-        calls.setUseInternal(options.m_UseInternalASPI);
+        calls.setUseInternal(options.useInternalDriver);
     else
         log.ErrorRes(IDS_PROGRAM_ERROR, "Illegal Burning DLL");
     if (!calls.show || !record) {
@@ -84,7 +85,7 @@ bool BurnArchiveImage(ArchiveImageBurn& state, tlxOptions& options) {
         log.ErrorRes(IDS_CANNOT_LOAD_IMAGE, UserPathFromSystem(static_cast<LPCSTR>(file)).c_str());
         return false;
     }
-    std::string fileText(static_cast<LPCSTR>(file)), deviceText(static_cast<LPCSTR>(options.m_Burner));
+    std::string fileText(static_cast<LPCSTR>(file)), deviceText(static_cast<LPCSTR>(options.burner));
     DescribeImageBurn(*record, mode, fileText, deviceText, ArchiveBurnLog);
     log.Info("Calling BurnDLL. Mode=%d, File = %s", mode, UserPathFromSystem(fileText).c_str());
     if (BurnLogEnabled()) {
@@ -95,7 +96,9 @@ bool BurnArchiveImage(ArchiveImageBurn& state, tlxOptions& options) {
         const CString logFile = BurnLogFile();
         calls.setLog(1, logFile);
     }
+    g_burnLog = &log;
     const int32_t result = calls.show(record);
+    g_burnLog = nullptr;
     if (result != 0)
         log.Error("Burning %s %s", UserPathFromSystem(fileText).c_str(), result == -2 ? "cancelled" : "failed");
     return result == 0;

@@ -1,8 +1,6 @@
 #include "disc/CNeroBurn.h"
 
-#include "app/AppLog.h"
-#include "app/BurnLibrary.h"
-#include "disc/BurnLibraryCalls.h"
+#include "disc/BurnLibrary.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "resources/resource.h"
@@ -51,7 +49,7 @@ private:
     CNeroBurn& m_dialog;
 };
 
-CNeroBurn::CNeroBurn(CWnd* owner) : CDialog(IDD_BURNER, owner) { g_current = this; }
+CNeroBurn::CNeroBurn(xLogger& log, CWnd* owner) : CDialog(IDD_BURNER, owner), m_log(log) { g_current = this; }
 
 CNeroBurn::~CNeroBurn() {
     CloseNero();
@@ -113,7 +111,7 @@ void CNeroBurn::CloseNero() {
 void CNeroBurn::StartLibrary() {
     Log("\r\nInit Disquill API");
     if (!m_library)
-        m_library = LoadBurnDll(); // warns "...failed!!!" itself
+        m_library = LoadBurnDll(m_log); // warns "...failed!!!" itself
     if (!m_library)
         return;
     BurnLibraryCalls calls(m_library);
@@ -130,7 +128,7 @@ void CNeroBurn::StartLibrary() {
     calls.getInformations(&m_devices);
     const int count = m_devices && m_devices->devices ? m_devices->count : 0;
     for (int i = 0; i < count; ++i)
-        if (const DisquillDevice* device = m_devices->devices[i]; device && LogBurnDevice(GetAppLog(), *device)) {
+        if (const DisquillDevice* device = m_devices->devices[i]; device && LogBurnDevice(m_log, *device)) {
             const CString name = BurnDeviceName(*device);
             SendDlgItemMessage(IDC_BURN_DEVICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(name)));
         }
@@ -258,7 +256,7 @@ void CNeroBurn::OnBurn() {
 void CNeroBurn::BurnWithLibrary(const CString& path) {
     Log("Disquill...");
     if (!m_library)
-        m_library = LoadBurnDll();
+        m_library = LoadBurnDll(m_log);
     if (!m_library) {
         Log("Could not load Disquill.DLL");
         return;
@@ -268,7 +266,7 @@ void CNeroBurn::BurnWithLibrary(const CString& path) {
     if (calls.initOptions)
         calls.initOptions(&record);
     if (!calls.show || !record) {
-        GetAppLog().Error("Internal Error: wrong burn dll");
+        m_log.Error("Internal Error: wrong burn dll");
         return;
     }
     CString device;
@@ -298,7 +296,7 @@ void CNeroBurn::BurnWithLibrary(const CString& path) {
     std::string fileText(static_cast<LPCSTR>(file)), deviceText(static_cast<LPCSTR>(device));
     DescribeImageBurn(*record, mode, fileText, deviceText, DialogBurnLog);
     if (!calls.setLog) {
-        GetAppLog().InfoRes(IDS_CANNOT_LOAD_IMAGE);
+        m_log.InfoRes(IDS_CANNOT_LOAD_IMAGE);
         return;
     }
     const CString logFile = BurnLogFile();

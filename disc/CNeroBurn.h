@@ -4,7 +4,8 @@
 // and the owner window's commands that would start another job are held back.
 #pragma once
 
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
+#include "foundation/xLogger.h"
 
 #include "maker/libraries/Disquill.h"
 #include "maker/libraries/NeroEngine.h"
@@ -15,7 +16,8 @@
 
 class CNeroBurn : public CDialog {
 public:
-    explicit CNeroBurn(CWnd* owner = nullptr);
+    // The burner's lines and errors go to `log`, the program's log.
+    explicit CNeroBurn(xLogger& log, CWnd* owner = nullptr);
     ~CNeroBurn() override;
 
     // The folder Browse starts in.
@@ -57,6 +59,7 @@ private:
     CString m_initialFolder, m_path, m_fileName;
     // Loaded once and kept, as the options' loader keeps it: the library runs the burning engine's
     // threads, which must not outlive its code.
+    xLogger& m_log;
     HMODULE m_library = nullptr;
     DisquillInformation* m_devices = nullptr;
     maker::iNeroEngine* m_nero = nullptr;

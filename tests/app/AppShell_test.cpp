@@ -2,7 +2,8 @@
 // the playlist.
 #include "AppShellSupport.h"
 
-#include "app/BurnLibrary.h"
+#include "app/AppLog.h"
+#include "disc/BurnLibrary.h"
 #include "app/tlxTimeline.h"
 #include "convert/ConversionGraph.h"
 #include "foundation/xArchive.h"
@@ -499,9 +500,9 @@ TEST(AppStartUp, BurningLibraryIsLoadedOnceAndFreedAtTheEnd) {
             n += std::string(t.app.GetItemText(i, 0)).rfind("Loading DLL", 0) == 0;
         return n;
     };
-    HMODULE first = LoadBurnDll();
+    HMODULE first = LoadBurnDll(GetAppLog());
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(LoadBurnDll(), first);
+    EXPECT_EQ(LoadBurnDll(GetAppLog()), first);
     char engine[200] = "", library[200] = "";
     GatherVersionTexts(nullptr, nullptr, nullptr, nullptr, engine, library, nullptr);
     EXPECT_EQ(loads(), 1) << "one load for the whole run";

@@ -2,7 +2,7 @@
 // work hears at its next report, and the data disc uses the burning library the options load.
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
-#include "app/dlgArchiveProgress.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
 #include "app/tlxOptions.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"

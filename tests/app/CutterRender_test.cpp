@@ -8,6 +8,7 @@
 #include "app/tlxTimeline.h"
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
+#include "convert/ConvertServices.h"
 #include "foundation/wnd/WindowHelpers.h"
 #include "mpeg/MplexDriver.h"
 #include "resources/resource.h"
@@ -119,7 +120,7 @@ protected:
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         SetConversionGraphFactory(FilterGraphConversionFactory());
         log.SetErrorHook([](xLogger&, const CString&) {});
-        SetConvertLog(&log);
+        previousLog = std::exchange(TheConvertServices().log, &log);
         GetAppLog().SetErrorHook([this](xLogger&, const CString& text) { errors.push_back(std::string(text)); });
         m_folder = ScratchFolder(std::string("cutter out ") + info->name());
         cutter.m_Profile.VideoFormat = tlxCompressProfile::FormatDVD;
@@ -128,7 +129,7 @@ protected:
     }
     void TearDown() override {
         tlxTimeline::ReleaseEngines();
-        SetConvertLog(nullptr);
+        TheConvertServices().log = previousLog;
         GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
         tlxTimeline::LosslessSwitch = false;
     }
@@ -155,6 +156,7 @@ protected:
     FfprobeDetector detector;
     DetectorScope detectorScope{&detector};
     xLogger log;
+    xLogger* previousLog = nullptr; // the engine's log before the test's
     std::vector<std::string> errors;
     tlxTimeline cutter;
     std::string m_folder, m_registry;

@@ -3,7 +3,7 @@
 // messages become, and pictures of the window in both languages.
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
-#include "app/dlgArchiveProgress.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
 #include "resources/UiLanguage.h"

@@ -2,7 +2,7 @@
 // start-up loading that validates once, the folders dialog's commands and the burner list read from
 // the burning library beside the program.
 #include "app/AppLog.h"
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "app/tlxOptions.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"

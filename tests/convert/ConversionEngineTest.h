@@ -5,6 +5,7 @@
 
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
+#include "convert/ConvertServices.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "mpeg/MplexDriver.h"
@@ -27,10 +28,10 @@ protected:
         maker::filters::RegisterMakerClasses();
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         log.SetErrorHook([](xLogger&, const CString&) {});
-        SetConvertLog(&log);
+        previousLog = std::exchange(TheConvertServices().log, &log);
         SetConversionGraphFactory(FilterGraphConversionFactory());
     }
-    void TearDown() override { SetConvertLog(nullptr); }
+    void TearDown() override { TheConvertServices().log = previousLog; }
 
     // Runs the job to its completion (the graph's events arrive as messages); false when it did
     // not start or did not end within the time.
@@ -42,5 +43,6 @@ protected:
 
     ScratchRegistry registry{"convert_engine_" + std::to_string(getpid())};
     xLogger log;
+    xLogger* previousLog = nullptr; // the engine's log before the test's
     RecordingListener listener;
 };

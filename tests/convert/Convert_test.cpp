@@ -2,6 +2,7 @@
 // that is not built or does not run), each leaving the profile idle with its graph released, and
 // a job that starts and completes.
 #include "convert/ConvertLog.h"
+#include "convert/ConvertServices.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "tests/convert/ConvertTestSupport.h"
@@ -47,7 +48,7 @@ class Convert : public testing::Test {
 protected:
     void SetUp() override {
         log.SetErrorHook([](xLogger&, const CString&) {});
-        SetConvertLog(&log);
+        previousLog = std::exchange(TheConvertServices().log, &log);
         SetConversionGraphFactory(&factory);
         const std::string folder = ScratchFolder("convert_job_" + std::to_string(getpid()));
         std::ofstream(LinuxPath(folder) + "/source.avi") << "not really a movie";
@@ -56,7 +57,7 @@ protected:
         job.listener = &listener;
     }
     void TearDown() override {
-        SetConvertLog(nullptr);
+        TheConvertServices().log = previousLog;
         SetConversionGraphFactory(nullptr);
     }
     std::string LastError() {
@@ -68,6 +69,7 @@ protected:
 
     ScratchRegistry registry{"convert_job_registry_" + std::to_string(getpid())};
     xLogger log;
+    xLogger* previousLog = nullptr; // the engine's log before the test's
     Factory factory;
     Listener listener;
     ConvertJob job;

@@ -6,7 +6,7 @@
 #include "DvdTestSupport.h"
 
 #include "app/AppLog.h"
-#include "app/dlgArchiveProgress.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
 #include "convert/DvdQuickCopy.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"

@@ -4,6 +4,7 @@
 #include "convert/ConversionGraph.h"
 #include "convert/DiscPlan.h"
 #include "convert/ConvertLog.h"
+#include "convert/ConvertServices.h"
 #include "convert/EncoderParams.h"
 #include "convert/LogLoadedModules.h"
 #include "convert/tlxCompressProfile.h"
@@ -201,9 +202,9 @@ TEST(JobRun, LoadedModulesAreLogged) {
     ScratchRegistry registry("convert_modules_" + std::to_string(getpid()));
     xLogger log;
     log.SetErrorHook([](xLogger&, const CString&) {});
-    SetConvertLog(&log);
+    xLogger* const previousLog = std::exchange(TheConvertServices().log, &log);
     LogLoadedModules("Loaded modules after conversion start:");
-    SetConvertLog(nullptr);
+    TheConvertServices().log = previousLog;
     ASSERT_GE(log.GetCount(), 3); // the log's own first line, the heading, the modules
     EXPECT_STREQ(log.GetAt(1).text, "Loaded modules after conversion start:");
     bool self = false;

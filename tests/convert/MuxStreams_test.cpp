@@ -3,6 +3,7 @@
 // ffprobe, split outputs placed on discs, and the failure paths with nothing claimed.
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
+#include "convert/ConvertServices.h"
 #include "convert/MuxProgressUi.h"
 #include "convert/tlxCompressProfile.h"
 
@@ -66,14 +67,14 @@ protected:
     void SetUp() override {
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         log.SetErrorHook([](xLogger&, const CString&) {});
-        SetConvertLog(&log);
+        previousLog = std::exchange(TheConvertServices().log, &log);
         SetMuxProgressUi(&ui);
         folder = mpegtest::scratchFolder() /
                  ("convert out.d " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(folder);
     }
     void TearDown() override {
-        SetConvertLog(nullptr);
+        TheConvertServices().log = previousLog;
         SetMuxProgressUi(nullptr);
     }
 
@@ -133,6 +134,7 @@ protected:
     // A registry of this process alone: ctest runs the tests of the fixture side by side.
     ScratchRegistry registry{"convert_mux_" + std::to_string(getpid())};
     xLogger log;
+    xLogger* previousLog = nullptr; // the engine's log before the test's
     ProgressUi ui;
     FakeGraph graph;
     Listener listener;

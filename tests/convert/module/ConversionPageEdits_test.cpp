@@ -13,7 +13,7 @@
 #include "disc/MenuButtonLayout.h"
 #include "disc/MenuLayout.h"
 #include "disc/MenuStillPicture.h"
-#include "app/dlgArchiveStartMenu.h"
+#include "disc/dlgArchiveStartMenu.h"
 #include "mpeg/MplexDriver.h"
 #include "resources/ArchiveDialogIds.h"
 #include "skin/tlxSkinWindow.h"

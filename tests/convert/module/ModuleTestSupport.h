@@ -7,6 +7,7 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "app/AppLog.h"
+#include "app/ConvertServices.h"
 #include "app/tlxOptions.h"
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
@@ -54,7 +55,7 @@ protected:
         tlx::dshow::RegisterClasses();
         ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
         GetAppLog().SetErrorHook([this](xLogger&, const CString& text) { errorBoxes.push_back(std::string(text)); });
-        SetConvertLog(&GetAppLog());
+        ConnectConvertEngine();
         firstEntry = GetAppLog().GetCount();
         tlxOptions& options = GetOptions();
         options.m_MovieDir = (folder + "\\Movies").c_str();
@@ -65,7 +66,6 @@ protected:
         options.m_bOverwriteFiles = 1;
     }
     void TearDown() override {
-        SetConvertLog(nullptr);
         GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
     }
 

@@ -2,7 +2,7 @@
 // install folders made in a scratch folder: which key is used, what is logged, and when the options
 // dialog opens.
 #include "app/AppLog.h"
-#include "app/dlgArchiveProgress.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
 #include "convert/RealMediaPlugin.h"
 #include "foundation/Settings.h"
 #include "foundation/xFilePath.h"

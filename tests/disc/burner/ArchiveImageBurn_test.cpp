@@ -3,7 +3,6 @@
 // without its cue sheet) or pass on the library's failure.
 #include "tests/disc/burner/BurnerTestSupport.h"
 
-#include "app/tlxOptions.h"
 #include "disc/ArchiveImageBurn.h"
 
 #include <gmock/gmock.h>
@@ -19,17 +18,17 @@ namespace {
 
 class ArchiveImageBurnTest : public ::testing::Test {
 protected:
-    void SetUp() override { GetAppLog().SetErrorHook([](xLogger&, const CString&) {}); }
-    tlxOptions options;
+    void SetUp() override { TestLog().SetErrorHook([](xLogger&, const CString&) {}); }
+    BurnerChoice options;
 };
 
 TEST_F(ArchiveImageBurnTest, TheJobsImageIsBurntToTheChosenBurner) {
     const std::string image = makeImage("archive image.iso", 2048 * 200);
     const std::string disc = (scratch() / "archive disc.img").string();
-    options.m_Burner = ("stdio:" + disc).c_str();
+    options.burner = ("stdio:" + disc).c_str();
     ArchiveImageBurn state{windows(image).c_str(), "Z:\\elsewhere\\image.bin", 2};
     LogLines log;
-    EXPECT_TRUE(BurnArchiveImage(state, options));
+    EXPECT_TRUE(BurnArchiveImage(state, options, TestLog()));
     EXPECT_STREQ(state.imagePath, windows(image).c_str()) << "the job's image becomes the module's";
     EXPECT_TRUE(readAll(disc) == readAll(image));
     EXPECT_THAT(log.text(), HasSubstr("Burn Device Name = stdio:" + disc));
@@ -39,7 +38,7 @@ TEST_F(ArchiveImageBurnTest, TheJobsImageIsBurntToTheChosenBurner) {
 
 TEST_F(ArchiveImageBurnTest, NothingIsBurntInPlaceOfAMissingOrUnpairedImage) {
     const std::string disc = (scratch() / "never written.img").string();
-    options.m_Burner = ("stdio:" + disc).c_str();
+    options.burner = ("stdio:" + disc).c_str();
     // An earlier image lies in the image folder: it must not be burnt in place of the missing one.
     makeImage("image.bin", 2352 * 4);
     const std::string missing = windows((scratch() / "gone.bin").string());
@@ -52,7 +51,7 @@ TEST_F(ArchiveImageBurnTest, NothingIsBurntInPlaceOfAMissingOrUnpairedImage) {
     for (const Case& c : cases) {
         ArchiveImageBurn state{c.jobImage.c_str(), "", 1};
         LogLines log;
-        EXPECT_FALSE(BurnArchiveImage(state, options)) << c.jobImage;
+        EXPECT_FALSE(BurnArchiveImage(state, options, TestLog())) << c.jobImage;
         EXPECT_THAT(log.text(), HasSubstr(c.reported));
         EXPECT_THAT(log.text(), Not(HasSubstr("Calling BurnDLL")));
         EXPECT_EQ(state.projectType, 1) << "the project stays what it was";
@@ -67,11 +66,11 @@ TEST_F(ArchiveImageBurnTest, AVcdImageGoesThroughItsCueSheetAndTheBurnsFailureIs
     std::ofstream(cue) << "FILE \"video CD.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
     // A pseudo-drive takes the disc's sectors: the track file.
     const std::string disc = (scratch() / "cue disc.img").string();
-    options.m_Burner = ("stdio:" + disc).c_str();
+    options.burner = ("stdio:" + disc).c_str();
     ArchiveImageBurn state{windows(bin).c_str(), "", 0};
     {
         LogLines log;
-        EXPECT_TRUE(BurnArchiveImage(state, options));
+        EXPECT_TRUE(BurnArchiveImage(state, options, TestLog()));
         EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=2, File = " + windows(cue)));
     }
     std::ifstream written(disc, std::ios::binary), image(bin, std::ios::binary);
@@ -81,7 +80,7 @@ TEST_F(ArchiveImageBurnTest, AVcdImageGoesThroughItsCueSheetAndTheBurnsFailureIs
     makertest::fs::remove(disc);
     std::ofstream(cue) << "FILE \"video CD.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:04\n";
     LogLines log;
-    EXPECT_FALSE(BurnArchiveImage(state, options));
+    EXPECT_FALSE(BurnArchiveImage(state, options, TestLog()));
     EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=2, File = " + windows(cue)));
     EXPECT_FALSE(makertest::fs::exists(disc));
 }

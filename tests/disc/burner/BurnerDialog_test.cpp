@@ -29,7 +29,7 @@ class BurnerDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitCommonControls();
-        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+        TestLog().SetErrorHook([](xLogger&, const CString&) {});
         ApplyUiLanguage(UiLanguage::English);
     }
     void TearDown() override { ApplyUiLanguage(UiLanguage::English); }
@@ -37,7 +37,7 @@ protected:
     // Burns the image to a fresh pseudo-drive through the dialog; the dialog's log.
     std::string burn(const std::string& image, const std::string& disc) {
         std::string log;
-        CNeroBurn dialog;
+        CNeroBurn dialog(TestLog());
         runDialog(dialog, {[&](HWND dlg) {
                                SetDlgItemText(dlg, IDC_BURN_DEVICE, ("stdio:" + disc).c_str());
                                SetDlgItemText(dlg, IDC_BURN_FILE, windows(image).c_str());
@@ -115,7 +115,7 @@ TEST_F(BurnerDialogTest, CancelHalfWayWhileCloseAndTheEngineChoiceAreRefused) {
     ShowWindow(owner, SW_SHOW);
     g_owner = owner;
     std::string log;
-    CNeroBurn dialog(CWnd::FromHandle(owner));
+    CNeroBurn dialog(TestLog(), CWnd::FromHandle(owner));
     UINT_PTR watch = 0;
     runDialog(dialog, {[&](HWND dlg) {
                            SetDlgItemText(dlg, IDC_BURN_DEVICE, ("stdio:" + disc).c_str());
@@ -153,7 +153,7 @@ TEST_F(BurnerDialogTest, BrowseStartsInTheInitialFolderAndFillsTheFileBox) {
     makeImage("chosen image.iso", 2048);
     std::string shown;
     bool burnBefore = true, burnAfter = false;
-    CNeroBurn dialog;
+    CNeroBurn dialog(TestLog());
     dialog.SetInitialFolder(windows(scratch().string()).c_str());
     runDialog(dialog, {[&](HWND dlg) {
                            SendDlgItemMessage(dlg, IDC_BURN_DEVICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("stdio:/dev/null"));
@@ -188,7 +188,7 @@ TEST_F(BurnerDialogTest, WithoutABurnerTheListSaysSoAndTakesAFileTarget) {
         std::vector<std::string> entries;
         bool startWithNone = true, startWithFile = false;
         std::string log;
-        CNeroBurn dialog;
+        CNeroBurn dialog(TestLog());
         runDialog(dialog, {[&](HWND dlg) {
                                HWND list = GetDlgItem(dlg, IDC_BURN_DEVICE);
                                for (LRESULT i = 0; i < SendMessage(list, CB_GETCOUNT, 0, 0); ++i) {
@@ -242,7 +242,7 @@ TEST_F(BurnerDialogTest, BadImageChoicesAreLoggedAndNothingIsBurnt) {
     };
     for (const Case& c : cases) {
         std::string log;
-        CNeroBurn dialog;
+        CNeroBurn dialog(TestLog());
         runDialog(dialog, {[&](HWND dlg) {
                                SetDlgItemText(dlg, IDC_BURN_DEVICE, ("stdio:" + disc).c_str());
                                SetDlgItemText(dlg, IDC_BURN_FILE, c.file.c_str());
@@ -262,7 +262,7 @@ TEST_F(BurnerDialogTest, NeroIsListedAsNotInstalledAndAStandInBurnsThroughTheSam
     std::string log;
     int burners = -1;
     {
-        CNeroBurn dialog;
+        CNeroBurn dialog(TestLog());
         runDialog(dialog, {[&](HWND dlg) {
                                // The driver switch starts the engine again with it.
                                press(dlg, IDC_USE_INTERNAL_DRIVER);
@@ -284,7 +284,7 @@ TEST_F(BurnerDialogTest, NeroIsListedAsNotInstalledAndAStandInBurnsThroughTheSam
     const std::string iso = makeImage("nero.iso", 2048 * 4);
     std::vector<std::string> items;
     {
-        CNeroBurn dialog;
+        CNeroBurn dialog(TestLog());
         runDialog(dialog, {[&](HWND dlg) {
                                SendDlgItemMessage(dlg, IDC_BURN_ENGINE, CB_SETCURSEL, 1, 0);
                                SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE), 0);
@@ -356,7 +356,7 @@ TEST_F(BurnerDialogTest, AbortStopsANeroBurnThroughItsProgress) {
     std::string log;
     MessageBoxRecorder boxes;
     {
-        CNeroBurn dialog;
+        CNeroBurn dialog(TestLog());
         runDialog(dialog, {[&](HWND dlg) {
                                SendDlgItemMessage(dlg, IDC_BURN_ENGINE, CB_SETCURSEL, 1, 0);
                                SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE), 0);
@@ -381,7 +381,7 @@ TEST_F(BurnerDialogTest, RenderedInBothLanguages) {
         ApplyUiLanguage(language);
         std::string title, button;
         const std::string png = std::string(testpaths::binaryDir) + "/" + file;
-        CNeroBurn dialog;
+        CNeroBurn dialog(TestLog());
         runDialog(dialog, {[&](HWND dlg) {
                                SetDlgItemText(dlg, IDC_BURN_FILE, "Z:\\videos\\holiday.iso");
                                title = tlx::test::TextOf(dlg);

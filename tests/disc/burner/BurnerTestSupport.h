@@ -1,9 +1,9 @@
 // Helpers of the burner tests: image files in a scratch folder with blanks and dots in its name,
-// the application log's new lines, and a burner dialog run by a script of steps on its own window.
+// the test log's new lines, and a burner dialog run by a script of steps on its own window.
 #pragma once
 
-#include "app/AppLog.h"
 #include "disc/CNeroBurn.h"
+#include "foundation/xLogger.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/maker/libraries/MakerMedia.h"
 
@@ -39,14 +39,20 @@ inline std::string readAll(const std::string& file) {
 
 inline std::string windows(const std::string& linuxPath) { return WindowsPathFromLinux(linuxPath); }
 
-// The lines the application log gained since construction.
+// The log the burner tests hand the burn and the burner dialog, as the program hands its own.
+inline xLogger& TestLog() {
+    static xLogger log;
+    return log;
+}
+
+// The lines the test log gained since construction.
 class LogLines {
 public:
-    LogLines() : m_first(GetAppLog().GetCount()) {}
+    LogLines() : m_first(TestLog().GetCount()) {}
     std::string text() const {
         std::string out;
-        for (int i = m_first; i < GetAppLog().GetCount(); ++i)
-            out += std::string(static_cast<LPCSTR>(GetAppLog().GetAt(i).text)) + "\n";
+        for (int i = m_first; i < TestLog().GetCount(); ++i)
+            out += std::string(static_cast<LPCSTR>(TestLog().GetAt(i).text)) + "\n";
         return out;
     }
 

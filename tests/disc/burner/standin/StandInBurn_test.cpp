@@ -1,9 +1,7 @@
 // The archive's burn with no burner named: the library's drives are logged with what they write,
 // the last capable one is stored and used; the burn log switch and the library's result.
-#include "app/AppLog.h"
-#include "app/BurnLibrary.h"
-#include "app/tlxOptions.h"
 #include "disc/ArchiveImageBurn.h"
+#include "disc/BurnLibrary.h"
 #include "foundation/Settings.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -13,8 +11,14 @@ using testing::HasSubstr;
 
 namespace {
 
+// The log the burn writes to, as the program hands it its own.
+xLogger& TestLog() {
+    static xLogger log;
+    return log;
+}
+
 struct StandIn {
-    HMODULE module = LoadBurnDll();
+    HMODULE module = LoadBurnDll(TestLog());
     template <typename F> F at(const char* name) { return reinterpret_cast<F>(GetProcAddress(module, name)); }
     std::string shown() { return at<const char* (*)()>("StandInShown")(); }
     std::string logFile() { return at<const char* (*)()>("StandInLogFile")(); }
@@ -23,24 +27,24 @@ struct StandIn {
 
 std::string logSince(int first) {
     std::string out;
-    for (int i = first; i < GetAppLog().GetCount(); ++i)
-        out += std::string(static_cast<LPCSTR>(GetAppLog().GetAt(i).text)) + "\n";
+    for (int i = first; i < TestLog().GetCount(); ++i)
+        out += std::string(static_cast<LPCSTR>(TestLog().GetAt(i).text)) + "\n";
     return out;
 }
 
 TEST(StandInBurn, WithoutABurnerNameTheLastCapableDriveIsStoredAndUsed) {
-    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    TestLog().SetErrorHook([](xLogger&, const CString&) {});
     ScratchHome home("standin_burn");
     StandIn library;
     ASSERT_NE(library.module, nullptr);
     const std::string image = ScratchFolder("standin") + "\\dvd image.bin";
     PutFileBytes(image, Bytes(2048, 0x64));
 
-    tlxOptions options;
+    BurnerChoice options;
     ArchiveImageBurn state{image.c_str(), "", 3};
-    const int first = GetAppLog().GetCount();
-    EXPECT_TRUE(BurnArchiveImage(state, options));
-    EXPECT_STREQ(options.m_Burner, "Writer C");
+    const int first = TestLog().GetCount();
+    EXPECT_TRUE(BurnArchiveImage(state, options, TestLog()));
+    EXPECT_STREQ(options.burner, "Writer C");
     // A DVD image keeps its name even when it ends in .bin, and is burnt as an ISO image.
     EXPECT_EQ(library.shown(), "0|" + image + "|Writer C");
     const std::string log = logSince(first);
@@ -51,7 +55,7 @@ TEST(StandInBurn, WithoutABurnerNameTheLastCapableDriveIsStoredAndUsed) {
     // With the burn log switched on, the library writes it; a failed burn is a failed result.
     ASSERT_EQ(WriteSettingString(ProductKey, "LogBurn", "1"), 0);
     library.setResult(-1);
-    EXPECT_FALSE(BurnArchiveImage(state, options));
+    EXPECT_FALSE(BurnArchiveImage(state, options, TestLog()));
     EXPECT_THAT(library.logFile(), HasSubstr("Burn.log"));
     library.setResult(0);
 }

@@ -1,6 +1,6 @@
 // The message pump of long work: pending messages are dispatched, a quit request is kept for after
 // the work, and the owner window's commands and close requests are held back while work runs.
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "resources/resource.h"
 
 #include "platform/user/User.h"

@@ -2,8 +2,8 @@
 // preview of the composed picture. A click on a title button in the preview picks that title.
 #pragma once
 
-#include "app/ArchiveMenuCommands.h"
-#include "app/dlgArchiveRouted.h"
+#include "disc/ArchiveMenuCommands.h"
+#include "disc/dlgArchiveRouted.h"
 
 #include "foundation/wnd/xBmpDC.h"
 

@@ -1,7 +1,6 @@
-#include "app/dlgArchiveProgress.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
 
-#include "app/AppLog.h"
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "resources/resource.h"
 
 #include "platform/comctl/CommCtrl.h"
@@ -13,7 +12,8 @@ namespace {
 dlgArchiveProgress* g_current = nullptr;
 }
 
-dlgArchiveProgress::dlgArchiveProgress(CWnd* owner) : CDialog(IDD_ARCHIVE_PROGRESS, owner), m_owner(owner) {}
+dlgArchiveProgress::dlgArchiveProgress(CWnd* owner, xLogger* log)
+    : CDialog(IDD_ARCHIVE_PROGRESS, owner), m_owner(owner), m_log(log) {}
 
 dlgArchiveProgress::~dlgArchiveProgress() {
     // The owner is enabled again first, so that it takes the activation (and the keyboard) back when
@@ -55,7 +55,8 @@ void dlgArchiveProgress::SetRange(int32_t maximum) {
 }
 
 void dlgArchiveProgress::SetText(const char* text) {
-    GetAppLog().Info("%s", text ? text : "");
+    if (m_log)
+        m_log->Info("%s", text ? text : "");
     SetDlgItemText(IDC_PROGRESS_TEXT, text ? text : "");
 }
 

@@ -3,8 +3,8 @@
 // the list, the image commands follow the track count; pictures of each dialog in both languages.
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
-#include "app/dlgArchiveProject.h"
-#include "app/dlgArchiveTracks.h"
+#include "disc/dlgArchiveProject.h"
+#include "disc/dlgArchiveTracks.h"
 #include "disc/ArchiveMenu.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"

@@ -1,6 +1,6 @@
-#include "app/dlgArchiveRouted.h"
+#include "disc/dlgArchiveRouted.h"
 
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 
 BOOL dlgArchiveRouted::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     return RouteDialogCommand(this, &m_target, nID, nCode, pExtra, pHandlerInfo);

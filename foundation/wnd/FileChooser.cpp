@@ -1,4 +1,4 @@
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 
 #include "platform/comctl/CommDlg.h"
 #include "platform/win32/FileApi.h"

@@ -1,4 +1,4 @@
-#include "app/dlgArchiveTracks.h"
+#include "disc/dlgArchiveTracks.h"
 
 #include "disc/ArchiveModule.h"
 #include "resources/ArchiveDialogIds.h"

@@ -1,9 +1,8 @@
-#include "app/AppLogHooks.h"
+#include "foundation/wnd/LogHooks.h"
 
 #include "foundation/wnd/CDlgError.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "foundation/xLogger.h"
-#include "mpeg/MplexLogRouting.h"
 
 #include "platform/user/User.h"
 
@@ -41,7 +40,6 @@ HWND MakeDeliveryWindow() {
 
 void InstallLogHooks(xLogger& log) {
     CDlgError::Install(log);
-    mpdx::setMplexApplicationLog(&log);
     log.SetSavePathHook([](CString& path) {
         const char* chosen = BrowseForFile("", false, "txt");
         if (!chosen)
@@ -58,17 +56,17 @@ void InstallLogHooks(xLogger& log) {
     });
 }
 
-void RemoveLogHooks(xLogger& log) {
+bool RemoveLogHooks(xLogger& log) {
     if (g_log != &log)
-        return;
+        return false;
     log.SetPostHook(nullptr);
     log.SetErrorHook(nullptr);
     log.SetSavePathHook(nullptr);
-    mpdx::setMplexApplicationLog(nullptr);
     if (g_window) {
         DestroyWindow(g_window);
         g_window = nullptr;
     }
     g_posted = false;
     g_log = nullptr;
+    return true;
 }

@@ -1,9 +1,10 @@
 // dlgArchiveProgress: the modeless window with a status line, a progress bar and a Stop button that
 // long work shows. At most one progress window is current at a time. The engines report to it through
-// the archive's callbacks (disc/ArchiveProgress.h), which reach it as the archive's progress window.
+// their own callbacks (the archive's reach it through the progress window the program gives it).
 #pragma once
 
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
+#include "foundation/xLogger.h"
 
 #include "platform/mfc/wnd/AfxWin.h"
 
@@ -17,8 +18,8 @@ public:
     // the stop flag, so that a worker is told of Stop at its next report.
     enum { WM_REPORT_PROGRESS = WM_APP + 0x101 };
 
-    // owner null: the main window.
-    explicit dlgArchiveProgress(CWnd* owner = nullptr);
+    // owner null: the main window; the status lines are logged to `log` (when given).
+    explicit dlgArchiveProgress(CWnd* owner = nullptr, xLogger* log = nullptr);
     ~dlgArchiveProgress() override;
 
     // Creates the modeless window from its template and shows it; it becomes current. Until the
@@ -28,7 +29,7 @@ public:
     // The bar position, the percent truncated toward zero.
     virtual void SetPos(double percent);
     void SetRange(int32_t maximum);
-    // Logs the text as an info entry, then shows it in the status line.
+    // Logs the text as an info entry (with a log), then shows it in the status line.
     void SetText(const char* text);
     // 1 after Stop was pressed or the window was destroyed.
     int GetStop() const { return m_stop.load(); }
@@ -48,6 +49,7 @@ protected:
 
 private:
     CWnd* m_owner;
+    xLogger* m_log;
     std::optional<LongWork> m_work;
     std::atomic<int> m_stop{0};
     int m_pos = 0;

@@ -3,7 +3,7 @@
 // the preview (and a click between them picking nothing); pictures in both languages.
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
-#include "app/dlgArchiveStartMenu.h"
+#include "disc/dlgArchiveStartMenu.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
 #include "disc/ArchiveJob.h"

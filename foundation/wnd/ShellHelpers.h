@@ -1,6 +1,6 @@
-// Helpers the application's windows share: the message pump of long work, the routing of a
-// dialog's controls to a command target, dialog texts by control id, path shortening with "...",
-// and the layout memory.
+// Helpers the windows share: the message pump of long work, the routing of a dialog's controls to a
+// command target, dialog texts by control id, path shortening with "...", the layout memory and the
+// file and folder choosers.
 #pragma once
 
 #include "foundation/wnd/xDataList.h"

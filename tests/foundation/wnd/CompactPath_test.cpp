@@ -1,6 +1,6 @@
 // Path shortening: every width from 0 to past the path's length, bare names, long names, and a
 // multi-byte character at a cut.
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/ArchiveMenuCommands.h"
+#include "disc/ArchiveMenuCommands.h"
 
-#include "app/dlgArchiveRouted.h"
+#include "disc/dlgArchiveRouted.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "resources/ArchiveDialogIds.h"

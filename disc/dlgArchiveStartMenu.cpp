@@ -1,4 +1,4 @@
-#include "app/dlgArchiveStartMenu.h"
+#include "disc/dlgArchiveStartMenu.h"
 
 #include "disc/MenuButtonLayout.h"
 #include "disc/MenuLayout.h"

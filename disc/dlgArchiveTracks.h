@@ -2,7 +2,7 @@
 // editing, moving (drag and drop in the list) and the image commands are the module's.
 #pragma once
 
-#include "app/dlgArchiveRouted.h"
+#include "disc/dlgArchiveRouted.h"
 
 #include "foundation/wnd/xDataList.h"
 

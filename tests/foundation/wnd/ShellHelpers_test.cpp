@@ -1,7 +1,7 @@
 // The shell helpers that run dialogs and talk to controls: the folder browser and the open dialog
 // driven like a user, the list-view style, dialog texts by control id and the routing of a dialog's
 // commands to an owner target.
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "resources/UiLanguage.h"
 #include "tests/support/TestPaths.h"
 #include "resources/resource.h"

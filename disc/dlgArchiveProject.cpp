@@ -1,6 +1,6 @@
-#include "app/dlgArchiveProject.h"
+#include "disc/dlgArchiveProject.h"
 
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 #include "disc/ArchiveMedia.h"
 #include "disc/ArchiveModule.h"
 #include "resources/ArchiveDialogIds.h"

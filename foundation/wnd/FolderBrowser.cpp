@@ -1,4 +1,4 @@
-#include "app/ShellHelpers.h"
+#include "foundation/wnd/ShellHelpers.h"
 
 #include "foundation/xFilePath.h"
 
