@@ -239,7 +239,7 @@ void tlxConvertModule::AddDvdTitle() {
 
     tlxConvertTrack& track = m_tracks[folder];
     track.source = chosen;
-    track.source.displayname = name + " in " + parent;
+    track.source.displayname = name + " in " + CString(UserPathFromSystem(static_cast<LPCSTR>(parent)).c_str());
     track.source.shortname = "DVD_in_" + parentName;
     track.destName = track.source.shortname;
     MakeDestinationUnique(track);

@@ -103,7 +103,8 @@ void Present(Window* w, bool client) {
     DisplayDriver* d = Driver();
     Window* top = TopLevelOf(w);
     GdiSurface s;
-    if (!d || !top || !Backing(top) || !GetSurface(Backing(top), &s))
+    // A minimised window's small stand-in is not shown: the screen keeps the window as it was.
+    if (!d || !top || (top->style & WS_MINIMIZE) || !Backing(top) || !GetSurface(Backing(top), &s))
         return;
     d->Present(top->hwnd, AreaInTop(w, client), s.pixels, s.width, s.height, s.pitch * 4);
 }
@@ -154,6 +155,10 @@ void Redraw(Window* w, const RECT* area, UINT flags) {
     bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
     if (!children)
         return;
+    // The update area is one rectangle: what it grew by joining earlier requests is painted over too, so the
+    // children under all of it paint again, not only those under the new request.
+    if ((flags & RDW_INVALIDATE) && area && !RectEmpty(w->update))
+        rc = w->update;
     // rc is in w's client coordinates, which are the children's parent coordinates.
     for (Window* c : std::vector<Window*>(w->children)) {
         RECT inChild = RectIntersect(rc, c->rect);
@@ -211,6 +216,11 @@ HBITMAP ScreenBitmap() {
 }
 
 } // namespace
+
+void InvalidateFrame(Window* w) {
+    w->ncPaint = true;
+    PaintStateChanged(w);
+}
 
 void PaintStateChanged(Window* w) {
     if (w->threadId == CurrentThreadId())
