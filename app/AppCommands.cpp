@@ -134,14 +134,9 @@ BOOL tlxApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHa
     return TRUE;
 }
 
-bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info, bool& answered) {
+// Open, delete, open DVD and the title menu: what they mean depends on the page shown.
+bool tlxApp::PageCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info, bool& answered) {
     const bool execute = IsExecution(code);
-    auto enable = [&](bool on = true) {
-        if (ui) {
-            ui->Enable(on);
-            answered = true;
-        }
-    };
     // A command passed to the module whose page is shown.
     auto passOn = [&](UINT convertId, UINT playerId, UINT cutterId) {
         BOOL result = FALSE;
@@ -181,39 +176,51 @@ bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info,
             answered = true;
         return true;
     default:
-        break;
+        return false;
     }
-    if (!execute) {
-        switch (id) {
-        case 2269:
-            enable(m_Playlist.GetSelectedCount() > 0);
-            return true;
-        case ID_MODE_CONVERT:
-        case ID_MODE_PLAYER:
-        case ID_MODE_CUTTER:
-            enable();
-            if (ui)
-                ui->SetCheck(m_nCurrentModule == static_cast<int>(id - ID_MODE_CONVERT) ? 1 : 0);
-            return true;
-        case ID_ALWAYS_ON_TOP:
-            enable();
-            if (ui)
-                ui->SetCheck(IsTopmost() ? 1 : 0);
-            return true;
-        case 2259:
-            enable();
-            if (ui)
-                ui->SetText(m_CurrentFile.IsEmpty() ? "" : PathFindFileName(m_CurrentFile.GetPath()));
-            return true;
-        case ID_FOLDERS: case ID_LOAD_SETTINGS: case ID_SAVE_SETTINGS: case 1189: case ID_SAVE_LOG:
-        case ID_CLEAR_LOG: case ID_FORMATS: case ID_BURN_IMAGE: case ID_HOMEPAGE: case 32819: case ID_CODECS:
-        case 32827: case ID_ENCODING_PRIORITY: case 40037: case 32804: case ID_APP_ABOUT: case ID_HELP_INDEX:
-            enable();
-            return true;
-        default:
-            return false;
+}
+
+// The state of the commands the application answers itself.
+bool tlxApp::UpdateOwnCommand(UINT id, CCmdUI* ui, bool& answered) {
+    auto enable = [&](bool on = true) {
+        if (ui) {
+            ui->Enable(on);
+            answered = true;
         }
+    };
+    switch (id) {
+    case 2269:
+        enable(m_Playlist.GetSelectedCount() > 0);
+        return true;
+    case ID_MODE_CONVERT:
+    case ID_MODE_PLAYER:
+    case ID_MODE_CUTTER:
+        enable();
+        if (ui)
+            ui->SetCheck(m_nCurrentModule == static_cast<int>(id - ID_MODE_CONVERT) ? 1 : 0);
+        return true;
+    case ID_ALWAYS_ON_TOP:
+        enable();
+        if (ui)
+            ui->SetCheck(IsTopmost() ? 1 : 0);
+        return true;
+    case 2259:
+        enable();
+        if (ui)
+            ui->SetText(m_CurrentFile.IsEmpty() ? "" : PathFindFileName(m_CurrentFile.GetPath()));
+        return true;
+    case ID_FOLDERS: case ID_LOAD_SETTINGS: case ID_SAVE_SETTINGS: case 1189: case ID_SAVE_LOG:
+    case ID_CLEAR_LOG: case ID_FORMATS: case ID_BURN_IMAGE: case ID_HOMEPAGE: case 32819: case ID_CODECS:
+    case 32827: case ID_ENCODING_PRIORITY: case 40037: case 32804: case ID_APP_ABOUT: case ID_HELP_INDEX:
+        enable();
+        return true;
+    default:
+        return false;
     }
+}
+
+// The options, the window, settings files, the log and the encoding priority.
+bool tlxApp::RunSettingsCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info) {
     switch (id) {
     case ID_FOLDERS:
         Trace(id);
@@ -240,15 +247,6 @@ bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info,
         }
         return true;
     }
-    case 1189: {
-        Trace(id);
-        tlxArchiveModule& archive = GetArchiveModule();
-        if (auto* menu = dynamic_cast<tlxArchiveMenu*>(archive.m_menu)) {
-            dlgArchiveStartMenu editor(*menu);
-            editor.DoModal();
-        }
-        return true;
-    }
     case ID_SAVE_LOG:
         Trace(id);
         SaveAs();
@@ -262,15 +260,18 @@ bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info,
         if (m_pConvertModule)
             m_pConvertModule->EditOptions();
         return true;
-    case ID_BURN_IMAGE: {
+    case ID_ENCODING_PRIORITY:
         Trace(id);
-        CNeroBurn burner(GetAppLog(), AfxGetMainWnd());
-        burner.SetInitialFolder(CString(GetOptions().m_ItemDir.GetPath()));
-        burner.DoModal();
-        if (burner.m_hWnd)
-            burner.DestroyWindow();
+        ChoosePriority();
         return true;
+    default:
+        return false;
     }
+}
+
+// Switching pages, and the player's selection sent to the conversion.
+bool tlxApp::RunPageCommand(UINT id) {
+    switch (id) {
     case 2259:
         Trace(id);
         return true;
@@ -296,10 +297,48 @@ bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info,
         Trace(id);
         m_nCurrentModule = static_cast<int>(id - ID_MODE_CONVERT);
         return true;
+    default:
+        return false;
+    }
+}
+
+// The archive, its start menu, disc images and burning.
+bool tlxApp::RunDiscCommand(UINT id) {
+    switch (id) {
+    case 1189: {
+        Trace(id);
+        tlxArchiveModule& archive = GetArchiveModule();
+        if (auto* menu = dynamic_cast<tlxArchiveMenu*>(archive.m_menu)) {
+            dlgArchiveStartMenu editor(*menu);
+            editor.DoModal();
+        }
+        return true;
+    }
+    case ID_BURN_IMAGE: {
+        Trace(id);
+        CNeroBurn burner(GetAppLog(), AfxGetMainWnd());
+        burner.SetInitialFolder(CString(GetOptions().m_ItemDir.GetPath()));
+        burner.DoModal();
+        if (burner.m_hWnd)
+            burner.DestroyWindow();
+        return true;
+    }
     case 32804:
         Trace(id);
         DoArchive(nullptr);
         return true;
+    case 40037:
+        Trace(id);
+        DoUdfImage(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The web site, help, the helpdesk, the update, the decoders and the about box.
+bool tlxApp::RunHelpCommand(UINT id) {
+    switch (id) {
     case ID_HOMEPAGE:
         Trace(id);
         Info("Starting Homepage: %s", kHomePage);
@@ -339,14 +378,6 @@ bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info,
             Error("There is currently no online update available.");
         }
         return true;
-    case ID_ENCODING_PRIORITY:
-        Trace(id);
-        ChoosePriority();
-        return true;
-    case 40037:
-        Trace(id);
-        DoUdfImage(0);
-        return true;
     case ID_APP_ABOUT: {
         Trace(id);
         char windows[256] = "", program[200] = "", filter[200] = "", library[200] = "", engine[200] = "",
@@ -363,6 +394,14 @@ bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info,
     default:
         return false;
     }
+}
+
+bool tlxApp::OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info, bool& answered) {
+    if (PageCommand(id, code, ui, info, answered))
+        return true;
+    if (!IsExecution(code))
+        return UpdateOwnCommand(id, ui, answered);
+    return RunSettingsCommand(id, code, ui, info) || RunPageCommand(id) || RunDiscCommand(id) || RunHelpCommand(id);
 }
 
 void tlxApp::ChoosePriority() {

@@ -117,6 +117,12 @@ private:
     void LoadSkin();
     void InstallDialogHook();
     bool OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info, bool& answered);
+    bool PageCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info, bool& answered);
+    bool UpdateOwnCommand(UINT id, CCmdUI* ui, bool& answered);
+    bool RunSettingsCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info);
+    bool RunPageCommand(UINT id);
+    bool RunDiscCommand(UINT id);
+    bool RunHelpCommand(UINT id);
     void PlayNeighbour(int step);
     void ChoosePriority();
     void ShellOpen(const char* file, const char* parameters, const char* folder, const char* what);

@@ -16,6 +16,7 @@ LRESULT CALLBACK ProgressProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TooltipProc(HWND, UINT, WPARAM, LPARAM);
 
 using tlx::user::FontOr;
+using tlx::user::Handled;
 using tlx::user::StateRef;
 
 // Fills the header of a notification record and sends it to the control's parent as WM_NOTIFY.

@@ -257,13 +257,8 @@ void SetWidthTracked(HWND h, HeaderState& s, int x) {
     }
 }
 
-} // namespace
-
-LRESULT CALLBACK HeaderProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    StateRef<HeaderState> ref(h, msg);
-    if (!ref)
-        return DefWindowProc(h, msg, wParam, lParam);
-    HeaderState& s = *ref;
+// Adding, removing, reading, changing and ordering the columns.
+Handled OnItems(HWND h, HeaderState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
     int count = static_cast<int>(s.columns.size());
     auto valid = [&](WPARAM i) { return static_cast<int>(i) >= 0 && static_cast<int>(i) < count; };
     switch (msg) {
@@ -287,23 +282,6 @@ LRESULT CALLBACK HeaderProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         *reinterpret_cast<RECT*>(lParam) = ItemRect(h, s, static_cast<int>(wParam));
         return TRUE;
-    case HDM_LAYOUT: {
-        auto* layout = reinterpret_cast<HDLAYOUT*>(lParam);
-        if (!layout || !layout->prc || !layout->pwpos)
-            return FALSE;
-        RECT& r = *layout->prc;
-        int height = (GetWindowLong(h, GWL_STYLE) & HDS_HIDDEN) ? 0 : FontHeight(h, s.font) + 7;
-        *layout->pwpos = WINDOWPOS{h, nullptr, r.left, r.top, r.right - r.left, height, SWP_NOZORDER | SWP_NOACTIVATE};
-        r.top += height;
-        return TRUE;
-    }
-    case HDM_HITTEST: {
-        auto* info = reinterpret_cast<HDHITTESTINFO*>(lParam);
-        if (!info)
-            return -1;
-        info->flags = HitTest(h, s, info->pt, &info->iItem);
-        return info->iItem;
-    }
     case HDM_ORDERTOINDEX:
         return valid(wParam) ? s.order[wParam] : static_cast<LRESULT>(wParam);
     case HDM_GETORDERARRAY: {
@@ -326,6 +304,30 @@ LRESULT CALLBACK HeaderProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
+    }
+    return std::nullopt;
+}
+
+// The header's place in its parent, hit tests, the image list and the font.
+Handled OnLayout(HWND h, HeaderState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case HDM_LAYOUT: {
+        auto* layout = reinterpret_cast<HDLAYOUT*>(lParam);
+        if (!layout || !layout->prc || !layout->pwpos)
+            return FALSE;
+        RECT& r = *layout->prc;
+        int height = (GetWindowLong(h, GWL_STYLE) & HDS_HIDDEN) ? 0 : FontHeight(h, s.font) + 7;
+        *layout->pwpos = WINDOWPOS{h, nullptr, r.left, r.top, r.right - r.left, height, SWP_NOZORDER | SWP_NOACTIVATE};
+        r.top += height;
+        return TRUE;
+    }
+    case HDM_HITTEST: {
+        auto* info = reinterpret_cast<HDHITTESTINFO*>(lParam);
+        if (!info)
+            return -1;
+        info->flags = HitTest(h, s, info->pt, &info->iItem);
+        return info->iItem;
+    }
     case HDM_SETIMAGELIST: {
         HIMAGELIST old = s.images;
         s.images = reinterpret_cast<HIMAGELIST>(lParam);
@@ -341,6 +343,13 @@ LRESULT CALLBACK HeaderProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(s.font);
+    }
+    return std::nullopt;
+}
+
+// Pressing a column or a divider, and the cursor over a divider.
+Handled OnPress(HWND h, HeaderState& s, UINT msg, WPARAM, LPARAM lParam) {
+    switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -374,6 +383,24 @@ LRESULT CALLBACK HeaderProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case WM_SETCURSOR: {
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(h, &p);
+        int item;
+        if (s.press == Press::Divider || (HitTest(h, s, p, &item) & (HHT_ONDIVIDER | HHT_ONDIVOPEN))) {
+            SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
+            return TRUE;
+        }
+        break;
+    }
+    }
+    return std::nullopt;
+}
+
+// Dragging a divider or a column, letting go, and losing the mouse on the way.
+Handled OnDrag(HWND h, HeaderState& s, UINT msg, WPARAM, LPARAM lParam) {
+    switch (msg) {
     case WM_MOUSEMOVE: {
         if (GetCapture() != h)
             return 0;
@@ -441,18 +468,20 @@ LRESULT CALLBACK HeaderProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(h, nullptr, TRUE);
         }
         return 0;
-    case WM_SETCURSOR: {
-        POINT p;
-        GetCursorPos(&p);
-        ScreenToClient(h, &p);
-        int item;
-        if (s.press == Press::Divider || (HitTest(h, s, p, &item) & (HHT_ONDIVIDER | HHT_ONDIVOPEN))) {
-            SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
-            return TRUE;
-        }
-        break;
     }
-    }
+    return std::nullopt;
+}
+
+} // namespace
+
+LRESULT CALLBACK HeaderProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    StateRef<HeaderState> ref(h, msg);
+    if (!ref)
+        return DefWindowProc(h, msg, wParam, lParam);
+    HeaderState& s = *ref;
+    for (auto handler : {OnItems, OnLayout, OnPress, OnDrag})
+        if (Handled r = handler(h, s, msg, wParam, lParam))
+            return *r;
     return tlx::user::ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 

@@ -393,12 +393,10 @@ namespace tlx::comctl {
 
 using namespace listview;
 
-LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    StateRef<State> ref(h, msg);
-    if (!ref)
-        return DefWindowProc(h, msg, wParam, lParam);
-    State& s = *ref;
-    int item = static_cast<int>(wParam);
+namespace {
+
+// Creation, destruction, size, font, focus and the header's notifications.
+Handled OnLifecycle(HWND h, State& s, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE:
         CreateHeader(h, s);
@@ -438,6 +436,13 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             return OnHeaderNotify(h, s, wParam, nm);
         return 0;
     }
+    }
+    return std::nullopt;
+}
+
+// The pointer, keys, characters, the scroll bars and the wheel.
+Handled OnInput(HWND h, State& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MOUSEMOVE:
@@ -451,8 +456,6 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return OnKey(h, s, wParam);
     case WM_CHAR:
         return OnChar(h, s, wParam);
-    case LVM_FINDITEM:
-        return FindItem(h, s, item, reinterpret_cast<const LVFINDINFO*>(lParam));
     case WM_VSCROLL:
     case WM_HSCROLL:
         OnScroll(h, s, msg, wParam);
@@ -460,7 +463,16 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL:
         SetTop(h, s, s.top - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3);
         return 0;
+    }
+    return std::nullopt;
+}
 
+// Adding, removing, reading, changing and finding items.
+Handled OnItems(HWND h, State& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    int item = static_cast<int>(wParam);
+    switch (msg) {
+    case LVM_FINDITEM:
+        return FindItem(h, s, item, reinterpret_cast<const LVFINDINFO*>(lParam));
     case LVM_GETITEMCOUNT:
         return Count(h, s);
     case LVM_SETITEMCOUNT: {
@@ -505,6 +517,14 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateItem(h, s, item);
         return TRUE;
     }
+    }
+    return std::nullopt;
+}
+
+// Item states, the selection and its mark.
+Handled OnItemStates(HWND h, State& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    int item = static_cast<int>(wParam);
+    switch (msg) {
     case LVM_SETITEMSTATE: {
         auto* it = reinterpret_cast<const LVITEM*>(lParam);
         if (!it)
@@ -534,6 +554,14 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         s.mark = static_cast<int>(lParam);
         return old;
     }
+    }
+    return std::nullopt;
+}
+
+// Columns, their widths and order, and the header.
+Handled OnColumns(HWND h, State& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    int item = static_cast<int>(wParam);
+    switch (msg) {
     case LVM_INSERTCOLUMN:
         return InsertColumn(h, s, item, reinterpret_cast<const LVCOLUMN*>(lParam));
     case LVM_GETCOLUMN:
@@ -564,6 +592,14 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LVM_GETHEADER:
         return reinterpret_cast<LRESULT>(s.header);
+    }
+    return std::nullopt;
+}
+
+// Rectangles, hit tests, scrolling and redrawing.
+Handled OnView(HWND h, State& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    int item = static_cast<int>(wParam);
+    switch (msg) {
     case LVM_GETITEMRECT: {
         auto* r = reinterpret_cast<RECT*>(lParam);
         return r && ItemRect(h, s, item, 0, r->left, r);
@@ -598,6 +634,14 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LVM_UPDATE:
         InvalidateItem(h, s, item);
         return TRUE;
+    }
+    return std::nullopt;
+}
+
+// Colours, image lists and the extended style.
+Handled OnAppearance(HWND h, State& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    int item = static_cast<int>(wParam);
+    switch (msg) {
     case LVM_GETBKCOLOR:
         return ColourOr(s.bk, COLOR_WINDOW);
     case LVM_GETTEXTCOLOR:
@@ -630,6 +674,19 @@ LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return old;
     }
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+LRESULT CALLBACK ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    StateRef<State> ref(h, msg);
+    if (!ref)
+        return DefWindowProc(h, msg, wParam, lParam);
+    State& s = *ref;
+    for (auto handler : {OnLifecycle, OnInput, OnItems, OnItemStates, OnColumns, OnView, OnAppearance})
+        if (Handled r = handler(h, s, msg, wParam, lParam))
+            return *r;
     return tlx::user::ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 

@@ -288,19 +288,8 @@ void Paint(HWND h, TipState& s, HDC given) {
              DT_NOPREFIX | (s.maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
 }
 
-} // namespace
-
-LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    StateRef<TipState> ref(h, msg);
-    if (!ref)
-        return DefWindowProc(h, msg, wParam, lParam);
-    TipState& s = *ref;
-    // The messages that name a tool carry a TOOLINFO.
-    bool namesTool = msg == TTM_ADDTOOL || msg == TTM_DELTOOL || msg == TTM_NEWTOOLRECT || msg == TTM_GETTOOLINFO ||
-                     msg == TTM_SETTOOLINFO || msg == TTM_UPDATETIPTEXT || msg == TTM_GETTEXT ||
-                     msg == TTM_TRACKACTIVATE;
-    auto* ti = namesTool ? reinterpret_cast<TOOLINFO*>(lParam) : nullptr;
-    int found = ti ? Find(s, ti->hwnd, ti->uId) : -1;
+// Creation, destruction, font, and the pointer on the tip itself.
+Handled OnLifecycle(HWND h, TipState& s, UINT msg, WPARAM wParam, LPARAM) {
     switch (msg) {
     case WM_CREATE:
         // A tip is always a pop-up window above the others, whatever its creator asked for, and never
@@ -309,6 +298,38 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetWindowLong(h, GWL_EXSTYLE,
                       GetWindowLong(h, GWL_EXSTYLE) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE);
         return 0;
+    case WM_NCHITTEST:
+        if (s.current >= 0 && (s.tools[static_cast<size_t>(s.current)].flags & TTF_TRANSPARENT))
+            return HTTRANSPARENT; // the pointer goes through to the window below
+        break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+        Hide(h, s); // the pointer went onto the tip itself
+        return 0;
+    case WM_DESTROY: {
+        std::vector<Tool> tools;
+        tools.swap(s.tools);
+        for (const Tool& t : tools)
+            Unsubclass(h, s, SubclassTarget(t));
+        break;
+    }
+    case WM_SETFONT:
+        s.font = reinterpret_cast<HFONT>(wParam);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s.font);
+    }
+    return std::nullopt;
+}
+
+// Adding, removing, reading and changing tools; which tool is where.
+Handled OnTools(HWND h, TipState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The messages that name a tool carry a TOOLINFO.
+    bool namesTool = msg == TTM_ADDTOOL || msg == TTM_DELTOOL || msg == TTM_NEWTOOLRECT || msg == TTM_GETTOOLINFO ||
+                     msg == TTM_SETTOOLINFO || msg == TTM_UPDATETIPTEXT || msg == TTM_GETTEXT;
+    auto* ti = namesTool ? reinterpret_cast<TOOLINFO*>(lParam) : nullptr;
+    int found = ti ? Find(s, ti->hwnd, ti->uId) : -1;
+    switch (msg) {
     case TTM_ADDTOOL: {
         if (!ti || found >= 0)
             return FALSE;
@@ -388,6 +409,18 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         Describe(s.tools[static_cast<size_t>(tool)], &hit->ti);
         return TRUE;
     }
+    case TTM_WINDOWFROMPOINT:
+        return reinterpret_cast<LRESULT>(WindowFromPoint(*reinterpret_cast<const POINT*>(lParam)));
+    }
+    return std::nullopt;
+}
+
+// Activation, relayed pointer messages, tracking and the timers that show and hide the tip.
+Handled OnShowing(HWND h, TipState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // Of these, only the tracking switch names a tool (with a TOOLINFO).
+    auto* ti = msg == TTM_TRACKACTIVATE ? reinterpret_cast<TOOLINFO*>(lParam) : nullptr;
+    int found = ti ? Find(s, ti->hwnd, ti->uId) : -1;
+    switch (msg) {
     case TTM_ACTIVATE:
         s.active = wParam != 0;
         if (!s.active) {
@@ -407,6 +440,37 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (s.shown)
             Show(h, s);
         return 0;
+    case TTM_TRACKPOSITION:
+        s.trackAt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (s.tracking && s.shown)
+            SetWindowPos(h, HWND_TOPMOST, s.trackAt.x, s.trackAt.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        return 0;
+    case TTM_TRACKACTIVATE:
+        if (found < 0)
+            return 0;
+        if (wParam) {
+            s.tracking = true;
+            s.current = found;
+            Show(h, s);
+        } else {
+            Hide(h, s);
+            s.tracking = false;
+        }
+        return 0;
+    case WM_TIMER:
+        if (wParam == kShow && !s.blocked)
+            Show(h, s);
+        else if (wParam == kPop)
+            Hide(h, s);
+        KillTimer(h, wParam);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Delays, margins, width and colours.
+Handled OnAppearance(HWND, TipState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case TTM_SETDELAYTIME: {
         int ms = static_cast<short>(LOWORD(lParam));
         if (wParam == TTDT_AUTOMATIC) {
@@ -448,53 +512,20 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return ColourOr(s.back, COLOR_INFOBK);
     case TTM_GETTIPTEXTCOLOR:
         return ColourOr(s.ink, COLOR_INFOTEXT);
-    case TTM_TRACKPOSITION:
-        s.trackAt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (s.tracking && s.shown)
-            SetWindowPos(h, HWND_TOPMOST, s.trackAt.x, s.trackAt.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-        return 0;
-    case TTM_TRACKACTIVATE:
-        if (found < 0)
-            return 0;
-        if (wParam) {
-            s.tracking = true;
-            s.current = found;
-            Show(h, s);
-        } else {
-            Hide(h, s);
-            s.tracking = false;
-        }
-        return 0;
-    case TTM_WINDOWFROMPOINT:
-        return reinterpret_cast<LRESULT>(WindowFromPoint(*reinterpret_cast<const POINT*>(lParam)));
-    case WM_TIMER:
-        if (wParam == kShow && !s.blocked)
-            Show(h, s);
-        else if (wParam == kPop)
-            Hide(h, s);
-        KillTimer(h, wParam);
-        return 0;
-    case WM_NCHITTEST:
-        if (s.current >= 0 && (s.tools[static_cast<size_t>(s.current)].flags & TTF_TRANSPARENT))
-            return HTTRANSPARENT; // the pointer goes through to the window below
-        break;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-        Hide(h, s); // the pointer went onto the tip itself
-        return 0;
-    case WM_DESTROY: {
-        std::vector<Tool> tools;
-        tools.swap(s.tools);
-        for (const Tool& t : tools)
-            Unsubclass(h, s, SubclassTarget(t));
-        break;
     }
-    case WM_SETFONT:
-        s.font = reinterpret_cast<HFONT>(wParam);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(s.font);
-    }
+    return std::nullopt;
+}
+
+} // namespace
+
+LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    StateRef<TipState> ref(h, msg);
+    if (!ref)
+        return DefWindowProc(h, msg, wParam, lParam);
+    TipState& s = *ref;
+    for (auto handler : {OnLifecycle, OnTools, OnShowing, OnAppearance})
+        if (Handled r = handler(h, s, msg, wParam, lParam))
+            return *r;
     return tlx::user::ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 

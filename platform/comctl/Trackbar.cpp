@@ -230,17 +230,14 @@ void PageStep(HWND h, TrackState& s, POINT p) {
         UserMove(h, s, TB_PAGEDOWN, s.pos + s.page);
 }
 
-} // namespace
+// Repaints the control when the message's wParam asks for it.
+void RedrawIf(HWND h, WPARAM redraw) {
+    if (redraw)
+        InvalidateRect(h, nullptr, TRUE);
+}
 
-LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    StateRef<TrackState> ref(h, msg);
-    if (!ref)
-        return DefWindowProc(h, msg, wParam, lParam);
-    TrackState& s = *ref;
-    auto redraw = [&] {
-        if (wParam)
-            InvalidateRect(h, nullptr, TRUE);
-    };
+// Creation, focus and the dialog code.
+Handled OnLifecycle(HWND h, TrackState& s, UINT msg, WPARAM, LPARAM) {
     switch (msg) {
     case WM_CREATE:
         if (!(StyleOf(h) & TBS_FIXEDLENGTH)) {
@@ -250,6 +247,20 @@ LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             s.thumbLength = std::clamp(across - 16, 10, 20);
         }
         return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        s.focus = msg == WM_SETFOCUS;
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// The position, the range and the line and page steps.
+Handled OnPosition(HWND h, TrackState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case TBM_GETPOS:
         return s.pos;
     case TBM_GETRANGEMIN:
@@ -267,54 +278,17 @@ LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         s.min = static_cast<short>(LOWORD(lParam));
         s.max = static_cast<short>(HIWORD(lParam));
         s.pos = std::clamp(s.pos, s.min, std::max(s.min, s.max));
-        redraw();
+        RedrawIf(h, wParam);
         return 0;
     case TBM_SETRANGEMIN:
         s.min = static_cast<int>(lParam);
         s.pos = std::clamp(s.pos, s.min, std::max(s.min, s.max));
-        redraw();
+        RedrawIf(h, wParam);
         return 0;
     case TBM_SETRANGEMAX:
         s.max = static_cast<int>(lParam);
         s.pos = std::clamp(s.pos, s.min, std::max(s.min, s.max));
-        redraw();
-        return 0;
-    case TBM_SETTIC:
-        if (static_cast<int>(lParam) < s.min || static_cast<int>(lParam) > s.max)
-            return FALSE;
-        s.tics.insert(static_cast<int>(lParam));
-        InvalidateRect(h, nullptr, TRUE);
-        return TRUE;
-    case TBM_CLEARTICS:
-        s.tics.clear();
-        redraw();
-        return 0;
-    case TBM_GETNUMTICS:
-        return (StyleOf(h) & TBS_NOTICKS) ? 0 : static_cast<LRESULT>(TicPositions(h, s).size());
-    case TBM_SETTICFREQ:
-        s.ticFreq = static_cast<int>(wParam);
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case TBM_SETSEL:
-        s.selStart = static_cast<short>(LOWORD(lParam));
-        s.selEnd = static_cast<short>(HIWORD(lParam));
-        redraw();
-        return 0;
-    case TBM_SETSELSTART:
-        s.selStart = static_cast<int>(lParam);
-        redraw();
-        return 0;
-    case TBM_SETSELEND:
-        s.selEnd = static_cast<int>(lParam);
-        redraw();
-        return 0;
-    case TBM_GETSELSTART:
-        return s.selStart;
-    case TBM_GETSELEND:
-        return s.selEnd;
-    case TBM_CLEARSEL:
-        s.selStart = s.selEnd = 0;
-        redraw();
+        RedrawIf(h, wParam);
         return 0;
     case TBM_SETPAGESIZE: {
         int old = s.page;
@@ -330,6 +304,57 @@ LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case TBM_GETLINESIZE:
         return s.line;
+    }
+    return std::nullopt;
+}
+
+// Tic marks and the selected range.
+Handled OnTicsAndSelection(HWND h, TrackState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case TBM_SETTIC:
+        if (static_cast<int>(lParam) < s.min || static_cast<int>(lParam) > s.max)
+            return FALSE;
+        s.tics.insert(static_cast<int>(lParam));
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    case TBM_CLEARTICS:
+        s.tics.clear();
+        RedrawIf(h, wParam);
+        return 0;
+    case TBM_GETNUMTICS:
+        return (StyleOf(h) & TBS_NOTICKS) ? 0 : static_cast<LRESULT>(TicPositions(h, s).size());
+    case TBM_SETTICFREQ:
+        s.ticFreq = static_cast<int>(wParam);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case TBM_SETSEL:
+        s.selStart = static_cast<short>(LOWORD(lParam));
+        s.selEnd = static_cast<short>(HIWORD(lParam));
+        RedrawIf(h, wParam);
+        return 0;
+    case TBM_SETSELSTART:
+        s.selStart = static_cast<int>(lParam);
+        RedrawIf(h, wParam);
+        return 0;
+    case TBM_SETSELEND:
+        s.selEnd = static_cast<int>(lParam);
+        RedrawIf(h, wParam);
+        return 0;
+    case TBM_GETSELSTART:
+        return s.selStart;
+    case TBM_GETSELEND:
+        return s.selEnd;
+    case TBM_CLEARSEL:
+        s.selStart = s.selEnd = 0;
+        RedrawIf(h, wParam);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// The thumb's length and the thumb's and channel's rectangles.
+Handled OnThumbAndChannel(HWND h, TrackState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case TBM_SETTHUMBLENGTH:
         s.thumbLength = std::max(4, static_cast<int>(wParam));
         InvalidateRect(h, nullptr, TRUE);
@@ -344,13 +369,13 @@ LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (lParam)
             *reinterpret_cast<RECT*>(lParam) = Channel(h, s);
         return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        s.focus = msg == WM_SETFOCUS;
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
+    }
+    return std::nullopt;
+}
+
+// Dragging the thumb, paging with the button held, the wheel.
+Handled OnMouse(HWND h, TrackState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case WM_LBUTTONDOWN: {
         SetFocus(h);
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -406,6 +431,22 @@ LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(h, nullptr, TRUE);
         }
         return 0;
+    case WM_MOUSEWHEEL: {
+        // Each notch moves a line: towards the minimum when the wheel turns away from the user.
+        int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+        if (notches) {
+            UserMove(h, s, notches > 0 ? TB_LINEUP : TB_LINEDOWN, s.pos - notches * s.line);
+            Notify(h, TB_ENDTRACK, 0);
+        }
+        return 0;
+    }
+    }
+    return std::nullopt;
+}
+
+// Arrow, page, home and end keys move the thumb; their release ends the move.
+Handled OnKeys(HWND h, TrackState& s, UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
     case WM_KEYDOWN: {
         int code = -1, pos = s.pos;
         switch (wParam) {
@@ -435,15 +476,6 @@ LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         UserMove(h, s, code, pos);
         return 0;
     }
-    case WM_MOUSEWHEEL: {
-        // Each notch moves a line: towards the minimum when the wheel turns away from the user.
-        int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
-        if (notches) {
-            UserMove(h, s, notches > 0 ? TB_LINEUP : TB_LINEDOWN, s.pos - notches * s.line);
-            Notify(h, TB_ENDTRACK, 0);
-        }
-        return 0;
-    }
     case WM_KEYUP:
         switch (wParam) {
         case VK_LEFT:
@@ -458,6 +490,19 @@ LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+LRESULT CALLBACK TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    StateRef<TrackState> ref(h, msg);
+    if (!ref)
+        return DefWindowProc(h, msg, wParam, lParam);
+    TrackState& s = *ref;
+    for (auto handler : {OnLifecycle, OnPosition, OnTicsAndSelection, OnThumbAndChannel, OnMouse, OnKeys})
+        if (Handled r = handler(h, s, msg, wParam, lParam))
+            return *r;
     return tlx::user::ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 

@@ -622,14 +622,8 @@ void OnChar(HWND h, TreeState& s, WPARAM ch) {
     }
 }
 
-} // namespace
-
-LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    StateRef<TreeState> ref(h, msg);
-    if (!ref)
-        return DefWindowProc(h, msg, wParam, lParam);
-    TreeState& s = *ref;
-    auto item = reinterpret_cast<HTREEITEM>(lParam);
+// Creation, destruction, size, font, focus and the tooltip's text.
+Handled OnLifecycle(HWND h, TreeState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CREATE:
         if (!(StyleOf(h) & TVS_NOTOOLTIPS)) {
@@ -673,6 +667,13 @@ LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             TipText(h, s, reinterpret_cast<NMTTDISPINFO*>(lParam));
         return 0;
     }
+    }
+    return std::nullopt;
+}
+
+// The pointer: the tooltip follows it; clicks select, expand and notify.
+Handled OnMouse(HWND h, TreeState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
     case WM_MOUSEMOVE:
         TrackTip(h, s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
@@ -710,6 +711,13 @@ LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    }
+    return std::nullopt;
+}
+
+// Keys, characters, the scroll bar and the wheel.
+Handled OnKeysAndScrolling(HWND h, TreeState& s, UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
     case WM_KEYDOWN:
         OnKey(h, s, wParam);
         return 0;
@@ -737,7 +745,14 @@ LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL:
         SetTop(h, s, s.top - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3);
         return 0;
+    }
+    return std::nullopt;
+}
 
+// Adding, removing, expanding, walking and selecting items.
+Handled OnItems(HWND h, TreeState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto item = reinterpret_cast<HTREEITEM>(lParam);
+    switch (msg) {
     case TVM_INSERTITEM:
         return reinterpret_cast<LRESULT>(Insert(h, s, reinterpret_cast<const TVINSERTSTRUCT*>(lParam)));
     case TVM_DELETEITEM:
@@ -753,36 +768,8 @@ LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case TVM_EXPAND:
         return Expand(h, s, item, static_cast<UINT>(wParam));
-    case TVM_GETITEMRECT: {
-        auto* r = reinterpret_cast<RECT*>(lParam);
-        if (!r)
-            return FALSE;
-        HTREEITEM i = *reinterpret_cast<HTREEITEM*>(lParam);
-        std::vector<HTREEITEM> v = VisibleItems(s);
-        int row = Valid(s, i) ? IndexOf(v, i) : -1;
-        if (row < 0)
-            return FALSE;
-        ItemGeometry g = Geometry(h, s, i, row);
-        *r = wParam ? g.label : g.row;
-        return TRUE;
-    }
     case TVM_GETCOUNT:
         return static_cast<LRESULT>(s.live.size());
-    case TVM_GETINDENT:
-        return s.indent;
-    case TVM_SETINDENT:
-        s.indent = std::max(4, static_cast<int>(wParam));
-        InvalidateRect(h, nullptr, TRUE);
-        return 0;
-    case TVM_GETIMAGELIST:
-        return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? s.stateImages : s.images);
-    case TVM_SETIMAGELIST: {
-        HIMAGELIST& slot = wParam == TVSIL_STATE ? s.stateImages : s.images;
-        HIMAGELIST old = slot;
-        slot = reinterpret_cast<HIMAGELIST>(lParam);
-        InvalidateRect(h, nullptr, TRUE);
-        return reinterpret_cast<LRESULT>(old);
-    }
     case TVM_GETNEXTITEM:
         return reinterpret_cast<LRESULT>(Next(h, s, static_cast<UINT>(wParam), item));
     case TVM_SELECTITEM:
@@ -802,6 +789,27 @@ LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         }
         return FALSE;
+    }
+    return std::nullopt;
+}
+
+// An item's fields, its rectangle, hit tests and scrolling to it.
+Handled OnItemData(HWND h, TreeState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto item = reinterpret_cast<HTREEITEM>(lParam);
+    switch (msg) {
+    case TVM_GETITEMRECT: {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r)
+            return FALSE;
+        HTREEITEM i = *reinterpret_cast<HTREEITEM*>(lParam);
+        std::vector<HTREEITEM> v = VisibleItems(s);
+        int row = Valid(s, i) ? IndexOf(v, i) : -1;
+        if (row < 0)
+            return FALSE;
+        ItemGeometry g = Geometry(h, s, i, row);
+        *r = wParam ? g.label : g.row;
+        return TRUE;
+    }
     case TVM_GETITEM: {
         auto* it = reinterpret_cast<TVITEM*>(lParam);
         if (!it || !Valid(s, it->hItem))
@@ -828,8 +836,6 @@ LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         Apply(h, s, it->hItem, *it);
         return TRUE;
     }
-    case TVM_GETVISIBLECOUNT:
-        return PageRows(h, s);
     case TVM_HITTEST: {
         auto* info = reinterpret_cast<TVHITTESTINFO*>(lParam);
         return info ? reinterpret_cast<LRESULT>(HitTest(h, s, info)) : 0;
@@ -839,6 +845,30 @@ LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         EnsureVisible(h, s, item);
         return TRUE;
+    }
+    return std::nullopt;
+}
+
+// Indent, image lists, the tooltip window, row height and colours.
+Handled OnAppearance(HWND h, TreeState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case TVM_GETINDENT:
+        return s.indent;
+    case TVM_SETINDENT:
+        s.indent = std::max(4, static_cast<int>(wParam));
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case TVM_GETIMAGELIST:
+        return reinterpret_cast<LRESULT>(wParam == TVSIL_STATE ? s.stateImages : s.images);
+    case TVM_SETIMAGELIST: {
+        HIMAGELIST& slot = wParam == TVSIL_STATE ? s.stateImages : s.images;
+        HIMAGELIST old = slot;
+        slot = reinterpret_cast<HIMAGELIST>(lParam);
+        InvalidateRect(h, nullptr, TRUE);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case TVM_GETVISIBLECOUNT:
+        return PageRows(h, s);
     case TVM_SETTOOLTIPS: {
         HWND old = s.tips;
         s.tips = reinterpret_cast<HWND>(wParam);
@@ -867,6 +897,19 @@ LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TVM_GETTEXTCOLOR:
         return static_cast<LRESULT>(s.ink == CLR_DEFAULT ? static_cast<COLORREF>(-1) : s.ink);
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+LRESULT CALLBACK TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    StateRef<TreeState> ref(h, msg);
+    if (!ref)
+        return DefWindowProc(h, msg, wParam, lParam);
+    TreeState& s = *ref;
+    for (auto handler : {OnLifecycle, OnMouse, OnKeysAndScrolling, OnItems, OnItemData, OnAppearance})
+        if (Handled r = handler(h, s, msg, wParam, lParam))
+            return *r;
     return tlx::user::ControlDefProc(h, msg, wParam, lParam, [&](HDC dc) { Paint(h, s, dc); });
 }
 
