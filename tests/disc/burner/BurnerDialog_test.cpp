@@ -334,7 +334,7 @@ void CALLBACK PressAbort(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST_F(BurnerDialogTest, AbortIsGreyWhileIdle) {
     MessageBoxRecorder boxes;
     bool enabled = true;
-    CNeroBurn dialog;
+    CNeroBurn dialog(TestLog());
     runDialog(dialog, {[&](HWND dlg) {
                            HWND abort = GetDlgItem(dlg, IDC_BURN_ABORT);
                            enabled = IsWindowEnabled(abort);
