@@ -6,7 +6,7 @@
 #include "dvd/DvdAuthoringJob.h"
 #include "foundation/DebugTrace.h"
 #include "platform/mfc/wnd/AfxWin.h"
-
+#include "platform/win32/NativePaths.h"
 
 namespace {
 enum {
@@ -366,8 +366,8 @@ bool tlxArchiveModule::MasterVolumeFolder() {
     RefreshFolders();
     ArchiveProgressScope progress;
     mpdx::DvdAuthoringJob job;
-    job.volumeDir = EnginePath(VolumeFolder());
-    job.workDir = EnginePath(m_folders.tempDir);
+    job.volumeDir = LinuxPathOf(VolumeFolder());
+    job.workDir = LinuxPathOf(m_folders.tempDir);
     job.progress = ArchiveProgressCallback;
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
@@ -376,7 +376,7 @@ bool tlxArchiveModule::MasterVolumeFolder() {
         m_log.Error("The image file %s has no folder.", (LPCSTR)m_imagePath.GetPath());
         return false;
     }
-    job.imageFile = EnginePath(m_imagePath.GetPath());
+    job.imageFile = LinuxPathOf(m_imagePath.GetPath());
     progress.SetStatus("Mastering...");
     const int32_t result = mpdx::masterImage(job);
     if (result == mpdx::DvdStopped) {

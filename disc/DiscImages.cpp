@@ -5,6 +5,7 @@
 #include "disc/ArchiveProgress.h"
 
 #include "foundation/DebugTrace.h"
+#include "platform/win32/NativePaths.h"
 
 namespace {
 // What the library's log told one Create call.
@@ -179,7 +180,7 @@ bool tlxArchiveModule::CreateDataDisc() {
     }
     options.file = image.GetPath();
     // The disc is written into the image file, which stands for the disc.
-    options.device = CString("stdio:") + EnginePath(options.file).c_str();
+    options.device = CString("stdio:") + LinuxPathOf(options.file).c_str();
     m_log.Info("Burn: file=%s", (LPCSTR)options.file);
     options.reserved = 0;
     for (iArchiveTrack* track : m_job.tracks)

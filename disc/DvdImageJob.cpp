@@ -8,7 +8,7 @@
 #include "dvd/DvdAuthoringJob.h"
 #include "dvd/NavPackDetect.h"
 #include "mpeg/File.h"
-#include "platform/win32/DrivePaths.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/win32/FileApi.h"
 #include "mpeg/mpegdemux.h"
 
@@ -74,17 +74,6 @@ private:
 };
 } // namespace
 
-// The engine works on the file system's own paths; the archive hands it the Windows form it keeps.
-std::string EnginePath(const CString& path) {
-    std::string native;
-    if (!path.IsEmpty() && LinuxPathFromWindows(path, native))
-        return native;
-    return std::string((LPCSTR)path);
-}
-
-namespace {
-} // namespace
-
 bool tlxArchiveModule::CreateDVDImage() {
     if (mpdx::engineVersion() < 2002)
         m_log.Error("Illegal ovradvd.dll");
@@ -105,7 +94,7 @@ bool tlxArchiveModule::CreateDVDImage() {
     if (m_job.menu) {
         mpdx::DvdJobEntry menu;
         menu.kind = 2;
-        menu.file = EnginePath(m_job.menu->GetMenuFile());
+        menu.file = LinuxPathOf(m_job.menu->GetMenuFile());
         job.menus.push_back(menu);
     }
 
@@ -116,9 +105,9 @@ bool tlxArchiveModule::CreateDVDImage() {
         const CString file = track->GetFile(0);
         if (track->GetStreamType(-1) != iArchiveTrack::STREAMS_MULTIPLEXED) {
             title.kind = track->GetStreamType(0);
-            title.file = EnginePath(file);
+            title.file = LinuxPathOf(file);
             if (!track->GetFile(1).IsEmpty())
-                title.audio.push_back({track->GetStreamType(1), EnginePath(track->GetFile(1)), ""});
+                title.audio.push_back({track->GetStreamType(1), LinuxPathOf(track->GetFile(1)), ""});
             job.titles.push_back(title);
             continue;
         }
@@ -132,7 +121,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         input.close();
         if (whole && mpdx::startsWithNavPack(block)) {
             title.kind = mpdx::DvdJobEntry::kReadyProgramStream;
-            title.file = EnginePath(file);
+            title.file = LinuxPathOf(file);
             job.titles.push_back(title);
             continue;
         }
@@ -156,14 +145,14 @@ bool tlxArchiveModule::CreateDVDImage() {
             return false;
         }
         title.kind = track->GetStreamType(0);
-        title.file = EnginePath(video);
+        title.file = LinuxPathOf(video);
         if (xFilePath(audio).GetSize() > 0)
-            title.audio.push_back({1, EnginePath(audio), ""});
+            title.audio.push_back({1, LinuxPathOf(audio), ""});
         job.titles.push_back(title);
     }
 
-    job.volumeDir = EnginePath(xFilePath(m_folders.itemDir).Combine("DVDVolume").GetPath());
-    job.workDir = EnginePath(m_folders.tempDir);
+    job.volumeDir = LinuxPathOf(xFilePath(m_folders.itemDir).Combine("DVDVolume").GetPath());
+    job.workDir = LinuxPathOf(m_folders.tempDir);
     job.progress = ArchiveProgressCallback;
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
@@ -195,6 +184,6 @@ bool tlxArchiveModule::CreateDVDImage() {
         m_log.Error("The image file %s has no folder.", (LPCSTR)image.GetPath());
         return false;
     }
-    job.imageFile = EnginePath(image.GetPath());
+    job.imageFile = LinuxPathOf(image.GetPath());
     return stage("Mastering...", "Mastering", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); });
 }

@@ -10,7 +10,7 @@
 #include "foundation/OutputFile.h"
 #include "platform/win32/ChildProcess.h"
 #include "platform/win32/FileApi.h"
-#include "platform/win32/Kernel.h"
+#include "platform/win32/NativePaths.h"
 
 #include <atomic>
 #include <chrono>
@@ -256,8 +256,7 @@ void setMplexHelperPath(const std::string& path) {
 std::string mplexHelperPath() {
     if (!g_helperPath.empty())
         return g_helperPath;
-    const std::string program = tlx::win32::ProgramLinuxPath();
-    return program.substr(0, program.find_last_of('/') + 1) + "tlxmplex";
+    return LinuxPathBesideProgram("tlxmplex");
 }
 
 int runMux(const char* output, const char* video, const char* audio, const MplexJobParams& job,

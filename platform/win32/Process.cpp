@@ -2,6 +2,7 @@
 // module lists from /proc.
 #include "platform/win32/ChildProcess.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Modules.h"
 #include "platform/win32/SyncApi.h"
@@ -147,8 +148,7 @@ std::string ProgramFile(const std::string& name) {
         candidates.push_back(native);
     } else {
         // A bare name: beside this program, then in the current folder; never along PATH.
-        std::string program = ProgramLinuxPath();
-        candidates.push_back(program.substr(0, program.find_last_of('/') + 1) + name);
+        candidates.push_back(LinuxPathBesideProgram(name));
         std::string native;
         if (LinuxPathFromWindows(name.c_str(), native))
             candidates.push_back(native);
