@@ -6,7 +6,7 @@
 #include "platform/win32/Windows.h"
 
 #include "foundation/xLogger.h"
-#include "platform/maker/Disquill.h"
+#include "maker/libraries/Disquill.h"
 
 #include <cstdint>
 

@@ -28,7 +28,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
-#include "platform/maker/MakerClasses.h"
+#include "maker/filters/MakerClasses.h"
 #include "platform/mfc/CArchiveException.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/ShellPath.h"
@@ -119,7 +119,7 @@ bool tlxApp::StartUp() {
     // The media layer's classes and filters, and the maker's encoders and companions.
     tlx::dshow::RegisterClasses();
     tlx::dshow::RegisterMediaFilters();
-    tlx::maker::RegisterMakerClasses();
+    maker::filters::RegisterMakerClasses();
     // The running copy's window is found by the guard's class or by any title it shows.
     if (m_guard.Check(IDS_SHORT_NAME, IDS_ALREADY_RUNNING, {kMainTitles[0], kMainTitles[1], kMainTitles[2]}) !=
         SingleInstanceGuard::kOnlyCopy)

@@ -1,7 +1,7 @@
 // A data disc holding a file over 4 GiB (a sparse file, so the disc needs level 3 and several
 // extents) burnt to a file standing for the disc, then listed and checked with xorriso. Too slow
 // for the test suite: writing 4 GiB takes tens of seconds.
-#include "platform/maker/BurnJob.h"
+#include "maker/libraries/BurnJob.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
 #include "platform/win32/ChildProcess.h"
-#include "platform/maker/MakerClasses.h"
+#include "maker/filters/MakerClasses.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/Registry.h"
@@ -72,7 +72,7 @@ void PrepareEngine() {
     tlx::win32::ForgetRegistry();
     tlx::dshow::RegisterClasses();
     tlx::dshow::RegisterMediaFilters();
-    tlx::maker::RegisterMakerClasses();
+    maker::filters::RegisterMakerClasses();
     mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
 }
 

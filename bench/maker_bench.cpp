@@ -5,9 +5,9 @@
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/Source.h"
 #include "platform/win32/ChildProcess.h"
-#include "platform/maker/MakerClasses.h"
-#include "platform/maker/MakerInterfaces.h"
-#include "platform/maker/VideoEncoderSettings.h"
+#include "maker/filters/MakerClasses.h"
+#include "maker/filters/MakerInterfaces.h"
+#include "maker/filters/VideoEncoderSettings.h"
 #include "platform/win32/Registry.h"
 
 #include <benchmark/benchmark.h>
@@ -145,7 +145,7 @@ void BM_GraphToDvdMpeg2(benchmark::State& state) {
     setenv("TALVIX_REGISTRY_DIR", (Folder() / "registry").c_str(), 1);
     tlx::win32::ForgetRegistry();
     RegisterClasses();
-    tlx::maker::RegisterMakerClasses();
+    maker::filters::RegisterMakerClasses();
     const std::string output = (Folder() / "graph.m2v").string();
     for (auto _ : state) {
         IGraphBuilder* graph = nullptr;
@@ -161,15 +161,15 @@ void BM_GraphToDvdMpeg2(benchmark::State& state) {
         graph->AddFilter(source, u"Source");
         graph->AddFilter(encoder, u"Quorvane MPEG Encoder");
         graph->AddFilter(writer, u"Quorvane MPEG-Video File");
-        uint8_t record[tlx::maker::kVideoRecordSize];
-        tlx::maker::DefaultVideoRecord(record);
-        tlx::maker::SetRecordField(record, 8, 0);        // DVD
-        tlx::maker::SetRecordField(record, 12, 6000000); // as -target pal-dvd
-        tlx::maker::SetRecordField(record, 52, 1);
-        tlx::maker::SetRecordField(record, 68, 25000);
-        tlx::maker::SetRecordField(record, 72, kWidth);
-        tlx::maker::SetRecordField(record, 76, kHeight);
-        tlx::maker::IMpegVideoEncoderConfig* config = nullptr;
+        uint8_t record[maker::filters::kVideoRecordSize];
+        maker::filters::DefaultVideoRecord(record);
+        maker::filters::SetRecordField(record, 8, 0);        // DVD
+        maker::filters::SetRecordField(record, 12, 6000000); // as -target pal-dvd
+        maker::filters::SetRecordField(record, 52, 1);
+        maker::filters::SetRecordField(record, 68, 25000);
+        maker::filters::SetRecordField(record, 72, kWidth);
+        maker::filters::SetRecordField(record, 76, kHeight);
+        maker::filters::IMpegVideoEncoderConfig* config = nullptr;
         encoder->QueryInterface(IID_IMpegVideoEncoderConfig, reinterpret_cast<void**>(&config));
         config->SetParameters(record);
         config->Release();

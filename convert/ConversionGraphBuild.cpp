@@ -13,7 +13,7 @@
 #include "foundation/Settings.h"
 #include "media/xBaseFilter.h"
 #include "media/xSampleGrabber.h"
-#include "platform/maker/MakerInterfaces.h"
+#include "maker/filters/MakerInterfaces.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/UserPaths.h"
 
@@ -56,12 +56,12 @@ bool tlxCompressProfile::ConfigureEncoder(IBaseFilter* encoder) {
         convertlog::Info("Wrong DirectShow Video Encoder - Wrong VendorInfo");
         return false;
     }
-    ComPtr<tlx::maker::IMpegVideoEncoderVersion> version;
+    ComPtr<maker::filters::IMpegVideoEncoderVersion> version;
     int v = 0;
     if (encoder->QueryInterface(IID_IMpegVideoEncoderVersion, reinterpret_cast<void**>(&version)) < 0 || !version ||
         version->GetVersion(&v) < 0 || v < 4503)
         convertlog::Warning("Wrong MPEG encoder.ax");
-    ComPtr<tlx::maker::IMpegVideoEncoderConfig> config;
+    ComPtr<maker::filters::IMpegVideoEncoderConfig> config;
     HRESULT hr = encoder->QueryInterface(IID_IMpegVideoEncoderConfig, reinterpret_cast<void**>(&config));
     if (hr < 0 || !config) {
         graphsteps::LogHResult(hr < 0 ? hr : E_NOINTERFACE);
@@ -120,7 +120,7 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
         convertlog::Error("Could not find Audio Encoder filter");
         return 99;
     }
-    ComPtr<tlx::maker::IMpegAudioEncoderConfig> config;
+    ComPtr<maker::filters::IMpegAudioEncoderConfig> config;
     int version = 0;
     bool versionRead = false;
     try {
@@ -244,7 +244,7 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
             }
         } else if (streamCopy.videoMode == StreamCopyInfo::ModeRequant) {
             convertlog::Info("Adding MPEG Video Requant Filter");
-            ComPtr<tlx::maker::IMpegRequantConfig> requant;
+            ComPtr<maker::filters::IMpegRequantConfig> requant;
             if (!AddFilterByClass(encoder, CLSID_MakerRequantiser, "Quorvane MPEG Video Requantiser") ||
                 encoder.Get()->QueryInterface(IID_IMpegRequantConfig, reinterpret_cast<void**>(&requant)) < 0 ||
                 !requant || requant->SetFactor(EncodingFactor) < 0)

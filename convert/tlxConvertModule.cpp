@@ -21,7 +21,7 @@
 #include "skin/tlxSkinManager.h"
 
 #include "platform/comctl/CommCtrl.h"
-#include "platform/maker/DvCapture.h"
+#include "maker/libraries/DvCapture.h"
 #include "platform/mfc/wnd/MessageMap.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/ShellPath.h"
@@ -239,7 +239,7 @@ void tlxConvertModule::AddDvdTitle() {
 
     tlxConvertTrack& track = m_tracks[folder];
     track.source = chosen;
-    track.source.displayname = name + " in " + parent;
+    track.source.displayname = name + " in " + CString(UserPathFromSystem(static_cast<LPCSTR>(parent)).c_str());
     track.source.shortname = "DVD_in_" + parentName;
     track.destName = track.source.shortname;
     MakeDestinationUnique(track);
@@ -307,7 +307,7 @@ void tlxConvertModule::CaptureFromDV() {
     CloseHandle(process.hProcess);
     if (process.hThread && process.hThread != process.hProcess)
         CloseHandle(process.hThread);
-    if (exitCode == tlx::maker::kCaptureExitNoDevice) {
+    if (exitCode == maker::kCaptureExitNoDevice) {
         // Otherwise the click would end without a word: the program only says so on its error output.
         CString text;
         text.LoadString(IDS_NO_DV_CAMERA);

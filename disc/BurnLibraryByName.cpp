@@ -2,7 +2,7 @@
 #include "disc/DiscLibraries.h"
 #include "disc/LibraryExports.h"
 
-#include "platform/maker/Disquill.h"
+#include "maker/libraries/Disquill.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // by name, the burn log file and the path checks.
 #pragma once
 
-#include "platform/maker/Disquill.h"
+#include "maker/libraries/Disquill.h"
 #include "platform/mfc/CString.h"
 #include "platform/win32/Windows.h"
 

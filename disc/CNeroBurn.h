@@ -6,8 +6,8 @@
 
 #include "app/ShellHelpers.h"
 
-#include "platform/maker/Disquill.h"
-#include "platform/maker/NeroEngine.h"
+#include "maker/libraries/Disquill.h"
+#include "maker/libraries/NeroEngine.h"
 #include "platform/mfc/wnd/AfxWin.h"
 
 #include <optional>

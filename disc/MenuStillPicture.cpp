@@ -5,7 +5,7 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/FileHelpers.h"
 #include "mpeg/MplexDriver.h"
-#include "platform/maker/StillEncoderBlock.h"
+#include "maker/libraries/StillEncoderBlock.h"
 #include "platform/win32/CRuntime.h"
 
 #include <cstring>

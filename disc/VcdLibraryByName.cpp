@@ -2,7 +2,7 @@
 #include "disc/DiscLibraries.h"
 #include "disc/LibraryExports.h"
 
-#include "platform/maker/DisquillVCD.h"
+#include "maker/libraries/DisquillVCD.h"
 
 namespace {
 // The libraries' callbacks carry no user value: the one running call's receivers, one at a time.

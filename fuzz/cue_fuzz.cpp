@@ -2,7 +2,7 @@
 // raw sectors), named "a.bin" and "b.bin" beside it.
 #include "FuzzSupport.h"
 
-#include "platform/maker/CueImage.h"
+#include "maker/libraries/CueImage.h"
 
 #include <filesystem>
 

@@ -4,13 +4,13 @@
 
 #include "convert/EncodingOptionsFile.h"
 #include "convert/tlxCompressProfile.h"
-#include "platform/maker/MultiFileSource.h"
+#include "maker/filters/MultiFileSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::writeInput("input.txpf", data, size);
     static tlxCompressProfile* profile = new tlxCompressProfile; // one profile, as the program keeps
     OpenEncodingOptionsFile(profile, fuzz::windowsPath(path).c_str());
     bool ok = false;
-    tlx::maker::ReadListFile(path, &ok);
+    maker::filters::ReadListFile(path, &ok);
     return 0;
 }

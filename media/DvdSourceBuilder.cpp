@@ -9,7 +9,7 @@
 
 #include "foundation/DebugTrace.h"
 #include "platform/com/ComApi.h"
-#include "platform/maker/MakerInterfaces.h"
+#include "maker/filters/MakerInterfaces.h"
 
 #include <cstdio>
 
@@ -29,7 +29,7 @@ std::string SubpictureFile(const std::string& folder, size_t i) {
     return path + name;
 }
 
-void Configure(tlx::maker::IDvdSourceSettings* settings, const DvdTitleSource& source,
+void Configure(maker::filters::IDvdSourceSettings* settings, const DvdTitleSource& source,
                const char* subpictureFolder) {
     settings->ClearStreams();
     settings->ResetSelection();
@@ -75,7 +75,7 @@ bool iGraphBuilder::AddDvdSource(const char* name, const void*, iPin* videoOut, 
         return false;
     }
 
-    tlx::maker::IDvdSourceSettings* settings = nullptr;
+    maker::filters::IDvdSourceSettings* settings = nullptr;
     if (files.Get()->QueryInterface(IID_IDvdSourceSettings, reinterpret_cast<void**>(&settings)) >= 0 && settings) {
         Configure(settings, *source, subpictureFolder);
         settings->Release();

@@ -192,7 +192,7 @@ Handled OnFrame(HWND hwnd, Window* w, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_NCACTIVATE:
         if (Find(hwnd) && (w->style & WS_CAPTION) == WS_CAPTION)
-            RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+            InvalidateFrame(w);
         return TRUE;
     case WM_NCLBUTTONDOWN:
         // The caption moves the window and the frame sizes it, the hit code riding in the command's low bits.
@@ -225,7 +225,7 @@ Handled OnTextAndIcons(HWND hwnd, Window* w, UINT msg, WPARAM wParam, LPARAM lPa
         if (w->created)
             PublishWindow(w);
         if ((w->style & WS_CAPTION) == WS_CAPTION)
-            RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+            InvalidateFrame(w);
         return TRUE;
     case WM_GETTEXT:
         return static_cast<LRESULT>(CopyToBuffer(w->text, reinterpret_cast<char*>(lParam), wParam));

@@ -154,6 +154,10 @@ void Redraw(Window* w, const RECT* area, UINT flags) {
     bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
     if (!children)
         return;
+    // The update area is one rectangle: what it grew by joining earlier requests is painted over too, so the
+    // children under all of it paint again, not only those under the new request.
+    if ((flags & RDW_INVALIDATE) && area && !RectEmpty(w->update))
+        rc = w->update;
     // rc is in w's client coordinates, which are the children's parent coordinates.
     for (Window* c : std::vector<Window*>(w->children)) {
         RECT inChild = RectIntersect(rc, c->rect);
@@ -211,6 +215,11 @@ HBITMAP ScreenBitmap() {
 }
 
 } // namespace
+
+void InvalidateFrame(Window* w) {
+    w->ncPaint = true;
+    PaintStateChanged(w);
+}
 
 void PaintStateChanged(Window* w) {
     if (w->threadId == CurrentThreadId())

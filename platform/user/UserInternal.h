@@ -186,6 +186,8 @@ LRESULT CallProcWithHooks(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void KillWindowTimers(HWND hwnd);
 void OnWindowDestroyed(Window* w); // focus, capture, active window
 void PaintStateChanged(Window* w); // wakes the owner thread
+// The caption and frame are drawn again (WM_NCPAINT) while the client area keeps what it shows.
+void InvalidateFrame(Window* w);
 bool NextPaintWindow(DWORD threadId, HWND filter, HWND* out);
 void DestroyBacking(Window* w);
 void ResizeBacking(Window* w);

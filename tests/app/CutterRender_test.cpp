@@ -19,7 +19,7 @@
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/MediaType.h"
 #include "platform/dshow/filters/MediaFilters.h"
-#include "platform/maker/MakerClasses.h"
+#include "maker/filters/MakerClasses.h"
 #include "platform/user/Dialog.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/Registry.h"
@@ -115,7 +115,7 @@ protected:
         tlx::win32::ForgetRegistry();
         tlx::dshow::RegisterClasses();
         ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
-        tlx::maker::RegisterMakerClasses();
+        maker::filters::RegisterMakerClasses();
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         SetConversionGraphFactory(FilterGraphConversionFactory());
         log.SetErrorHook([](xLogger&, const CString&) {});

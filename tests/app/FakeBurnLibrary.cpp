@@ -1,6 +1,6 @@
 // A burning library with three drives: one that writes CDs, one that writes nothing, one that
 // writes DVDs; it remembers the driver switch it was given.
-#include "platform/maker/Disquill.h"
+#include "maker/libraries/Disquill.h"
 
 namespace {
 

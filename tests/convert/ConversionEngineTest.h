@@ -10,7 +10,7 @@
 #include "mpeg/MplexDriver.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
-#include "platform/maker/MakerClasses.h"
+#include "maker/filters/MakerClasses.h"
 #include "tests/convert/ConvertTestSupport.h"
 #include "tests/foundation/DiagSupport.h"
 #include "tests/support/TestPaths.h"
@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         tlx::dshow::RegisterClasses();
         ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
-        tlx::maker::RegisterMakerClasses();
+        maker::filters::RegisterMakerClasses();
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         log.SetErrorHook([](xLogger&, const CString&) {});
         SetConvertLog(&log);

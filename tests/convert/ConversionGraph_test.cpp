@@ -17,8 +17,8 @@
 #include "platform/dshow/filters/MediaFilters.h"
 #include "platform/dshow/BaseFilter.h"
 #include "platform/dshow/Source.h"
-#include "platform/maker/MakerClasses.h"
-#include "platform/maker/MakerInterfaces.h"
+#include "maker/filters/MakerClasses.h"
+#include "maker/filters/MakerInterfaces.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
 #include "tests/app/AppTestSupport.h"
@@ -458,7 +458,7 @@ TEST_F(ConversionGraph, ExistingFilesAreKeptUnlessTheUserAgrees) {
 
 // A filter that answers as the maker's audio encoder of the version before the one needed.
 DEFINE_GUID(CLSID_OldAudioEncoderTest, 0xA0000301, 0, 0, 1, 2, 3, 4, 5, 6, 7, 9);
-class OldAudioEncoder final : public tlx::dshow::CBaseFilter, public tlx::maker::IMpegAudioEncoderConfig {
+class OldAudioEncoder final : public tlx::dshow::CBaseFilter, public maker::filters::IMpegAudioEncoderConfig {
 public:
     OldAudioEncoder() : CBaseFilter(CLSID_OldAudioEncoderTest) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseFilter::QueryInterface(riid, ppv); }
@@ -475,7 +475,7 @@ public:
 protected:
     HRESULT QueryExtraInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IMpegAudioEncoderConfig)
-            return tlx::com::GiveInterface(static_cast<tlx::maker::IMpegAudioEncoderConfig*>(this), ppv);
+            return tlx::com::GiveInterface(static_cast<maker::filters::IMpegAudioEncoderConfig*>(this), ppv);
         return CBaseFilter::QueryExtraInterface(riid, ppv);
     }
 };
@@ -504,7 +504,7 @@ TEST_F(ConversionGraph, SectionsThatCannotBeBuiltFailTheJob) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        tlx::maker::RegisterMakerClasses();
+        maker::filters::RegisterMakerClasses();
         P p;
         p.VideoFormat = P::FormatDVD;
         ConvertJob job = JobFor(source, folder / "refused.mpg");
@@ -516,7 +516,7 @@ TEST_F(ConversionGraph, SectionsThatCannotBeBuiltFailTheJob) {
         EXPECT_EQ(listener.completions, 0);
         EXPECT_FALSE(fs::exists(folder / "refused.mpg"));
     }
-    tlx::maker::RegisterMakerClasses();
+    maker::filters::RegisterMakerClasses();
 }
 
 // A disk that fills while the streams are written aborts the job: it completes as failed with

@@ -12,7 +12,7 @@
 #include "mpeg/MplexDriver.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
-#include "platform/maker/MakerClasses.h"
+#include "maker/filters/MakerClasses.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
 #include "tests/convert/ConversionEngineTest.h"

@@ -3,7 +3,7 @@
 // by vcd-info and xorriso.
 #include "DiscTestSupport.h"
 
-#include "tests/platform/maker/MakerMedia.h"
+#include "tests/maker/libraries/MakerMedia.h"
 
 #include <fstream>
 #include <map>

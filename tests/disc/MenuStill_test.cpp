@@ -4,9 +4,9 @@
 #include "disc/StillEncoderLibrary.h"
 #include "foundation/xLogger.h"
 #include "platform/gdi/Surface.h"
-#include "platform/maker/StillEncoderBlock.h"
-#include "platform/maker/VcdImageBuilder.h"
-#include "tests/platform/maker/MakerMedia.h"
+#include "maker/libraries/StillEncoderBlock.h"
+#include "maker/libraries/VcdImageBuilder.h"
+#include "tests/maker/libraries/MakerMedia.h"
 
 #include <gmock/gmock.h>
 

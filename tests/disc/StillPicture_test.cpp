@@ -1,6 +1,6 @@
 #include "disc/StillPicture.h"
 #include "platform/gdi/Surface.h"
-#include "tests/platform/maker/MakerMedia.h"
+#include "tests/maker/libraries/MakerMedia.h"
 
 #include <gmock/gmock.h>
 

@@ -11,8 +11,8 @@
 #include "foundation/wnd/xDib.h"
 #include "foundation/xLogger.h"
 #include "platform/com/ComApi.h"
-#include "platform/maker/MakerClasses.h"
-#include "platform/maker/MakerInterfaces.h"
+#include "maker/filters/MakerClasses.h"
+#include "maker/filters/MakerInterfaces.h"
 #include "platform/user/User.h"
 #include "platform/win32/SyncApi.h"
 
@@ -235,14 +235,14 @@ TEST_F(FrameGrabber, GrabsInsideGroupsOfPicturesAreFFmpegsFrames) {
 
 // The maker's MPEG-2 decoder, registered above FFmpeg's as the program has it.
 TEST_F(FrameGrabber, GrabsInsideGroupsOfPicturesThroughTheMakersDecoderAreFFmpegsFrames) {
-    tlx::maker::RegisterMakerClasses();
+    maker::filters::RegisterMakerClasses();
     GrabsInsideGroupsOfPictures(true);
 }
 
 // The maker's decoder in a paused graph seeked while its streaming runs (forwards, backwards and
 // forwards again): each seek flushes it, and the picture held is FFmpeg's at the new position.
 TEST_F(FrameGrabber, APausedGraphSeekedByFlushesShowsFFmpegsFrames) {
-    tlx::maker::RegisterMakerClasses();
+    maker::filters::RegisterMakerClasses();
     const std::string file = MakeGopFile("gop.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"});
     const double offset = VideoOffset(file);
     IGraphBuilder* graph = NewGraph();
@@ -426,7 +426,7 @@ class DvdFrameGrabber : public FrameGrabber {
 protected:
     void SetUp() override {
         FrameGrabber::SetUp();
-        tlx::maker::RegisterMakerClasses();
+        maker::filters::RegisterMakerClasses();
         const auto dvd = dvdtest::referenceSet(dvdtest::Reference::Pal) / "VIDEO_TS";
         title.listfile = TempPath("title 1.lst");
         std::ofstream(title.listfile, std::ios::binary)
@@ -443,7 +443,7 @@ protected:
                   S_OK);
         tlx::dshow::ComPtr<IBaseFilter> source = tlx::dshow::ComPtr<IBaseFilter>::Adopt(filter);
         source.As<IFileSourceFilter>(IID_IFileSourceFilter)->Load(media::Ole(title.listfile).c_str(), nullptr);
-        auto settings = source.As<tlx::maker::IDvdSourceSettings>(IID_IDvdSourceSettings);
+        auto settings = source.As<maker::filters::IDvdSourceSettings>(IID_IDvdSourceSettings);
         settings->SetTitle(title.title);
         settings->SetPgc(title.pgc);
         settings->SetChainMode(1);

@@ -17,9 +17,9 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/FilterData.h"
 #include "platform/dshow/filters/MediaFilters.h"
-#include "platform/maker/MakerClasses.h"
-#include "platform/maker/MakerInterfaces.h"
-#include "platform/maker/MultiFileSource.h"
+#include "maker/filters/MakerClasses.h"
+#include "maker/filters/MakerInterfaces.h"
+#include "maker/filters/MultiFileSource.h"
 #include "platform/win32/Registry.h"
 #include "resources/UiLanguage.h"
 
@@ -167,7 +167,7 @@ class GraphBuilding : public media::MediaGraphTest {
 protected:
     void SetUp() override {
         MediaGraphTest::SetUp();
-        tlx::maker::RegisterMakerClasses();
+        maker::filters::RegisterMakerClasses();
         RegisterScripted();
         ApplyUiLanguage(UiLanguage::English);
         SetLogSink(&log);
@@ -608,10 +608,10 @@ protected:
         title.pgc = 0; // the first program chain, counted from 0 as the title window counts
         title.subtitleStreams = {0};
     }
-    static tlx::maker::MultiFileSource::Settings SettingsOf(xFilterGraph& graph) {
+    static maker::filters::MultiFileSource::Settings SettingsOf(xFilterGraph& graph) {
         IBaseFilter* f = graph.FindFilterByInterface(IID_IDvdSourceSettings);
-        auto* source = dynamic_cast<tlx::maker::MultiFileSource*>(f);
-        return source ? source->Current() : tlx::maker::MultiFileSource::Settings{};
+        auto* source = dynamic_cast<maker::filters::MultiFileSource*>(f);
+        return source ? source->Current() : maker::filters::MultiFileSource::Settings{};
     }
     DvdTitleSource title;
 };
@@ -637,7 +637,7 @@ TEST_F(DvdSection, TheTitlesTracksAndSubpicturesReachTheSource) {
         xFilterGraph graph;
         iPin video, audio;
         ASSERT_TRUE(graph.AddDvdSource("Title 1", nullptr, &video, &audio, &title, c.folder)) << log.All();
-        tlx::maker::MultiFileSource::Settings s = SettingsOf(graph);
+        maker::filters::MultiFileSource::Settings s = SettingsOf(graph);
         EXPECT_TRUE(s.chainMode);
         EXPECT_EQ(s.titleSet, 1);
         EXPECT_EQ(s.pgc, 0);

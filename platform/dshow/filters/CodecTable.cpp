@@ -4,6 +4,7 @@
 #include "platform/dshow/filters/FilterUuids.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tlx::dshow {
@@ -146,6 +147,19 @@ REFERENCE_TIME FrameDurationOf(const AM_MEDIA_TYPE& mt) {
     if (mt.formattype == FORMAT_VideoInfo || mt.formattype == FORMAT_MPEGVideo)
         return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat)->AvgTimePerFrame;
     return reinterpret_cast<const VIDEOINFOHEADER2*>(mt.pbFormat)->AvgTimePerFrame;
+}
+
+AVRational FrameRateOfDuration(REFERENCE_TIME frame) {
+    if (frame <= 0)
+        return AVRational{25, 1};
+    const double rate = 1e7 / double(frame);
+    // A duration is a whole number of 100-ns units: 1/30 s is stored as 333333.
+    const double close = 2.0 / double(frame);
+    if (const double whole = std::round(rate); whole >= 1 && std::abs(rate - whole) <= close * rate)
+        return AVRational{int(whole), 1};
+    if (const double ntsc = std::round(rate * 1.001); ntsc >= 1 && std::abs(rate - ntsc / 1.001) <= close * rate)
+        return AVRational{int(ntsc) * 1000, 1001};
+    return av_d2q(rate, 65535);
 }
 
 const WAVEFORMATEX* WaveFormatOf(const AM_MEDIA_TYPE& mt) {

@@ -30,6 +30,10 @@ bool ParametersFromMediaType(const AM_MEDIA_TYPE& mt, AVCodecParameters* par);
 const BITMAPINFOHEADER* BitmapHeaderOf(const AM_MEDIA_TYPE& mt);
 const WAVEFORMATEX* WaveFormatOf(const AM_MEDIA_TYPE& mt);
 REFERENCE_TIME FrameDurationOf(const AM_MEDIA_TYPE& mt);
+// The frame rate a frame duration in 100-ns units was rounded from: a whole rate or an NTSC one
+// (30000/1001...) when it lies that close, else the nearest fraction encoders take (both terms at
+// most 65535; MPEG-4 refuses a larger time base). 25 when the duration is not positive.
+AVRational FrameRateOfDuration(REFERENCE_TIME frame);
 
 // A timestamp in `base` units as 100-ns units.
 inline REFERENCE_TIME ToReferenceTime(int64_t ts, AVRational base) {

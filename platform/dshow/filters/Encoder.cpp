@@ -52,9 +52,8 @@ HRESULT CodecEncoder::Open(AVCodecID codec, const AM_MEDIA_TYPE& input, int64_t 
         REFERENCE_TIME frame = FrameDurationOf(input);
         m_ctx->width = bih->biWidth;
         m_ctx->height = std::abs(bih->biHeight);
-        m_ctx->time_base = frame > 0 ? AVRational{int(frame), 10000000} : AVRational{1, 25};
-        av_reduce(&m_ctx->time_base.num, &m_ctx->time_base.den, m_ctx->time_base.num, m_ctx->time_base.den, 1 << 30);
-        m_ctx->framerate = av_inv_q(m_ctx->time_base);
+        m_ctx->framerate = FrameRateOfDuration(frame);
+        m_ctx->time_base = av_inv_q(m_ctx->framerate);
         m_ctx->pix_fmt = c->pix_fmts ? c->pix_fmts[0] : AV_PIX_FMT_YUV420P;
         if (codec == AV_CODEC_ID_MJPEG)
             m_ctx->color_range = AVCOL_RANGE_JPEG;

@@ -2,7 +2,7 @@
 // files (twice, with a bad one among them, clearing), the totals and disc count with the media-size
 // error said once, both stored forms, and a DV capture through the capture program fed from a DV
 // stream on its standard input.
-#include "platform/maker/DvCapture.h"
+#include "maker/libraries/DvCapture.h"
 #include "ModuleTestSupport.h"
 
 #include "foundation/xArchive.h"
@@ -235,7 +235,7 @@ TEST_F(DvCapture, NothingIsAddedUnlessANewNonEmptyFileWasWritten) {
             EXPECT_EQ(Logged(c.warning, xLogger::LevelWarning), before + 1);
     }
     // No camera: the capture program's code for it gives the user a message.
-    Program("exit " + std::to_string(tlx::maker::kCaptureExitNoDevice));
+    Program("exit " + std::to_string(maker::kCaptureExitNoDevice));
     asked.clear();
     Command(1504);
     EXPECT_EQ(module->Tracks().GetCount(), 0);

@@ -66,15 +66,15 @@ TEST_F(ConvertDvdTitle, ATitleIsAddedNamedAfterItsFolderAndCopiedAsItIs) {
     const std::string parent = volume.filename().string();
     EXPECT_EQ(std::string(title.source.shortname), "DVD_in_" + parent);
     EXPECT_EQ(std::string(title.destName), "DVD_in_" + parent);
-    EXPECT_EQ(std::string(title.source.displayname),
-              "VIDEO_TS in " + WindowsPathFromLinux(volume.string()));
+    // The user sees the folder in the form they know it by.
+    EXPECT_EQ(std::string(title.source.displayname), "VIDEO_TS in " + volume.string());
     EXPECT_TRUE(title.source.isDVDSource);
     EXPECT_EQ(title.source.vobs.GetSize(), 1);
     // Probed in place: its picture and length, and the thumbnails the list draws.
     EXPECT_EQ(title.width, 720);
     EXPECT_EQ(title.length, 30000000);
     EXPECT_NE(title.smallThumbnail->Bits(), nullptr);
-    EXPECT_EQ(std::string(title.GetDisplayText(0)), "VIDEO_TS in " + WindowsPathFromLinux(volume.string()));
+    EXPECT_EQ(std::string(title.GetDisplayText(0)), "VIDEO_TS in " + volume.string());
     const std::vector<std::string> lists = Lists();
     EXPECT_EQ(lists.size(), 1u);
 

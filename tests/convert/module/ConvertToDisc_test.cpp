@@ -15,7 +15,7 @@
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/support/TestPaths.h"
 
-#include "platform/maker/MakerClasses.h"
+#include "maker/filters/MakerClasses.h"
 #include "platform/win32/DrivePaths.h"
 
 #include <dvdread/dvd_reader.h>
@@ -108,7 +108,7 @@ class ConvertToDisc : public ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        tlx::maker::RegisterMakerClasses();
+        maker::filters::RegisterMakerClasses();
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         SetConversionGraphFactory(FilterGraphConversionFactory());
         module = std::make_unique<tlxConvertModule>();

@@ -7,11 +7,11 @@
 
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
-#include "tests/platform/maker/FakeNeroEngine.h"
+#include "tests/maker/libraries/FakeNeroEngine.h"
 #include "tests/support/TestPaths.h"
 
 #include "platform/comctl/CommCtrl.h"
-#include "platform/maker/BurnJob.h"
+#include "maker/libraries/BurnJob.h"
 #include "platform/user/Render.h"
 
 #include <gmock/gmock.h>

@@ -5,7 +5,7 @@
 #include "app/AppLog.h"
 #include "disc/CNeroBurn.h"
 #include "tests/platform/comctl/DialogScript.h"
-#include "tests/platform/maker/MakerMedia.h"
+#include "tests/maker/libraries/MakerMedia.h"
 
 #include "platform/win32/DrivePaths.h"
 

@@ -1,15 +1,19 @@
 // A list view and a trackbar in a real window on a virtual X screen: clicks and drags made with xdotool
-// reach them as the platform's input and come back as their notifications.
+// reach them as the platform's input and come back as their notifications. A dialog whose Open dialog
+// closed over it keeps its controls on the screen.
 #include "tests/platform/comctl/ParentRecorder.h"
+#include "tests/platform/win32/TempFolder.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/VirtualScreen.h"
 
+#include "platform/comctl/CommDlg.h"
 #include "platform/display/Screen.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -142,6 +146,119 @@ TEST_F(ComctlScreen, ListViewAndTrackbarAnswerRealClicksAndDrags) {
     page.insert(page.end(), {"click", "1"});
     XdoTool(page);
     EXPECT_EQ(SendMessage(track, TBM_GETPOS, 0, 0), 70);
+}
+
+// A dialog-like window (no WS_CLIPCHILDREN, as dialogs are made) whose "..." button opens the Open
+// dialog, owned by the main window as the program's file choosers are, and whose picture area is
+// erased again once a file is chosen, as an editor shows the picture chosen.
+class BrowsingDialog {
+public:
+    static constexpr int kBrowse = 2, kLabel = 3;
+    static constexpr RECT kPicture{10, 10, 250, 190};
+    BrowsingDialog(HWND owner, std::string folder) : folder_(std::move(folder)) {
+        WNDCLASSEX wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = "ScreenBrowsingDialog";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        RegisterClassEx(&wc);
+        current_ = this;
+        hwnd = CreateWindowEx(0, "ScreenBrowsingDialog", "Browsing", WS_POPUP | WS_CAPTION | WS_VISIBLE, 120, 120,
+                              480, 260, owner, nullptr, nullptr, nullptr);
+        for (auto [cls, text, id, r] : {std::tuple{"STATIC", "Header label", kLabel, RECT{270, 20, 460, 40}},
+                                        std::tuple{"BUTTON", "...", kBrowse, RECT{270, 50, 310, 74}},
+                                        std::tuple{"BUTTON", "OK", IDOK, RECT{370, 180, 460, 204}}})
+            CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                           hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    }
+    ~BrowsingDialog() {
+        DestroyWindow(hwnd);
+        UnregisterClass("ScreenBrowsingDialog", nullptr);
+        current_ = nullptr;
+    }
+    BrowsingDialog(const BrowsingDialog&) = delete;
+    BrowsingDialog& operator=(const BrowsingDialog&) = delete;
+
+    HWND hwnd = nullptr;
+    std::string chosen;
+
+private:
+    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+        if (msg == WM_COMMAND && LOWORD(w) == kBrowse && current_) {
+            char file[1024] = "";
+            OPENFILENAME ofn{};
+            ofn.lStructSize = sizeof ofn;
+            ofn.hwndOwner = GetWindow(h, GW_OWNER);
+            ofn.lpstrFilter = "Bitmaps\0*.bmp\0";
+            ofn.lpstrFile = file;
+            ofn.nMaxFile = sizeof file;
+            ofn.lpstrInitialDir = current_->folder_.c_str();
+            if (GetOpenFileName(&ofn)) {
+                current_->chosen = file;
+                InvalidateRect(h, &kPicture, TRUE);
+            }
+            return 0;
+        }
+        return DefWindowProc(h, msg, w, l);
+    }
+    std::string folder_;
+    static inline BrowsingDialog* current_ = nullptr;
+};
+
+TEST_F(ComctlScreen, ADialogKeepsItsControlsAfterItsOpenDialogCloses) {
+    TempFolder temp;
+    std::ofstream(temp.path() + "/picture.bmp") << "BM";
+    test::ParentRecorder main(700, 500);
+    ShowWindow(main.hwnd, SW_SHOWNORMAL);
+    BrowsingDialog dialog(main.hwnd, temp.windows());
+    EnableWindow(main.hwnd, FALSE); // the dialog is modal over the main window
+    UpdateWindow(dialog.hwnd);
+    Settle();
+    const std::string shotFile = temp.path() + "/screen.xwd";
+    auto controls = [&] {
+        test::Screenshot shot;
+        EXPECT_TRUE(test::TakeScreenshot(screen_->Display(), shotFile, &shot));
+        std::vector<uint32_t> out;
+        for (int id : {BrowsingDialog::kLabel, int(IDOK)}) {
+            RECT r;
+            GetWindowRect(GetDlgItem(dialog.hwnd, id), &r);
+            for (int y = r.top; y < r.bottom && y < shot.height; ++y)
+                for (int x = r.left; x < r.right && x < shot.width; ++x)
+                    out.push_back(shot.At(x, y));
+        }
+        return out;
+    };
+    const std::vector<uint32_t> before = controls();
+    ASSERT_FALSE(before.empty());
+    ASSERT_NE(std::count(before.begin(), before.end(), before.front()), std::ptrdiff_t(before.size()))
+        << "the label and the button show their text";
+
+    // The picture's name is typed with Enter once the Open dialog has the keyboard focus: a timer checks
+    // for it inside the Open dialog's own loop, which runs while the click on "..." is handled.
+    static pid_t typist;
+    typist = -1;
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR id, DWORD) {
+        char caption[32] = "";
+        HWND focus = GetFocus();
+        GetWindowText(focus ? GetAncestor(focus, GA_ROOT) : nullptr, caption, sizeof caption);
+        if (typist < 0 && std::string(caption) == "Open") {
+            KillTimer(nullptr, id);
+            typist = test::StartProgram(
+                {"xdotool", "type", "--delay", "10", "--terminator", "END", "picture.bmp", "END", "key", "Return"});
+        }
+    });
+    RECT browse;
+    GetWindowRect(GetDlgItem(dialog.hwnd, BrowsingDialog::kBrowse), &browse);
+    std::vector<std::string> click = MoveTo(POINT{(browse.left + browse.right) / 2, (browse.top + browse.bottom) / 2});
+    click.insert(click.end(), {"click", "1"});
+    XdoTool(click);
+    int code = -1;
+    ASSERT_GT(typist, 0);
+    ASSERT_TRUE(PumpUntil([&] { return test::ProgramExited(typist, &code); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.chosen.empty(); }, 10s));
+    Settle();
+    EXPECT_TRUE(controls() == before) << "the label and the OK button are still shown";
+    EnableWindow(main.hwnd, TRUE);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // A burning library with three drives (a CD writer, a reader, a DVD writer) that burns nothing: it
 // records the record Show got and the log switch, and answers Show with a set result.
-#include "platform/maker/Disquill.h"
+#include "maker/libraries/Disquill.h"
 
 #include <string>
 

@@ -4,10 +4,12 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Errors.h"
+#include "platform/dshow/filters/CodecTable.h"
 #include "platform/dshow/filters/Compressor.h"
 #include "platform/dshow/filters/FilterUuids.h"
 
 #include <chrono>
+#include <cstring>
 
 using namespace tlx::dshow;
 using fake::PinOf;
@@ -32,6 +34,16 @@ std::string Probe(const std::string& file, const char* entries) {
     return media::Run({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "csv=p=0", file}).out;
 }
 
+// A file writer in the graph, writing to `file`.
+ComPtr<IBaseFilter> FileWriterTo(IGraphBuilder* graph, const std::string& file) {
+    ComPtr<IBaseFilter> writer = media::AddFilter(graph, CLSID_FileWriter, u"writer");
+    std::u16string name = media::Ole(file);
+    EXPECT_EQ(writer.As<IFileSinkFilter>(IID_IFileSinkFilter)
+                  ->SetFileName(reinterpret_cast<LPCOLESTR>(name.c_str()), nullptr),
+              S_OK);
+    return writer;
+}
+
 } // namespace
 
 TEST_F(MediaGraphTest, AviMuxWritesCompressedStreamsThroughTheFileWriter) {
@@ -42,10 +54,7 @@ TEST_F(MediaGraphTest, AviMuxWritesCompressedStreamsThroughTheFileWriter) {
         ComPtr<IBaseFilter> video = media::AddFilter(graph, *VideoCompressors()[0].clsid, u"video compressor");
         ComPtr<IBaseFilter> audio = media::AddFilter(graph, *AudioCompressors()[0].clsid, u"audio compressor");
         ComPtr<IBaseFilter> mux = media::AddFilter(graph, CLSID_AviDest, u"AVI Mux");
-        ComPtr<IBaseFilter> writer = media::AddFilter(graph, CLSID_FileWriter, u"writer");
-        std::u16string name = media::Ole(out);
-        ASSERT_EQ(writer.As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(reinterpret_cast<LPCOLESTR>(name.c_str()), nullptr),
-                  S_OK);
+        ComPtr<IBaseFilter> writer = FileWriterTo(graph, out);
         ASSERT_EQ(Link(graph, splitter.Get(), 0, video.Get(), 0), S_OK);
         ASSERT_EQ(Link(graph, splitter.Get(), 1, audio.Get(), 0), S_OK);
         // The audio compressor's output offers its bit rates; 192 kbit/s is chosen.
@@ -93,7 +102,8 @@ TEST_F(MediaGraphTest, WindowsMediaWriterEncodesWmvAndWma) {
         ComPtr<IBaseFilter> splitter = OpenSource(graph, media::MakeFile(media::FormatNamed("mpeg2")));
         ComPtr<IBaseFilter> writer = media::AddFilter(graph, CLSID_WMAsfWriter, u"writer");
         std::u16string name = media::Ole(out);
-        ASSERT_EQ(writer.As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(reinterpret_cast<LPCOLESTR>(name.c_str()), nullptr),
+        ASSERT_EQ(writer.As<IFileSinkFilter>(IID_IFileSinkFilter)
+                      ->SetFileName(reinterpret_cast<LPCOLESTR>(name.c_str()), nullptr),
                   S_OK);
         ASSERT_EQ(Link(graph, splitter.Get(), 1, writer.Get(), 0), S_OK); // audio
         ASSERT_EQ(Link(graph, splitter.Get(), 0, writer.Get(), 1), S_OK); // video
@@ -121,11 +131,7 @@ TEST_F(MediaGraphTest, EveryCompressorFeedsTheAviMux) {
             ComPtr<IBaseFilter> video = media::AddFilter(graph, *VideoCompressors()[v].clsid, u"video compressor");
             ComPtr<IBaseFilter> audio = media::AddFilter(graph, *AudioCompressors()[i].clsid, u"audio compressor");
             ComPtr<IBaseFilter> mux = media::AddFilter(graph, CLSID_AviDest, u"AVI Mux");
-            ComPtr<IBaseFilter> writer = media::AddFilter(graph, CLSID_FileWriter, u"writer");
-            std::u16string name = media::Ole(out);
-            ASSERT_EQ(writer.As<IFileSinkFilter>(IID_IFileSinkFilter)
-                          ->SetFileName(reinterpret_cast<LPCOLESTR>(name.c_str()), nullptr),
-                      S_OK);
+            ComPtr<IBaseFilter> writer = FileWriterTo(graph, out);
             ASSERT_EQ(Link(graph, splitter.Get(), 0, video.Get(), 0), S_OK);
             ASSERT_EQ(Link(graph, splitter.Get(), 1, audio.Get(), 0), S_OK);
             ASSERT_EQ(Link(graph, video.Get(), 0, mux.Get(), 0), S_OK);
@@ -136,5 +142,53 @@ TEST_F(MediaGraphTest, EveryCompressorFeedsTheAviMux) {
         graph->Release();
         EXPECT_EQ(Probe(out, "stream=codec_name"), std::string(videoCodecs[v]) + "\n" + audioCodecs[i] + "\n");
         EXPECT_EQ(media::ProbeFrameCount(out, "v"), 50);
+    }
+}
+
+// A frame duration is stored in whole 100-ns units, so NTSC and 30 fps sources arrive slightly off
+// their rate; the encoders take the rate they were rounded from (MPEG-4 refuses a time base over
+// 65535).
+TEST(FrameRateOfDuration, GivesTheRateADurationWasRoundedFrom) {
+    const struct {
+        REFERENCE_TIME duration;
+        AVRational rate;
+    } cases[] = {{400000, {25, 1}},       {333333, {30, 1}},  {333667, {30000, 1001}},
+                 {417083, {24000, 1001}}, {416667, {24, 1}},  {166833, {60000, 1001}},
+                 {200000, {50, 1}},       {1000000, {10, 1}}, {0, {25, 1}},
+                 {-5, {25, 1}},           {123457, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.duration);
+        const AVRational rate = FrameRateOfDuration(c.duration);
+        EXPECT_LE(rate.num, 65535);
+        EXPECT_LE(rate.den, 65535);
+        if (c.rate.den)
+            EXPECT_EQ(av_cmp_q(rate, c.rate), 0) << rate.num << "/" << rate.den;
+        else // no known rate: the nearest fraction
+            EXPECT_NEAR(av_q2d(rate), 1e7 / double(c.duration), 1e-3);
+    }
+}
+
+TEST_F(MediaGraphTest, TheMpeg4CompressorTakesNtscAndThirtyFrameSources) {
+    for (const char* rate : {"30000/1001", "30/1"}) {
+        SCOPED_TRACE(rate);
+        const std::string source = media::ScratchFolder() + "/rate " + std::to_string(std::strlen(rate)) + ".mpg";
+        ASSERT_TRUE(media::Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                std::string("testsrc=size=320x240:duration=1:rate=") + rate, "-c:v", "mpeg1video", "-f",
+                                "mpeg", source})
+                        .ok);
+        const std::string out = source + ".avi";
+        IGraphBuilder* graph = NewGraph();
+        {
+            ComPtr<IBaseFilter> splitter = OpenSource(graph, source);
+            ComPtr<IBaseFilter> video = media::AddFilter(graph, *VideoCompressors()[1].clsid, u"video compressor");
+            ComPtr<IBaseFilter> mux = media::AddFilter(graph, CLSID_AviDest, u"AVI Mux");
+            ComPtr<IBaseFilter> writer = FileWriterTo(graph, out);
+            ASSERT_EQ(Link(graph, splitter.Get(), 0, video.Get(), 0), S_OK);
+            ASSERT_EQ(Link(graph, video.Get(), 0, mux.Get(), 0), S_OK);
+            ASSERT_EQ(Link(graph, mux.Get(), 0, writer.Get(), 0), S_OK);
+            EXPECT_EQ(RunToEnd(graph), EC_COMPLETE);
+        }
+        graph->Release();
+        EXPECT_EQ(Probe(out, "stream=codec_name,r_frame_rate"), std::string("mpeg4,") + rate + "\n");
     }
 }

@@ -1,0 +1,273 @@
+#include "maker/filters/MpegVideoEncoder.h"
+
+#include "maker/filters/AvCoder.h"
+#include "maker/filters/OutputBytes.h"
+#include "maker/filters/RawVideoFormat.h"
+#include "maker/filters/VideoEncoderSettings.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace maker::filters {
+
+namespace {
+constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
+} // namespace
+
+// One run of the encoder, from the first frame to the end of the stream.
+struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
+    VideoEncoderSettings settings;
+    RawVideoFormat input;
+    SwsContext* sws = nullptr;
+    int64_t nextSlot = 0;      // the next frame on the output grid
+    uint8_t lastBytes[4] = {}; // the end of what was delivered, to find a closing end code
+    bool wroteAny = false;
+
+    ~Codec() override { sws_freeContext(sws); }
+
+    // 100-ns time of a slot of the output grid.
+    REFERENCE_TIME SlotTime(int64_t slot) const {
+        return REFERENCE_TIME(slot * 10000000LL * settings.fpsDen / settings.fpsNum);
+    }
+
+    HRESULT Open() {
+        const bool mpeg1 = settings.mpegVersion == 1;
+        const AVCodec* codec = avcodec_find_encoder(mpeg1 ? AV_CODEC_ID_MPEG1VIDEO : AV_CODEC_ID_MPEG2VIDEO);
+        if (HRESULT hr = Alloc(codec); FAILED(hr))
+            return hr;
+        const VideoEncoderSettings& s = settings;
+        ctx->width = s.width;
+        ctx->height = s.height;
+        ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+        av_reduce(&ctx->framerate.num, &ctx->framerate.den, s.fpsNum, s.fpsDen, 1 << 30);
+        ctx->time_base = av_inv_q(ctx->framerate);
+        ctx->bit_rate = s.bitrate;
+        ctx->rc_max_rate = s.maxrate;
+        ctx->rc_min_rate = s.minrate;
+        ctx->rc_buffer_size = int(s.bufferBits);
+        // The multiplexer decodes a variable-rate stream's first picture after a run-in of about
+        // 80 ms (some 100 KB of a DVD): a first picture larger than the 3/8 of the buffer that
+        // arrives by then would be late. A constant-rate stream's run-in is longer.
+        ctx->rc_initial_buffer_occupancy = int(s.vbr ? s.bufferBits * 3 / 8 : s.bufferBits * 3 / 4);
+        // The one-pass rate control guesses the first frames' sizes blind (the first P-frame of a
+        // detailed picture comes out at several times its share) and pulls the running total back
+        // to the average only as hard as the bit-rate tolerance says. FFmpeg's default tolerance is
+        // a fixed 4 Mbit, seconds of video at these rates, so a short or detailed piece ended up
+        // 10 % over its size; a quarter second of the rate keeps the total within a few percent
+        // while leaving single frames free. The short-term quantiser blur is off for the same
+        // reason: it made P-frames follow the correction several frames late.
+        ctx->bit_rate_tolerance = int(std::max<int64_t>(s.bitrate / 4, 16000));
+        ctx->qblur = 0.0f;
+        ctx->gop_size = s.gop;
+        ctx->max_b_frames = s.bFrames;
+        ctx->qmin = s.quality ? 1 : 2;
+        // The rate control's floor is a lambda; it follows the quantiser floor.
+        av_opt_set_int(ctx->priv_data, "lmin", int64_t(ctx->qmin) * FF_QP2LAMBDA, 0);
+        ctx->qmax = 31;
+        // A picture of dense fine detail (grain, noise) can be larger than the video buffer even at
+        // the coarsest quantiser; it would overrun the players' buffer and the multiplexer would
+        // drop it. Trellis quantisation with a lambda allowed far beyond that quantiser lets the
+        // rate control, and its re-encoding of a picture that does not fit, drop coefficients
+        // until the picture fits the buffer at the format's peak rate.
+        ctx->trellis = 1;
+        av_opt_set_int(ctx->priv_data, "lmax", FF_LAMBDA_MAX, 0);
+        av_opt_set_int(ctx->priv_data, "noise_reduction", s.noiseReduction, 0);
+        ctx->thread_count = 2;
+        // Display aspect 4:3 or 16:9 whatever the coded size.
+        const int darW = s.wide ? 16 : 4, darH = s.wide ? 9 : 3;
+        av_reduce(&ctx->sample_aspect_ratio.num, &ctx->sample_aspect_ratio.den, int64_t(darW) * s.height,
+                  int64_t(darH) * s.width, 255);
+        if (s.interlaced)
+            ctx->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+        if (s.quality) {
+            av_opt_set(ctx->priv_data, "mbd", "rd", 0);
+        }
+        if (s.svcdScanOffset)
+            av_opt_set_int(ctx->priv_data, "scan_offset", 1, 0);
+        if (!mpeg1 && s.interlaced)
+            ctx->field_order = s.topFieldFirst ? AV_FIELD_TT : AV_FIELD_BB;
+        if (avcodec_open2(ctx, codec, nullptr) < 0)
+            return E_FAIL;
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = s.width;
+        frame->height = s.height;
+        if (av_frame_get_buffer(frame, 0) < 0)
+            return E_OUTOFMEMORY;
+        sws = sws_getContext(input.width, input.height, input.pixfmt, s.width, s.height, AV_PIX_FMT_YUV420P,
+                             SWS_BICUBIC, nullptr, nullptr, nullptr);
+        return sws ? S_OK : E_FAIL;
+    }
+
+    HRESULT Drain(tlx::dshow::CBaseOutputPin& out) {
+        return DrainPackets(out, [this](const uint8_t* data, size_t size) { Remember(data, size); });
+    }
+
+    void Remember(const uint8_t* data, size_t size) {
+        if (size == 0)
+            return;
+        wroteAny = true;
+        if (size >= 4) {
+            std::memcpy(lastBytes, data + size - 4, 4);
+        } else {
+            std::memmove(lastBytes, lastBytes + size, 4 - size);
+            std::memcpy(lastBytes + 4 - size, data, size);
+        }
+    }
+
+    HRESULT Encode(tlx::dshow::CBaseOutputPin& out) {
+        frame->pts = nextSlot++;
+        if (settings.interlaced) {
+            frame->interlaced_frame = 1;
+            frame->top_field_first = settings.topFieldFirst ? 1 : 0;
+        }
+        if (avcodec_send_frame(ctx, frame) < 0)
+            return E_FAIL;
+        return Drain(out);
+    }
+
+    HRESULT Finish(tlx::dshow::CBaseOutputPin& out) override {
+        if (avcodec_send_frame(ctx, nullptr) < 0)
+            return E_FAIL;
+        HRESULT hr = Drain(out);
+        if (hr != S_OK)
+            return hr;
+        if (wroteAny && std::memcmp(lastBytes, kSequenceEnd, 4) != 0)
+            return DeliverBytes(out, kSequenceEnd, 4);
+        return S_OK;
+    }
+};
+
+IUnknown* CreateMpegVideoEncoder() {
+    return static_cast<IBaseFilter*>(new MpegVideoEncoder());
+}
+
+MpegVideoEncoder::MpegVideoEncoder() : CoderFilter(CLSID_MakerMpegVideoEncoder) {
+    m_vendor = u"Quorvane MPEG Video Encoder 3.0";
+    DefaultVideoRecord(m_record);
+}
+
+MpegVideoEncoder::~MpegVideoEncoder() = default;
+
+HRESULT MpegVideoEncoder::QueryExtraInterface(REFIID riid, void** ppv) {
+    if (riid == IID_IMpegVideoEncoderConfig)
+        return tlx::com::GiveInterface(static_cast<IMpegVideoEncoderConfig*>(this), ppv);
+    if (riid == IID_IMpegVideoEncoderVersion)
+        return tlx::com::GiveInterface(static_cast<IMpegVideoEncoderVersion*>(this), ppv);
+    return CoderFilter::QueryExtraInterface(riid, ppv);
+}
+
+HRESULT MpegVideoEncoder::SetParameters(const BYTE* record) {
+    if (!record)
+        return E_POINTER;
+    // A record no stream can be made from is refused and the one in force stays.
+    const int32_t version = RecordField(record, 4), bitrate = RecordField(record, 12), rate = RecordField(record, 68),
+                  width = RecordField(record, 72), height = RecordField(record, 76);
+    if ((version != 1 && version != 2) || bitrate <= 0 || rate < 0 || width < 0 || height < 0 || width > 4096 ||
+        height > 4096)
+        return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::memcpy(m_record, record, kVideoRecordSize);
+    return S_OK;
+}
+
+HRESULT MpegVideoEncoder::GetParameters(BYTE* record) {
+    if (!record)
+        return E_POINTER;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    std::memcpy(record, m_record, kVideoRecordSize);
+    return S_OK;
+}
+
+HRESULT MpegVideoEncoder::GetVersion(int* version) {
+    if (!version)
+        return E_POINTER;
+    *version = kVideoEncoderVersion;
+    return S_OK;
+}
+
+HRESULT MpegVideoEncoder::CheckInputType(const AM_MEDIA_TYPE* mt) {
+    RawVideoFormat f;
+    return ParseRawVideo(*mt, &f) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT MpegVideoEncoder::CheckTransform(const AM_MEDIA_TYPE*, const AM_MEDIA_TYPE* mt) {
+    if (mt->majortype != MEDIATYPE_Video)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    const bool mpeg1 = SettingsFromRecord(m_record).mpegVersion == 1;
+    return mt->subtype == (mpeg1 ? MEDIASUBTYPE_MPEG1Payload : MEDIASUBTYPE_MPEG2_VIDEO) ? S_OK
+                                                                                         : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT MpegVideoEncoder::GetMediaType(int position, AM_MEDIA_TYPE* pmt) {
+    if (position != 0)
+        return S_FALSE;
+    *pmt = AM_MEDIA_TYPE{};
+    pmt->majortype = MEDIATYPE_Video;
+    pmt->subtype = SettingsFromRecord(m_record).mpegVersion == 1 ? MEDIASUBTYPE_MPEG1Payload : MEDIASUBTYPE_MPEG2_VIDEO;
+    pmt->formattype = FORMAT_None;
+    pmt->bFixedSizeSamples = FALSE;
+    pmt->bTemporalCompression = TRUE;
+    pmt->lSampleSize = 0;
+    return S_OK;
+}
+
+HRESULT MpegVideoEncoder::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES*) {
+    ALLOCATOR_PROPERTIES want{4, 512 * 1024, 1, 0}, actual{};
+    return alloc->SetProperties(&want, &actual);
+}
+
+HRESULT MpegVideoEncoder::Receive(IMediaSample* sample) {
+    std::lock_guard<std::mutex> lock(m_coderLock);
+    if (!m_run) {
+        auto codec = std::make_unique<Codec>();
+        {
+            std::lock_guard<std::recursive_mutex> filterLock(m_lock);
+            codec->settings = SettingsFromRecord(m_record);
+        }
+        if (!ParseRawVideo(m_input.CurrentMediaType(), &codec->input))
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        HRESULT hr = codec->Open();
+        if (FAILED(hr))
+            return hr;
+        m_run = std::move(codec);
+    }
+    Codec& c = static_cast<Codec&>(*m_run);
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    if (sample->GetActualDataLength() < FrameBytes(c.input))
+        return S_OK; // a short sample holds no whole frame: skipped
+    uint8_t* planes[4];
+    int strides[4];
+    FramePlanes(c.input, data, planes, strides);
+    // The encoder may still hold the previous frame's buffer (B-frame delay).
+    if (av_frame_make_writable(c.frame) < 0)
+        return E_OUTOFMEMORY;
+    sws_scale(c.sws, planes, strides, 0, c.input.height, c.frame->data, c.frame->linesize);
+
+    // The frame fills every slot of the output grid that starts before it ends.
+    REFERENCE_TIME start = 0, end = 0;
+    const HRESULT timed = sample->GetTime(&start, &end);
+    if (FAILED(timed)) {
+        end = c.SlotTime(c.nextSlot) + 1;
+    } else if (timed == VFW_S_NO_STOP_TIME || end <= start) {
+        end = start + (c.input.frameTime > 0 ? c.input.frameTime : c.SlotTime(1));
+    }
+    while (c.SlotTime(c.nextSlot) < end) {
+        if (av_frame_make_writable(c.frame) < 0)
+            return E_OUTOFMEMORY;
+        HRESULT hr = c.Encode(m_output);
+        if (hr != S_OK)
+            return hr;
+    }
+    return S_OK;
+}
+
+} // namespace maker::filters

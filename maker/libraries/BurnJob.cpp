@@ -1,0 +1,203 @@
+#include "maker/libraries/BurnJob.h"
+
+#include "maker/libraries/CueImage.h"
+#include "maker/libraries/LibburnWriter.h"
+
+#include <libburn/libburn.h>
+#include <libisofs/libisofs.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <cstdio>
+
+namespace maker {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t FourGiB = 4ull << 30;
+
+bool StartLibisofs() {
+    static std::once_flag once;
+    static bool started = false;
+    std::call_once(once, [] {
+        started = iso_init() == 1;
+        if (started)
+            iso_set_msgs_severities(const_cast<char*>("NEVER"), const_cast<char*>("NEVER"),
+                                    const_cast<char*>("libisofs: "));
+    });
+    return started;
+}
+
+BurnResult BurnIso(const BurnRequest& request, iBurnObserver& observer) {
+    std::error_code error;
+    if (!fs::is_regular_file(request.file, error)) {
+        observer.Status("Cannot open the image " + request.file);
+        return BurnFailed;
+    }
+    burn::burn_source* source = burn::burn_file_source_new(request.file.c_str(), nullptr);
+    if (!source) {
+        observer.Status("Cannot read the image " + request.file);
+        return BurnFailed;
+    }
+    return WriteDataTrack(request.device, source, observer);
+}
+
+// An ISO 9660 image with Joliet and Rock Ridge names holding the listed files in its root;
+// level 3 (files in several extents) when one of them reaches 4 GiB.
+BurnResult BurnFiles(const BurnRequest& request, iBurnObserver& observer) {
+    if (!StartLibisofs()) {
+        observer.Status("The image writer cannot be started");
+        return BurnFailed;
+    }
+    if (request.files.empty()) {
+        observer.Status("No files to write");
+        return BurnFailed;
+    }
+    IsoImage* image = nullptr;
+    if (iso_image_new("TALVIX", &image) != 1) {
+        observer.Status("Cannot make the disc image");
+        return BurnFailed;
+    }
+    bool large = false;
+    for (const std::string& file : request.files) {
+        std::error_code error;
+        const uintmax_t size = fs::file_size(file, error);
+        if (error || !fs::is_regular_file(file, error)) {
+            observer.Status("Cannot read " + file);
+            iso_image_unref(image);
+            return BurnFailed;
+        }
+        large |= size >= FourGiB;
+        const std::string name = fs::path(file).filename().string();
+        const int added = iso_tree_add_new_node(image, iso_image_get_root(image), name.c_str(), file.c_str(), nullptr);
+        if (added < 0) {
+            observer.Status("Cannot put " + file + " on the disc: " + iso_error_to_msg(added));
+            iso_image_unref(image);
+            return BurnFailed;
+        }
+    }
+    IsoWriteOpts* options = nullptr;
+    iso_write_opts_new(&options, 0);
+    iso_write_opts_set_iso_level(options, large ? 3 : 2);
+    iso_write_opts_set_rockridge(options, 1);
+    iso_write_opts_set_joliet(options, 1);
+    ::burn_source* source = nullptr;
+    const int made = iso_image_create_burn_source(image, options, &source);
+    iso_write_opts_free(options);
+    iso_image_unref(image);
+    if (made < 0) {
+        observer.Status(std::string("Cannot make the disc image: ") + iso_error_to_msg(made));
+        return BurnFailed;
+    }
+    return WriteDataTrack(request.device, source, observer);
+}
+
+// A pseudo-drive is written here; a real burner through cdrdao, which reports "Wrote <n> of <total> MB ..."
+// as it writes.
+BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcessRunner& runner) {
+    std::error_code error;
+    if (!fs::is_regular_file(request.file, error)) {
+        observer.Status("Cannot open the cue sheet " + request.file);
+        return BurnFailed;
+    }
+    if (request.device.empty()) {
+        observer.Status("No burner chosen");
+        return BurnFailed;
+    }
+    // A file standing for the disc takes the disc's raw sectors; cdrdao writes to real burners only.
+    if (request.device.rfind("stdio:", 0) == 0)
+        return WriteCueImage(request.file, request.device.substr(6), observer);
+    bool cancelled = false;
+    std::string last;
+    observer.Status("Writing...");
+    const int status = runner.Run(CdrdaoArguments(request.device, request.file), [&](const std::string& line) {
+        const size_t at = line.find("Wrote ");
+        int done = 0, total = 0;
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, "Wrote %d of %d MB", &done, &total) == 2)
+            observer.Progress(done, total);
+        else
+            last = line;
+        if (observer.CancelRequested()) {
+            cancelled = true;
+            return false;
+        }
+        return true;
+    });
+    if (cancelled)
+        return BurnCancelled;
+    if (status == 0)
+        return BurnSucceeded;
+    observer.Status(status == -1 ? std::string("cdrdao cannot be started") : "cdrdao failed: " + last);
+    return BurnFailed;
+}
+
+} // namespace
+
+// cdrdao takes no "--": a cue file whose name starts with a dash is named through its folder instead.
+std::vector<std::string> CdrdaoArguments(const std::string& device, const std::string& cueFile) {
+    return {"cdrdao", "write", "--device", device, "-n", cueFile.starts_with('-') ? "./" + cueFile : cueFile};
+}
+
+BurnResult RunBurnJob(const BurnRequest& request, iBurnObserver& observer, iProcessRunner& runner) {
+    BurnResult result = BurnFailed;
+    if (request.mode == BurnCueImage) {
+        result = BurnCue(request, observer, runner);
+    } else if (request.mode != BurnIsoImage && request.mode != BurnDataDisc) {
+        observer.Status("Unknown burn mode " + std::to_string(request.mode));
+    } else if (!StartLibburn()) {
+        observer.Status("The burning engine cannot be started");
+    } else if (request.device.empty()) {
+        observer.Status("No burner chosen");
+    } else {
+        result = request.mode == BurnIsoImage ? BurnIso(request, observer) : BurnFiles(request, observer);
+    }
+    observer.Status(result == BurnSucceeded ? "Burn finished" : result == BurnCancelled ? "Burn cancelled" : "Burn failed");
+    return result;
+}
+
+std::vector<BurnDrive> ListBurnDrives() {
+    std::vector<BurnDrive> drives;
+    if (!StartLibburn())
+        return drives;
+    // The scan runs on a thread of the library, which writes both results when it is done: it must be
+    // asked again until it answers, or it writes into a frame that has already returned.
+    burn::burn_drive_info* info = nullptr;
+    unsigned count = 0;
+    int scanned = 0;
+    while ((scanned = burn::burn_drive_scan(&info, &count)) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (scanned < 0)
+        return drives;
+    for (unsigned i = 0; i < count; ++i) {
+        BurnDrive d;
+        char address[BURN_DRIVE_ADR_LEN];
+        if (burn::burn_drive_get_adr(&info[i], address) > 0)
+            d.address = address;
+        d.writeCdr = info[i].write_cdr;
+        d.writeCdrw = info[i].write_cdrw;
+        d.writeDvdr = info[i].write_dvdr;
+        d.writeDvdram = info[i].write_dvdram;
+        int n = 0, profiles[64];
+        char current[64];
+        if (burn::burn_drive_get_all_profiles(info[i].drive, &n, profiles, current) == 1)
+            for (int p = 0; p < n; ++p) {
+                d.writeDvdPlusR |= profiles[p] == 0x1B || profiles[p] == 0x2B;
+                d.writeDvdPlusRw |= profiles[p] == 0x1A;
+            }
+        drives.push_back(d);
+    }
+    burn::burn_drive_info_free(info);
+    return drives;
+}
+
+std::string BurnEngineVersion() {
+    int major = 0, minor = 0, micro = 0;
+    burn::burn_version(&major, &minor, &micro);
+    return "libburn " + std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(micro);
+}
+
+} // namespace maker
