@@ -7,6 +7,7 @@
 #include "foundation/DebugTrace.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/SyncApi.h"
+#include "platform/win32/UserPaths.h"
 
 void tlxCompressProfile::BeginJob(const ConvertJob& job) {
     overwrite = job.overwrite;
@@ -120,6 +121,26 @@ bool tlxCompressProfile::Stop() {
 void tlxCompressProfile::AbandonStreams() {
     videoStream.Abandon();
     audioStream.Abandon();
+    fileOutput.Abandon();
+}
+
+bool tlxCompressProfile::BeginFileOutput(const xFilePath& destination) {
+    DWORD error = ERROR_SUCCESS;
+    if (fileOutput.Begin(destination.GetPath(), error))
+        return true;
+    const CString text = WithSystemError("The output file cannot be written", error);
+    convertlog::Error("%s (%s)", static_cast<LPCSTR>(text), UserPathFromSystem(destination.GetPath()).c_str());
+    return false;
+}
+
+bool tlxCompressProfile::KeepFileOutput() {
+    DWORD error = ERROR_SUCCESS;
+    if (fileOutput.Temporary().IsEmpty() || fileOutput.Commit(error))
+        return true;
+    const CString text = WithSystemError("The output file cannot be written", error);
+    convertlog::Error("%s (%s)", static_cast<LPCSTR>(text),
+                      UserPathFromSystem(static_cast<LPCSTR>(fileOutput.Destination())).c_str());
+    return false;
 }
 
 bool tlxCompressProfile::KeepStreams() {
@@ -187,6 +208,8 @@ void tlxCompressProfile::OnGraphEvent(long code, long param1, long param2) {
     } else if (!dvdCopy) {
         results.failed = !KeepStreams();
     }
+    if (!results.failed && !dvdCopy)
+        results.failed = !KeepFileOutput();
     if (results.failed)
         AbandonStreams();
     m_state = StateIdle;

@@ -418,7 +418,10 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
             convertlog::ErrorRes(5101, "Choose a video compressor for the AVI target.");
             return 1;
         }
-        result = aviProfile.BuildCompressSection(job.destination, video, audio, job.sectionArg1, nullptr);
+        if (!BeginFileOutput(job.destination))
+            return 1;
+        result =
+            aviProfile.BuildCompressSection(xFilePath(fileOutput.Temporary()), video, audio, job.sectionArg1, nullptr);
         convertlog::Info("BuildCompressSection returns %d", result);
         if (result == 3)
             convertlog::ErrorRes(5102, "The video compressor does not take the source's video.");
@@ -428,7 +431,10 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
             convertlog::ErrorRes(5103, "The AVI file section could not be built.");
         break;
     case FormatWMV:
-        result = wmvProfile.BuildCompressSection(job.destination, video, audio, job.sectionArg1, nullptr);
+        if (!BeginFileOutput(job.destination))
+            return 1;
+        result =
+            wmvProfile.BuildCompressSection(xFilePath(fileOutput.Temporary()), video, audio, job.sectionArg1, nullptr);
         break;
     case FormatReal:
         result = realProfile.BuildCompressSection(job.destination, video, audio, job.sectionArg1, nullptr);

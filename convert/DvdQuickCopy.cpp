@@ -157,13 +157,19 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
         GetAppLog().Error("QuickCopy: the DVD title %d cannot be opened or is empty", job.title);
         return false;
     }
+    DWORD error = ERROR_SUCCESS;
+    if (!m_output.Begin(job.destination.c_str(), error)) {
+        const std::string what = "QuickCopy failed: the destination cannot be created: " + job.destination;
+        GetAppLog().Error("%s", static_cast<LPCSTR>(WithSystemError(what.c_str(), error)));
+        return false;
+    }
     m_total = reader.size();
     worker->size = m_total;
     worker->generation = m_generation;
     worker->notify = m_hwnd;
     worker->stopRequest = m_stopRequest;
     worker->workerDone = m_workerDone;
-    worker->destination = LinuxPathOf(job.destination.c_str());
+    worker->destination = LinuxPathOf(static_cast<LPCSTR>(m_output.Temporary()));
 
     OpenProgress("QuickCopy...");
     ResetEvent(m_stopRequest);
@@ -174,6 +180,7 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     } catch (const std::system_error&) {
         SetEvent(m_workerDone);
         m_progress.reset();
+        m_output.Abandon();
         GetAppLog().Error("Could not create thread");
         return false;
     }
@@ -226,6 +233,7 @@ void DvdQuickCopy::Stop() {
     m_running = false;
     ++m_generation; // whatever the worker still posts is ignored
     m_progress.reset();
+    m_output.Abandon();
 }
 
 void DvdQuickCopy::OnProgressPosted(uint32_t generation, int64_t bytes) {
@@ -249,13 +257,19 @@ void DvdQuickCopy::OnCompletePosted(uint32_t generation, Outcome outcome) {
     m_running = false;
     m_outcome = outcome;
     std::vector<QuickCopyResult> results;
-    const bool failed = outcome != Outcome::Complete;
+    bool failed = outcome != Outcome::Complete;
+    DWORD error = ERROR_SUCCESS;
     if (failed) {
+        m_output.Abandon();
         static const char* const kWhy[] = {"", "stopped", "the destination cannot be created",
                                            "the destination cannot be written (disk full?)",
                                            "the title ended early"};
         if (outcome != Outcome::Stopped || !m_job.requantDvd)
             GetAppLog().Error("QuickCopy failed: %s: %s", kWhy[static_cast<int>(outcome)], m_job.destination.c_str());
+    } else if (!m_output.Commit(error)) {
+        failed = true;
+        const std::string what = "QuickCopy failed: the copy cannot be put in place: " + m_job.destination;
+        GetAppLog().Error("%s", static_cast<LPCSTR>(WithSystemError(what.c_str(), error)));
     } else {
         results.push_back({m_job.destination, m_job.disc});
     }

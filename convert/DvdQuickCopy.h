@@ -1,9 +1,12 @@
 // The DVD quick copy: one program chain of a DVD title copied byte for byte, as the DVD title reader
-// delivers it, into one destination file on a worker thread, in blocks of 64 KiB. The worker reports
+// delivers it, into one destination file on a worker thread, in blocks of 64 KiB. The file is written
+// under a temporary name beside the destination and put in its place once every byte is copied; a
+// copy that fails or is stopped leaves nothing of its own and an earlier file untouched. The worker reports
 // progress and its end through messages posted to a window of the user-interface thread; there the
 // copy's progress window is moved, its Stop button honoured and the listener told.
 #pragma once
 
+#include "foundation/OutputFile.h"
 #include "platform/user/User.h"
 #include "platform/win32/Windows.h"
 
@@ -88,6 +91,7 @@ private:
     std::thread m_thread;
     std::unique_ptr<dlgArchiveProgress> m_progress;
     QuickCopyJob m_job;
+    PendingOutput m_output;    // the destination's temporary file while a copy runs
     uint32_t m_generation = 0; // of the copy whose messages are taken
     bool m_running = false;
     int64_t m_position = 0;

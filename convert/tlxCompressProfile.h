@@ -234,6 +234,9 @@ public:
     // (when kept, or when they are the job's output) put in place; removed when the job fails.
     PendingOutput videoStream;
     PendingOutput audioStream;
+    // The AVI or Windows Media file of the job, written the same way: put in place when the job is
+    // done, removed when it fails or stops.
+    PendingOutput fileOutput;
     int32_t discNumber = 0;
     int64_t bytesOnDisc = 0; // already placed on the current disc
     ConvertResults results;
@@ -259,10 +262,15 @@ private:
     IPin* m_sourceAudio = nullptr;
 
     void EndGraph();
-    // Removes the temporary elementary streams of a job that failed or stopped.
+    // Removes the temporary elementary streams and output file of a job that failed or stopped.
     void AbandonStreams();
     // Puts the elementary streams in place as the job's output; false (logged) when they cannot be.
     bool KeepStreams();
+    // Makes the temporary file the AVI or Windows Media file is written to; false (logged, with the
+    // cause) when the destination's folder takes none.
+    bool BeginFileOutput(const xFilePath& destination);
+    // Puts the finished AVI or Windows Media file in place; false (logged) when it cannot be.
+    bool KeepFileOutput();
     // False (logged) when the streams ended well before the source's stated length: a source cut
     // short or unreadable part-way.
     bool SourceReadToItsEnd();

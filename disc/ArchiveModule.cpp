@@ -6,7 +6,11 @@
 #include "dvd/DvdAuthoringJob.h"
 #include "foundation/DebugTrace.h"
 #include "platform/mfc/wnd/AfxWin.h"
+#include "platform/win32/FileApi.h"
 #include "platform/win32/NativePaths.h"
+#include "platform/win32/UserPaths.h"
+
+#include <algorithm>
 
 namespace {
 enum {
@@ -15,6 +19,28 @@ enum {
     ID_ADD_TRACKS = 4000, ID_DELETE_TRACKS = 4001, ID_IMAGE_BROWSE = 1193, ID_IMAGE_EDIT = 1194,
     ID_VIDEO_TS_BROWSE = 1196, IDS_IMAGE_FILTER = 59140, ID_UDF_IMAGE_EDIT = 1417, ID_VIDEO_TS_EDIT = 1195,
 };
+
+bool IsFolder(const CString& path) {
+    const DWORD attributes = GetFileAttributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Everything a folder holds (files and folders), by name; empty when it holds nothing or is missing.
+std::vector<CString> FolderEntries(const CString& folder) {
+    std::vector<CString> entries;
+    WIN32_FIND_DATA data;
+    HANDLE search = FindFirstFile(xFilePath(folder).Combine("*").GetPath(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return entries;
+    do {
+        const CString name = data.cFileName;
+        if (name != "." && name != "..")
+            entries.push_back(xFilePath(folder).Combine(name).GetPath());
+    } while (FindNextFile(search, &data));
+    FindClose(search);
+    std::sort(entries.begin(), entries.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
+    return entries;
+}
 
 int projectTypeOf(UINT id) {
     switch (id) {
@@ -255,7 +281,7 @@ BOOL tlxArchiveModule::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
         if (edit && edit->m_hWnd && GetFocus() == edit->m_hWnd) {
             CString text;
             edit->GetWindowText(text);
-            *EditedPath(nID) = xFilePath(text);
+            *EditedPath(nID) = xFilePath(SystemPathFromUser(LPCSTR(text)).c_str());
         }
     }
     return TRUE;
@@ -329,9 +355,13 @@ void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
     case ID_UDF_SAVE_IMAGE: {
         RefreshFolders();
         // The UDF dialog needs no archive tracks: an image path and a volume folder whose VIDEO_TS holds
-        // a file set (its VIDEO_TS.IFO), not a folder still empty.
-        const xFilePath videoTs = xFilePath(VolumeFolder()).Combine("VIDEO_TS");
-        ui->Enable(!m_imagePath.IsEmpty() && videoTs.Combine("VIDEO_TS.IFO").IsFile());
+        // a file set (its VIDEO_TS.IFO), not a folder still empty; or, without VIDEO_TS, a folder of
+        // ordinary files for a data disc.
+        const CString volume = VolumeFolder();
+        const xFilePath videoTs = xFilePath(volume).Combine("VIDEO_TS");
+        const bool source = IsFolder(videoTs.GetPath()) ? videoTs.Combine("VIDEO_TS.IFO").IsFile()
+                                                        : !FolderEntries(volume).empty();
+        ui->Enable(!m_imagePath.IsEmpty() && source);
         break;
     }
     case ID_DELETE_TRACKS:
@@ -342,7 +372,7 @@ void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
     case ID_VIDEO_TS_EDIT:
         ui->Enable(TRUE);
         if (!ui->m_pOther || !ui->m_pOther->m_hWnd || GetFocus() != ui->m_pOther->m_hWnd)
-            ui->SetText(EditedPath(id)->GetPath());
+            ui->SetText(UserPathFromSystem(LPCSTR(EditedPath(id)->GetPath())).c_str());
         break;
     default:
         ui->Enable(TRUE);
@@ -364,9 +394,12 @@ xFilePath* tlxArchiveModule::EditedPath(UINT id) {
 
 bool tlxArchiveModule::MasterVolumeFolder() {
     RefreshFolders();
+    const CString volume = VolumeFolder();
+    if (!IsFolder(xFilePath(volume).Combine("VIDEO_TS").GetPath()))
+        return MasterDataFolder(volume);
     ArchiveProgressScope progress;
     mpdx::DvdAuthoringJob job;
-    job.volumeDir = LinuxPathOf(VolumeFolder());
+    job.volumeDir = LinuxPathOf(volume);
     job.workDir = LinuxPathOf(m_folders.tempDir);
     job.progress = ArchiveProgressCallback;
     job.abortQuery = ArchiveAbortCallback;
@@ -388,6 +421,19 @@ bool tlxArchiveModule::MasterVolumeFolder() {
         return false;
     }
     return true;
+}
+
+// A folder without VIDEO_TS is not a DVD-Video volume: it becomes a data disc of everything it holds.
+bool tlxArchiveModule::MasterDataFolder(const CString& folder) {
+    const std::vector<CString> entries = FolderEntries(folder);
+    if (entries.empty()) {
+        m_log.Error("The folder %s holds nothing to put on a disc.", (LPCSTR)folder);
+        return false;
+    }
+    ArchiveProgressScope progress;
+    progress.SetStatus("Mastering...");
+    m_log.Info("Data disc of the folder %s", (LPCSTR)folder);
+    return WriteDataDisc(entries, m_imagePath);
 }
 
 void tlxArchiveModule::Serialize(CArchive& ar) {

@@ -44,13 +44,14 @@ public:
     bool CreateDVDImage();
     bool VCDImageCreate();
     bool CreateDataDisc();
-    // Masters the chosen volume folder (the one holding VIDEO_TS) into the image path.
+    // Masters the chosen volume folder into the image path: its VIDEO_TS file set as a DVD-Video image,
+    // or, when it holds no VIDEO_TS folder, everything in it as a data disc.
     bool MasterVolumeFolder();
     // "Save To Image" and "Burn Image" of the dialogs: a job made from the module's own track list.
     bool ImageFromList(bool burn);
 
-    // The folder holding VIDEO_TS that the UDF image masters: the chosen one, else the item folder's
-    // "DVDVolume".
+    // The folder the UDF image masters (the one holding VIDEO_TS, or a folder of ordinary files): the chosen
+    // one, else the item folder's "DVDVolume".
     CString VolumeFolder() const;
 
     void Serialize(CArchive& ar);
@@ -81,6 +82,9 @@ private:
     bool AddOneTrack(const CString& path, bool lastPass, bool reportMissing);
     void TakeJob(const ArchiveJob& job);
     CString JobImageFile() const;
+    // A data disc of the files and folders (with all they hold) written into the image file.
+    bool WriteDataDisc(const std::vector<CString>& files, const xFilePath& image);
+    bool MasterDataFolder(const CString& folder);
     bool ExecuteCommand(UINT id);
     void UpdateCommand(UINT id, CCmdUI* ui);
     // The path an edit field of the dialogs shows and takes (image, VIDEO_TS), or null.

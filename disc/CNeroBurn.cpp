@@ -195,6 +195,8 @@ void CNeroBurn::UpdateBurnButton() {
     const bool burner = (items > 0 && !(items == 1 && none == first)) || (!device.IsEmpty() && device != none);
     const bool file = ::GetWindowTextLength(::GetDlgItem(m_hWnd, IDC_BURN_FILE)) > 0;
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_BURN_START), !m_burning && burner && file);
+    // Abort has nothing to stop while no burn runs.
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_BURN_ABORT), m_burning);
 }
 
 void CNeroBurn::OnBrowse() {
@@ -364,7 +366,8 @@ BOOL CNeroBurn::OnCommand(WPARAM wParam, LPARAM lParam) {
         OnBurn();
         return TRUE;
     case IDC_BURN_ABORT:
-        OnAbort();
+        if (m_burning)
+            OnAbort();
         return TRUE;
     case IDC_BURN_CLOSE:
     case IDCANCEL:

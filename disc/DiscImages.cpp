@@ -166,6 +166,13 @@ int burnLog(void* user, const char* text) {
 } // namespace
 
 bool tlxArchiveModule::CreateDataDisc() {
+    std::vector<CString> files;
+    for (iArchiveTrack* track : m_job.tracks)
+        files.push_back(track->GetFile(0));
+    return WriteDataDisc(files, xFilePath(JobImageFile()));
+}
+
+bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xFilePath& image) {
     std::unique_ptr<iBurnLibrary> library = m_loadBurnLibrary ? m_loadBurnLibrary() : nullptr;
     if (!library) {
         m_log.Error(MSG_NO_BURN_DLL, "");
@@ -173,7 +180,6 @@ bool tlxArchiveModule::CreateDataDisc() {
     }
     BurnOptions options;
     options.mode = 1;
-    const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {
         m_log.Error("The image file %s has no folder.", (LPCSTR)image.GetPath());
         return false;
@@ -183,8 +189,7 @@ bool tlxArchiveModule::CreateDataDisc() {
     options.device = CString("stdio:") + LinuxPathOf(options.file).c_str();
     m_log.Info("Burn: file=%s", (LPCSTR)options.file);
     options.reserved = 0;
-    for (iArchiveTrack* track : m_job.tracks)
-        options.files.push_back(track->GetFile(0));
+    options.files = files;
     BurnRun run;
     run.log = &m_log;
     options.log = burnLog;

@@ -1,10 +1,17 @@
 // Writes the seed corpus of every fuzz target, each made by the program's own writers (archives,
 // item files, information files, the muxer, the resource compiler, the registry, the picture kit,
-// the image mastering's descriptors) from small hand-made inputs.  Usage: tlx_fuzz_seeds <output folder> <checkout folder>
+// the image mastering's descriptors, the state file's and the cutter's writers) from small hand-made inputs.  Usage:
+// tlx_fuzz_seeds <output folder> <checkout folder>
 #include "SampleList.h"
 
+#include "app/tlxApp.h"
+#include "app/tlxMedia.h"
+#include "app/tlxOptions.h"
+#include "app/tlxTimeline.h"
+#include "app/xMediaPlayer.h"
 #include "convert/EncodingOptionsFile.h"
 #include "convert/tlxCompressProfile.h"
+#include "convert/tlxConvertModule.h"
 #include "dvd/IfoWriter.h"
 #include "dvd/IsoDescriptors.h"
 #include "dvd/UdfDescriptors.h"
@@ -340,6 +347,55 @@ void optionsSeeds() {
     seedText("options", "dvd.lst", "Z:\\dvd\\VIDEO_TS\\VTS_01_1.VOB\r\nZ:\\dvd\\VIDEO_TS\\VTS_01_2.VOB\r\n\r\n");
 }
 
+// ---- the state file and a cutter project, by the program's own writers ----
+
+// A cutter with two clips of one file and one of another.
+void fillCutter(tlxTimeline& cutter) {
+    for (const char* file : {"C:\\Video\\holiday.avi", "C:\\Video\\holiday.avi", "Z:\\media\\clip.mpg"}) {
+        cutter.OnMediumOpened(600000000);
+        cutter.MarkIn(20000000);
+        cutter.MarkOut(90000000);
+        cutter.AddClip(file);
+    }
+}
+
+void stateSeeds() {
+    xMediaPlayer player;
+    tlxTimeline cutter(&player);
+    fillCutter(cutter);
+    tlxConvertModule convert;
+    tlxConvertTracks::CAssoc* track = convert.Tracks().NewAssoc();
+    track->key.SetPath("C:\\Video\\holiday.avi");
+    track->value.destName = "holiday";
+    track->value.title = "Holiday";
+    tlxPlaylist playlist;
+    for (const char* file : {"C:\\Video\\holiday.avi", "Z:\\media\\clip.mpg"})
+        playlist[file].SetFile(file);
+    tlxOptions& options = GetOptions();
+    options.ResetDefaults();
+    // As the program stores it at its end.
+    const fs::path file = g_out / "state.dat";
+    iArchive* archive = xArchive::Open();
+    archive->SetStoring(1);
+    archive->SetString("versionString", tlxApp::kStateVersion);
+    archive->SerializeChild("Options", &options);
+    archive->SerializeChild("playlist", &playlist);
+    archive->SerializeChild("ConvertModule", &convert);
+    archive->SerializeChild("EditModule", &cutter);
+    archive->SerializeChild("Player", &player);
+    if (!archive->Save(WindowsPathFromLinux(file.string()).c_str()))
+        fail("cannot save a state file");
+    archive->Close();
+    seed("state", "state.dat", fileBytes(file));
+    fs::remove(file);
+
+    const fs::path project = g_out / "project.txep";
+    if (!cutter.SaveProject(WindowsPathFromLinux(project.string()).c_str()))
+        fail("cannot save a cutter project");
+    seed("project", "project.txep", fileBytes(project));
+    fs::remove(project);
+}
+
 // ---- a saved filter graph by the graph's writer ----
 
 void graphSeeds() {
@@ -427,6 +483,7 @@ int main(int argc, char** argv) {
     udfSeeds();
     optionsSeeds();
     graphSeeds();
+    stateSeeds();
     resourceSeeds(argv[2]);
     registrySeeds();
     iniSeeds();

@@ -5,9 +5,10 @@
 namespace maker::filters {
 
 AvCoder::~AvCoder() {
-    avcodec_free_context(&ctx);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
+    tlx::dshow::AvFree free;
+    free(ctx);
+    free(frame);
+    free(packet);
 }
 
 HRESULT AvCoder::Alloc(const AVCodec* codec) {

@@ -2,11 +2,8 @@
 // that hands what an encoder has finished downstream.
 #pragma once
 
+#include "platform/dshow/AvTypes.h"
 #include "platform/dshow/BaseFilter.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 #include <functional>
 

@@ -1,14 +1,11 @@
 #include "maker/filters/Mpeg2Decoder.h"
 
 #include "platform/com/ComApi.h"
+#include "platform/dshow/MediaDecoder.h"
+#include "platform/dshow/PictureScaler.h"
 #include "platform/dshow/filters/FrameTimer.h"
-#include "maker/filters/AvCoder.h"
 #include "maker/filters/MakerGuids.h"
 #include "maker/filters/RawVideoFormat.h"
-
-extern "C" {
-#include <libswscale/swscale.h>
-}
 
 #include <cstdlib>
 #include <cstring>
@@ -43,9 +40,11 @@ bool MpegVideoSize(const AM_MEDIA_TYPE& mt, int* width, int* height, REFERENCE_T
 // each picture takes the time of the sample its first byte came in (only the first picture that
 // starts in a sample does, as with the packets of a program stream). The codec hands the pictures
 // back in showing order, each with its own time, and the frame timer times those without one.
-struct Mpeg2Decoder::Codec final : CoderRun, AvCoder {
-    AVCodecParserContext* parser = nullptr;
-    SwsContext* sws = nullptr;
+struct Mpeg2Decoder::Codec final : CoderRun {
+    tlx::dshow::MediaDecoder decoder;
+    tlx::dshow::FramePtr frame = tlx::dshow::NewFrame();
+    tlx::dshow::PacketPtr packet = tlx::dshow::NewPacket();
+    tlx::dshow::PictureScaler scaler;
     RawVideoFormat out;
     REFERENCE_TIME frameTime = 400000;
     tlx::dshow::FrameTimer timer{[this](AVFrame* f, REFERENCE_TIME start, REFERENCE_TIME end) { return Deliver(f, start, end); }};
@@ -57,18 +56,10 @@ struct Mpeg2Decoder::Codec final : CoderRun, AvCoder {
     int64_t fed = 0, cut = 0; // bytes given to the parser, bytes it has cut into pictures
     tlx::dshow::CBaseOutputPin* pin = nullptr;
 
-    ~Codec() override {
-        av_parser_close(parser);
-        sws_freeContext(sws);
-    }
-
     HRESULT Open() {
-        if (HRESULT hr = Alloc(avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO)); FAILED(hr))
-            return hr;
-        parser = av_parser_init(AV_CODEC_ID_MPEG2VIDEO);
-        if (!parser || avcodec_open2(ctx, nullptr, nullptr) < 0)
-            return E_FAIL;
-        return S_OK;
+        if (!frame || !packet)
+            return E_OUTOFMEMORY;
+        return decoder.OpenWithParser(AV_CODEC_ID_MPEG2VIDEO) ? S_OK : E_FAIL;
     }
 
     // Parses a run of stream bytes (none: the end) that came with the time `pts` (or
@@ -78,9 +69,10 @@ struct Mpeg2Decoder::Codec final : CoderRun, AvCoder {
         if (pts != AV_NOPTS_VALUE && size > 0)
             stamps.push_back({fed, fed + size, pts});
         fed += size;
+        AVCodecContext* ctx = decoder.Context();
         do {
-            int used = av_parser_parse2(parser, ctx, &packet->data, &packet->size, data, size, AV_NOPTS_VALUE,
-                                        AV_NOPTS_VALUE, 0);
+            int used = av_parser_parse2(decoder.Parser(), ctx, &packet->data, &packet->size, data, size,
+                                        AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (used < 0)
                 return E_FAIL;
             data += used;
@@ -92,14 +84,11 @@ struct Mpeg2Decoder::Codec final : CoderRun, AvCoder {
             cut += packet->size;
             if (ctx->width == 0)
                 continue; // a picture before the first sequence header (after a seek)
-            if (avcodec_send_packet(ctx, packet) < 0)
-                continue; // a damaged picture is skipped
-            if (HRESULT hr = Receive(); hr != S_OK)
+            if (HRESULT hr = Decode(packet.get()); hr != S_OK)
                 return hr;
         } while (size > 0);
         if (last) {
-            avcodec_send_packet(ctx, nullptr);
-            if (HRESULT hr = Receive(); hr != S_OK)
+            if (HRESULT hr = Decode(nullptr); hr != S_OK)
                 return hr;
             return timer.Finish();
         }
@@ -118,18 +107,11 @@ struct Mpeg2Decoder::Codec final : CoderRun, AvCoder {
         return time;
     }
 
-    HRESULT Receive() {
-        for (;;) {
-            int rc = avcodec_receive_frame(ctx, frame);
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-                return S_OK;
-            if (rc < 0)
-                return E_FAIL;
-            HRESULT hr = timer.Place(frame, frame->pts, frameTime + frameTime * frame->repeat_pict / 2);
-            av_frame_unref(frame);
-            if (hr != S_OK)
-                return hr;
-        }
+    // Decodes a picture (none: the end) and times every picture the codec finishes.
+    HRESULT Decode(const AVPacket* picture) {
+        return decoder.Decode(picture, frame.get(), [this](AVFrame* f) {
+            return timer.Place(f, f->pts, frameTime + frameTime * f->repeat_pict / 2);
+        });
     }
 
     HRESULT Deliver(const AVFrame* f, REFERENCE_TIME start, REFERENCE_TIME end) {
@@ -142,13 +124,10 @@ struct Mpeg2Decoder::Codec final : CoderRun, AvCoder {
         uint8_t* planes[4];
         int strides[4];
         FramePlanes(out, dest, planes, strides);
-        sws = sws_getCachedContext(sws, f->width, f->height, AVPixelFormat(f->format), out.width, out.height,
-                                   AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!sws) {
+        if (!scaler.Scale(f, {planes, strides, AV_PIX_FMT_YUV420P, out.width, out.height})) {
             sample->Release();
             return E_FAIL;
         }
-        sws_scale(sws, f->data, f->linesize, 0, f->height, planes, strides);
         sample->SetActualDataLength(FrameBytes(out));
         sample->SetTime(&start, &end);
         sample->SetSyncPoint(TRUE);

@@ -1,11 +1,11 @@
 #include "maker/filters/MpegAudioEncoder.h"
 
 #include "maker/filters/AvCoder.h"
+#include "platform/dshow/SoundResampler.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
@@ -37,11 +37,9 @@ bool LayerTwoRate(int hz) {
 } // namespace
 
 struct MpegAudioEncoder::Codec final : CoderRun, AvCoder {
-    SwrContext* swr = nullptr;
+    tlx::dshow::SoundResampler resampler;
     int inChannels = 0, inBytes = 0, outChannels = 0;
     std::vector<int16_t> pending; // converted samples waiting for a whole frame
-
-    ~Codec() override { swr_free(&swr); }
 
     HRESULT Open(const WAVEFORMATEX& in, int rate, int bitrate) {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
@@ -59,10 +57,8 @@ struct MpegAudioEncoder::Codec final : CoderRun, AvCoder {
         av_channel_layout_copy(&ctx->ch_layout, &outLayout);
         if (avcodec_open2(ctx, codec, nullptr) < 0)
             return E_FAIL;
-        if (swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &inLayout,
-                                inBytes == 1 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16, int(in.nSamplesPerSec), 0,
-                                nullptr) < 0 ||
-            swr_init(swr) < 0)
+        if (!resampler.Prepare(inLayout, inBytes == 1 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16, int(in.nSamplesPerSec),
+                               outChannels, rate))
             return E_FAIL;
         return S_OK;
     }
@@ -70,11 +66,11 @@ struct MpegAudioEncoder::Codec final : CoderRun, AvCoder {
     // Converts `count` input samples per channel (none: the resampler's tail) and encodes every
     // whole frame; `last` pads the remainder with silence and drains the encoder.
     HRESULT Push(const uint8_t* data, int count, bool last, tlx::dshow::CBaseOutputPin& out) {
-        const int room = swr_get_out_samples(swr, count);
+        const int room = resampler.Room(count);
         std::vector<int16_t> converted(size_t(std::max(room, 0) + 16) * size_t(outChannels));
         uint8_t* dst = reinterpret_cast<uint8_t*>(converted.data());
         const uint8_t* src = data;
-        int made = swr_convert(swr, &dst, room + 16, data ? &src : nullptr, count);
+        int made = resampler.Convert(&dst, room + 16, data ? &src : nullptr, count);
         if (made < 0)
             return E_FAIL;
         pending.insert(pending.end(), converted.begin(), converted.begin() + made * outChannels);

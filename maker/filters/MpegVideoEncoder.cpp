@@ -4,12 +4,12 @@
 #include "maker/filters/OutputBytes.h"
 #include "maker/filters/RawVideoFormat.h"
 #include "maker/filters/VideoEncoderSettings.h"
+#include "platform/dshow/PictureScaler.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -26,12 +26,10 @@ constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
 struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     VideoEncoderSettings settings;
     RawVideoFormat input;
-    SwsContext* sws = nullptr;
+    tlx::dshow::PictureScaler scaler;
     int64_t nextSlot = 0;      // the next frame on the output grid
     uint8_t lastBytes[4] = {}; // the end of what was delivered, to find a closing end code
     bool wroteAny = false;
-
-    ~Codec() override { sws_freeContext(sws); }
 
     // 100-ns time of a slot of the output grid.
     REFERENCE_TIME SlotTime(int64_t slot) const {
@@ -101,9 +99,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         frame->height = s.height;
         if (av_frame_get_buffer(frame, 0) < 0)
             return E_OUTOFMEMORY;
-        sws = sws_getContext(input.width, input.height, input.pixfmt, s.width, s.height, AV_PIX_FMT_YUV420P,
-                             SWS_BICUBIC, nullptr, nullptr, nullptr);
-        return sws ? S_OK : E_FAIL;
+        return S_OK;
     }
 
     HRESULT Drain(tlx::dshow::CBaseOutputPin& out) {
@@ -250,7 +246,9 @@ HRESULT MpegVideoEncoder::Receive(IMediaSample* sample) {
     // The encoder may still hold the previous frame's buffer (B-frame delay).
     if (av_frame_make_writable(c.frame) < 0)
         return E_OUTOFMEMORY;
-    sws_scale(c.sws, planes, strides, 0, c.input.height, c.frame->data, c.frame->linesize);
+    if (!c.scaler.Scale({planes, strides, c.input.pixfmt, c.input.width, c.input.height},
+                        {c.frame->data, c.frame->linesize, AV_PIX_FMT_YUV420P, c.settings.width, c.settings.height}))
+        return E_FAIL;
 
     // The frame fills every slot of the output grid that starts before it ends.
     REFERENCE_TIME start = 0, end = 0;

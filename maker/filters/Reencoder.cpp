@@ -1,6 +1,7 @@
 #include "maker/filters/Reencoder.h"
 
 #include "maker/filters/AvCoder.h"
+#include "platform/dshow/MediaDecoder.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -12,15 +13,12 @@ namespace maker::filters {
 
 namespace {
 
-struct Decoding : AvCoder {
-    AVCodecParserContext* parser = nullptr;
-    ~Decoding() { av_parser_close(parser); }
-    bool Open(AVCodecID id) {
-        if (FAILED(Alloc(avcodec_find_decoder(id))))
-            return false;
-        parser = av_parser_init(id);
-        return parser && avcodec_open2(ctx, nullptr, nullptr) >= 0;
-    }
+// A decoder with its parser, and the packet and frame it goes through.
+struct Decoding {
+    tlx::dshow::MediaDecoder decoder;
+    tlx::dshow::PacketPtr packet = tlx::dshow::NewPacket();
+    tlx::dshow::FramePtr frame = tlx::dshow::NewFrame();
+    bool Open(AVCodecID id) { return packet && frame && decoder.OpenWithParser(id); }
 };
 
 // Calls `onPacket` with every picture of the stream (a null packet at the end).
@@ -32,14 +30,14 @@ template <class F> void ParseAll(FILE* in, Decoding& d, F onPacket) {
         const uint8_t* data = buf.data();
         int size = int(n);
         do {
-            int used = av_parser_parse2(d.parser, d.ctx, &d.packet->data, &d.packet->size, data, size,
-                                        AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            int used = av_parser_parse2(d.decoder.Parser(), d.decoder.Context(), &d.packet->data, &d.packet->size,
+                                        data, size, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (used < 0)
                 return;
             data += used;
             size -= used;
             if (d.packet->size > 0)
-                onPacket(d.packet);
+                onPacket(d.packet.get());
         } while (size > 0);
         if (n == 0)
             break;
@@ -101,7 +99,8 @@ bool ReencodeStream(FILE* in, FILE* out, int percent) {
     bool failed = false;
     auto encode = [&](AVFrame* frame) {
         if (frame && !avcodec_is_open(enc.ctx)) {
-            AVRational rate = dec.ctx->framerate.num > 0 ? dec.ctx->framerate : AVRational{25, 1};
+            const AVCodecContext* in = dec.decoder.Context();
+            AVRational rate = in->framerate.num > 0 ? in->framerate : AVRational{25, 1};
             const double seconds = double(pictures) * rate.den / rate.num;
             enc.ctx->width = frame->width;
             enc.ctx->height = frame->height;
@@ -110,8 +109,8 @@ bool ReencodeStream(FILE* in, FILE* out, int percent) {
             enc.ctx->time_base = av_inv_q(rate);
             enc.ctx->sample_aspect_ratio = frame->sample_aspect_ratio;
             enc.ctx->bit_rate = int64_t(double(inBytes) * 8 * percent / 100 / seconds);
-            enc.ctx->rc_max_rate = std::max<int64_t>(enc.ctx->bit_rate, dec.ctx->rc_max_rate);
-            enc.ctx->rc_buffer_size = dec.ctx->rc_buffer_size > 0 ? dec.ctx->rc_buffer_size : 224 * 1024 * 8;
+            enc.ctx->rc_max_rate = std::max<int64_t>(enc.ctx->bit_rate, in->rc_max_rate);
+            enc.ctx->rc_buffer_size = in->rc_buffer_size > 0 ? in->rc_buffer_size : 224 * 1024 * 8;
             enc.ctx->gop_size = 15;
             enc.ctx->max_b_frames = 2;
             enc.ctx->thread_count = 2;
@@ -130,12 +129,10 @@ bool ReencodeStream(FILE* in, FILE* out, int percent) {
             failed = true;
     };
     ParseAll(in, dec, [&](AVPacket* p) {
-        if (avcodec_send_packet(dec.ctx, p) < 0 && p)
-            return; // a damaged picture is skipped
-        while (avcodec_receive_frame(dec.ctx, dec.frame) >= 0) {
-            encode(dec.frame);
-            av_frame_unref(dec.frame);
-        }
+        dec.decoder.Decode(p, dec.frame.get(), [&](AVFrame* frame) {
+            encode(frame);
+            return S_OK;
+        });
         if (!p)
             encode(nullptr);
     });

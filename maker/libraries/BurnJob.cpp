@@ -6,6 +6,7 @@
 #include <libburn/libburn.h>
 #include <libisofs/libisofs.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -46,8 +47,23 @@ BurnResult BurnIso(const BurnRequest& request, iBurnObserver& observer) {
     return WriteDataTrack(request.device, source, observer);
 }
 
-// An ISO 9660 image with Joliet and Rock Ridge names holding the listed files in its root;
-// level 3 (files in several extents) when one of them reaches 4 GiB.
+// The largest file under a path (the path itself when it is a file); false when something cannot be read.
+bool LargestFile(const std::string& path, uintmax_t& largest) {
+    std::error_code error;
+    if (fs::is_regular_file(path, error)) {
+        largest = std::max(largest, fs::file_size(path, error));
+        return !error;
+    }
+    if (!fs::is_directory(path, error))
+        return false;
+    for (fs::recursive_directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file(error))
+            largest = std::max(largest, it->file_size(error));
+    return !error;
+}
+
+// An ISO 9660 image with Joliet and Rock Ridge names holding the listed files and folders (with all they
+// hold) in its root; level 3 (files in several extents) when one of them reaches 4 GiB.
 BurnResult BurnFiles(const BurnRequest& request, iBurnObserver& observer) {
     if (!StartLibisofs()) {
         observer.Status("The image writer cannot be started");
@@ -62,24 +78,31 @@ BurnResult BurnFiles(const BurnRequest& request, iBurnObserver& observer) {
         observer.Status("Cannot make the disc image");
         return BurnFailed;
     }
-    bool large = false;
+    uintmax_t largest = 0;
     for (const std::string& file : request.files) {
-        std::error_code error;
-        const uintmax_t size = fs::file_size(file, error);
-        if (error || !fs::is_regular_file(file, error)) {
+        if (!LargestFile(file, largest)) {
             observer.Status("Cannot read " + file);
             iso_image_unref(image);
             return BurnFailed;
         }
-        large |= size >= FourGiB;
         const std::string name = fs::path(file).filename().string();
-        const int added = iso_tree_add_new_node(image, iso_image_get_root(image), name.c_str(), file.c_str(), nullptr);
+        IsoDir* root = iso_image_get_root(image);
+        int added = 0;
+        if (fs::is_directory(file)) {
+            IsoDir* folder = nullptr;
+            added = iso_tree_add_new_dir(root, name.c_str(), &folder);
+            if (added >= 0)
+                added = iso_tree_add_dir_rec(image, folder, file.c_str());
+        } else {
+            added = iso_tree_add_new_node(image, root, name.c_str(), file.c_str(), nullptr);
+        }
         if (added < 0) {
             observer.Status("Cannot put " + file + " on the disc: " + iso_error_to_msg(added));
             iso_image_unref(image);
             return BurnFailed;
         }
     }
+    const bool large = largest >= FourGiB;
     IsoWriteOpts* options = nullptr;
     iso_write_opts_new(&options, 0);
     iso_write_opts_set_iso_level(options, large ? 3 : 2);

@@ -9,6 +9,7 @@
 #include "platform/win32/Locale.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -95,15 +96,50 @@ std::vector<Place> Places() {
     out.push_back({Say("File system (Z:)", "Dateisystem (Z:)"), "Z:\\", kIconDrive});
     // Mounted removable media, from the kernel's mount table.
     std::ifstream mounts("/proc/self/mounts");
+    for (Place& p : MountedMedia(mounts))
+        out.push_back(std::move(p));
+    return out;
+}
+
+namespace {
+// A mount table field with its escaped characters (a blank is "\040") restored.
+std::string MountField(const std::string& field) {
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
+            out.push_back(static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8)));
+            i += 3;
+        } else {
+            out.push_back(field[i]);
+        }
+    }
+    return out;
+}
+
+// How many folders deep `path` lies below `parent` ("/media/disc" is 1 below "/media"); 0 when not below it.
+int DepthBelow(const std::string& path, const std::string& parent) {
+    if (path.size() <= parent.size() + 1 || path.compare(0, parent.size(), parent) != 0 || path[parent.size()] != '/')
+        return 0;
+    return 1 + int(std::count(path.begin() + long(parent.size()) + 1, path.end(), '/'));
+}
+} // namespace
+
+std::vector<Place> MountedMedia(std::istream& mounts) {
+    std::vector<Place> out;
     std::string line;
     while (std::getline(mounts, line)) {
         std::istringstream fields(line);
         std::string device, where, type;
         fields >> device >> where >> type;
-        if (where.rfind("/media/", 0) != 0 && where.rfind("/run/media/", 0) != 0 && where.rfind("/mnt/", 0) != 0)
+        where = MountField(where);
+        const bool disc = type == "iso9660" || type == "udf";
+        const int media = std::max(DepthBelow(where, "/media"), DepthBelow(where, "/run/media"));
+        const bool removable = device.rfind("/dev/", 0) == 0 &&
+                               ((media >= 1 && media <= 2 && DepthBelow(where, "/run/media") != 1) ||
+                                DepthBelow(where, "/mnt") == 1);
+        if ((!disc && !removable) || where == "/")
             continue;
         std::string name = where.substr(where.find_last_of('/') + 1);
-        bool disc = type == "iso9660" || type == "udf";
         out.push_back({name, WindowsPathFromLinux(where), disc ? kIconCdDrive : kIconDrive});
     }
     return out;

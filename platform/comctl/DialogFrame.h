@@ -5,6 +5,7 @@
 #include "platform/comctl/ComctlInternal.h"
 #include "platform/user/Dialog.h"
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct Place {
     int icon;         // in the system image list
 };
 std::vector<Place> Places();
+// The media of a mount table (the kernel's /proc/self/mounts form) a user calls a disc or a drive: optical
+// discs wherever they are mounted, and block devices mounted where the desktop puts removable media
+// (/media/<name>, /media/<user>/<name>, /run/media/<user>/<name>, /mnt/<name>).
+std::vector<Place> MountedMedia(std::istream& mounts);
 
 // A folder's entries (without "." and ".."; hidden ones starting with '.' left out).
 struct Entry {

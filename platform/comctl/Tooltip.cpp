@@ -303,9 +303,11 @@ LRESULT CALLBACK TooltipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     int found = ti ? Find(s, ti->hwnd, ti->uId) : -1;
     switch (msg) {
     case WM_CREATE:
-        // A tip is always a pop-up window above the others, whatever its creator asked for.
+        // A tip is always a pop-up window above the others, whatever its creator asked for, and never
+        // takes the activation from the window it explains (which would then be raised over it).
         SetWindowLong(h, GWL_STYLE, (GetWindowLong(h, GWL_STYLE) & ~WS_CHILD) | WS_POPUP);
-        SetWindowLong(h, GWL_EXSTYLE, GetWindowLong(h, GWL_EXSTYLE) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
+        SetWindowLong(h, GWL_EXSTYLE,
+                      GetWindowLong(h, GWL_EXSTYLE) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE);
         return 0;
     case TTM_ADDTOOL: {
         if (!ti || found >= 0)

@@ -277,9 +277,16 @@ void SdlScreen::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Actio
     if (!s)
         return;
     switch (e.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (!s->minimized)
+            out.push_back([top] { user::InputMinimizeRequest(top, true); });
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (s->minimized)
+            out.push_back([top] { user::InputMinimizeRequest(top, false); });
+        [[fallthrough]];
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_RESTORED:
         if (s->shown)
             Draw(*s);
         break;

@@ -238,6 +238,21 @@ void SdlScreen::MoveSurface(HWND top, const RECT& rect) {
     });
 }
 
+void SdlScreen::MinimizeSurface(HWND top, bool minimized) {
+    OnScreenThread([this, top, minimized] {
+        Surface* s = Find(top);
+        if (!s || s->minimized == minimized)
+            return;
+        s->minimized = minimized;
+        if (!s->window)
+            return;
+        if (minimized)
+            SDL_MinimizeWindow(s->window);
+        else
+            SDL_RestoreWindow(s->window);
+    });
+}
+
 void SdlScreen::SetTitle(HWND top, const std::string& utf8) {
     OnScreenThread([this, top, utf8] {
         if (Surface* s = Find(top)) {

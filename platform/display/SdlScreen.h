@@ -50,6 +50,7 @@ public:
     void SetShape(HWND top, const std::vector<RECT>& rects) override;
     void Present(HWND top, const RECT& dirty, const uint32_t* pixels, int width, int height, int stride) override;
     void RaiseSurface(HWND top) override;
+    void MinimizeSurface(HWND top, bool minimized) override;
     void SetCursorShape(HCURSOR cursor) override;
     void CaptureMouse(bool capture) override;
     void Pump(int timeoutMs) override;
@@ -66,6 +67,7 @@ private:
         std::vector<RECT> shape; // window coordinates; empty: rectangular
         bool shaped = false;     // the SDL window was made able to take a shape
         bool shown = false;
+        bool minimized = false; // iconified by the desktop at the program's request
         std::string title;
         Uint32 kind = 0;       // SDL's flags for the kind of window (menu, owned, topmost)
         SDL_Rect changed{};    // part of the frame not yet on the screen

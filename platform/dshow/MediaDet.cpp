@@ -3,14 +3,10 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComApi.h"
 #include "platform/dshow/FrameGrab.h"
+#include "platform/dshow/MediaReader.h"
 #include "platform/dshow/MediaType.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/WinError.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 #include <cstdio>
 #include <cstring>
@@ -45,12 +41,11 @@ void SetBlock(AM_MEDIA_TYPE& mt, const void* block, size_t size) {
     mt.cbFormat = static_cast<ULONG>(size);
 }
 
-AM_MEDIA_TYPE VideoType(const AVStream* s) {
+AM_MEDIA_TYPE VideoType(const AVStream* s, AVRational rate) {
     const AVCodecParameters* p = s->codecpar;
     AM_MEDIA_TYPE mt{};
     mt.majortype = MEDIATYPE_Video;
     mt.bTemporalCompression = TRUE;
-    AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
     VIDEOINFOHEADER vih{};
     vih.rcSource = RECT{0, 0, p->width, p->height};
     vih.rcTarget = vih.rcSource;
@@ -325,31 +320,25 @@ HRESULT MediaDet::put_Filename(BSTR newVal) {
     std::string path;
     if (!LinuxPathFromWindows(windows.c_str(), path))
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    AVFormatContext* f = nullptr;
-    int rc = avformat_open_input(&f, path.c_str(), nullptr, nullptr);
-    if (rc < 0)
-        return rc == AVERROR(ENOENT) ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : VFW_E_UNKNOWN_FILE_TYPE;
-    if (avformat_find_stream_info(f, nullptr) < 0) {
-        avformat_close_input(&f);
-        return VFW_E_INVALID_FILE_FORMAT;
-    }
-    for (unsigned i = 0; i < f->nb_streams; ++i) {
-        const AVStream* s = f->streams[i];
+    MediaReader reader;
+    if (HRESULT hr = reader.Open(path); FAILED(hr))
+        return hr;
+    for (int i = 0; i < reader.StreamCount(); ++i) {
+        const AVStream* s = reader.Stream(i);
         Stream out;
         if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && s->codecpar->width > 0) {
-            out.type = VideoType(s);
-            AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
+            out.type = VideoType(s, reader.FrameRateOf(i));
+            AVRational rate = reader.FrameRateOf(i);
             out.frameRate = rate.den > 0 ? av_q2d(rate) : 0;
         } else if (s->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && s->codecpar->sample_rate > 0) {
             out.type = AudioType(s);
         } else {
             continue;
         }
-        out.index = static_cast<int>(i);
-        out.length = StreamLength(f, s);
+        out.index = i;
+        out.length = StreamLength(reader.Format(), s);
         m_streams.push_back(out);
     }
-    avformat_close_input(&f);
     if (m_streams.empty())
         return VFW_E_UNKNOWN_FILE_TYPE;
     m_name = newVal;

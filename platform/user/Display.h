@@ -25,6 +25,9 @@ public:
     // Pixels of the whole window (32-bit BGRA rows, stride in bytes) changed inside dirty (window coordinates).
     virtual void Present(HWND top, const RECT& dirty, const uint32_t* pixels, int width, int height, int stride) = 0;
     virtual void RaiseSurface(HWND top) = 0;
+    // The desktop iconifies the window (true) or brings it back (false); it keeps its place and size there,
+    // whatever place the window manager gives a minimised window.
+    virtual void MinimizeSurface(HWND /*top*/, bool /*minimized*/) {}
     virtual void SetCursorShape(HCURSOR cursor) = 0;
     virtual void CaptureMouse(bool capture) = 0;
     // Turns pending screen events into input; waits at most timeoutMs for one.  Called from message loops.
@@ -46,6 +49,8 @@ void InputMouseWheel(int delta, POINT screen);
 // A key press or release; text is the character the key produces (0 when none), used by TranslateMessage.
 void InputKey(UINT vk, bool down, char32_t text = 0);
 void InputCloseRequest(HWND top);
+// The desktop minimised (true) or restored (false) the window by its own means (a task bar, a key).
+void InputMinimizeRequest(HWND top, bool minimize);
 void InputFocus(HWND top, bool gained);
 // Files dropped at a screen point, as Linux paths; they reach the window in Windows form.
 void InputDropFiles(POINT screen, const std::vector<std::string>& linuxPaths);

@@ -96,9 +96,14 @@ DisplayDriver* Driver() {
 void NotifyDisplayGeometry(Window* w, bool shownChanged) {
     if (!g_display || !IsTopLevel(w))
         return;
-    g_display->MoveSurface(w->hwnd, ScreenRect(w));
+    // A minimised window's place far off the screen is the program's view of it; on the screen it stays
+    // where it was, iconified by the desktop, so that the desktop can bring it back.
+    const bool minimized = (w->style & WS_MINIMIZE) != 0;
+    if (!minimized)
+        g_display->MoveSurface(w->hwnd, ScreenRect(w));
     if (shownChanged)
         g_display->ShowSurface(w->hwnd, (w->style & WS_VISIBLE) != 0);
+    g_display->MinimizeSurface(w->hwnd, minimized);
 }
 
 } // namespace tlx::user

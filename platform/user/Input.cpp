@@ -295,6 +295,11 @@ void InputCloseRequest(HWND top) {
     PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+void InputMinimizeRequest(HWND top, bool minimize) {
+    if ((IsIconic(top) != FALSE) != minimize)
+        PostMessage(top, WM_SYSCOMMAND, minimize ? SC_MINIMIZE : SC_RESTORE, 0);
+}
+
 void InputFocus(HWND top, bool gained) {
     // A window that never takes the activation (a drop-down list, a menu) gets the screen's focus when
     // the pointer enters it on a desktop whose focus follows the pointer; activating it would close it.

@@ -103,7 +103,8 @@ void Present(Window* w, bool client) {
     DisplayDriver* d = Driver();
     Window* top = TopLevelOf(w);
     GdiSurface s;
-    if (!d || !top || !Backing(top) || !GetSurface(Backing(top), &s))
+    // A minimised window's small stand-in is not shown: the screen keeps the window as it was.
+    if (!d || !top || (top->style & WS_MINIMIZE) || !Backing(top) || !GetSurface(Backing(top), &s))
         return;
     d->Present(top->hwnd, AreaInTop(w, client), s.pixels, s.width, s.height, s.pitch * 4);
 }

@@ -257,6 +257,8 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, L
     }
     if (isDirectory)
         flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    else if (dwDesiredAccess == 0 && existed)
+        flags = O_PATH | O_CLOEXEC; // attributes only: a pipe, whose open waits for a writer, is not opened
     mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     int fd = open(resolved.native.c_str(), flags, mode);
     if (fd < 0) {

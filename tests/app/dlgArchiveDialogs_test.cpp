@@ -16,6 +16,7 @@
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/user/Render.h"
+#include "platform/win32/UserPaths.h"
 
 #include <fstream>
 
@@ -199,9 +200,9 @@ TEST_F(ArchiveDialogTest, ImageFileIsShownTypedAndChosen) {
                          Press(IDC_BROWSE_IMAGE), Type(0x480, chosen), Press(IDOK),
                          [&](HWND dlg) { afterChoosing = TextOf(GetDlgItem(dlg, IDC_IMAGE_FILE)); }, Press(IDCANCEL)});
     dialog.DoModal();
-    EXPECT_EQ(shown, "C:\\images\\first.bin");
+    EXPECT_EQ(shown, UserPathFromSystem("C:\\images\\first.bin")) << "shown in Linux form";
     EXPECT_EQ(afterTyping, typed);
-    EXPECT_EQ(afterChoosing, chosen);
+    EXPECT_EQ(afterChoosing, UserPathFromSystem(chosen));
     EXPECT_STREQ(module.m_imagePath.GetPath(), chosen.c_str());
 }
 
@@ -231,8 +232,45 @@ TEST_F(ArchiveDialogTest, UdfImageSavesOnlyWithAVideoTsFileSet) {
     EXPECT_FALSE(without);
     EXPECT_FALSE(withEmpty) << "an empty VIDEO_TS folder holds no file set";
     EXPECT_TRUE(with);
-    EXPECT_EQ(image, "C:\\images\\disc.iso");
+    EXPECT_EQ(image, UserPathFromSystem("C:\\images\\disc.iso"));
     EXPECT_STREQ(module.VolumeFolder(), (temp.windows() + "\\elsewhere").c_str()) << "the typed VIDEO_TS folder";
+}
+
+// A folder of ordinary files (no VIDEO_TS) typed into the UDF dialog is imaged as a data disc: the button
+// wakes up and hands the burning library everything the folder holds.
+TEST_F(ArchiveDialogTest, UdfImageOfAFolderOfOrdinaryFilesIsADataDisc) {
+    struct Recorder : iBurnLibrary {
+        explicit Recorder(std::vector<std::string>& files) : files(files) {}
+        CString FileName() override { return "recorder"; }
+        bool HasShow() override { return true; }
+        int Show(BurnOptions& options) override {
+            for (const CString& f : options.files)
+                files.push_back(LPCSTR(f));
+            std::ofstream(options.device.Mid(6).GetString()) << "image";
+            return 0;
+        }
+        std::vector<std::string>& files;
+    };
+    TempFolder temp;
+    std::filesystem::create_directories(temp.path() + "/papers/scans");
+    std::ofstream(temp.path() + "/papers/letter.txt") << "Dear";
+    std::ofstream(temp.path() + "/papers/scans/page1.png") << "PNG";
+    std::vector<std::string> handed;
+    module.m_loadBurnLibrary = [&] { return std::make_unique<Recorder>(handed); };
+    module.m_imagePath = xFilePath((temp.windows() + "\\papers.iso").c_str());
+    bool enabled = false;
+    dlgUdfImage dialog(module);
+    DialogScript script({TypeFocused(IDC_VIDEO_TS, temp.path() + "/papers"),
+                         [&](HWND dlg) {
+                             SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_VIDEO_TS, EN_CHANGE), 0);
+                             enabled = Enabled(dlg, IDC_UDF_SAVE_TO_IMAGE);
+                         },
+                         Press(IDC_UDF_SAVE_TO_IMAGE), Press(IDCANCEL)});
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(handed, (std::vector<std::string>{temp.windows() + "\\papers\\letter.txt",
+                                                temp.windows() + "\\papers\\scans"}));
+    EXPECT_TRUE(std::filesystem::exists(temp.path() + "/papers.iso"));
 }
 
 TEST_F(ArchiveDialogTest, TheProgramsArchiveRunsTheWizardThenTheTrackListAndTheMenuEditor) {

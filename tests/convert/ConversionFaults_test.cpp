@@ -1,9 +1,14 @@
 // Real conversions that meet faults: a disk that fills while the streams are encoded and while they
 // are multiplexed, a multiplexer killed half-way, a read-only folder, a source that ends before its
-// stated length. Each fails with its cause in the log, leaves no file of its own (partial or
-// temporary) and every earlier file byte-identical. And output paths longer than the platform's
-// old limit convert, while a name the file system cannot hold is refused before anything is written.
+// stated length, a job stopped; for MPEG, AVI and Windows Media targets and for a DVD title's quick
+// copy. Each fails with its cause in the log, leaves no file of its own (partial or temporary) and
+// every earlier file byte-identical. And output paths longer than the platform's old limit convert,
+// while a name the file system cannot hold is refused before anything is written.
+#include "AuthoredVolume.h"
+
+#include "app/AppLog.h"
 #include "tests/convert/ConversionEngineTest.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestMedia.h"
 
 #include "platform/win32/DrivePaths.h"
@@ -12,7 +17,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -43,34 +47,31 @@ std::map<std::string, std::vector<uint8_t>> Contents(const fs::path& folder) {
     return all;
 }
 
-// A small file system of its own (tmpfs), for a disk that fills or is read-only; unmounted at the end.
-class SmallDisk {
-public:
-    SmallDisk(const fs::path& at, uint64_t bytes) : m_at(at) {
-        fs::create_directories(at);
-        const std::string options = "size=" + std::to_string(bytes);
-        m_mounted = mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (m_mounted)
-            umount2(m_at.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    bool makeReadOnly() const { return mount(nullptr, m_at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
-
-private:
-    fs::path m_at;
-    bool m_mounted = false;
-};
+using testsupport::SmallDisk;
 
 class ConversionFaults : public ConversionEngineTest {
 protected:
+    void SetUp() override {
+        ConversionEngineTest::SetUp();
+        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    }
     ConvertJob JobFor(const fs::path& source, const fs::path& destination) {
         ConvertJob job;
         job.source = WindowsPathFromLinux(source.string()).c_str();
         job.destination = WindowsPathFromLinux(destination.string()).c_str();
         job.listener = &listener;
         job.resetTotals = true;
+        job.overwrite = true;
+        return job;
+    }
+    // Title 1 of the DVD file set in `volume`, quick-copied.
+    ConvertJob QuickCopyJob(const fs::path& volume, const fs::path& destination) {
+        ConvertJob job = JobFor(volume / "VIDEO_TS" / "VTS_01_1.VOB", destination);
+        job.dvdSource.isDVDSource = true;
+        job.dvdSource.useQuickCopy = true;
+        job.dvdSource.vobs.Add(job.source.GetPath());
+        job.dvdSource.title = 1;
+        job.dvdSource.lengthinseconds = 2;
         return job;
     }
     // Runs the job; true when it failed (refused at the start or completed as failed).
@@ -81,16 +82,24 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return listener.completions > before; }, std::chrono::seconds(180))) << LogText();
         return listener.failed;
     }
-    // The entry is in the log since `from`.
+    // The entry is in the engine's log since `from`, or in the application's since `appFrom` (the
+    // quick copy writes there).
     bool Logged(const std::string& text) {
         for (int i = from; i < log.GetCount(); ++i)
             if (std::string(log.GetAt(i).text).find(text) != std::string::npos)
                 return true;
+        for (int i = appFrom; i < GetAppLog().GetCount(); ++i)
+            if (std::string(GetAppLog().GetAt(i).text).find(text) != std::string::npos)
+                return true;
         return false;
+    }
+    void MarkLogs() {
+        from = log.GetCount();
+        appFrom = GetAppLog().GetCount();
     }
 
     testsupport::ScratchFolder scratch;
-    int from = 0;
+    int from = 0, appFrom = 0;
 };
 
 TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
@@ -100,6 +109,11 @@ TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
     const fs::path cut = scratch.path() / "cut.mov";
     fs::copy_file(whole, cut);
     fs::resize_file(cut, fs::file_size(whole) * 3 / 10);
+    // A DVD file set whose title VOB ends half-way.
+    const fs::path cutVolume = scratch.path() / "cut volume";
+    fs::copy(dvdtest::authoredVolume(), cutVolume, fs::copy_options::recursive);
+    const fs::path vob = cutVolume / "VIDEO_TS" / "VTS_01_1.VOB";
+    fs::resize_file(vob, fs::file_size(vob) / 2 / 2048 * 2048);
 
     // What a complete run of the clip writes: its streams, kept, say how much room they take.
     uint64_t streams = 0;
@@ -122,23 +136,36 @@ TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
         fs::permissions(killing, fs::perms::owner_all);
     }
     const bool root = geteuid() == 0;
+    const uint64_t readOnlyDisk = root ? uint64_t{1024 * 1024} : uint64_t{0};
+    const std::vector<const char*> diskFull = {"There is not enough space on the disk.", "disk full"};
+    const std::vector<const char*> readOnly = {"The media is write protected.", "Access is denied."};
+    enum Target { Mpeg, Avi, Wmv, QuickCopy };
     struct Fault {
         const char* name;
+        Target target;
         fs::path source;
         uint64_t diskBytes; // a small disk of its own, 0: a folder of the scratch disk
         bool readOnly;
-        std::vector<const char*> causes; // one of them is named in the log
+        std::vector<const char*> causes; // one of them is named in the log; none: the job is stopped
     } faults[] = {
-        {"disk full while encoding", clip, 96 * 1024, false, {"There is not enough space on the disk."}},
-        {"disk full while multiplexing", clip, streams * 3 / 2, false, {"There is not enough space on the disk."}},
-        {"helper killed", clip, 0, false, {"the helper program ended unexpectedly"}},
-        {"read-only folder", clip, root ? uint64_t{1024 * 1024} : uint64_t{0}, true,
-         {"The media is write protected.", "Access is denied."}},
-        {"source truncated", cut, 0, false, {"cut short or could not be read"}},
+        {"disk full while encoding", Mpeg, clip, 96 * 1024, false, diskFull},
+        {"disk full while multiplexing", Mpeg, clip, streams * 3 / 2, false, diskFull},
+        {"helper killed", Mpeg, clip, 0, false, {"the helper program ended unexpectedly"}},
+        {"read-only folder", Mpeg, clip, readOnlyDisk, true, readOnly},
+        {"source truncated", Mpeg, cut, 0, false, {"cut short or could not be read"}},
+        {"AVI, disk full", Avi, clip, 96 * 1024, false, diskFull},
+        {"AVI, read-only folder", Avi, clip, readOnlyDisk, true, readOnly},
+        {"AVI, stopped", Avi, clip, 0, false, {}},
+        {"Windows Media, disk full", Wmv, clip, 16 * 1024, false, diskFull},
+        {"Windows Media, stopped", Wmv, clip, 0, false, {}},
+        {"quick copy, disk full", QuickCopy, dvdtest::authoredVolume(), 96 * 1024, false, diskFull},
+        {"quick copy, read-only folder", QuickCopy, dvdtest::authoredVolume(), readOnlyDisk, true, readOnly},
+        {"quick copy, title ends early", QuickCopy, cutVolume, 0, false, {"the title ended early"}},
+        {"quick copy, stopped", QuickCopy, dvdtest::authoredVolume(), 0, false, {}},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.name);
-        from = log.GetCount();
+        MarkLogs();
         const fs::path folder = scratch.path() / (std::string("fault ") + f.name);
         std::unique_ptr<SmallDisk> disk;
         if (f.diskBytes) {
@@ -151,8 +178,10 @@ TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
             fs::create_directories(folder);
         }
         // Files of the names the job writes, from an earlier run the user allowed to be replaced.
-        std::ofstream(folder / "out.mpg") << "an earlier program stream";
-        std::ofstream(folder / "out.mpv") << "an earlier video stream";
+        const fs::path out = folder / (f.target == Avi ? "out.avi" : f.target == Wmv ? "out.wmv" : "out.mpg");
+        std::ofstream(out) << "an earlier output";
+        if (f.target == Mpeg)
+            std::ofstream(folder / "out.mpv") << "an earlier video stream";
         const auto before = Contents(folder);
         if (f.readOnly) {
             if (disk)
@@ -163,16 +192,27 @@ TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
         mpdx::setMplexHelperPath(std::string(f.name) == "helper killed" ? killing.string() : TLX_MPLEX_HELPER);
 
         P p;
-        p.VideoFormat = P::FormatVCD;
-        ConvertJob job = JobFor(f.source, folder / "out.mpg");
-        EXPECT_TRUE(Fails(p, job)) << LogText();
+        p.VideoFormat = f.target == Avi         ? P::FormatAVI
+                        : f.target == Wmv       ? P::FormatWMV
+                        : f.target == QuickCopy ? P::FormatDVD
+                                                : P::FormatVCD;
+        ConvertJob job = f.target == QuickCopy ? QuickCopyJob(f.source, out) : JobFor(f.source, out);
+        listener.files.clear();
+        if (f.causes.empty()) {
+            const int before = listener.completions;
+            ASSERT_TRUE(p.Convert(job)) << LogText();
+            EXPECT_TRUE(p.Stop());
+            EXPECT_EQ(listener.completions, before);
+        } else {
+            EXPECT_TRUE(Fails(p, job)) << LogText();
+        }
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         EXPECT_EQ(p.GetState(), P::StateIdle);
         EXPECT_TRUE(listener.files.empty());
-        bool named = false;
+        bool named = f.causes.empty();
         for (const char* cause : f.causes)
             named = named || Logged(cause);
-        EXPECT_TRUE(named) << LogText();
+        EXPECT_TRUE(named) << LogText() << ::LogText(GetAppLog());
         EXPECT_TRUE(Contents(folder) == before) << "files left: " << testing::PrintToString([&] {
             std::vector<std::string> names;
             for (const auto& [name, bytes] : Contents(folder))

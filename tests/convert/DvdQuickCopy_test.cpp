@@ -1,5 +1,5 @@
 // The DVD quick copy on discs authored at test time (by our authoring engine and by dvdauthor): the copy
-// equals the chain's cells, progress reaches 100, and a full disk, an unwritable destination, a title
+// equals the chain's cells, progress reaches 100, and a full disk, a missing destination folder, a title
 // that ends early, Stop on the progress window and Cancel each end the way they must.
 #include "AuthoredVolume.h"
 #include "AuthoringFixture.h"
@@ -139,10 +139,25 @@ TEST_F(QuickCopyTest, TitleThatCannotBeOpenedIsRefused) {
         QuickCopyJob job;
     } rows[] = {
         {"no such title set", jobFor(authoredVolume(), 5, scratch.path() / "a.mpg")},
-        {"no such chain", [&] { auto j = jobFor(authoredVolume(), 1, scratch.path() / "a.mpg"); j.pgc = 7; return j; }()},
-        {"not a VIDEO_TS folder", [&] { auto j = jobFor(authoredVolume(), 1, scratch.path() / "a.mpg");
-             j.source = (listFolder / "vobs.lst").string(); return j; }()},
-        {"no copy mode", [&] { auto j = jobFor(authoredVolume(), 1, scratch.path() / "a.mpg"); j.quickCopy = false; return j; }()},
+        {"no such chain",
+         [&] {
+             auto j = jobFor(authoredVolume(), 1, scratch.path() / "a.mpg");
+             j.pgc = 7;
+             return j;
+         }()},
+        {"not a VIDEO_TS folder",
+         [&] {
+             auto j = jobFor(authoredVolume(), 1, scratch.path() / "a.mpg");
+             j.source = (listFolder / "vobs.lst").string();
+             return j;
+         }()},
+        {"no copy mode",
+         [&] {
+             auto j = jobFor(authoredVolume(), 1, scratch.path() / "a.mpg");
+             j.quickCopy = false;
+             return j;
+         }()},
+        {"a destination folder that does not exist", jobFor(authoredVolume(), 1, scratch.path() / "none" / "a.mpg")},
     };
     for (auto& r : rows) {
         Listener listener;
@@ -156,7 +171,7 @@ TEST_F(QuickCopyTest, TitleThatCannotBeOpenedIsRefused) {
     }
 }
 
-TEST_F(QuickCopyTest, FullDiskUnwritableDestinationAndEarlyEndFail) {
+TEST_F(QuickCopyTest, FullDiskAndEarlyEndFail) {
     // A copy of the disc whose first title VOB is cut short: the reader ends before the title's size.
     const fs::path cut = scratch.path() / "cut";
     fs::copy(authoredVolume(), cut, fs::copy_options::recursive);
@@ -168,8 +183,6 @@ TEST_F(QuickCopyTest, FullDiskUnwritableDestinationAndEarlyEndFail) {
         DvdQuickCopy::Outcome outcome;
     } rows[] = {
         {"full disk", jobFor(authoredVolume(), 1, "/dev/full"), DvdQuickCopy::Outcome::WriteFailed},
-        {"missing folder", jobFor(authoredVolume(), 1, scratch.path() / "none" / "a.mpg"),
-         DvdQuickCopy::Outcome::CreateFailed},
         {"title ends early", jobFor(cut, 1, scratch.path() / "cut.mpg"), DvdQuickCopy::Outcome::ReadEndedEarly},
     };
     for (auto& r : rows) {

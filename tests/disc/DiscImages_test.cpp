@@ -221,4 +221,35 @@ TEST_F(ImagesFixture, DataDiscImageHoldsEveryTrackFile) {
     EXPECT_FALSE(fs::exists(scratch.path() / "out" / "third.iso"));
 }
 
+// "Save To Image" of the UDF dialog on a folder without VIDEO_TS: a data disc of everything in it,
+// sub-folders with their files, read back by xorriso byte for byte.
+TEST_F(ImagesFixture, AFolderWithoutVideoTsBecomesADataDisc) {
+    const fs::path folder = scratch.path() / "holiday files";
+    fs::create_directories(folder / "day two" / "evening");
+    const std::map<std::string, std::string> files{{"notes.txt", "beach, then the harbour\n"},
+                                                   {"day two/map.bin", std::string(70000, '\x5a')},
+                                                   {"day two/evening/list.txt", "fish\nbread\n"}};
+    for (const auto& [name, content] : files)
+        std::ofstream(folder / name, std::ios::binary) << content;
+    module.m_videoTsPath = xFilePath(win(folder).c_str());
+    module.m_imagePath = xFilePath((win(scratch.path() / "out") + "\\files.iso").c_str());
+    ASSERT_TRUE(module.MasterVolumeFolder()) << testing::PrintToString(entries(log));
+    const fs::path iso = scratch.path() / "out" / "files.iso";
+    const fs::path back = scratch.path() / "read back";
+    capture("xorriso -osirrox on -indev stdio:" + quote(iso) + " -extract / " + quote(back));
+    for (const auto& [name, content] : files) {
+        std::ifstream in(back / name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content) << name;
+    }
+    EXPECT_EQ(count(log, 'E', ""), 0) << testing::PrintToString(entries(log));
+
+    // An empty folder gives a message and no image.
+    fs::create_directories(scratch.path() / "empty");
+    module.m_videoTsPath = xFilePath(win(scratch.path() / "empty").c_str());
+    module.m_imagePath = xFilePath((win(scratch.path() / "out") + "\\nothing.iso").c_str());
+    EXPECT_FALSE(module.MasterVolumeFolder());
+    EXPECT_EQ(count(log, 'E', "holds nothing to put on a disc"), 1) << testing::PrintToString(entries(log));
+    EXPECT_FALSE(fs::exists(scratch.path() / "out" / "nothing.iso"));
+}
+
 } // namespace

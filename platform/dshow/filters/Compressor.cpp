@@ -5,6 +5,7 @@
 #include "platform/dshow/filters/CodecTable.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace tlx::dshow {
 namespace {
@@ -55,7 +56,12 @@ public:
     }
     HRESULT Transform(IMediaSample*, IMediaSample*) override { return E_UNEXPECTED; }
 
+    // The streaming thread encodes under the stream lock; Stop closes the encoder under it, once the
+    // sample in hand is done, and a sample arriving after Stop finds the filter stopped.
     HRESULT Receive(IMediaSample* sample) override {
+        std::lock_guard<std::mutex> lock(m_streamLock);
+        if (State() == State_Stopped)
+            return VFW_E_WRONG_STATE;
         if (!m_encoder.IsOpen())
             if (HRESULT hr = m_encoder.Open(m_info.codec, m_input.CurrentMediaType(), m_bitRate); FAILED(hr))
                 return hr;
@@ -67,12 +73,16 @@ public:
                                 [this](const AVPacket* p, AVRational base) { return DeliverPacket(p, base); });
     }
     HRESULT EndOfStream() override {
-        m_encoder.Flush([this](const AVPacket* p, AVRational base) { return DeliverPacket(p, base); });
-        m_encoder.Close();
+        {
+            std::lock_guard<std::mutex> lock(m_streamLock);
+            m_encoder.Flush([this](const AVPacket* p, AVRational base) { return DeliverPacket(p, base); });
+            m_encoder.Close();
+        }
         return m_output.DeliverEndOfStream();
     }
     HRESULT Stop() override {
         HRESULT hr = CTransformFilter::Stop();
+        std::lock_guard<std::mutex> lock(m_streamLock);
         m_encoder.Close();
         return hr;
     }
@@ -171,6 +181,7 @@ private:
     }
 
     const CompressorInfo& m_info;
+    std::mutex m_streamLock;
     CodecEncoder m_encoder;
     int m_bitRate = 0;
 };

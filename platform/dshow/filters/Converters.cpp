@@ -5,10 +5,6 @@
 #include "platform/dshow/filters/Decoder.h"
 #include "platform/dshow/filters/FilterUuids.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 #include <cstdio>
 #include <vector>
 
@@ -18,7 +14,6 @@ namespace {
 class CColourConverter final : public CTransformFilter {
 public:
     CColourConverter() : CTransformFilter(CLSID_Colour) {}
-    ~CColourConverter() override { sws_freeContext(m_sws); }
 
     HRESULT CheckInputType(const AM_MEDIA_TYPE* mtIn) override {
         return mtIn && mtIn->majortype == MEDIATYPE_Video && VideoOutputFormatOf(mtIn->subtype) && BitmapHeaderOf(*mtIn)
@@ -60,7 +55,7 @@ public:
         const uint8_t* planes[4];
         int strides[4], format = 0;
         if (!PlanesOf(mtIn, src, planes, strides, &format) ||
-            !ConvertPicture(&m_sws, planes, strides, format, bih->biWidth, std::abs(bih->biHeight),
+            !ConvertPicture(m_scaler, {planes, strides, format, int(bih->biWidth), std::abs(int(bih->biHeight))},
                             *VideoOutputFormatOf(mtOut.subtype), dest, out->GetSize()))
             return E_FAIL;
         out->SetActualDataLength(long(mtOut.lSampleSize));
@@ -68,7 +63,7 @@ public:
     }
 
 private:
-    SwsContext* m_sws = nullptr;
+    PictureScaler m_scaler;
 };
 
 class CInfiniteTee;

@@ -6,10 +6,7 @@
 #include "platform/dshow/filters/FilterUuids.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -26,29 +23,17 @@ CDecoder::~CDecoder() {
 HRESULT CDecoder::CheckInputType(const AM_MEDIA_TYPE* mtIn) {
     if (!mtIn || !TakesMajorType(mtIn->majortype))
         return VFW_E_TYPE_NOT_ACCEPTED;
-    AVCodecParameters* par = avcodec_parameters_alloc();
-    bool ok = par && ParametersFromMediaType(*mtIn, par) && avcodec_find_decoder(par->codec_id);
-    avcodec_parameters_free(&par);
+    CodecParametersPtr par(avcodec_parameters_alloc());
+    bool ok = par && ParametersFromMediaType(*mtIn, par.get()) && avcodec_find_decoder(par->codec_id);
     return ok ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CDecoder::OpenCodec() {
-    AVCodecParameters* par = avcodec_parameters_alloc();
-    if (!par || !ParametersFromMediaType(m_input.CurrentMediaType(), par)) {
-        avcodec_parameters_free(&par);
+    CodecParametersPtr par(avcodec_parameters_alloc());
+    if (!par || !ParametersFromMediaType(m_input.CurrentMediaType(), par.get()))
         return VFW_E_TYPE_NOT_ACCEPTED;
-    }
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-    m_ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
-    m_frame = av_frame_alloc();
-    bool ok = m_ctx && m_frame && avcodec_parameters_to_context(m_ctx, par) >= 0;
-    avcodec_parameters_free(&par);
-    if (ok) {
-        m_ctx->pkt_timebase = AVRational{1, 10000000};
-        m_ctx->thread_count = 0;
-        ok = avcodec_open2(m_ctx, codec, nullptr) >= 0;
-    }
-    if (!ok) {
+    m_frame = NewFrame();
+    if (!m_frame || !m_decoder.Open(par.get(), 0, AVRational{1, 10000000})) {
         CloseCodec();
         return E_FAIL;
     }
@@ -58,8 +43,8 @@ HRESULT CDecoder::OpenCodec() {
 }
 
 void CDecoder::CloseCodec() {
-    avcodec_free_context(&m_ctx);
-    av_frame_free(&m_frame);
+    m_decoder.Close();
+    m_frame.reset();
 }
 
 HRESULT CDecoder::Stop() {
@@ -68,32 +53,21 @@ HRESULT CDecoder::Stop() {
 }
 
 HRESULT CDecoder::Decode(AVPacket* packet) {
-    int ret = avcodec_send_packet(m_ctx, packet);
-    if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
-        return S_OK; // a damaged packet: the codec skips it and goes on with the next
-    for (;;) {
-        ret = avcodec_receive_frame(m_ctx, m_frame);
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-            return S_OK;
-        if (ret < 0)
-            return S_OK;
-        REFERENCE_TIME length = FrameLength(m_frame);
-        if (m_frame->pkt_duration > 0 && m_input.CurrentMediaType().majortype != MEDIATYPE_Audio && length <= 0)
-            length = m_frame->pkt_duration;
-        HRESULT hr = m_timer.Place(m_frame, m_frame->best_effort_timestamp, length);
-        av_frame_unref(m_frame);
-        if (hr != S_OK)
-            return hr;
-    }
+    return m_decoder.Decode(packet, m_frame.get(), [this](AVFrame* frame) {
+        REFERENCE_TIME length = FrameLength(frame);
+        if (frame->pkt_duration > 0 && m_input.CurrentMediaType().majortype != MEDIATYPE_Audio && length <= 0)
+            length = frame->pkt_duration;
+        return m_timer.Place(frame, frame->best_effort_timestamp, length);
+    });
 }
 
 HRESULT CDecoder::Receive(IMediaSample* sample) {
-    if (!m_ctx) {
+    if (!m_decoder.IsOpen()) {
         if (HRESULT hr = OpenCodec(); FAILED(hr))
             return hr;
     }
     if (m_flushPending.exchange(false) || sample->IsDiscontinuity() == S_OK || m_drained) {
-        avcodec_flush_buffers(m_ctx);
+        m_decoder.Flush();
         m_drained = false;
         m_timer.Reset();
     }
@@ -101,11 +75,9 @@ HRESULT CDecoder::Receive(IMediaSample* sample) {
     long size = sample->GetActualDataLength();
     if (FAILED(sample->GetPointer(&data)) || size <= 0)
         return S_OK;
-    AVPacket* pkt = av_packet_alloc();
-    if (!pkt || av_new_packet(pkt, int(size)) < 0) {
-        av_packet_free(&pkt);
+    PacketPtr pkt = NewPacket();
+    if (!pkt || av_new_packet(pkt.get(), int(size)) < 0)
         return E_OUTOFMEMORY;
-    }
     std::memcpy(pkt->data, data, size_t(size));
     REFERENCE_TIME start = 0, end = 0;
     HRESULT timed = sample->GetTime(&start, &end);
@@ -113,13 +85,11 @@ HRESULT CDecoder::Receive(IMediaSample* sample) {
     pkt->dts = AV_NOPTS_VALUE;
     if (sample->IsSyncPoint() == S_OK)
         pkt->flags |= AV_PKT_FLAG_KEY;
-    HRESULT hr = Decode(pkt);
-    av_packet_free(&pkt);
-    return hr;
+    return Decode(pkt.get());
 }
 
 HRESULT CDecoder::EndOfStream() {
-    if (m_ctx && !m_drained) {
+    if (m_decoder.IsOpen() && !m_drained) {
         Decode(nullptr);
         m_timer.Finish();
         m_drained = true;
@@ -219,34 +189,14 @@ bool MakeVideoType(const VideoOutputFormat& format, int width, int height, REFER
     return true;
 }
 
-bool ConvertPicture(SwsContext** sws, const uint8_t* const src[], const int srcStride[], int srcFormat, int width,
-                    int height, const VideoOutputFormat& format, BYTE* dest, long destSize) {
-    if (destSize < ImageBytes(format, width, height))
+bool ConvertPicture(PictureScaler& scaler, const PictureScaler::Picture& picture, const VideoOutputFormat& format,
+                    BYTE* dest, long destSize) {
+    if (destSize < ImageBytes(format, picture.width, picture.height))
         return false;
-    // The full-range JPEG formats are their plain twins with the range set on the context;
-    // named as they are, the cached context would be made anew for every picture.
-    bool fullRange = false;
-    switch (srcFormat) {
-    case AV_PIX_FMT_YUVJ420P: srcFormat = AV_PIX_FMT_YUV420P; fullRange = true; break;
-    case AV_PIX_FMT_YUVJ422P: srcFormat = AV_PIX_FMT_YUV422P; fullRange = true; break;
-    case AV_PIX_FMT_YUVJ444P: srcFormat = AV_PIX_FMT_YUV444P; fullRange = true; break;
-    default: break;
-    }
-    SwsContext* before = *sws;
-    *sws = sws_getCachedContext(*sws, width, height, AVPixelFormat(srcFormat), width, height,
-                                AVPixelFormat(format.pixelFormat), SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!*sws)
-        return false;
-    if (*sws != before || fullRange) {
-        int* inv = nullptr; int* table = nullptr;
-        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(*sws, &inv, &srcRange, &table, &dstRange, &brightness, &contrast, &saturation) >= 0)
-            sws_setColorspaceDetails(*sws, inv, fullRange ? 1 : 0, table, dstRange, brightness, contrast, saturation);
-    }
     uint8_t* planes[4] = {};
     int strides[4] = {};
-    LayoutPlanes(format, width, height, true, dest, planes, strides);
-    return sws_scale(*sws, src, srcStride, 0, height, planes, strides) == height;
+    LayoutPlanes(format, picture.width, picture.height, true, dest, planes, strides);
+    return scaler.Scale(picture, {planes, strides, format.pixelFormat, picture.width, picture.height});
 }
 
 bool PlanesOf(const AM_MEDIA_TYPE& mt, const BYTE* data, const uint8_t* planes[4], int strides[4], int* format) {
@@ -268,10 +218,6 @@ bool PlanesOf(const GUID& subtype, const BITMAPINFOHEADER& bih, const BYTE* data
 }
 
 CVideoDecoder::CVideoDecoder() : CDecoder(CLSID_VideoDecoder) {}
-
-CVideoDecoder::~CVideoDecoder() {
-    sws_freeContext(m_sws);
-}
 
 HRESULT CVideoDecoder::GetMediaType(int position, AM_MEDIA_TYPE* pmt) {
     const BITMAPINFOHEADER* bih = BitmapHeaderOf(m_input.CurrentMediaType());
@@ -323,8 +269,9 @@ HRESULT CVideoDecoder::DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERE
         return hr;
     BYTE* dest = nullptr;
     out->GetPointer(&dest);
-    if (ConvertPicture(&m_sws, frame->data, frame->linesize, frame->format, frame->width, frame->height, *f, dest,
-                       out->GetSize())) {
+    if (ConvertPicture(m_scaler,
+                       {frame->data, frame->linesize, frame->format, frame->width, frame->height, IsFullRange(frame)},
+                       *f, dest, out->GetSize())) {
         out->SetActualDataLength(long(mt.lSampleSize));
         hr = DeliverSample(out, start, end);
     }
@@ -335,10 +282,6 @@ HRESULT CVideoDecoder::DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERE
 // ---- audio
 
 CAudioDecoder::CAudioDecoder() : CDecoder(CLSID_AudioDecoder) {}
-
-CAudioDecoder::~CAudioDecoder() {
-    swr_free(&m_swr);
-}
 
 int CAudioDecoder::OutputChannels() const {
     const WAVEFORMATEX* in = WaveFormatOf(m_input.CurrentMediaType());
@@ -398,21 +341,8 @@ REFERENCE_TIME CAudioDecoder::FrameLength(const AVFrame* frame) const {
 
 HRESULT CAudioDecoder::DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) {
     int channels = OutputChannels(), rate = OutputRate();
-    if (!m_swr || m_swrFormat != frame->format || m_swrRate != frame->sample_rate ||
-        m_swrChannels != frame->ch_layout.nb_channels) {
-        swr_free(&m_swr);
-        AVChannelLayout outLayout{};
-        av_channel_layout_default(&outLayout, channels);
-        if (swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &frame->ch_layout,
-                                AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
-            swr_init(m_swr) < 0) {
-            swr_free(&m_swr);
-            return S_OK;
-        }
-        m_swrFormat = frame->format;
-        m_swrRate = frame->sample_rate;
-        m_swrChannels = frame->ch_layout.nb_channels;
-    }
+    if (!m_resampler.Prepare(frame, channels, rate))
+        return S_OK;
     IMediaSample* out = nullptr;
     HRESULT hr = m_output.GetDeliveryBuffer(&out);
     if (FAILED(hr))
@@ -420,7 +350,7 @@ HRESULT CAudioDecoder::DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERE
     BYTE* dest = nullptr;
     out->GetPointer(&dest);
     int capacity = int(out->GetSize() / (channels * 2));
-    int made = swr_convert(m_swr, &dest, capacity, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    int made = m_resampler.Convert(&dest, capacity, frame->extended_data, frame->nb_samples);
     if (made > 0) {
         out->SetActualDataLength(long(made) * channels * 2);
         hr = DeliverSample(out, start, end);

@@ -7,16 +7,13 @@
 // drains the codec before it is passed on.
 #pragma once
 
+#include "platform/dshow/MediaDecoder.h"
+#include "platform/dshow/PictureScaler.h"
+#include "platform/dshow/SoundResampler.h"
 #include "platform/dshow/Transform.h"
 #include "platform/dshow/filters/FrameTimer.h"
 
 #include <atomic>
-
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
-struct SwrContext;
 
 namespace tlx::dshow {
 
@@ -46,8 +43,8 @@ private:
     void CloseCodec();
     HRESULT Decode(AVPacket* packet);
 
-    AVCodecContext* m_ctx = nullptr;
-    AVFrame* m_frame = nullptr;
+    MediaDecoder m_decoder;
+    FramePtr m_frame;
     std::atomic<bool> m_flushPending{false};
     bool m_drained = false;
     FrameTimer m_timer{[this](AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) {
@@ -63,13 +60,12 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) override;
 
 protected:
-    ~CVideoDecoder() override;
     bool TakesMajorType(const GUID& major) const override { return major == MEDIATYPE_Video; }
     HRESULT DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) override;
     REFERENCE_TIME FrameLength(const AVFrame* frame) const override;
 
 private:
-    SwsContext* m_sws = nullptr;
+    PictureScaler m_scaler;
 };
 
 class CAudioDecoder final : public CDecoder {
@@ -80,7 +76,6 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) override;
 
 protected:
-    ~CAudioDecoder() override;
     bool TakesMajorType(const GUID& major) const override { return major == MEDIATYPE_Audio; }
     HRESULT DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) override;
     REFERENCE_TIME FrameLength(const AVFrame* frame) const override;
@@ -88,8 +83,7 @@ protected:
 private:
     int OutputChannels() const;
     int OutputRate() const;
-    SwrContext* m_swr = nullptr;
-    int m_swrFormat = -1, m_swrRate = 0, m_swrChannels = 0;
+    SoundResampler m_resampler;
 };
 
 // The video output types for a picture size, in the order offered; used by the colour-space
@@ -107,9 +101,9 @@ long ImageBytes(const VideoOutputFormat& format, int width, int height);
 // A VIDEOINFOHEADER type of the format with a bottom-up picture for RGB; false when out of memory.
 bool MakeVideoType(const VideoOutputFormat& format, int width, int height, REFERENCE_TIME frameLength,
                    AM_MEDIA_TYPE* mt);
-// Converts a picture of `srcFormat` into the buffer laid out as `format` describes.
-bool ConvertPicture(SwsContext** sws, const uint8_t* const src[], const int srcStride[], int srcFormat, int width,
-                    int height, const VideoOutputFormat& format, BYTE* dest, long destSize);
+// Converts a picture into a buffer of its size laid out as `format` describes.
+bool ConvertPicture(PictureScaler& scaler, const PictureScaler::Picture& picture, const VideoOutputFormat& format,
+                    BYTE* dest, long destSize);
 
 // The pixel format of a buffer laid out as an uncompressed video type says, and its planes.
 bool PlanesOf(const AM_MEDIA_TYPE& mt, const BYTE* data, const uint8_t* planes[4], int strides[4], int* format);

@@ -7,8 +7,6 @@
 extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -73,9 +71,8 @@ HRESULT CodecEncoder::Open(AVCodecID codec, const AM_MEDIA_TYPE& input, int64_t 
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     if (c->type == AVMEDIA_TYPE_AUDIO) {
-        if (swr_alloc_set_opts2(&m_swr, &m_ctx->ch_layout, m_ctx->sample_fmt, m_ctx->sample_rate, &m_ctx->ch_layout,
-                                AV_SAMPLE_FMT_S16, m_ctx->sample_rate, 0, nullptr) < 0 ||
-            swr_init(m_swr) < 0 ||
+        if (!m_resampler.Prepare(m_ctx->ch_layout, AV_SAMPLE_FMT_S16, m_ctx->sample_rate,
+                                 m_ctx->ch_layout.nb_channels, m_ctx->sample_rate, m_ctx->sample_fmt) ||
             !(m_fifo = av_audio_fifo_alloc(m_ctx->sample_fmt, m_ctx->ch_layout.nb_channels, 4096))) {
             Close();
             return E_OUTOFMEMORY;
@@ -89,9 +86,7 @@ HRESULT CodecEncoder::Open(AVCodecID codec, const AM_MEDIA_TYPE& input, int64_t 
 void CodecEncoder::Close() {
     avcodec_free_context(&m_ctx);
     av_frame_free(&m_frame);
-    sws_freeContext(m_sws);
-    m_sws = nullptr;
-    swr_free(&m_swr);
+    m_resampler.Reset();
     if (m_fifo)
         av_audio_fifo_free(m_fifo);
     m_fifo = nullptr;
@@ -102,13 +97,12 @@ HRESULT CodecEncoder::Send(AVFrame* frame, const PacketSink& sink) {
     int ret = avcodec_send_frame(m_ctx, frame);
     if (ret < 0 && ret != AVERROR_EOF)
         return E_FAIL;
-    AVPacket* pkt = av_packet_alloc();
+    PacketPtr pkt = NewPacket();
     HRESULT hr = pkt ? S_OK : E_OUTOFMEMORY;
-    while (SUCCEEDED(hr) && avcodec_receive_packet(m_ctx, pkt) >= 0) {
-        hr = sink(pkt, m_ctx->time_base);
-        av_packet_unref(pkt);
+    while (SUCCEEDED(hr) && avcodec_receive_packet(m_ctx, pkt.get()) >= 0) {
+        hr = sink(pkt.get(), m_ctx->time_base);
+        av_packet_unref(pkt.get());
     }
-    av_packet_free(&pkt);
     return hr;
 }
 
@@ -127,18 +121,12 @@ HRESULT CodecEncoder::Encode(const BYTE* data, long size, REFERENCE_TIME start, 
     m_frame->height = m_ctx->height;
     if (av_frame_get_buffer(m_frame, 0) < 0)
         return E_OUTOFMEMORY;
-    m_sws = sws_getCachedContext(m_sws, m_ctx->width, m_ctx->height, AVPixelFormat(format), m_ctx->width,
-                                 m_ctx->height, m_ctx->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!m_sws)
+    // A JPEG encoder's pictures span the full range.
+    if (!m_scaler.Scale({planes, strides, format, m_ctx->width, m_ctx->height},
+                        {m_frame->data, m_frame->linesize, m_ctx->pix_fmt, m_ctx->width, m_ctx->height,
+                         m_ctx->color_range == AVCOL_RANGE_JPEG}))
         return E_FAIL;
-    if (m_ctx->pix_fmt == AV_PIX_FMT_YUVJ420P || m_ctx->pix_fmt == AV_PIX_FMT_YUVJ422P) {
-        int* inv = nullptr; int* table = nullptr;
-        int srcRange = 0, dstRange = 0, b = 0, c = 0, s = 0;
-        if (sws_getColorspaceDetails(m_sws, &inv, &srcRange, &table, &dstRange, &b, &c, &s) >= 0)
-            sws_setColorspaceDetails(m_sws, inv, srcRange, table, 1, b, c, s);
-    }
     (void)size;
-    sws_scale(m_sws, planes, strides, 0, m_ctx->height, m_frame->data, m_frame->linesize);
     int64_t pts = av_rescale_q(start, kHundredNs, m_ctx->time_base);
     if (m_lastPts != AV_NOPTS_VALUE && pts <= m_lastPts)
         pts = m_lastPts + 1; // the encoder wants rising times
@@ -161,7 +149,7 @@ HRESULT CodecEncoder::EncodeAudio(const BYTE* data, long size, REFERENCE_TIME st
         if (av_frame_get_buffer(m_frame, 0) < 0)
             return E_OUTOFMEMORY;
         const uint8_t* in[1] = {data};
-        int made = swr_convert(m_swr, m_frame->data, samples, in, samples);
+        int made = m_resampler.Convert(m_frame->data, samples, in, samples);
         if (made > 0)
             av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(m_frame->data), made);
     }
@@ -190,16 +178,17 @@ HRESULT CodecEncoder::Flush(const PacketSink& sink) {
         // A last short frame is padded with silence up to the frame size the codec needs.
         int frameSize = m_ctx->frame_size, have = av_audio_fifo_size(m_fifo);
         if (frameSize > 0 && have % frameSize) {
-            AVFrame* silence = av_frame_alloc();
+            FramePtr silence = NewFrame();
+            if (!silence)
+                return E_OUTOFMEMORY;
             silence->format = m_ctx->sample_fmt;
             silence->nb_samples = frameSize - have % frameSize;
             av_channel_layout_copy(&silence->ch_layout, &m_ctx->ch_layout);
-            if (av_frame_get_buffer(silence, 0) >= 0) {
+            if (av_frame_get_buffer(silence.get(), 0) >= 0) {
                 av_samples_set_silence(silence->data, 0, silence->nb_samples, m_ctx->ch_layout.nb_channels,
                                        m_ctx->sample_fmt);
                 av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(silence->data), silence->nb_samples);
             }
-            av_frame_free(&silence);
         }
     }
     if (m_ctx->codec_type == AVMEDIA_TYPE_AUDIO)

@@ -5,16 +5,12 @@
 #pragma once
 
 #include "platform/dshow/MediaType.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
+#include "platform/dshow/PictureScaler.h"
+#include "platform/dshow/SoundResampler.h"
 
 #include <functional>
 
 struct AVAudioFifo;
-struct SwsContext;
-struct SwrContext;
 
 namespace tlx::dshow {
 
@@ -42,8 +38,8 @@ private:
 
     AVCodecContext* m_ctx = nullptr;
     AVFrame* m_frame = nullptr;
-    SwsContext* m_sws = nullptr;
-    SwrContext* m_swr = nullptr;
+    PictureScaler m_scaler;
+    SoundResampler m_resampler;
     AVAudioFifo* m_fifo = nullptr;
     AM_MEDIA_TYPE m_input{};
     int64_t m_nextAudio = AV_NOPTS_VALUE; // in samples: where the fifo's first sample stands

@@ -4,6 +4,7 @@
 #include "platform/dshow/filters/CodecTable.h"
 #include "platform/dshow/filters/Decoder.h"
 #include "platform/dshow/filters/FilterUuids.h"
+#include "platform/win32/Kernel.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -15,7 +16,12 @@ extern "C" {
 namespace tlx::dshow {
 namespace {
 constexpr AVRational kHundredNs{1, 10000000};
+
+// The system's error behind one of FFmpeg's (a negated errno); E_FAIL for FFmpeg's own.
+HRESULT FromAvError(int error) {
+    return error < 0 && error > -4096 ? HRESULT_FROM_WIN32(tlx::win32::ErrorFromErrno(-error)) : E_FAIL;
 }
+} // namespace
 
 // ---- input pins
 
@@ -80,6 +86,7 @@ HRESULT CMux::Pause() {
     if (m_state == State_Stopped) {
         std::lock_guard<std::mutex> muxLock(m_muxLock);
         m_started = m_finished = m_failed = false;
+        m_writeError = S_OK;
         for (CMuxInputPin* pin : m_inputs)
             pin->ended = !pin->IsConnected();
     }
@@ -88,6 +95,7 @@ HRESULT CMux::Pause() {
 
 void CMux::Shutdown() {
     std::lock_guard<std::mutex> muxLock(m_muxLock);
+    m_stopping = true;
     if (m_started && !m_finished)
         Finish();
 }
@@ -96,8 +104,10 @@ HRESULT CMux::Stop() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     {
         std::lock_guard<std::mutex> muxLock(m_muxLock);
+        m_stopping = true;
         if (m_started && !m_finished)
             Finish(); // a stop before the end still leaves a container others can read
+        m_stopping = false;
     }
     return CBaseFilter::Stop();
 }
@@ -166,7 +176,19 @@ HRESULT CMux::WritePacket(CMuxInputPin* pin, AVPacket* pkt, AVRational base) {
         pkt->pts = pkt->dts;
     if (pkt->dts != AV_NOPTS_VALUE)
         pin->lastDts = pkt->dts;
-    return av_interleaved_write_frame(m_format, pkt) < 0 ? E_FAIL : S_OK;
+    if (const int written = av_interleaved_write_frame(m_format, pkt); written < 0) {
+        WriteFailed(written);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void CMux::WriteFailed(int error) {
+    if (FAILED(m_writeError))
+        return;
+    m_writeError = FromAvError(error);
+    if (!m_stopping)
+        NotifyEvent(EC_ERRORABORT, m_writeError, 0);
 }
 
 CodecEncoder::PacketSink CMux::SinkFor(CMuxInputPin* pin) {
@@ -216,7 +238,13 @@ void CMux::Finish() {
         for (CMuxInputPin* pin : m_inputs)
             if (pin->encoder && pin->stream)
                 pin->encoder->Flush(SinkFor(pin));
-        av_write_trailer(m_format);
+        if (const int written = av_write_trailer(m_format); written < 0)
+            WriteFailed(written);
+    }
+    if (m_format && m_format->pb) {
+        avio_flush(m_format->pb); // the last bytes, whose failure would go unseen at close
+        if (m_format->pb->error < 0)
+            WriteFailed(m_format->pb->error);
     }
     if (m_format) {
         CloseOutput(m_format->pb);
@@ -238,6 +266,8 @@ HRESULT CMux::EndOfStream(CMuxInputPin* pin) {
         if (m_finished || std::any_of(m_inputs.begin(), m_inputs.end(), [](auto* p) { return !p->ended; }))
             return S_OK;
         Finish();
+        if (FAILED(m_writeError))
+            return S_OK; // the graph was told of the failure instead
     }
     OnFinished();
     return S_OK;

@@ -85,6 +85,11 @@ private:
     std::mutex m_muxLock;
     AVFormatContext* m_format = nullptr;
     bool m_started = false, m_finished = false, m_failed = false;
+    // The first write that failed (a full disk...): the graph is told at once, and the container
+    // never reports itself complete.
+    HRESULT m_writeError = S_OK;
+    bool m_stopping = false; // finishing at Stop or destruction: the graph hears of no failure
+    void WriteFailed(int error);
 };
 
 IUnknown* CreateAviMux();

@@ -8,11 +8,13 @@
 #include "platform/dshow/filters/FilterUuids.h"
 #include "platform/dshow/filters/Mux.h"
 #include "platform/win32/DrivePaths.h"
+#include "platform/win32/Kernel.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -247,16 +249,32 @@ public:
         m_file = m_native.empty() ? nullptr : std::fopen(m_native.c_str(), "wb");
         return m_file != nullptr;
     }
-    bool WriteAt(int64_t position, const BYTE* data, long size) {
-        return m_file && fseeko(m_file, position, SEEK_SET) == 0 && std::fwrite(data, 1, size_t(size), m_file) == size_t(size);
+    // False with the system's error when the bytes cannot be written (a full disk...).
+    bool WriteAt(int64_t position, const BYTE* data, long size, HRESULT& why) {
+        errno = 0;
+        if (m_file && fseeko(m_file, position, SEEK_SET) == 0 &&
+            std::fwrite(data, 1, size_t(size), m_file) == size_t(size))
+            return true;
+        why = WriteError();
+        return false;
     }
-    void Close() {
-        if (m_file)
-            std::fclose(m_file);
+    // False with the system's error when the bytes still buffered cannot be written.
+    bool Close(HRESULT* why = nullptr) {
+        bool written = true;
+        if (m_file) {
+            errno = 0;
+            written = std::fclose(m_file) == 0;
+            if (!written && why)
+                *why = WriteError();
+        }
         m_file = nullptr;
+        return written;
     }
 
 private:
+    static HRESULT WriteError() {
+        return errno ? HRESULT_FROM_WIN32(tlx::win32::ErrorFromErrno(errno)) : STG_E_WRITEFAULT;
+    }
     std::u16string m_name;
     std::string m_native;
     FILE* m_file = nullptr;
@@ -281,8 +299,9 @@ public:
         pSample->GetPointer(&data);
         if (FAILED(pSample->GetTime(&start, &end)))
             start = m_next; // untimed samples follow one another
-        if (!m_target->WriteAt(start, data, pSample->GetActualDataLength())) {
-            m_filter->NotifyEvent(EC_ERRORABORT, STG_E_WRITEFAULT, 0);
+        HRESULT why = S_OK;
+        if (!m_target->WriteAt(start, data, pSample->GetActualDataLength(), why)) {
+            m_filter->NotifyEvent(EC_ERRORABORT, why, 0);
             return E_FAIL;
         }
         m_next = start + pSample->GetActualDataLength();
@@ -291,7 +310,10 @@ public:
     HRESULT EndOfStream() override {
         if (IsFlushing())
             return S_FALSE;
-        m_target->Close();
+        // The file is complete only once its last bytes are written.
+        HRESULT why = S_OK;
+        if (!m_target->Close(&why))
+            return m_filter->NotifyEvent(EC_ERRORABORT, why, 0);
         return m_filter->NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(m_filter)));
     }
     int64_t m_next = 0;

@@ -6,10 +6,6 @@
 #include "platform/dshow/filters/FilterUuids.h"
 #include "platform/com/ComApi.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -17,19 +13,10 @@ extern "C" {
 namespace tlx::dshow {
 namespace {
 
-constexpr int kIoBufferSize = 64 * 1024;
 constexpr REFERENCE_TIME kSeekMargin = 5000000; // half a second, a usual group of pictures
 // Samples a pin keeps ahead: enough that a paused renderer holding its first sample does not
 // starve the other streams of a file interleaved loosely.
 constexpr long kQueuedSamples = 64;
-
-int ReadCallback(void* opaque, uint8_t* buf, int size) {
-    return static_cast<CSplitter*>(opaque)->ReadPacket(buf, size);
-}
-
-int64_t SeekCallback(void* opaque, int64_t offset, int whence) {
-    return static_cast<CSplitter*>(opaque)->SeekBytes(offset, whence);
-}
 
 std::u16string PinName(const char16_t* kind, int n) {
     std::u16string name = kind;
@@ -217,66 +204,20 @@ bool CSplitter::Accepts(const AM_MEDIA_TYPE& mt) const {
     return m_accepted.empty() || std::find(m_accepted.begin(), m_accepted.end(), mt.subtype) != m_accepted.end();
 }
 
-int CSplitter::ReadPacket(uint8_t* buf, int size) {
-    LONGLONG n = std::min<LONGLONG>(size, m_length - m_readPos);
-    if (n <= 0)
-        return AVERROR_EOF;
-    if (FAILED(m_reader->SyncRead(m_readPos, LONG(n), buf)))
-        return AVERROR(EIO);
-    m_readPos += n;
-    return int(n);
-}
-
-int64_t CSplitter::SeekBytes(int64_t offset, int whence) {
-    whence &= ~AVSEEK_FORCE;
-    if (whence == AVSEEK_SIZE)
-        return m_length;
-    int64_t target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? m_readPos + offset
-                                                 : whence == SEEK_END ? m_length + offset : -1;
-    if (target < 0 || target > m_length)
-        return AVERROR(EINVAL);
-    m_readPos = target;
-    return target;
-}
-
 HRESULT CSplitter::OpenReader(IAsyncReader* reader) {
     CloseReader();
-    LONGLONG total = 0, available = 0;
-    if (FAILED(reader->Length(&total, &available)) || total <= 0)
-        return VFW_E_INVALID_FILE_FORMAT;
-    m_reader = reader;
-    m_reader->AddRef();
-    m_length = total;
-    m_readPos = 0;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-    m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, this, ReadCallback, nullptr, SeekCallback) : nullptr;
-    m_format = m_io ? avformat_alloc_context() : nullptr;
-    if (!m_format) {
-        if (!m_io)
-            av_free(buffer);
-        CloseReader();
-        return E_OUTOFMEMORY;
-    }
-    m_format->pb = m_io;
-    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&m_format, nullptr, nullptr, nullptr) < 0) { // frees the context
-        CloseReader();
-        return VFW_E_INVALID_FILE_FORMAT;
-    }
-    if (avformat_find_stream_info(m_format, nullptr) < 0) {
-        CloseReader();
-        return VFW_E_INVALID_FILE_FORMAT;
-    }
-    m_startTime = m_format->start_time != AV_NOPTS_VALUE ? m_format->start_time * 10 : 0;
-    m_duration = m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0 ? m_format->duration * 10 : 0;
+    if (HRESULT hr = m_file.Open(reader); FAILED(hr))
+        return hr;
+    AVFormatContext* format = m_file.Format();
+    m_duration = m_file.Duration();
     m_seekStart = 0;
     m_seekStop = m_duration;
     m_seekPending = false;
     int videos = 0, audios = 0, subpictures = 0;
     // Subpicture pins come after the others: whoever takes the first video pin gets the picture.
     for (int pass = 0; pass < 2; ++pass)
-        for (unsigned i = 0; i < m_format->nb_streams; ++i) {
-            AVStream* st = m_format->streams[i];
+        for (int i = 0; i < m_file.StreamCount(); ++i) {
+            AVStream* st = m_file.Stream(i);
             AVMediaType kind = st->codecpar->codec_type;
             const bool subpicture = m_subpictures && kind == AVMEDIA_TYPE_SUBTITLE &&
                                     st->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE;
@@ -288,12 +229,12 @@ HRESULT CSplitter::OpenReader(IAsyncReader* reader) {
                 (st->codecpar->sample_rate <= 0 || st->codecpar->ch_layout.nb_channels <= 0))
                 continue;
             AM_MEDIA_TYPE mt{};
-            if (!MediaTypeFromParameters(st->codecpar, av_guess_frame_rate(m_format, st, nullptr), &mt))
+            if (!MediaTypeFromParameters(st->codecpar, av_guess_frame_rate(format, st, nullptr), &mt))
                 continue;
             std::u16string name = subpicture                  ? PinName(u"Subpicture", ++subpictures)
                                   : kind == AVMEDIA_TYPE_VIDEO ? PinName(u"Video", ++videos)
                                                                : PinName(u"Audio", ++audios);
-            m_outputs.push_back(new CSplitterOutputPin(this, name, int(i), mt));
+            m_outputs.push_back(new CSplitterOutputPin(this, name, i, mt));
             FreeMediaType(mt);
         }
     if (m_outputs.empty()) {
@@ -315,16 +256,7 @@ void CSplitter::CloseReader() {
         m_retired.push_back(pin);
     }
     m_outputs.clear();
-    if (m_format)
-        avformat_close_input(&m_format);
-    if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
-    }
-    if (m_reader) {
-        m_reader->Release();
-        m_reader = nullptr;
-    }
+    m_file.Close();
 }
 
 bool CSplitter::IsMasterPin(const CSplitterOutputPin* pin) {
@@ -361,7 +293,7 @@ HRESULT CSplitter::Pause() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     bool wasStopped = m_state == State_Stopped;
     HRESULT hr = CBaseFilter::Pause();
-    if (SUCCEEDED(hr) && wasStopped && m_format)
+    if (SUCCEEDED(hr) && wasStopped && m_file.IsOpen())
         StartThread();
     return hr;
 }
@@ -389,7 +321,7 @@ void CSplitter::StopThread() {
 }
 
 bool CSplitter::DeliverPacket(CSplitterOutputPin* pin, const AVPacket* pkt) {
-    AVStream* st = m_format->streams[pkt->stream_index];
+    AVStream* st = m_file.Stream(pkt->stream_index);
     IMediaSample* sample = nullptr;
     if (FAILED(pin->GetDeliveryBuffer(&sample)))
         return false;
@@ -406,7 +338,7 @@ bool CSplitter::DeliverPacket(CSplitterOutputPin* pin, const AVPacket* pkt) {
         if (ts == AV_NOPTS_VALUE && (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO || st->codecpar->video_delay == 0))
             ts = pkt->dts;
         if (ts != AV_NOPTS_VALUE) {
-            REFERENCE_TIME start = ToReferenceTime(ts, st->time_base) - m_startTime;
+            REFERENCE_TIME start = m_file.TimeOf(ts, pkt->stream_index);
             REFERENCE_TIME end = start + std::max<REFERENCE_TIME>(1, ToReferenceTime(pkt->duration, st->time_base));
             m_position = std::max<REFERENCE_TIME>(m_position, start);
             start -= m_seekStart;
@@ -431,7 +363,7 @@ void CSplitter::SeekBefore(REFERENCE_TIME position) {
     for (CSplitterOutputPin* p : m_outputs) {
         if (!p->IsConnected())
             continue;
-        bool video = m_format->streams[p->Stream()]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+        bool video = m_file.Stream(p->Stream())->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
         if (master < 0 || video)
             master = p->Stream();
         if (video)
@@ -440,17 +372,16 @@ void CSplitter::SeekBefore(REFERENCE_TIME position) {
     REFERENCE_TIME margin = kSeekMargin;
     for (;;) {
         REFERENCE_TIME early = position > 0 ? std::max<REFERENCE_TIME>(0, position - margin) : 0;
-        int64_t target = (early + m_startTime) / 10; // AV_TIME_BASE units
-        if (av_seek_frame(m_format, -1, target, AVSEEK_FLAG_BACKWARD) < 0) {
+        if (!m_file.SeekKeyFrame(early)) {
             if (early == 0)
-                av_seek_frame(m_format, -1, 0, AVSEEK_FLAG_BYTE);
+                m_file.Rewind();
             return;
         }
         if (early == 0 || master < 0)
             return;
         REFERENCE_TIME first = FirstKeyTimeOf(master);
         if (first <= position) {
-            av_seek_frame(m_format, -1, target, AVSEEK_FLAG_BACKWARD); // back to where the peek began
+            m_file.SeekKeyFrame(early); // back to where the peek began
             return;
         }
         margin *= 2;
@@ -461,18 +392,17 @@ void CSplitter::SeekBefore(REFERENCE_TIME position) {
 // read from where the file stands; the largest time when none comes soon (near the end of the
 // file, the seek landed after the last key picture), so that the caller starts further back.
 REFERENCE_TIME CSplitter::FirstKeyTimeOf(int stream) {
-    AVPacket* pkt = av_packet_alloc();
+    PacketPtr pkt = NewPacket();
     REFERENCE_TIME found = std::numeric_limits<REFERENCE_TIME>::max();
-    for (int n = 0; pkt && n < 5000 && av_read_frame(m_format, pkt) >= 0; ++n) {
+    for (int n = 0; pkt && n < 5000 && m_file.NextPacket(pkt.get()) >= 0; ++n) {
         int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         bool hit = pkt->stream_index == stream && (pkt->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE;
         if (hit)
-            found = ToReferenceTime(ts, m_format->streams[stream]->time_base) - m_startTime;
-        av_packet_unref(pkt);
+            found = m_file.TimeOf(ts, stream);
+        av_packet_unref(pkt.get());
         if (hit)
             break;
     }
-    av_packet_free(&pkt);
     return found;
 }
 
@@ -481,21 +411,21 @@ void CSplitter::ThreadProc() {
         SeekBefore(m_seekStart);
         m_seekPending = false;
     }
-    std::vector<CSplitterOutputPin*> byStream(m_format->nb_streams, nullptr);
+    std::vector<CSplitterOutputPin*> byStream(size_t(m_file.StreamCount()), nullptr);
     for (CSplitterOutputPin* p : m_outputs)
         if (p->IsConnected()) {
             byStream[size_t(p->Stream())] = p;
             p->discontinuity = true;
             p->QueueNewSegment(m_seekStart, m_seekStop, 1.0);
         }
-    AVPacket* pkt = av_packet_alloc();
+    PacketPtr pkt = NewPacket();
     int retries = 0;
     while (pkt && !m_stopThread) {
-        int ret = av_read_frame(m_format, pkt);
+        int ret = m_file.NextPacket(pkt.get());
         if (ret == AVERROR(EAGAIN) && ++retries < 1000)
             continue;
         retries = 0;
-        if (ret == AVERROR_EOF || (ret < 0 && m_format->pb && avio_feof(m_format->pb))) {
+        if (ret == AVERROR_EOF || (ret < 0 && m_file.AtEnd())) {
             for (CSplitterOutputPin* p : m_outputs)
                 if (p->IsConnected())
                     p->QueueEndOfStream();
@@ -507,12 +437,11 @@ void CSplitter::ThreadProc() {
         }
         CSplitterOutputPin* pin =
             pkt->stream_index >= 0 && size_t(pkt->stream_index) < byStream.size() ? byStream[size_t(pkt->stream_index)] : nullptr;
-        bool ok = !pin || DeliverPacket(pin, pkt);
-        av_packet_unref(pkt);
+        bool ok = !pin || DeliverPacket(pin, pkt.get());
+        av_packet_unref(pkt.get());
         if (!ok)
             break;
     }
-    av_packet_free(&pkt);
 }
 
 // ---- the Windows Media readers: a file source inside

@@ -7,6 +7,7 @@
 // file's start and then to the segment start.
 #pragma once
 
+#include "platform/dshow/MediaReader.h"
 #include "platform/dshow/MediaTimeSeeking.h"
 #include "platform/dshow/QueuedOutputPin.h"
 
@@ -14,10 +15,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-struct AVFormatContext;
-struct AVIOContext;
-struct AVPacket;
 
 namespace tlx::dshow {
 
@@ -89,10 +86,6 @@ public:
     bool IsMasterPin(const CSplitterOutputPin* pin);
     HRESULT Seek(REFERENCE_TIME start, REFERENCE_TIME stop);
 
-    // Reading for the I/O context (any thread holding the demultiplexer).
-    int ReadPacket(uint8_t* buf, int size);
-    int64_t SeekBytes(int64_t offset, int whence);
-
 protected:
     ~CSplitter() override;
 
@@ -110,11 +103,7 @@ private:
     CSplitterInputPin m_input;
     std::vector<CSplitterOutputPin*> m_outputs;
     std::vector<CSplitterOutputPin*> m_retired; // pins of an earlier connection: callers may still hold them
-    IAsyncReader* m_reader = nullptr; // one reference while connected
-    LONGLONG m_readPos = 0, m_length = 0;
-    AVFormatContext* m_format = nullptr;
-    AVIOContext* m_io = nullptr;
-    int64_t m_startTime = 0; // the file's start, in 100-ns units
+    MediaReader m_file; // over the upstream reader while connected
     REFERENCE_TIME m_duration = 0;
     std::atomic<REFERENCE_TIME> m_seekStart{0}, m_seekStop{0}, m_position{0};
     bool m_seekPending = true;

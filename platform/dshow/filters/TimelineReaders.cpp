@@ -2,16 +2,7 @@
 
 #include "platform/dshow/Uuids.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace tlx::dshow {
@@ -22,65 +13,29 @@ constexpr REFERENCE_TIME kSecond = 10000000;
 constexpr REFERENCE_TIME kSeekLead = kSecond;
 // How far ahead decoding goes on instead of seeking.
 constexpr REFERENCE_TIME kDecodeAhead = 5 * kSecond;
-constexpr AVRational kHundredNs = {1, 10000000};
 } // namespace
 
 bool CanReadMedia(const std::string& path) {
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-        return false;
-    const bool ok = avformat_find_stream_info(format, nullptr) >= 0;
-    avformat_close_input(&format);
-    return ok;
+    MediaReader reader;
+    return SUCCEEDED(reader.Open(path));
 }
 
 // ---- MediaFile
 
-MediaFile::~MediaFile() {
-    Close();
-}
-
-void MediaFile::Close() {
-    avcodec_free_context(&m_decoder);
-    avformat_close_input(&m_format);
-    av_packet_free(&m_packet);
-    m_stream = -1;
-    m_draining = false;
-}
-
 bool MediaFile::Open(const std::string& path, int kind) {
-    Close();
     m_path = path;
     m_kind = kind;
-    if (avformat_open_input(&m_format, path.c_str(), nullptr, nullptr) < 0)
-        return false;
-    if (avformat_find_stream_info(m_format, nullptr) < 0) {
-        Close();
+    if (FAILED(m_reader.Open(path)) || !m_reader.OpenDecoder(m_reader.FindStream(kind))) {
+        m_reader.Close();
         return false;
     }
-    for (unsigned i = 0; i < m_format->nb_streams && m_stream < 0; ++i)
-        if (m_format->streams[i]->codecpar->codec_type == kind)
-            m_stream = int(i);
-    const AVCodec* codec = m_stream >= 0 ? avcodec_find_decoder(m_format->streams[m_stream]->codecpar->codec_id) : nullptr;
-    m_decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
-    m_packet = av_packet_alloc();
-    if (!m_decoder || !m_packet || avcodec_parameters_to_context(m_decoder, m_format->streams[m_stream]->codecpar) < 0 ||
-        avcodec_open2(m_decoder, codec, nullptr) < 0) {
-        Close();
-        return false;
-    }
-    for (unsigned i = 0; i < m_format->nb_streams; ++i)
-        if (int(i) != m_stream)
-            m_format->streams[i]->discard = AVDISCARD_ALL;
-    m_fileStart = m_format->start_time != AV_NOPTS_VALUE ? m_format->start_time * 10 : 0;
-    const AVStream* stream = m_format->streams[m_stream];
-    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    const AVRational rate = m_reader.FrameRateOf(m_reader.DecodedStream());
     m_frameLength = rate.num > 0 && rate.den > 0 ? av_rescale(kSecond, rate.den, rate.num) : 400000;
     return true;
 }
 
 void MediaFile::SeekBefore(REFERENCE_TIME t) {
-    if (!m_format)
+    if (!m_reader.IsOpen())
         return;
     if (t - kSeekLead <= 0) {
         // A seek to or before the first packet can land past it: read again from the start.
@@ -88,45 +43,16 @@ void MediaFile::SeekBefore(REFERENCE_TIME t) {
         Open(path, m_kind);
         return;
     }
-    av_seek_frame(m_format, -1, (m_fileStart + t - kSeekLead) / 10, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(m_decoder);
-    m_draining = false;
+    m_reader.SeekKeyFrame(t - kSeekLead);
 }
 
 bool MediaFile::NextFrame(AVFrame* frame) {
-    if (!m_decoder)
-        return false;
-    while (true) {
-        const int got = avcodec_receive_frame(m_decoder, frame);
-        if (got == 0)
-            return true;
-        if (got != AVERROR(EAGAIN) || m_draining)
-            return false;
-        if (av_read_frame(m_format, m_packet) < 0) {
-            m_draining = true;
-            avcodec_send_packet(m_decoder, nullptr);
-            continue;
-        }
-        if (m_packet->stream_index == m_stream)
-            avcodec_send_packet(m_decoder, m_packet); // a damaged packet is skipped
-        av_packet_unref(m_packet);
-    }
-}
-
-REFERENCE_TIME MediaFile::TimeOf(const AVFrame* frame) const {
-    if (frame->best_effort_timestamp == AV_NOPTS_VALUE || !m_format)
-        return -1;
-    return av_rescale_q(frame->best_effort_timestamp, m_format->streams[m_stream]->time_base, kHundredNs) - m_fileStart;
+    return m_reader.NextFrame(frame);
 }
 
 // ---- VideoReader
 
-VideoReader::VideoReader() : m_current(av_frame_alloc()), m_ahead(av_frame_alloc()) {}
-
-VideoReader::~VideoReader() {
-    av_frame_free(&m_current);
-    av_frame_free(&m_ahead);
-}
+VideoReader::VideoReader() : m_current(NewFrame()), m_ahead(NewFrame()) {}
 
 bool VideoReader::Decode(AVFrame* into, REFERENCE_TIME& time) {
     const REFERENCE_TIME previous = m_haveAhead ? m_aheadTime : m_currentTime;
@@ -167,7 +93,7 @@ const AVFrame* VideoReader::PictureAt(REFERENCE_TIME t) {
             }
             if (m_ended)
                 break;
-            if (!Decode(m_ahead, m_aheadTime)) {
+            if (!Decode(m_ahead.get(), m_aheadTime)) {
                 m_ended = true;
                 break;
             }
@@ -179,18 +105,13 @@ const AVFrame* VideoReader::PictureAt(REFERENCE_TIME t) {
         Restart(0);
     }
     if (m_haveCurrent)
-        return m_current;
-    return m_haveAhead ? m_ahead : nullptr;
+        return m_current.get();
+    return m_haveAhead ? m_ahead.get() : nullptr;
 }
 
 // ---- AudioReader
 
-AudioReader::AudioReader(int rate, int channels) : m_rate(rate), m_channels(channels), m_frame(av_frame_alloc()) {}
-
-AudioReader::~AudioReader() {
-    swr_free(&m_swr);
-    av_frame_free(&m_frame);
-}
+AudioReader::AudioReader(int rate, int channels) : m_rate(rate), m_channels(channels), m_frame(NewFrame()) {}
 
 bool AudioReader::Open(const std::string& path) {
     m_open = m_file.Open(path, AVMEDIA_TYPE_AUDIO);
@@ -201,7 +122,7 @@ bool AudioReader::Open(const std::string& path) {
 void AudioReader::Restart(int64_t at) {
     m_file.SeekBefore(av_rescale(at, kSecond, m_rate));
     m_buffer.clear();
-    swr_free(&m_swr);
+    m_resampler.Reset();
     m_needStart = true;
     m_ended = false;
     m_expected = at;
@@ -209,51 +130,31 @@ void AudioReader::Restart(int64_t at) {
 
 bool AudioReader::DecodeMore() {
     const size_t channels = size_t(m_channels);
-    if (!m_file.NextFrame(m_frame)) {
-        if (m_swr && !m_ended) { // what the resampler still holds
-            const int room = std::max(0, swr_get_out_samples(m_swr, 0));
-            const size_t had = m_buffer.size();
-            m_buffer.resize(had + size_t(room) * channels);
-            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m_buffer.data() + had)};
-            const int got = room > 0 ? swr_convert(m_swr, out, room, nullptr, 0) : 0;
-            m_buffer.resize(had + size_t(std::max(got, 0)) * channels);
-        }
+    // Converts into the buffer's end what `count` samples (none: the resampler's tail) make.
+    auto convert = [&](const uint8_t* const* in, int count) {
+        const int room = std::max(0, m_resampler.Room(count));
+        const size_t had = m_buffer.size();
+        m_buffer.resize(had + size_t(room) * channels);
+        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m_buffer.data() + had)};
+        const int got = room > 0 ? m_resampler.Convert(out, room, in, count) : 0;
+        m_buffer.resize(had + size_t(std::max(got, 0)) * channels);
+    };
+    if (!m_file.NextFrame(m_frame.get())) {
+        if (m_resampler.IsReady() && !m_ended)
+            convert(nullptr, 0);
         m_ended = true;
         return false;
     }
     if (m_needStart) {
-        const REFERENCE_TIME time = m_file.TimeOf(m_frame);
+        const REFERENCE_TIME time = m_file.TimeOf(m_frame.get());
         m_bufferStart = av_rescale(std::max<REFERENCE_TIME>(time, 0), m_rate, kSecond);
         m_buffer.clear();
         m_needStart = false;
     }
-    if (!m_swr) {
-        AVChannelLayout in{}, out{};
-        if (m_frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&in, m_frame->ch_layout.nb_channels);
-        else
-            av_channel_layout_copy(&in, &m_frame->ch_layout);
-        av_channel_layout_default(&out, m_channels);
-        const int made = swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_S16, m_rate, &in,
-                                             AVSampleFormat(m_frame->format), m_frame->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&in);
-        av_channel_layout_uninit(&out);
-        if (made < 0 || swr_init(m_swr) < 0) {
-            swr_free(&m_swr);
-            av_frame_unref(m_frame);
-            return true; // this frame is lost; the next one tries again
-        }
-    }
-    const int room = swr_get_out_samples(m_swr, m_frame->nb_samples);
-    if (room > 0) {
-        const size_t had = m_buffer.size();
-        m_buffer.resize(had + size_t(room) * channels);
-        uint8_t* out[1] = {reinterpret_cast<uint8_t*>(m_buffer.data() + had)};
-        const int got = swr_convert(m_swr, out, room, const_cast<const uint8_t**>(m_frame->extended_data),
-                                    m_frame->nb_samples);
-        m_buffer.resize(had + size_t(std::max(got, 0)) * channels);
-    }
-    av_frame_unref(m_frame);
+    if (m_resampler.Prepare(m_frame.get(), m_channels, m_rate))
+        convert(m_frame->extended_data, m_frame->nb_samples);
+    // else this frame is lost; the next one tries again
+    av_frame_unref(m_frame.get());
     return true;
 }
 
@@ -305,10 +206,6 @@ PicturePainter::PicturePainter(const GUID& subtype, int width, int height)
     m_stride = ((long(m_bytesPerPixel) * 8 * width + 31) / 32) * 4;
 }
 
-PicturePainter::~PicturePainter() {
-    sws_freeContext(m_sws);
-}
-
 void PicturePainter::Black(uint8_t* frame) const {
     std::memset(frame, 0, size_t(FrameSize()));
 }
@@ -332,34 +229,16 @@ bool PicturePainter::Paint(const AVFrame* picture, int stretchMode, uint8_t* fra
     }
     dw = std::max(dw, 1);
     dh = std::max(dh, 1);
-    // A scaler of its own for every change of picture: FFmpeg's cached scaler keeps the range of
-    // full-range pictures for the next limited-range ones.
-    const std::array<int, 6> key = {sw, sh, picture->format, int(picture->color_range), dw, dh};
-    if (!m_sws || key != m_key) {
-        sws_freeContext(m_sws);
-        m_sws = sws_getContext(sw, sh, AVPixelFormat(picture->format), dw, dh, AVPixelFormat(m_format), SWS_BICUBIC,
-                               nullptr, nullptr, nullptr);
-        if (!m_sws)
-            return false;
-        m_key = key;
-        int* inverse = nullptr;
-        int* table = nullptr;
-        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (picture->color_range == AVCOL_RANGE_JPEG &&
-            sws_getColorspaceDetails(m_sws, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
-                                     &saturation) >= 0)
-            sws_setColorspaceDetails(m_sws, inverse, 1, table, dstRange, brightness, contrast, saturation);
-    }
     if (dw == W && dh == H) {
         uint8_t* planes[4] = {m_topDown ? frame : frame + m_stride * (H - 1), nullptr, nullptr, nullptr};
         int strides[4] = {int(m_topDown ? m_stride : -m_stride), 0, 0, 0};
-        return sws_scale(m_sws, picture->data, picture->linesize, 0, sh, planes, strides) > 0;
+        return m_scaler.Scale(picture, {planes, strides, m_format, dw, dh});
     }
     const size_t row = size_t(dw) * size_t(m_bytesPerPixel);
     m_scratch.resize(row * size_t(dh));
     uint8_t* planes[4] = {m_scratch.data(), nullptr, nullptr, nullptr};
     int strides[4] = {int(row), 0, 0, 0};
-    if (sws_scale(m_sws, picture->data, picture->linesize, 0, sh, planes, strides) <= 0)
+    if (!m_scaler.Scale(picture, {planes, strides, m_format, dw, dh}))
         return false;
     Black(frame);
     // Centred; what lies outside the frame is cut off.

@@ -4,20 +4,13 @@
 // streaming thread.
 #pragma once
 
-#include "platform/dshow/DShowTypes.h"
+#include "platform/dshow/MediaReader.h"
+#include "platform/dshow/PictureScaler.h"
+#include "platform/dshow/SoundResampler.h"
 
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
-
-struct AVFormatContext;
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct SwsContext;
-struct SwrContext;
 
 namespace tlx::dshow {
 
@@ -26,36 +19,24 @@ bool CanReadMedia(const std::string& path);
 
 class MediaFile {
 public:
-    MediaFile() = default;
-    ~MediaFile();
-    MediaFile(const MediaFile&) = delete;
-    MediaFile& operator=(const MediaFile&) = delete;
-
     // Opens the file and the decoder of its first stream of the kind (AVMEDIA_TYPE_*): false when
     // the file cannot be read or has no such stream.
     bool Open(const std::string& path, int kind);
-    void Close();
-    bool IsOpen() const { return m_decoder != nullptr; }
+    bool IsOpen() const { return m_reader.DecodedStream() >= 0; }
     // Seeks to a little before the media time (to the start when that is near it) and empties the
     // decoder.
     void SeekBefore(REFERENCE_TIME t);
     // The next decoded frame into `frame`; false at the end of the stream.
     bool NextFrame(AVFrame* frame);
     // A frame's time in 100-ns units from the file's start.
-    REFERENCE_TIME TimeOf(const AVFrame* frame) const;
-    AVCodecContext* Decoder() const { return m_decoder; }
+    REFERENCE_TIME TimeOf(const AVFrame* frame) const { return m_reader.FrameTime(frame); }
     // The length of one video frame (40 ms when the stream does not say).
     REFERENCE_TIME FrameLength() const { return m_frameLength; }
 
 private:
     std::string m_path;
     int m_kind = -1;
-    AVFormatContext* m_format = nullptr;
-    AVCodecContext* m_decoder = nullptr;
-    AVPacket* m_packet = nullptr;
-    int m_stream = -1;
-    bool m_draining = false;
-    REFERENCE_TIME m_fileStart = 0;
+    MediaReader m_reader;
     REFERENCE_TIME m_frameLength = 400000;
 };
 
@@ -63,9 +44,6 @@ private:
 class VideoReader {
 public:
     VideoReader();
-    ~VideoReader();
-    VideoReader(const VideoReader&) = delete;
-    VideoReader& operator=(const VideoReader&) = delete;
 
     bool Open(const std::string& path) { return m_file.Open(path, 0 /* AVMEDIA_TYPE_VIDEO */); }
     // The picture shown at media time t: the frame nearest to t (the last one at or before t plus
@@ -78,8 +56,7 @@ private:
     void Restart(REFERENCE_TIME t);
 
     MediaFile m_file;
-    AVFrame* m_current;
-    AVFrame* m_ahead;
+    FramePtr m_current, m_ahead;
     REFERENCE_TIME m_currentTime = 0, m_aheadTime = 0;
     bool m_haveCurrent = false, m_haveAhead = false, m_ended = false, m_started = false;
 };
@@ -88,9 +65,6 @@ private:
 class AudioReader {
 public:
     AudioReader(int rate, int channels);
-    ~AudioReader();
-    AudioReader(const AudioReader&) = delete;
-    AudioReader& operator=(const AudioReader&) = delete;
 
     // False when the file has no sound (reads then give silence).
     bool Open(const std::string& path);
@@ -104,8 +78,8 @@ private:
 
     MediaFile m_file;
     int m_rate, m_channels;
-    SwrContext* m_swr = nullptr;
-    AVFrame* m_frame;
+    SoundResampler m_resampler;
+    FramePtr m_frame;
     std::vector<int16_t> m_buffer; // decoded sample frames from m_bufferStart on
     int64_t m_bufferStart = 0;
     int64_t m_expected = 0; // where a read that goes straight on starts
@@ -117,9 +91,6 @@ private:
 class PicturePainter {
 public:
     PicturePainter(const GUID& subtype, int width, int height);
-    ~PicturePainter();
-    PicturePainter(const PicturePainter&) = delete;
-    PicturePainter& operator=(const PicturePainter&) = delete;
 
     long FrameSize() const { return m_stride * m_rows; }
     // Black all over.
@@ -132,8 +103,7 @@ private:
     int m_width, m_rows, m_bytesPerPixel;
     bool m_topDown;
     long m_stride;
-    SwsContext* m_sws = nullptr;
-    std::array<int, 6> m_key{}; // what m_sws was made for
+    PictureScaler m_scaler;
     std::vector<uint8_t> m_scratch;
 };
 

@@ -9,7 +9,6 @@
 
 extern "C" {
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -55,10 +54,6 @@ void CropPlanes(int format, const uint8_t* planes[4], const int strides[4], int 
 
 LRESULT CALLBACK VideoWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-struct SwsFree {
-    void operator()(SwsContext* c) const { sws_freeContext(c); }
-};
-
 // A frame as it came, and the picture made from it for the window: scaled from the source
 // rectangle to the destination's size and converted to RGB32 by libswscale.
 struct Picture {
@@ -69,7 +64,9 @@ struct Picture {
     int scaledWidth = 0, scaledHeight = 0;
     RECT scaledSource{};
     bool scaledFresh = false;
-    std::unique_ptr<SwsContext, SwsFree> sws;
+    // Plain bilinear: the fast variant's horizontal pass misplaces an enlarged picture by several
+    // pixels (full screen showed the picture shifted and stretched).
+    PictureScaler scaler{SWS_BILINEAR};
     IMediaSample* from = nullptr; // the sample it was copied from (compared, never used)
 
     int Width() const { return bmi.bmiHeader.biWidth; }
@@ -107,16 +104,10 @@ struct Picture {
             return false;
         CropPlanes(pixelFormat, planes, strides, src.left, src.top);
         const int sw = src.right - src.left, sh = src.bottom - src.top;
-        // Plain bilinear: the fast variant's horizontal pass misplaces an enlarged picture by
-        // several pixels (full screen showed the picture shifted and stretched).
-        sws.reset(sws_getCachedContext(sws.release(), sw, sh, AVPixelFormat(pixelFormat), dw, dh, AV_PIX_FMT_BGR0,
-                                       SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (!sws)
-            return false;
         scaled.resize(size_t(dw) * size_t(dh) * 4);
         uint8_t* dst[4] = {scaled.data(), nullptr, nullptr, nullptr};
         int dstStrides[4] = {dw * 4, 0, 0, 0};
-        if (sws_scale(sws.get(), planes, strides, 0, sh, dst, dstStrides) != dh)
+        if (!scaler.Scale({planes, strides, pixelFormat, sw, sh}, {dst, dstStrides, AV_PIX_FMT_BGR0, dw, dh}))
             return false;
         scaledWidth = dw;
         scaledHeight = dh;
@@ -134,7 +125,6 @@ public:
             SetWindowLongPtr(m_hwnd, GWLP_USERDATA, 0);
             DestroyWindow(m_hwnd);
         }
-        sws_freeContext(m_rgbSws);
     }
     HRESULT QueryInterface(REFIID riid, void** ppv) override { return CBaseRenderer::QueryInterface(riid, ppv); }
     ULONG AddRef() override { return CBaseRenderer::AddRef(); }
@@ -543,7 +533,7 @@ private:
             int strides[4] = {}, format = 0;
             m_rgb.resize(bmi->bmiHeader.biSizeImage);
             m_rgbFresh = PlanesOf(subtype, p.bmi.bmiHeader, p.frame.data(), planes, strides, &format) &&
-                         ConvertPicture(&m_rgbSws, planes, strides, format, width, height, rgb32, m_rgb.data(),
+                         ConvertPicture(m_rgbScaler, {planes, strides, format, width, height}, rgb32, m_rgb.data(),
                                         long(m_rgb.size()));
         }
         return m_rgbFresh ? m_rgb.data() : nullptr;
@@ -585,7 +575,7 @@ private:
     Picture m_current; // the frame shown, under the frame lock
     Picture m_next;    // the streaming thread's, made ready while its sample waits
     // The frame shown as an RGB picture of its own size.
-    SwsContext* m_rgbSws = nullptr;
+    PictureScaler m_rgbScaler;
     std::vector<BYTE> m_rgb;
     bool m_rgbFresh = false;
 };

@@ -14,6 +14,8 @@
 #include "tests/convert/ConvertTestSupport.h"
 #include "skin/tlxZoneWnd.h"
 #include "tests/platform/comctl/DialogScript.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/support/TestMedia.h"
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/dshow/Classes.h"
@@ -22,7 +24,10 @@
 #include "platform/user/Render.h"
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -252,6 +257,69 @@ TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
     const auto titles = dvdtest::lsdvd(images[0]);
     ASSERT_EQ(titles.size(), 1u) << errors;
     EXPECT_NEAR(std::stod(titles[0].length.substr(6)), 3.0, 0.5) << titles[0].length;
+    app.ExitInstance();
+}
+
+// A file dropped on the page and converted with Convert into a folder of a read-only disk: the error
+// dialog names the cause, the batch ends with nothing converted, and the folder holds only the
+// earlier file of the output's name, as it was.
+TEST(ConversionPage, AReadOnlyDestinationShowsItsCauseAndLeavesNothing) {
+    ScratchRun run("conversion_read_only");
+    ASSERT_NO_FATAL_FAILURE(PrepareRun());
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "1"), 0);
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
+    const std::string clip = MadeMedia("read-only clip.avi", "-f lavfi -i smptebars=size=320x240:rate=24 -f lavfi -i "
+                                                             "sine=frequency=523:sample_rate=22050 -t 2 -c:v mpeg4 "
+                                                             "-c:a pcm_s16le");
+    const std::filesystem::path movies = LinuxPath(run.home().folder() + "\\Movies");
+    testsupport::SmallDisk disk(movies, 4 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    std::filesystem::create_directories(movies / "VCD");
+    std::ofstream(movies / "VCD" / "read-only clip.mpg") << "an earlier output";
+    ASSERT_TRUE(disk.makeReadOnly());
+    const auto contents = [&] {
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(movies))
+            files[e.path().string()] = e.is_regular_file() ? testsupport::readBytes(e.path()) : std::vector<uint8_t>{};
+        return files;
+    };
+    const auto before = contents();
+
+    tlxApp app;
+    tlxConvertModule* module = StartApp(app, run);
+    ASSERT_NE(module, nullptr);
+    GetOptions().m_bOverwriteFiles = 1;
+    module->services.ask = [](const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    HWND page = nullptr;
+    MessageBoxRecorder boxes;
+    PageScript script({
+        {nullptr,
+         [&](HWND w) {
+             page = ::GetDlgItem(w, ID_MODE_CONVERT);
+             RECT r{};
+             GetWindowRect(::GetDlgItem(page, 1249), &r);
+             tlx::user::InputDropFiles(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, {LinuxPath(clip)});
+         }},
+        {[&] { return module->Tracks().GetCount() == 1; },
+         [&](HWND) {
+             SendMessage(page, WM_COMMAND, 1900, 0); // VCD
+             SendMessage(page, WM_COMMAND, 2258, 0); // Convert
+         }},
+        {[&] { return !module->Running(); },
+         [&](HWND w) {
+             Render(w, "conversion_page_read_only.png");
+             SendMessage(w, WM_CLOSE, 0, 0);
+         }},
+    });
+    EXPECT_TRUE(app.RunMainWindow());
+    EXPECT_EQ(script.done, 3);
+    std::string shown;
+    for (const std::string& text : boxes.texts())
+        shown += text + "\n";
+    EXPECT_NE(shown.find("The media is write protected."), std::string::npos) << shown;
+    EXPECT_TRUE(module->Results().empty());
+    EXPECT_EQ(contents(), before);
     app.ExitInstance();
 }
 

@@ -330,6 +330,25 @@ void CALLBACK PressAbort(HWND, UINT, UINT_PTR timer, DWORD) {
     press(dialog->m_hWnd, IDC_BURN_ABORT);
 }
 
+// Abort is grey while no burn runs, and a click on it then shows nothing.
+TEST_F(BurnerDialogTest, AbortIsGreyWhileIdle) {
+    MessageBoxRecorder boxes;
+    bool enabled = true;
+    CNeroBurn dialog;
+    runDialog(dialog, {[&](HWND dlg) {
+                           HWND abort = GetDlgItem(dlg, IDC_BURN_ABORT);
+                           enabled = IsWindowEnabled(abort);
+                           RECT r;
+                           GetClientRect(abort, &r);
+                           SendMessage(abort, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom / 2));
+                           SendMessage(abort, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
+                           press(dlg, IDC_BURN_ABORT);
+                       },
+                       [&](HWND dlg) { press(dlg, IDC_BURN_CLOSE); }});
+    EXPECT_FALSE(enabled);
+    EXPECT_THAT(boxes.texts(), Not(testing::Contains("Abort")));
+}
+
 TEST_F(BurnerDialogTest, AbortStopsANeroBurnThroughItsProgress) {
     SlowNeroEngine slow;
     maker::SetNeroEngine(&slow);

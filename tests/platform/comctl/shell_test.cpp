@@ -4,6 +4,7 @@
 #include "tests/support/TestPaths.h"
 #include "tests/platform/win32/TempFolder.h"
 
+#include "platform/comctl/DialogFrame.h"
 #include "platform/comctl/ItemIdList.h"
 #include "platform/comctl/ShellFileInfo.h"
 #include "platform/user/Render.h"
@@ -14,6 +15,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -60,6 +62,37 @@ protected:
     BROWSEINFO bi{};
     char name[MAX_PATH] = "";
 };
+
+// The drives the dialogs list beside the home folder and the file system: discs and removable media only,
+// not every mount of the system.
+TEST(MountedMediaTest, OnlyDiscsAndRemovableMediaBecomeDrives) {
+    struct Row {
+        const char* line;
+        const char* drive; // "" when not listed
+    } rows[] = {
+        {"/dev/sr0 /media/anna/HOLIDAY_2026 iso9660 ro,nosuid 0 0", "HOLIDAY_2026"},
+        {"/dev/sr1 /srv/discs/backup udf ro 0 0", "backup"},
+        {"/dev/sdb1 /run/media/anna/USB\\040STICK vfat rw 0 0", "USB STICK"},
+        {"/dev/sdc1 /media/camera exfat rw 0 0", "camera"},
+        {"/dev/sdd1 /mnt/archive ext4 rw 0 0", "archive"},
+        {"tools /mnt/sandbox/env/v1/python tmpfs ro 0 0", ""},
+        {"/dev/sde1 /mnt/deep/inside/folder ext4 rw 0 0", ""},
+        {"tmpfs /media/ramdisk tmpfs rw 0 0", ""},
+        {"/dev/sda2 /home ext4 rw 0 0", ""},
+        {"proc /proc proc rw 0 0", ""},
+        {"/dev/sdf1 /run/media/anna ext4 rw 0 0", ""},
+    };
+    for (const Row& row : rows) {
+        std::istringstream table(row.line);
+        const std::vector<tlx::comctl::dialogs::Place> places = tlx::comctl::dialogs::MountedMedia(table);
+        if (!*row.drive) {
+            EXPECT_TRUE(places.empty()) << row.line;
+            continue;
+        }
+        ASSERT_EQ(places.size(), 1u) << row.line;
+        EXPECT_EQ(places[0].name, row.drive) << row.line;
+    }
+}
 
 TEST_F(FolderBrowserTest, StartsAtTheCallbacksFolderAndAnswersTheChosenOne) {
     std::string status;

@@ -2,6 +2,8 @@
 // tool or from TTN_GETDISPINFO, and what hides the tip again.
 #include "tests/platform/comctl/ParentRecorder.h"
 
+#include "platform/user/Display.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -170,6 +172,20 @@ TEST_F(TooltipTest, SubclassedToolsRelayTheirOwnMouseMessages) {
     Pump();
     EXPECT_EQ(Shown(), "(hidden)");
     DestroyWindow(button);
+}
+
+// A tip shown beside a dialog (the "?" help of the encoding options) leaves the dialog active, even when
+// the screen hands the tip its focus, so that the dialog is not raised over it.
+TEST_F(TooltipTest, AShownTipLeavesItsOwnerActive) {
+    SetActiveWindow(parent.hwnd);
+    TOOLINFO ti = Info(1);
+    SendMessage(tips, TTM_TRACKPOSITION, 0, MAKELPARAM(20, 20));
+    SendMessage(tips, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+    Pump();
+    ASSERT_TRUE(IsWindowVisible(tips));
+    tlx::user::InputFocus(tips, true);
+    EXPECT_EQ(GetActiveWindow(), parent.hwnd);
+    EXPECT_TRUE(GetWindowLong(tips, GWL_EXSTYLE) & WS_EX_TOPMOST);
 }
 
 } // namespace

@@ -154,6 +154,19 @@ TEST(Files, DispositionsAndTheirLastErrors) {
     EXPECT_TRUE(WriteFile(device, "abc", 3, &written, nullptr));
     EXPECT_EQ(written, 3u);
     CloseHandle(device);
+    // Opened for its attributes only, a pipe without a writer answers at once (opening it to read
+    // would wait for one) and tells what it is; so does a device.
+    const std::string fifo = tmp.path() + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (auto [name, type] : {std::pair{fifo, FILE_TYPE_PIPE}, std::pair{std::string("/dev/null"), FILE_TYPE_CHAR}}) {
+        HANDLE looked =
+            CreateFile(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(looked, INVALID_HANDLE_VALUE) << name;
+        EXPECT_EQ(GetFileType(looked), DWORD(type)) << name;
+        char byte = 0;
+        EXPECT_FALSE(ReadFile(looked, &byte, 1, &written, nullptr)) << name;
+        CloseHandle(looked);
+    }
 }
 
 TEST(Files, ShareModesAreEnforcedAmongHandles) {

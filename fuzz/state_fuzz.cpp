@@ -1,0 +1,40 @@
+// The state file (the program's name with ".dat"): a keyed archive read from any bytes into the
+// options, the playlist, the conversion module (its profile, tracks and start menu), the cutter and
+// the player, as start-up reads it.
+#include "FuzzSupport.h"
+
+#include "app/tlxMedia.h"
+#include "app/tlxOptions.h"
+#include "app/tlxTimeline.h"
+#include "app/xMediaPlayer.h"
+#include "convert/tlxConvertModule.h"
+#include "foundation/xArchive.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = fuzz::windowsPath(fuzz::writeInput("input.dat", data, size));
+    // The modules start-up makes once; every input is read into them as a start of the program reads it.
+    static tlxConvertModule* convert = new tlxConvertModule;
+    static xMediaPlayer* player = new xMediaPlayer;
+    static tlxTimeline* cutter = new tlxTimeline(player);
+    tlxPlaylist playlist;
+    tlxOptions& options = GetOptions();
+    options.ResetDefaults();
+    iArchive* archive = xArchive::Open();
+    archive->Load(path.c_str());
+    archive->SetStoring(0);
+    try {
+        // Every part is read whatever the version says, so that all of them are exercised.
+        CString version;
+        archive->GetString("versionString", version);
+        archive->SerializeChild("Options", &options);
+        archive->SerializeChild("playlist", &playlist);
+        archive->SerializeChild("ConvertModule", convert);
+        archive->SerializeChild("EditModule", cutter);
+        archive->SerializeChild("Player", player);
+        options.Validate();
+    } catch (CException* e) {
+        e->Delete();
+    }
+    archive->Close();
+    return 0;
+}

@@ -1,0 +1,46 @@
+// Converts pictures between pixel formats and sizes with libswscale. The context is made once
+// for a source and destination and made anew when either changes: FFmpeg's cached context keeps
+// the range of a full-range picture for the next limited-range one. The full-range (JPEG) YUV
+// formats are taken as their plain twins with the full range set.
+#pragma once
+
+#include "platform/dshow/AvTypes.h"
+
+#include <array>
+
+namespace tlx::dshow {
+
+// True when the frame's luma spans the full 0-255 range: a JPEG format, or the range says so.
+bool IsFullRange(const AVFrame* frame);
+
+class PictureScaler {
+public:
+    explicit PictureScaler(int flags = SWS_BICUBIC) : m_flags(flags) {}
+
+    struct Picture {
+        const uint8_t* const* planes;
+        const int* strides;
+        int format; // AVPixelFormat
+        int width, height;
+        bool fullRange = false;
+    };
+    struct Target {
+        uint8_t* const* planes;
+        const int* strides;
+        int format;
+        int width, height;
+        bool fullRange = false;
+    };
+    // Scales the whole picture into the target; false when no context can be made for them or
+    // the scaler gives fewer rows than asked.
+    bool Scale(const Picture& from, const Target& to);
+    // A decoded frame, its range as it says.
+    bool Scale(const AVFrame* frame, const Target& to);
+
+private:
+    int m_flags;
+    ScalerPtr m_sws;
+    std::array<int, 8> m_key{}; // what m_sws was made for
+};
+
+} // namespace tlx::dshow

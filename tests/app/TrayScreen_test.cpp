@@ -1,0 +1,125 @@
+// "Minimize To System Tray" on a desktop without a status-notifier tray, on a virtual X screen: the menu
+// item is chosen with the mouse and the keys, and the window only minimises; it stays on the screen
+// where it was (the desktop iconifies it), never moved far off the screen where nothing can bring it back.
+#include "AppShellSupport.h"
+
+#include "app/tlxMainDlg.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/VirtualScreen.h"
+
+#include "platform/display/Screen.h"
+#include "platform/user/ShellApi.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::function<void(HWND)> g_body;
+
+// Runs g_body once the main window is up, from a timer of its modal loop.
+void CALLBACK RunBody(HWND, UINT, UINT_PTR timer, DWORD) {
+    iMainDlg* main = GetMainDlg();
+    if (!main || !main->GetHwnd() || !IsWindowVisible(main->GetHwnd()) || !g_body)
+        return;
+    KillTimer(nullptr, timer);
+    auto body = std::move(g_body);
+    g_body = nullptr;
+    body(main->GetHwnd());
+}
+
+// Runs xdotool while the message loop keeps going, so the program answers as the tool works.
+void XdoTool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    pid_t tool = tlx::test::StartProgram(args);
+    ASSERT_GT(tool, 0);
+    int code = -1;
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return tlx::test::ProgramExited(tool, &code); }, 20s));
+    ASSERT_EQ(code, 0);
+    testsupport::PumpFor(300ms);
+}
+
+// The share of the rectangle's pixels on the screen that are not the bare screen's colour.
+double Covered(const tlx::test::Screenshot& shot, RECT r) {
+    const uint32_t bare = shot.At(shot.width - 1, shot.height - 1);
+    long covered = 0, all = 0;
+    for (int y = std::max<int>(0, r.top); y < std::min<int>(shot.height, r.bottom); ++y)
+        for (int x = std::max<int>(0, r.left); x < std::min<int>(shot.width, r.right); ++x, ++all)
+            covered += shot.At(x, y) != bare;
+    return all ? double(covered) / all : 0;
+}
+
+class TrayOnScreen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { screen_ = new tlx::test::VirtualScreen(1024, 768); }
+    static void TearDownTestSuite() {
+        delete screen_;
+        screen_ = nullptr;
+    }
+    void SetUp() override {
+        if (!screen_->Up())
+            GTEST_SKIP() << "no X server to show windows on";
+        for (const char* tool : {"xdotool", "xwd"})
+            if (!tlx::test::HaveProgram(tool))
+                GTEST_SKIP() << tool << " is not installed";
+        // No session bus, so no status-notifier host shows tray icons.
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        oldBus_ = bus ? bus : "";
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvix-test-bus", 1);
+    }
+    void TearDown() override { setenv("DBUS_SESSION_BUS_ADDRESS", oldBus_.c_str(), 1); }
+    static inline tlx::test::VirtualScreen* screen_ = nullptr;
+    std::string oldBus_;
+};
+
+TEST_F(TrayOnScreen, WithoutATrayMinimizeToSystemTrayOnlyMinimises) {
+    ScratchRun run("tray_screen");
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
+    TestApp t;
+    ASSERT_TRUE(t.app.StartUp());
+    const std::string shotFile = LinuxPath(run.home().folder()) + "/screen.xwd";
+    bool ran = false;
+    g_body = [&](HWND w) {
+        ran = true;
+        [&] {
+            ASSERT_FALSE(tlx::user::TrayShownOnDesktop());
+            testsupport::PumpFor(500ms);
+            RECT placed;
+            GetWindowRect(w, &placed);
+            tlx::test::Screenshot shot;
+            ASSERT_TRUE(tlx::test::TakeScreenshot(screen_->Display(), shotFile, &shot));
+            ASSERT_GT(Covered(shot, placed), 0.9) << "the main window is on the screen";
+
+            // View > Minimize To System Tray: the menu opened with a click on its title, the fourth item
+            // chosen with the keys. The English menu bar has "View" 86 pixels from the window's left edge.
+            XdoTool({"mousemove", "--sync", std::to_string(placed.left + 86), std::to_string(placed.top + 30), "click",
+                     "1", "sleep", "0.5", "key", "Down", "Down", "Down", "Down", "Return"});
+            ASSERT_TRUE(testsupport::PumpUntil([&] { return IsIconic(w) != FALSE; }, 10s))
+                << "the window is minimised";
+            EXPECT_TRUE(IsWindowVisible(w)) << "without a tray the window is not hidden";
+            testsupport::PumpFor(500ms);
+            ASSERT_TRUE(tlx::test::TakeScreenshot(screen_->Display(), shotFile, &shot));
+            EXPECT_GT(Covered(shot, placed), 0.9)
+                << "the desktop keeps the window where it was (a desktop with a task bar iconifies it there)";
+
+            // The desktop restores it (its task bar): the window is back in its place.
+            SendMessage(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+            EXPECT_FALSE(IsIconic(w));
+            RECT back;
+            GetWindowRect(w, &back);
+            EXPECT_TRUE(EqualRect(&back, &placed));
+        }();
+        SendMessage(w, WM_CLOSE, 0, 0);
+    };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, RunBody);
+    MessageBoxRecorder boxes;
+    EXPECT_TRUE(t.app.RunMainWindow());
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(ran);
+}
+
+} // namespace
