@@ -172,9 +172,6 @@ int main(int argc, char** argv) {
     if (!parseArguments(argc, argv, a))
         return ExitBadArguments;
     signal(SIGTERM, onTerminate);
-    // An output that outgrows the file size limit fails its write, which is reported with its cause,
-    // instead of ending the helper without a word.
-    signal(SIGXFSZ, SIG_IGN);
     setMuxLogSink(logToDriver, a.debug);
 
     MplexJob job;
