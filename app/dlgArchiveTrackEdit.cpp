@@ -8,6 +8,7 @@
 #include "disc/ArchiveModule.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "resources/ArchiveDialogIds.h"
+#include "platform/win32/NativePaths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -124,7 +125,7 @@ void dlgArchiveTrackEdit::RefreshView() {
     const RECT whole{0, 0, m_previewWidth, m_previewHeight};
     FillRect(m_preview, &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     if (m_options.useBitmap && xFilePath(m_options.thumbFilename).IsFile()) {
-        m_picture->LoadImage(EnginePath(m_options.thumbFilename).c_str(), 0, 0, m_previewWidth, m_previewHeight);
+        m_picture->LoadImage(LinuxPathOf(m_options.thumbFilename).c_str(), 0, 0, m_previewWidth, m_previewHeight);
         HGDIOBJ old = SelectObject(m_picture->Dc(), m_picture->Bitmap());
         SetStretchBltMode(m_preview, HALFTONE);
         StretchBlt(m_preview, 0, 0, m_previewWidth, m_previewHeight, m_picture->Dc(), 0, 0, m_previewWidth,
@@ -174,7 +175,7 @@ void dlgArchiveTrackEdit::SelectThumbnail() {
 int dlgArchiveTrackEdit::CreateThumb() {
     StillPicture picture(THUMB_WIDTH, THUMB_HEIGHT, 2);
     if (!picture.Bits() ||
-        picture.LoadImage(EnginePath(m_options.thumbFilename).c_str(), 0, 0, THUMB_WIDTH, THUMB_HEIGHT) != 0) {
+        picture.LoadImage(LinuxPathOf(m_options.thumbFilename).c_str(), 0, 0, THUMB_WIDTH, THUMB_HEIGHT) != 0) {
         GetAppLog().Warning("Exception in CreateThumb");
         return 0;
     }

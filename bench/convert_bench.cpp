@@ -10,7 +10,7 @@
 #include "mpeg/MplexDriver.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
-#include "maker/libraries/ChildProcess.h"
+#include "platform/win32/ChildProcess.h"
 #include "maker/filters/MakerClasses.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
@@ -49,9 +49,10 @@ const fs::path& Folder() {
 std::string Source() {
     static const std::string path = [] {
         std::string p = (Folder() / "pal60.avi").string();
-        maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25",
-                                "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
-                                std::to_string(kSeconds), "-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le", p});
+        tlx::win32::RunChild({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25",
+                              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
+                              std::to_string(kSeconds), "-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le", p},
+                             {.searchPath = true});
         return p;
     }();
     return path;
@@ -116,7 +117,9 @@ void BM_FfmpegTargetPalDvd(benchmark::State& state) {
     const std::string source = Source();
     const std::string output = (Folder() / "ffmpeg.mpg").string();
     for (auto _ : state) {
-        if (maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-i", source, "-target", "pal-dvd", output}) != 0)
+        const tlx::win32::ChildExit exit = tlx::win32::RunChild(
+            {"ffmpeg", "-y", "-v", "error", "-i", source, "-target", "pal-dvd", output}, {.searchPath = true});
+        if (!exit.Succeeded())
             state.SkipWithError("ffmpeg failed");
     }
     state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -135,9 +138,10 @@ std::string DetailedSource(int which) {
     if (made[which].empty()) {
         const char* video[2] = {"mandelbrot=size=720x576:rate=25", "testsrc2=size=720x576:rate=25,noise=alls=12:allf=t"};
         made[which] = (Folder() / ("detail" + std::to_string(which) + ".avi")).string();
-        maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", video[which], "-f", "lavfi", "-i",
-                                "sine=frequency=440:sample_rate=48000", "-t", std::to_string(kRateSeconds), "-c:v",
-                                "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le", made[which]});
+        tlx::win32::RunChild({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", video[which], "-f", "lavfi", "-i",
+                              "sine=frequency=440:sample_rate=48000", "-t", std::to_string(kRateSeconds), "-c:v",
+                              "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le", made[which]},
+                             {.searchPath = true});
     }
     return made[which];
 }

@@ -4,7 +4,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/Source.h"
-#include "maker/libraries/ChildProcess.h"
+#include "platform/win32/ChildProcess.h"
 #include "maker/filters/MakerClasses.h"
 #include "maker/filters/MakerInterfaces.h"
 #include "maker/filters/VideoEncoderSettings.h"
@@ -44,9 +44,9 @@ fs::path Folder() {
 std::string Frames() {
     static const std::string path = [] {
         std::string p = (Folder() / "pal60.yuv").string();
-        maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i",
-                                "testsrc2=size=720x576:rate=25", "-frames:v", std::to_string(kFrames), "-f",
-                                "rawvideo", "-pix_fmt", "yuv420p", p});
+        tlx::win32::RunChild({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25",
+                              "-frames:v", std::to_string(kFrames), "-f", "rawvideo", "-pix_fmt", "yuv420p", p},
+                             {.searchPath = true});
         return p;
     }();
     return path;
@@ -203,10 +203,11 @@ void BM_FfmpegTargetPalDvd(benchmark::State& state) {
     const std::string frames = Frames();
     const std::string output = (Folder() / "ffmpeg.m2v").string();
     for (auto _ : state) {
-        const int rc = maker::RunProgram({"ffmpeg", "-y", "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p",
-                                               "-s", "720x576", "-r", "25", "-i", frames, "-an", "-target", "pal-dvd",
-                                               "-f", "mpeg2video", output});
-        if (rc != 0)
+        const tlx::win32::ChildExit exit =
+            tlx::win32::RunChild({"ffmpeg", "-y", "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "720x576",
+                                  "-r", "25", "-i", frames, "-an", "-target", "pal-dvd", "-f", "mpeg2video", output},
+                                 {.searchPath = true});
+        if (!exit.Succeeded())
             state.SkipWithError("ffmpeg failed");
     }
     state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);

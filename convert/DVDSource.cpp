@@ -4,14 +4,12 @@
 
 #include "foundation/xFilePath.h"
 #include "foundation/xLogger.h"
-#include "platform/win32/DrivePaths.h"
+#include "platform/win32/FileApi.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/win32/UserPaths.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
+#include <string>
 
 namespace {
 
@@ -242,16 +240,11 @@ bool CDVDSource::WriteListFile(const char* logText) {
     if (folder.IsEmpty())
         folder = std::filesystem::temp_directory_path().string().c_str();
     const CString stem = WithSeparator(folder) + "DVDSrc" + TimestampSuffix();
-    // The program keeps its folders in drive form; the file system takes the native path.
-    auto native = [](const CString& path) {
-        std::string text;
-        return LinuxPathFromWindows(path, text) ? text : std::string((LPCSTR)path);
-    };
     std::error_code ec;
-    std::filesystem::create_directories(native(folder), ec); // a failure shows when the file cannot be made
+    std::filesystem::create_directories(LinuxPathOf(folder), ec); // a failure shows when the file cannot be made
     // A name no other file holds: two sources opened within one second each keep their list.
-    int fd = -1;
-    for (int n = 1; n < 1000 && fd < 0; ++n) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int n = 1; n < 1000 && file == INVALID_HANDLE_VALUE; ++n) {
         CString path = stem;
         if (n > 1) {
             CString suffix;
@@ -259,26 +252,29 @@ bool CDVDSource::WriteListFile(const char* logText) {
             path += suffix;
         }
         listfile = path + ".lst";
-        fd = open(native(listfile).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd < 0 && errno == EEXIST && g_log)
+        file = CreateFile(listfile, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const bool exists = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
+        if (exists && g_log)
             g_log->Info("Listfile Exists!");
-        if (fd < 0 && errno != EEXIST)
+        if (file == INVALID_HANDLE_VALUE && !exists)
             break;
     }
     if (g_log) {
         g_log->Info("%s", logText ? logText : "");
         g_log->Info("%s", UserPathFromSystem(static_cast<LPCSTR>(listfile)).c_str());
     }
-    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    bool ok = file != nullptr;
-    for (int i = 0; ok && i < vobs.GetSize(); ++i)
-        ok = std::fprintf(file, "%s\r\n", (LPCSTR)vobs[i]) >= 0;
-    if (file)
-        ok = std::fclose(file) == 0 && ok;
-    else if (fd >= 0)
-        close(fd);
-    if (!ok && fd >= 0)
-        unlink(native(listfile).c_str()); // no half-written list is left behind
+    std::string text;
+    for (int i = 0; i < vobs.GetSize(); ++i)
+        text += std::string((LPCSTR)vobs[i]) + "\r\n";
+    DWORD written = 0;
+    bool ok = file != INVALID_HANDLE_VALUE &&
+              (text.empty() || (WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                                written == text.size()));
+    if (file != INVALID_HANDLE_VALUE) {
+        ok = CloseHandle(file) && ok;
+        if (!ok)
+            DeleteFile(listfile); // no half-written list is left behind
+    }
     if (!ok && g_log) {
         CString format;
         format.LoadString(5016);

@@ -5,7 +5,7 @@
 #include "dvd/DvdTitleReader.h"
 #include "foundation/DebugTrace.h"
 
-#include "platform/win32/DrivePaths.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/win32/SyncApi.h"
 #include "platform/win32/UserPaths.h"
 
@@ -20,15 +20,6 @@ constexpr UINT kProgressMessage = WM_APP + 0x201;
 constexpr UINT kCompleteMessage = WM_APP + 0x202;
 constexpr char kWindowClass[] = "TlxQuickCopyNotify";
 constexpr DWORD kStopWait = 5000;
-
-// A path in Windows form as the file system knows it; other paths are taken as they are.
-std::string HostPath(const std::string& path) {
-    std::string host;
-    if (path.find('\\') != std::string::npos || (path.size() > 1 && path[1] == ':'))
-        if (LinuxPathFromWindows(path.c_str(), host))
-            return host;
-    return path;
-}
 
 HANDLE MakeEvent() {
     HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
@@ -107,7 +98,7 @@ std::string DvdQuickCopy::FolderOf(const std::string& path) {
 }
 
 int64_t DvdQuickCopy::TitleBytes(const std::string& firstVob, int title, int pgc) {
-    const std::string folder = HostPath(FolderOf(firstVob));
+    const std::string folder = LinuxPathOf(FolderOf(firstVob).c_str());
     mpdx::DvdTitleReader reader;
     const mpdx::VtsInfo* titleSet = nullptr;
     if (folder.empty() || reader.readIfos(folder) != 0 || !(titleSet = reader.titleSet(title)) || pgc < 0 ||
@@ -152,7 +143,7 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     auto worker = std::make_shared<Worker>();
     worker->reader = std::make_unique<mpdx::DvdTitleReader>();
     // The title is read where its VOB files lie, whatever list file named them.
-    const std::string folder = HostPath(FolderOf(job.source));
+    const std::string folder = LinuxPathOf(FolderOf(job.source).c_str());
     mpdx::DvdTitleReader& reader = *worker->reader;
     const mpdx::VtsInfo* titleSet = nullptr;
     if (folder.empty() || reader.readIfos(folder) != 0 || !(titleSet = reader.titleSet(job.title))) {
@@ -179,7 +170,7 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     worker->notify = m_hwnd;
     worker->stopRequest = m_stopRequest;
     worker->workerDone = m_workerDone;
-    worker->destination = HostPath(static_cast<LPCSTR>(m_output.Temporary()));
+    worker->destination = LinuxPathOf(static_cast<LPCSTR>(m_output.Temporary()));
 
     OpenProgress("QuickCopy...");
     ResetEvent(m_stopRequest);

@@ -2,11 +2,10 @@
 
 #include "foundation/LanguageNames.h"
 
-#include "platform/win32/DrivePaths.h"
+#include "platform/win32/FileApi.h"
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 
 namespace dvdtitles {
 
@@ -135,13 +134,14 @@ int32_t LengthSeconds(const mpdx::PgcInfo& pgc) {
 }
 
 std::string FindNoCase(const std::string& folder, const std::string& name) {
-    std::string linux;
-    if (!LinuxPathFromWindows((TrimmedFolder(folder) + "\\" + name).c_str(), linux))
+    WIN32_FIND_DATA found;
+    HANDLE find = FindFirstFile((TrimmedFolder(folder) + "\\" + name).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
         return {};
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(linux, ec))
+    FindClose(find);
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return {};
-    return WindowsPathFromLinux(linux);
+    return TrimmedFolder(folder) + "\\" + found.cFileName; // the name as the disc spells it
 }
 
 std::vector<mpdx::TitleInfo> ScanTitleSets(const std::string& folder) {

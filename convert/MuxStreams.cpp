@@ -9,6 +9,7 @@
 #include "foundation/Settings.h"
 #include "mpeg/MplexDriver.h"
 #include "platform/win32/DrivePaths.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/UserPaths.h"
 
@@ -24,14 +25,6 @@ struct MuxTarget {
     const char* logText;
     int format;
 };
-
-// The multiplexer runs on Linux paths; the system's paths are in Windows form.
-std::string NativePath(const xFilePath& path) {
-    std::string native;
-    if (!LinuxPathFromWindows(path.GetPath(), native))
-        native = path.GetPath();
-    return native;
-}
 
 CString SystemPath(const std::string& native) {
     const std::string windows = WindowsPathFromLinux(native);
@@ -130,7 +123,7 @@ int32_t tlxCompressProfile::MuxStreams() {
         return -1;
     }
     if (streamCopy.videoMode == StreamCopyInfo::ModeCopy)
-        EndWithSequenceEnd(NativePath(video));
+        EndWithSequenceEnd(LinuxPathOf(video.GetPath()));
     const bool withAudio = !audio.IsEmpty() && audio.IsFile();
     if (!withAudio)
         convertlog::WarningRes(5007, "No Audio File");
@@ -148,13 +141,13 @@ int32_t tlxCompressProfile::MuxStreams() {
         splits = PlanSplitSizes(estimate, mediaSize, bytesOnDisc, kSectorBytes);
 
     std::vector<std::string> produced;
-    const std::string output = NativePath(destination);
+    const std::string output = LinuxPathOf(destination.GetPath());
     int result;
     {
         ProgressWindow window;
-        result = mpdx::mplexFilesEx(output.c_str(), NativePath(video).c_str(),
-                                    withAudio ? NativePath(audio).c_str() : nullptr, target.format, rate, avOffset,
-                                    MuxProgress, splits, produced);
+        result = mpdx::mplexFilesEx(output.c_str(), LinuxPathOf(video.GetPath()).c_str(),
+                                    withAudio ? LinuxPathOf(audio.GetPath()).c_str() : nullptr, target.format, rate,
+                                    avOffset, MuxProgress, splits, produced);
     }
     bool reported = false;
     if (VideoFormat == FormatDVD) {

@@ -7,6 +7,7 @@
 
 #include "foundation/DebugTrace.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/NativePaths.h"
 
 #include <cstring>
 
@@ -136,8 +137,8 @@ int tlxArchiveMenu::Compose(bool encode) {
         return 1;
     if (!m_background.IsFile())
         m_background = xFilePath(-1).Combine("background.bmp");
-    if (m_background.IsFile() &&
-        m_picture->LoadImage(EnginePath(m_background.GetPath()).c_str(), 0, 0, MENU_PICTURE_WIDTH, MENU_PICTURE_HEIGHT) != 0)
+    if (m_background.IsFile() && m_picture->LoadImage(LinuxPathOf(m_background.GetPath()).c_str(), 0, 0,
+                                                      MENU_PICTURE_WIDTH, MENU_PICTURE_HEIGHT) != 0)
         m_log.Error(MSG_DVD_CREATE, "Could not load background");
     std::vector<MenuButtonEntry> entries;
     for (iThumbSource* source : m_sources) {

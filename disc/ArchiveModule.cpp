@@ -7,10 +7,10 @@
 #include "foundation/DebugTrace.h"
 #include "platform/mfc/wnd/AfxWin.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/win32/UserPaths.h"
 
 #include <algorithm>
-
 
 namespace {
 enum {
@@ -399,8 +399,8 @@ bool tlxArchiveModule::MasterVolumeFolder() {
         return MasterDataFolder(volume);
     ArchiveProgressScope progress;
     mpdx::DvdAuthoringJob job;
-    job.volumeDir = EnginePath(volume);
-    job.workDir = EnginePath(m_folders.tempDir);
+    job.volumeDir = LinuxPathOf(volume);
+    job.workDir = LinuxPathOf(m_folders.tempDir);
     job.progress = ArchiveProgressCallback;
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
@@ -409,7 +409,7 @@ bool tlxArchiveModule::MasterVolumeFolder() {
         m_log.Error("The image file %s has no folder.", UserPathFromSystem(m_imagePath.GetPath()).c_str());
         return false;
     }
-    job.imageFile = EnginePath(m_imagePath.GetPath());
+    job.imageFile = LinuxPathOf(m_imagePath.GetPath());
     progress.SetStatus("Mastering...");
     const int32_t result = mpdx::masterImage(job);
     if (result == mpdx::DvdStopped) {

@@ -18,9 +18,6 @@ struct ArchiveFolders {
     CString itemDir, tempDir, imageDir;
 };
 
-// The path the DVD engine opens for a path in the Windows form the archive keeps.
-std::string EnginePath(const CString& path);
-
 class tlxArchiveModule : public CCmdTarget {
 public:
     typedef xNotifyMap<xFilePath, LPCSTR, tlxArchiveTrack, const tlxArchiveTrack&> TrackList;

@@ -5,6 +5,7 @@
 #include "disc/ArchiveProgress.h"
 
 #include "foundation/DebugTrace.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/win32/UserPaths.h"
 
 namespace {
@@ -186,7 +187,7 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
     }
     options.file = image.GetPath();
     // The disc is written into the image file, which stands for the disc.
-    options.device = CString("stdio:") + EnginePath(options.file).c_str();
+    options.device = CString("stdio:") + LinuxPathOf(options.file).c_str();
     m_log.Info("Burn: file=%s", UserPathFromSystem(static_cast<LPCSTR>(options.file)).c_str());
     options.reserved = 0;
     options.files = files;

@@ -8,7 +8,7 @@
 #include "dvd/DvdAuthoringJob.h"
 #include "dvd/NavPackDetect.h"
 #include "mpeg/File.h"
-#include "platform/win32/DrivePaths.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/UserPaths.h"
 #include "mpeg/mpegdemux.h"
@@ -75,17 +75,6 @@ private:
 };
 } // namespace
 
-// The engine works on the file system's own paths; the archive hands it the Windows form it keeps.
-std::string EnginePath(const CString& path) {
-    std::string native;
-    if (!path.IsEmpty() && LinuxPathFromWindows(path, native))
-        return native;
-    return std::string((LPCSTR)path);
-}
-
-namespace {
-} // namespace
-
 bool tlxArchiveModule::CreateDVDImage() {
     if (mpdx::engineVersion() < 2002)
         m_log.Error("Illegal ovradvd.dll");
@@ -106,7 +95,7 @@ bool tlxArchiveModule::CreateDVDImage() {
     if (m_job.menu) {
         mpdx::DvdJobEntry menu;
         menu.kind = 2;
-        menu.file = EnginePath(m_job.menu->GetMenuFile());
+        menu.file = LinuxPathOf(m_job.menu->GetMenuFile());
         job.menus.push_back(menu);
     }
 
@@ -117,9 +106,9 @@ bool tlxArchiveModule::CreateDVDImage() {
         const CString file = track->GetFile(0);
         if (track->GetStreamType(-1) != iArchiveTrack::STREAMS_MULTIPLEXED) {
             title.kind = track->GetStreamType(0);
-            title.file = EnginePath(file);
+            title.file = LinuxPathOf(file);
             if (!track->GetFile(1).IsEmpty())
-                title.audio.push_back({track->GetStreamType(1), EnginePath(track->GetFile(1)), ""});
+                title.audio.push_back({track->GetStreamType(1), LinuxPathOf(track->GetFile(1)), ""});
             job.titles.push_back(title);
             continue;
         }
@@ -133,7 +122,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         input.close();
         if (whole && mpdx::startsWithNavPack(block)) {
             title.kind = mpdx::DvdJobEntry::kReadyProgramStream;
-            title.file = EnginePath(file);
+            title.file = LinuxPathOf(file);
             job.titles.push_back(title);
             continue;
         }
@@ -157,14 +146,14 @@ bool tlxArchiveModule::CreateDVDImage() {
             return false;
         }
         title.kind = track->GetStreamType(0);
-        title.file = EnginePath(video);
+        title.file = LinuxPathOf(video);
         if (xFilePath(audio).GetSize() > 0)
-            title.audio.push_back({1, EnginePath(audio), ""});
+            title.audio.push_back({1, LinuxPathOf(audio), ""});
         job.titles.push_back(title);
     }
 
-    job.volumeDir = EnginePath(xFilePath(m_folders.itemDir).Combine("DVDVolume").GetPath());
-    job.workDir = EnginePath(m_folders.tempDir);
+    job.volumeDir = LinuxPathOf(xFilePath(m_folders.itemDir).Combine("DVDVolume").GetPath());
+    job.workDir = LinuxPathOf(m_folders.tempDir);
     job.progress = ArchiveProgressCallback;
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
@@ -196,6 +185,6 @@ bool tlxArchiveModule::CreateDVDImage() {
         m_log.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
-    job.imageFile = EnginePath(image.GetPath());
+    job.imageFile = LinuxPathOf(image.GetPath());
     return stage("Mastering...", "Mastering", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); });
 }

@@ -1,11 +1,12 @@
 #include "disc/StillPicture.h"
 
+#include "platform/win32/SeparateLibraries.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 
 namespace {
 
@@ -17,22 +18,18 @@ struct SdlImage {
     decltype(&SDL_FreeSurface) free = nullptr;
     decltype(&SDL_LockSurface) lock = nullptr;
     decltype(&SDL_UnlockSurface) unlock = nullptr;
+    tlx::win32::SeparateLibraries libraries;
 
     SdlImage() {
-        // A link-map namespace of their own: neither SDL2 nor anything else of the program is seen
-        // from there, and nothing of theirs from here.
-        void* image = dlmopen(LM_ID_NEWLM, "libSDL_image-1.2.so.0", RTLD_NOW | RTLD_LOCAL);
-        Lmid_t space = 0;
-        if (!image || dlinfo(image, RTLD_DI_LMID, &space) != 0)
+        // A symbol scope of their own: neither SDL2 nor anything else of the program is seen from
+        // there, and nothing of theirs from here.
+        if (!libraries.Load("libSDL_image-1.2.so.0") || !libraries.Load("libSDL-1.2.so.0"))
             return;
-        void* sdl = dlmopen(space, "libSDL-1.2.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!sdl)
-            return;
-        load = reinterpret_cast<decltype(load)>(dlsym(image, "IMG_Load"));
-        convert = reinterpret_cast<decltype(convert)>(dlsym(sdl, "SDL_ConvertSurface"));
-        free = reinterpret_cast<decltype(free)>(dlsym(sdl, "SDL_FreeSurface"));
-        lock = reinterpret_cast<decltype(lock)>(dlsym(sdl, "SDL_LockSurface"));
-        unlock = reinterpret_cast<decltype(unlock)>(dlsym(sdl, "SDL_UnlockSurface"));
+        load = reinterpret_cast<decltype(load)>(libraries.Symbol(0, "IMG_Load"));
+        convert = reinterpret_cast<decltype(convert)>(libraries.Symbol(1, "SDL_ConvertSurface"));
+        free = reinterpret_cast<decltype(free)>(libraries.Symbol(1, "SDL_FreeSurface"));
+        lock = reinterpret_cast<decltype(lock)>(libraries.Symbol(1, "SDL_LockSurface"));
+        unlock = reinterpret_cast<decltype(unlock)>(libraries.Symbol(1, "SDL_UnlockSurface"));
     }
     bool Usable() const { return load && convert && free && lock && unlock; }
 };

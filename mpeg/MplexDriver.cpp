@@ -2,18 +2,19 @@
 
 #include "mpeg/File.h"
 #include "mpeg/MplexFileNames.h"
-#include "mpeg/MplexHelperProcess.h"
 #include "mpeg/MplexLogRouting.h"
 #include "mpeg/MplexProtocol.h"
 
 #include "foundation/DebugTrace.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/OutputFile.h"
+#include "platform/win32/ChildProcess.h"
 #include "platform/win32/FileApi.h"
-#include "platform/win32/Kernel.h"
+#include "platform/win32/NativePaths.h"
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 
 namespace mpdx {
@@ -173,8 +174,12 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
     if (audio)
         arguments.insert(arguments.end(), {"--audio", audio});
 
-    MplexHelperProcess helper;
-    if (!helper.start(arguments[0], arguments)) {
+    // Its standard output carries the protocol; its standard error is ours.
+    tlx::win32::ChildOptions options;
+    options.output = tlx::win32::ChildStream::Capture;
+    options.errors = tlx::win32::ChildStream::Inherit;
+    tlx::win32::ChildProcess helper;
+    if (!helper.Start(arguments, options)) {
         state.failure = "cannot start " + arguments[0];
         DbgWrite(DBG_ERROR, 0, "MuxError: %s", state.failure.c_str());
         removeAll({temporaryPattern});
@@ -199,19 +204,21 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
             if (progress(percent, 100) != 0) {
                 stopAsked = true;
                 stopDeadline = now + kStopGrace;
-                helper.requestStop();
+                helper.Signal(SIGTERM); // it ends after its last whole sector
             }
         }
         if (stopAsked && now > stopDeadline)
-            helper.kill();
+            helper.Signal(SIGKILL);
         std::string line;
-        const auto read = helper.readLine(line, kPollMs);
-        if (read == MplexHelperProcess::Ended)
+        const auto read = helper.ReadLine(line, tlx::win32::ChildProcess::Lines::Protocol, kPollMs);
+        if (read == tlx::win32::ChildProcess::Ended)
             break;
-        if (read == MplexHelperProcess::GotLine)
+        if (read == tlx::win32::ChildProcess::GotLine)
             handleLine(line, bytesWritten, temporaries, failure);
     }
-    const int exitCode = helper.wait();
+    // A helper ended by a signal, or whose end could not be collected, reads as -1.
+    const tlx::win32::ChildExit exit = helper.Wait();
+    const int exitCode = exit.how == tlx::win32::ChildExit::Exited ? exit.code : -1;
     int result = resultOf(exitCode, stopAsked, !temporaries.empty());
     if (result == MuxCompleted && !publish(temporaries, temporaryPattern, pattern, state.producedFiles, failure))
         result = MuxOutputError;
@@ -249,8 +256,7 @@ void setMplexHelperPath(const std::string& path) {
 std::string mplexHelperPath() {
     if (!g_helperPath.empty())
         return g_helperPath;
-    const std::string program = tlx::win32::ProgramLinuxPath();
-    return program.substr(0, program.find_last_of('/') + 1) + "tlxmplex";
+    return LinuxPathBesideProgram("tlxmplex");
 }
 
 int runMux(const char* output, const char* video, const char* audio, const MplexJobParams& job,

@@ -3,6 +3,7 @@
 #include "platform/mfc/CArchiveException.h"
 #include "platform/mfc/CFile.h"
 #include "platform/mfc/CFileException.h"
+#include "platform/gdi/DibHeader.h"
 
 #include <cstring>
 #include <new>
@@ -19,12 +20,6 @@ void Put16(BYTE* p, unsigned v) {
 void Put32(BYTE* p, DWORD v) {
     for (int i = 0; i < 4; ++i)
         p[i] = BYTE(v >> (8 * i));
-}
-WORD Get16(const BYTE* p) {
-    return WORD(p[0] | p[1] << 8);
-}
-DWORD Get32(const BYTE* p) {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
 }
 
 bool ValidBitCount(int bits) {
@@ -59,18 +54,9 @@ void xDib::EncodeHeader(const BITMAPINFOHEADER& h, BYTE out[kHeaderSize]) {
 }
 
 BITMAPINFOHEADER xDib::DecodeHeader(const BYTE in[kHeaderSize]) {
-    BITMAPINFOHEADER h;
-    h.biSize = Get32(in);
-    h.biWidth = LONG(Get32(in + 4));
-    h.biHeight = LONG(Get32(in + 8));
-    h.biPlanes = Get16(in + 12);
-    h.biBitCount = Get16(in + 14);
-    h.biCompression = Get32(in + 16);
-    h.biSizeImage = Get32(in + 20);
-    h.biXPelsPerMeter = LONG(Get32(in + 24));
-    h.biYPelsPerMeter = LONG(Get32(in + 28));
-    h.biClrUsed = Get32(in + 32);
-    h.biClrImportant = Get32(in + 36);
+    // A stored header of another size than its own is refused by its size (biSize) later.
+    BITMAPINFOHEADER h{};
+    tlx::gdi::ReadDibHeader(in, kHeaderSize, h);
     return h;
 }
 

@@ -1,8 +1,8 @@
 #include "maker/filters/Requantiser.h"
 
-#include "maker/libraries/ChildProcess.h"
 #include "maker/filters/OutputBytes.h"
 #include "maker/filters/Reencoder.h"
+#include "platform/win32/ChildProcess.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -53,7 +53,12 @@ struct Requantiser::Gathered final : CoderRun {
             std::rewind(input);
             char factor[32];
             std::snprintf(factor, sizeof factor, "%.4f", 100.0 / percent);
-            made = RunProgram({kRequantProgram, factor, std::to_string(size)}, fileno(input), fileno(result)) == 0 &&
+            tlx::win32::ChildOptions options;
+            options.input = options.output = tlx::win32::ChildStream::Descriptor;
+            options.inputFd = fileno(input);
+            options.outputFd = fileno(result);
+            options.searchPath = true;
+            made = tlx::win32::RunChild({kRequantProgram, factor, std::to_string(size)}, options).Succeeded() &&
                    std::fseek(result, 0, SEEK_END) == 0 && std::ftell(result) > 0;
         }
         if (!made) {

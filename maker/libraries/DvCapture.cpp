@@ -1,10 +1,7 @@
 #include "maker/libraries/DvCapture.h"
 
-#include "maker/libraries/ChildProcess.h"
-
 #include <csignal>
 #include <filesystem>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace maker {
@@ -24,7 +21,7 @@ bool HasDvDevice() {
 }
 
 DvCapture::~DvCapture() {
-    if (m_pid > 0) {
+    if (m_capturing) {
         Stop();
         Finish();
     }
@@ -54,37 +51,29 @@ bool DvCapture::Start(const std::string& target, bool fromStdin) {
     // Type-2 DV AVI in one file (no size limit, no splitting). The base name carries its extension:
     // dvgrab would take one from a dot anywhere in the folder names otherwise.
     argv.insert(argv.end(), {"-format", "dv2", "-size", "0", (fs::path(m_folder) / "capture.avi").string()});
-    m_pid = StartProgram(argv, fromStdin ? 0 : -1, -1);
-    if (m_pid <= 0) {
+    tlx::win32::ChildOptions options;
+    options.input = fromStdin ? tlx::win32::ChildStream::Inherit : tlx::win32::ChildStream::Null;
+    options.searchPath = true;
+    if (!m_child.Start(argv, options)) {
         m_error = std::string("cannot start ") + kProgram;
         fs::remove_all(m_folder, ec);
         return false;
     }
+    m_capturing = true;
     return true;
 }
 
 void DvCapture::Stop() {
-    if (m_pid > 0)
-        kill(m_pid, SIGINT);
+    m_child.Signal(SIGINT);
 }
 
 bool DvCapture::Running() {
-    if (m_pid <= 0)
-        return false;
-    int status = 0;
-    const pid_t r = waitpid(m_pid, &status, WNOHANG);
-    if (r == 0)
-        return true;
-    m_exit = r == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    m_pid = -1;
-    return false;
+    return m_child.Running();
 }
 
 int DvCapture::Finish() {
-    if (m_pid > 0) {
-        m_exit = WaitProgram(m_pid);
-        m_pid = -1;
-    }
+    m_child.Wait();
+    m_capturing = false;
     if (m_folder.empty())
         return 1;
     // The first non-empty file dvgrab made.

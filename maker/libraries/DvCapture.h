@@ -3,8 +3,9 @@
 // capture is moved to the requested path, which is never overwritten.
 #pragma once
 
+#include "platform/win32/ChildProcess.h"
+
 #include <string>
-#include <sys/types.h>
 
 namespace maker {
 
@@ -36,8 +37,8 @@ public:
 
 private:
     std::string m_target, m_folder, m_error;
-    pid_t m_pid = -1;
-    int m_exit = -1;
+    tlx::win32::ChildProcess m_child;
+    bool m_capturing = false; // started, not finished yet
 };
 
 // True when a FireWire device node is present.

@@ -1,6 +1,7 @@
 #include "platform/dshow/FilterData.h"
 
 #include "platform/com/ComApi.h"
+#include "platform/win32/ByteOrder.h"
 #include "platform/win32/Registry.h"
 
 #include <cstring>
@@ -13,9 +14,8 @@ void Put32(std::vector<BYTE>& out, size_t at, DWORD v) {
         out[at + size_t(i)] = BYTE(v >> (8 * i));
 }
 
-DWORD Get32(const BYTE* p) {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
+using tlx::bytes::Le16;
+using tlx::bytes::Le32;
 
 void PutGuid(std::vector<BYTE>& out, const GUID& g) {
     size_t at = out.size();
@@ -30,9 +30,9 @@ void PutGuid(std::vector<BYTE>& out, const GUID& g) {
 
 GUID GetGuid(const BYTE* p) {
     GUID g;
-    g.Data1 = Get32(p);
-    g.Data2 = WORD(p[4] | p[5] << 8);
-    g.Data3 = WORD(p[6] | p[7] << 8);
+    g.Data1 = Le32(p);
+    g.Data2 = Le16(p + 4);
+    g.Data3 = Le16(p + 6);
     std::memcpy(g.Data4, p + 8, 8);
     return g;
 }
@@ -72,10 +72,10 @@ std::vector<BYTE> EncodeFilterData(DWORD merit, const std::vector<RegisteredPin>
 }
 
 bool DecodeFilterData(const BYTE* data, size_t size, DWORD* merit, std::vector<RegisteredPin>* pins) {
-    if (!data || size < kHeader || Get32(data) != 2)
+    if (!data || size < kHeader || Le32(data) != 2)
         return false;
-    *merit = Get32(data + 4);
-    DWORD count = Get32(data + 8);
+    *merit = Le32(data + 4);
+    DWORD count = Le32(data + 8);
     pins->clear();
     size_t at = kHeader;
     auto guidAt = [&](DWORD offset, GUID* g) {
@@ -88,15 +88,15 @@ bool DecodeFilterData(const BYTE* data, size_t size, DWORD* merit, std::vector<R
         if (at + kPin > size || std::memcmp(data + at + 1, "pi3", 3) != 0)
             return false;
         RegisteredPin pin;
-        pin.flags = Get32(data + at + 4);
-        DWORD types = Get32(data + at + 12);
+        pin.flags = Le32(data + at + 4);
+        DWORD types = Le32(data + at + 12);
         at += kPin;
         if (types > (size - at) / kType)
             return false;
         for (DWORD j = 0; j < types; ++j, at += kType) {
             GUID major, minor;
-            if (std::memcmp(data + at + 1, "ty3", 3) != 0 || !guidAt(Get32(data + at + 8), &major) ||
-                !guidAt(Get32(data + at + 12), &minor))
+            if (std::memcmp(data + at + 1, "ty3", 3) != 0 || !guidAt(Le32(data + at + 8), &major) ||
+                !guidAt(Le32(data + at + 12), &minor))
                 return false;
             pin.types.emplace_back(major, minor);
         }

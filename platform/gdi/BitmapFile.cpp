@@ -1,5 +1,6 @@
 // Bitmaps from outside: DIBs (bitmap resources and icon images), .bmp files and LoadBitmap.
 #include "platform/gdi/Pictures.h"
+#include "platform/gdi/DibHeader.h"
 
 #include "platform/win32/Resource.h"
 
@@ -10,10 +11,8 @@ namespace tlx::gdi {
 namespace {
 
 std::shared_ptr<BitmapObj> ParseBmpFile(const std::vector<BYTE>& f) {
-    if (f.size() < 26 || f[0] != 'B' || f[1] != 'M')
-        return nullptr;
-    DWORD off = Le32(f.data() + 10);
-    if (off < 26 || off >= f.size())
+    DWORD off = 0;
+    if (!ReadBmpFileHeader(f.data(), f.size(), off) || off < 26 || off >= f.size())
         return nullptr;
     return ParseDib(f.data() + 14, f.size() - 14, off - 14);
 }
@@ -45,30 +44,16 @@ HBITMAP FinishBitmap(std::shared_ptr<BitmapObj> dib, UINT flags) {
 } // namespace
 
 std::shared_ptr<BitmapObj> ParseDib(const BYTE* p, size_t n, size_t bitsOffset, LONG heightOverride) {
-    if (n < 12)
+    BITMAPINFOHEADER h;
+    if (!ReadDibHeader(p, n, h))
         return nullptr;
-    DWORD hsize = Le32(p);
+    const DWORD hsize = h.biSize;
+    size_t tableAt = hsize, entrySize = hsize == kCoreHeaderSize ? 3 : 4;
+    // The bitmap is described by the fields below alone; the size and resolution are its own.
+    h.biSizeImage = 0;
+    h.biXPelsPerMeter = h.biYPelsPerMeter = 0;
+    h.biClrImportant = 0;
     std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 12 + 256 * sizeof(RGBQUAD));
-    BITMAPINFOHEADER h{};
-    size_t tableAt, entrySize = 4;
-    if (hsize == 12) {
-        h.biWidth = Le16(p + 4);
-        h.biHeight = (SHORT)Le16(p + 6);
-        h.biPlanes = Le16(p + 8);
-        h.biBitCount = Le16(p + 10);
-        tableAt = 12;
-        entrySize = 3;
-    } else if (hsize >= 40 && n >= 40) {
-        h.biWidth = (LONG)Le32(p + 4);
-        h.biHeight = (LONG)Le32(p + 8);
-        h.biPlanes = Le16(p + 12);
-        h.biBitCount = Le16(p + 14);
-        h.biCompression = Le32(p + 16);
-        h.biClrUsed = Le32(p + 32);
-        tableAt = hsize;
-    } else {
-        return nullptr;
-    }
     if (heightOverride)
         h.biHeight = heightOverride;
     h.biSize = sizeof(BITMAPINFOHEADER);

@@ -5,6 +5,7 @@
 
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Icon.h"
+#include "platform/win32/ByteOrder.h"
 
 #include <memory>
 #include <vector>
@@ -22,12 +23,8 @@ struct IconObj {
 
 HICON AddIcon(std::shared_ptr<IconObj> icon);
 
-inline WORD Le16(const BYTE* p) {
-    return (WORD)(p[0] | (p[1] << 8));
-}
-inline DWORD Le32(const BYTE* p) {
-    return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24);
-}
+using tlx::bytes::Le16;
+using tlx::bytes::Le32;
 
 // A DIB whose header starts at `p` (n bytes available); the bits follow the colour table, or lie at
 // `bitsOffset` from `p` when that is not 0. Core (12-byte) headers are widened. Null when malformed.

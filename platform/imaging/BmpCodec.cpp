@@ -1,5 +1,7 @@
 // BMP decoding and encoding with explicit widths and byte order.
 #include "platform/imaging/BmpCodec.h"
+#include "platform/gdi/DibHeader.h"
+#include "platform/win32/ByteOrder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,12 +10,8 @@ namespace tlx::imaging {
 
 namespace {
 
-uint32_t Le16(const BYTE* p) {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8);
-}
-uint32_t Le32(const BYTE* p) {
-    return Le16(p) | (Le16(p + 2) << 16);
-}
+using tlx::bytes::Le32;
+
 void Put16(std::vector<BYTE>& v, uint32_t x) {
     v.push_back((BYTE)x);
     v.push_back((BYTE)(x >> 8));
@@ -28,6 +26,7 @@ struct Header {
     int64_t width = 0, height = 0;
     uint32_t planes = 0, bitCount = 0, compression = 0, coloursUsed = 0;
     size_t tableAt = 0, entrySize = 4;
+    size_t bitsAt = 0; // from the start of the file
 };
 
 bool Refuse(std::string& why, const char* reason) {
@@ -36,29 +35,26 @@ bool Refuse(std::string& why, const char* reason) {
 }
 
 bool ReadHeader(const BYTE* d, size_t n, Header& h, std::string& why) {
-    if (n < 26 || d[0] != 'B' || d[1] != 'M')
+    DWORD bitsOffset = 0;
+    if (!gdi::ReadBmpFileHeader(d, n, bitsOffset))
         return Refuse(why, "not a BMP file");
-    h.headerSize = Le32(d + 14);
+    h.bitsAt = bitsOffset;
+    h.headerSize = Le32(d + gdi::kBmpFileHeaderSize);
     const uint32_t s = h.headerSize;
     if (s != 12 && s != 40 && s != 52 && s != 56 && s != 108 && s != 124)
         return Refuse(why, "unknown header size");
-    if (14 + (size_t)s > n)
+    BITMAPINFOHEADER info;
+    if (gdi::kBmpFileHeaderSize + (size_t)s > n ||
+        !gdi::ReadDibHeader(d + gdi::kBmpFileHeaderSize, n - gdi::kBmpFileHeaderSize, info))
         return Refuse(why, "header truncated");
-    if (s == 12) {
-        h.width = Le16(d + 18);
-        h.height = (int16_t)Le16(d + 20);
-        h.planes = Le16(d + 22);
-        h.bitCount = Le16(d + 24);
-        h.entrySize = 3;
-    } else {
-        h.width = (int32_t)Le32(d + 18);
-        h.height = (int32_t)Le32(d + 22);
-        h.planes = Le16(d + 26);
-        h.bitCount = Le16(d + 28);
-        h.compression = Le32(d + 30);
-        h.coloursUsed = Le32(d + 46);
-    }
-    h.tableAt = 14 + (size_t)s;
+    h.width = info.biWidth;
+    h.height = info.biHeight;
+    h.planes = info.biPlanes;
+    h.bitCount = info.biBitCount;
+    h.compression = info.biCompression;
+    h.coloursUsed = info.biClrUsed;
+    h.entrySize = s == gdi::kCoreHeaderSize ? 3 : 4;
+    h.tableAt = gdi::kBmpFileHeaderSize + (size_t)s;
     if (h.planes != 1)
         return Refuse(why, "plane count is not 1");
     if (h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24)
@@ -168,7 +164,7 @@ bool DecodeBmp(const BYTE* d, size_t n, BmpPixels& out, std::string& why, long l
     Header h;
     if (!ReadHeader(d, n, h, why))
         return false;
-    const size_t bitsAt = Le32(d + 10);
+    const size_t bitsAt = h.bitsAt;
     if (bitsAt < h.tableAt || bitsAt > n)
         return Refuse(why, "pixel data offset out of range");
     const long long pixels = h.width * (h.height < 0 ? -h.height : h.height);

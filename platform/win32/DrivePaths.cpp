@@ -1,4 +1,5 @@
 #include "platform/win32/DrivePaths.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/win32/UserPaths.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/PathParts.h"
@@ -192,6 +193,18 @@ BOOL LinuxPathFromWindows(LPCSTR windowsPath, std::string& linuxPath) {
         return FALSE;
     linuxPath = resolved.native;
     return TRUE;
+}
+
+std::string LinuxPathOf(LPCSTR path) {
+    std::string linuxPath;
+    if (path && *path && LinuxPathFromWindows(path, linuxPath))
+        return linuxPath;
+    return path ? path : "";
+}
+
+std::string LinuxPathBesideProgram(const std::string& name) {
+    const std::string program = tlx::win32::ProgramLinuxPath();
+    return program.substr(0, program.find_last_of('/') + 1) + name;
 }
 
 std::string WindowsPathFromLinux(const std::string& linuxPath) {

@@ -1,6 +1,7 @@
 // Libraries: LoadLibrary, GetProcAddress, FreeLibrary, GetModuleHandle; the built-in platform
 // libraries; OutputDebugString.
 #include "platform/win32/Modules.h"
+#include "platform/win32/SeparateLibraries.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/ShellPath.h"
@@ -134,6 +135,26 @@ void* LibraryFromModule(HMODULE module) {
     std::lock_guard<std::mutex> guard(g_modulesLock);
     auto it = Loaded().find(module);
     return it == Loaded().end() ? nullptr : it->second.library;
+}
+
+bool SeparateLibraries::Load(const char* fileName) {
+    if (m_count == sizeof m_libraries / sizeof m_libraries[0])
+        return false;
+    void* library = dlmopen(m_scope < 0 ? LM_ID_NEWLM : static_cast<Lmid_t>(m_scope), fileName, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return false;
+    Lmid_t scope = 0;
+    if (m_scope < 0) {
+        if (dlinfo(library, RTLD_DI_LMID, &scope) != 0)
+            return false;
+        m_scope = static_cast<long>(scope);
+    }
+    m_libraries[m_count++] = library;
+    return true;
+}
+
+void* SeparateLibraries::Symbol(size_t index, const char* name) const {
+    return index < m_count ? dlsym(m_libraries[index], name) : nullptr;
 }
 
 } // namespace tlx::win32

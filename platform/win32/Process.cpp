@@ -1,6 +1,8 @@
 // Processes: starting programs without a shell, process objects, priorities, and the process and
 // module lists from /proc.
+#include "platform/win32/ChildProcess.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Modules.h"
 #include "platform/win32/SyncApi.h"
@@ -15,11 +17,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
+#include <memory>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -32,30 +32,23 @@ namespace {
 class ProcessObject : public Waitable {
 public:
     pid_t pid = 0;
-    bool child = false; // started by us: its exit status can be collected
+    std::unique_ptr<ChildProcess> child; // started by us: its exit status can be collected
     bool exited = false;
     DWORD exitCode = STILL_ACTIVE;
 
     // A child whose last handle goes is still collected when it ends, so it does not linger as a
     // zombie for the rest of the program's life.
     ~ProcessObject() override {
-        if (!child || exited || waitpid(pid, nullptr, WNOHANG) != 0)
-            return;
-        pid_t running = pid;
-        std::thread([running] {
-            while (waitpid(running, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        if (child)
+            child->Detach();
     }
 
     bool Signaled(DWORD) override {
         if (!exited) {
             if (child) {
-                int status = 0;
-                if (waitpid(pid, &status, WNOHANG) == pid) {
+                if (!child->Running()) {
                     exited = true;
-                    exitCode = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status))
-                                                 : static_cast<DWORD>(128 + WTERMSIG(status));
+                    exitCode = ExitCodeOf(child->Exit());
                 }
             } else if (kill(pid, 0) != 0 && errno == ESRCH) {
                 exited = true;
@@ -64,6 +57,19 @@ public:
         return exited;
     }
     bool NeedsPolling() const override { return true; }
+
+private:
+    // A signal's end reads as the shells report it; a status that could not be collected as -1.
+    static DWORD ExitCodeOf(const ChildExit& exit) {
+        switch (exit.how) {
+        case ChildExit::Exited:
+            return static_cast<DWORD>(exit.code);
+        case ChildExit::Signalled:
+            return static_cast<DWORD>(128 + exit.code);
+        default:
+            return static_cast<DWORD>(-1);
+        }
+    }
 };
 
 DWORD g_ownPriorityClass = NORMAL_PRIORITY_CLASS;
@@ -142,8 +148,7 @@ std::string ProgramFile(const std::string& name) {
         candidates.push_back(native);
     } else {
         // A bare name: beside this program, then in the current folder; never along PATH.
-        std::string program = ProgramLinuxPath();
-        candidates.push_back(program.substr(0, program.find_last_of('/') + 1) + name);
+        candidates.push_back(LinuxPathBesideProgram(name));
         std::string native;
         if (LinuxPathFromWindows(name.c_str(), native))
             candidates.push_back(native);
@@ -193,24 +198,20 @@ DWORD PriorityClassOf(DWORD flags) {
 // Starts the program; the handle of its process object, or null with the error set.
 HANDLE Spawn(const std::string& file, const std::vector<std::string>& arguments, const std::string& folder,
              char** environment) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!folder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = 0;
-    int result = posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environment);
-    posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) {
-        SetLastError(result == ENOEXEC ? ERROR_BAD_EXE_FORMAT : ErrorFromErrno(result));
+    ChildOptions options;
+    options.input = options.output = options.errors = ChildStream::Inherit;
+    options.program = file;
+    options.folder = folder;
+    options.environment = environment;
+    auto child = std::make_unique<ChildProcess>();
+    if (!child->Start(arguments, options)) {
+        const int error = child->StartError();
+        SetLastError(error == ENOEXEC ? ERROR_BAD_EXE_FORMAT : ErrorFromErrno(error));
         return nullptr;
     }
     auto process = std::make_shared<ProcessObject>();
-    process->pid = pid;
-    process->child = true;
+    process->pid = child->Pid();
+    process->child = std::move(child);
     return AddHandle(process);
 }
 
@@ -382,7 +383,7 @@ BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
     if (kill(process->pid, SIGKILL) != 0)
         return FailErrno();
     if (process->child) {
-        waitpid(process->pid, nullptr, 0);
+        process->child->Stop();
         process->exited = true;
         process->exitCode = uExitCode;
     }

@@ -1,4 +1,5 @@
 #include "platform/win32/Version.h"
+#include "platform/win32/ByteOrder.h"
 #include "platform/win32/SystemVersion.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Kernel.h"
@@ -16,15 +17,10 @@
 namespace tlx::win32 {
 namespace {
 
-uint16_t Le16(const BYTE* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t Le32(const BYTE* p) {
-    return Le16(p) | static_cast<uint32_t>(Le16(p + 2)) << 16;
-}
-uint64_t Le64(const BYTE* p) {
-    return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32;
-}
+using tlx::bytes::Le16;
+using tlx::bytes::Le32;
+using tlx::bytes::Le64;
+
 size_t Align4(size_t n) {
     return (n + 3) & ~static_cast<size_t>(3);
 }

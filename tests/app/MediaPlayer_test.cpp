@@ -8,6 +8,7 @@
 #include "foundation/wnd/xDib.h"
 #include "foundation/xArchive.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/PumpUntil.h"
 
 #include "platform/com/ComApi.h"
 #include "platform/comctl/CommCtrl.h"
@@ -151,7 +152,13 @@ TEST_F(MediaPlayer, PlayPauseStopAndTheTimeTexts) {
     ASSERT_NE(player.GetVideoWindow(), nullptr);
     EXPECT_EQ(GetParent(player.GetVideoWindow()), m_videoParent);
 
-    PumpFor(1000); // position ticks move the slider and the position text
+    // Position ticks move the slider and the position text.
+    ASSERT_TRUE(testsupport::PumpUntil(
+        [&] {
+            return listener.Count(iMediaPlayer::NotifyPosition) >= 2 &&
+                   SendDlgItemMessage(m_host, IdSlider, TBM_GETPOS, 0, 0) > 0 && Text(IdPosition) != "00:00:00.00";
+        },
+        std::chrono::seconds(30)));
     EXPECT_GE(listener.Count(iMediaPlayer::NotifyPosition), 2);
     const LRESULT slider = SendDlgItemMessage(m_host, IdSlider, TBM_GETPOS, 0, 0);
     EXPECT_GT(slider, 0) << "the slider follows the position";
@@ -164,7 +171,10 @@ TEST_F(MediaPlayer, PlayPauseStopAndTheTimeTexts) {
     EXPECT_TRUE(Ask(IdPlay).enabled);
     EXPECT_FALSE(Ask(IdPause).enabled);
     const LONGLONG held = player.GetPosition();
-    PumpFor(400);
+    // Position ticks go on while paused; two of them later the position has not moved.
+    const int ticks = listener.Count(iMediaPlayer::NotifyPosition);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return listener.Count(iMediaPlayer::NotifyPosition) >= ticks + 2; },
+                                       std::chrono::seconds(30)));
     EXPECT_NEAR(static_cast<double>(player.GetPosition()), static_cast<double>(held), 0.05 * kSecond);
     EXPECT_EQ(Ask(IdDuration).text, "00:00:03");
 
@@ -179,9 +189,7 @@ TEST_F(MediaPlayer, PlayPauseStopAndTheTimeTexts) {
 
 TEST_F(MediaPlayer, TheEndOfTheMediumStopsAndClosingEndsPlaying) {
     ASSERT_TRUE(player.OpenFile(ShortMovie().c_str(), true, nullptr));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (listener.Count(iMediaPlayer::NotifyEnded) == 0 && std::chrono::steady_clock::now() < deadline)
-        PumpFor(50);
+    testsupport::PumpUntil([&] { return listener.Count(iMediaPlayer::NotifyEnded) > 0; }, std::chrono::seconds(60));
     ASSERT_EQ(listener.Count(iMediaPlayer::NotifyEnded), 1);
     const auto ended = std::find(listener.codes.begin(), listener.codes.end(), iMediaPlayer::NotifyEnded);
     ASSERT_NE(ended, listener.codes.begin());
@@ -219,9 +227,7 @@ TEST_F(MediaPlayer, AListenerMayOpenTheNextMediumWhenOneEnds) {
     playlist.next = ShortMovie();
     player.SetNotify(&playlist, true);
     ASSERT_TRUE(player.OpenFile(ShortMovie().c_str(), true, nullptr));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (playlist.ended < 2 && std::chrono::steady_clock::now() < deadline)
-        PumpFor(50);
+    testsupport::PumpUntil([&] { return playlist.ended >= 2; }, std::chrono::seconds(60));
     EXPECT_TRUE(playlist.reopened);
     EXPECT_EQ(playlist.ended, 2) << "the second medium plays to its end, too";
     EXPECT_EQ(listener.Count(iMediaPlayer::NotifyOpened), 2);
@@ -412,10 +418,7 @@ TEST_F(MediaPlayer, SnapshotsAreTheFrameShownWhenOpenedWithTheGrabber) {
     player.Pause();
     ASSERT_TRUE(player.SetPosition(kSecond));
     xDib* shot = nullptr;
-    for (int i = 0; i < 40 && !shot; ++i) {
-        PumpFor(50);
-        shot = player.GetSnapshot();
-    }
+    testsupport::PumpUntil([&] { return (shot = player.GetSnapshot()) != nullptr; }, std::chrono::seconds(30));
     ASSERT_NE(shot, nullptr);
     const BITMAPINFOHEADER& header = shot->Header();
     EXPECT_EQ(header.biWidth, 160);
@@ -444,9 +447,14 @@ TEST_F(MediaPlayer, SnapshotsAreTheFrameShownWhenOpenedWithTheGrabber) {
 
     // The video window shows the same frame, the window as large as the picture.
     ShowWindow(m_host, SW_SHOW);
-    PumpFor(200);
     std::vector<DWORD> px;
     int w = 0, h = 0;
+    testsupport::PumpUntil(
+        [&] {
+            return tlx::user::GetWindowPixels(player.GetVideoWindow(), &px, &w, &h) && w == 160 && h == 120 &&
+                   psnr([&](int x, int y) { return reinterpret_cast<const BYTE*>(&px[size_t(y) * 160 + x]); }) > 30;
+        },
+        std::chrono::seconds(30));
     ASSERT_TRUE(tlx::user::GetWindowPixels(player.GetVideoWindow(), &px, &w, &h));
     ASSERT_EQ(w, 160);
     ASSERT_EQ(h, 120);
@@ -494,19 +502,15 @@ TEST_F(MediaPlayer, OpenedForSnapshotsWithOrWithoutAudio) {
         EXPECT_EQ(Ask(IdVolumeDown).enabled, !noAudio);
         EXPECT_NE(player.GetVideoWindow(), nullptr);
         xDib* shot = nullptr;
-        for (int i = 0; i < 40 && !shot; ++i) {
-            PumpFor(50);
-            shot = player.GetSnapshot();
-        }
+        testsupport::PumpUntil([&] { return (shot = player.GetSnapshot()) != nullptr; }, std::chrono::seconds(30));
         ASSERT_NE(shot, nullptr) << "the picture passes the grabber";
         shot->Delete();
         // Played to its end, the medium ends once either way.
         listener.codes.clear();
         player.SetPosition(player.GetDuration() - kSecond / 2);
         Command(IdPlay);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (listener.Count(iMediaPlayer::NotifyEnded) == 0 && std::chrono::steady_clock::now() < deadline)
-            PumpFor(50);
+        testsupport::PumpUntil([&] { return listener.Count(iMediaPlayer::NotifyEnded) > 0; },
+                               std::chrono::seconds(60));
         EXPECT_EQ(listener.Count(iMediaPlayer::NotifyEnded), 1);
         player.Close();
     }

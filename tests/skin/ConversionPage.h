@@ -72,4 +72,25 @@ inline void BindConversionProgress(HWND control) {
     bars->AddItem(124, 1173, ZONE_PROGRESS, 0, 0);
 }
 
+// The state picture (normal, down, over, disabled) whose pixels a zone shows in its zone window's
+// picture: the one that matches all of them; -1 when none or more than one does.
+inline int ShownState(tlxZoneWnd& window, int zone) {
+    tlxSkinElement& element = *window.GetElement();
+    const tlxSkinZone r = element.GetZoneRect(zone);
+    const CxImage& back = window.BackBuffer();
+    int shown = -1;
+    for (int state : {tlxSkinElement::NORMAL, tlxSkinElement::DOWN, tlxSkinElement::OVER, tlxSkinElement::DISABLED}) {
+        const CxImage* picture = element.GetImage(state, state == tlxSkinElement::DISABLED);
+        bool all = picture != nullptr;
+        for (int y = r.top; all && y < r.bottom; ++y)
+            for (int x = r.left; all && x < r.right; ++x)
+                if (element.HitTest(POINT{x, y}) == zone)
+                    all = (back.GetPixel(x, y) & 0xFFFFFF) == (picture->GetPixel(x, y) & 0xFFFFFF);
+        element.GetImage(state, false); // drawn at full strength again
+        if (all)
+            shown = shown == -1 ? state : -2;
+    }
+    return shown < 0 ? -1 : shown;
+}
+
 } // namespace skintest

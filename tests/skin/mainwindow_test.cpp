@@ -24,7 +24,27 @@ RECT PlacedRect(HWND control) {
     return r;
 }
 
-void RenderConversionPage(const char* skin, const char* png) {
+// Whether the window's picture shows the zone window's own picture where the control lies.
+bool ShowsZoneWindow(HWND main, HWND control) {
+    std::vector<DWORD> pixels;
+    int width = 0, height = 0;
+    if (!tlx::user::GetWindowPixels(main, &pixels, &width, &height))
+        return false;
+    RECT window, at;
+    GetWindowRect(main, &window);
+    GetWindowRect(control, &at);
+    const CxImage& back = FindZoneWnd(control)->BackBuffer();
+    for (int y = 0; y < back.GetHeight(); ++y)
+        for (int x = 0; x < back.GetWidth(); ++x) {
+            const int wx = at.left - window.left + x, wy = at.top - window.top + y;
+            if (wx >= width || wy >= height || (pixels[size_t(wy) * width + wx] & 0xFFFFFF) != (back.GetPixel(x, y) & 0xFFFFFF))
+                return false;
+        }
+    return true;
+}
+
+// The conversion page in one language, rendered to `png`; `panelPicture` gets the pixels of its panel.
+void RenderConversionPage(const char* skin, const char* png, std::vector<DWORD>& panelPicture) {
     tlxSkinManager& m = TheSkinManager();
     ASSERT_TRUE(m.Init(SkinsFolder().c_str()));
     ASSERT_TRUE(m.LoadSkin(skin));
@@ -43,6 +63,7 @@ void RenderConversionPage(const char* skin, const char* png) {
     const RECT place = PlacedRect(holder);
     EXPECT_EQ(place.left, 1);
     EXPECT_EQ(place.top, 44);
+    ShowWindow(holder, SW_HIDE); // as in the main window, the placeholder is never shown
 
     // The page: a child window over the placeholder, bound like the main window binds its pages.
     HWND page =
@@ -95,6 +116,23 @@ void RenderConversionPage(const char* skin, const char* png) {
     Pump();
     const std::string path = std::string(TLX_TEST_BINARY_DIR) + "/" + png;
     EXPECT_TRUE(tlx::user::RenderWindowToPng(main.hwnd, path.c_str()));
+
+    // The window shows each zone window as drawn, in its states: the module's tab and the checked
+    // formats down, the disabled button greyed, the format under the pointer lit.
+    for (HWND h : {tabs, control, panel, progress})
+        EXPECT_TRUE(ShowsZoneWindow(main.hwnd, h)) << GetDlgCtrlID(h);
+    EXPECT_EQ(ShownState(*FindZoneWnd(tabs), 255), tlxSkinElement::DOWN);
+    EXPECT_EQ(ShownState(*FindZoneWnd(tabs), 127), tlxSkinElement::NORMAL);
+    EXPECT_EQ(ShownState(*FindZoneWnd(panel), 208), tlxSkinElement::DOWN);
+    EXPECT_EQ(ShownState(*FindZoneWnd(panel), 175), tlxSkinElement::DOWN);
+    EXPECT_EQ(ShownState(*FindZoneWnd(panel), 100), tlxSkinElement::DISABLED);
+    EXPECT_EQ(ShownState(*FindZoneWnd(panel), 162), tlxSkinElement::OVER);
+    EXPECT_EQ(ShownState(*FindZoneWnd(panel), 124), tlxSkinElement::NORMAL);
+    const CxImage& back = FindZoneWnd(panel)->BackBuffer();
+    panelPicture.clear();
+    for (int y = 0; y < back.GetHeight(); ++y)
+        for (int x = 0; x < back.GetWidth(); ++x)
+            panelPicture.push_back(back.GetPixel(x, y) & 0xFFFFFF);
     DestroyWindow(page);
     SkinSetMainWindow(nullptr);
 }
@@ -102,8 +140,11 @@ void RenderConversionPage(const char* skin, const char* png) {
 } // namespace
 
 TEST(MainWindowSkin, ConversionPageInEnglishAndGerman) {
-    RenderConversionPage("english", "main_window_english.png");
-    RenderConversionPage("german", "main_window_german.png");
+    std::vector<DWORD> english, german;
+    RenderConversionPage("english", "main_window_english.png", english);
+    RenderConversionPage("german", "main_window_german.png", german);
+    ASSERT_EQ(english.size(), german.size());
+    EXPECT_NE(english, german) << "the panel's labels are in each skin's language";
 }
 
 TEST(MainWindowSkin, PlayerPage) {

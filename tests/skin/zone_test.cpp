@@ -60,6 +60,41 @@ struct ZoneFixture : ::testing::Test {
         EXPECT_TRUE(tlx::user::RenderWindowToPng(parent->hwnd, path.c_str()));
     }
 
+    int Shown(HWND control, int zone) { return ShownState(Zone(control), zone); }
+    // Whether the element's `state` picture stands in the control's picture at (left, top).
+    bool ShowsAt(HWND control, int state, int left, int top, SIZE size) {
+        const CxImage* picture = Zone(control).GetElement()->GetImage(state, false);
+        const CxImage& back = Zone(control).BackBuffer();
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x)
+                if ((back.GetPixel(left + x, top + y) & 0xFFFFFF) != (picture->GetPixel(x, y) & 0xFFFFFF))
+                    return false;
+        return true;
+    }
+    // How far, in percent of its width, a progress zone shows its filled picture along its middle row.
+    int FilledUpTo(HWND control, int zone) {
+        tlxSkinElement& element = *Zone(control).GetElement();
+        const tlxSkinZone r = element.GetZoneRect(zone);
+        const CxImage* filled = element.GetImage(tlxSkinElement::POS, false);
+        const CxImage& back = Zone(control).BackBuffer();
+        const int y = (r.top + r.bottom) / 2;
+        int x = r.left;
+        while (x < r.right && (back.GetPixel(x, y) & 0xFFFFFF) == (filled->GetPixel(x, y) & 0xFFFFFF))
+            ++x;
+        return ((x - r.left) * 100 + (r.right - r.left) / 2) / (r.right - r.left);
+    }
+    // The pixels of a zone written in the text colour.
+    int TextPixels(HWND control, int zone) {
+        tlxSkinElement& element = *Zone(control).GetElement();
+        const tlxSkinZone r = element.GetZoneRect(zone);
+        const CxImage& back = Zone(control).BackBuffer();
+        int count = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                count += (back.GetPixel(x, y) & 0xFFFFFF) == 0xCCCCCC;
+        return count;
+    }
+
     std::unique_ptr<RecordingParent> parent;
     HWND panel = nullptr, progress = nullptr;
     Owner owner;
@@ -216,14 +251,44 @@ TEST_F(ZoneFixture, RendersHoverPressedSliderAndProgressStates) {
     owner.states[1280].text = "00:09:05";
     Update(panel);
     Update(progress);
-    MoveTo(panel, kVcd.x, kVcd.y);           // hovered
-    Button(panel, kMovie.x, kMovie.y, true); // held down on another zone... moved there first
+    MoveTo(panel, kVcd.x, kVcd.y); // hovered
     Render("zone_window_states");
-    Button(panel, kMovie.x, kMovie.y, false);
+    // Each button zone shows the picture of its state: hovered, checked, disabled, or normal.
+    const int vcd = 124, dvd = 208, movie = 175, disabled = 156, svcd = 162, file = 95;
+    EXPECT_EQ(Shown(panel, vcd), tlxSkinElement::OVER);
+    EXPECT_EQ(Shown(panel, dvd), tlxSkinElement::DOWN);
+    EXPECT_EQ(Shown(panel, movie), tlxSkinElement::DOWN);
+    EXPECT_EQ(Shown(panel, disabled), tlxSkinElement::DISABLED);
+    EXPECT_EQ(Shown(panel, svcd), tlxSkinElement::NORMAL);
+    EXPECT_EQ(Shown(panel, file), tlxSkinElement::NORMAL);
+
+    // The slider's thumb stands at 65 % of its zone, and nowhere else.
+    tlxSkinElement& element = *Zone(panel).GetElement();
+    const tlxSkinZone slider = element.GetZoneRect(165);
+    const SIZE thumb = element.GetSize(tlxSkinElement::POS);
+    const int thumbLeft = slider.left + (slider.right - slider.left) * 65 / 100;
+    const int thumbTop = slider.top + (slider.bottom - slider.top - thumb.cy) / 2;
+    EXPECT_TRUE(ShowsAt(panel, tlxSkinElement::POS, thumbLeft, thumbTop, thumb));
+    EXPECT_FALSE(ShowsAt(panel, tlxSkinElement::POS, slider.left + (slider.right - slider.left) * 30 / 100, thumbTop,
+                         thumb));
+
+    // The progress bars are filled up to their positions, the trough after.
+    EXPECT_EQ(FilledUpTo(progress, 247), 42);
+    EXPECT_EQ(FilledUpTo(progress, 124), 77);
+    // Every text is written inside its own zone in its colour.
+    for (int zone : {214, 196, 164, 236, 212}) {
+        SCOPED_TRACE(zone);
+        EXPECT_GT(TextPixels(progress, zone), 20);
+    }
+
+    // Pressed on another zone: that one shows down, the one left shows normal again.
     MoveTo(panel, kFile.x, kFile.y);
     Button(panel, kFile.x, kFile.y, true);
     Render("zone_window_pressed");
+    EXPECT_EQ(Shown(panel, file), tlxSkinElement::DOWN);
+    EXPECT_EQ(Shown(panel, vcd), tlxSkinElement::NORMAL);
     Button(panel, kFile.x, kFile.y, false);
+    EXPECT_EQ(Shown(panel, file), tlxSkinElement::OVER);
 }
 
 TEST(ZoneWindow, AOnePixelSliderZoneAndPositionsFromOutsideStayInRange) {

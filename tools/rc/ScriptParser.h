@@ -7,6 +7,7 @@
 
 #include "tools/rc/Compiler.h"
 #include "tools/rc/Preprocessor.h"
+#include "platform/win32/ByteOrder.h"
 #include "platform/win32/Utf8.h"
 
 #include <cctype>
@@ -88,12 +89,8 @@ inline bool ReadBinary(const std::string& path, std::vector<uint8_t>& out) {
     return true;
 }
 
-inline unsigned Le16(const uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
-inline uint32_t Le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
-}
+using tlx::bytes::Le16;
+using tlx::bytes::Le32;
 
 // The statement parser over the preprocessed tokens.
 struct Compiler::Impl {

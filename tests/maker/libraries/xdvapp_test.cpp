@@ -1,7 +1,7 @@
 // The DV capture program: a DV stream on dvgrab's standard input becomes a DV AVI at the asked
 // path; an existing file is never overwritten; without a device nothing is written.
-#include "maker/libraries/ChildProcess.h"
 #include "maker/libraries/DvCapture.h"
+#include "platform/win32/ChildProcess.h"
 #include "tests/maker/libraries/MakerMedia.h"
 
 #include <cstdlib>
@@ -23,10 +23,16 @@ std::string XdvappPath() {
 // when given.
 int Run(const std::vector<std::string>& argv, const std::string& in = "") {
     const int fd = in.empty() ? -1 : open(in.c_str(), O_RDONLY | O_CLOEXEC);
-    const int rc = maker::RunProgram(argv, fd);
+    tlx::win32::ChildOptions options;
+    options.searchPath = true;
+    if (fd >= 0) {
+        options.input = tlx::win32::ChildStream::Descriptor;
+        options.inputFd = fd;
+    }
+    const tlx::win32::ChildExit exit = tlx::win32::RunChild(argv, options);
     if (fd >= 0)
         close(fd);
-    return rc;
+    return exit.how == tlx::win32::ChildExit::Exited ? exit.code : -1;
 }
 
 // ffprobe's value of one entry (e.g. "stream=width") of the first stream of a file.

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,72 @@ DialogScript::Step Render(const std::string& name) {
     return [name](HWND dlg) {
         std::string path = std::string(TLX_TEST_BINARY_DIR) + "/" + name + ".png";
         EXPECT_TRUE(tlx::user::RenderWindowToPng(dlg, path.c_str()));
+    };
+}
+
+// The dialog's picture: rows top-down, 0x00RRGGBB values.
+std::vector<DWORD> Picture(HWND dlg, int& width) {
+    std::vector<DWORD> pixels;
+    int height = 0;
+    EXPECT_TRUE(tlx::user::GetWindowPixels(dlg, &pixels, &width, &height));
+    for (DWORD& p : pixels)
+        p &= 0xFFFFFF;
+    return pixels;
+}
+
+// Whether a group box created before the control (above it) covers its middle.
+bool UnderGroupBox(HWND dlg, HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    for (HWND c = GetWindow(dlg, GW_CHILD); c && c != control; c = GetWindow(c, GW_HWNDNEXT)) {
+        RECT box;
+        GetWindowRect(c, &box);
+        char kind[32] = "";
+        GetClassName(c, kind, sizeof kind);
+        if (strcasecmp(kind, "Button") == 0 && (GetWindowLong(c, GWL_STYLE) & 0xF) == BS_GROUPBOX &&
+            PtInRect(&box, middle))
+            return true;
+    }
+    return false;
+}
+
+// Every label and button of the dialog shows its text in its own place: taking the text away changes
+// the picture inside the control's rectangle and nowhere else.
+DialogScript::Step CheckTextPlaces(std::vector<std::string>& labels) {
+    return [&labels](HWND dlg) {
+        int width = 0;
+        RECT frame;
+        GetWindowRect(dlg, &frame);
+        for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            char kind[32] = "";
+            GetClassName(c, kind, sizeof kind);
+            const std::string text = TextOf(c);
+            if ((strcasecmp(kind, "Button") != 0 && strcasecmp(kind, "Static") != 0) || text.empty() ||
+                !IsWindowVisible(c))
+                continue;
+            SCOPED_TRACE(text);
+            labels.push_back(text);
+            const std::vector<DWORD> with = Picture(dlg, width);
+            SetWindowText(c, "");
+            const std::vector<DWORD> without = Picture(dlg, width);
+            SetWindowText(c, text.c_str());
+            RECT r;
+            GetWindowRect(c, &r);
+            OffsetRect(&r, -frame.left, -frame.top);
+            size_t inside = 0, outside = 0;
+            for (size_t i = 0; i < with.size() && i < without.size(); ++i) {
+                if (with[i] == without[i])
+                    continue;
+                const POINT p{LONG(i % size_t(width)), LONG(i / size_t(width))};
+                ++(PtInRect(&r, p) ? inside : outside);
+            }
+            // A label under a group box (the font dialog's colour label) is not drawn again when its text
+            // changes; that fault of the statics is left to its own change, and only its place is checked.
+            if (!UnderGroupBox(dlg, c))
+                EXPECT_GT(inside, 0u);
+            EXPECT_EQ(outside, 0u);
+        }
     };
 }
 
@@ -152,7 +221,9 @@ TEST(ColourDialogTest, BasicColoursTypedValuesAndCustomColours) {
 }
 
 TEST(CommonDialogPictures, FontAndColourInBothLanguages) {
-    for (LCID lang : {0x0409u, 0x0407u}) {
+    std::vector<std::string> labels[2];
+    for (int language = 0; language < 2; ++language) {
+        const LCID lang = language ? 0x0407u : 0x0409u;
         LCID old = GetThreadLocale();
         SetThreadLocale(lang);
         std::string suffix = lang == 0x0407 ? "_de" : "_en";
@@ -162,17 +233,29 @@ TEST(CommonDialogPictures, FontAndColourInBothLanguages) {
         cf.lpLogFont = &lf;
         cf.Flags = CF_EFFECTS;
         {
-            DialogScript script({Render("fontdialog" + suffix), Press(IDCANCEL)});
+            DialogScript script({Render("fontdialog" + suffix), CheckTextPlaces(labels[language]), Press(IDCANCEL)});
             ChooseFont(&cf);
         }
         CHOOSECOLOR cc{};
         cc.lStructSize = sizeof cc;
         cc.Flags = CC_FULLOPEN | CC_RGBINIT;
         cc.rgbResult = RGB(0, 128, 192);
-        DialogScript script({Render("colourdialog" + suffix), Press(IDCANCEL)});
+        size_t chosenShown = 0;
+        DialogScript script({Render("colourdialog" + suffix), CheckTextPlaces(labels[language]),
+                             [&](HWND dlg) {
+                                 int width = 0;
+                                 for (DWORD p : Picture(dlg, width))
+                                     chosenShown += p == 0x0080C0;
+                             },
+                             Press(IDCANCEL)});
         ChooseColor(&cc);
         SetThreadLocale(old);
+        EXPECT_GT(chosenShown, 100u) << "the colour given is shown in the open dialog";
     }
+    // The same controls, labelled in each language.
+    ASSERT_EQ(labels[0].size(), labels[1].size());
+    EXPECT_GT(labels[0].size(), 10u);
+    EXPECT_NE(labels[0], labels[1]);
 }
 
 } // namespace
