@@ -142,7 +142,7 @@ TEST_F(DvdFixture, FailuresAreReportedAndNothingIsClaimed) {
     module.m_tracks.RemoveAll();
     add((scratch.path() / "gone.mpg").string());
     EXPECT_FALSE(module.ImageFromList(false));
-    EXPECT_EQ(count(log, 'E', "DVD Multiplex Error " + win(image())), 1) << testing::PrintToString(entries(log));
+    EXPECT_EQ(count(log, 'E', "DVD Multiplex Error " + image().string()), 1) << testing::PrintToString(entries(log));
 
     // An image name without a folder part is named in the error; the file set stays unmastered.
     module.m_tracks.RemoveAll();
@@ -154,7 +154,7 @@ TEST_F(DvdFixture, FailuresAreReportedAndNothingIsClaimed) {
     // A full disk: mastering fails with its message.
     module.m_imagePath = xFilePath("Z:\\dev\\full");
     EXPECT_FALSE(module.ImageFromList(false));
-    EXPECT_EQ(count(log, 'E', "DVD Create Error Z:\\dev\\full"), 1) << testing::PrintToString(entries(log));
+    EXPECT_EQ(count(log, 'E', "DVD Create Error /dev/full"), 1) << testing::PrintToString(entries(log));
 }
 
 // An image run keeps only the image: its work VOBs and its file set go, made or failed, so the next run
@@ -187,7 +187,7 @@ TEST_F(DvdFixture, ImageRunsLeaveOnlyTheImage) {
     const xFilePath chosen = module.m_imagePath;
     module.m_imagePath = xFilePath("Z:\\dev\\full");
     EXPECT_FALSE(module.ImageFromList(false));
-    EXPECT_EQ(count(log, 'E', "DVD Create Error Z:\\dev\\full"), 1) << testing::PrintToString(entries(log));
+    EXPECT_EQ(count(log, 'E', "DVD Create Error /dev/full"), 1) << testing::PrintToString(entries(log));
     EXPECT_EQ(engineFiles(), std::vector<std::string>{});
     module.m_imagePath = chosen;
 
