@@ -268,7 +268,7 @@ TEST(AppStateFile, SavedStateComesBackAndOtherVersionsAreKeptAside) {
             after.erase(name);
         }
         EXPECT_EQ(after.begin()->second, damaged);
-        const std::string kept = WindowsPathFromLinux(after.begin()->first);
+        const std::string kept = after.begin()->first; // the log names it in Linux form
         bool logged = false;
         for (int i = entries; i < t.app.GetCount(); ++i) {
             const std::string line = static_cast<const char*>(t.app.GetItemText(i, 0));

@@ -21,6 +21,7 @@
 #include "platform/user/UserStyles.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/Registry.h"
+#include "platform/win32/UserPaths.h"
 
 #include <chrono>
 #include <cmath>
@@ -132,7 +133,7 @@ TEST_F(MediaPlayer, AMediumThatCannotBeOpenedLeavesThePlayerClosed) {
         EXPECT_EQ(listener.Count(iMediaPlayer::NotifyOpened), 0);
         EXPECT_EQ(listener.Count(iMediaPlayer::NotifyStopped), 1) << "whoever showed playing hears it stopped";
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find(path), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(UserPathFromSystem(path)), std::string::npos) << errors[0]; // named as the user knows it
         EXPECT_FALSE(Ask(IdPlay).enabled);
         EXPECT_FALSE(Ask(IdStop).enabled);
         EXPECT_EQ(player.GetDuration(), 0);
@@ -526,7 +527,7 @@ TEST_F(MediaPlayer, OpenedForSnapshotsWithOrWithoutAudio) {
     EXPECT_FALSE(player.Open(bad));
     EXPECT_EQ(player.GetState(), xMediaPlayer::StateClosed);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find(badPath), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(UserPathFromSystem(badPath)), std::string::npos) << errors[0];
 }
 
 // The host's background erase leaves out the video parent lying in it, so that it never paints over

@@ -208,7 +208,7 @@ TEST_F(ImagesFixture, DataDiscImageHoldsEveryTrackFile) {
     full.projectType = PROJECT_DATA_CD;
     full.imageFile = "Z:\\dev\\full";
     EXPECT_FALSE(module.DoArchive(&full));
-    EXPECT_EQ(count(log, 'E', "The data disc image Z:\\dev\\full could not be created."), 1)
+    EXPECT_EQ(count(log, 'E', "The data disc image /dev/full could not be created."), 1)
         << testing::PrintToString(entries(log));
 
     // A missing file fails the disc; a missing library is reported; neither is claimed as made.
