@@ -178,6 +178,13 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
     tlx::win32::ChildOptions options;
     options.output = tlx::win32::ChildStream::Capture;
     options.errors = tlx::win32::ChildStream::Inherit;
+    // It stops on SIGTERM and ends on a closed pipe; an output size limit this program runs under, with
+    // SIGXFSZ ignored, fails its writes with their cause as it fails ours.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGPIPE);
+    options.defaultSignals = &defaults;
     tlx::win32::ChildProcess helper;
     if (!helper.Start(arguments, options)) {
         state.failure = "cannot start " + arguments[0];

@@ -4,6 +4,7 @@
 // the signal that ended it). CreateProcess, the companion tools and the helper programs all start here.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -30,6 +31,9 @@ struct ChildOptions {
     std::string program = {};
     std::string folder = {};            // the working folder (Linux form); empty: ours
     char* const* environment = nullptr; // "name=value" texts ended by null; null: ours
+    // The signals the child starts with at their default action; null: every one. Another signal this
+    // program ignores stays ignored in the child (a file size limit it runs under, for one).
+    const sigset_t* defaultSignals = nullptr;
 };
 
 // How a child ended.
