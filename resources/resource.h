@@ -211,8 +211,8 @@
 #define IDC_PLAYER_PANEL 1382
 #define IDC_CUTTER_VIDEO 1283
 // The conversion panel's bit-rate slider (its code the position, 0..100) and its reset button
-#define ID_CONVERT_BITRATE 1510
-#define ID_CONVERT_BITRATE_RESET 1506
+#define IDC_CONVERT_BITRATE 1510
+#define IDC_CONVERT_BITRATE_RESET 1506
 
 // Commands the main menu offers beside those above
 #define ID_EDIT_START_MENU 1189
