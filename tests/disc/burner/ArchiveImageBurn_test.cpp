@@ -4,6 +4,7 @@
 #include "tests/disc/burner/BurnerTestSupport.h"
 
 #include "disc/ArchiveImageBurn.h"
+#include "platform/win32/UserPaths.h"
 
 #include <gmock/gmock.h>
 
@@ -32,7 +33,7 @@ TEST_F(ArchiveImageBurnTest, TheJobsImageIsBurntToTheChosenBurner) {
     EXPECT_STREQ(state.imagePath, windows(image).c_str()) << "the job's image becomes the module's";
     EXPECT_TRUE(readAll(disc) == readAll(image));
     EXPECT_THAT(log.text(), HasSubstr("Burn Device Name = stdio:" + disc));
-    EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=0, File = " + windows(image)));
+    EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=0, File = " + image));
     EXPECT_THAT(log.text(), HasSubstr("BurnDLL-Log: Burn mode 0")) << "the library's own lines are kept";
 }
 
@@ -47,7 +48,8 @@ TEST_F(ArchiveImageBurnTest, NothingIsBurntInPlaceOfAMissingOrUnpairedImage) {
     struct Case {
         std::string jobImage;
         std::string reported;
-    } cases[] = {{missing, "Could not load image file: " + missing}, {lonely, "Could not load image file: " + lonelyCue}};
+    } cases[] = {{missing, "Could not load image file: " + UserPathFromSystem(missing)},
+                 {lonely, "Could not load image file: " + UserPathFromSystem(lonelyCue)}};
     for (const Case& c : cases) {
         ArchiveImageBurn state{c.jobImage.c_str(), "", 1};
         LogLines log;
@@ -71,7 +73,7 @@ TEST_F(ArchiveImageBurnTest, AVcdImageGoesThroughItsCueSheetAndTheBurnsFailureIs
     {
         LogLines log;
         EXPECT_TRUE(BurnArchiveImage(state, options, TestLog()));
-        EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=2, File = " + windows(cue)));
+        EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=2, File = " + cue));
     }
     std::ifstream written(disc, std::ios::binary), image(bin, std::ios::binary);
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(written), {}) ==
@@ -81,7 +83,7 @@ TEST_F(ArchiveImageBurnTest, AVcdImageGoesThroughItsCueSheetAndTheBurnsFailureIs
     std::ofstream(cue) << "FILE \"video CD.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:04\n";
     LogLines log;
     EXPECT_FALSE(BurnArchiveImage(state, options, TestLog()));
-    EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=2, File = " + windows(cue)));
+    EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=2, File = " + cue));
     EXPECT_FALSE(makertest::fs::exists(disc));
 }
 
