@@ -107,9 +107,10 @@ tlxApp::~tlxApp() {
     if (RemoveLogHooks(*this))
         mpdx::setMplexApplicationLog(nullptr);
     SetAppLog(nullptr);
-    // The conversion engine goes on with the library's own log, not with this object's.
+    // The conversion engine writes nothing once this log is gone. (A stand-in log made here would be
+    // made while the program exits, after the thread's time formatting has been torn down.)
     if (TheConvertServices().log == this)
-        TheConvertServices().log = &GetAppLog();
+        TheConvertServices().log = nullptr;
     if (g_app == this)
         g_app = nullptr;
 }
