@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <string>
 #include <strings.h>
@@ -155,9 +156,21 @@ std::shared_ptr<FontFace> OpenFace(const LOGFONT& lf) {
         !FindFaceFile("DejaVu Sans", bold, italic, file))
         return nullptr;
     static std::map<std::tuple<std::string, int, LONG, bool, bool, bool>, std::weak_ptr<FontFace>> cache;
+    // The faces used last stay open after their fonts are deleted: a dialog opened again (or the next
+    // one, in the same face) would otherwise load the face file and render every glyph anew.
+    static std::deque<std::shared_ptr<FontFace>> recent;
+    auto keep = [](const std::shared_ptr<FontFace>& f) {
+        auto at = std::find(recent.begin(), recent.end(), f);
+        if (at != recent.end())
+            recent.erase(at);
+        recent.push_front(f);
+        if (recent.size() > 8)
+            recent.pop_back();
+        return f;
+    };
     auto key = std::make_tuple(file.path, file.index, lf.lfHeight, aa, bold, italic);
     if (auto f = cache[key].lock())
-        return f;
+        return keep(f);
     auto f = std::make_shared<FontFace>();
     if (FT_New_Face(Library(), file.path.c_str(), file.index, &f->face) != 0) {
         f->face = nullptr;
@@ -191,7 +204,7 @@ std::shared_ptr<FontFace> OpenFace(const LOGFONT& lf) {
     f->underlinePos = std::max(1, (int)std::lround(-face->underline_position * scale));
     f->underlineThickness = std::max(1, (int)std::lround(face->underline_thickness * scale));
     cache[key] = f;
-    return f;
+    return keep(f);
 }
 
 const Glyph& GetGlyph(FontFace& f, char32_t ch) {
