@@ -2,10 +2,14 @@
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Kernel.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tlx::win32 {
@@ -32,17 +36,46 @@ std::string IniLinuxPath(LPCSTR fileName) {
     return LinuxPathFromWindows(name.c_str(), native) ? native : std::string();
 }
 
+// The bytes of a regular file in one read; false when it cannot be read.
+bool ReadBytes(const std::string& path, std::string& bytes) {
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    bytes.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+    size_t got = 0;
+    for (;;) {
+        if (got == bytes.size())
+            bytes.resize(got + 4096); // grown while the file grows, or one that reports no size
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    ::close(fd);
+    return true;
+}
+
 // Reads the sections of a file; false when it cannot be read.
 bool ReadIni(LPCSTR fileName, std::vector<IniSection>& sections) {
-    std::ifstream in(IniLinuxPath(fileName), std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    if (!ReadBytes(IniLinuxPath(fileName), bytes)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    std::string line;
     IniSection* current = nullptr;
-    while (std::getline(in, line)) {
-        std::string text = Trim(line);
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string text = Trim(bytes.substr(at, end - at));
+        at = end + 1;
         if (text.empty() || text[0] == ';')
             continue;
         if (text[0] == '[') {
@@ -67,13 +100,6 @@ const IniSection* FindSection(const std::vector<IniSection>& sections, const std
     for (const IniSection& section : sections)
         if (EqualNoCase(section.name, name))
             return &section;
-    return nullptr;
-}
-
-const std::string* FindKey(const IniSection& section, const std::string& key) {
-    for (const auto& entry : section.keys)
-        if (EqualNoCase(entry.first, key))
-            return &entry.second;
     return nullptr;
 }
 
@@ -120,16 +146,57 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
     return static_cast<DWORD>(used);
 }
 
+std::string_view TrimView(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The value of key in the first section named app, read from the file's lines in place: settings
+// are asked a key at a time, and building every section's lists for each key was most of the cost.
+bool FindValue(std::string_view bytes, std::string_view app, std::string_view key, std::string_view& value) {
+    bool inSection = false;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = bytes.find('\n', at);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        const std::string_view text = TrimView(bytes.substr(at, end - at));
+        at = end + 1;
+        if (text.empty() || text[0] == ';')
+            continue;
+        if (text[0] == '[') {
+            if (inSection)
+                return false; // only the first section of that name counts
+            const size_t close = text.find(']');
+            inSection = EqualNoCase(
+                TrimView(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)), app);
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const size_t equals = text.find('=');
+        if (EqualNoCase(equals == std::string_view::npos ? text : TrimView(text.substr(0, equals)), key)) {
+            value = equals == std::string_view::npos ? std::string_view() : TrimView(text.substr(equals + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
 // The value of a key, or false when the file, section or key is missing.
 bool LookUp(LPCSTR app, LPCSTR key, LPCSTR fileName, std::string& value) {
-    std::vector<IniSection> sections;
-    if (!app || !key || !ReadIni(fileName, sections))
+    std::string bytes;
+    if (!app || !key)
         return false;
-    const IniSection* section = FindSection(sections, Trim(app));
-    const std::string* found = section ? FindKey(*section, Trim(key)) : nullptr;
-    if (!found)
+    if (!ReadBytes(IniLinuxPath(fileName), bytes)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
-    value = Unquote(*found);
+    }
+    std::string_view found;
+    if (!FindValue(bytes, TrimView(app), TrimView(key), found))
+        return false;
+    value = Unquote(std::string(found));
     return true;
 }
 
