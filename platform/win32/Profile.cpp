@@ -20,12 +20,42 @@ struct IniSection {
     std::vector<std::pair<std::string, std::string>> keys;
 };
 
-std::string Trim(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
+std::string_view TrimView(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
         return {};
-    size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// One line of a settings file, trimmed: a section header with its name, or an entry with its key
+// and value (a line without '=' is a key with an empty value).
+struct IniLine {
+    bool header;
+    std::string_view name;
+    std::string_view value;
+};
+
+// Calls visit with each line in order, blank lines and comments left out, until it returns false.
+template <class Visit> void ForEachIniLine(std::string_view bytes, Visit visit) {
+    constexpr size_t none = std::string_view::npos;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = bytes.find('\n', at);
+        if (end == none)
+            end = bytes.size();
+        const std::string_view text = TrimView(bytes.substr(at, end - at));
+        at = end + 1;
+        if (text.empty() || text[0] == ';')
+            continue;
+        IniLine line{false, text, {}};
+        if (text[0] == '[') {
+            const size_t close = text.find(']');
+            line = {true, TrimView(text.substr(1, close == none ? none : close - 1)), {}};
+        } else if (const size_t equals = text.find('='); equals != none) {
+            line = {false, TrimView(text.substr(0, equals)), TrimView(text.substr(equals + 1))};
+        }
+        if (!visit(line))
+            return;
+    }
 }
 
 std::string IniLinuxPath(LPCSTR fileName) {
@@ -70,33 +100,19 @@ bool ReadIni(LPCSTR fileName, std::vector<IniSection>& sections) {
         return false;
     }
     IniSection* current = nullptr;
-    for (size_t at = 0; at < bytes.size();) {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string::npos)
-            end = bytes.size();
-        const std::string text = Trim(bytes.substr(at, end - at));
-        at = end + 1;
-        if (text.empty() || text[0] == ';')
-            continue;
-        if (text[0] == '[') {
-            size_t close = text.find(']');
-            std::string name = Trim(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            sections.push_back({name, {}});
+    ForEachIniLine(bytes, [&](const IniLine& line) {
+        if (line.header) {
+            sections.push_back({std::string(line.name), {}});
             current = &sections.back();
-            continue;
+        } else if (current) {
+            current->keys.push_back({std::string(line.name), std::string(line.value)});
         }
-        if (!current)
-            continue;
-        size_t equals = text.find('=');
-        if (equals == std::string::npos)
-            current->keys.push_back({text, ""});
-        else
-            current->keys.push_back({Trim(text.substr(0, equals)), Trim(text.substr(equals + 1))});
-    }
+        return true;
+    });
     return true;
 }
 
-const IniSection* FindSection(const std::vector<IniSection>& sections, const std::string& name) {
+const IniSection* FindSection(const std::vector<IniSection>& sections, std::string_view name) {
     for (const IniSection& section : sections)
         if (EqualNoCase(section.name, name))
             return &section;
@@ -146,42 +162,25 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
     return static_cast<DWORD>(used);
 }
 
-std::string_view TrimView(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 // The value of key in the first section named app, read from the file's lines in place: settings
 // are asked a key at a time, and building every section's lists for each key was most of the cost.
 bool FindValue(std::string_view bytes, std::string_view app, std::string_view key, std::string_view& value) {
-    bool inSection = false;
-    for (size_t at = 0; at < bytes.size();) {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        const std::string_view text = TrimView(bytes.substr(at, end - at));
-        at = end + 1;
-        if (text.empty() || text[0] == ';')
-            continue;
-        if (text[0] == '[') {
+    bool inSection = false, found = false;
+    ForEachIniLine(bytes, [&](const IniLine& line) {
+        if (line.header) {
             if (inSection)
                 return false; // only the first section of that name counts
-            const size_t close = text.find(']');
-            inSection = EqualNoCase(
-                TrimView(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)), app);
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const size_t equals = text.find('=');
-        if (EqualNoCase(equals == std::string_view::npos ? text : TrimView(text.substr(0, equals)), key)) {
-            value = equals == std::string_view::npos ? std::string_view() : TrimView(text.substr(equals + 1));
+            inSection = EqualNoCase(line.name, app);
             return true;
         }
-    }
-    return false;
+        if (inSection && EqualNoCase(line.name, key)) {
+            value = line.value;
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    return found;
 }
 
 // The value of a key, or false when the file, section or key is missing.
@@ -216,7 +215,7 @@ DWORD GetPrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefau
             if (!lpAppName) {
                 for (const IniSection& section : sections)
                     names.push_back(section.name);
-            } else if (const IniSection* section = FindSection(sections, Trim(lpAppName))) {
+            } else if (const IniSection* section = FindSection(sections, TrimView(lpAppName))) {
                 for (const auto& entry : section->keys)
                     names.push_back(entry.first);
             }
