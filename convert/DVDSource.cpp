@@ -16,6 +16,9 @@ namespace {
 std::function<CString()> g_listFolder;
 xLogger* g_log = nullptr;
 
+// The most audio tracks or files a stored source may list: more is a damaged file.
+constexpr int32_t kMostListed = 4096;
+
 // Numbers in the keyed form: 4 bytes, little-endian.
 void PutInt(iArchive* a, LPCSTR key, int32_t v) {
     const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(uint32_t(v) >> 24)};
@@ -179,13 +182,16 @@ void CDVDSource::Serialize(iArchive* a) {
         return;
     }
     const int32_t audio = GetInt(a, "countaudio");
+    const int32_t count = GetInt(a, "countvobs");
+    // Counts from a damaged file would make the loops below run for billions of entries.
+    if (audio < 0 || audio > kMostListed || count < 0 || count > kMostListed)
+        AfxThrowArchiveException(CArchiveException::badIndex);
     for (int32_t i = 0; i < audio; ++i) {
         auto track = std::make_shared<CDVDAudioSource>();
         key.Format("audiotrack%d", int(i));
         a->SerializeChild(key, track.get());
         audioTracks.push_back(track);
     }
-    const int32_t count = GetInt(a, "countvobs");
     for (int32_t i = 0; i < count; ++i) {
         CString path;
         key.Format("vob%d", int(i));
@@ -217,7 +223,7 @@ void CDVDSource::Serialize(CArchive& ar) {
             track->Serialize(ar);
         return;
     }
-    if (count < 0 || count > 4096)
+    if (count < 0 || count > kMostListed)
         AfxThrowArchiveException(CArchiveException::badIndex);
     audioTracks.clear();
     for (int32_t i = 0; i < count; ++i) {

@@ -115,6 +115,39 @@ TEST(DVDSource, KeyedFormRoundTripsAndCopyFromMakesNewTracks) {
     ExpectSameStored(stored, copied);
 }
 
+// A damaged state file may claim any count: the load is refused at once instead of reading billions
+// of entries (a 5 KB file took minutes and gigabytes).
+TEST(DVDSource, DamagedCountsInTheKeyedFormAreRefused) {
+    const struct {
+        const char* key;
+        int32_t count;
+    } cases[] = {{"countaudio", -1}, {"countaudio", 4097}, {"countaudio", 0x7FFFFFFF}, {"countvobs", -5},
+                 {"countvobs", 0x7FFFFFFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " " << c.count);
+        xArchive* archive = xArchive::Open(nullptr);
+        archive->SetStoring(1);
+        CDVDSource stored = Sample();
+        stored.Serialize(archive);
+        const uint8_t bytes[4] = {uint8_t(c.count), uint8_t(c.count >> 8), uint8_t(c.count >> 16),
+                                  uint8_t(uint32_t(c.count) >> 24)};
+        archive->SetData(c.key, bytes, 4);
+        archive->SetStoring(0);
+        CDVDSource loaded;
+        bool refused = false;
+        try {
+            loaded.Serialize(archive);
+        } catch (CException* e) {
+            e->Delete();
+            refused = true;
+        }
+        archive->Close();
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(loaded.audioTracks.empty());
+        EXPECT_EQ(loaded.vobs.GetSize(), 0);
+    }
+}
+
 TEST(DVDSource, AssignmentSharesTracksAndKeepsItsOwnExtraFlag) {
     CDVDSource source = Sample();
     CDVDSource copy;
