@@ -3,19 +3,17 @@
 #include "disc/BurnLibrary.h"
 #include "foundation/FileHelpers.h"
 #include "resources/resource.h"
+#include "platform/win32/LogSink.h"
 #include "platform/win32/UserPaths.h"
 
 #include <string>
 
 namespace {
 
-// The log of the burn that runs: the library's callback carries no pointer of ours.
-xLogger* g_burnLog = nullptr;
-
-// The library's lines during the burn join the program's log.
+// The library's lines during the burn join the program's log (its callback carries no pointer of
+// ours, so they go through the log sink).
 int ArchiveBurnLog(const char* line) {
-    if (g_burnLog)
-        g_burnLog->Info("BurnDLL-Log: %s", line ? line : "");
+    tlx::WriteLogF("burn", tlx::LogLevel::Info, "BurnDLL-Log: %s", line ? line : "");
     return 0;
 }
 
@@ -96,9 +94,7 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options, xLogger& l
         const CString logFile = BurnLogFile();
         calls.setLog(1, logFile);
     }
-    g_burnLog = &log;
     const int32_t result = calls.show(record);
-    g_burnLog = nullptr;
     if (result != 0)
         log.Error("Burning %s %s", UserPathFromSystem(fileText).c_str(), result == -2 ? "cancelled" : "failed");
     return result == 0;
