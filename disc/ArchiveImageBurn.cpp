@@ -3,19 +3,11 @@
 #include "disc/BurnLibrary.h"
 #include "foundation/FileHelpers.h"
 #include "resources/resource.h"
-#include "platform/win32/LogSink.h"
 #include "platform/win32/UserPaths.h"
 
 #include <string>
 
 namespace {
-
-// The library's lines during the burn join the program's log (its callback carries no pointer of
-// ours, so they go through the log sink).
-int ArchiveBurnLog(const char* line) {
-    tlx::WriteLogF("burn", tlx::LogLevel::Info, "BurnDLL-Log: %s", line ? line : "");
-    return 0;
-}
 
 // Step 4: the options' burner, or the last capable drive the library reports, stored as the burner.
 void ChooseDevice(BurnLibraryCalls& calls, BurnerChoice& options, xLogger& log) {
@@ -84,7 +76,7 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options, xLogger& l
         return false;
     }
     std::string fileText(static_cast<LPCSTR>(file)), deviceText(static_cast<LPCSTR>(options.burner));
-    DescribeImageBurn(*record, mode, fileText, deviceText, ArchiveBurnLog);
+    DescribeImageBurn(*record, mode, fileText, deviceText, BurnLibraryLogLine);
     log.Info("Calling BurnDLL. Mode=%d, File = %s", mode, UserPathFromSystem(fileText).c_str());
     if (BurnLogEnabled()) {
         if (!calls.setLog) {
