@@ -49,7 +49,10 @@ TEST_F(LogReceiverTest, EachComponentsLinesBecomeItsEntries) {
         {"burn", LogLevel::Info, "BurnDLL-Log: Burn mode 0", xLogger::LevelInfo, "", false, "BurnDLL-Log: Burn mode 0"},
         {"burn", LogLevel::Info, std::string(600, 'i'), xLogger::LevelInfo, "", false, std::string(511, 'i')},
         {"burn", LogLevel::Warning, std::string(600, 'w'), xLogger::LevelWarning, "", false, std::string(499, 'w')},
-        {"dvd", LogLevel::Error, std::string(600, 'e'), xLogger::LevelError, "", true, std::string(299, 'e')},
+        {"burn", LogLevel::Error, std::string(600, 'e'), xLogger::LevelError, "", true, std::string(299, 'e')},
+        {"dvd", LogLevel::Error, "DVDCreate: disk full", xLogger::LevelError, "", true, "DVDCreate: disk full"},
+        {"dvd", LogLevel::Info, "DVDCreate: VTS_01_1.VOB written", xLogger::LevelInfo, "", false,
+         "DVDCreate: VTS_01_1.VOB written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.component) + " " + c.text.substr(0, 30));
