@@ -22,7 +22,7 @@
 #include "foundation/wnd/CDlgError.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "foundation/wnd/LogHooks.h"
-#include "mpeg/MplexLogRouting.h"
+#include "media/DirectShowLog.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
 #include "skin/iSkinManager.h"
@@ -32,6 +32,7 @@
 #include "platform/dshow/filters/MediaFilters.h"
 #include "maker/filters/MakerClasses.h"
 #include "platform/mfc/CArchiveException.h"
+#include "platform/win32/LogSink.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/ShellPath.h"
 #include "platform/win32/UserPaths.h"
@@ -102,10 +103,8 @@ tlxApp::~tlxApp() {
     if (m_pConvertModule)
         m_pConvertModule->Release();
     ReleasePlayer();
-    if (DirectShow::LogSink == this)
-        DirectShow::SetLogSink(nullptr);
-    if (RemoveLogHooks(*this))
-        mpdx::setMplexApplicationLog(nullptr);
+    tlx::RemoveLogReceiver(&m_logReceiver);
+    RemoveLogHooks(*this);
     SetAppLog(nullptr);
     // The conversion engine writes nothing once this log is gone. (A stand-in log made here would be
     // made while the program exits, after the thread's time formatting has been torn down.)
@@ -139,7 +138,6 @@ bool tlxApp::StartUp() {
     LogSystemLines();
     // From here on errors reach the screen, in the user's language.
     InstallLogHooks(*this);
-    mpdx::setMplexApplicationLog(this); // the multiplexer's messages reach the log
     ReportDamagedSettings();
 
     ConnectConvertEngine();
@@ -153,7 +151,8 @@ bool tlxApp::StartUp() {
 
     LoadSkin();
     InstallDialogHook();
-    DirectShow::SetLogSink(this);
+    // The lines of every layer (graph building, the multiplexer, burning) reach this log from here on.
+    tlx::SetLogReceiver(&m_logReceiver);
     m_pPlayer->SetNotify(this, true);
     OutputDebugString("Initializing complete\n");
     m_bInitialised = true;
@@ -292,10 +291,8 @@ int tlxApp::ExitInstance() {
         }
         ReleasePlayer();
         FreeBurnDll();
-        if (DirectShow::LogSink == this)
-            DirectShow::SetLogSink(nullptr);
-        if (RemoveLogHooks(*this))
-            mpdx::setMplexApplicationLog(nullptr);
+        tlx::RemoveLogReceiver(&m_logReceiver);
+        RemoveLogHooks(*this);
         m_bInitialised = false;
     }
     return CWinApp::ExitInstance();
@@ -377,11 +374,6 @@ bool tlxApp::SerializeStateFile(bool load) {
     }
     archive->Close();
     return ok;
-}
-
-void tlxApp::Log(const char* text, int level, long) {
-    // Graph building tries one way after another; what failed in the end its caller reports.
-    xLogger::Log(level, text, "", false);
 }
 
 bool SmartCutVersionUsable(const char* version) {

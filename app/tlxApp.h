@@ -1,8 +1,8 @@
 // tlxApp: the application object. Start-up settles the program-wide values (program folder, product
 // key, branding, registry switches, interface language), makes the conversion module, the cutter and
 // the skin, loads the state file and runs the main window modally; shut-down stores the state again.
-// It is also the application log, the last command target of the main window, the owner of the
-// playlist and a listener of the player.
+// It is also the application log (the receiver of every layer's log lines once start-up is done),
+// the last command target of the main window, the owner of the playlist and a listener of the player.
 #pragma once
 
 #include "app/iEditModule.h"
@@ -12,8 +12,8 @@
 #include "foundation/wnd/SingleInstanceGuard.h"
 #include "foundation/xAppSettings.h"
 #include "foundation/xFilePath.h"
+#include "foundation/LogReceiver.h"
 #include "foundation/xLogger.h"
-#include "media/DirectShowLog.h"
 #include "media/xFilterGraph.h"
 
 #include "platform/mfc/wnd/AfxWin.h"
@@ -25,7 +25,6 @@ class iSkinManager;
 
 class tlxApp : public CWinApp,
                public xLogger,
-               public DirectShow::iDirectShowLog,
                public DirectShow::iFilterGraphNotify,
                public iMediaPlayer::Notify,
                public xFilePath::DropNotify,
@@ -65,10 +64,6 @@ public:
     void OnDrop(HWND window, xArray<xFilePath, LPCSTR>& files) override;
     // iMediaPlayer::Notify.
     void OnPlayerNotify(int code) override;
-    // The media layer's trace lines: an entry at the level (0 info, 1 warning, 2 error), no source;
-    // its errors are listed without the error dialog.
-    void Log(const char* text, int level, long reserved) override;
-    using xLogger::Log;
 
     // Stops a playing medium, makes `path` (null: keep the current file) current and plays it.
     bool PlayFile(LPCSTR path) override;
@@ -139,6 +134,8 @@ private:
     DWORD m_branding = 0;
     int m_languageNumber = 9;
     HHOOK m_hook = nullptr;
+    // Takes the lines of every layer into this log (installed at the end of start-up).
+    xLogReceiver m_logReceiver{*this};
 };
 
 // The one application object of the run (null before it is made).

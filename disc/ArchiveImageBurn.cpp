@@ -9,16 +9,6 @@
 
 namespace {
 
-// The log of the burn that runs: the library's callback carries no pointer of ours.
-xLogger* g_burnLog = nullptr;
-
-// The library's lines during the burn join the program's log.
-int ArchiveBurnLog(const char* line) {
-    if (g_burnLog)
-        g_burnLog->Info("BurnDLL-Log: %s", line ? line : "");
-    return 0;
-}
-
 // Step 4: the options' burner, or the last capable drive the library reports, stored as the burner.
 void ChooseDevice(BurnLibraryCalls& calls, BurnerChoice& options, xLogger& log) {
     if (!options.burner.IsEmpty()) {
@@ -86,7 +76,7 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options, xLogger& l
         return false;
     }
     std::string fileText(static_cast<LPCSTR>(file)), deviceText(static_cast<LPCSTR>(options.burner));
-    DescribeImageBurn(*record, mode, fileText, deviceText, ArchiveBurnLog);
+    DescribeImageBurn(*record, mode, fileText, deviceText, BurnLibraryLogLine);
     log.Info("Calling BurnDLL. Mode=%d, File = %s", mode, UserPathFromSystem(fileText).c_str());
     if (BurnLogEnabled()) {
         if (!calls.setLog) {
@@ -96,9 +86,7 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options, xLogger& l
         const CString logFile = BurnLogFile();
         calls.setLog(1, logFile);
     }
-    g_burnLog = &log;
     const int32_t result = calls.show(record);
-    g_burnLog = nullptr;
     if (result != 0)
         log.Error("Burning %s %s", UserPathFromSystem(fileText).c_str(), result == -2 ? "cancelled" : "failed");
     return result == 0;

@@ -24,6 +24,7 @@ struct BurnerChoice {
 };
 
 // Burns the image with the chosen burner (found and stored in `choice` when none is named), logging
-// to `log`. A missing image, a VCD or SVCD image without its cue sheet, or a missing library is an
-// error entry and false; otherwise the burn's own outcome.
+// to `log`; the library's own lines are "burn" lines of the log sink. A missing image, a VCD or
+// SVCD image without its cue sheet, or a missing library is an error entry and false; otherwise the
+// burn's own outcome.
 bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& choice, xLogger& log);

@@ -404,7 +404,6 @@ bool tlxArchiveModule::MasterVolumeFolder() {
     job.progress = ArchiveProgressCallback;
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
-    job.user = &m_log;
     if (!m_imagePath.EnsureParentFolder()) {
         m_log.Error("The image file %s has no folder.", UserPathFromSystem(m_imagePath.GetPath()).c_str());
         return false;

@@ -1,7 +1,8 @@
 #include "disc/ArchiveProgress.h"
 
 #include "foundation/DebugTrace.h"
-#include "foundation/xLogger.h"
+#include "platform/mfc/CString.h"
+#include "platform/win32/LogSink.h"
 
 namespace {
 constexpr UINT kDvdCreate = 5000; // "DVDCreate: %s"
@@ -76,15 +77,17 @@ int ArchiveAbortCallback(void*, int32_t) {
     return 0;
 }
 
-int ArchiveLogCallback(void* user, int32_t level, const char* text) {
-    xLogger* log = static_cast<xLogger*>(user);
+int ArchiveLogCallback(void*, int32_t level, const char* text) {
     if (!text)
         text = "";
-    if (log && level == 0)
-        log->ErrorRes(kDvdCreate, text);
-    else if (log && (level == 1 || level == 2))
-        log->InfoRes(kDvdCreate, text);
-    else
+    if (level < 0 || level > 2) {
         DbgWrite(32, 4, "%s", text);
+        return 0;
+    }
+    CString format;
+    format.LoadString(kDvdCreate);
+    CString line;
+    line.Format(format, text);
+    tlx::WriteLog("dvd", level == 0 ? tlx::LogLevel::Error : tlx::LogLevel::Info, line);
     return 0;
 }

@@ -54,5 +54,6 @@ int ArchiveProgressCallback(void* user, int32_t done, int32_t total);
 int ArchiveDemuxProgress(int percent, int total);
 // Kept in the DVD job; the engine does not call it.
 int ArchiveAbortCallback(void* user, int32_t value);
-// (log, level, text): level 0 an error entry, 1 and 2 information entries, others the debug trace only.
+// (unused, level, text): the DVD engine's lines "DVDCreate: <text>" join the program's log as "dvd"
+// lines of the log sink, level 0 an error, 1 and 2 information; others go to the debug trace only.
 int ArchiveLogCallback(void* user, int32_t level, const char* text);

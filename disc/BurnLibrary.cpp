@@ -4,6 +4,7 @@
 #include "disc/LibraryExports.h"
 #include "foundation/Settings.h"
 #include "foundation/xFilePath.h"
+#include "platform/win32/LogSink.h"
 #include "platform/win32/UserPaths.h"
 
 #include <cstring>
@@ -93,20 +94,13 @@ bool PathEndsWith(const CString& path, const char* suffix) {
     return path.GetLength() >= n && strcasecmp(static_cast<LPCSTR>(path) + path.GetLength() - n, suffix) == 0;
 }
 
+int BurnLibraryLogLine(const char* text) {
+    tlx::WriteLogF("burn", tlx::LogLevel::Info, "BurnDLL-Log: %s", text ? text : "");
+    return 0;
+}
+
 // The library reached through its exports, as the archive calls it.
 namespace {
-struct BurnLog {
-    int (*log)(void*, const char*) = nullptr;
-    void* user = nullptr;
-};
-BurnLog& burnLog() {
-    static BurnLog log;
-    return log;
-}
-int burnLogTrampoline(const char* text) {
-    const BurnLog& l = burnLog();
-    return l.log ? l.log(l.user, text) : 0;
-}
 
 class BurnLibrary : public iBurnLibrary {
 public:
@@ -139,11 +133,8 @@ public:
         record->files = files.data();
         record->reserved = options.reserved;
         record->device = options.device.IsEmpty() ? nullptr : device.data();
-        burnLog() = {options.log, options.logUser};
-        record->log = burnLogTrampoline;
-        const int result = m_calls.show(record);
-        burnLog() = BurnLog();
-        return result;
+        record->log = BurnLibraryLogLine;
+        return m_calls.show(record);
     }
 
 private:

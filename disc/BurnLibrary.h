@@ -39,6 +39,10 @@ CString BurnDeviceName(const DisquillDevice& device);
 // true when it writes anything.
 bool LogBurnDevice(xLogger& log, const DisquillDevice& device);
 
+// The library's callback for its log lines (it carries no pointer of ours): each joins the
+// program's log as information "BurnDLL-Log: <text>", a "burn" line of the log sink.
+int BurnLibraryLogLine(const char* text);
+
 // Describes an image burn (mode 0 ISO image, 2 cue sheet) in the library's record; the record points
 // into the texts, which must outlive the Show call. An empty device leaves the choice to the library.
 void DescribeImageBurn(DisquillOptions& record, int mode, std::string& file, std::string& device,

@@ -154,18 +154,6 @@ bool tlxArchiveModule::VCDImageCreate() {
     return result;
 }
 
-namespace {
-struct BurnRun {
-    xLogger* log = nullptr;
-};
-// The library logs every step, not only failures: its lines are information; Show's result tells.
-int burnLog(void* user, const char* text) {
-    BurnRun& run = *static_cast<BurnRun*>(user);
-    run.log->Info("BurnDLL-Log: %s", text ? text : "");
-    return 0;
-}
-} // namespace
-
 bool tlxArchiveModule::CreateDataDisc() {
     std::vector<CString> files;
     for (iArchiveTrack* track : m_job.tracks)
@@ -191,10 +179,7 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
     m_log.Info("Burn: file=%s", UserPathFromSystem(static_cast<LPCSTR>(options.file)).c_str());
     options.reserved = 0;
     options.files = files;
-    BurnRun run;
-    run.log = &m_log;
-    options.log = burnLog;
-    options.logUser = &run;
+    // The library logs every step, not only failures: its lines are information; Show's result tells.
     if (!library->HasShow()) {
         m_log.Error("Internal Error: Illegal burning dll (Show)");
         return false;

@@ -38,9 +38,7 @@ struct BurnOptions {
     int reserved = 0;
     CString device; // the burner; "stdio:<file>" writes the disc into that file
     std::vector<CString> files;
-    // (user, text): every line the library logs.
-    int (*log)(void* user, const char* text) = nullptr;
-    void* logUser = nullptr;
+    // Every line the library logs joins the program's log (BurnLibraryLogLine).
 };
 
 class iBurnLibrary {

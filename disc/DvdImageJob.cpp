@@ -157,7 +157,6 @@ bool tlxArchiveModule::CreateDVDImage() {
     job.progress = ArchiveProgressCallback;
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
-    job.user = &m_log;
     if (!job.menus.empty())
         LayoutMenuButtons(job.buttons, int(job.titles.size()));
 

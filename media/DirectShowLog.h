@@ -1,21 +1,10 @@
-// The trace sink of graph building: every step reports what it does through one program-wide
-// sink (the application log); without a sink nothing is formatted.
+// Program-wide switches of graph building, set at start-up. (Graph building reports what it does
+// as "media" lines of the log sink, GraphBuilderLog.h.)
 #pragma once
 
 namespace DirectShow {
 
-class iDirectShowLog {
-public:
-    virtual ~iDirectShowLog() = default;
-    // level: 0 information, 1 warning, 2 error; hr accompanies the line and carries no meaning here.
-    virtual void Log(const char* text, int level, long hr) = 0;
-};
-
-// Null at start (no trace lines).
-extern iDirectShowLog* LogSink;
-void SetLogSink(iDirectShowLog* sink);
-
-// The program-wide choice of the Windows Media source (0: the ASF reader), set at start-up.
+// The program-wide choice of the Windows Media source (0: the ASF reader).
 extern int UseWMSource;
 
 } // namespace DirectShow

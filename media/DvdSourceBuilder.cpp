@@ -1,7 +1,6 @@
 // The source section of a DVD title: the maker's multiple-file source over the title's VOB list,
 // configured through its DVD settings, the MPEG-2 splitter behind it and the maker's MPEG-2
 // decoder added unconnected, so that later intelligent connections of the video pin prefer it.
-#include "media/DirectShowLog.h"
 #include "media/DvdTitleSource.h"
 #include "media/GraphBuilderLog.h"
 #include "media/Wrappers.h"

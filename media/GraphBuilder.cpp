@@ -11,6 +11,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/DShowTypes.h"
 #include "platform/dshow/filters/FilterUuids.h"
+#include "platform/win32/LogSink.h"
 #include "platform/win32/UserPaths.h"
 
 #include <algorithm>
@@ -20,21 +21,16 @@
 
 namespace DirectShow {
 
-iDirectShowLog* LogSink = nullptr;
 int UseWMSource = 0;
 
-void SetLogSink(iDirectShowLog* sink) { LogSink = sink; }
-
-void LogLine(int level, long hr, const char* format, ...) {
-    iDirectShowLog* sink = LogSink;
-    if (!sink)
+void LogLine(int level, long, const char* format, ...) {
+    if (!tlx::LogReceiverInstalled())
         return;
-    char line[1024];
+    static constexpr tlx::LogLevel kLevels[] = {tlx::LogLevel::Info, tlx::LogLevel::Warning, tlx::LogLevel::Error};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof(line), format, args);
+    tlx::WriteLogV("media", kLevels[level < 0 ? 0 : level > 2 ? 2 : level], format, args);
     va_end(args);
-    sink->Log(line, level, hr);
 }
 
 // The older Windows Media source's stream type and its compressed subtypes, and the handlers
@@ -171,7 +167,7 @@ bool iGraphBuilder::Connect(IPin* out, IPin* in) {
     IGraphBuilder* g = Get();
     if (!g)
         return false;
-    if (LogSink) {
+    if (tlx::LogReceiverInstalled()) {
         iPin o(out), i(in);
         LogLine(kInfo, 0, "Connecting: %s/%s -> %s/%s", o.GetFilter().GetName().c_str(), PinName(out).c_str(),
                 i.GetFilter().GetName().c_str(), PinName(in).c_str());
@@ -246,7 +242,7 @@ bool iGraphBuilder::AutoAddSplitter(xMediaType* type, iBaseFilter* upstream, xBa
     if (!Get() || !type || !upstream || !splitter)
         return false;
     FilterMapper mapper(true);
-    if (LogSink) {
+    if (tlx::LogReceiverInstalled()) {
         char name[300] = "";
         GetMediaTypeName(name, type);
         LogLine(kInfo, 0, "AutoAddSplitter for %s", name);
@@ -370,7 +366,7 @@ private:
     void SearchPin(iPin& pin, xArray<xMediaType>& types) {
         for (int i = 0; i < types.GetSize(); ++i) {
             xMediaType& type = types[i];
-            if (LogSink)
+            if (tlx::LogReceiverInstalled())
                 LogLine(kInfo, 0, "%s", static_cast<const char*>(type.GetDescription()));
             bool wm = false;
             if (type.majortype == MEDIATYPE_WMStreamOld && type.subtype == MEDIASUBTYPE_WMVideoOld) {

@@ -60,7 +60,7 @@ public:
 
 // Building graphs: filters added, found and connected, and the source sections of a file or a
 // DVD title with one video and one audio output pin for the caller to connect further. Each step
-// reports to the log sink (DirectShowLog.h).
+// reports to the log sink as a "media" line (GraphBuilderLog.h).
 class iGraphBuilder : public Wrapper<IGraphBuilder, IID_IGraphBuilder> {
 public:
     using Wrapper::Wrapper;

@@ -2,7 +2,7 @@
 
 #include "maker/libraries/BurnLog.h"
 #include "maker/libraries/BurnWindow.h"
-#include "maker/libraries/LibraryPath.h"
+#include "platform/win32/NativePaths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -83,7 +83,9 @@ EXPORT void SetUseInternal(int32_t flag) {
                 ": drives are always reached through the system");
 }
 
-EXPORT void SetLog(int32_t enable, const char* path) { Log().SetFile(enable != 0, maker::NativePath(path)); }
+EXPORT void SetLog(int32_t enable, const char* path) {
+    Log().SetFile(enable != 0, LinuxPathOf(path));
+}
 
 EXPORT int32_t Show(DisquillOptions* options) {
     if (!options)
@@ -91,10 +93,10 @@ EXPORT int32_t Show(DisquillOptions* options) {
     Log().SetCallback(options->log);
     maker::BurnRequest request;
     request.mode = options->mode;
-    request.file = maker::NativePath(options->file);
+    request.file = LinuxPathOf(options->file);
     if (options->mode == maker::BurnDataDisc && options->files)
         for (char** f = options->files; *f; ++f)
-            request.files.push_back(maker::NativePath(*f));
+            request.files.push_back(LinuxPathOf(*f));
     if (options->device && *options->device) {
         request.device = options->device;
     } else {

@@ -1,7 +1,7 @@
 #include "maker/libraries/DisquillVCD.h"
 
-#include "maker/libraries/LibraryPath.h"
 #include "maker/libraries/VcdImageBuilder.h"
+#include "platform/win32/NativePaths.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -16,11 +16,11 @@ EXPORT void SetCDSize(void* handle, int32_t size) {
 }
 EXPORT void SetMenufile(void* handle, const char* file) {
     if (handle)
-        Builder(handle)->SetMenuFile(maker::NativePath(file));
+        Builder(handle)->SetMenuFile(LinuxPathOf(file));
 }
 EXPORT void AddTracks(void* handle, const char* file) {
     if (handle && file && *file)
-        Builder(handle)->AddTrack(maker::NativePath(file));
+        Builder(handle)->AddTrack(LinuxPathOf(file));
 }
 EXPORT void SetType(void* handle, int32_t type) {
     if (handle)
@@ -28,11 +28,11 @@ EXPORT void SetType(void* handle, int32_t type) {
 }
 EXPORT void SetCuefile(void* handle, const char* file) {
     if (handle)
-        Builder(handle)->SetCueFile(maker::NativePath(file));
+        Builder(handle)->SetCueFile(LinuxPathOf(file));
 }
 EXPORT void SetBinfile(void* handle, const char* file) {
     if (handle)
-        Builder(handle)->SetBinFile(maker::NativePath(file));
+        Builder(handle)->SetBinFile(LinuxPathOf(file));
 }
 EXPORT void SetLog(void* handle, DisquillVcdLog log) {
     if (handle)

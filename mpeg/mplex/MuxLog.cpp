@@ -10,7 +10,6 @@ namespace mpdx {
 
 namespace {
 
-std::atomic<MuxLogSink> g_sink{nullptr};
 std::atomic<bool> g_withDebug{false};
 
 std::mutex& logLock() {
@@ -18,18 +17,55 @@ std::mutex& logLock() {
     return lock;
 }
 
+void write(int level, const char* text) {
+    tlx::LogLevel sinkLevel;
+    if (muxSinkLevel(level, sinkLevel))
+        tlx::WriteLog("mux", sinkLevel, text ? text : "");
+}
+
 // The library's levels (debug 1, info 2, warn 3, error 4) are ours already.
 void fromLibrary(log_level_t level, const char message[]) {
     if (level <= MuxLevelDebug && !g_withDebug)
         return;
-    if (MuxLogSink sink = g_sink.load())
-        sink(level, message ? message : "");
+    write(level, message);
 }
 
 } // namespace
 
-void setMuxLogSink(MuxLogSink sink, bool withDebug) {
-    g_sink = sink;
+bool muxSinkLevel(int level, tlx::LogLevel& sinkLevel) {
+    switch (level) {
+    case MuxLevelDebug:
+        sinkLevel = tlx::LogLevel::Debug;
+        return true;
+    case MuxLevelInfo:
+        sinkLevel = tlx::LogLevel::Info;
+        return true;
+    case MuxLevelWarn:
+        sinkLevel = tlx::LogLevel::Warning;
+        return true;
+    case 4:
+    case MuxLevelError:
+        sinkLevel = tlx::LogLevel::Error;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int muxLevelOf(tlx::LogLevel level) {
+    switch (level) {
+    case tlx::LogLevel::Debug:
+        return MuxLevelDebug;
+    case tlx::LogLevel::Info:
+        return MuxLevelInfo;
+    case tlx::LogLevel::Warning:
+        return MuxLevelWarn;
+    default:
+        return MuxLevelError;
+    }
+}
+
+void routeMuxLibraryLog(bool withDebug) {
     g_withDebug = withDebug;
     mjpeg_log_set_handler(fromLibrary);
 }
@@ -38,8 +74,7 @@ void muxLogV(int level, const char* format, va_list args) {
     std::lock_guard<std::mutex> guard(logLock());
     char text[1024];
     vsnprintf(text, sizeof text, format, args);
-    if (MuxLogSink sink = g_sink.load())
-        sink(level, text);
+    write(level, text);
 }
 
 void muxLog(int level, const char* format, ...) {

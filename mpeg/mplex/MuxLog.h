@@ -1,6 +1,8 @@
 // The multiplexer's log functions: every message of the mplex library and of this adaptation
-// is formatted here and handed to one sink (level, text).
+// is formatted here and written to the log sink as a "mux" line (platform/win32/LogSink.h).
 #pragma once
+
+#include "platform/win32/LogSink.h"
 
 #include <cstdarg>
 
@@ -9,11 +11,15 @@ namespace mpdx {
 // Levels of the multiplexer's messages.
 enum MuxLogLevel { MuxLevelDebug = 1, MuxLevelInfo = 2, MuxLevelWarn = 3, MuxLevelError = 16 };
 
-using MuxLogSink = void (*)(int level, const char* text);
+// The sink's level of a multiplexer level (4, the library's error, is an error too); false for a
+// level that is none of these (such messages are dropped).
+bool muxSinkLevel(int level, tlx::LogLevel& sinkLevel);
+// The multiplexer level of a sink level (an error is MuxLevelError).
+int muxLevelOf(tlx::LogLevel level);
 
-// Where formatted messages go (none: dropped). Also routes the library's own messages here;
-// its debug messages (one per sector and stream) only with withDebug.
-void setMuxLogSink(MuxLogSink sink, bool withDebug);
+// Routes the library's own messages to the sink as well; its debug messages (one per sector and
+// stream) only with withDebug.
+void routeMuxLibraryLog(bool withDebug);
 
 // printf-style; a message longer than 1023 characters is cut. Serialised under one lock.
 void muxLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -55,9 +55,13 @@ void say(char tag, const std::string& text) {
     }
 }
 
-void logToDriver(int level, const char* text) {
-    say(LogTag, std::to_string(level) + " " + text);
-}
+// The helper's log lines go to the driver, which hands them on to the program's log.
+class DriverLog : public tlx::iLogReceiver {
+public:
+    void Receive(const tlx::LogLine& line) override {
+        say(LogTag, std::to_string(muxLevelOf(line.level)) + " " + line.text);
+    }
+};
 
 class DriverListener : public SplitFileOutput::Listener {
 public:
@@ -172,7 +176,9 @@ int main(int argc, char** argv) {
     if (!parseArguments(argc, argv, a))
         return ExitBadArguments;
     signal(SIGTERM, onTerminate);
-    setMuxLogSink(logToDriver, a.debug);
+    static DriverLog driverLog;
+    tlx::SetLogReceiver(&driverLog);
+    routeMuxLibraryLog(a.debug);
 
     MplexJob job;
     job.mux_format = a.format;

@@ -8,6 +8,7 @@
 #include "convert/ConversionGraph.h"
 #include "foundation/xArchive.h"
 #include "media/DirectShowLog.h"
+#include "platform/win32/LogSink.h"
 #include "media/xFilterGraph.h"
 #include "resources/UiLanguage.h"
 #include "tests/platform/comctl/DialogScript.h"
@@ -158,7 +159,7 @@ TEST(AppStartUp, SwitchesAndLogSinkReachTheMediaLayer) {
         ASSERT_TRUE(t.app.StartUp());
         EXPECT_EQ(DirectShow::UseWMSource, c.wmSource);
         EXPECT_EQ(UseNullFilter, c.nullFilter);
-        ASSERT_EQ(DirectShow::LogSink, static_cast<DirectShow::iDirectShowLog*>(&t.app));
+        ASSERT_TRUE(tlx::LogReceiverInstalled());
 
         const int before = t.app.GetCount();
         {
@@ -174,12 +175,12 @@ TEST(AppStartUp, SwitchesAndLogSinkReachTheMediaLayer) {
                               entry->source.IsEmpty());
         }
         EXPECT_TRUE(found) << "graph building's line is in the application log";
-        t.app.Log("a warning of the media layer", 1, 0);
+        EXPECT_TRUE(tlx::WriteLog("media", tlx::LogLevel::Warning, "a warning of the media layer"));
         EXPECT_EQ(static_cast<tlxLogEntry*>(t.app.GetItem(t.app.GetCount() - 1))->level, xLogger::LevelWarning);
 
         ASSERT_TRUE(tlxTimeline::PreviewEngine().Create());
         t.app.ExitInstance();
-        EXPECT_EQ(DirectShow::LogSink, nullptr);
+        EXPECT_FALSE(tlx::LogReceiverInstalled());
         EXPECT_FALSE(tlxTimeline::PreviewEngine().Release()) << "shut-down released the engines";
     }
     DirectShow::UseWMSource = 0;

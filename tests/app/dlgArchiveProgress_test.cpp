@@ -5,6 +5,7 @@
 #include "app/ArchiveServices.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
 #include "disc/ArchiveModule.h"
+#include "foundation/LogReceiver.h"
 #include "disc/ArchiveProgress.h"
 #include "resources/UiLanguage.h"
 #include "tests/support/TestPaths.h"
@@ -174,6 +175,7 @@ TEST_F(ProgressTest, WhileTheWindowShowsTheOwnerIsDisabledAndAQuitWaits) {
 // The engines' messages as the user sees them in the log.
 TEST_F(ProgressTest, LogCallbackLevels) {
     GetAppLog().LogInfo = 1;
+    ScopedLogReceiver receiver(GetAppLog()); // as the program installs its log
     const int before = GetAppLog().GetCount();
     EXPECT_EQ(ArchiveLogCallback(&GetAppLog(), 0, "disk full"), 0);
     EXPECT_EQ(ArchiveLogCallback(&GetAppLog(), 1, "odd cell"), 0);

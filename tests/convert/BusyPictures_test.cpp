@@ -3,12 +3,14 @@
 // dry), and the multiplexer takes every picture in time.
 #include "convert/tlxCompressProfile.h"
 
-#include "mpeg/MplexLogRouting.h"
+#include "foundation/LogReceiver.h"
 #include "platform/win32/DrivePaths.h"
 #include "tests/convert/ConversionEngineTest.h"
 #include "tests/support/TestMedia.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <algorithm>
 #include <cstdio>
@@ -97,9 +99,9 @@ TEST_F(BusyPictures, KeepTheFormatsPeakRateAndMultiplexCleanly) {
         job.deleteTempFiles = false; // the video stream is measured
         xLogger muxLog;
         muxLog.SetErrorHook([](xLogger&, const CString&) {});
-        mpdx::setMplexApplicationLog(&muxLog);
+        std::optional<ScopedLogReceiver> receiver(std::in_place, muxLog);
         const bool ran = RunToEnd(p, job);
-        mpdx::setMplexApplicationLog(nullptr);
+        receiver.reset();
         const std::string mux = ::LogText(muxLog);
         ASSERT_TRUE(ran) << LogText();
         ASSERT_FALSE(listener.failed) << LogText() << mux;

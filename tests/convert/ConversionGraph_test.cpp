@@ -9,7 +9,7 @@
 #include "convert/tlxCompressProfile.h"
 
 #include "mpeg/MplexDriver.h"
-#include "mpeg/MplexLogRouting.h"
+#include "foundation/LogReceiver.h"
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/MediaType.h"
@@ -28,6 +28,8 @@
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <chrono>
 #include <csignal>
@@ -181,12 +183,12 @@ TEST_F(ConversionGraph, DefaultAudioFitsTheDiscRate) {
         SCOPED_TRACE(c.what);
         xLogger muxLog;
         muxLog.SetErrorHook([](xLogger&, const CString&) {});
-        mpdx::setMplexApplicationLog(&muxLog);
+        std::optional<ScopedLogReceiver> receiver(std::in_place, muxLog);
         P p;
         p.VideoFormat = c.format;
         ConvertJob job = JobFor(c.source, folder / (std::string("default ") + c.what + ".mpg"));
         const bool ran = RunToEnd(p, job);
-        mpdx::setMplexApplicationLog(nullptr);
+        receiver.reset();
         const std::string mux = ::LogText(muxLog);
         ASSERT_TRUE(ran) << LogText();
         ASSERT_FALSE(listener.failed) << LogText() << mux;

@@ -4,6 +4,7 @@
 #include "DiscTestSupport.h"
 
 #include "disc/MenuButtonLayout.h"
+#include "foundation/LogReceiver.h"
 #include "disc/MenuLayout.h"
 #include "disc/MenuStillPicture.h"
 #include "disc/StillEncoderLibrary.h"
@@ -34,6 +35,7 @@ struct MenuFixture : testing::Test {
     }
     Scratch scratch;
     xLogger log;
+    ScopedLogReceiver receiver{log}; // the program's log, as the application installs it
     tlxArchiveMenu menu;
 };
 

@@ -5,6 +5,7 @@
 #include "tests/support/TestMedia.h"
 
 #include "disc/ArchiveProgress.h"
+#include "foundation/LogReceiver.h"
 #include "disc/MenuStillPicture.h"
 #include "platform/gdi/Surface.h"
 
@@ -39,6 +40,7 @@ struct DvdFixture : testing::Test {
     }
     Scratch scratch;
     xLogger log;
+    ScopedLogReceiver receiver{log}; // the program's log, as the application installs it
     tlxArchiveModule module;
 };
 

@@ -7,6 +7,7 @@
 // to the maker's encoders. Branches that real files cannot reach (an interleaved DV pin, a source
 // pin without types) run on scripted filters.
 #include "media/DirectShowLog.h"
+#include "platform/win32/LogSink.h"
 #include "media/DvdTitleSource.h"
 #include "media/xBaseFilter.h"
 #include "media/xFilterGraph.h"
@@ -33,15 +34,17 @@ using namespace DirectShow;
 using tlx::dshow::ComPtr;
 namespace fs = std::filesystem;
 
-// The trace lines as the application log would get them.
-struct LogLines : iDirectShowLog {
+// Graph building's lines ("media" lines of the log sink), with the log's levels (0 info, 1 warning, 2 error).
+struct LogLines : tlx::iLogReceiver {
     struct Line {
         std::string text;
         int level;
-        long hr;
     };
     std::vector<Line> lines;
-    void Log(const char* text, int level, long hr) override { lines.push_back({text, level, hr}); }
+    void Receive(const tlx::LogLine& line) override {
+        if (std::string(line.component) == "media")
+            lines.push_back({line.text, static_cast<int>(line.level) - static_cast<int>(tlx::LogLevel::Info)});
+    }
     int Count(const std::string& text) const {
         int n = 0;
         for (const Line& l : lines)
@@ -170,10 +173,10 @@ protected:
         maker::filters::RegisterMakerClasses();
         RegisterScripted();
         ApplyUiLanguage(UiLanguage::English);
-        SetLogSink(&log);
+        previousReceiver = tlx::SetLogReceiver(&log);
     }
     void TearDown() override {
-        SetLogSink(nullptr);
+        tlx::SetLogReceiver(previousReceiver);
         UseWMSource = 0;
         MediaGraphTest::TearDown();
     }
@@ -213,6 +216,7 @@ protected:
     }
 
     LogLines log;
+    tlx::iLogReceiver* previousReceiver = nullptr;
 };
 
 // Every kind of file the system takes gets its splitter, hands out the pins it has, and the
@@ -520,7 +524,7 @@ TEST_F(GraphBuilding, ConnectionsAreLoggedAndFailuresAreErrors) {
     EXPECT_EQ(log.lines[0].text, "Connecting: Wave Parser/Audio -> Grabber/XForm In");
     EXPECT_EQ(log.lines[1].text.compare(0, 17, "Connect failed. ("), 0);
     EXPECT_EQ(log.lines[1].level, 2);
-    EXPECT_LT(log.lines[1].hr, 0);
+    EXPECT_NE(std::string("89abcdef").find(log.lines[1].text[17]), std::string::npos) << "a failure code";
 
     EXPECT_TRUE(graph.FindFilterByInterface(IID_ISampleGrabber) == grabber.Get());
     EXPECT_EQ(graph.FindFilterByInterface(IID_IDvdSourceSettings), nullptr);

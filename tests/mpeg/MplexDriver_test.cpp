@@ -3,7 +3,7 @@
 #include "mpeg/MplexDriver.h"
 #include "tests/support/TestPaths.h"
 #include "mpeg/MplexFileNames.h"
-#include "mpeg/MplexLogRouting.h"
+#include "foundation/LogReceiver.h"
 
 #include "foundation/DebugTrace.h"
 #include "foundation/xLogger.h"
@@ -13,6 +13,8 @@
 #include "tests/mpeg/MuxTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cmath>
 #include <cstring>
@@ -457,12 +459,12 @@ TEST_F(MplexDriver, LogLinesReachTheTraceAndTheApplicationLog) {
     DbgInitialize(nullptr);
     {
         xLogger log;
-        mpdx::setMplexApplicationLog(&log);
+        std::optional<ScopedLogReceiver> receiver(std::in_place, log);
         std::vector<std::string> produced;
         EXPECT_EQ(mpdx::mplexFilesEx(scratch("logged_%d.mpg").c_str(), media("dvd").c_str(), media("ac3").c_str(),
                                      mpdx::MuxFormatDvd, 20000, 0, nullptr, {300000}, produced),
                   mpdx::MuxCompleted);
-        mpdx::setMplexApplicationLog(nullptr);
+        receiver.reset();
         std::map<int, std::string> entries;
         for (POSITION pos = log.GetStartPosition(); pos;) {
             int k = 0;

@@ -5,10 +5,9 @@
 #include "maker/libraries/DvCapture.h"
 #include "platform/user/Controls.h"
 #include "platform/user/User.h"
-#include "platform/win32/DrivePaths.h"
+#include "platform/win32/NativePaths.h"
 
 #include <atomic>
-#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -73,15 +72,6 @@ bool RunWindow() {
     return true;
 }
 
-// The program that starts the capture names the file in its own drive form (Z:\\Videos\\x.avi).
-std::string NativePath(const std::string& path) {
-    std::string native;
-    if (path.size() > 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-        LinuxPathFromWindows(path.c_str(), native))
-        return native;
-    return path;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -91,7 +81,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--stdin") == 0)
             fromStdin = true;
         else
-            target = NativePath(argv[i]);
+            target = LinuxPathOf(argv[i]); // the starting program names it in its drive form
     }
     if (target.empty()) {
         std::fprintf(stderr, "usage: xdvapp [--stdin] capture-file\n");

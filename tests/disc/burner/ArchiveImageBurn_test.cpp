@@ -4,6 +4,7 @@
 #include "tests/disc/burner/BurnerTestSupport.h"
 
 #include "disc/ArchiveImageBurn.h"
+#include "foundation/LogReceiver.h"
 #include "platform/win32/UserPaths.h"
 
 #include <gmock/gmock.h>
@@ -21,6 +22,7 @@ class ArchiveImageBurnTest : public ::testing::Test {
 protected:
     void SetUp() override { TestLog().SetErrorHook([](xLogger&, const CString&) {}); }
     BurnerChoice options;
+    ScopedLogReceiver receiver{TestLog()}; // the program's log, as the application installs it
 };
 
 TEST_F(ArchiveImageBurnTest, TheJobsImageIsBurntToTheChosenBurner) {

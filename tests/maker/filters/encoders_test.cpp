@@ -5,7 +5,7 @@
 
 #include "foundation/xLogger.h"
 #include "mpeg/MplexDriver.h"
-#include "mpeg/MplexLogRouting.h"
+#include "foundation/LogReceiver.h"
 #include "platform/com/ComApi.h"
 #include "maker/filters/MakerInterfaces.h"
 #include "maker/filters/VideoEncoderSettings.h"
@@ -184,11 +184,11 @@ TEST_F(Encoders, TargetsAreMultiplexedWithoutUnderrunAndReadBackAsAsked) {
 
         // The multiplexer takes both for the format, with no under-run reported.
         xLogger log;
-        mpdx::setMplexApplicationLog(&log);
+        std::optional<ScopedLogReceiver> receiver(std::in_place, log);
         const std::string program = Scratch(std::string(t.name) + ".mpg");
         EXPECT_EQ(mpdx::muxFiles(program.c_str(), video.c_str(), audio.c_str(), t.muxFormat, 0, 0, 0, nullptr),
                   mpdx::MuxCompleted);
-        mpdx::setMplexApplicationLog(nullptr);
+        receiver.reset();
         for (POSITION pos = log.GetStartPosition(); pos;) {
             int key = 0;
             tlxLogEntry entry;
