@@ -2,7 +2,7 @@
 
 #include "platform/win32/DrivePaths.h"
 
-#include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -40,12 +40,17 @@ const std::string& scratch() {
 
 std::string writeInput(const std::string& name, const uint8_t* data, size_t size) {
     const std::string path = scratch() + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    // Plain descriptors: a stdio stream would allocate (and the sanitizer fill) a buffer per input.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
         std::abort();
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n <= 0)
+            std::abort();
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
     return path;
 }
 

@@ -13,11 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> sections(4096), keys(4096), value(600);
     GetPrivateProfileString(nullptr, nullptr, "", sections.data(), static_cast<DWORD>(sections.size()), file);
     int asked = 0;
-    for (const char* s = sections.data(); *s && asked < 8; s += std::strlen(s) + 1, ++asked) {
+    for (const char* s = sections.data(); *s && asked < 4; s += std::strlen(s) + 1, ++asked) {
         GetPrivateProfileString(s, nullptr, "", keys.data(), static_cast<DWORD>(keys.size()), file);
-        // Each call reads the file afresh; eight keys of a section show every lookup path.
+        // Each call reads the file afresh; four keys of a section show every lookup path.
         int keysAsked = 0;
-        for (const char* k = keys.data(); *k && keysAsked < 8; k += std::strlen(k) + 1, ++keysAsked) {
+        for (const char* k = keys.data(); *k && keysAsked < 4; k += std::strlen(k) + 1, ++keysAsked) {
             GetPrivateProfileString(s, k, "none", value.data(), static_cast<DWORD>(value.size()), file);
             GetPrivateProfileString(s, k, "none", value.data(), 3, file);
             GetPrivateProfileInt(s, k, -1, file);

@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t otherSize = size - 3 - videoSize;
 
     MuxInput input;
-    input.output = fuzz::windowsPath(fuzz::scratch() + "/out.vob");
+    // Nothing reads the program stream back: the null device takes it without a file made per input.
+    static const std::string sink = fuzz::windowsPath("/dev/null");
+    input.output = sink;
     StreamDescription first;
     first.kind = kind == StreamKindProgramStream ? kind : StreamKindVideo;
     first.data = kind == StreamKindProgramStream ? data + 3 : video;

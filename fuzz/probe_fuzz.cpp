@@ -11,15 +11,10 @@
 using namespace mpdx; // the MPEG and DVD engines' namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const int count = static_cast<int>(size);
-    mpegStreamKind(data, count);
-    SequenceHeaderInfo header{};
-    parseSequenceHeader(data, count, header);
+    // The file forms read the head of the file and run the byte forms on it.
     const std::string path = fuzz::writeInput("input.m2v", data, size);
     mpegFileKind(path.c_str());
-    isMpeg16by9(path.c_str());
-    SequenceHeaderInfo fromFile{};
-    readSequenceHeader(path.c_str(), fromFile);
+    isMpeg16by9(path.c_str()); // reads the sequence header
 
     // The printers read a fixed header layout after a start code; the input is padded so each has
     // its whole header (at most 3 + 255 bytes of PES header) in the buffer.

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         archive->SerializeChild("ConvertModule", convert);
         archive->SerializeChild("EditModule", cutter);
         archive->SerializeChild("Player", player);
-        options.Validate();
+        // Start-up then makes the folders the options name (asking in a message box when it cannot):
+        // not parsing, and a fuzzer must not make folders wherever an input points.
     } catch (CException* e) {
         e->Delete();
     }

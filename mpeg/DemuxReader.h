@@ -1,4 +1,4 @@
-// The demultiplexer's bit reader: a file read in 128 KiB blocks, handed out bit by
+// The demultiplexer's bit reader: a file read in 64 KiB blocks, handed out bit by
 // bit (most significant first) or, on byte boundaries, as spans of the block.
 #pragma once
 
@@ -11,7 +11,7 @@ namespace mpdx::demux {
 
 class DemuxReader {
 public:
-    static constexpr int BlockSize = 128 * 1024; // as large as a file copy reads
+    static constexpr int BlockSize = 64 * 1024; // as large as a file copy reads
 
     // Messages go to the run's report.
     explicit DemuxReader(DemuxReport& report) : report(report) {}

@@ -121,7 +121,10 @@ int ProgramStreamVideoSource::read(void* buffer, int n) {
 PrsStream::PrsStream(InputBuffer* programStream, int streamNumber, int32_t startTime)
     : VideoStream(nullptr, streamNumber, startTime, nullptr),
       video(std::make_unique<ProgramStreamVideoSource>(programStream)) {
-    input = new InputBuffer(video.get(), kVideoBufferSize);
+    // The video is never longer than the program stream it is taken from: a buffer that holds the
+    // whole stream (one given from memory) holds its video too.
+    input = new InputBuffer(video.get(), programStream ? std::min(kVideoBufferSize, programStream->capacity)
+                                                       : kVideoBufferSize);
     parser.init(nullptr);
     parser.setTimeOffset(0);
 }

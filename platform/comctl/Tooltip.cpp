@@ -396,8 +396,8 @@ Handled OnTools(HWND h, TipState& s, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TTM_GETCURRENTTOOL:
         if (s.current < 0 || !s.shown)
             return FALSE;
-        if (ti)
-            Describe(s.tools[static_cast<size_t>(s.current)], ti);
+        if (auto* out = reinterpret_cast<TOOLINFO*>(lParam)) // optional: null only asks whether one is shown
+            Describe(s.tools[static_cast<size_t>(s.current)], out);
         return TRUE;
     case TTM_HITTEST: {
         auto* hit = reinterpret_cast<TTHITTESTINFO*>(lParam);

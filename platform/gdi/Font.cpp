@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <string>
 #include <strings.h>
@@ -48,14 +49,42 @@ FT_Library Library() {
     return lib;
 }
 
-// The platform's standard face names and the installed faces that stand in for them.
+// The free faces made with the widths of the platform's dialog faces (the Debian package fonts-wine),
+// in a folder fontconfig does not search by itself.
+constexpr const char* kDialogFaceFolder = "/usr/share/wine/fonts";
+constexpr const char* kDialogFace = "Tahoma";
+
+bool DialogFaceInstalled() {
+    static const bool installed = [] {
+        FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(kDialogFaceFolder));
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kDialogFace));
+        FcObjectSet* family = FcObjectSetBuild(FC_FAMILY, nullptr);
+        FcFontSet* found = pattern && family ? FcFontList(nullptr, pattern, family) : nullptr;
+        const bool any = found && found->nfont > 0;
+        if (found)
+            FcFontSetDestroy(found);
+        if (family)
+            FcObjectSetDestroy(family);
+        if (pattern)
+            FcPatternDestroy(pattern);
+        return any;
+    }();
+    return installed;
+}
+
+// The platform's standard face names and the installed faces that stand in for them. The dialog
+// templates' faces get a face of the same widths, so that texts fit the controls laid out in dialog
+// units; without it, DejaVu Sans.
 const char* MapFaceName(const char* name) {
+    static const char* const dialogFaces[] = {"Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif",
+                                              "Microsoft Sans Serif"};
+    for (const char* face : dialogFaces)
+        if (name && strcasecmp(face, name) == 0)
+            return DialogFaceInstalled() ? kDialogFace : "DejaVu Sans";
     static const struct {
         const char* from;
         const char* to;
-    } map[] = {{"MS Sans Serif", "DejaVu Sans"},    {"Microsoft Sans Serif", "DejaVu Sans"},
-               {"MS Shell Dlg", "DejaVu Sans"},     {"MS Shell Dlg 2", "DejaVu Sans"},
-               {"Tahoma", "DejaVu Sans"},           {"Arial", "DejaVu Sans"},
+    } map[] = {{"Arial", "DejaVu Sans"},
                {"Verdana", "DejaVu Sans"},          {"Segoe UI", "DejaVu Sans"},
                {"System", "DejaVu Sans"},           {"Helvetica", "DejaVu Sans"},
                {"Times New Roman", "DejaVu Serif"}, {"Times", "DejaVu Serif"},
@@ -127,9 +156,21 @@ std::shared_ptr<FontFace> OpenFace(const LOGFONT& lf) {
         !FindFaceFile("DejaVu Sans", bold, italic, file))
         return nullptr;
     static std::map<std::tuple<std::string, int, LONG, bool, bool, bool>, std::weak_ptr<FontFace>> cache;
+    // The faces used last stay open after their fonts are deleted: a dialog opened again (or the next
+    // one, in the same face) would otherwise load the face file and render every glyph anew.
+    static std::deque<std::shared_ptr<FontFace>> recent;
+    auto keep = [](const std::shared_ptr<FontFace>& f) {
+        auto at = std::find(recent.begin(), recent.end(), f);
+        if (at != recent.end())
+            recent.erase(at);
+        recent.push_front(f);
+        if (recent.size() > 8)
+            recent.pop_back();
+        return f;
+    };
     auto key = std::make_tuple(file.path, file.index, lf.lfHeight, aa, bold, italic);
     if (auto f = cache[key].lock())
-        return f;
+        return keep(f);
     auto f = std::make_shared<FontFace>();
     if (FT_New_Face(Library(), file.path.c_str(), file.index, &f->face) != 0) {
         f->face = nullptr;
@@ -146,18 +187,24 @@ std::shared_ptr<FontFace> OpenFace(const LOGFONT& lf) {
         want = cell > 0 ? std::round(lf.lfHeight * (double)face->units_per_EM / cell) : lf.lfHeight;
     }
     int px = (int)std::clamp(want, 1.0, 2000.0);
+    for (;;) {
+        FT_Set_Pixel_Sizes(face, 0, (FT_UInt)px);
+        f->ascent = (int)((face->size->metrics.ascender + 63) >> 6);
+        f->descent = (int)((-face->size->metrics.descender + 63) >> 6);
+        // The rounded ascent and descent of a face may exceed the cell asked for: a size smaller.
+        if (lf.lfHeight <= 0 || px <= 1 || f->ascent + f->descent <= static_cast<long long>(lf.lfHeight) + 1)
+            break;
+        --px;
+    }
     f->pixelSize = px;
     f->antialias = aa;
     f->emboldenSynth = bold && !file.bold;
     f->obliqueSynth = italic && !file.italic;
-    FT_Set_Pixel_Sizes(face, 0, (FT_UInt)px);
-    f->ascent = (int)((face->size->metrics.ascender + 63) >> 6);
-    f->descent = (int)((-face->size->metrics.descender + 63) >> 6);
     double scale = (double)px / face->units_per_EM;
     f->underlinePos = std::max(1, (int)std::lround(-face->underline_position * scale));
     f->underlineThickness = std::max(1, (int)std::lround(face->underline_thickness * scale));
     cache[key] = f;
-    return f;
+    return keep(f);
 }
 
 const Glyph& GetGlyph(FontFace& f, char32_t ch) {

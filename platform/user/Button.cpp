@@ -138,7 +138,8 @@ void Paint(HWND h, ButtonState* s, HDC given) {
     if (!enabled)
         SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
     if (type == BS_GROUPBOX) {
-        FillRect(hdc, &rc, brush);
+        // Only the frame and the title: the box lies over the controls it groups, and filling its
+        // inside would paint over a label inside it that has just drawn itself.
         TEXTMETRIC tm{};
         GetTextMetrics(hdc, &tm);
         RECT frame{rc.left, rc.top + tm.tmHeight / 2, rc.right, rc.bottom};

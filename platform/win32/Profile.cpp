@@ -2,10 +2,14 @@
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Kernel.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tlx::win32 {
@@ -16,12 +20,42 @@ struct IniSection {
     std::vector<std::pair<std::string, std::string>> keys;
 };
 
-std::string Trim(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
+std::string_view TrimView(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
         return {};
-    size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// One line of a settings file, trimmed: a section header with its name, or an entry with its key
+// and value (a line without '=' is a key with an empty value).
+struct IniLine {
+    bool header;
+    std::string_view name;
+    std::string_view value;
+};
+
+// Calls visit with each line in order, blank lines and comments left out, until it returns false.
+template <class Visit> void ForEachIniLine(std::string_view bytes, Visit visit) {
+    constexpr size_t none = std::string_view::npos;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = bytes.find('\n', at);
+        if (end == none)
+            end = bytes.size();
+        const std::string_view text = TrimView(bytes.substr(at, end - at));
+        at = end + 1;
+        if (text.empty() || text[0] == ';')
+            continue;
+        IniLine line{false, text, {}};
+        if (text[0] == '[') {
+            const size_t close = text.find(']');
+            line = {true, TrimView(text.substr(1, close == none ? none : close - 1)), {}};
+        } else if (const size_t equals = text.find('='); equals != none) {
+            line = {false, TrimView(text.substr(0, equals)), TrimView(text.substr(equals + 1))};
+        }
+        if (!visit(line))
+            return;
+    }
 }
 
 std::string IniLinuxPath(LPCSTR fileName) {
@@ -32,48 +66,56 @@ std::string IniLinuxPath(LPCSTR fileName) {
     return LinuxPathFromWindows(name.c_str(), native) ? native : std::string();
 }
 
-// Reads the sections of a file; false when it cannot be read.
-bool ReadIni(LPCSTR fileName, std::vector<IniSection>& sections) {
-    std::ifstream in(IniLinuxPath(fileName), std::ios::binary);
-    if (!in) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+// The bytes of a regular file in one read; false when it cannot be read.
+bool ReadBytes(const std::string& path, std::string& bytes) {
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
-    std::string line;
-    IniSection* current = nullptr;
-    while (std::getline(in, line)) {
-        std::string text = Trim(line);
-        if (text.empty() || text[0] == ';')
+    bytes.resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+    size_t got = 0;
+    for (;;) {
+        if (got == bytes.size())
+            bytes.resize(got + 4096); // grown while the file grows, or one that reports no size
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
             continue;
-        if (text[0] == '[') {
-            size_t close = text.find(']');
-            std::string name = Trim(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            sections.push_back({name, {}});
-            current = &sections.back();
-            continue;
-        }
-        if (!current)
-            continue;
-        size_t equals = text.find('=');
-        if (equals == std::string::npos)
-            current->keys.push_back({text, ""});
-        else
-            current->keys.push_back({Trim(text.substr(0, equals)), Trim(text.substr(equals + 1))});
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
     }
+    bytes.resize(got);
+    ::close(fd);
     return true;
 }
 
-const IniSection* FindSection(const std::vector<IniSection>& sections, const std::string& name) {
+// Reads the sections of a file; false when it cannot be read.
+bool ReadIni(LPCSTR fileName, std::vector<IniSection>& sections) {
+    std::string bytes;
+    if (!ReadBytes(IniLinuxPath(fileName), bytes)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    IniSection* current = nullptr;
+    ForEachIniLine(bytes, [&](const IniLine& line) {
+        if (line.header) {
+            sections.push_back({std::string(line.name), {}});
+            current = &sections.back();
+        } else if (current) {
+            current->keys.push_back({std::string(line.name), std::string(line.value)});
+        }
+        return true;
+    });
+    return true;
+}
+
+const IniSection* FindSection(const std::vector<IniSection>& sections, std::string_view name) {
     for (const IniSection& section : sections)
         if (EqualNoCase(section.name, name))
             return &section;
-    return nullptr;
-}
-
-const std::string* FindKey(const IniSection& section, const std::string& key) {
-    for (const auto& entry : section.keys)
-        if (EqualNoCase(entry.first, key))
-            return &entry.second;
     return nullptr;
 }
 
@@ -120,16 +162,40 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
     return static_cast<DWORD>(used);
 }
 
+// The value of key in the first section named app, read from the file's lines in place: settings
+// are asked a key at a time, and building every section's lists for each key was most of the cost.
+bool FindValue(std::string_view bytes, std::string_view app, std::string_view key, std::string_view& value) {
+    bool inSection = false, found = false;
+    ForEachIniLine(bytes, [&](const IniLine& line) {
+        if (line.header) {
+            if (inSection)
+                return false; // only the first section of that name counts
+            inSection = EqualNoCase(line.name, app);
+            return true;
+        }
+        if (inSection && EqualNoCase(line.name, key)) {
+            value = line.value;
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
 // The value of a key, or false when the file, section or key is missing.
 bool LookUp(LPCSTR app, LPCSTR key, LPCSTR fileName, std::string& value) {
-    std::vector<IniSection> sections;
-    if (!app || !key || !ReadIni(fileName, sections))
+    std::string bytes;
+    if (!app || !key)
         return false;
-    const IniSection* section = FindSection(sections, Trim(app));
-    const std::string* found = section ? FindKey(*section, Trim(key)) : nullptr;
-    if (!found)
+    if (!ReadBytes(IniLinuxPath(fileName), bytes)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
-    value = Unquote(*found);
+    }
+    std::string_view found;
+    if (!FindValue(bytes, TrimView(app), TrimView(key), found))
+        return false;
+    value = Unquote(std::string(found));
     return true;
 }
 
@@ -149,7 +215,7 @@ DWORD GetPrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefau
             if (!lpAppName) {
                 for (const IniSection& section : sections)
                     names.push_back(section.name);
-            } else if (const IniSection* section = FindSection(sections, Trim(lpAppName))) {
+            } else if (const IniSection* section = FindSection(sections, TrimView(lpAppName))) {
                 for (const auto& entry : section->keys)
                     names.push_back(entry.first);
             }

@@ -26,6 +26,23 @@ char32_t Fold(char32_t c) {
     return c;
 }
 
+// The next character of text from i, folded as FoldCase folds it; i moves past it.
+char32_t NextFolded(std::string_view text, size_t& i) {
+    const unsigned char first = static_cast<unsigned char>(text[i]);
+    if (first < 0x80) {
+        ++i;
+        return Fold(first);
+    }
+    char32_t c;
+    size_t len;
+    if (!ReadUtf8(text, i, c, len)) {
+        ++i;
+        return 0xDC00 + first; // a lone byte, kept distinct from real characters
+    }
+    i += len;
+    return Fold(c);
+}
+
 } // namespace
 
 std::u32string FoldCase(std::string_view text) {
@@ -47,8 +64,14 @@ std::u32string FoldCase(std::string_view text) {
     return out;
 }
 
+// Compared a character at a time: names are compared all the time (every path is resolved by
+// them) and folding both into new strings first cost an allocation each.
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    return FoldCase(a) == FoldCase(b);
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size())
+        if (NextFolded(a, i) != NextFolded(b, j))
+            return false;
+    return i == a.size() && j == b.size();
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {

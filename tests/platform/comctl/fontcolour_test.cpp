@@ -39,23 +39,6 @@ std::vector<DWORD> Picture(HWND dlg, int& width) {
     return pixels;
 }
 
-// Whether a group box created before the control (above it) covers its middle.
-bool UnderGroupBox(HWND dlg, HWND control) {
-    RECT r;
-    GetWindowRect(control, &r);
-    const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    for (HWND c = GetWindow(dlg, GW_CHILD); c && c != control; c = GetWindow(c, GW_HWNDNEXT)) {
-        RECT box;
-        GetWindowRect(c, &box);
-        char kind[32] = "";
-        GetClassName(c, kind, sizeof kind);
-        if (strcasecmp(kind, "Button") == 0 && (GetWindowLong(c, GWL_STYLE) & 0xF) == BS_GROUPBOX &&
-            PtInRect(&box, middle))
-            return true;
-    }
-    return false;
-}
-
 // Every label and button of the dialog shows its text in its own place: taking the text away changes
 // the picture inside the control's rectangle and nowhere else.
 DialogScript::Step CheckTextPlaces(std::vector<std::string>& labels) {
@@ -86,10 +69,7 @@ DialogScript::Step CheckTextPlaces(std::vector<std::string>& labels) {
                 const POINT p{LONG(i % size_t(width)), LONG(i / size_t(width))};
                 ++(PtInRect(&r, p) ? inside : outside);
             }
-            // A label under a group box (the font dialog's colour label) is not drawn again when its text
-            // changes; that fault of the statics is left to its own change, and only its place is checked.
-            if (!UnderGroupBox(dlg, c))
-                EXPECT_GT(inside, 0u);
+            EXPECT_GT(inside, 0u);
             EXPECT_EQ(outside, 0u);
         }
     };

@@ -108,6 +108,10 @@ TEST_F(TooltipTest, RelayedMovesShowTheTipAfterTheDelay) {
     std::this_thread::sleep_for(std::chrono::milliseconds(80));
     Pump();
     EXPECT_EQ(Shown(), "Open a file");
+    TOOLINFO current{};
+    current.cbSize = sizeof current;
+    ASSERT_TRUE(SendMessage(tips, TTM_GETCURRENTTOOL, 0, reinterpret_cast<LPARAM>(&current)));
+    EXPECT_EQ(current.uId, 1u); // the tool shown, described
     RECT r;
     GetWindowRect(tips, &r);
     EXPECT_GT(r.right - r.left, 20);

@@ -143,6 +143,31 @@ TEST(DialogFontTest, HugePointSizeIsHeldToTheLargestSize) {
     EXPECT_LT(huge.cy, 200);
 }
 
+// The templates' 8-point faces are drawn with a face of their widths: their horizontal dialog unit is
+// the one the layouts were made with (6 pixels per 4 units), and a label holds the text it was sized
+// for.
+TEST(DialogFontTest, TemplateFacesKeepTheirWidths) {
+    for (const char16_t* face : {u"Tahoma", u"MS Shell Dlg"}) {
+        TemplateBuilder t(WS_POPUP, 0, 0, 40, 20, u"", 8, face);
+        HWND dlg = CreateDialogIndirectParam(nullptr, t.Get(), nullptr, Proc, 0);
+        ASSERT_TRUE(dlg);
+        RECT units{0, 0, 4, 8};
+        MapDialogRect(dlg, &units);
+        EXPECT_EQ(units.right, 6);
+        // "Temporäre Dateien:" in the folders dialog's 80-unit label.
+        HDC dc = GetDC(dlg);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(dlg, WM_GETFONT, 0, 0)));
+        SIZE text{};
+        GetTextExtentPoint32(dc, "Tempor\xC3\xA4re Dateien:", 19, &text);
+        SelectObject(dc, old);
+        ReleaseDC(dlg, dc);
+        RECT label{0, 0, 80, 8};
+        MapDialogRect(dlg, &label);
+        EXPECT_LE(text.cx, label.right);
+        DestroyWindow(dlg);
+    }
+}
+
 // A template may ask for any size; the window's drawing surface is bounded by the screen, so a
 // few bytes of template cost no gigabyte of pixels.
 TEST(DialogFontTest, HugeTemplatesDrawOnASurfaceNoLargerThanTheScreen) {

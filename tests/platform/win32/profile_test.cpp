@@ -60,6 +60,14 @@ TEST_F(Profile, StringsKeysAndDefaults) {
     EXPECT_STREQ(buffer, "def");
 }
 
+TEST_F(Profile, FirstSectionOfANameAndBareKeys) {
+    std::ofstream(tmp.path() + "/test.ini", std::ios::binary) << "[A]\nBare\nKey=1\n[b]\nKey=2\n[a]\nKey=3\nLate=4\n";
+    EXPECT_EQ(Get("a", "bare", "d"), ""); // a key without '=' is there, empty
+    EXPECT_EQ(Get("a", "Key", "d"), "1");
+    EXPECT_EQ(Get("B", "Key", "d"), "2");
+    EXPECT_EQ(Get("A", "Late", "d"), "d"); // only the first section of a name is read
+}
+
 TEST_F(Profile, NameListsAreDoubleZeroTerminated) {
     char buffer[64];
     DWORD n = GetPrivateProfileString(nullptr, nullptr, "", buffer, sizeof buffer, file.c_str());

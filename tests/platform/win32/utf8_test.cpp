@@ -83,6 +83,10 @@ TEST(Utf8, CaseFoldingKeepsMalformedBytesApart) {
     EXPECT_FALSE(EqualNoCase("\x80", "\xED\xB2\x80")); // a lone byte against an encoded surrogate
     EXPECT_FALSE(EqualNoCase("\xE4", "\xC3\xA4"));
     EXPECT_TRUE(EqualNoCase("\xE4", "\xE4"));
+    // A name that only begins like the other is a different name.
+    EXPECT_FALSE(EqualNoCase("Movie", "movies"));
+    EXPECT_FALSE(EqualNoCase("\xC3\x84", "\xC3\xA4x"));
+    EXPECT_TRUE(EqualNoCase("", ""));
 }
 
 } // namespace
