@@ -18,7 +18,13 @@ void tlxMedia::SetFile(LPCSTR path) {
     Update();
 }
 
+void tlxMedia::UpdateIfLoaded() {
+    if (m_bLoaded)
+        Update();
+}
+
 bool tlxMedia::Update() {
+    m_bLoaded = false;
     // One look at the file answers for its type, icon, size and date; a file that has gone is named by
     // what the shell says about its name.
     WIN32_FILE_ATTRIBUTE_DATA found;
@@ -40,6 +46,8 @@ bool tlxMedia::Update() {
 }
 
 CString tlxMedia::GetDisplayText(int column) {
+    if (column != 0)
+        UpdateIfLoaded();
     switch (column) {
     case 0:
         return CString(m_File.FileName ? m_File.FileName : "");
@@ -54,6 +62,11 @@ CString tlxMedia::GetDisplayText(int column) {
     }
 }
 
+int tlxMedia::GetImageIndex(int) {
+    UpdateIfLoaded();
+    return m_nIcon;
+}
+
 void tlxMedia::Activate(int) {
     if (g_play)
         g_play(m_File.GetPath());
@@ -62,5 +75,5 @@ void tlxMedia::Activate(int) {
 void tlxMedia::Serialize(iArchive* archive) {
     archive->SerializeChild("FileName", &m_File);
     if (!archive->IsStoring())
-        Update();
+        m_bLoaded = true;
 }

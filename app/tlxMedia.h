@@ -20,10 +20,11 @@ public:
 
     // 0 the file name with extension, 1 the type name, 2 the size text, 3 the date text, else "".
     CString GetDisplayText(int column) override;
-    int GetImageIndex(int) override { return m_nIcon; }
+    int GetImageIndex(int) override;
     // Plays the file through the player handler of the run.
     void Activate(int argument) override;
-    // Only "FileName"; loading refreshes the shell data.
+    // Only "FileName"; a loaded entry asks the disk and the shell when it is first shown (a list of
+    // thousands shows a few of them), not while the list loads.
     void Serialize(iArchive* archive) override;
 
     // The application's way to play a file (set by the application; none: activation does nothing).
@@ -35,6 +36,10 @@ public:
     CString m_strType;
     CString m_strSize;
     CString m_strDate;
+
+private:
+    void UpdateIfLoaded();
+    bool m_bLoaded = false; // loaded and not yet updated
 };
 
 // The playlist: entries keyed by their file's path.

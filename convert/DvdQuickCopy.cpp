@@ -5,14 +5,12 @@
 #include "dvd/DvdTitleReader.h"
 #include "foundation/DebugTrace.h"
 
+#include "platform/win32/FileApi.h"
 #include "platform/win32/NativePaths.h"
 #include "platform/win32/SyncApi.h"
 #include "platform/win32/UserPaths.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,18 +30,9 @@ void CloseEvent(HANDLE event) {
     CloseHandle(event);
 }
 
-// Writes every byte or fails (a full disk, an unwritable destination).
-bool WriteAll(int fd, const uint8_t* data, int32_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, data, static_cast<size_t>(count));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        count -= static_cast<int32_t>(n);
-    }
-    return true;
+// The completion message carries how the worker ended and, for a failed write, the system's error.
+LPARAM PackOutcome(int outcome, DWORD error) {
+    return static_cast<LPARAM>((static_cast<uint64_t>(error) << 8) | static_cast<uint64_t>(outcome));
 }
 
 } // namespace
@@ -54,7 +43,7 @@ struct DvdQuickCopy::Worker {
     HWND notify = nullptr;
     HANDLE stopRequest = nullptr;
     HANDLE workerDone = nullptr;
-    std::string destination;
+    CString destination; // the temporary file beside the destination, or the device written in place
     int64_t size = 0;
     std::unique_ptr<mpdx::DvdTitleReader> reader;
 };
@@ -132,7 +121,8 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
         convertlog::Error("Shrink not implemented.");
         m_running = true;
         m_outcome = Outcome::Stopped;
-        PostMessage(m_hwnd, kCompleteMessage, m_generation, static_cast<LPARAM>(Outcome::Stopped));
+        PostMessage(m_hwnd, kCompleteMessage, m_generation,
+                    PackOutcome(static_cast<int>(Outcome::Stopped), ERROR_SUCCESS));
         return true;
     }
     if (!job.quickCopy) {
@@ -170,7 +160,7 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     worker->notify = m_hwnd;
     worker->stopRequest = m_stopRequest;
     worker->workerDone = m_workerDone;
-    worker->destination = LinuxPathOf(static_cast<LPCSTR>(m_output.Temporary()));
+    worker->destination = m_output.Temporary();
 
     OpenProgress("QuickCopy...");
     ResetEvent(m_stopRequest);
@@ -192,12 +182,16 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
 void DvdQuickCopy::Copy(std::shared_ptr<Worker> worker) {
     const int64_t size = worker->size;
     Outcome outcome = Outcome::Complete;
+    DWORD error = ERROR_SUCCESS;
     int64_t copied = 0;
-    const int fd = ::open(worker->destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    HANDLE file = CreateFile(worker->destination, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         outcome = Outcome::CreateFailed;
+        error = GetLastError();
+    }
     std::vector<uint8_t> block(kBlock);
-    while (fd >= 0 && WaitForSingleObject(worker->stopRequest, 0) != WAIT_OBJECT_0) {
+    while (file != INVALID_HANDLE_VALUE && WaitForSingleObject(worker->stopRequest, 0) != WAIT_OBJECT_0) {
         PostMessage(worker->notify, kProgressMessage, worker->generation, static_cast<LPARAM>(copied));
         const int32_t read = worker->reader->read(block.data(), kBlock);
         if (read <= 0) {
@@ -208,20 +202,30 @@ void DvdQuickCopy::Copy(std::shared_ptr<Worker> worker) {
         }
         if (read < kBlock)
             DbgTrace(4, "DVDCopy: read!=toRead, trying... %d %d %lld", read, int(kBlock), static_cast<long long>(copied));
-        if (!WriteAll(fd, block.data(), read)) {
+        DWORD written = 0;
+        if (!WriteFile(file, block.data(), static_cast<DWORD>(read), &written, nullptr) ||
+            written != static_cast<DWORD>(read)) {
             DbgTrace(4, "DVDCopy: written!=read, %d %lld", read, static_cast<long long>(copied));
             outcome = Outcome::WriteFailed;
+            error = GetLastError();
             break;
         }
         copied += read;
     }
-    if (fd >= 0 && outcome == Outcome::Complete && copied != size)
+    if (file != INVALID_HANDLE_VALUE && outcome == Outcome::Complete && copied != size)
         outcome = Outcome::Stopped; // left through the stop request
-    if (fd >= 0 && ::close(fd) != 0 && outcome == Outcome::Complete)
+    // A file system that reserves space late (a network disk, say) reports a full disk only when the
+    // data reaches it: the copy is complete once it did. A device or pipe has nothing to flush.
+    if (file != INVALID_HANDLE_VALUE && outcome == Outcome::Complete && GetFileType(file) == FILE_TYPE_DISK &&
+        !FlushFileBuffers(file)) {
         outcome = Outcome::WriteFailed;
+        error = GetLastError();
+    }
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
     worker->reader->closeFiles();
     PostMessage(worker->notify, kProgressMessage, worker->generation, static_cast<LPARAM>(copied));
-    PostMessage(worker->notify, kCompleteMessage, worker->generation, static_cast<LPARAM>(outcome));
+    PostMessage(worker->notify, kCompleteMessage, worker->generation, PackOutcome(static_cast<int>(outcome), error));
     SetEvent(worker->workerDone);
 }
 
@@ -252,7 +256,7 @@ void DvdQuickCopy::OnProgressPosted(uint32_t generation, int64_t bytes) {
     }
 }
 
-void DvdQuickCopy::OnCompletePosted(uint32_t generation, Outcome outcome) {
+void DvdQuickCopy::OnCompletePosted(uint32_t generation, Outcome outcome, DWORD writeError) {
     if (generation != m_generation || !m_running)
         return;
     m_running = false;
@@ -263,11 +267,11 @@ void DvdQuickCopy::OnCompletePosted(uint32_t generation, Outcome outcome) {
     if (failed) {
         m_output.Abandon();
         static const char* const kWhy[] = {"", "stopped", "the destination cannot be created",
-                                           "the destination cannot be written (disk full?)",
-                                           "the title ended early"};
+                                           "the destination cannot be written", "the title ended early"};
+        const std::string what = std::string("QuickCopy failed: ") + kWhy[static_cast<int>(outcome)] + ": " +
+                                 UserPathFromSystem(m_job.destination);
         if (outcome != Outcome::Stopped || !m_job.requantDvd)
-            convertlog::Error("QuickCopy failed: %s: %s", kWhy[static_cast<int>(outcome)],
-                              UserPathFromSystem(m_job.destination).c_str());
+            convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what.c_str(), writeError)));
     } else if (!m_output.Commit(error)) {
         failed = true;
         const std::string what =
@@ -288,7 +292,9 @@ LRESULT CALLBACK DvdQuickCopy::WndProc(HWND hwnd, UINT message, WPARAM wParam, L
         return 0;
     }
     if (self && message == kCompleteMessage) {
-        self->OnCompletePosted(static_cast<uint32_t>(wParam), static_cast<Outcome>(lParam));
+        const auto packed = static_cast<uint64_t>(lParam);
+        self->OnCompletePosted(static_cast<uint32_t>(wParam), static_cast<Outcome>(packed & 0xFF),
+                               static_cast<DWORD>(packed >> 8));
         return 0;
     }
     return DefWindowProc(hwnd, message, wParam, lParam);

@@ -79,7 +79,7 @@ private:
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static void Copy(std::shared_ptr<Worker> worker);
     void OnProgressPosted(uint32_t generation, int64_t bytes);
-    void OnCompletePosted(uint32_t generation, Outcome outcome);
+    void OnCompletePosted(uint32_t generation, Outcome outcome, DWORD writeError);
     void OpenProgress(const char* text);
     void Join();
 

@@ -5,6 +5,7 @@
 #include "disc/ArchiveProgress.h"
 
 #include "foundation/DebugTrace.h"
+#include "foundation/OutputFile.h"
 #include "platform/win32/NativePaths.h"
 #include "platform/win32/UserPaths.h"
 
@@ -173,10 +174,19 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
         m_log.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
-    options.file = image.GetPath();
-    // The disc is written into the image file, which stands for the disc.
+    const std::string shownName = UserPathFromSystem(image.GetPath());
+    // The disc is written into a file beside the image, which stands for the disc: a run that fails
+    // or is stopped keeps an earlier image as it was.
+    PendingOutput output;
+    DWORD error = ERROR_SUCCESS;
+    if (!output.Begin(image.GetPath(), error)) {
+        const CString what = "The data disc image " + CString(shownName.c_str()) + " could not be created";
+        m_log.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
+        return false;
+    }
+    options.file = output.Temporary();
     options.device = CString("stdio:") + LinuxPathOf(options.file).c_str();
-    m_log.Info("Burn: file=%s", UserPathFromSystem(static_cast<LPCSTR>(options.file)).c_str());
+    m_log.Info("Burn: file=%s", shownName.c_str());
     options.reserved = 0;
     options.files = files;
     // The library logs every step, not only failures: its lines are information; Show's result tells.
@@ -190,8 +200,15 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
         m_log.Warning("%s stopped by the user.", "Data disc");
         return false;
     }
-    if (shown != 0 || !image.IsFile()) {
-        m_log.Error("The data disc image %s could not be created.", UserPathFromSystem(static_cast<LPCSTR>(options.file)).c_str());
+    // A disc image is never empty: the burning engine answering done without writing is a failure.
+    const xFilePath written(output.Temporary());
+    if (shown != 0 || !written.IsFile() || written.GetSize() == 0) {
+        m_log.Error("The data disc image %s could not be created.", shownName.c_str());
+        return false;
+    }
+    if (!output.Commit(error)) {
+        const CString what = "The data disc image " + CString(shownName.c_str()) + " could not be put in place";
+        m_log.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }
     return true;

@@ -150,9 +150,15 @@ template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::S
     // A list that was never stored (no or an empty "content" value) loads as an empty list.
     if (size <= 0)
         return;
-    std::vector<BYTE> bytes(static_cast<size_t>(size));
-    archive->GetData("content", bytes.data(), size);
-    CMemFile file(bytes.data(), static_cast<UINT>(size));
+    // Read where the archive holds the bytes; a copy only from an archive that lends none.
+    std::vector<BYTE> copy;
+    BYTE* bytes = archive->GetDataPtr("content");
+    if (!bytes) {
+        copy.resize(static_cast<size_t>(size));
+        archive->GetData("content", copy.data(), size);
+        bytes = copy.data();
+    }
+    CMemFile file(bytes, static_cast<UINT>(size));
     CArchive ar(&file, CArchive::load, 4096);
     this->SerializeElements(ar, &xNotifyMap::SerializeItem);
 }

@@ -158,7 +158,7 @@ TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
         {"AVI, stopped", Avi, clip, 0, false, {}},
         {"Windows Media, disk full", Wmv, clip, 16 * 1024, false, diskFull},
         {"Windows Media, stopped", Wmv, clip, 0, false, {}},
-        {"quick copy, disk full", QuickCopy, dvdtest::authoredVolume(), 96 * 1024, false, diskFull},
+        {"quick copy, disk full", QuickCopy, dvdtest::authoredVolume(), 96 * 1024, false, {diskFull[0]}},
         {"quick copy, read-only folder", QuickCopy, dvdtest::authoredVolume(), readOnlyDisk, true, readOnly},
         {"quick copy, title ends early", QuickCopy, cutVolume, 0, false, {"the title ended early"}},
         {"quick copy, stopped", QuickCopy, dvdtest::authoredVolume(), 0, false, {}},

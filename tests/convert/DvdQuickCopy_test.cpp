@@ -171,7 +171,7 @@ TEST_F(QuickCopyTest, TitleThatCannotBeOpenedIsRefused) {
     }
 }
 
-TEST_F(QuickCopyTest, FullDiskAndEarlyEndFail) {
+TEST_F(QuickCopyTest, FullDiskAndEarlyEndFailWithTheirCause) {
     // A copy of the disc whose first title VOB is cut short: the reader ends before the title's size.
     const fs::path cut = scratch.path() / "cut";
     fs::copy(authoredVolume(), cut, fs::copy_options::recursive);
@@ -181,9 +181,12 @@ TEST_F(QuickCopyTest, FullDiskAndEarlyEndFail) {
         const char* what;
         QuickCopyJob job;
         DvdQuickCopy::Outcome outcome;
+        std::string cause; // the log's error line ends with it
     } rows[] = {
-        {"full disk", jobFor(authoredVolume(), 1, "/dev/full"), DvdQuickCopy::Outcome::WriteFailed},
-        {"title ends early", jobFor(cut, 1, scratch.path() / "cut.mpg"), DvdQuickCopy::Outcome::ReadEndedEarly},
+        {"full disk", jobFor(authoredVolume(), 1, "/dev/full"), DvdQuickCopy::Outcome::WriteFailed,
+         "the destination cannot be written: /dev/full: There is not enough space on the disk."},
+        {"title ends early", jobFor(cut, 1, scratch.path() / "cut.mpg"), DvdQuickCopy::Outcome::ReadEndedEarly,
+         "the title ended early: " + (scratch.path() / "cut.mpg").string()},
     };
     for (auto& r : rows) {
         Listener listener;
@@ -193,7 +196,8 @@ TEST_F(QuickCopyTest, FullDiskAndEarlyEndFail) {
         EXPECT_TRUE(listener.failed) << r.what;
         EXPECT_TRUE(listener.results.empty()) << r.what;
         EXPECT_EQ(copy.LastOutcome(), r.outcome) << r.what;
-        EXPECT_NE(lastLogText().find("QuickCopy failed"), std::string::npos) << r.what;
+        EXPECT_TRUE(lastLogText().starts_with("QuickCopy failed: ")) << lastLogText();
+        EXPECT_TRUE(lastLogText().ends_with(r.cause)) << lastLogText();
     }
 }
 

@@ -4,9 +4,12 @@
 #include "DiscTestSupport.h"
 
 #include "tests/maker/libraries/MakerMedia.h"
+#include "tests/support/SmallDisk.h"
 
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <memory>
 
 namespace {
 using namespace disctest;
@@ -250,6 +253,69 @@ TEST_F(ImagesFixture, AFolderWithoutVideoTsBecomesADataDisc) {
     EXPECT_FALSE(module.MasterVolumeFolder());
     EXPECT_EQ(count(log, 'E', "holds nothing to put on a disc"), 1) << testing::PrintToString(entries(log));
     EXPECT_FALSE(fs::exists(scratch.path() / "out" / "nothing.iso"));
+}
+
+// A data disc that completes replaces an earlier image of the same name; one that fails keeps it byte
+// for byte; neither leaves anything of its own beside it. (Last in this file and the completing run
+// first: after a write that failed, the burning engine writes nothing for the rest of the process.)
+TEST_F(ImagesFixture, AFailedDataDiscKeepsAnEarlierImage) {
+    std::ofstream(scratch.path() / "clip.mpg", std::ios::binary) << std::string(400 * 1024, 'c');
+    addTrack((scratch.path() / "clip.mpg").string());
+    const std::string earlier = "an earlier image";
+    {
+        const fs::path folder = scratch.path() / "completes";
+        fs::create_directories(folder);
+        std::ofstream(folder / "disc.iso", std::ios::binary) << earlier;
+        ArchiveJob job;
+        for (auto& t : tracks)
+            job.tracks.push_back(&t);
+        job.projectType = PROJECT_DATA_CD;
+        const std::string file = win(folder / "disc.iso");
+        job.imageFile = file.c_str();
+        ASSERT_TRUE(module.DoArchive(&job)) << testing::PrintToString(entries(log));
+        const std::string listing = capture("xorriso -indev stdio:" + quote(folder / "disc.iso") + " -ls /");
+        EXPECT_NE(listing.find("clip.mpg"), std::string::npos) << listing;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+    struct Case {
+        const char* name;
+        uint64_t diskBytes;  // the image's folder on a small disk of its own; 0: on the scratch disk
+        bool missingTrack;
+    } cases[] = {
+        {"disk full", 256 * 1024, false},
+        {"a track file is missing", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = scratch.path() / c.name;
+        std::unique_ptr<testsupport::SmallDisk> disk;
+        if (c.diskBytes) {
+            disk = std::make_unique<testsupport::SmallDisk>(folder, c.diskBytes);
+            if (!disk->mounted()) {
+                std::cout << "[  SKIPPED ] " << c.name << ": a small file system cannot be mounted here\n";
+                continue;
+            }
+        }
+        fs::create_directories(folder);
+        std::ofstream(folder / "disc.iso", std::ios::binary) << earlier;
+        ArchiveJob job;
+        for (auto& t : tracks)
+            job.tracks.push_back(&t);
+        tlxArchiveTrack missing;
+        missing.m_mainPath = xFilePath(win(scratch.path() / "gone.mpg").c_str());
+        if (c.missingTrack)
+            job.tracks.push_back(&missing);
+        job.projectType = PROJECT_DATA_CD;
+        const std::string file = win(folder / "disc.iso");
+        job.imageFile = file.c_str();
+        EXPECT_FALSE(module.DoArchive(&job));
+        EXPECT_EQ(count(log, 'E', "The data disc image " + (folder / "disc.iso").string() + " could not be created"), 1)
+            << testing::PrintToString(entries(log));
+        std::ifstream in(folder / "disc.iso", std::ios::binary);
+        const std::string kept(std::istreambuf_iterator<char>(in), {});
+        EXPECT_TRUE(kept == earlier) << "the earlier image now holds " << kept.size() << " bytes";
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
 }
 
 } // namespace
