@@ -64,6 +64,28 @@ burn_source* MakeCancellable(burn_source* inner, CancellableSource*& control) {
     return source;
 }
 
+// Starts the write and waits until its thread runs. After a failed write libburn's thread for it
+// lingers for a while, and a write started meanwhile is refused ("A drive operation is still going
+// on") while the drive still says it wrote well: that refusal is tried again for up to five seconds.
+// False when the write never started; complaints receives what libburn said at the start.
+bool StartWrite(burn_drive* drive, burn_write_opts* options, burn_disc* disc, std::string& complaints) {
+    for (int attempt = 0;; ++attempt) {
+        burn_disc_write(options, disc);
+        while (burn_drive_get_status(drive, nullptr) == BURN_DRIVE_SPAWNING)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        complaints = LibburnComplaints();
+        if (burn_drive_get_status(drive, nullptr) != BURN_DRIVE_IDLE) {
+            complaints.clear(); // the lingering thread's last words, not this write's
+            return true;
+        }
+        if (complaints.find("still going on") == std::string::npos)
+            return true; // it ran already, well or not
+        if (attempt == 50)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 } // namespace
 
 bool StartLibburn() {
@@ -117,11 +139,10 @@ BurnResult WriteDataTrack(const std::string& device, void* untypedSource, iBurnO
     } else {
         burn_drive_set_speed(drive, 0, 0);
         observer.Status("Writing...");
-        burn_disc_write(options, disc);
+        std::string complaints;
+        const bool started = StartWrite(drive, options, disc, complaints);
         burn_progress progress{};
         bool cancelled = false;
-        while (burn_drive_get_status(drive, nullptr) == BURN_DRIVE_SPAWNING)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         while (burn_drive_get_status(drive, &progress) != BURN_DRIVE_IDLE) {
             if (progress.sectors > 0)
                 observer.Progress(progress.sector, progress.sectors);
@@ -132,12 +153,13 @@ BurnResult WriteDataTrack(const std::string& device, void* untypedSource, iBurnO
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        complaints += LibburnComplaints();
         if (cancelled)
             result = BurnCancelled;
-        else if (burn_drive_wrote_well(drive))
+        else if (started && complaints.empty() && burn_drive_wrote_well(drive))
             result = BurnSucceeded;
         else
-            observer.Status("Writing failed: " + LibburnComplaints());
+            observer.Status("Writing failed: " + complaints);
     }
     burn_write_opts_free(options);
     burn_source_free(fifo);

@@ -262,8 +262,11 @@ TEST_F(ImagesFixture, AFailedDataDiscKeepsAnEarlierImage) {
     std::ofstream(scratch.path() / "clip.mpg", std::ios::binary) << std::string(400 * 1024, 'c');
     addTrack((scratch.path() / "clip.mpg").string());
     const std::string earlier = "an earlier image";
-    {
-        const fs::path folder = scratch.path() / "completes";
+    // A completing run replaces an earlier image; it also completes after failed ones, in the same
+    // run of the program (the burning library refused every write after a failed one).
+    const auto completes = [&](const char* name) {
+        SCOPED_TRACE(name);
+        const fs::path folder = scratch.path() / name;
         fs::create_directories(folder);
         std::ofstream(folder / "disc.iso", std::ios::binary) << earlier;
         ArchiveJob job;
@@ -276,7 +279,8 @@ TEST_F(ImagesFixture, AFailedDataDiscKeepsAnEarlierImage) {
         const std::string listing = capture("xorriso -indev stdio:" + quote(folder / "disc.iso") + " -ls /");
         EXPECT_NE(listing.find("clip.mpg"), std::string::npos) << listing;
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-    }
+    };
+    completes("completes");
     struct Case {
         const char* name;
         uint64_t diskBytes;  // the image's folder on a small disk of its own; 0: on the scratch disk
@@ -316,6 +320,7 @@ TEST_F(ImagesFixture, AFailedDataDiscKeepsAnEarlierImage) {
         EXPECT_TRUE(kept == earlier) << "the earlier image now holds " << kept.size() << " bytes";
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
+    completes("completes after the failures");
 }
 
 } // namespace
