@@ -2,6 +2,7 @@
 // opens the track editor (with the VOB box for a DVD title) and a new title shows in the list; the
 // start-menu editor's header, footer and a title picked in its preview reach the preview picture and
 // the list; and while a conversion graph runs the skin leaves its backgrounds undrawn.
+#include "PageScript.h"
 #include "tests/app/AppShellSupport.h"
 
 #include "DvdTestSupport.h"
@@ -33,43 +34,7 @@ namespace {
 
 using namespace tlx::test;
 
-// Runs one step per timer tick inside the main window's modal loop once its condition holds.
-class PageSteps {
-public:
-    struct Step {
-        std::function<bool()> ready; // null: at once
-        std::function<void(HWND)> run;
-    };
-    explicit PageSteps(std::deque<Step> steps) : m_steps(std::move(steps)) {
-        s_self = this;
-        m_timer = SetTimer(nullptr, 0, 20, Tick);
-    }
-    ~PageSteps() {
-        KillTimer(nullptr, m_timer);
-        s_self = nullptr;
-    }
-    int done = 0;
-
-private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        PageSteps* self = s_self;
-        iMainDlg* main = GetMainDlg();
-        if (!self || self->m_busy || !main || !main->GetHwnd() || self->m_steps.empty())
-            return;
-        if (self->m_steps.front().ready && !self->m_steps.front().ready())
-            return;
-        self->m_busy = true;
-        Step step = std::move(self->m_steps.front());
-        self->m_steps.pop_front();
-        step.run(main->GetHwnd());
-        ++self->done;
-        self->m_busy = false;
-    }
-    static inline PageSteps* s_self = nullptr;
-    std::deque<Step> m_steps;
-    UINT_PTR m_timer;
-    bool m_busy = false;
-};
+using convmodtest::PageScript;
 
 // A click on the thumbnail cell of a row of the list.
 void ClickThumbnail(HWND list, int row) {
@@ -134,7 +99,7 @@ TEST(ConversionPageEdits, ThumbnailClickStartMenuEditsAndTheBackgroundSwitch) {
     int drawWhileRunning = -1;
     std::unique_ptr<DialogScript> dialog;
     const auto track = [&](int i) -> tlxConvertTrack& { return module->Tracks().GetAt(i); };
-    PageSteps steps({
+    PageScript steps({
         {nullptr,
          [&](HWND w) {
              page = ::GetDlgItem(w, ID_MODE_CONVERT);

@@ -2,6 +2,7 @@
 // files dropped on its list and chosen in the open dialog become tracks with their thumbnails drawn,
 // a DVD title is added and a file is converted in a batch from the page's buttons, and the page is rendered to PNG at each
 // stage.
+#include "PageScript.h"
 #include "tests/app/AppShellSupport.h"
 
 #include "DvdTestSupport.h"
@@ -39,45 +40,7 @@ namespace {
 constexpr int kFileName = 0x480;
 constexpr int kStatusZone = 200; // the status line of the page's control bar
 
-// Runs one step per timer tick inside the main window's modal loop; a step may wait for a condition.
-class PageScript {
-public:
-    struct Step {
-        std::function<bool()> ready; // null: at once
-        std::function<void(HWND)> run;
-    };
-    explicit PageScript(std::deque<Step> steps) : m_steps(std::move(steps)) {
-        s_self = this;
-        m_timer = SetTimer(nullptr, 0, 20, Tick);
-    }
-    ~PageScript() {
-        KillTimer(nullptr, m_timer);
-        s_self = nullptr;
-    }
-    int done = 0;
-
-private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        PageScript* self = s_self;
-        iMainDlg* main = GetMainDlg();
-        if (!self || !main || !main->GetHwnd())
-            return;
-        if (self->m_busy)
-            return;
-        if (self->m_steps.empty() || (self->m_steps.front().ready && !self->m_steps.front().ready()))
-            return;
-        self->m_busy = true;
-        Step step = std::move(self->m_steps.front());
-        self->m_steps.pop_front();
-        step.run(main->GetHwnd());
-        ++self->done;
-        self->m_busy = false;
-    }
-    static inline PageScript* s_self = nullptr;
-    std::deque<Step> m_steps;
-    UINT_PTR m_timer;
-    bool m_busy = false;
-};
+using convmodtest::PageScript;
 
 void Render(HWND window, const std::string& name) {
     RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
