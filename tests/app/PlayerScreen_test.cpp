@@ -9,7 +9,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestPaths.h"
-#include "tests/support/VirtualScreen.h"
+#include "tests/support/ScreenSuite.h"
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/display/Screen.h"
@@ -108,22 +108,12 @@ RECT ScreenRectOf(HWND h) {
     return r;
 }
 
-class PlayerOnScreen : public ::testing::Test {
+class PlayerOnScreen : public tlx::test::ScreenSuite {
 protected:
-    static void SetUpTestSuite() {
-        screen_ = new tlx::test::VirtualScreen(1024, 768);
-    }
-    static void TearDownTestSuite() {
-        delete screen_;
-        screen_ = nullptr;
-    }
-
     void SetUp() override {
-        if (!screen_->Up())
-            GTEST_SKIP() << "no X server to show windows on";
-        for (const char* tool : {"xdotool", "xwd"})
-            if (!tlx::test::HaveProgram(tool))
-                GTEST_SKIP() << tool << " is not installed";
+        ScreenSuite::SetUp();
+        if (IsSkipped())
+            return;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         registry_ = LinuxPath(ScratchFolder(std::string("player screen registry ") + info->name()));
         setenv("TALVIX_REGISTRY_DIR", registry_.c_str(), 1);
@@ -224,13 +214,10 @@ protected:
         return best;
     }
 
-    static tlx::test::VirtualScreen* screen_;
     xMediaPlayer player_;
     HWND host_ = nullptr, videoParent_ = nullptr;
     std::string registry_;
 };
-
-tlx::test::VirtualScreen* PlayerOnScreen::screen_ = nullptr;
 
 TEST_F(PlayerOnScreen, TheTransportControlsByMouse) {
     const std::string movie = Movie();

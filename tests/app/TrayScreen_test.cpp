@@ -5,7 +5,7 @@
 
 #include "app/tlxMainDlg.h"
 #include "tests/support/PumpUntil.h"
-#include "tests/support/VirtualScreen.h"
+#include "tests/support/ScreenSuite.h"
 
 #include "platform/display/Screen.h"
 #include "platform/user/ShellApi.h"
@@ -52,26 +52,21 @@ double Covered(const tlx::test::Screenshot& shot, RECT r) {
     return all ? double(covered) / all : 0;
 }
 
-class TrayOnScreen : public ::testing::Test {
+class TrayOnScreen : public tlx::test::ScreenSuite {
 protected:
-    static void SetUpTestSuite() { screen_ = new tlx::test::VirtualScreen(1024, 768); }
-    static void TearDownTestSuite() {
-        delete screen_;
-        screen_ = nullptr;
-    }
     void SetUp() override {
-        if (!screen_->Up())
-            GTEST_SKIP() << "no X server to show windows on";
-        for (const char* tool : {"xdotool", "xwd"})
-            if (!tlx::test::HaveProgram(tool))
-                GTEST_SKIP() << tool << " is not installed";
+        ScreenSuite::SetUp();
+        if (IsSkipped())
+            return;
         // No session bus, so no status-notifier host shows tray icons.
         const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         oldBus_ = bus ? bus : "";
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvix-test-bus", 1);
     }
-    void TearDown() override { setenv("DBUS_SESSION_BUS_ADDRESS", oldBus_.c_str(), 1); }
-    static inline tlx::test::VirtualScreen* screen_ = nullptr;
+    void TearDown() override {
+        if (!IsSkipped())
+            setenv("DBUS_SESSION_BUS_ADDRESS", oldBus_.c_str(), 1);
+    }
     std::string oldBus_;
 };
 
