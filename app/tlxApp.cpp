@@ -16,6 +16,7 @@
 #include "foundation/CFileVersionInfo.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/OutputFile.h"
 #include "foundation/Settings.h"
 #include "foundation/WindowsVersion.h"
 #include "foundation/xArchive.h"
@@ -148,6 +149,7 @@ bool tlxApp::StartUp() {
     // opens the archive's start-menu editor too.
     GetArchiveModule();
     SerializeStateFile(true);
+    SweepAbandonedOutputs();
 
     LoadSkin();
     InstallDialogHook();
@@ -322,6 +324,15 @@ CString KeepCopyAside(const CString& path) {
     return "";
 }
 } // namespace
+
+void tlxApp::SweepAbandonedOutputs() {
+    tlxOptions& options = GetOptions();
+    for (const xFilePath* folder : {&options.m_ItemDir, &options.m_MovieDir, &options.m_ImageDir, &options.m_TempDir})
+        if (!folder->IsEmpty())
+            if (const int removed = SweepAbandonedTemporaries(folder->GetPath()); removed > 0)
+                Info("Removed %d unfinished file(s) of an earlier run from %s", removed,
+                     UserPathFromSystem(folder->GetPath()).c_str());
+}
 
 bool tlxApp::SerializeStateFile(bool load) {
     const CString path = StateFilePath();
