@@ -440,7 +440,8 @@ TEST(AppCommands, PlaylistPlaysOnOnlyInThePlayer) {
             EXPECT_TRUE(shown >= 0 && t.app.m_Playlist.IsSelected(shown)) << "the highlight follows the playback";
         }
     }
-    EXPECT_EQ(tlxApp::PlaybackState(-1), 2);
+    // None of these files exists: the one asked for last did not open, so nothing counts as playing.
+    EXPECT_EQ(tlxApp::PlaybackState(-1), 0);
 
     // An entry opened in the list (double click, Enter) is played by the application.
     t.app.m_nCurrentModule = 1;
