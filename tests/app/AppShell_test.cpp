@@ -515,8 +515,9 @@ TEST(AppStartUp, BurningLibraryIsLoadedOnceAndFreedAtTheEnd) {
     EXPECT_EQ(GetProcAddress(first, "GetVersion"), nullptr) << "freed at the end of the run";
 }
 
-// What a run killed in the middle leaves (unfinished outputs under their temporary names) is removed
-// at the next start; the files of a process that still runs, and files of other names, stay.
+// What a run killed in the middle leaves (unfinished outputs under their temporary names, the start
+// menus it composed) is removed at the next start; the files of a process that still runs, and files
+// of other names, stay.
 TEST(AppStartUp, AStartRemovesTheUnfinishedFilesOfKilledRuns) {
     ScratchRun run("sweep");
     WriteSetting("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0");
@@ -528,9 +529,10 @@ TEST(AppStartUp, AStartRemovesTheUnfinishedFilesOfKilledRuns) {
     const std::filesystem::path base = LinuxPath(run.home().Videos()) + "/My Converted Videos";
     const std::string dead = ".tlx-" + std::to_string(child) + "-", alive = ".tlx-" + std::to_string(getppid()) + "-";
     const std::vector<std::filesystem::path> gone{base / "Movies" / (dead + "0.part"), base / "Images" / (dead + "3.part"),
-                                                  base / (dead + "1.part")};
+                                                  base / (dead + "1.part"), base / "TempFiles" / "menu_20261215_101010.m2v",
+                                                  base / "TempFiles" / "menu_20261215_101010.mpg"};
     const std::vector<std::filesystem::path> kept{base / "Movies" / (alive + "2.part"), base / "Movies" / "film.part",
-                                                  base / "Movies" / (dead + "4.part.mpg")};
+                                                  base / "Movies" / (dead + "4.part.mpg"), base / "TempFiles" / "menu_notes.txt"};
     for (const auto& file : gone) {
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << "half a film";
