@@ -262,8 +262,11 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
         const double program = static_cast<double>(Size(Outputs()[0]));
         std::printf("%s: video %.3f, audio %.3f of the rate; program %.3f of the estimate\n", c.what, videoShare,
                     audioShare, program / estimate);
+        // A VCD program is padded to its constant rate: near the estimate, and under it by a little
+        // more where the player's whole buffer lets the first pictures go out sooner.
         if (c.format == P::FormatVCD) {
-            EXPECT_NEAR(program / estimate, 1.0, 0.05);
+            EXPECT_LE(program / estimate, 1.05);
+            EXPECT_GE(program / estimate, 0.93);
         }
     }
 }
