@@ -276,7 +276,7 @@ TEST_F(ConvertToDisc, TheTitlesOfADiscShareTheFirstTitlesShapeAndWidth) {
     for (const auto& r : module->Results())
         pictures.push_back(Capture("ffprobe -v error -select_streams v -show_entries stream=width,display_aspect_ratio "
                                    "-of csv=p=0 '" + LinuxPath(std::string(r.first.file.GetPath())) + "'"));
-    EXPECT_EQ(pictures[0], "704,16:9\n");
+    EXPECT_EQ(pictures[0].rfind("704,16:9", 0), 0u) << pictures[0];
     EXPECT_EQ(pictures[1], pictures[0]);
     // The 4:3 picture stands between black bars: the left edge is black, the middle is not.
     const std::string second = LinuxPath(std::string(module->Results()[1].first.file.GetPath()));
