@@ -246,8 +246,7 @@ HRESULT MpegVideoEncoder::Receive(IMediaSample* sample) {
     // The encoder may still hold the previous frame's buffer (B-frame delay).
     if (av_frame_make_writable(c.frame) < 0)
         return E_OUTOFMEMORY;
-    if (!c.scaler.Scale({planes, strides, c.input.pixfmt, c.input.width, c.input.height},
-                        {c.frame->data, c.frame->linesize, AV_PIX_FMT_YUV420P, c.settings.width, c.settings.height}))
+    if (!c.scaler.Scale({planes, strides, c.input.pixfmt, c.input.width, c.input.height}, c.frame))
         return E_FAIL;
 
     // The frame fills every slot of the output grid that starts before it ends.
