@@ -296,8 +296,8 @@ TEST_F(FrameGrabber, APausedGraphSeekedByFlushesShowsFFmpegsFrames) {
 }
 
 // Thumbnails of files whose widths libswscale's vector loops write past the end of (424 and 1080,
-// 8 modulo 16): an MPEG-4 Part 2 MP4 with AAC, H.264 4:2:2 and a portrait phone picture; each is
-// FFmpeg's first frame. A write past the picture's buffer corrupts the heap (tools/heapcheck).
+// 8 modulo 16): an MPEG-4 Part 2 MP4 with AAC, H.264 4:2:2 and H.264 as wide as a portrait phone
+// picture (kept low: a whole one takes long under the checking allocator); each is FFmpeg's first frame. A write past the picture's buffer corrupts the heap (tools/heapcheck).
 TEST_F(FrameGrabber, ThumbnailsOfWidthsTheScalerRunsPastAreFFmpegsFrames) {
     struct Case {
         const char* name;
@@ -307,7 +307,7 @@ TEST_F(FrameGrabber, ThumbnailsOfWidthsTheScalerRunsPastAreFFmpegsFrames) {
     const Case cases[] = {
         {"mpeg4 424.mp4", "424x240", {"-c:v", "mpeg4", "-profile:v", "0", "-c:a", "aac"}},
         {"h264 422 424.mp4", "424x240", {"-c:v", "libx264", "-pix_fmt", "yuv422p", "-c:a", "aac"}},
-        {"h264 portrait.mp4", "1080x1920", {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}},
+        {"h264 1080.mp4", "1080x240", {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
