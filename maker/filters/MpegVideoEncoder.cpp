@@ -185,6 +185,9 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
 
     // The picture's planes scaled into the frame, black around it and turned upright.
     bool Place(tlx::dshow::PictureScaler::Picture picture) {
+        // A picture that fills the frame upright is scaled straight into it.
+        if (FillsFrame() && settings.rotation == 0)
+            return scaler.Scale(picture, frame);
         if (!FillsFrame()) {
             for (int plane = 0; plane < 3; ++plane) {
                 const int rows = plane == 0 ? settings.height : settings.height / 2;
