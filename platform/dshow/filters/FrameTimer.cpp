@@ -16,6 +16,8 @@ void FrameTimer::Reset(REFERENCE_TIME fallback) {
     for (Waiting& w : m_waiting)
         av_frame_free(&w.frame);
     m_waiting.clear();
+    av_frame_free(&m_held);
+    m_lastGap = 0;
     m_fallback = fallback;
     m_next = 0;
     m_timed = false;
@@ -60,9 +62,41 @@ HRESULT FrameTimer::DeliverWaiting(REFERENCE_TIME first) {
     return hr;
 }
 
+HRESULT FrameTimer::Finish() {
+    HRESULT hr = DeliverWaiting(m_fallback);
+    HRESULT last = ReleaseHeld(0, true);
+    return hr != S_OK ? hr : last;
+}
+
 HRESULT FrameTimer::DeliverAtNext(AVFrame* frame, REFERENCE_TIME length) {
     REFERENCE_TIME start = m_next, end = start + std::max<REFERENCE_TIME>(1, length);
     m_next = end;
+    if (!m_untilNext)
+        return Hand(frame, start, end);
+    HRESULT hr = ReleaseHeld(start, false);
+    AVFrame* kept = av_frame_clone(frame);
+    if (!kept)
+        return E_OUTOFMEMORY;
+    m_held = kept;
+    m_heldStart = start;
+    m_heldLength = end - start;
+    return hr;
+}
+
+HRESULT FrameTimer::ReleaseHeld(REFERENCE_TIME next, bool last) {
+    if (!m_held)
+        return S_OK;
+    REFERENCE_TIME end = m_heldStart + std::max(m_heldLength, last ? m_lastGap : 0);
+    if (!last && next > m_heldStart) {
+        end = next;
+        m_lastGap = next - m_heldStart;
+    }
+    HRESULT hr = Hand(m_held, m_heldStart, end);
+    av_frame_free(&m_held);
+    return hr;
+}
+
+HRESULT FrameTimer::Hand(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) {
     return end > 0 ? m_deliver(frame, start, end) : S_OK;
 }
 
