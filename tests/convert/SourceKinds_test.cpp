@@ -1,9 +1,9 @@
 // Files of every kind FFmpeg commonly writes (each with settings of its own: picture size, frame
 // rate, sound rate and channels), converted to VCD, SVCD and DVD: each program stream holds the
-// target's video at the TV system's picture size and MPEG audio, lasts as long as its source and
-// decodes without an error. Beyond the common kinds, codecs the media layer knows only through
-// FFmpeg (phones' HEVC, WebM's VP9 and Opus at a variable frame rate, AV1, a webcam's raw pictures
-// with 8 kHz 8-bit mono sound, ProRes with 24-bit sound, a portrait picture, 5.1 sound).
+// target's video at the TV system's picture size and stereo MPEG audio, lasts as long as its
+// source and decodes without an error. Beyond the common kinds, codecs the media layer knows only
+// through FFmpeg (phones' HEVC, WebM's VP9 and Opus at a variable frame rate, AV1, a webcam's raw
+// pictures with 8 kHz 8-bit mono sound, ProRes with 24-bit sound, a portrait picture, 5.1 sound).
 #include "convert/tlxCompressProfile.h"
 
 #include "platform/win32/DrivePaths.h"
@@ -156,7 +156,8 @@ TEST_P(SourceKinds, ConvertToEveryDiscFormat) {
             got = codec + " " + width + "x" + height;
         }
         EXPECT_EQ(got, t.video);
-        EXPECT_EQ(Probe(out, "stream=codec_name -select_streams a"), "codec_name=mp2\n");
+        // Whatever the source's channels, the disc's sound is stereo.
+        EXPECT_EQ(Probe(out, "stream=codec_name,channels -select_streams a"), "codec_name=mp2\nchannels=2\n");
         EXPECT_NEAR(Duration(out), seconds, 0.5);
         EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -f null - 2>&1"), "");
     }
