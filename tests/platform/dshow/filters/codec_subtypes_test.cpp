@@ -160,7 +160,7 @@ TEST_F(MediaGraphTest, TheDecodersTakeEveryCodecFFmpegDecodes) {
     for (ComPtr<IBaseFilter>& d : decoders)
         d.Reset();
     graph->Release();
-    // FFmpeg 5.1 decodes some 250 video and 190 sound codecs; the old table named 16 and 14.
+    // FFmpeg 5.1 decodes some 250 video and 190 sound codecs.
     EXPECT_GT(video, 200);
     EXPECT_GT(audio, 150);
 }
