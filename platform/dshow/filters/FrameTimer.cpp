@@ -16,7 +16,7 @@ void FrameTimer::Reset(REFERENCE_TIME fallback) {
     for (Waiting& w : m_waiting)
         av_frame_free(&w.frame);
     m_waiting.clear();
-    av_frame_free(&m_held);
+    av_frame_free(&m_last);
     m_lastGap = 0;
     m_fallback = fallback;
     m_next = 0;
@@ -64,36 +64,31 @@ HRESULT FrameTimer::DeliverWaiting(REFERENCE_TIME first) {
 
 HRESULT FrameTimer::Finish() {
     HRESULT hr = DeliverWaiting(m_fallback);
-    HRESULT last = ReleaseHeld(0, true);
-    return hr != S_OK ? hr : last;
+    if (hr == S_OK && m_last && m_lastGap > m_lastEnd - m_lastStart)
+        hr = Hand(m_last, m_lastEnd, m_lastStart + m_lastGap);
+    av_frame_free(&m_last);
+    return hr;
 }
 
 HRESULT FrameTimer::DeliverAtNext(AVFrame* frame, REFERENCE_TIME length) {
     REFERENCE_TIME start = m_next, end = start + std::max<REFERENCE_TIME>(1, length);
     m_next = end;
-    if (!m_untilNext)
+    if (!m_fillGaps)
         return Hand(frame, start, end);
-    HRESULT hr = ReleaseHeld(start, false);
-    AVFrame* kept = av_frame_clone(frame);
-    if (!kept)
-        return E_OUTOFMEMORY;
-    m_held = kept;
-    m_heldStart = start;
-    m_heldLength = end - start;
-    return hr;
-}
-
-HRESULT FrameTimer::ReleaseHeld(REFERENCE_TIME next, bool last) {
-    if (!m_held)
-        return S_OK;
-    REFERENCE_TIME end = m_heldStart + std::max(m_heldLength, last ? m_lastGap : 0);
-    if (!last && next > m_heldStart) {
-        end = next;
-        m_lastGap = next - m_heldStart;
+    if (m_last) {
+        if (start > m_lastEnd)
+            if (HRESULT hr = Hand(m_last, m_lastEnd, start); hr != S_OK)
+                return hr;
+        if (start > m_lastStart)
+            m_lastGap = start - m_lastStart;
     }
-    HRESULT hr = Hand(m_held, m_heldStart, end);
-    av_frame_free(&m_held);
-    return hr;
+    av_frame_free(&m_last);
+    m_last = av_frame_clone(frame);
+    if (!m_last)
+        return E_OUTOFMEMORY;
+    m_lastStart = start;
+    m_lastEnd = end;
+    return Hand(frame, start, end);
 }
 
 HRESULT FrameTimer::Hand(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) {

@@ -5,10 +5,11 @@
 // start instead. Frames that end at or before the segment start (0) are dropped: after a seek they
 // only fed the codec.
 //
-// A timer that holds each frame until the next one (pictures) lets a frame last until the next
-// one starts, as a player shows it: a source of variable frame rate then fills a constant-rate
-// output frame by frame without gaps. The last frame lasts its own length or, when longer, the
-// time between the two frames before it.
+// A timer that fills gaps (pictures) lets a frame last until the next one starts, as a player
+// shows it: when a frame starts after the one before has ended, that one is handed on once more
+// for the gap, so a source of variable frame rate fills a constant-rate output without holes. The
+// last frame lasts its own length or, when longer, the time between the two frames before it.
+// Frames go on as soon as they are timed: filling adds no delay.
 #pragma once
 
 #include "platform/dshow/Interfaces.h"
@@ -24,8 +25,8 @@ class FrameTimer {
 public:
     using Deliver = std::function<HRESULT(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end)>;
 
-    explicit FrameTimer(Deliver deliver, bool untilNext = false)
-        : m_deliver(std::move(deliver)), m_untilNext(untilNext) {}
+    explicit FrameTimer(Deliver deliver, bool fillGaps = false)
+        : m_deliver(std::move(deliver)), m_fillGaps(fillGaps) {}
     ~FrameTimer();
     FrameTimer(const FrameTimer&) = delete;
     FrameTimer& operator=(const FrameTimer&) = delete;
@@ -47,14 +48,12 @@ private:
     HRESULT DeliverWaiting(REFERENCE_TIME first);
     HRESULT DeliverAtNext(AVFrame* frame, REFERENCE_TIME length);
     HRESULT Hand(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end);
-    // Hands the held frame on, ending at `next` when that lies after its start; none held: S_OK.
-    HRESULT ReleaseHeld(REFERENCE_TIME next, bool last);
 
     Deliver m_deliver;
-    bool m_untilNext;
-    AVFrame* m_held = nullptr; // with its start and own length
-    REFERENCE_TIME m_heldStart = 0, m_heldLength = 0;
-    REFERENCE_TIME m_lastGap = 0; // between the last two frames handed on
+    bool m_fillGaps;
+    AVFrame* m_last = nullptr; // the frame handed on last (filling gaps), with its times
+    REFERENCE_TIME m_lastStart = 0, m_lastEnd = 0;
+    REFERENCE_TIME m_lastGap = 0; // between the starts of the last two frames
     std::deque<Waiting> m_waiting;
     REFERENCE_TIME m_fallback = 0;
     REFERENCE_TIME m_next = 0; // where a frame without a time starts
