@@ -9,7 +9,6 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/xCmdDialog.h"
 #include "media/ReferenceTime.h"
-#include "mpeg/MpegProbe.h"
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/user/MessageBox.h"
@@ -228,10 +227,9 @@ bool tlxConvertModule::StartJob(bool extraRun) {
         m_profile->noMux = track.source.isDVDSource && track.source.useAudioTempFile &&
                           track.audio.mode == tlxConvertTrack::Stream::ModeEncode;
     }
-    if (track.source.isDVDSource)
-        WideScreenSource = track.source.aspect == 3 ? 3 : 0;
-    else
-        WideScreenSource = mpdx::isMpeg16by9(track.video.file.GetPath()) > 0 ? 3 : 0;
+    // A title joining a disc of the image or burn that follows takes the picture of the disc's titles.
+    if (!first && (m_postAction == PostImage || m_postAction == PostBurn))
+        job.disc = m_profile->CurrentDiscPicture();
     m_deleteTempFiles = job.deleteTempFiles;
 
     if (!track.EnsureDestFolder()) {

@@ -5,6 +5,7 @@
 #include "maker/filters/RawVideoFormat.h"
 #include "maker/filters/VideoEncoderSettings.h"
 #include "platform/dshow/PictureScaler.h"
+#include "platform/dshow/PictureShape.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,6 +18,7 @@ extern "C" {
 #include <cstring>
 #include <numeric>
 #include <thread>
+#include <vector>
 
 namespace maker::filters {
 
@@ -54,6 +56,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     RawVideoFormat input;
     tlx::dshow::PictureScaler scaler;
     static constexpr int kMaxQuantiser = 31;
+    tlx::dshow::PictureFit fit;  // where the source's picture lies in the frame
+    std::vector<uint8_t> turned; // a turned source: its picture scaled, before it is turned
     int64_t nextSlot = 0;      // the next frame on the output grid
     bool trellis = false;      // the context quantises with trellis
     bool atCeiling = false;    // a picture took the coarsest quantiser and left the buffer low
@@ -76,6 +80,12 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         frame->height = settings.height;
         if (av_frame_get_buffer(frame, 0) < 0)
             return E_OUTOFMEMORY;
+        // The source's shape kept in the frame's: bars where it is narrower or wider.
+        const VideoEncoderSettings& s = settings;
+        const double shape = s.sourceAspectX > 0 ? double(s.sourceAspectX) / s.sourceAspectY : 0;
+        fit = tlx::dshow::FitPicture(shape, s.width, s.height, s.wide ? 16.0 / 9.0 : 4.0 / 3.0, 2);
+        if (s.rotation != 0)
+            turned.resize(size_t(fit.width) * size_t(fit.height) * 3 / 2);
         bufferFullness = double(InitialOccupancy());
         return OpenContext(false, InitialOccupancy());
     }
@@ -169,6 +179,39 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         const int64_t occupancy =
             std::clamp<int64_t>(int64_t(bufferFullness), settings.bufferBits / 8, settings.bufferBits);
         return OpenContext(true, occupancy);
+
+    bool FillsFrame() const { return fit.width == settings.width && fit.height == settings.height; }
+
+    // The picture's planes scaled into the frame, black around it and turned upright.
+    bool Place(tlx::dshow::PictureScaler::Picture picture) {
+        if (!FillsFrame()) {
+            for (int plane = 0; plane < 3; ++plane) {
+                const int rows = plane == 0 ? settings.height : settings.height / 2;
+                std::memset(frame->data[plane], plane == 0 ? 16 : 128, size_t(frame->linesize[plane]) * size_t(rows));
+            }
+        }
+        uint8_t* planes[4] = {};
+        int strides[4] = {};
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            planes[plane] = frame->data[plane] + ptrdiff_t(fit.y >> shift) * frame->linesize[plane] + (fit.x >> shift);
+            strides[plane] = frame->linesize[plane];
+        }
+        if (settings.rotation == 0)
+            return scaler.Scale(picture, {planes, strides, AV_PIX_FMT_YUV420P, fit.width, fit.height});
+        // Scaled to the turned size first, then each plane turned into its place.
+        const bool across = settings.rotation == 90 || settings.rotation == 270;
+        const int w = across ? fit.height : fit.width, h = across ? fit.width : fit.height;
+        uint8_t* scratch[4] = {turned.data(), turned.data() + size_t(w) * h, turned.data() + size_t(w) * h * 5 / 4};
+        int scratchStrides[4] = {w, w / 2, w / 2};
+        if (!scaler.Scale(picture, {scratch, scratchStrides, AV_PIX_FMT_YUV420P, w, h}))
+            return false;
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            tlx::dshow::RotatePlane(scratch[plane], scratchStrides[plane], w >> shift, h >> shift, 1, settings.rotation,
+                                    planes[plane], strides[plane]);
+        }
+        return true;
     }
 
     HRESULT Drain(tlx::dshow::CBaseOutputPin& out) {
@@ -336,8 +379,7 @@ HRESULT MpegVideoEncoder::Receive(IMediaSample* sample) {
     // The encoder may still hold the previous frame's buffer (B-frame delay).
     if (av_frame_make_writable(c.frame) < 0)
         return E_OUTOFMEMORY;
-    if (!c.scaler.Scale({planes, strides, c.input.pixfmt, c.input.width, c.input.height},
-                        {c.frame->data, c.frame->linesize, AV_PIX_FMT_YUV420P, c.settings.width, c.settings.height}))
+    if (!c.Place({planes, strides, c.input.pixfmt, c.input.width, c.input.height}))
         return E_FAIL;
 
     // The frame fills every slot of the output grid that starts before it ends.

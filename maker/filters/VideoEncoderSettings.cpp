@@ -59,6 +59,12 @@ VideoEncoderSettings SettingsFromRecord(const uint8_t* r) {
     s.interlaced = RecordField(r, 92) != 0;
     s.topFieldFirst = s.interlaced && RecordField(r, 96) != 0;
     s.wide = (RecordField(r, 80) & 0x1000) != 0;
+    if (RecordField(r, 100) > 0 && RecordField(r, 104) > 0) {
+        s.sourceAspectX = RecordField(r, 100);
+        s.sourceAspectY = RecordField(r, 104);
+    }
+    const int turn = RecordField(r, 108);
+    s.rotation = turn == 90 || turn == 180 || turn == 270 ? turn : 0;
     // The video buffer and peak rate of each format (what players and the multiplexer assume).
     switch (s.profile) {
     case 1: // VCD: constant 1,150,000 bit/s in the 40 KiB buffer a player has; the buffer's room
