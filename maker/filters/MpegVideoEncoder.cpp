@@ -179,6 +179,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         const int64_t occupancy =
             std::clamp<int64_t>(int64_t(bufferFullness), settings.bufferBits / 8, settings.bufferBits);
         return OpenContext(true, occupancy);
+    }
 
     bool FillsFrame() const { return fit.width == settings.width && fit.height == settings.height; }
 
