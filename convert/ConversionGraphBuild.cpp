@@ -39,6 +39,17 @@ bool SubtypeIsFourCC(const GUID& subtype, const char (&fourcc)[5]) {
     return subtype.Data1 == code;
 }
 
+// "The video of %s (codec '%s') cannot be decoded."
+constexpr UINT kUndecodableVideoText = 5111;
+
+void LogUndecodableVideo(const xFilePath& source, const CString& codec) {
+    CString format, text;
+    if (!format.LoadString(kUndecodableVideoText))
+        format = "The video of %s (codec '%s') cannot be decoded.";
+    text.Format(format, source.FileName, static_cast<LPCSTR>(codec));
+    convertlog::Error("%s", static_cast<LPCSTR>(text));
+}
+
 } // namespace
 
 IGraphBuilder* tlxCompressProfile::Builder() const {
@@ -424,6 +435,13 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     IPin* audio = nullptr;
     if (const int source = BuildSourceSection(job, video, audio); source != 0)
         return source;
+    // A file whose video no decoder on this machine reads stops here, naming the file and the codec.
+    if (video && !job.videoPin && !dvdSource.isDVDSource) {
+        if (const CString codec = graphsteps::CodecNoFilterTakes(video); !codec.IsEmpty()) {
+            LogUndecodableVideo(job.source, codec);
+            return 1;
+        }
+    }
 
     DbgTrace(1, "Query Formats");
     int64_t total = 0;

@@ -21,6 +21,7 @@
 #include "maker/filters/MakerInterfaces.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
+#include "resources/UiLanguage.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/convert/ConversionEngineTest.h"
 #include "tests/foundation/DiagSupport.h"
@@ -395,6 +396,39 @@ TEST_F(ConversionGraph, AnUndecodableFileIsRefused) {
     EXPECT_EQ(listener.completions, 0);
     EXPECT_FALSE(fs::exists(folder / "broken.mpg"));
     EXPECT_FALSE(fs::exists(folder / "broken.mpv"));
+}
+
+// A file whose video no decoder on the machine reads (a FOURCC nobody knows) is refused before
+// anything runs, with the file and the codec named on the screen (the log's error dialog) in the
+// user's language, and nothing is claimed.
+TEST_F(ConversionGraph, AVideoNoDecoderReadsIsNamed) {
+    const fs::path source =
+        Media("phone.mov", "size=96x64:rate=10", "-c:v mpeg4 -tag:v xyz1 -strict unofficial -c:a aac", 1);
+    std::vector<std::string> shown;
+    log.SetErrorHook([&](xLogger&, const CString& text) { shown.emplace_back(text); });
+    const UiLanguage before = CurrentUiLanguage();
+    const struct {
+        UiLanguage language;
+        const char* text;
+    } cases[] = {
+        {UiLanguage::English, "The video of phone.mov (codec 'xyz1') cannot be decoded."},
+        {UiLanguage::German, "Das Video von phone.mov (Codec 'xyz1') kann nicht dekodiert werden."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ApplyUiLanguage(c.language);
+        shown.clear();
+        P p;
+        p.VideoFormat = P::FormatDVD;
+        ConvertJob job = JobFor(source, folder / "phone.mpg");
+        EXPECT_FALSE(p.Convert(job));
+        EXPECT_EQ(p.GetState(), P::StateIdle);
+        EXPECT_EQ(shown, std::vector<std::string>{c.text}) << LogText();
+        EXPECT_EQ(listener.completions, 0);
+        EXPECT_FALSE(fs::exists(folder / "phone.mpg"));
+        EXPECT_FALSE(fs::exists(folder / "phone.mpv"));
+    }
+    ApplyUiLanguage(before);
 }
 
 // Building an AVI output from a file returns the step that failed, 0 when every step was built.

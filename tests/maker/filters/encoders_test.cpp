@@ -244,16 +244,20 @@ TEST_F(Encoders, QualityAndBitRateOfTheRecordGrowTheFile) {
     EXPECT_GT(sizeWith(0, 3000000, "more.mpv"), sizeWith(0, 1500000, "less.mpv"));
 }
 
-// Audio of another rate and more than two channels: resampled to the set rate and mixed down.
-TEST_F(Encoders, AudioIsResampledAndMixedDown) {
+// Audio of another rate and of more or fewer than two channels: resampled to the set rate and
+// mixed down or spread to the discs' two channels.
+TEST_F(Encoders, AudioIsResampledAndMixedToStereo) {
     uint8_t record[maker::filters::kVideoRecordSize];
     FillRecord(record, kTargets[0]);
-    const std::string audio = Scratch("six.mpa");
-    Encode(kI420, record, Scratch("six.mpv"), audio, 48000, 22050, 6);
-    EXPECT_EQ(Probe(audio, "stream=sample_rate"), "48000");
-    EXPECT_EQ(Probe(audio, "stream=channels"), "2");
-    const double duration = std::stod(Probe(audio, "format=duration"));
-    EXPECT_NEAR(duration, kSeconds, 0.1);
+    for (const auto& [rate, channels] : {std::pair{22050, 6}, std::pair{8000, 1}}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        const std::string audio = Scratch("mixed" + std::to_string(channels) + ".mpa");
+        Encode(kI420, record, Scratch("mixed" + std::to_string(channels) + ".mpv"), audio, 48000, rate, channels);
+        EXPECT_EQ(Probe(audio, "stream=sample_rate"), "48000");
+        EXPECT_EQ(Probe(audio, "stream=channels"), "2");
+        const double duration = std::stod(Probe(audio, "format=duration"));
+        EXPECT_NEAR(duration, kSeconds, 0.1);
+    }
 }
 
 TEST_F(Encoders, VideoEncoderAnswersItsVendorVersionAndRecord) {
