@@ -167,8 +167,9 @@ private:
     // A change of the destination edit while the user types in it.
     void OnDestinationEdited();
     BOOL ExecuteCommand(UINT nID);
-    // A render that could not start or did not end well: logged and shown in the render dialog.
-    void ReportRenderFailure();
+    // A render that could not start or did not end well: logged and shown in the render dialog, with
+    // its cause when one is given.
+    void ReportRenderFailure(const CString& cause = CString());
 
     iMediaPlayer* m_pPlayer = nullptr;
     Host* m_pHost = nullptr;
