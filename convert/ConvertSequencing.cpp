@@ -226,7 +226,8 @@ bool tlxConvertModule::StartJob(bool extraRun) {
         m_quickCopy = track.source.isDVDSource && track.source.useQuickCopy;
         // The normal run of a title whose audio is encoded apart keeps its streams for the extra run.
         m_profile->noMux = track.source.isDVDSource && track.source.useAudioTempFile &&
-                          track.audio.mode == tlxConvertTrack::Stream::ModeEncode;
+                          track.audio.mode == tlxConvertTrack::Stream::ModeEncode &&
+                          !m_profile->CopiesDvdTitle(track.source);
     }
     if (track.source.isDVDSource)
         WideScreenSource = track.source.aspect == 3 ? 3 : 0;
@@ -288,7 +289,7 @@ bool tlxConvertModule::NextTrack(bool first) {
             return true;
         CDVDSource& dvd = m_current->source;
         if (!m_extraRun && dvd.isDVDSource && dvd.useAudioTempFile && dvd.audioExtraDone == 0 &&
-            m_current->audio.mode == tlxConvertTrack::Stream::ModeEncode) {
+            m_current->audio.mode == tlxConvertTrack::Stream::ModeEncode && !m_profile->CopiesDvdTitle(dvd)) {
             convertlog::Info("EncodeAudioExtra = true");
             dvd.audioExtraDone = 1;
             UpdateProgressPanel();
