@@ -16,6 +16,7 @@
 #include "platform/win32/FileApi.h"
 #include "platform/win32/ShellPath.h"
 #include "platform/win32/UserPaths.h"
+#include "platform/win32/VolumePath.h"
 
 #include <algorithm>
 #include <ctime>
@@ -45,7 +46,12 @@ int64_t NowUnits() {
     return t.m_value;
 }
 
+// The mount point of the file system that holds (or will hold) the path: the one to measure and to
+// count the batch's files against. The drive's root when the system cannot tell.
 CString RootOf(const CString& path) {
+    char volume[MAX_PATH * 4] = "";
+    if (GetVolumePathName(path, volume, sizeof volume))
+        return volume;
     return xFilePath(path).GetRoot().GetPath();
 }
 
@@ -148,7 +154,7 @@ bool tlxConvertModule::Start() {
                 CString freeOn;
                 freeOn.LoadString(kFreeSpaceOnText);
                 convertlog::Info("%s %s: %s", static_cast<LPCSTR>(freeOn),
-                                 UserPathFromSystem(static_cast<LPCSTR>(root.Left(3))).c_str(),
+                                 UserPathFromSystem(static_cast<LPCSTR>(root)).c_str(),
                                  static_cast<LPCSTR>(ByteSize(space)));
             }
             drives.push_back(d);
