@@ -121,8 +121,8 @@ public:
     void SetTargetFor(LPCSTR file);
     // The output size of a render that is not AVI: the profile's frame size, 704 pixels wide for SVCD.
     SIZE MpegOutputSize() const;
-    // The output size of an AVI render: the largest clip size under automatic size, else the
-    // image size setting.
+    // The output size of an AVI render: the largest clip size under automatic size, else (or when no
+    // clip's size is known) the image size setting.
     SIZE AviOutputSize();
     // The clips one after the other from time 0 without gaps, each as long as its marked stretch.
     std::vector<Placement> LayOutClips();
