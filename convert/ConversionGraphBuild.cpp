@@ -11,6 +11,7 @@
 
 #include "foundation/DebugTrace.h"
 #include "foundation/Settings.h"
+#include "media/des/MediaFailure.h"
 #include "media/xBaseFilter.h"
 #include "media/xSampleGrabber.h"
 #include "maker/filters/MakerInterfaces.h"
@@ -384,8 +385,23 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     SetTotal(total);
 
     DirectShow::xSampleGrabber grabber;
+    if (!video && !audio) {
+        // Nothing to convert: the file and the cause, in one message.
+        CString text;
+        if (!text.LoadString(5105))
+            text = "Could not Add Stream Source.";
+        text.TrimRight();
+        convertlog::Error("%s %s", static_cast<LPCSTR>(text),
+                          static_cast<LPCSTR>(DES::DescribeMediaFailure(job.source.GetPath())));
+        return 1;
+    }
     if (!video) {
-        convertlog::ErrorRes(5010, "No video pin, only audio encoding?");
+        // A sound-only source is converted as sound only: noted, not asked about.
+        CString format, text;
+        if (!format.LoadString(5010))
+            format = "%s:";
+        text.Format(format, "No video pin, only audio encoding?");
+        convertlog::Info("%s", static_cast<LPCSTR>(text));
     } else if (job.grabberCallback) {
         m_sectionGraph = g;
         if (grabber.Create(nullptr) && graphsteps::AddFilter(g, grabber.iBaseFilter::Get(), "grab")) {

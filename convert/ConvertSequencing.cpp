@@ -418,7 +418,7 @@ bool tlxConvertModule::Complete() {
         if (std::find(discs.begin(), discs.end(), r.second) == discs.end())
             discs.push_back(r.second);
     const bool numbered = discs.size() > 1;
-    bool ok = true;
+    bool ok = true, imageMade = true;
     m_imaging = true;
     m_imagingCancelled = false;
     if (services.stopArchive)
@@ -455,6 +455,7 @@ bool tlxConvertModule::Complete() {
         }
         if (!archived) {
             ok = false;
+            imageMade = job.imageMade; // a failed burn has said why; its image is there
             break; // the discs after a failed one are not handed over
         }
     }
@@ -465,7 +466,7 @@ bool tlxConvertModule::Complete() {
     UpdateProgressPanel();
     if (cancelled) {
         convertlog::Warning("Making the disc image was cancelled.");
-    } else if (!ok) {
+    } else if (!ok && !imageMade) {
         CString text;
         if (!text.LoadString(5021))
             text = "Error creating disk image.";

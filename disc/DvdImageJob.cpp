@@ -40,7 +40,8 @@ bool IsFolder(const std::string& path) {
 
 // What the engine writes for one image besides the image: the VOBs of its mux stage in the
 // temporary folder and the file set in the volume folder. Removed when the run ends, however it
-// ends; the tracks' own files (a ready VOB among them) and a file set that was there before stay.
+// ends, except a file set the run is told to keep; the tracks' own files (a ready VOB among them)
+// and a file set that was there before stay.
 class EngineFiles {
 public:
     EngineFiles(const mpdx::DvdAuthoringJob& job, const mpdx::DvdMuxResult& muxed)
@@ -55,7 +56,7 @@ public:
             if (!vob.empty())
                 DeleteFile(vob.c_str());
         // The authoring stage writes into a volume folder of its own when the named one holds a file set.
-        if (m_job.volumeDir == m_volume && m_hadFileSet)
+        if ((m_job.volumeDir == m_volume && m_hadFileSet) || keepFileSet)
             return;
         const std::string fileSet = m_job.volumeDir + "/VIDEO_TS";
         for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_0.BUP",
@@ -66,6 +67,8 @@ public:
         RemoveDirectory(fileSet.c_str());
         RemoveDirectory(m_job.volumeDir.c_str()); // only when nothing else is in it
     }
+
+    bool keepFileSet = false;
 
 private:
     const mpdx::DvdAuthoringJob& m_job;
@@ -174,7 +177,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         return true;
     };
     mpdx::DvdMuxResult muxed;
-    const EngineFiles engineFiles(job, muxed);
+    EngineFiles engineFiles(job, muxed);
     if (!stage("Multiplexing...", "Multiplexing", MSG_DVD_MULTIPLEX_ERROR, [&] { return mpdx::multiplexDvd(job, muxed); }))
         return false;
     if (!stage("Authoring...", "Authoring", MSG_DVD_CREATE_ERROR, [&] { return mpdx::authorDvd(job, muxed); }))
@@ -185,5 +188,9 @@ bool tlxArchiveModule::CreateDVDImage() {
         return false;
     }
     job.imageFile = LinuxPathOf(image.GetPath());
-    return stage("Mastering...", "Mastering", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); });
+    if (!stage("Mastering...", "Mastering", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); }))
+        return false;
+    // The file set of a finished image is the user's to keep unless temporary files are deleted.
+    engineFiles.keepFileSet = !m_folders.deleteTempFiles;
+    return true;
 }

@@ -2,10 +2,12 @@
 
 #include "foundation/xFilePath.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/Modules.h"
 #include "platform/win32/SyncApi.h"
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -79,6 +81,36 @@ CString CreateTemporaryBeside(LPCSTR destination, DWORD& error) {
             break;
     }
     return CString();
+}
+
+int SweepAbandonedTemporaries(LPCSTR folder) {
+    CString prefix = folder ? folder : "";
+    if (prefix.IsEmpty())
+        return 0;
+    if (prefix.Right(1) != "\\" && prefix.Right(1) != "/")
+        prefix += "\\";
+    WIN32_FIND_DATA found{};
+    HANDLE search = FindFirstFile(prefix + ".tlx-*.part", &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    int removed = 0;
+    do {
+        unsigned long pid = 0;
+        unsigned count = 0;
+        char end[8] = "";
+        // Only names of the form this program makes: ".tlx-<pid>-<n>.part".
+        if (std::sscanf(found.cFileName, ".tlx-%lu-%u%7s", &pid, &count, end) != 3 || std::string(end) != ".part" ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || pid == GetCurrentProcessId())
+            continue;
+        if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid))) {
+            CloseHandle(process); // its writer still runs
+            continue;
+        }
+        if (DeleteFile(prefix + found.cFileName))
+            ++removed;
+    } while (FindNextFile(search, &found));
+    FindClose(search);
+    return removed;
 }
 
 bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error) {

@@ -18,6 +18,11 @@ bool CheckOutputName(LPCSTR destination, DWORD& error);
 // system error code when the folder takes none (missing, read-only, full...).
 CString CreateTemporaryBeside(LPCSTR destination, DWORD& error);
 
+// Removes from the folder the temporary files of runs that are over: those whose process is gone
+// (a program killed in the middle of writing them). Those of a running process stay. The number
+// removed.
+int SweepAbandonedTemporaries(LPCSTR folder);
+
 // Puts the finished `temporary` file in the destination's place, replacing a file there. False
 // with the system error code; the temporary file then stays for the caller to remove.
 bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error);

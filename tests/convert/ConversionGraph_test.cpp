@@ -395,7 +395,7 @@ TEST_F(ConversionGraph, AnUndecodableFileIsRefused) {
     ConvertJob job = JobFor(broken, folder / "broken.mpg");
     EXPECT_FALSE(p.Convert(job));
     EXPECT_EQ(p.GetState(), P::StateIdle);
-    EXPECT_TRUE(Logged("No video pin, only audio encoding?")) << LogText();
+    EXPECT_TRUE(Logged("Could not Add Stream Source. broken.avi is not a media file.")) << LogText();
     EXPECT_EQ(listener.completions, 0);
     EXPECT_FALSE(fs::exists(folder / "broken.mpg"));
     EXPECT_FALSE(fs::exists(folder / "broken.mpv"));

@@ -223,7 +223,19 @@ TEST_F(ConvertToDisc, ThreeSourcesBecomeOneCleanDvdImageHoldingAllOfThem) {
 
 TEST_F(ConvertToDisc, ThreeSourcesToVcdBurntToAPseudoDrive) {
     const std::string drive = LinuxPath(folder) + "/pseudo disc.img";
-    GetOptions().m_Burner = ("stdio:" + drive).c_str();
+    // The burner is chosen as a user chooses it: the Folders dialog's last burner entry asks for the
+    // file the image is written into.
+    GetOptions().m_Burner = "";
+    std::string shown;
+    {
+        using namespace tlx::test;
+        DialogScript script({[](HWND dlg) { SetFocus(GetDlgItem(dlg, IDC_BURNER)); }, Key(VK_END),
+                             Type(0x480, WindowsPathFromLinux(drive)), Press(IDOK),
+                             [&](HWND dlg) { shown = ComboSelection(dlg, IDC_BURNER); }, Press(IDOK)});
+        ASSERT_EQ(GetOptions().EditOptions(), IDOK);
+    }
+    EXPECT_EQ(shown, "Image file: " + drive);
+    EXPECT_STREQ(GetOptions().m_Burner, ("stdio:" + drive).c_str());
     Command(1900);
     AddSources();
     Command(1150);
