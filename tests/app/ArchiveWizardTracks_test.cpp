@@ -10,6 +10,8 @@
 #include "tests/platform/comctl/DialogScript.h"
 
 #include "platform/comctl/CommCtrl.h"
+#include "platform/dshow/Classes.h"
+#include "platform/dshow/filters/MediaFilters.h"
 #include "platform/win32/UserPaths.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,9 @@ std::string CellText(HWND dlg, int row, int column) {
 
 TEST(ArchiveWizardTracks, SoundJoinsItsVideoAtOnceAndAnAviIsRefused) {
     InitCommonControls();
+    // The media layer reads each file as it is added.
+    tlx::dshow::RegisterClasses();
+    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
     ApplyUiLanguage(UiLanguage::English);
     std::vector<std::string> errors;
     GetAppLog().SetErrorHook([&](xLogger&, const CString& text) { errors.push_back(std::string(text)); });
@@ -68,7 +73,7 @@ TEST(ArchiveWizardTracks, SoundJoinsItsVideoAtOnceAndAnAviIsRefused) {
     EXPECT_EQ(rowsWithSound, 1);
     EXPECT_EQ(audioColumn, "long.mp2");
     EXPECT_EQ(rowsAfterAvi, 1) << "the AVI is not in the list";
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 1u) << errors[0];
     EXPECT_NE(errors[0].find(UserPathFromSystem(avi)), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("MPEG files only"), std::string::npos) << errors[0];
     GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
