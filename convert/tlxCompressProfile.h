@@ -88,6 +88,11 @@ public:
     bool ConfigureEncoder(IBaseFilter* encoder);
     // Creates the filter and adds it to this profile's graph under the name.
     bool AddFilterByClass(DirectShow::xBaseFilter& filter, const GUID& clsid, const char* name);
+    // Whether a job of the DVD title copies it (the quick copy or the shrinking mode to DVD): the
+    // copied program stream, with every sound track, is then the whole result.
+    bool CopiesDvdTitle(const CDVDSource& source) const {
+        return source.isDVDSource && (source.useQuickCopy || source.useRequantDVD) && VideoFormat == FormatDVD;
+    }
     // Starts the quick copy (or the shrinking mode) of the DVD title of the job: true when its
     // worker runs.
     bool StartDVDCopy(const ConvertJob& job);

@@ -152,6 +152,15 @@ TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartM
     EXPECT_GT(WhitePixels(*picture, RECT{8, line * 20 / 72, picture->Width() - 16, line * 76 / 72}), 100) << "the header";
     EXPECT_EQ(WhitePixels(*picture, RECT{8, line * 500 / 72, picture->Width() - 16, line * 556 / 72}), 0)
         << "no footer was typed";
+    // Behind the buttons lies the default background picture beside the program, not black.
+    EXPECT_TRUE(std::filesystem::exists(LinuxPath(static_cast<tlxArchiveMenu*>(module.m_menu)->m_background.GetPath())));
+    int dark = 0, corner = 0;
+    for (int y = picture->Height() - 24; y < picture->Height(); ++y) {
+        const uint8_t* row = picture->Bits() + size_t(picture->Height() - 1 - y) * picture->Stride();
+        for (int x = picture->Width() - 40; x < picture->Width(); ++x, ++corner)
+            dark += row[x * 3] < 16 && row[x * 3 + 1] < 16 && row[x * 3 + 2] < 16;
+    }
+    EXPECT_LT(dark, corner / 10) << "the corner of the start menu is black";
 
     options.m_ItemDir = item;
     options.m_TempDir = temp;

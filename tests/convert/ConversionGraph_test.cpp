@@ -322,8 +322,10 @@ TEST_F(ConversionGraph, OutputProfilesWriteAviAndWmv) {
         p.aviProfile.CompressVideo = true;
         p.aviProfile.VideoEncoder.DisplayName = (std::string(kVideoCompressors) + "{6C1A3E21-2B7D-4E55-9A31-5D0C47B21901}").c_str();
         ConvertJob job = JobFor(source, folder / c.file);
+        listener.files.clear();
         ASSERT_TRUE(RunToEnd(p, job)) << LogText();
         EXPECT_FALSE(listener.failed);
+        EXPECT_EQ(Outputs(), std::vector<fs::path>{folder / c.file}) << "the report lists the one file written";
         std::vector<std::string> streams = Streams(folder / c.file);
         for (std::string& line : streams) // the aspect field varies by container
             if (std::count(line.begin(), line.end(), ',') == 3)

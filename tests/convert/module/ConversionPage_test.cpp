@@ -506,3 +506,60 @@ TEST(ConversionPage, TheRateSliderKeepsItsPlaceAcrossARestart) {
     EXPECT_GT(bitrate, 0);
     EXPECT_EQ(restored, moved);
 }
+
+// The list's size estimate follows the "Rate" slider at once: a click near its left end lowers the
+// bit rate and every track's estimate with it; the clicked slider then takes keys (End: its top).
+TEST(ConversionPage, TheListsSizeFollowsTheRateSlider) {
+    ScratchRun run("conversion_rate_size");
+    ASSERT_NO_FATAL_FAILURE(PrepareRun());
+    constexpr int kRateZone = 165;
+    tlxApp app;
+    tlxConvertModule* module = StartApp(app, run);
+    ASSERT_NE(module, nullptr);
+    int64_t before = 0, after = 0, fresh = 0, afterEnd = 0;
+    int atEnd = -1;
+    PageScript script({{nullptr,
+                        [&](HWND w) {
+                            HWND page = ::GetDlgItem(w, ID_MODE_CONVERT);
+                            SendMessage(page, WM_COMMAND, 1902, 0); // DVD
+                            CStringArray paths;
+                            paths.Add(MadeMedia("wide.vob", "-f lavfi -i testsrc=size=720x576:rate=25:duration=5 -f "
+                                                            "lavfi -i sine=duration=5 -c:v mpeg2video -aspect 16:9 "
+                                                            "-c:a mp2 -f vob")
+                                          .c_str());
+                            ASSERT_EQ(module->AddFiles(&paths, false), 1);
+                            before = module->Tracks().GetAt(0).estimatedSize;
+                            auto* panel = dynamic_cast<tlxZoneWnd*>(CWnd::FromHandlePermanent(::GetDlgItem(page, 1286)));
+                            ASSERT_TRUE(panel && panel->FindItem(kRateZone) && panel->GetElement());
+                            const tlxSkinZone zone = panel->GetElement()->GetZoneRect(kRateZone);
+                            POINT at{zone.left + (zone.right - zone.left) / 10, (zone.top + zone.bottom) / 2};
+                            ClientToScreen(panel->m_hWnd, &at);
+                            tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, at);
+                            tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, at);
+                        }},
+                       {nullptr,
+                        [&](HWND) {
+                            tlxConvertTrack& track = module->Tracks().GetAt(0);
+                            after = track.estimatedSize;
+                            track.UpdateData(0);
+                            fresh = track.estimatedSize;
+                            // The clicked slider takes keys: End moves it to its top.
+                            tlx::user::InputKey(VK_END, true);
+                            tlx::user::InputKey(VK_END, false);
+                        }},
+                       {nullptr,
+                        [&](HWND w) {
+                            HWND panel = ::GetDlgItem(::GetDlgItem(w, ID_MODE_CONVERT), 1286);
+                            atEnd = dynamic_cast<tlxZoneWnd*>(CWnd::FromHandlePermanent(panel))->FindItem(kRateZone)->position;
+                            afterEnd = module->Tracks().GetAt(0).estimatedSize;
+                            SendMessage(w, WM_CLOSE, 0, 0);
+                        }}});
+    EXPECT_TRUE(app.RunMainWindow());
+    EXPECT_EQ(script.done, 3);
+    app.ExitInstance();
+    EXPECT_GT(before, 0);
+    EXPECT_LT(after, before) << "a lower rate makes a smaller file";
+    EXPECT_EQ(after, fresh) << "the list shows the estimate for the rate as it is now";
+    EXPECT_EQ(atEnd, 100) << "End moves the slider to its top";
+    EXPECT_GT(afterEnd, before);
+}
