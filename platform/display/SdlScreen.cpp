@@ -153,6 +153,7 @@ void SdlScreen::LoseWindow(unsigned long xid) {
     for (auto& [h, s] : surfaces_) {
         if (!xid || s.xid != xid || !s.window)
             continue;
+        ForgetLostWindow(s.window);
         Close(s);
         s.lost = true;
         s.shown = false;

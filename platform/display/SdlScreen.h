@@ -32,6 +32,8 @@ unsigned long X11WindowOf(SDL_Window* window);
 bool PointerEventOf(const SDL_SysWMmsg* msg, RootPointer* out);
 // X11's errors are noted on standard error and never end the process.
 void KeepGoingOnXErrors();
+// Makes ready to destroy an SDL window whose X11 window the server destroyed already.
+void ForgetLostWindow(SDL_Window* window);
 // The X11 window a message says was destroyed.
 bool DestroyedWindowOf(const SDL_SysWMmsg* msg, unsigned long* window);
 

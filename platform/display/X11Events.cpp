@@ -34,6 +34,23 @@ void KeepGoingOnXErrors() {
     XSetErrorHandler(NoteXError);
 }
 
+// SDL hides a window before destroying it and, when the server seems to show it still (a window gone from
+// the server gives no answer to that question), waits for the server's word that it is hidden; for a
+// window already destroyed that word never comes. It is put on the queue beforehand, so that no wait is
+// left to the server.
+void ForgetLostWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    XEvent e{};
+    e.xunmap.type = UnmapNotify;
+    e.xunmap.display = info.info.x11.display;
+    e.xunmap.event = info.info.x11.window;
+    e.xunmap.window = info.info.x11.window;
+    XPutBackEvent(info.info.x11.display, &e);
+}
+
 bool DestroyedWindowOf(const SDL_SysWMmsg* msg, unsigned long* window) {
     if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != DestroyNotify)
         return false;
@@ -70,6 +87,7 @@ bool PointerEventOf(const SDL_SysWMmsg*, RootPointer*) {
     return false;
 }
 void KeepGoingOnXErrors() {}
+void ForgetLostWindow(SDL_Window*) {}
 bool DestroyedWindowOf(const SDL_SysWMmsg*, unsigned long*) {
     return false;
 }

@@ -712,6 +712,36 @@ TEST_F(Screen, WindowDestroyedFromOutsideIsClosedAndTheProgramGoesOn) {
     EXPECT_EQ(shot.At(centre.x, centre.y), kBackgroundOnScreen) << "the window is on the screen again";
 }
 
+// A modeless owned window (a log window) destroyed from outside hides as its close box would hide it,
+// and its owner goes on taking clicks; shown again, it is back on the screen.
+TEST_F(Screen, OwnedWindowDestroyedFromOutsideLeavesItsOwnerAnswering) {
+    NEED_PROGRAM("xdotool");
+    static WNDPROC hideOnClose = [](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (msg == WM_CLOSE) {
+            ShowWindow(h, SW_HIDE);
+            return 0;
+        }
+        return DefWindowProc(h, msg, wParam, lParam);
+    };
+    WNDCLASS wc{};
+    wc.lpfnWndProc = hideOnClose;
+    wc.lpszClassName = "ScreenTestHideOnClose";
+    RegisterClass(&wc);
+    HWND owner = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 50, 50, 300, 200);
+    HWND log = CreateWindowEx(0, "ScreenTestHideOnClose", "Owned log", WS_POPUP | WS_CAPTION | WS_SYSMENU, 50, 260, 300,
+                              100, owner, nullptr, nullptr, nullptr);
+    Shown(log);
+    ASSERT_EQ(test::RunProgram({"xdotool", "search", "--sync", "--name", "^Owned log$", "windowclose"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(log); }, 5s));
+    POINT at{100, 100};
+    ClientToScreen(owner, &at);
+    Click(at);
+    EXPECT_TRUE(PumpUntil([&] { return FindSeen(owner, WM_LBUTTONUP) != nullptr; }, 5s)) << "the owner answers";
+    ShowWindow(log, SW_SHOW);
+    Settle();
+    EXPECT_EQ(test::RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Owned log$"}), 0);
+}
+
 TEST(ScreenWithoutDisplay, StaysHeadless) {
     const char* display = std::getenv("DISPLAY");
     std::string saved = display ? display : "";
