@@ -742,6 +742,40 @@ TEST_F(Screen, OwnedWindowDestroyedFromOutsideLeavesItsOwnerAnswering) {
     EXPECT_EQ(test::RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Owned log$"}), 0);
 }
 
+// After a drop-down list closes, the keyboard is with the window it belongs to (without a window
+// manager nobody else gives the keyboard back), and a click into a window of ours takes it there.
+TEST_F(Screen, KeysReachTheListAfterItsDropDownCloses) {
+    NEED_PROGRAM("xdotool");
+    constexpr int kComboId = 102;
+    test::TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 60, 40, 180, 90, u"Drop-down test");
+    t.Item(0x85, u"", kComboId, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 10, 10, 100, 80);
+    HWND dialog = CreateDialogIndirectParam(nullptr, t.Get(), nullptr, DialogProc, 0);
+    HWND combo = GetDlgItem(dialog, kComboId);
+    for (const char* item : {"First", "Second", "Third", "Fourth"})
+        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    Shown(dialog);
+    RECT box;
+    GetWindowRect(combo, &box);
+    const int height = box.bottom - box.top;
+    const std::string x = std::to_string(box.right - 6), y = std::to_string(box.top + height / 2);
+    for (int round = 0; round < 2; ++round) {
+        // Opened by a click and closed by a click on its second row; then a key moves the selection.
+        Click(POINT{box.right - 6, box.top + height / 2});
+        ASSERT_TRUE(PumpUntil([&] { return SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }, 3s));
+        RECT list{};
+        SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&list));
+        const int row = static_cast<int>(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
+        Click(POINT{box.left + 20, box.bottom + row + row / 2});
+        ASSERT_TRUE(PumpUntil([&] { return SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }, 3s));
+        ASSERT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
+        ASSERT_EQ(GetFocus(), combo);
+        ASSERT_EQ(test::RunProgram({"xdotool", "key", "Down"}), 0);
+        EXPECT_TRUE(PumpUntil([&] { return SendMessage(combo, CB_GETCURSEL, 0, 0) == 2; }, 3s))
+            << "round " << round << ": the key did not reach the list";
+    }
+}
+
 TEST(ScreenWithoutDisplay, StaysHeadless) {
     const char* display = std::getenv("DISPLAY");
     std::string saved = display ? display : "";
