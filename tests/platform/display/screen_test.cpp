@@ -10,6 +10,7 @@
 #include "platform/user/Controls.h"
 #include "platform/user/Display.h"
 #include "platform/user/Menus.h"
+#include "platform/user/MessageBox.h"
 #include "platform/user/ShellApi.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
@@ -60,6 +61,7 @@ bool Recorded(UINT msg) {
     case WM_KEYDOWN:
     case WM_CHAR:
     case WM_MENUSELECT:
+    case WM_INITMENU:
         return true;
     }
     return false;
@@ -774,6 +776,127 @@ TEST_F(Screen, KeysReachTheListAfterItsDropDownCloses) {
         EXPECT_TRUE(PumpUntil([&] { return SendMessage(combo, CB_GETCURSEL, 0, 0) == 2; }, 3s))
             << "round " << round << ": the key did not reach the list";
     }
+}
+
+// Steps run from inside a modal loop (a message box, a dialog): each starts an X tool once the one before
+// it ended, and the last one ends the loop should the window fail to.
+struct ModalScript {
+    std::vector<std::function<std::vector<std::string>()>> steps; // the tool's arguments, made when run
+    std::function<void()> giveUp;
+    size_t next = 0;
+    pid_t running = -1;
+    int ticks = 0;
+    static ModalScript* current;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        ModalScript& s = *current;
+        int code = 0;
+        if (s.running > 0 && !test::ProgramExited(s.running, &code))
+            return;
+        if (++s.ticks % 4) // a moment for the program to take what the tool did
+            return;
+        s.running = -1;
+        if (s.next < s.steps.size())
+            s.running = test::StartProgram(s.steps[s.next++]());
+        else if (s.ticks > 400 && s.giveUp)
+            s.giveUp();
+    }
+};
+ModalScript* ModalScript::current = nullptr;
+
+std::vector<std::string> ClickAt(POINT pt) {
+    return {"xdotool", "mousemove", "--sync", std::to_string(pt.x), std::to_string(pt.y), "click", "1"};
+}
+
+// While a message box is up its owner takes no input: a click on the owner's menu bar opens no menu and
+// leaves the box on top, active, on the screen; the box's button takes the first click.
+TEST_F(Screen, AMessageBoxHoldsItsOwner) {
+    NEED_PROGRAM("xdotool");
+    NEED_PROGRAM("xwd");
+    HWND owner = CreateWindowEx(0, "ScreenTestWindow", "Box owner", WS_OVERLAPPEDWINDOW, 100, 80, 500, 360, nullptr,
+                                nullptr, nullptr, nullptr);
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, 301, "Quit");
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "File");
+    SetMenu(owner, bar);
+    Shown(owner);
+    static HWND box;
+    static bool boxOnTop, boxActive;
+    box = nullptr;
+    boxOnTop = boxActive = false;
+    POINT menuBar{20, -GetSystemMetrics(SM_CYMENU) / 2};
+    ClientToScreen(owner, &menuBar);
+    ModalScript script;
+    script.steps = {[&] {
+                        box = GetActiveWindow();
+                        return ClickAt(menuBar);
+                    },
+                    [&] {
+                        test::Screenshot shot;
+                        boxActive = GetActiveWindow() == box;
+                        boxOnTop = test::TakeScreenshot(screen_->Display(),
+                                                        std::string(TLX_TEST_BINARY_DIR) + "/boxontop.xwd", &shot) &&
+                                   PixelsNotOnScreen(box, shot) == 0;
+                        POINT ok{10, 5};
+                        ClientToScreen(GetDlgItem(box, IDOK), &ok);
+                        return ClickAt(ok);
+                    }};
+    script.giveUp = [] { EndDialog(box, IDCANCEL); };
+    ModalScript::current = &script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, ModalScript::Tick);
+    int answer = MessageBox(owner, "A question that holds the window", "Held", MB_OK);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(FindSeen(owner, WM_INITMENU), nullptr) << "a menu of the held window opened";
+    EXPECT_TRUE(boxActive);
+    EXPECT_TRUE(boxOnTop) << "the box is under its owner on the screen";
+    EXPECT_EQ(answer, IDOK) << "the box's button did not take the click";
+}
+
+// A dialog of a topmost window stays above it and takes clicks and typing.
+TEST_F(Screen, ADialogOfATopmostWindowTakesTyping) {
+    NEED_PROGRAM("xdotool");
+    HWND owner = CreateWindowEx(WS_EX_TOPMOST, "ScreenTestWindow", "Topmost owner", WS_OVERLAPPEDWINDOW, 100, 80, 500,
+                                360, nullptr, nullptr, nullptr, nullptr);
+    Shown(owner);
+    test::TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 60, 40, 180, 90, u"Owned dialog");
+    t.Item(0x81, u"", kEditId, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 10, 40, 120, 12);
+    t.Item(0x80, u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 10, 60, 14);
+    static HWND dialog;
+    static std::string typed;
+    dialog = nullptr;
+    typed.clear();
+    ModalScript script;
+    script.steps = {[&] {
+                        dialog = GetActiveWindow();
+                        POINT at{5, 5};
+                        ClientToScreen(GetDlgItem(dialog, kEditId), &at);
+                        return ClickAt(at);
+                    },
+                    [] {
+                        return std::vector<std::string>{"xdotool", "type", "--delay", "20", "typed"};
+                    },
+                    [&] {
+                        char text[64] = "";
+                        GetDlgItemText(dialog, kEditId, text, sizeof text);
+                        typed = text;
+                        POINT ok{10, 5};
+                        ClientToScreen(GetDlgItem(dialog, IDOK), &ok);
+                        return ClickAt(ok);
+                    }};
+    script.giveUp = [] { EndDialog(dialog, IDCANCEL); };
+    ModalScript::current = &script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, ModalScript::Tick);
+    INT_PTR answer = DialogBoxIndirectParam(
+        nullptr, t.Get(), owner,
+        [](HWND, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+            if (msg == WM_COMMAND && LOWORD(wParam) == IDOK)
+                EndDialog(dialog, IDOK);
+            return msg == WM_INITDIALOG;
+        },
+        0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(typed, "typed");
+    EXPECT_EQ(answer, IDOK);
 }
 
 TEST(ScreenWithoutDisplay, StaysHeadless) {
