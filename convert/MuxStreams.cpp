@@ -177,9 +177,10 @@ int32_t tlxCompressProfile::MuxStreams() {
     if (result != 0) {
         if (!reported)
             convertlog::ErrorRes(5007, FailureText(result));
-        // The multiplexer's own words say why.
+        // The multiplexer's own words say why, listed beside the one message.
         if (!mpdx::mplexState().failure.empty())
-            convertlog::Error("%s", mpdx::mplexState().failure.c_str());
+            if (xLogger* log = ConvertLog())
+                log->Log(xLogger::LevelError, mpdx::mplexState().failure.c_str(), "", false);
         AbandonStreams();
         m_state = StateIdle;
         return result;

@@ -49,7 +49,7 @@ bool HasEntry(xLogger& log, const char* text, const char* source) {
     return false;
 }
 
-TEST(ErrorsOnScreen, UnreadableFilesAndTheMultiplexersErrorOpenTheErrorDialog) {
+TEST(ErrorsOnScreen, UnreadableFilesOpenTheErrorDialogAndTheMultiplexersErrorIsListed) {
     StartedProgram program("errors-shown");
     ASSERT_TRUE(program.started);
     TempFolder folder;
@@ -66,10 +66,10 @@ TEST(ErrorsOnScreen, UnreadableFilesAndTheMultiplexersErrorOpenTheErrorDialog) {
     }
     EXPECT_EQ(program.app.ConvertModule()->GetDisplayItems()->GetCount(), 0);
     // One message with the reason and one that the track was not added; graph building's own
-    // attempts are only listed.
+    // attempts and the multiplexer's lines are only listed (its caller reports a failure once).
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "Error: Could not Add Stream Source. \r\nPlease check if the file is supported by your system.",
-                        "Error: Could not add track.", "Error: Too many frame drops"}));
+                        "Error: Could not add track."}));
     EXPECT_TRUE(HasEntry(program.app, "Too many frame drops", "Mux Error"));
 }
 

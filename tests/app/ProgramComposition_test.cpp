@@ -94,19 +94,30 @@ struct MuxWindowWatch {
     UINT_PTR timer = 0;
 };
 
-// Leaves a sample's elementary streams where the profile's job writes them (under their temporary
-// names), as the encoder leaves them.
-void LeaveStreams(tlxCompressProfile& p, const fs::path& folder, const mpegtest::Sample& sample) {
+// Makes the profile's job an SVCD to `output` whose elementary streams (copies of `video` and `audio`)
+// lie where the job writes them, under their temporary names, as the encoder leaves them.
+void StartSvcdJob(tlxCompressProfile& p, const fs::path& output, const fs::path& video, const fs::path& audio) {
+    p.VideoFormat = tlxCompressProfile::FormatSVCD;
+    ConvertJob job;
+    job.destination = xFilePath(WindowsPathFromLinux(output.string()).c_str());
+    p.BeginJob(job);
     const auto leave = [&](PendingOutput& stream, xFilePath& name, const char* extension, const fs::path& from) {
-        name = WindowsPathFromLinux((folder / (std::string("streams") + extension)).string()).c_str();
+        name = WindowsPathFromLinux(output.string() + extension).c_str();
         DWORD error = 0;
         ASSERT_TRUE(stream.Begin(name.GetPath(), error)) << error;
         std::string temporary;
         LinuxPathFromWindows(stream.Temporary(), temporary);
         fs::copy_file(from, temporary, fs::copy_options::overwrite_existing);
     };
-    leave(p.videoStream, p.videoFile, ".m2v", sample.video);
-    leave(p.audioStream, p.audioFile, ".mp2", sample.audio);
+    leave(p.videoStream, p.videoFile, ".m2v", video);
+    leave(p.audioStream, p.audioFile, ".mp2", audio);
+}
+
+// An empty scratch folder of the name.
+fs::path EmptyFolder(const std::string& name) {
+    const fs::path folder = testsupport::processScratch() / name;
+    fs::create_directories(folder);
+    return folder;
 }
 
 // A state request or a command of the conversion page as the page sends it, with its list control.
@@ -135,16 +146,11 @@ TEST(ProgramComposition, MultiplexShowsItsWindowAndStopEndsIt) {
     mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
     tlxConvertModule* module = ConvertModule();
     ASSERT_NE(module, nullptr);
-    const fs::path folder = testsupport::processScratch() / "composition mux";
-    fs::create_directories(folder);
+    const fs::path folder = EmptyFolder("composition mux");
     const fs::path output = folder / "stopped.mpg";
-
+    const mpegtest::Sample& sample = mpegtest::sample("pal-svcd");
     tlxCompressProfile& p = module->Profile();
-    p.VideoFormat = tlxCompressProfile::FormatSVCD;
-    ConvertJob job;
-    job.destination = xFilePath(WindowsPathFromLinux(output.string()).c_str());
-    p.BeginJob(job);
-    LeaveStreams(p, folder, mpegtest::sample("pal-svcd"));
+    StartSvcdJob(p, output, sample.video, sample.audio);
 
     MessageBoxRecorder boxes;
     MuxWindowWatch watch(true);
@@ -214,4 +220,24 @@ TEST(ProgramComposition, CutterClipsHaveTheirFilesDetails) {
     EXPECT_EQ(added.m_nHasAudio, 1);
     EXPECT_NEAR(static_cast<double>(added.m_llMediaLength) / 1e7, 2.0, 0.1);
     EXPECT_EQ(added.OutPoint(), added.m_llMediaLength) << "the clip spans its file";
+}
+
+// A multiplex that fails shows one message; the multiplexer's own lines are listed in the log.
+TEST(ProgramComposition, FailedMultiplexShowsOneMessage) {
+    StartedProgram program("composition_mux_failed");
+    ASSERT_TRUE(program.started);
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    tlxConvertModule* module = ConvertModule();
+    ASSERT_NE(module, nullptr);
+    const fs::path folder = EmptyFolder("composition mux failed");
+    const fs::path junk = folder / "junk.bin"; // not a video stream
+    testsupport::writeBytes(junk, std::vector<uint8_t>(4096, 0x5A));
+    tlxCompressProfile& p = module->Profile();
+    StartSvcdJob(p, folder / "failed.mpg", junk, mpegtest::sample("pal-svcd").audio);
+    MessageBoxRecorder boxes;
+    EXPECT_NE(p.MuxStreams(), 0);
+    PumpFor(50);
+    ASSERT_EQ(boxes.texts().size(), 1u) << (boxes.texts().empty() ? "" : boxes.texts().back());
+    EXPECT_NE(boxes.texts()[0].find("Incorrect Video File"), std::string::npos) << boxes.texts()[0];
+    EXPECT_FALSE(fs::exists(folder / "failed.mpg"));
 }
