@@ -318,7 +318,11 @@ bool tlxApp::RunDiscCommand(UINT id) {
         Trace(id);
         CNeroBurn burner(GetAppLog(), AfxGetMainWnd());
         burner.SetInitialFolder(CString(GetOptions().m_ItemDir.GetPath()));
+        burner.SetBurner(GetOptions().m_Burner);
         burner.DoModal();
+        // The burner chosen here is the one a conversion's burn uses next.
+        if (!burner.Burner().IsEmpty())
+            GetOptions().m_Burner = burner.Burner();
         if (burner.m_hWnd)
             burner.DestroyWindow();
         return true;
@@ -625,7 +629,8 @@ bool tlxApp::PlayFile(LPCSTR path) {
         m_CurrentFile = path;
     Info("Playing %s", UserPathFromSystem(m_CurrentFile.GetPath()).c_str());
     bool opened = m_pPlayer && m_pPlayer->OpenFile(m_CurrentFile.GetPath(), true, nullptr);
-    PlaybackState(2);
+    // A file that did not open has been reported; nothing plays, so nothing goes on from it.
+    PlaybackState(opened ? 2 : 0);
     return opened;
 }
 

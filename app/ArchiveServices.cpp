@@ -13,6 +13,8 @@
 #include "disc/ArchiveImageBurn.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
+#include "media/des/MediaFailure.h"
+#include "media/des/xMediaDet.h"
 #include "media/des/xMediaDetEx.h"
 
 namespace {
@@ -96,9 +98,15 @@ void ConnectArchiveServices(tlxArchiveModule& module) {
         options.m_Burner = choice.burner;
         return burnt;
     };
+    // A file the media layer cannot open is refused with the cause.
+    module.m_unusableCause = [](const char* path) {
+        DES::xMediaDet detector(path);
+        return detector.OpenResult() < 0 ? DES::DescribeMediaFailure(path) : CString();
+    };
     module.m_folderSource = [] {
         tlxOptions& options = GetOptions();
-        return ArchiveFolders{options.m_ItemDir.GetPath(), options.m_TempDir.GetPath(), options.m_ImageDir.GetPath()};
+        return ArchiveFolders{options.m_ItemDir.GetPath(), options.m_TempDir.GetPath(), options.m_ImageDir.GetPath(),
+                              options.m_bDeleteTempFiles != 0};
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/wnd/ShellHelpers.h"
 #include "app/tlxOptions.h"
+#include "disc/BurnTarget.h"
 #include "resources/resource.h"
 
 BOOL dlgOptions::OnInitDialog() {
@@ -11,16 +12,49 @@ BOOL dlgOptions::OnInitDialog() {
         ::ShowWindow(::GetDlgItem(m_hWnd, id), SW_SHOW);
     // A disc's volume name holds at most 32 characters.
     SendDlgItemMessage(IDC_VOLUME_ID, EM_LIMITTEXT, 32, 0);
-    xCmdComboBox* burners = SubclassCombo(IDC_BURNER);
-    const std::vector<tlxOptions::BurnerItem> items = m_options.ReadBurners();
-    for (const tlxOptions::BurnerItem& item : items)
-        burners->AddCommand(item.command, item.name);
-    const int stored = m_options.FindStoredBurner(items);
-    if (stored >= 0)
-        burners->SelectCommand(items[static_cast<size_t>(stored)].command);
-    else
-        burners->SetCurSel(-1);
+    m_burners = SubclassCombo(IDC_BURNER);
+    m_drives = m_options.ReadBurners();
+    if (IsFileTarget(m_options.m_Burner))
+        m_fileTarget = m_options.m_Burner;
+    FillBurners();
     return TRUE;
+}
+
+void dlgOptions::FillBurners() {
+    m_burners->RemoveCommands();
+    for (const tlxOptions::BurnerItem& item : m_drives)
+        m_burners->AddCommand(item.command, item.name);
+    if (!m_fileTarget.IsEmpty())
+        m_burners->AddCommand(ID_BURNER_FILE_CHOSEN, BurnerDisplayText(m_fileTarget));
+    m_burners->AddCommand(ID_BURNER_FILE, FileTargetEntryText());
+    const int stored = m_options.FindStoredBurner(m_drives);
+    if (IsFileTarget(m_options.m_Burner))
+        m_burners->SelectCommand(ID_BURNER_FILE_CHOSEN);
+    else if (stored >= 0)
+        m_burners->SelectCommand(m_drives[static_cast<size_t>(stored)].command);
+    else
+        m_burners->SetCurSel(-1);
+}
+
+void dlgOptions::ChooseFileTarget() {
+    const CString chosen = AskFileTarget();
+    if (!chosen.IsEmpty())
+        m_options.m_Burner = m_fileTarget = chosen;
+    FillBurners();
+}
+
+BOOL dlgOptions::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (nCode == 0 && !pHandlerInfo && m_burners) {
+        if (nID == ID_BURNER_FILE) {
+            ChooseFileTarget();
+            return TRUE;
+        }
+        if (nID == ID_BURNER_FILE_CHOSEN) {
+            m_options.m_Burner = m_fileTarget;
+            return TRUE;
+        }
+    }
+    return xCmdDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 void dlgOptions::OnOK() {

@@ -17,6 +17,7 @@
 #include "foundation/CFileVersionInfo.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/OutputFile.h"
 #include "foundation/Settings.h"
 #include "foundation/WindowsVersion.h"
 #include "foundation/xArchive.h"
@@ -149,6 +150,7 @@ bool tlxApp::StartUp() {
     // opens the archive's start-menu editor too.
     GetArchiveModule();
     SerializeStateFile(true);
+    SweepAbandonedOutputs();
 
     LoadSkin();
     InstallDialogHook();
@@ -323,6 +325,43 @@ CString KeepCopyAside(const CString& path) {
     return "";
 }
 } // namespace
+
+namespace {
+// The start menus an image run composes in the temporary folder ("menu_YYYYMMDD_HHMMSS.m2v" and
+// ".mpg"): at a start no run is going on, so any there are of runs that are over.
+int SweepStartMenus(const xFilePath& tempDir) {
+    WIN32_FIND_DATA found{};
+    HANDLE search = FindFirstFile(tempDir.Combine("menu_*").GetPath(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    int removed = 0;
+    do {
+        unsigned date = 0, time = 0;
+        char extension[8] = "";
+        const std::string name = found.cFileName;
+        if (name.size() == std::string("menu_YYYYMMDD_HHMMSS.m2v").size() &&
+            std::sscanf(name.c_str(), "menu_%8u_%6u.%3s", &date, &time, extension) == 3 &&
+            (std::string(extension) == "m2v" || std::string(extension) == "mpg") &&
+            DeleteFile(tempDir.Combine(found.cFileName).GetPath()))
+            ++removed;
+    } while (FindNextFile(search, &found));
+    FindClose(search);
+    return removed;
+}
+} // namespace
+
+void tlxApp::SweepAbandonedOutputs() {
+    tlxOptions& options = GetOptions();
+    for (const xFilePath* folder : {&options.m_ItemDir, &options.m_MovieDir, &options.m_ImageDir, &options.m_TempDir})
+        if (!folder->IsEmpty())
+            if (const int removed = SweepAbandonedTemporaries(folder->GetPath()); removed > 0)
+                Info("Removed %d unfinished file(s) of an earlier run from %s", removed,
+                     UserPathFromSystem(folder->GetPath()).c_str());
+    if (!options.m_TempDir.IsEmpty())
+        if (const int removed = SweepStartMenus(options.m_TempDir); removed > 0)
+            Info("Removed %d start menu file(s) of an earlier run from %s", removed,
+                 UserPathFromSystem(options.m_TempDir.GetPath()).c_str());
+}
 
 bool tlxApp::SerializeStateFile(bool load) {
     const CString path = StateFilePath();

@@ -54,6 +54,9 @@ public:
 
     // Loads (true) or saves (false) the state file; false after an archive exception.
     bool SerializeStateFile(bool load);
+    // Removes what runs killed before this one left in the output folders: temporary files of
+    // outputs whose writing process is gone.
+    void SweepAbandonedOutputs();
     // The state file: the program's name with ".dat" in the user's configuration folder.
     CString StateFilePath() const;
 

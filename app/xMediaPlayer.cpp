@@ -9,6 +9,7 @@
 #include "foundation/xFilePath.h"
 
 #include "foundation/DebugTrace.h"
+#include "media/des/MediaFailure.h"
 #include "platform/com/ComApi.h"
 #include "platform/comctl/CommCtrl.h"
 #include "platform/dshow/MediaType.h"
@@ -168,6 +169,8 @@ bool xMediaPlayer::Open(OpenParams params) {
     m_graph.Release();
     m_state = StateClosed;
     m_hasAudio = false;
+    m_failed = false;
+    m_path = params.path ? params.path : "";
     if (!m_graph.Create(params.graph) || !m_graph.IsValid()) {
         GetAppLog().Error("The player cannot make a filter graph for %s",
                           UserPathFromSystem(params.path ? params.path : "").c_str());
@@ -190,7 +193,11 @@ bool xMediaPlayer::Open(OpenParams params) {
             const char* what = params.dvdSource && params.dvdSource->isDVDSource && params.useGrabber
                                    ? static_cast<LPCSTR>(params.dvdSource->listfile)
                                    : params.path ? params.path : "";
-            GetAppLog().Error("Cannot open %s (error 0x%08X)", UserPathFromSystem(what).c_str(), static_cast<unsigned>(hr < 0 ? hr : E_FAIL));
+            // The file and the cause in words; the code only goes to the trace.
+            DbgTrace(1, "Cannot open %s (error 0x%08X)", UserPathFromSystem(what).c_str(),
+                     static_cast<unsigned>(hr < 0 ? hr : E_FAIL));
+            GetAppLog().Error("Cannot open %s: %s", UserPathFromSystem(what).c_str(),
+                              static_cast<LPCSTR>(DES::DescribeMediaFailure(what)));
             m_grabber.Release();
             m_graph.Release();
             return false;
@@ -484,7 +491,17 @@ void xMediaPlayer::OnGraphEvent(DirectShow::xFilterGraph*, long code, LONG_PTR, 
     if (code == EC_COMPLETE) {
         DbgTrace(1, "FilterGraphEvent_COMPLETE: %s", name);
         Stop();
-        NotifyAll(NotifyEnded);
+        // A file that failed while playing has been reported: the playlist does not go on from it.
+        if (!m_failed)
+            NotifyAll(NotifyEnded);
+    } else if (code == EC_ERRORABORT) {
+        DbgTrace(1, "FilterGraphEvent_ERRORABORT: %s", name);
+        if (!m_failed) {
+            m_failed = true;
+            Stop();
+            GetAppLog().Error("Cannot play %s: %s", UserPathFromSystem(static_cast<LPCSTR>(m_path)).c_str(),
+                              static_cast<LPCSTR>(DES::DescribeMediaFailure(m_path)));
+        }
     } else if (code == 0x12 /* full screen lost */) {
         DbgTrace(1, "FilterGraphEvent_FULLSCREEN_LOST: %s", name);
     } else if (code == DirectShow::kPositionTick) {

@@ -108,6 +108,8 @@ private:
     long m_volume = 0;
     bool m_mute = false;
     bool m_hasAudio = false;
+    bool m_failed = false; // the open file failed while playing, and it was reported
+    CString m_path;        // the file opened last
     bool m_videoInHost = false;
     CString m_snapshotFolder;
 };

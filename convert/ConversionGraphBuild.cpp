@@ -11,9 +11,12 @@
 
 #include "foundation/DebugTrace.h"
 #include "foundation/Settings.h"
+#include "media/des/MediaFailure.h"
 #include "media/xBaseFilter.h"
 #include "media/xSampleGrabber.h"
 #include "maker/filters/MakerInterfaces.h"
+#include "platform/dshow/PictureShape.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/UserPaths.h"
 
@@ -67,7 +70,12 @@ bool tlxCompressProfile::ConfigureEncoder(IBaseFilter* encoder) {
         graphsteps::LogHResult(hr < 0 ? hr : E_NOINTERFACE);
         return false;
     }
-    const EncoderParams record = MakeEncoderParams(*this, WideScreenSource);
+    const bool wide = WidePicture();
+    const EncoderParams record = MakeEncoderParams(*this, wide ? 3 : 0, m_source);
+    m_made.wide = VideoFormat == FormatVCD ? 0 : wide ? 1 : 0;
+    if (m_source.Known())
+        convertlog::Info("Source picture %d:%d, turned %d, into a %s picture", m_source.aspectX, m_source.aspectY,
+                         m_source.rotation, m_made.wide ? "16:9" : "4:3");
     switch (VideoFormat) {
     case FormatVCD:
         convertlog::Info("Setting VCD Format");
@@ -171,6 +179,7 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
 
     bool converter = true;
     bool passThrough = UseNullFilter != 0;
+    int32_t sourceWidth = 0;
     if (video) {
         xArray<DirectShow::xMediaType> types;
         DirectShow::iPin pin(video);
@@ -182,7 +191,12 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
                 if (types[i].subtype == GUID_NULL)
                     continue;
                 const int32_t width = VideoWidth(types[i]);
-                if (width == 704 || width == 720) {
+                sourceWidth = width;
+                // The titles of one disc share its width; the first title's source sets it.
+                if (m_disc.width == 704 || m_disc.width == 720) {
+                    DVDImageWidth = m_disc.width;
+                    convertlog::Info("Setting DVD Image Width %d", DVDImageWidth);
+                } else if (width == 704 || width == 720) {
                     DVDImageWidth = width;
                     convertlog::Info("Setting DVD Image Width %d", width);
                 }
@@ -207,6 +221,18 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
     streamCopy.videoType = graphsteps::StreamTypeOf(video);
     streamCopy.audioType = graphsteps::StreamTypeOf(audio);
     CheckStreamCopy(streamCopy);
+    // A stream of another shape or width than its disc's titles is encoded into theirs.
+    if (m_disc.Fixed() && streamCopy.videoMode != StreamCopyInfo::ModeEncode &&
+        (m_disc.wide != (m_source.Wide() ? 1 : 0) || (VideoFormat == FormatDVD && m_disc.width != sourceWidth))) {
+        convertlog::Info("The video is encoded into the picture of the disc's titles");
+        streamCopy.videoMode = StreamCopyInfo::ModeEncode;
+    }
+    m_made.width = VideoFormat == FormatDVD ? DVDImageWidth : 0;
+    if (streamCopy.videoMode != StreamCopyInfo::ModeEncode) {
+        m_made.wide = VideoFormat == FormatVCD ? 0 : m_source.Wide() ? 1 : 0;
+        if (VideoFormat == FormatDVD)
+            m_made.width = sourceWidth;
+    }
     videoFile = streamCopy.videoFile;
     audioFile = streamCopy.audioFile;
 
@@ -357,10 +383,41 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
     return 0;
 }
 
+bool tlxCompressProfile::WidePicture() const {
+    return m_disc.Fixed() ? m_disc.wide == 1 : m_source.Wide();
+}
+
+namespace {
+// The shape of a job's source pictures: a DVD title's from its aspect code, a file's as the media
+// layer reads it; unknown for a caller's pins, which bring pictures of the caller's making.
+SourcePicture SourcePictureOf(const ConvertJob& job) {
+    SourcePicture picture;
+    if (job.videoPin)
+        return picture;
+    if (job.dvdSource.isDVDSource) {
+        picture.aspectX = job.dvdSource.aspect == 3 ? 16 : 4;
+        picture.aspectY = job.dvdSource.aspect == 3 ? 9 : 3;
+        return picture;
+    }
+    if (job.source.IsEmpty())
+        return picture;
+    const tlx::dshow::PictureShape shape = tlx::dshow::ReadPictureShape(LinuxPathOf(job.source.GetPath()));
+    if (shape.Known()) {
+        picture.aspectX = shape.aspectX;
+        picture.aspectY = shape.aspectY;
+        picture.rotation = shape.rotation;
+    }
+    return picture;
+}
+} // namespace
+
 int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     IGraphBuilder* g = Builder();
     if (!g)
         return -1;
+    m_source = SourcePictureOf(job);
+    m_disc = job.disc;
+    m_made = {};
     dvdSource = job.dvdSource;
     m_sourceVideo = m_sourceAudio = nullptr;
     IPin* video = nullptr;
@@ -384,8 +441,23 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     SetTotal(total);
 
     DirectShow::xSampleGrabber grabber;
+    if (!video && !audio) {
+        // Nothing to convert: the file and the cause, in one message.
+        CString text;
+        if (!text.LoadString(5105))
+            text = "Could not Add Stream Source.";
+        text.TrimRight();
+        convertlog::Error("%s %s", static_cast<LPCSTR>(text),
+                          static_cast<LPCSTR>(DES::DescribeMediaFailure(job.source.GetPath())));
+        return 1;
+    }
     if (!video) {
-        convertlog::ErrorRes(5010, "No video pin, only audio encoding?");
+        // A sound-only source is converted as sound only: noted, not asked about.
+        CString format, text;
+        if (!format.LoadString(5010))
+            format = "%s:";
+        text.Format(format, "No video pin, only audio encoding?");
+        convertlog::Info("%s", static_cast<LPCSTR>(text));
     } else if (job.grabberCallback) {
         m_sectionGraph = g;
         if (grabber.Create(nullptr) && graphsteps::AddFilter(g, grabber.iBaseFilter::Get(), "grab")) {

@@ -9,7 +9,6 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/xCmdDialog.h"
 #include "media/ReferenceTime.h"
-#include "mpeg/MpegProbe.h"
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/user/MessageBox.h"
@@ -228,10 +227,9 @@ bool tlxConvertModule::StartJob(bool extraRun) {
         m_profile->noMux = track.source.isDVDSource && track.source.useAudioTempFile &&
                           track.audio.mode == tlxConvertTrack::Stream::ModeEncode;
     }
-    if (track.source.isDVDSource)
-        WideScreenSource = track.source.aspect == 3 ? 3 : 0;
-    else
-        WideScreenSource = mpdx::isMpeg16by9(track.video.file.GetPath()) > 0 ? 3 : 0;
+    // A title joining a disc of the image or burn that follows takes the picture of the disc's titles.
+    if (!first && (m_postAction == PostImage || m_postAction == PostBurn))
+        job.disc = m_profile->CurrentDiscPicture();
     m_deleteTempFiles = job.deleteTempFiles;
 
     if (!track.EnsureDestFolder()) {
@@ -411,7 +409,7 @@ bool tlxConvertModule::Complete() {
         if (std::find(discs.begin(), discs.end(), r.second) == discs.end())
             discs.push_back(r.second);
     const bool numbered = discs.size() > 1;
-    bool ok = true;
+    bool ok = true, imageMade = true;
     m_imaging = true;
     m_imagingCancelled = false;
     if (services.stopArchive)
@@ -448,6 +446,7 @@ bool tlxConvertModule::Complete() {
         }
         if (!archived) {
             ok = false;
+            imageMade = job.imageMade; // a failed burn has said why; its image is there
             break; // the discs after a failed one are not handed over
         }
     }
@@ -458,7 +457,7 @@ bool tlxConvertModule::Complete() {
     UpdateProgressPanel();
     if (cancelled) {
         convertlog::Warning("Making the disc image was cancelled.");
-    } else if (!ok) {
+    } else if (!ok && !imageMade) {
         CString text;
         if (!text.LoadString(5021))
             text = "Error creating disk image.";

@@ -131,6 +131,11 @@ public:
     PendingOutput fileOutput;
     int32_t discNumber = 0;
     int64_t bytesOnDisc = 0; // already placed on the current disc
+    // The picture of the current disc's titles while it holds some and has room for more; free
+    // otherwise.
+    DiscPicture CurrentDiscPicture() const;
+    // The shape of the running job's source, as its video section fits it.
+    const SourcePicture& SourceShape() const { return m_source; }
     ConvertResults results;
     CDVDSource dvdSource;           // the job's DVD title
     StreamCopyInfo streamCopy;      // the decision of the job's compression section
@@ -151,6 +156,12 @@ private:
     IGraphBuilder* m_sectionGraph = nullptr; // the graph a compression section is built in
     IPin* m_sourceVideo = nullptr;           // the source section's pins (its filters hold them)
     IPin* m_sourceAudio = nullptr;
+    SourcePicture m_source;     // the running job's source pictures
+    DiscPicture m_disc;         // the picture the running job is held to (its disc's)
+    DiscPicture m_made;         // the picture the running job's video has
+    DiscPicture m_discPicture;  // the picture of the current disc's titles
+    // The running job's picture is 16:9: its disc's, else its source's.
+    bool WidePicture() const;
 
     void EndGraph();
     // Removes the temporary elementary streams and output file of a job that failed or stopped.

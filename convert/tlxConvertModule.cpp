@@ -186,7 +186,11 @@ bool tlxConvertModule::AddOneFile(const CString& path) {
     convertlog::Info("Adding File %s", UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
     auto probe = std::make_unique<tlxConvertTrack>();
     if (!probe->SetSource(path, nullptr, true)) {
-        convertlog::ErrorRes(5109, nullptr);
+        // The probe has said which file failed and why, in one message; this only follows it in the log.
+        CString text;
+        if (!text.LoadString(5109))
+            text = "Could not add track.";
+        convertlog::Warning("%s %s", static_cast<LPCSTR>(text), UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
         return false;
     }
     convertlog::Info("Adding Track");

@@ -1,6 +1,8 @@
 // The conversion track: its stored forms, the probe of its source, the estimate and its destination.
 #include "convert/tlxConvertTrack.h"
 
+#include "media/des/MediaFailure.h"
+
 #include "convert/ConvertLog.h"
 #include "convert/ConvertServices.h"
 #include "convert/DvdQuickCopy.h"
@@ -15,6 +17,7 @@
 #include "media/ReferenceTime.h"
 #include "media/GuidNames.h"
 #include "media/Wrappers.h"
+#include "media/des/MediaFailure.h"
 #include "media/des/xMediaDetEx.h"
 
 
@@ -31,26 +34,13 @@ namespace {
 
 constexpr int64_t kUnits = 10000000; // 100-ns units per second
 
-// A file that opens for reading and has a first byte.
-bool IsReadable(const char* path) {
-    HANDLE h = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    BYTE first = 0;
-    DWORD read = 0;
-    const bool ok = ReadFile(h, &first, 1, &read, nullptr) && read == 1;
-    CloseHandle(h);
-    return ok;
-}
-
-void LogUnreadable() {
+// One message for a file that cannot be used: the failure's own text, then the file and the cause.
+void LogSourceFailure(UINT failure, const char* fallback, const char* path) {
     CString text;
-    if (!text.LoadString(5024))
-        text = "The File could not be opened. ";
-    text += "\r\nMaybe you have not installed the correct decoder or the data is encrypted.";
-    if (xLogger* log = ConvertLog())
-        log->Error("%s", static_cast<LPCSTR>(text));
+    if (!text.LoadString(failure))
+        text = fallback;
+    text.TrimRight();
+    convertlog::Error("%s %s", static_cast<LPCSTR>(text), static_cast<LPCSTR>(DES::DescribeMediaFailure(path)));
 }
 
 void LogProgramError(const char* what, bool warning) {
@@ -310,8 +300,8 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
     } else {
         if (path) {
             convertlog::Info("%s", UserPathFromSystem(path).c_str());
-            if (!IsReadable(path)) {
-                LogUnreadable();
+            if (!DES::HasBytes(path)) {
+                LogSourceFailure(5024, "The File could not be opened.", path);
                 return false;
             }
             CString root = xFilePath(path).GetRoot().GetPath();
@@ -327,8 +317,8 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
         }
         if (audioPath && *audioPath) {
             convertlog::Info("%s", UserPathFromSystem(audioPath).c_str());
-            if (!IsReadable(audioPath)) {
-                LogUnreadable();
+            if (!DES::HasBytes(audioPath)) {
+                LogSourceFailure(5024, "The File could not be opened.", audioPath);
                 return false;
             }
         }
@@ -337,13 +327,8 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
             ext.MakeLower();
             if (ext == ".mov" || ext == ".qt")
                 convertlog::ErrorRes(5106, UserPathFromSystem(path ? path : "").c_str());
-            else {
-                CString text;
-                if (!text.LoadString(5105))
-                    text = "Could not Add Stream Source. ";
-                convertlog::Error("%s\r\nPlease check if the file is supported by your system.",
-                                  static_cast<LPCSTR>(text));
-            }
+            else
+                LogSourceFailure(5105, "Could not Add Stream Source.", path);
             return false;
         }
     }

@@ -87,7 +87,13 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options, xLogger& l
         calls.setLog(1, logFile);
     }
     const int32_t result = calls.show(record);
-    if (result != 0)
-        log.Error("Burning %s %s", UserPathFromSystem(fileText).c_str(), result == -2 ? "cancelled" : "failed");
+    if (result == -2) {
+        log.Error("Burning %s cancelled", UserPathFromSystem(fileText).c_str());
+    } else if (result != 0) {
+        // The cause in the message's first line: the user reads it there, not behind the log.
+        const std::string cause = BurnFailureCause();
+        log.Error("Burning %s failed%s%s", UserPathFromSystem(fileText).c_str(), cause.empty() ? "" : ": ",
+                  cause.c_str());
+    }
     return result == 0;
 }

@@ -18,4 +18,5 @@ struct ArchiveJob {
     int projectType = PROJECT_DVD;
     int mode = ARCHIVE_IMAGE;
     const char* imageFile = nullptr; // null: the module's image path
+    bool imageMade = false;          // set by the archive: the image was made (a burn may still fail)
 };

@@ -8,6 +8,7 @@
 #include "platform/mfc/wnd/AfxWin.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/NativePaths.h"
+#include "platform/win32/ShellPath.h"
 #include "platform/win32/UserPaths.h"
 
 #include <algorithm>
@@ -108,11 +109,13 @@ bool tlxArchiveModule::DoArchive(ArchiveJob* job) {
         break;
     case ARCHIVE_IMAGE:
         DbgTrace(1, "DoArchive Mode 1 - Image");
-        result = ImageCreate();
+        result = job->imageMade = ImageCreate();
         break;
     case ARCHIVE_BURN:
         DbgTrace(1, "DoArchive Mode 2 - Burn");
-        result = ImageCreate() && !ArchiveStopRequested() && BurnImage(); // a stopped run burns nothing
+        // A stopped run burns nothing. A burn that fails leaves the image made: the caller says so.
+        result = job->imageMade = ImageCreate();
+        result = result && !ArchiveStopRequested() && BurnImage();
         break;
     case ARCHIVE_RAW:
         DbgTrace(1, "DoArchive Mode 3 - Raw");
@@ -192,11 +195,34 @@ bool tlxArchiveModule::ImageFromList(bool burn) {
     return DoArchive(&job);
 }
 
+// Says why the file is not added, in one message.
+void tlxArchiveModule::ReportNotAdded(const CString& cause) {
+    CString format, text;
+    if (!format.LoadString(5124))
+        format = "The file was not added: %s";
+    text.Format(format, static_cast<LPCSTR>(cause));
+    m_log.Error("%s", static_cast<LPCSTR>(text));
+}
+
 bool tlxArchiveModule::AddOneTrack(const CString& path, bool audioPass, bool reportMissing) {
     bool audioOnly = false;
     const int code = ClassifyArchiveFile(path, audioOnly);
-    if (code == 0)
+    if (code == 0) {
+        if (!audioPass) {
+            CString format, cause;
+            if (!format.LoadString(5125))
+                format = "%s is of a kind a disc does not take.";
+            cause.Format(format, PathFindFileName(path));
+            ReportNotAdded(cause);
+        }
         return false;
+    }
+    // A file that is there but holds nothing a disc can be made of is refused with its cause.
+    if (audioPass == audioOnly && m_unusableCause && xFilePath(path).IsFile())
+        if (const CString cause = m_unusableCause(path); !cause.IsEmpty()) {
+            ReportNotAdded(cause);
+            return false;
+        }
     if (!audioOnly) {
         if (audioPass || m_tracks.Find(path))
             return false;

@@ -16,6 +16,8 @@
 // The folders the archive works in (the options' "ItemDir", "TempDir" and "ImageDir").
 struct ArchiveFolders {
     CString itemDir, tempDir, imageDir;
+    // The options' "Delete Temp Files": off keeps the DVD file set an image was mastered from.
+    bool deleteTempFiles = true;
 };
 
 class tlxArchiveModule : public CCmdTarget {
@@ -42,6 +44,8 @@ public:
     // the image file itself.
     CString JobImageToBurn() const;
     bool CreateDVDImage();
+    // The job's disc is NTSC: its first title is 525/60 video.
+    bool DiscIsNtsc() const;
     bool VCDImageCreate();
     bool CreateDataDisc();
     // Masters the chosen volume folder into the image path: its VIDEO_TS file set as a DVD-Video image,
@@ -62,6 +66,8 @@ public:
     std::function<bool(tlxArchiveModule&)> m_burner;
     // Where the options keep the folders; read again before each use, as the user may change them.
     std::function<ArchiveFolders()> m_folderSource;
+    // Why a file cannot be used for a disc, naming it; empty when it can (no check when unset).
+    std::function<CString(const char* path)> m_unusableCause;
     void RefreshFolders();
     VcdLibraryLoader m_loadVcdLibrary;
     BurnLibraryLoader m_loadBurnLibrary;
@@ -80,6 +86,7 @@ public:
 
 private:
     bool AddOneTrack(const CString& path, bool lastPass, bool reportMissing);
+    void ReportNotAdded(const CString& cause);
     void TakeJob(const ArchiveJob& job);
     CString JobImageFile() const;
     // A data disc of the files and folders (with all they hold) written into the image file.

@@ -8,6 +8,7 @@
 #include "platform/win32/UserPaths.h"
 
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 #include <vector>
 
@@ -94,9 +95,26 @@ bool PathEndsWith(const CString& path, const char* suffix) {
     return path.GetLength() >= n && strcasecmp(static_cast<LPCSTR>(path) + path.GetLength() - n, suffix) == 0;
 }
 
+namespace {
+std::mutex g_lastLineLock;
+std::string g_lastLine;
+} // namespace
+
 int BurnLibraryLogLine(const char* text) {
-    tlx::WriteLogF("burn", tlx::LogLevel::Info, "BurnDLL-Log: %s", text ? text : "");
+    if (!text || !*text)
+        return 0;
+    {
+        std::lock_guard<std::mutex> hold(g_lastLineLock);
+        g_lastLine = text;
+    }
+    tlx::WriteLogF("burn", tlx::LogLevel::Info, "BurnDLL-Log: %s", text);
     return 0;
+}
+
+std::string BurnFailureCause() {
+    std::lock_guard<std::mutex> hold(g_lastLineLock);
+    static const std::string kFailed = "Burn failed: ";
+    return g_lastLine.rfind(kFailed, 0) == 0 ? g_lastLine.substr(kFailed.size()) : std::string();
 }
 
 // The library reached through its exports, as the archive calls it.

@@ -42,6 +42,9 @@ bool LogBurnDevice(xLogger& log, const DisquillDevice& device);
 // The library's callback for its log lines (it carries no pointer of ours): each joins the
 // program's log as information "BurnDLL-Log: <text>", a "burn" line of the log sink.
 int BurnLibraryLogLine(const char* text);
+// The cause the library gave in its last line ("Burn failed: <cause>"); empty when its last line
+// named none.
+std::string BurnFailureCause();
 
 // Describes an image burn (mode 0 ISO image, 2 cue sheet) in the library's record; the record points
 // into the texts, which must outlive the Show call. An empty device leaves the choice to the library.

@@ -1,6 +1,7 @@
 #include "disc/CNeroBurn.h"
 
 #include "disc/BurnLibrary.h"
+#include "disc/BurnTarget.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "resources/resource.h"
@@ -13,12 +14,11 @@
 namespace {
 
 CNeroBurn* g_current = nullptr;
-constexpr UINT kNoBurnerText = 5740; // the drive list's entry when no burner is found
 
-// The library's log lines reach the dialog's log; their text is not read.
-int DialogBurnLog(const char*) {
-    if (g_current)
-        g_current->Log("BurnDLL-Log:");
+// The library's log lines reach the dialog's log with their text.
+int DialogBurnLog(const char* text) {
+    if (g_current && text && *text)
+        g_current->Log((std::string("BurnDLL-Log: ") + text).c_str());
     return 0;
 }
 
@@ -86,12 +86,6 @@ void CNeroBurn::Log(const char* line) {
     ::SendMessage(edit, EM_SCROLLCARET, 0, 0);
 }
 
-CString CNeroBurn::NoBurnerText() {
-    CString text;
-    text.LoadString(kNoBurnerText);
-    return text;
-}
-
 void CNeroBurn::StartEngine() {
     m_devices = nullptr;
     CloseNero();
@@ -132,13 +126,67 @@ void CNeroBurn::StartLibrary() {
             const CString name = BurnDeviceName(*device);
             SendDlgItemMessage(IDC_BURN_DEVICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(name)));
         }
-    if (SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETCOUNT) == 0) {
-        // Without a burner the list says so, and how to burn into a file that stands for a disc instead.
-        const CString none = NoBurnerText();
-        SendDlgItemMessage(IDC_BURN_DEVICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(none)));
+    const LRESULT drives = SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETCOUNT);
+    // Last, the entry that writes the image into a file instead of onto a disc.
+    const CString fileEntry = FileTargetEntryText();
+    SendDlgItemMessage(IDC_BURN_DEVICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(fileEntry)));
+    ShowBurner(drives);
+}
+
+void CNeroBurn::ShowBurner(LRESULT drives) {
+    // The burner chosen before (in the options or here), when the list offers it; else the first drive.
+    if (IsFileTarget(m_burner)) {
+        SetDlgItemText(IDC_BURN_DEVICE, m_burner);
         return;
     }
-    SendDlgItemMessage(IDC_BURN_DEVICE, CB_SETCURSEL, 0, 0);
+    const LRESULT at = m_burner.IsEmpty()
+                           ? CB_ERR
+                           : SendDlgItemMessage(IDC_BURN_DEVICE, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                                reinterpret_cast<LPARAM>(static_cast<LPCSTR>(m_burner)));
+    if (at != CB_ERR && at < drives)
+        SendDlgItemMessage(IDC_BURN_DEVICE, CB_SETCURSEL, WPARAM(at), 0);
+    else if (drives > 0)
+        SendDlgItemMessage(IDC_BURN_DEVICE, CB_SETCURSEL, 0, 0);
+}
+
+bool CNeroBurn::LibraryEngine() { return SendDlgItemMessage(IDC_BURN_ENGINE, CB_GETCURSEL) != 1; }
+
+bool CNeroBurn::IsFileEntry(LRESULT item) {
+    if (item < 0 || !LibraryEngine())
+        return false;
+    const LRESULT length = SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETLBTEXTLEN, WPARAM(item));
+    if (length < 0)
+        return false;
+    std::string text(size_t(length) + 1, '\0');
+    SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETLBTEXT, WPARAM(item), reinterpret_cast<LPARAM>(text.data()));
+    return FileTargetEntryText() == text.c_str();
+}
+
+void CNeroBurn::OnBurnerChange(int code) {
+    if (code == CBN_SELCHANGE && IsFileEntry(SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETCURSEL))) {
+        // The file entry asks for the file; Cancel leaves the burner as it was.
+        const CString chosen = AskFileTarget();
+        SendDlgItemMessage(IDC_BURN_DEVICE, CB_SETCURSEL, WPARAM(-1), 0);
+        if (!chosen.IsEmpty())
+            m_burner = chosen;
+        ShowBurner(SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETCOUNT) - 1);
+    } else {
+        CString device;
+        if (code == CBN_SELCHANGE) {
+            const LRESULT at = SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETCURSEL);
+            const LRESULT length = at >= 0 ? SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETLBTEXTLEN, WPARAM(at)) : -1;
+            if (length >= 0) {
+                SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETLBTEXT, WPARAM(at),
+                                   reinterpret_cast<LPARAM>(device.GetBuffer(int(length) + 1)));
+                device.ReleaseBuffer();
+            }
+        } else {
+            GetDlgItemText(IDC_BURN_DEVICE, device);
+        }
+        if (LibraryEngine())
+            m_burner = device;
+    }
+    UpdateBurnButton();
 }
 
 void CNeroBurn::StartNero() {
@@ -181,16 +229,11 @@ void CNeroBurn::StartNero() {
 }
 
 void CNeroBurn::UpdateBurnButton() {
-    // A burner is listed, or a drive (a "stdio:" file target) typed; the entry saying that none was
-    // found is neither.
-    const CString none = NoBurnerText();
-    const LRESULT items = SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETCOUNT);
-    char first[512] = "";
-    if (items == 1 && SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETLBTEXTLEN, 0) < LRESULT(sizeof first))
-        SendDlgItemMessage(IDC_BURN_DEVICE, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
+    // A burner is chosen: a drive of the list, or a file target chosen or typed; the entry asking for
+    // a file is none.
     CString device;
     GetDlgItemText(IDC_BURN_DEVICE, device);
-    const bool burner = (items > 0 && !(items == 1 && none == first)) || (!device.IsEmpty() && device != none);
+    const bool burner = !device.IsEmpty() && device != FileTargetEntryText();
     const bool file = ::GetWindowTextLength(::GetDlgItem(m_hWnd, IDC_BURN_FILE)) > 0;
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_BURN_START), !m_burning && burner && file);
     // Abort has nothing to stop while no burn runs.
@@ -352,9 +395,12 @@ BOOL CNeroBurn::OnCommand(WPARAM wParam, LPARAM lParam) {
         }
         return TRUE;
     case IDC_BURN_FILE:
-    case IDC_BURN_DEVICE:
-        if (code == EN_CHANGE || code == CBN_EDITCHANGE || code == CBN_SELCHANGE)
+        if (code == EN_CHANGE)
             UpdateBurnButton();
+        return TRUE;
+    case IDC_BURN_DEVICE:
+        if ((code == CBN_EDITCHANGE || code == CBN_SELCHANGE) && !m_burning)
+            OnBurnerChange(code);
         return TRUE;
     case IDC_BURN_BROWSE:
         if (!m_burning)

@@ -22,6 +22,10 @@ public:
 
     // The folder Browse starts in.
     void SetInitialFolder(const CString& folder) { m_initialFolder = folder; }
+    // The burner shown first (the options' burner): a drive of the list or a file target.
+    void SetBurner(const CString& burner) { m_burner = burner; }
+    // The burner of the library engine chosen last in the dialog (a drive or "stdio:<file>").
+    const CString& Burner() const { return m_burner; }
     // Appends a line to the log box (CR LF before it when the box holds text) and scrolls to it.
     void Log(const char* line);
     bool IsBurning() const { return m_burning; }
@@ -51,12 +55,18 @@ private:
     void OnAbort();
     // Start is enabled with a drive (or a "stdio:" file target) and an image.
     void UpdateBurnButton();
-    // The drive list's only entry when no burner is found: it says how to burn into a file instead.
-    static CString NoBurnerText();
+    // Shows the chosen burner in the list of `drives` drives (and the file entry after them).
+    void ShowBurner(LRESULT drives);
+    // Whether the burning library (engine 0) is chosen.
+    bool LibraryEngine();
+    // Whether the list's item is the entry that asks for a file.
+    bool IsFileEntry(LRESULT item);
+    // A burner picked or typed: the file entry asks for the file; the choice is remembered.
+    void OnBurnerChange(int code);
     // Marks the start and end of a burn: the controls that would change it are disabled.
     void SetBurning(bool burning);
 
-    CString m_initialFolder, m_path, m_fileName;
+    CString m_initialFolder, m_path, m_fileName, m_burner;
     // Loaded once and kept, as the options' loader keeps it: the library runs the burning engine's
     // threads, which must not outlive its code.
     xLogger& m_log;

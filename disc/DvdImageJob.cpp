@@ -6,6 +6,7 @@
 #include "disc/MenuLayout.h"
 
 #include "dvd/DvdAuthoringJob.h"
+#include "dvd/DvdMuxStage.h"
 #include "dvd/NavPackDetect.h"
 #include "mpeg/File.h"
 #include "platform/win32/NativePaths.h"
@@ -40,7 +41,8 @@ bool IsFolder(const std::string& path) {
 
 // What the engine writes for one image besides the image: the VOBs of its mux stage in the
 // temporary folder and the file set in the volume folder. Removed when the run ends, however it
-// ends; the tracks' own files (a ready VOB among them) and a file set that was there before stay.
+// ends, except a file set the run is told to keep; the tracks' own files (a ready VOB among them)
+// and a file set that was there before stay.
 class EngineFiles {
 public:
     EngineFiles(const mpdx::DvdAuthoringJob& job, const mpdx::DvdMuxResult& muxed)
@@ -55,7 +57,7 @@ public:
             if (!vob.empty())
                 DeleteFile(vob.c_str());
         // The authoring stage writes into a volume folder of its own when the named one holds a file set.
-        if (m_job.volumeDir == m_volume && m_hadFileSet)
+        if ((m_job.volumeDir == m_volume && m_hadFileSet) || keepFileSet)
             return;
         const std::string fileSet = m_job.volumeDir + "/VIDEO_TS";
         for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_0.BUP",
@@ -67,6 +69,8 @@ public:
         RemoveDirectory(m_job.volumeDir.c_str()); // only when nothing else is in it
     }
 
+    bool keepFileSet = false;
+
 private:
     const mpdx::DvdAuthoringJob& m_job;
     const mpdx::DvdMuxResult& m_muxed;
@@ -74,6 +78,11 @@ private:
     const bool m_hadFileSet;
 };
 } // namespace
+
+bool tlxArchiveModule::DiscIsNtsc() const {
+    // The disc's TV system is its first title's, read as the authoring stage reads it.
+    return !m_job.tracks.empty() && mpdx::probeTvSystem(LinuxPathOf(m_job.tracks.front()->GetFile(0))) == 0;
+}
 
 bool tlxArchiveModule::CreateDVDImage() {
     if (mpdx::engineVersion() < 2002)
@@ -87,7 +96,8 @@ bool tlxArchiveModule::CreateDVDImage() {
         return false;
     }
     std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
-    if (m_job.menu && !m_job.menu->CreateMenu(sources, PROJECT_DVD))
+    const bool ntsc = DiscIsNtsc();
+    if (m_job.menu && !m_job.menu->CreateMenu(sources, PROJECT_DVD, ntsc))
         m_log.Error(MSG_DVD_CREATE, "Could not create DVD menus");
 
     progress.SetStatus("Creating DVD Structure...");
@@ -158,7 +168,7 @@ bool tlxArchiveModule::CreateDVDImage() {
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
     if (!job.menus.empty())
-        LayoutMenuButtons(job.buttons, int(job.titles.size()));
+        LayoutMenuButtons(job.buttons, int(job.titles.size()), ntsc ? 480 : MENU_PICTURE_HEIGHT);
 
     auto stage = [&](const char* status, const char* name, const char* message, auto run) {
         progress.SetStatus(status);
@@ -174,7 +184,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         return true;
     };
     mpdx::DvdMuxResult muxed;
-    const EngineFiles engineFiles(job, muxed);
+    EngineFiles engineFiles(job, muxed);
     if (!stage("Multiplexing...", "Multiplexing", MSG_DVD_MULTIPLEX_ERROR, [&] { return mpdx::multiplexDvd(job, muxed); }))
         return false;
     if (!stage("Authoring...", "Authoring", MSG_DVD_CREATE_ERROR, [&] { return mpdx::authorDvd(job, muxed); }))
@@ -185,5 +195,9 @@ bool tlxArchiveModule::CreateDVDImage() {
         return false;
     }
     job.imageFile = LinuxPathOf(image.GetPath());
-    return stage("Mastering...", "Mastering", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); });
+    if (!stage("Mastering...", "Mastering", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); }))
+        return false;
+    // The file set of a finished image is the user's to keep unless temporary files are deleted.
+    engineFiles.keepFileSet = !m_folders.deleteTempFiles;
+    return true;
 }

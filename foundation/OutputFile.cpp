@@ -2,10 +2,12 @@
 
 #include "foundation/xFilePath.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/Modules.h"
 #include "platform/win32/SyncApi.h"
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -60,17 +62,23 @@ bool CheckOutputName(LPCSTR destination, DWORD& error) {
     return true;
 }
 
-CString CreateTemporaryBeside(LPCSTR destination, DWORD& error) {
+CString CreateTemporaryBeside(LPCSTR destination, DWORD& error, HANDLE* opened) {
+    if (opened)
+        *opened = INVALID_HANDLE_VALUE;
     const CString folder = FolderWithSeparator(destination ? destination : "");
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[64];
         std::snprintf(name, sizeof name, ".tlx-%lu-%u.part", static_cast<unsigned long>(GetCurrentProcessId()),
                       g_temporaryCount.fetch_add(1));
         const CString temporary = folder + name;
-        HANDLE file = CreateFile(temporary, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFile(temporary, GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
+            if (opened)
+                *opened = file;
+            else
+                CloseHandle(file);
             error = ERROR_SUCCESS;
             return temporary;
         }
@@ -79,6 +87,36 @@ CString CreateTemporaryBeside(LPCSTR destination, DWORD& error) {
             break;
     }
     return CString();
+}
+
+int SweepAbandonedTemporaries(LPCSTR folder) {
+    CString prefix = folder ? folder : "";
+    if (prefix.IsEmpty())
+        return 0;
+    if (prefix.Right(1) != "\\" && prefix.Right(1) != "/")
+        prefix += "\\";
+    WIN32_FIND_DATA found{};
+    HANDLE search = FindFirstFile(prefix + ".tlx-*.part", &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    int removed = 0;
+    do {
+        unsigned long pid = 0;
+        unsigned count = 0;
+        char end[8] = "";
+        // Only names of the form this program makes: ".tlx-<pid>-<n>.part".
+        if (std::sscanf(found.cFileName, ".tlx-%lu-%u%7s", &pid, &count, end) != 3 || std::string(end) != ".part" ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || pid == GetCurrentProcessId())
+            continue;
+        if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid))) {
+            CloseHandle(process); // its writer still runs
+            continue;
+        }
+        if (DeleteFile(prefix + found.cFileName))
+            ++removed;
+    } while (FindNextFile(search, &found));
+    FindClose(search);
+    return removed;
 }
 
 bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error) {
@@ -100,12 +138,14 @@ CString WithSystemError(LPCSTR what, DWORD error) {
     return CString(what ? what : "") + ": " + text;
 }
 
-bool PendingOutput::Begin(LPCSTR destination, DWORD& error) {
+bool PendingOutput::Begin(LPCSTR destination, DWORD& error, HANDLE* opened) {
     Abandon();
+    if (opened)
+        *opened = INVALID_HANDLE_VALUE;
     if (!CheckOutputName(destination, error))
         return false;
     m_inPlace = IsDeviceOrPipe(destination);
-    m_temporary = m_inPlace ? CString(destination) : CreateTemporaryBeside(destination, error);
+    m_temporary = m_inPlace ? CString(destination) : CreateTemporaryBeside(destination, error, opened);
     if (m_temporary.IsEmpty())
         return false;
     m_destination = destination;

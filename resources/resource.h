@@ -90,6 +90,9 @@
 #define IDC_BURNER 1318
 #define IDC_VOLUME_ID_LABEL 1405
 #define ID_BURNER_FIRST 30
+// The burner list's file target: the one chosen ("Image file: <path>") and the entry that asks for one
+#define ID_BURNER_FILE_CHOSEN 28
+#define ID_BURNER_FILE 29
 
 // Cutter commands and the player's position slider
 #define ID_TIMELINE_START_TIME 416

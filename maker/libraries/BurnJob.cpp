@@ -165,7 +165,26 @@ std::vector<std::string> CdrdaoArguments(const std::string& device, const std::s
     return {"cdrdao", "write", "--device", device, "-n", cueFile.starts_with('-') ? "./" + cueFile : cueFile};
 }
 
-BurnResult RunBurnJob(const BurnRequest& request, iBurnObserver& observer, iProcessRunner& runner) {
+namespace {
+// Remembers the last step the job reported: a failure's cause, repeated in the job's last line.
+class CauseObserver : public iBurnObserver {
+public:
+    explicit CauseObserver(iBurnObserver& inner) : inner(inner) {}
+    void Status(const std::string& text) override {
+        last = text;
+        inner.Status(text);
+    }
+    void Progress(int done, int total) override { inner.Progress(done, total); }
+    bool CancelRequested() override { return inner.CancelRequested(); }
+    std::string last;
+
+private:
+    iBurnObserver& inner;
+};
+} // namespace
+
+BurnResult RunBurnJob(const BurnRequest& request, iBurnObserver& outer, iProcessRunner& runner) {
+    CauseObserver observer(outer);
     BurnResult result = BurnFailed;
     if (request.mode == BurnCueImage) {
         result = BurnCue(request, observer, runner);
@@ -178,7 +197,11 @@ BurnResult RunBurnJob(const BurnRequest& request, iBurnObserver& observer, iProc
     } else {
         result = request.mode == BurnIsoImage ? BurnIso(request, observer) : BurnFiles(request, observer);
     }
-    observer.Status(result == BurnSucceeded ? "Burn finished" : result == BurnCancelled ? "Burn cancelled" : "Burn failed");
+    if (result == BurnFailed)
+        observer.Status(observer.last.empty() || observer.last == "Writing..." ? std::string("Burn failed")
+                                                                              : "Burn failed: " + observer.last);
+    else
+        observer.Status(result == BurnSucceeded ? "Burn finished" : "Burn cancelled");
     return result;
 }
 

@@ -15,7 +15,7 @@ xMediaDet::xMediaDet(const char* fileName) : m_file(fileName ? fileName : "") {
         return;
     std::u16string wide = tlx::com::ToOle(static_cast<const char*>(m_file));
     BSTR name = SysAllocString(wide.c_str());
-    m_det->put_Filename(name);
+    m_opened = m_det->put_Filename(name);
     SysFreeString(name);
 }
 

@@ -17,6 +17,10 @@ public:
     xMediaDet(const xMediaDet&) = delete;
     xMediaDet& operator=(const xMediaDet&) = delete;
 
+    // What opening the file answered: S_OK, ERROR_FILE_NOT_FOUND (as an HRESULT),
+    // VFW_E_UNKNOWN_FILE_TYPE (no media file) or VFW_E_INVALID_FILE_FORMAT (damaged); E_FAIL
+    // without a detector.
+    HRESULT OpenResult() const { return m_opened; }
     int GetStreamCount();
     bool SetCurrentStream(int index);
     // Makes the first audio stream current; false when there is none.
@@ -31,6 +35,7 @@ public:
 
 private:
     IMediaDet* m_det = nullptr;
+    HRESULT m_opened = E_FAIL;
     CString m_file;
     CString m_extra;
 };

@@ -4,6 +4,8 @@
 #include "platform/win32/WinError.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 namespace tlx::dshow {
 
@@ -16,11 +18,33 @@ MediaReader::~MediaReader() {
     Close();
 }
 
+namespace {
+// Whether the file's first bytes are those of a container FFmpeg knows, with some certainty.
+bool LooksLikeMedia(const std::string& path) {
+    std::vector<uint8_t> head(64 * 1024 + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    const size_t read = std::fread(head.data(), 1, head.size() - AV_INPUT_BUFFER_PADDING_SIZE, file);
+    std::fclose(file);
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = head.data();
+    probe.buf_size = static_cast<int>(read);
+    int score = 0;
+    return av_probe_input_format3(&probe, 1, &score) && score >= AVPROBE_SCORE_RETRY;
+}
+} // namespace
+
 HRESULT MediaReader::Open(const std::string& path) {
     Close();
     AVFormatContext* format = nullptr;
-    if (int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr); rc < 0)
-        return rc == AVERROR(ENOENT) ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : VFW_E_UNKNOWN_FILE_TYPE;
+    if (int rc = avformat_open_input(&format, path.c_str(), nullptr, nullptr); rc < 0) {
+        if (rc == AVERROR(ENOENT))
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        // A container that cannot be opened is damaged; bytes of no known container are no media.
+        return LooksLikeMedia(path) ? VFW_E_INVALID_FILE_FORMAT : VFW_E_UNKNOWN_FILE_TYPE;
+    }
     m_format.reset(format);
     return FindStreams();
 }

@@ -20,8 +20,8 @@ public:
     MediaReader& operator=(const MediaReader&) = delete;
 
     // Opens the file and finds its streams: ERROR_FILE_NOT_FOUND when it is missing,
-    // VFW_E_UNKNOWN_FILE_TYPE when FFmpeg cannot open it, VFW_E_INVALID_FILE_FORMAT when it finds
-    // no streams in it.
+    // VFW_E_UNKNOWN_FILE_TYPE when its bytes are of no container FFmpeg knows,
+    // VFW_E_INVALID_FILE_FORMAT when they are but it cannot be opened (damaged) or holds no streams.
     HRESULT Open(const std::string& path);
     // The same over the reader, holding a reference while open; VFW_E_INVALID_FILE_FORMAT when
     // the bytes are no container FFmpeg reads.

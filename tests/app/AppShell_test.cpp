@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 void WriteSetting(const char* key, const char* name, const char* value) {
@@ -437,7 +440,8 @@ TEST(AppCommands, PlaylistPlaysOnOnlyInThePlayer) {
             EXPECT_TRUE(shown >= 0 && t.app.m_Playlist.IsSelected(shown)) << "the highlight follows the playback";
         }
     }
-    EXPECT_EQ(tlxApp::PlaybackState(-1), 2);
+    // None of these files exists: the one asked for last did not open, so nothing counts as playing.
+    EXPECT_EQ(tlxApp::PlaybackState(-1), 0);
 
     // An entry opened in the list (double click, Enter) is played by the application.
     t.app.m_nCurrentModule = 1;
@@ -509,4 +513,36 @@ TEST(AppStartUp, BurningLibraryIsLoadedOnceAndFreedAtTheEnd) {
     EXPECT_EQ(loads(), 1) << "one load for the whole run";
     t.app.ExitInstance();
     EXPECT_EQ(GetProcAddress(first, "GetVersion"), nullptr) << "freed at the end of the run";
+}
+
+// What a run killed in the middle leaves (unfinished outputs under their temporary names, the start
+// menus it composed) is removed at the next start; the files of a process that still runs, and files
+// of other names, stay.
+TEST(AppStartUp, AStartRemovesTheUnfinishedFilesOfKilledRuns) {
+    ScratchRun run("sweep");
+    WriteSetting("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0");
+    const pid_t child = fork(); // a process that is over: its pid names the killed run
+    if (child == 0)
+        _exit(0);
+    ASSERT_GT(child, 0);
+    waitpid(child, nullptr, 0);
+    const std::filesystem::path base = LinuxPath(run.home().Videos()) + "/My Converted Videos";
+    const std::string dead = ".tlx-" + std::to_string(child) + "-", alive = ".tlx-" + std::to_string(getppid()) + "-";
+    const std::vector<std::filesystem::path> gone{base / "Movies" / (dead + "0.part"), base / "Images" / (dead + "3.part"),
+                                                  base / (dead + "1.part"), base / "TempFiles" / "menu_20261215_101010.m2v",
+                                                  base / "TempFiles" / "menu_20261215_101010.mpg"};
+    const std::vector<std::filesystem::path> kept{base / "Movies" / (alive + "2.part"), base / "Movies" / "film.part",
+                                                  base / "Movies" / (dead + "4.part.mpg"), base / "TempFiles" / "menu_notes.txt"};
+    for (const auto& file : gone) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "half a film";
+    }
+    for (const auto& file : kept)
+        std::ofstream(file) << "not ours to remove";
+    TestApp t;
+    ASSERT_TRUE(t.app.StartUp());
+    for (const auto& file : gone)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const auto& file : kept)
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
 }

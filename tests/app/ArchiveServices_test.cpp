@@ -7,11 +7,15 @@
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
 #include "resources/resource.h"
+#include "tests/app/AppShellSupport.h"
+#include "tests/platform/win32/TempFolder.h"
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/user/User.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -69,6 +73,27 @@ TEST(ArchiveServices, FoldersFollowTheOptions) {
     options.m_ItemDir = item;
     options.m_TempDir = temp;
     options.m_ImageDir = images;
+    SetArchiveProgressFactory(nullptr);
+}
+
+// The archive's Add Tracks with the program's media layer: each file it cannot take is one message
+// naming the file and the cause; a film it can take is added.
+TEST(ArchiveServices, AddTracksSaysWhyAFileIsNotAdded) {
+    std::vector<std::string> errors;
+    GetAppLog().SetErrorHook([&](xLogger&, const CString& text) { errors.push_back(std::string(text)); });
+    tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
+    ConnectArchiveServices(module);
+    TempFolder folder;
+    std::ofstream(folder.path() + "/notes.mpg") << "a shopping list, not a film\n";
+    std::ofstream(folder.path() + "/clip.mp4") << "whatever it holds";
+    const std::string film = ShortClip("archive add tracks.mpg");
+    const std::vector<CString> paths{(folder.windows() + "\\notes.mpg").c_str(), (folder.windows() + "\\clip.mp4").c_str(),
+                                     film.c_str()};
+    module.AddTracks(&paths, nullptr);
+    EXPECT_EQ(module.m_tracks.GetCount(), 1);
+    EXPECT_EQ(errors, (std::vector<std::string>{"The file was not added: notes.mpg is not a media file.",
+                                                "The file was not added: clip.mp4 is of a kind a disc does not take."}));
+    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
     SetArchiveProgressFactory(nullptr);
 }
 

@@ -3,7 +3,7 @@
 // renderers, a render to a DVD program stream whose length, sound and frames (against FFmpeg's
 // frames at the clips' times) are right, the project saved and opened again; a render that cannot
 // start or that fails is reported and keeps the render dialog open, one that succeeds closes it; a
-// lossless render is refused with a message.
+// lossless render is refused with a message; two clips of a file of an odd width rendered to VCD.
 #include "app/AppLog.h"
 #include "app/tlxTimeline.h"
 #include "convert/ConversionGraph.h"
@@ -264,6 +264,34 @@ TEST_F(CutterRender, ThreeClipsFromTwoFilesRenderToDvdMpeg) {
         EXPECT_EQ(b->value.m_MediaTimes[1], a->value.m_MediaTimes[1]);
         EXPECT_EQ(b->value.m_nSourceIndex, a->value.m_nSourceIndex);
     }
+}
+
+// Two clips of a 344x288 file rendered as the profile stands at first (VCD, PAL): each picture is
+// fitted into the frame 344 pixels wide, a width libswscale's vector loops write past the end of.
+TEST_F(CutterRender, ClipsOfA344PixelWideFileRenderToVcd) {
+    const std::string file =
+        MadeMedia("cut 344.mpg", "-f lavfi -i testsrc=size=344x288:rate=25 -f lavfi -i "
+                                 "sine=frequency=500:sample_rate=44100 -t 3 -ac 2 -c:v mpeg2video -q:v 4 -c:a mp2 -f mpeg");
+    cutter.m_Profile.VideoFormat = tlxCompressProfile::FormatVCD;
+    cutter.m_Profile.TVStandard = tlxCompressProfile::TvPal;
+    Mark(file, 3 * kSecond / 10, 12 * kSecond / 10);
+    Mark(file, 165 * kSecond / 100, 255 * kSecond / 100);
+    ASSERT_TRUE(cutter.Render(true)) << LogText();
+    ASSERT_TRUE(PumpUntil([&] { return !cutter.IsRendering(); }, 300s)) << LogText();
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+    const std::vector<fs::path> outputs = Outputs();
+    ASSERT_EQ(outputs.size(), 1u) << LogText();
+    const std::string out = outputs[0].string();
+    EXPECT_EQ(Output({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                      "stream=codec_name,width,height", "-of", "default=nk=1:nw=1", out}),
+              "mpeg1video\n352\n288\n");
+    EXPECT_NEAR(std::atof(Output({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", out})
+                              .c_str()),
+                1.8, 0.15);
+    // The picture is whole: FFmpeg decodes every frame without a complaint.
+    int status = -1;
+    RunForOutput({"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", out, "-f", "null", "-"}, status);
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(CutterRender, PreviewPlaysTheCutListToItsEnd) {

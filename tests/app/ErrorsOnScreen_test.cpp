@@ -9,6 +9,8 @@
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/platform/win32/TempFolder.h"
 
+#include "platform/win32/DrivePaths.h"
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -49,27 +51,55 @@ bool HasEntry(xLogger& log, const char* text, const char* source) {
     return false;
 }
 
-TEST(ErrorsOnScreen, UnreadableFilesOpenTheErrorDialogAndTheMultiplexersErrorIsListed) {
+// The first `bytes` bytes of a made file, as a copy in the folder.
+std::string Cut(const std::string& made, size_t bytes, const std::string& copy) {
+    std::string linux;
+    EXPECT_TRUE(LinuxPathFromWindows(made.c_str(), linux));
+    std::ifstream in(linux, std::ios::binary);
+    std::string data(bytes, '\0');
+    in.read(data.data(), static_cast<std::streamsize>(bytes));
+    data.resize(static_cast<size_t>(in.gcount()));
+    std::ofstream(copy, std::ios::binary) << data;
+    return copy;
+}
+
+// Files that cannot be converted, added to the conversion list together: one message each, naming
+// the file and the cause; none of them becomes a track.
+TEST(ErrorsOnScreen, EachUnusableFileIsOneMessageNamingItAndItsCause) {
     StartedProgram program("errors-shown");
     ASSERT_TRUE(program.started);
     TempFolder folder;
-    const std::string text = folder.path() + "/notes.avi";
-    std::ofstream(text) << "a shopping list, not a film\n";
+    const std::string mp4 = MadeMedia("damage table clip.mp4", "-f lavfi -i testsrc=size=320x240:rate=25 -t 3 -c:v mpeg4");
+    Cut(mp4, 6000, folder.path() + "/clip.mp4");
+    {
+        std::ofstream random(folder.path() + "/noise.mpg", std::ios::binary);
+        uint32_t x = 12345;
+        for (int i = 0; i < 100000; ++i) {
+            x = x * 1664525 + 1013904223;
+            random.put(static_cast<char>(x >> 24));
+        }
+    }
+    std::ofstream(folder.path() + "/notes.avi") << "a shopping list, not a film\n";
+    std::ofstream(folder.path() + "/empty.vob");
     std::vector<std::string> seen;
     {
         std::vector<DialogScript::Step> steps(8, RecordError(seen));
         DialogScript script(steps);
         CStringArray paths;
-        paths.Add((folder.windows() + "\\notes.avi").c_str());
+        for (const char* name : {"clip.mp4", "noise.mpg", "notes.avi", "empty.vob"})
+            paths.Add((folder.windows() + "\\" + name).c_str());
         program.app.ConvertModule()->AddFiles(&paths, false);
         mpdx::muxLogHandler(4, "Too many frame drops");
     }
     EXPECT_EQ(program.app.ConvertModule()->GetDisplayItems()->GetCount(), 0);
-    // One message with the reason and one that the track was not added; graph building's own
-    // attempts and the multiplexer's lines are only listed (its caller reports a failure once).
+    // Graph building's own attempts and the multiplexer's lines are only listed (its caller reports a
+    // failure once).
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "Error: Could not Add Stream Source. \r\nPlease check if the file is supported by your system.",
-                        "Error: Could not add track."}));
+                        "Error: Could not Add Stream Source. clip.mp4 is damaged: it cannot be opened, it may have "
+                        "been cut short.",
+                        "Error: Could not Add Stream Source. noise.mpg is not a media file.",
+                        "Error: Could not Add Stream Source. notes.avi is not a media file.",
+                        "Error: The File could not be opened. empty.vob cannot be read."}));
     EXPECT_TRUE(HasEntry(program.app, "Too many frame drops", "Mux Error"));
 }
 

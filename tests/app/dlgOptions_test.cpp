@@ -9,6 +9,7 @@
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/platform/win32/TempFolder.h"
 
+#include "platform/user/Display.h"
 #include "platform/user/Render.h"
 #include "platform/win32/DrivePaths.h"
 
@@ -65,7 +66,7 @@ TEST_F(OptionsDialogTest, CancelRestoresEverythingTheDialogChanged) {
                          [](HWND dlg) { SendMessage(dlg, WM_COMMAND, ID_BURNER_FIRST, 0); }, Press(IDCANCEL)});
     EXPECT_EQ(options.EditOptions(), IDCANCEL);
     EXPECT_EQ(shown, "Writer C") << "the stored burner, not the first drive";
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(count, 3) << "the two drives that write, and the entry for a file";
     EXPECT_EQ(items, temp.path() + "/out/Elsewhere") << "folders are shown in Linux form";
     EXPECT_EQ(movies, temp.path() + "/out/Elsewhere/Movies") << "the sub-folders moved under the chosen folder";
     EXPECT_STREQ(options.m_ItemDir.GetPath(), base.c_str());
@@ -91,6 +92,35 @@ TEST_F(OptionsDialogTest, OkKeepsTheChangesAndAMissingStoredBurnerShowsNone) {
     EXPECT_EQ(options.m_bDeleteTempFiles, 1);
     EXPECT_STREQ(options.m_Burner, "Writer C");
     EXPECT_TRUE(std::filesystem::is_directory(temp.path() + "/out/Temp")) << "OK validates the folders";
+}
+
+// The burner list's last entry asks for a file to write the image into: Cancel keeps the burner, a
+// name makes it the burner ("stdio:" and the path), shown as an entry of its own when the dialog opens
+// again, and a drive chosen after it is the burner again.
+TEST_F(OptionsDialogTest, TheFileEntryMakesAFileTheBurner) {
+    const std::string file = temp.path() + "/disc image.iso";
+    std::string afterCancel, afterChoice, reopened;
+    auto chooseLast = [](HWND dlg) {
+        SetFocus(GetDlgItem(dlg, IDC_BURNER));
+        tlx::user::InputKey(VK_END, true);
+        tlx::user::InputKey(VK_END, false);
+    };
+    {
+        DialogScript script({chooseLast, Press(IDCANCEL), [&](HWND dlg) { afterCancel = ComboText(dlg); },
+                             chooseLast, Type(0x480, temp.windows() + "\\disc image.iso"), Press(IDOK),
+                             [&](HWND dlg) { afterChoice = ComboText(dlg); }, Press(IDOK)});
+        EXPECT_EQ(options.EditOptions(), IDOK);
+    }
+    EXPECT_EQ(afterCancel, "Writer C");
+    EXPECT_EQ(afterChoice, "Image file: " + file);
+    EXPECT_STREQ(options.m_Burner, ("stdio:" + file).c_str());
+    {
+        DialogScript script({[&](HWND dlg) { reopened = ComboText(dlg); },
+                             [](HWND dlg) { SendMessage(dlg, WM_COMMAND, ID_BURNER_FIRST, 0); }, Press(IDOK)});
+        EXPECT_EQ(options.EditOptions(), IDOK);
+    }
+    EXPECT_EQ(reopened, "Image file: " + file);
+    EXPECT_STREQ(options.m_Burner, "Writer A");
 }
 
 // The burner group: what cannot act here is greyed; "verify after burn" answers Space and the volume

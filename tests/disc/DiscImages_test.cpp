@@ -135,9 +135,20 @@ TEST_F(ImagesFixture, ABurnTakesTheImageItsJobMade) {
         job.imageFile = file.c_str();
         burnt.clear();
         EXPECT_TRUE(module.DoArchive(&job)) << name;
+        EXPECT_TRUE(job.imageMade) << name;
         EXPECT_EQ(burnt, win(scratch.path() / "out") + "\\" + made) << name;
         EXPECT_EQ(burntType, type) << name;
     }
+    // A burn that fails fails the job, and the job says its image was made all the same.
+    module.m_burner = [](tlxArchiveModule&) { return false; };
+    ArchiveJob job;
+    job.tracks.push_back(&tracks[0]);
+    job.projectType = PROJECT_VCD;
+    job.mode = ARCHIVE_BURN;
+    const std::string file = win(scratch.path() / "out") + "\\failed.bin";
+    job.imageFile = file.c_str();
+    EXPECT_FALSE(module.DoArchive(&job));
+    EXPECT_TRUE(job.imageMade);
 }
 
 TEST_F(ImagesFixture, VcdFailuresAreReportedAndNothingIsClaimed) {

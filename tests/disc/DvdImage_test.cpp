@@ -201,6 +201,17 @@ TEST_F(DvdFixture, ImageRunsLeaveOnlyTheImage) {
                                                        "items/DVDVolume/VIDEO_TS/VIDEO_TS.IFO"}));
     EXPECT_EQ(testsupport::readBytes(items / "DVDVolume" / "VIDEO_TS" / "VIDEO_TS.IFO"),
               (std::vector<uint8_t>{1, 2, 3}));
+
+    // With "Delete Temp Files" off the file set of a finished image is kept: beside the user's, under
+    // the next free volume name, and it reads as a DVD.
+    module.m_folderSource = [&] {
+        ArchiveFolders folders = foldersIn(scratch.path());
+        folders.deleteTempFiles = false;
+        return folders;
+    };
+    ASSERT_TRUE(module.ImageFromList(false)) << testing::PrintToString(entries(log));
+    EXPECT_TRUE(fs::exists(items / "DVDVolume1" / "VIDEO_TS" / "VTS_01_0.IFO"));
+    EXPECT_TRUE(run("lsdvd " + quote(items / "DVDVolume1") + " >/dev/null 2>&1"));
 }
 
 TEST_F(DvdFixture, ElevenTitlesAreRefusedBeforeAnyWork) {

@@ -106,6 +106,15 @@ TEST_F(ConvertBatch, ResultsGoToTheArchiveOneDiscAtATime) {
         Finish({{Dest("x.mpg"), i}});
     EXPECT_EQ(archived.size(), 1u);
     EXPECT_EQ(Logged("Error creating disk image.", xLogger::LevelError), 1);
+    // An image made whose burn failed is no image error: the burn has named its own failure.
+    archived.clear();
+    imageMade = true;
+    Command(1149);
+    ASSERT_TRUE(module->Start());
+    for (int i = 0; i < 3; ++i)
+        Finish({{Dest("x.mpg"), i}});
+    EXPECT_EQ(archived.size(), 1u);
+    EXPECT_EQ(Logged("Error creating disk image.", xLogger::LevelError), 1);
 }
 
 TEST_F(ConvertBatch, FailedJobsClaimNoFiles) {

@@ -174,6 +174,7 @@ protected:
             a.mode = job.mode;
             a.mediumSize = job.mediumSize;
             archived.push_back(a);
+            job.imageMade = imageMade;
             return archiveResult;
         };
     }
@@ -207,6 +208,7 @@ protected:
     std::map<std::string, int64_t> space; // free bytes by drive root; 1 TiB elsewhere
     std::vector<Archived> archived;
     bool archiveResult = true;
+    bool imageMade = false; // what the archive says of a failed job's image
 };
 
 // Media a few seconds long, made once per machine, in Windows form.

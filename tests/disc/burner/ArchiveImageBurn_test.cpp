@@ -86,6 +86,9 @@ TEST_F(ArchiveImageBurnTest, AVcdImageGoesThroughItsCueSheetAndTheBurnsFailureIs
     LogLines log;
     EXPECT_FALSE(BurnArchiveImage(state, options, TestLog()));
     EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=2, File = " + cue));
+    // The error's one line names the cause the library gave.
+    EXPECT_THAT(log.text(), HasSubstr("Burning " + cue + " failed: ")) << log.text();
+    EXPECT_THAT(log.text(), HasSubstr("lies past the end")) << log.text();
     EXPECT_FALSE(makertest::fs::exists(disc));
 }
 

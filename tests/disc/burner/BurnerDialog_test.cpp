@@ -148,7 +148,7 @@ TEST_F(BurnerDialogTest, CancelHalfWayWhileCloseAndTheEngineChoiceAreRefused) {
 }
 
 // Browse opens in the initial folder; the chosen image shows in the file box and enables Burn
-// once a burner is listed.
+// once a burner is chosen.
 TEST_F(BurnerDialogTest, BrowseStartsInTheInitialFolderAndFillsTheFileBox) {
     makeImage("chosen image.iso", 2048);
     std::string shown;
@@ -156,7 +156,9 @@ TEST_F(BurnerDialogTest, BrowseStartsInTheInitialFolderAndFillsTheFileBox) {
     CNeroBurn dialog(TestLog());
     dialog.SetInitialFolder(windows(scratch().string()).c_str());
     runDialog(dialog, {[&](HWND dlg) {
-                           SendDlgItemMessage(dlg, IDC_BURN_DEVICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("stdio:/dev/null"));
+                           SetDlgItemText(dlg, IDC_BURN_DEVICE, "stdio:/dev/null");
+                           SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_DEVICE, CBN_EDITCHANGE),
+                                       reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDC_BURN_DEVICE)));
                            burnBefore = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_START));
                            press(dlg, IDC_BURN_BROWSE);
                        },
@@ -172,52 +174,67 @@ TEST_F(BurnerDialogTest, BrowseStartsInTheInitialFolderAndFillsTheFileBox) {
     EXPECT_TRUE(burnAfter);
 }
 
-// On a machine without a burner the drive list says so, in the user's language, and a "stdio:" file
-// target typed into it is taken as the drive.
-TEST_F(BurnerDialogTest, WithoutABurnerTheListSaysSoAndTakesAFileTarget) {
-    if (!maker::ListBurnDrives().empty())
-        GTEST_SKIP() << "this machine has a burner";
+// The drive list ends with the entry that writes the image into a file, in the user's language:
+// choosing it asks for the file, which then is the burner, burnt into and handed back as the choice;
+// Cancel in the file dialog keeps the burner as it was.
+TEST_F(BurnerDialogTest, TheFileEntryAsksForTheFileThatIsBurntInto) {
     const std::string image = makeImage("for a file target.iso", 2048 * 20);
     const std::string disc = (scratch() / "file target.img").string();
     const struct {
         UiLanguage language;
-        const char* starts;
-    } languages[] = {{UiLanguage::English, "No burner found"}, {UiLanguage::German, "Kein Brenner gefunden"}};
+        const char* entry;
+    } languages[] = {{UiLanguage::English, "Write the image to a file..."},
+                     {UiLanguage::German, "Abbild in eine Datei schreiben..."}};
     for (const auto& l : languages) {
         ApplyUiLanguage(l.language);
-        std::vector<std::string> entries;
-        bool startWithNone = true, startWithFile = false;
-        std::string log;
+        std::string last, shownAfterCancel, shown, log;
+        bool startAfterCancel = true, start = false;
         CNeroBurn dialog(TestLog());
+        dialog.SetBurner("Drive Unplugged");
+        // Picking the list's last entry opens the file dialog; the steps after it answer that dialog.
+        auto chooseFile = [](HWND dlg) {
+            HWND list = GetDlgItem(dlg, IDC_BURN_DEVICE);
+            SendMessage(list, CB_SETCURSEL, SendMessage(list, CB_GETCOUNT, 0, 0) - 1, 0);
+            SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_DEVICE, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        };
         runDialog(dialog, {[&](HWND dlg) {
                                HWND list = GetDlgItem(dlg, IDC_BURN_DEVICE);
-                               for (LRESULT i = 0; i < SendMessage(list, CB_GETCOUNT, 0, 0); ++i) {
-                                   char text[512] = "";
-                                   SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-                                   entries.push_back(text);
-                               }
+                               const LRESULT count = SendMessage(list, CB_GETCOUNT, 0, 0);
+                               char text[512] = "";
+                               SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(text));
+                               last = text;
                                SetDlgItemText(dlg, IDC_BURN_FILE, windows(image).c_str());
-                               SendMessage(list, CB_SETCURSEL, 0, 0);
-                               SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_DEVICE, CBN_SELCHANGE),
-                                           reinterpret_cast<LPARAM>(list));
-                               startWithNone = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_START));
-                               SetDlgItemText(dlg, IDC_BURN_DEVICE, ("stdio:" + disc).c_str());
-                               SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_DEVICE, CBN_EDITCHANGE),
-                                           reinterpret_cast<LPARAM>(list));
-                               startWithFile = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_START));
+                               chooseFile(dlg);
+                           },
+                           [](HWND) { tlx::test::Press(IDCANCEL)(GetActiveWindow()); },
+                           [&](HWND dlg) {
+                               shownAfterCancel = tlx::test::TextOf(GetDlgItem(dlg, IDC_BURN_DEVICE));
+                               startAfterCancel = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_START));
+                               chooseFile(dlg);
+                           },
+                           [&](HWND) { SetDlgItemText(GetActiveWindow(), 0x480, windows(disc).c_str()); },
+                           [](HWND) { tlx::test::Press(IDOK)(GetActiveWindow()); },
+                           [&](HWND dlg) {
+                               shown = tlx::test::TextOf(GetDlgItem(dlg, IDC_BURN_DEVICE));
+                               start = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_START));
                                press(dlg, IDC_BURN_START);
                            },
                            [&](HWND dlg) {
                                log = logText(dlg);
                                press(dlg, IDC_BURN_CLOSE);
                            }});
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0].rfind(l.starts, 0), 0u) << entries[0];
-        EXPECT_NE(entries[0].find("stdio:"), std::string::npos) << entries[0];
-        EXPECT_FALSE(startWithNone) << "the entry saying there is none is no drive";
-        EXPECT_TRUE(startWithFile);
+        EXPECT_EQ(last, l.entry);
+        if (maker::ListBurnDrives().empty()) {
+            EXPECT_EQ(shownAfterCancel, "") << "no drive, and the file entry is none";
+            EXPECT_FALSE(startAfterCancel);
+        }
+        EXPECT_EQ(shown, "stdio:" + disc);
+        EXPECT_TRUE(start);
         EXPECT_THAT(log, HasSubstr("Burn finished.")) << log;
+        EXPECT_THAT(log, HasSubstr("BurnDLL-Log: Burn mode 0 to stdio:" + disc)) << "the library's lines with their text";
+        EXPECT_THAT(log, Not(HasSubstr("BurnDLL-Log:\r\n"))) << log;
         EXPECT_TRUE(readAll(disc) == readAll(image));
+        EXPECT_EQ(std::string(dialog.Burner()), "stdio:" + disc) << "the choice goes back to the options";
         std::remove(disc.c_str());
     }
 }

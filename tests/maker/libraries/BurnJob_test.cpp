@@ -115,7 +115,8 @@ TEST_P(BurnJobFailure, FailsWithAReason) {
     EXPECT_EQ(maker::RunBurnJob(GetParam().request, recorder), maker::BurnFailed);
     ASSERT_GE(recorder.statuses.size(), 2u);
     EXPECT_THAT(recorder.statuses[recorder.statuses.size() - 2], HasSubstr(GetParam().status));
-    EXPECT_EQ(recorder.statuses.back(), "Burn failed");
+    // The last line carries the cause, so a caller that reads only that line can name it.
+    EXPECT_EQ(recorder.statuses.back(), "Burn failed: " + recorder.statuses[recorder.statuses.size() - 2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
