@@ -1,19 +1,27 @@
 #include "app/iMediaDetector.h"
 
-namespace {
-iMediaDetector* g_detector = nullptr;
-}
+#include "media/des/xMediaDet.h"
 
-iMediaDetector* SetMediaDetector(iMediaDetector* detector) {
-    iMediaDetector* old = g_detector;
-    g_detector = detector;
-    return old;
-}
+#include <algorithm>
+#include <cmath>
 
-iMediaDetector* GetMediaDetector() {
-    return g_detector;
-}
-
-bool DetectMediaDetails(LPCSTR path, MediaDetails& details) {
-    return g_detector && path && *path && g_detector->Detect(path, details);
+bool MediaDetDetector::Detect(LPCSTR path, MediaDetails& details) {
+    if (!path || !*path)
+        return false;
+    DES::xMediaDet detector(path);
+    const int streams = detector.GetStreamCount();
+    if (streams <= 0)
+        return false;
+    MediaDetails found;
+    // The first video stream's size, and the frame rate of the stream that is then current.
+    found.imageSize = detector.GetVideoSize();
+    found.frameRate = detector.GetFrameRate();
+    found.hasAudio = detector.HasAudio();
+    double longest = 0;
+    for (int i = 0; i < streams; ++i)
+        if (detector.SetCurrentStream(i))
+            longest = std::max(longest, detector.GetStreamLength());
+    found.length = static_cast<LONGLONG>(std::llround(longest * 1e7));
+    details = found;
+    return true;
 }

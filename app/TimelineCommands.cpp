@@ -26,7 +26,8 @@ const char kProjectFilter[] = "Reel Mark edit project(*.txep)|*.txep||";
 
 } // namespace
 
-tlxTimeline::tlxTimeline(iMediaPlayer* player, Host* host) : m_pPlayer(player), m_pHost(host) {
+tlxTimeline::tlxTimeline(iMediaDetector& detector, iMediaPlayer* player, Host* host)
+    : m_detector(detector), m_pPlayer(player), m_pHost(host) {
     if (m_pPlayer)
         m_pPlayer->SetNotify(this, true);
 }
@@ -39,8 +40,8 @@ tlxTimeline::~tlxTimeline() {
     }
 }
 
-iEditModule* CreateEditModule(iMediaPlayer* player, tlxTimeline::Host* host) {
-    return new (std::nothrow) tlxTimeline(player, host);
+iEditModule* CreateEditModule(iMediaDetector& detector, iMediaPlayer* player, tlxTimeline::Host* host) {
+    return new (std::nothrow) tlxTimeline(detector, player, host);
 }
 
 void tlxTimeline::OnPlayerNotify(int code) {

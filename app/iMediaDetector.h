@@ -1,5 +1,5 @@
-// What the cutter and the playlist need to know about a media file, behind one small interface:
-// the media layer's detector answers it in the program, tests answer it with their own tools.
+// What the cutter needs to know about a media file, behind one small interface: the media layer's
+// detector answers it in the program, tests may answer it with their own tools.
 #pragma once
 
 #include "platform/win32/WinTypes.h"
@@ -19,11 +19,8 @@ public:
     virtual bool Detect(LPCSTR path, MediaDetails& details) = 0;
 };
 
-// The detector of the run (borrowed, null until one is set: every file is then unreadable).
-// Returns the one it replaces.
-iMediaDetector* SetMediaDetector(iMediaDetector* detector);
-iMediaDetector* GetMediaDetector();
-
-// The details of the file through the detector of the run; false when there is none or it
-// cannot read the file.
-bool DetectMediaDetails(LPCSTR path, MediaDetails& details);
+// The detector on the media layer's media detector (DES::xMediaDet), the program's.
+class MediaDetDetector : public iMediaDetector {
+public:
+    bool Detect(LPCSTR path, MediaDetails& details) override;
+};

@@ -13,6 +13,7 @@
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertServices.h"
 #include "convert/iConvertModule.h"
+#include "convert/tlxConvertModule.h"
 #include "foundation/CFileVersionInfo.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileHelpers.h"
@@ -142,8 +143,8 @@ bool tlxApp::StartUp() {
     ReportDamagedSettings();
 
     ConnectConvertEngine();
-    m_pConvertModule = m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule();
-    m_pEditModule = CreateEditModule(m_pPlayer, this);
+    m_pConvertModule = m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule({m_muxWindow, m_compressors});
+    m_pEditModule = CreateEditModule(m_mediaDetector, m_pPlayer, this);
     ConnectConvertServices(m_pConvertModule);
     // The archive's dialogs are connected before any command: the conversion module's title menu
     // opens the archive's start-menu editor too.

@@ -7,6 +7,8 @@
 
 #include "app/iEditModule.h"
 #include "app/iMediaPlayer.h"
+#include "app/MuxProgressWindow.h"
+#include "convert/MediaCompressorCatalog.h"
 #include "app/tlxMedia.h"
 #include "app/tlxTimeline.h"
 #include "foundation/wnd/SingleInstanceGuard.h"
@@ -137,6 +139,11 @@ private:
     DWORD m_branding = 0;
     int m_languageNumber = 9;
     HHOOK m_hook = nullptr;
+    // The conversion module's services: the window its multiplexing runs behind, the compressors.
+    MuxProgressWindow m_muxWindow{*this};
+    MediaCompressorCatalog m_compressors;
+    // What the cutter learns of its clips' files.
+    MediaDetDetector m_mediaDetector;
     // Takes the lines of every layer into this log (installed at the end of start-up).
     xLogReceiver m_logReceiver{*this};
 };

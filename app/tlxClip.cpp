@@ -10,9 +10,9 @@ CString FormatMediaTime(LONGLONG time) {
     return CString(ReferenceTime(time).Format());
 }
 
-bool tlxClip::DetectMedia() {
+bool tlxClip::DetectMedia(iMediaDetector& detector) {
     MediaDetails details;
-    if (!DetectMediaDetails(m_File.GetPath(), details))
+    if (!detector.Detect(m_File.GetPath(), details))
         details = MediaDetails();
     m_szImage[0] = details.imageSize.cx;
     m_szImage[1] = details.imageSize.cy;

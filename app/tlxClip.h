@@ -3,6 +3,7 @@
 // found, its number among the clips of the same file, and its two sources on the cutter's timeline.
 #pragma once
 
+#include "app/iMediaDetector.h"
 #include "foundation/iDisplayItem.h"
 #include "foundation/xFilePath.h"
 #include "media/des/TimelineWrappers.h"
@@ -22,7 +23,7 @@ public:
 
     // Asks the media detector for the image size, frame rate, audio and length of the file; a file
     // it cannot read gives 0 x 0, 0, no audio and length 0. Always true.
-    bool DetectMedia();
+    bool DetectMedia(iMediaDetector& detector);
 
     // Column 0 "<name.ext> #<source index>", 1 the in point, 2 the out point as "%02d:%02d:%02d";
     // any other column the text last produced by any clip.

@@ -33,7 +33,7 @@ int tlxTimeline::CountClips(LPCSTR path) {
 
 void tlxTimeline::AddClip(LPCSTR currentFile) {
     m_CurrentClip.m_File = currentFile;
-    m_CurrentClip.DetectMedia();
+    m_CurrentClip.DetectMedia(m_detector);
     m_CurrentClip.m_nSourceIndex = CountClips(m_CurrentClip.m_File.GetPath());
     AppendClip().CopyFrom(&m_CurrentClip);
 }
@@ -48,7 +48,7 @@ void tlxTimeline::AddFromPlaylist(tlxPlaylist& playlist) {
         const int index = CountClips(file);
         tlxClip& clip = AppendClip();
         clip.m_File = static_cast<LPCSTR>(file);
-        clip.DetectMedia();
+        clip.DetectMedia(m_detector);
         clip.m_nSourceIndex = index;
         clip.OutPoint() = clip.m_llMediaLength;
     }

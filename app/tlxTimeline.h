@@ -44,8 +44,9 @@ public:
         LONGLONG start = 0, stop = 0;
     };
 
-    // Registers with the player (both borrowed; either may be null in a cutter that only holds data).
-    explicit tlxTimeline(iMediaPlayer* player = nullptr, Host* host = nullptr);
+    // Registers with the player (all borrowed; player and host may be null in a cutter that only holds
+    // data). Clips learn their size, frame rate, sound and length from the detector.
+    explicit tlxTimeline(iMediaDetector& detector, iMediaPlayer* player = nullptr, Host* host = nullptr);
     ~tlxTimeline() override;
     tlxTimeline(const tlxTimeline&) = delete;
     tlxTimeline& operator=(const tlxTimeline&) = delete;
@@ -158,6 +159,7 @@ public:
     DES::xAMTimelineGroup m_VideoGroup;
 
 private:
+    iMediaDetector& m_detector;
     tlxClip& AppendClip();
     // Pauses, seeks by `step` from the player's position (kept within the medium) and pauses again.
     void StepFrame(LONGLONG step);
@@ -178,4 +180,4 @@ private:
 };
 
 // The application's cutter, registered with the player; null when no memory is left.
-iEditModule* CreateEditModule(iMediaPlayer* player, tlxTimeline::Host* host);
+iEditModule* CreateEditModule(iMediaDetector& detector, iMediaPlayer* player, tlxTimeline::Host* host);

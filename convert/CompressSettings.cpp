@@ -180,3 +180,12 @@ bool CompressSettings::OpenOptionsFile(const char* path) {
     }
     return opened;
 }
+
+void CompressSettings::UseCompressors(iCompressorCatalog* catalog) {
+    for (dsuOutputProfile* output :
+         {static_cast<dsuOutputProfile*>(&aviProfile), static_cast<dsuOutputProfile*>(&realProfile),
+          static_cast<dsuOutputProfile*>(&wmvProfile)}) {
+        output->VideoEncoder.catalog = catalog;
+        output->AudioEncoder.catalog = catalog;
+    }
+}

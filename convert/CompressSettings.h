@@ -133,6 +133,9 @@ public:
     // The MPEG profiles: VCD, SVCD, DVD.
     std::array<MPEGProfile*, 3> mpegProfiles{&vcdProfile, &svcdProfile, &dvdProfile};
 
+    // The output profiles' compressors are described by this catalog (the module's).
+    void UseCompressors(iCompressorCatalog* catalog);
+
 private:
     std::unique_ptr<DirectShow::xSystemDeviceEnum> m_devices;
 };

@@ -1,7 +1,8 @@
 // The seam between the compressor descriptors and the media layer: what the system device
 // enumerator and filter creation tell about one installed compressor, found by the display name
-// of its moniker. The media layer installs the real catalog; until one is installed (and for a
-// name that names nothing installed) a compressor is "not installed".
+// of its moniker. The application gives the conversion module the catalog on the media layer's
+// compressors; without a catalog (and for a name that names nothing installed) a compressor is "not
+// installed".
 #pragma once
 
 #include "foundation/iDisplayItem.h"
@@ -50,7 +51,3 @@ public:
     // names no installed compressor or it offers no such dialog.
     virtual bool ShowConfigDialog(const CString& /*displayName*/, HWND /*owner*/) { return false; }
 };
-
-// The program-wide catalog (null: none installed).
-void SetCompressorCatalog(iCompressorCatalog* catalog);
-iCompressorCatalog* CompressorCatalog();

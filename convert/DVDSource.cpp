@@ -5,6 +5,7 @@
 #include "foundation/xFilePath.h"
 #include "foundation/xLogger.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/LogSink.h"
 #include "platform/win32/NativePaths.h"
 #include "platform/win32/UserPaths.h"
 
@@ -14,7 +15,6 @@
 namespace {
 
 std::function<CString()> g_listFolder;
-xLogger* g_log = nullptr;
 
 // The most audio tracks or files a stored source may list: more is a damaged file.
 constexpr int32_t kMostListed = 4096;
@@ -237,10 +237,6 @@ void CDVDSource::SetListFolder(std::function<CString()> folder) {
     g_listFolder = std::move(folder);
 }
 
-void CDVDSource::SetLog(xLogger* log) {
-    g_log = log;
-}
-
 bool CDVDSource::WriteListFile(const char* logText) {
     CString folder = g_listFolder ? g_listFolder() : CString();
     if (folder.IsEmpty())
@@ -260,15 +256,13 @@ bool CDVDSource::WriteListFile(const char* logText) {
         listfile = path + ".lst";
         file = CreateFile(listfile, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         const bool exists = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
-        if (exists && g_log)
-            g_log->Info("Listfile Exists!");
+        if (exists)
+            tlx::WriteLog("convert", tlx::LogLevel::Info, "Listfile Exists!");
         if (file == INVALID_HANDLE_VALUE && !exists)
             break;
     }
-    if (g_log) {
-        g_log->Info("%s", logText ? logText : "");
-        g_log->Info("%s", UserPathFromSystem(static_cast<LPCSTR>(listfile)).c_str());
-    }
+    tlx::WriteLog("convert", tlx::LogLevel::Info, logText ? logText : "");
+    tlx::WriteLog("convert", tlx::LogLevel::Info, UserPathFromSystem(static_cast<LPCSTR>(listfile)).c_str());
     std::string text;
     for (int i = 0; i < vobs.GetSize(); ++i)
         text += std::string((LPCSTR)vobs[i]) + "\r\n";
@@ -281,14 +275,14 @@ bool CDVDSource::WriteListFile(const char* logText) {
         if (!ok)
             DeleteFile(listfile); // no half-written list is left behind
     }
-    if (!ok && g_log) {
+    if (!ok) {
         CString format;
         format.LoadString(5016);
         if (format.IsEmpty())
             format = "The Listfile could not created: %s";
         CString text;
         text.Format(format, (LPCSTR)listfile);
-        g_log->Log(xLogger::LevelError, text, "");
+        tlx::WriteLog("convert", tlx::LogLevel::Error, text);
     }
     return ok;
 }

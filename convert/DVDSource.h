@@ -68,6 +68,4 @@ public:
     // Where list files go: the options' temporary folder. A seam until the options model is
     // there; empty: the system's temporary folder.
     static void SetListFolder(std::function<CString()> folder);
-    // The application log that WriteListFile reports to (none: no entries).
-    static void SetLog(xLogger* log);
 };

@@ -1,7 +1,6 @@
-// The seam between multiplexing and the progress window it runs behind: the window is made
-// (template 5558, range 100, text "Multiplex...") before the multiplexer starts, told every
-// progress step, and destroyed after. The application installs the real window; without one the
-// multiplex runs without a window.
+// The progress window a multiplex runs behind: made (template 5558, range 100, text "Multiplex...")
+// before the multiplexer starts, told every progress step while it pumps the window messages, and
+// destroyed after. The application makes the real window and gives it to the conversion module.
 #pragma once
 
 class iMuxProgressUi {
@@ -12,9 +11,3 @@ public:
     virtual int Progress(int done, int total) = 0;
     virtual void End() = 0;
 };
-
-void SetMuxProgressUi(iMuxProgressUi* ui);
-iMuxProgressUi* MuxProgressUi();
-
-// The multiplexer's progress callback: forwards to the installed window (0 without one).
-int MuxProgress(int done, int total);

@@ -70,16 +70,32 @@ const char* FailureText(int result) {
     }
 }
 
-// Shows the progress window for the length of one multiplex.
-struct ProgressWindow {
-    ProgressWindow() {
-        if (iMuxProgressUi* ui = MuxProgressUi())
-            ui->Begin();
+// The window of the multiplex running now: the multiplexer's progress callback carries no context.
+iMuxProgressUi* g_running = nullptr;
+
+int MuxProgress(int done, int total) {
+    return g_running ? g_running->Progress(done, total) : 0;
+}
+
+// Shows the profile's progress window (when it has one) for the length of one multiplex.
+class ProgressWindow {
+public:
+    explicit ProgressWindow(iMuxProgressUi* window) : m_window(window), m_previous(g_running) {
+        if (m_window)
+            m_window->Begin();
+        g_running = m_window;
     }
     ~ProgressWindow() {
-        if (iMuxProgressUi* ui = MuxProgressUi())
-            ui->End();
+        g_running = m_previous;
+        if (m_window)
+            m_window->End();
     }
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+private:
+    iMuxProgressUi* m_window;
+    iMuxProgressUi* m_previous;
 };
 
 } // namespace
@@ -148,7 +164,7 @@ int32_t tlxCompressProfile::MuxStreams() {
     const std::string output = LinuxPathOf(destination.GetPath());
     int result;
     {
-        ProgressWindow window;
+        ProgressWindow window(muxWindow);
         result = mpdx::mplexFilesEx(output.c_str(), LinuxPathOf(video.GetPath()).c_str(),
                                     withAudio ? LinuxPathOf(audio.GetPath()).c_str() : nullptr, target.format, rate,
                                     avOffset, MuxProgress, splits, produced);
@@ -165,9 +181,10 @@ int32_t tlxCompressProfile::MuxStreams() {
     if (result != 0) {
         if (!reported)
             convertlog::ErrorRes(5007, FailureText(result));
-        // The multiplexer's own words say why.
+        // The multiplexer's own words say why, listed beside the one message.
         if (!mpdx::mplexState().failure.empty())
-            convertlog::Error("%s", mpdx::mplexState().failure.c_str());
+            if (xLogger* log = ConvertLog())
+                log->Log(xLogger::LevelError, mpdx::mplexState().failure.c_str(), "", false);
         AbandonStreams();
         m_state = StateIdle;
         return result;

@@ -26,7 +26,6 @@ void SerializeFlag(CArchive& ar, bool& flag) {
 } // namespace
 
 bool dsuCompressorBase::Describe(const CString& name, CompressorInfo& info) {
-    iCompressorCatalog* catalog = CompressorCatalog();
     if (name.IsEmpty() || !catalog || !catalog->Describe(name, info))
         return false;
     FriendlyName = info.friendlyName;
@@ -62,7 +61,6 @@ bool dsuVideoCompressor::SetCompressor(const CString& displayName) {
 }
 
 bool dsuVideoCompressor::ShowConfigDialog(HWND owner) {
-    iCompressorCatalog* catalog = CompressorCatalog();
     return HasCompressor() && HasConfigDialog && catalog && catalog->ShowConfigDialog(DisplayName, owner);
 }
 

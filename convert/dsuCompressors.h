@@ -20,6 +20,8 @@ public:
     CString FriendlyName;
     CString Description;
     CString DevicePath;
+    // The installed compressors, as the owner's module gives them (none: nothing is installed).
+    iCompressorCatalog* catalog = nullptr;
 
 protected:
     // Takes the moniker's texts for the name; false (texts kept) when it names nothing installed.

@@ -31,7 +31,10 @@ public:
     virtual bool Cancel() = 0;
 };
 
-// Creates the module and makes it the program-wide one; null when there is no memory.
-iConvertModule* CreateConvertModule();
+struct ConvertModuleServices;
+
+// Creates the module with the program's services and makes it the program-wide one; null when there
+// is no memory.
+iConvertModule* CreateConvertModule(const ConvertModuleServices& program);
 // The program-wide module (null before CreateConvertModule and after its Release).
 iConvertModule* TheConvertModule();

@@ -7,6 +7,7 @@
 
 #include "convert/CompressSettings.h"
 #include "convert/ConvertJob.h"
+#include "convert/MuxProgressUi.h"
 #include "convert/StreamCopyInfo.h"
 
 #include "foundation/OutputFile.h"
@@ -120,6 +121,9 @@ public:
     // Told false while a conversion graph runs and true once it has ended: the skin leaves its
     // background pictures undrawn meanwhile (set by the application; none: nothing is told).
     std::function<void(bool draw)> backgroundDrawing;
+    // The window a multiplex runs behind, with its Stop (the module gives the program's; none: the
+    // multiplex runs without a window).
+    iMuxProgressUi* muxWindow = nullptr;
     xFilePath destination;
     xFilePath videoFile; // the elementary streams of the job
     xFilePath audioFile;

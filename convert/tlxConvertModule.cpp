@@ -76,15 +76,17 @@ iConvertModule* TheConvertModule() {
     return g_module;
 }
 
-iConvertModule* CreateConvertModule() {
-    auto* module = new (std::nothrow) tlxConvertModule;
+iConvertModule* CreateConvertModule(const ConvertModuleServices& program) {
+    auto* module = new (std::nothrow) tlxConvertModule(program);
     if (module)
         g_module = module;
     return module;
 }
 
-tlxConvertModule::tlxConvertModule(std::unique_ptr<tlxCompressProfile> profile)
+tlxConvertModule::tlxConvertModule(const ConvertModuleServices& program, std::unique_ptr<tlxCompressProfile> profile)
     : m_profile(profile ? std::move(profile) : std::make_unique<tlxCompressProfile>()) {
+    m_profile->muxWindow = &program.muxWindow;
+    m_profile->UseCompressors(&program.compressors);
     g_module = this; // the tracks reach their profile through the program-wide module
     m_tracks.Attach(&m_tracksNotify, true);
     // The VOB list files of DVD titles go into the options' temporary folder.

@@ -21,6 +21,14 @@
 
 typedef xNotifyMap<xFilePath, LPCSTR, tlxConvertTrack, const tlxConvertTrack&> tlxConvertTracks;
 
+// What the program gives the conversion module when it makes it.
+struct ConvertModuleServices {
+    // The window its multiplexing runs behind.
+    iMuxProgressUi& muxWindow;
+    // The installed compressors of the AVI and Windows Media targets.
+    iCompressorCatalog& compressors;
+};
+
 class tlxConvertModule : public CCmdTarget, public tlxCompressNotify, public iConvertModule {
 public:
     enum PostAction : int32_t { PostMovie = 0, PostImage = 1, PostBurn = 2, PostStreams = 3 };
@@ -77,8 +85,10 @@ public:
         std::function<void()> editDestinationOptions;
     };
 
-    // The module converts with the profile given (a test's own), else with a profile of its own.
-    explicit tlxConvertModule(std::unique_ptr<tlxCompressProfile> profile = nullptr);
+    // The module converts with the profile given (a test's own), else with a profile of its own, with
+    // the program's services.
+    explicit tlxConvertModule(const ConvertModuleServices& program,
+                              std::unique_ptr<tlxCompressProfile> profile = nullptr);
     ~tlxConvertModule() override;
     tlxConvertModule(const tlxConvertModule&) = delete;
     tlxConvertModule& operator=(const tlxConvertModule&) = delete;

@@ -1,7 +1,7 @@
 #include "disc/StillEncoderLibrary.h"
 
 #include "foundation/DebugTrace.h"
-#include "foundation/xLogger.h"
+#include "platform/win32/LogSink.h"
 #include "platform/win32/Modules.h"
 
 #include <string>
@@ -24,7 +24,6 @@ struct EncoderState {
     FILE* output = nullptr;
     const uint8_t *y = nullptr, *cb = nullptr, *cr = nullptr;
     int width = 0, height = 0;
-    xLogger* log = nullptr;
 };
 
 EncoderState& State() {
@@ -34,12 +33,9 @@ EncoderState& State() {
 
 } // namespace
 
-void SetStillEncoderLog(xLogger* log) { State().log = log; }
-
 void StillEncoderError(const char* text) {
     DbgWrite(DBG_ERROR, 0, "%s", text);
-    if (State().log)
-        State().log->Log(xLogger::LevelError, text, "Menu still");
+    tlx::WriteLog("still", tlx::LogLevel::Error, text);
 }
 
 int LoadStillEncoder(uint8_t* block) {

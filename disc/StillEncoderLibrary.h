@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-class xLogger;
-
-// Where encoder errors are reported (the application log); none: only the trace.
-void SetStillEncoderLog(xLogger* log);
+// An encoder error: to the trace and, as a "still" line of the log sink, to the program's log.
 void StillEncoderError(const char* text);
 
 // Loads the library if needed and lets it fill the block: 0, or -1 (reported) when the library

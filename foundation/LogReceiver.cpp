@@ -19,9 +19,12 @@ struct Route {
 constexpr Route kRoutes[] = {
     // Graph building tries one way after another; what failed in the end its caller reports.
     {"media", true, "", "", false},
-    // The multiplexer's information stays in the debug trace.
-    {"mux", false, "Mux", "Mux Error", true},
+    // The multiplexer's information stays in the debug trace; a failure is reported once by the
+    // multiplexer's caller, and an under-run the run survives is only listed.
+    {"mux", false, "Mux", "Mux Error", false},
     {"dvd", true, "", "", true},
+    // The start menu's still picture.
+    {"still", true, "Menu still", "Menu still", true},
 };
 
 int EntryLevel(tlx::LogLevel level) {

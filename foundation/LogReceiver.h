@@ -3,9 +3,11 @@
 // - "media" (graph building's trace): information, warning and error entries without the error
 //   dialog, since graph building tries one way after another and its caller reports what failed;
 // - "mux" (the multiplexer): warnings as entries from "Mux", errors as entries from "Mux Error"
-//   with the error dialog; its information and debug lines stay in the debug trace;
+//   without the dialog (the multiplexer's caller reports a failure once); its information and debug
+//   lines stay in the debug trace;
 // - "dvd" (the DVD engine, its lines already in the user's words): entries as they stand, errors
 //   with the error dialog;
+// - "still" (the start menu's still encoder): entries from "Menu still", errors with the dialog;
 // - any other component: information, warning and error entries as the log's Info, Warning and Error
 //   write them (with their lengths).
 // Debug lines never become entries. Lines written on other threads reach the log's user-interface

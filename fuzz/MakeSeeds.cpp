@@ -4,12 +4,15 @@
 // tlx_fuzz_seeds <output folder> <checkout folder>
 #include "SampleList.h"
 
+#include "app/AppLog.h"
+#include "app/MuxProgressWindow.h"
 #include "app/tlxApp.h"
 #include "app/tlxMedia.h"
 #include "app/tlxOptions.h"
 #include "app/tlxTimeline.h"
 #include "app/xMediaPlayer.h"
 #include "convert/EncodingOptionsFile.h"
+#include "convert/MediaCompressorCatalog.h"
 #include "convert/tlxCompressProfile.h"
 #include "convert/tlxConvertModule.h"
 #include "dvd/IfoWriter.h"
@@ -361,9 +364,12 @@ void fillCutter(tlxTimeline& cutter) {
 
 void stateSeeds() {
     xMediaPlayer player;
-    tlxTimeline cutter(&player);
+    MediaDetDetector detector;
+    tlxTimeline cutter(detector, &player);
     fillCutter(cutter);
-    tlxConvertModule convert;
+    MuxProgressWindow muxWindow(GetAppLog());
+    MediaCompressorCatalog compressors;
+    tlxConvertModule convert({muxWindow, compressors});
     tlxConvertTracks::CAssoc* track = convert.Tracks().NewAssoc();
     track->key.SetPath("C:\\Video\\holiday.avi");
     track->value.destName = "holiday";

@@ -3,19 +3,25 @@
 // the player, as start-up reads it.
 #include "FuzzSupport.h"
 
+#include "app/AppLog.h"
+#include "app/MuxProgressWindow.h"
 #include "app/tlxMedia.h"
 #include "app/tlxOptions.h"
 #include "app/tlxTimeline.h"
 #include "app/xMediaPlayer.h"
+#include "convert/MediaCompressorCatalog.h"
 #include "convert/tlxConvertModule.h"
 #include "foundation/xArchive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::windowsPath(fuzz::writeInput("input.dat", data, size));
     // The modules start-up makes once; every input is read into them as a start of the program reads it.
-    static tlxConvertModule* convert = new tlxConvertModule;
+    static MuxProgressWindow muxWindow(GetAppLog());
+    static MediaCompressorCatalog compressors;
+    static tlxConvertModule* convert = new tlxConvertModule({muxWindow, compressors});
     static xMediaPlayer* player = new xMediaPlayer;
-    static tlxTimeline* cutter = new tlxTimeline(player);
+    static MediaDetDetector detector;
+    static tlxTimeline* cutter = new tlxTimeline(detector, player);
     tlxPlaylist playlist;
     tlxOptions& options = GetOptions();
     options.ResetDefaults();

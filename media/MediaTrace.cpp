@@ -1,23 +1,12 @@
 #include "media/MediaTrace.h"
 
 #include "foundation/DebugTrace.h"
+#include "platform/win32/LogSink.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 
 namespace DirectShow {
-
-namespace {
-std::mutex g_lock;
-TraceSink g_sink;
-} // namespace
-
-TraceSink SetTraceSink(TraceSink sink) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    std::swap(g_sink, sink);
-    return sink;
-}
 
 void Trace(const char* format, ...) {
     char line[1024];
@@ -26,13 +15,8 @@ void Trace(const char* format, ...) {
     std::vsnprintf(line, sizeof(line), format, args);
     va_end(args);
     DbgTrace(1, "%s", line);
-    TraceSink sink;
-    {
-        std::lock_guard<std::mutex> hold(g_lock);
-        sink = g_sink;
-    }
-    if (sink)
-        sink(line);
+    if (tlx::LogReceiverInstalled()) // without a receiver the sink would write the line to the trace again
+        tlx::WriteLog("media", tlx::LogLevel::Debug, line);
 }
 
 } // namespace DirectShow

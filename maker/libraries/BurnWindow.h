@@ -2,7 +2,7 @@
 // its burning window: the program exports MakerCreateBurnWindow (defined with the window below),
 // which the library finds with GetProcAddress on the program's own module, so that the window
 // lives in the program's window system. Without it (a program without windows) the burn runs
-// unseen; tests and programs may also set a factory of their own.
+// unseen.
 #pragma once
 
 #include "maker/libraries/BurnJob.h"
@@ -12,9 +12,7 @@
 
 namespace maker {
 
-// Makes the observer for one burn on the given device.
-using BurnObserverFactory = std::function<std::unique_ptr<iBurnObserver>(const std::string& device)>;
-void SetBurnObserverFactory(BurnObserverFactory factory);
+// Makes the observer for one burn on the given device: the program's burning window.
 std::unique_ptr<iBurnObserver> MakeBurnObserver(const std::string& device);
 
 // The name of the program's export and its type: a new observer, owned by the caller.

@@ -56,6 +56,13 @@ double xMediaDet::GetFrameRate() {
     return rate;
 }
 
+double xMediaDet::GetStreamLength() {
+    double length = 0;
+    if (!m_det || m_det->get_StreamLength(&length) < 0)
+        return 0;
+    return length;
+}
+
 SIZE xMediaDet::GetVideoSize() {
     const int count = GetStreamCount();
     for (int i = 0; i < count; ++i) {

@@ -28,6 +28,8 @@ public:
     // The current stream's type (the caller frees the format block, as with any AM_MEDIA_TYPE).
     bool GetStreamMediaType(AM_MEDIA_TYPE* type);
     double GetFrameRate();
+    // The current stream's length in seconds; 0 when unknown.
+    double GetStreamLength();
     // The first video stream's size (it becomes current); (0, 0) without one.
     SIZE GetVideoSize();
 

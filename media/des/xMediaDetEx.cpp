@@ -5,6 +5,7 @@
 
 #include "foundation/wnd/xDib.h"
 #include "foundation/xLogger.h"
+#include "platform/win32/LogSink.h"
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Errors.h"
 #include "platform/dshow/PictureShape.h"
@@ -20,11 +21,10 @@ namespace DES {
 
 namespace {
 
-std::atomic<xLogger*> g_log{nullptr};
-
+// The detector's information lines join the program's log as "media" lines of the log sink.
 template <typename... Args> void Info(const char* format, const Args&... args) {
-    if (xLogger* log = g_log.load())
-        log->Info(format, args...);
+    if (tlx::LogReceiverInstalled())
+        tlx::WriteLog("media", tlx::LogLevel::Info, AfxFormat(format, tlx_format::Pass(args)...).c_str());
 }
 
 constexpr LONGLONG kDefaultFrameTime = 400000; // 25 frames per second
@@ -37,8 +37,6 @@ LONGLONG Ticks(double seconds) {
 }
 
 } // namespace
-
-void xMediaDetEx::SetLog(xLogger* log) { g_log = log; }
 
 xMediaDetEx::xMediaDetEx() { m_graph.Release(); }
 

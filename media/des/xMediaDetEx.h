@@ -38,10 +38,6 @@ public:
     xMediaDetEx(const xMediaDetEx&) = delete;
     xMediaDetEx& operator=(const xMediaDetEx&) = delete;
 
-    // The application log the info lines go to (none by default); lines written on a streaming
-    // thread are queued by the log for its user-interface thread.
-    static void SetLog(xLogger* log);
-
     void Close();
     bool OpenFile(const char* path, DirectShow::iPin* videoPin = nullptr, DirectShow::iPin* audioPin = nullptr);
     // A DVD title: the title's VOB list file and its record (borrowed; it must outlive the

@@ -8,6 +8,7 @@
 #include "platform/user/Dialog.h"
 #include "resources/resource.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/FfprobeDetector.h"
 
 #include "platform/comctl/CommCtrl.h"
 
@@ -131,7 +132,7 @@ TEST_F(CutterCommands, MarkingFollowsThePlayerAndAddsClips) {
     FakeHost host;
     host.current = "Z:\\nowhere\\holiday.avi";
     {
-        tlxTimeline cutter(&player, &host);
+        tlxTimeline cutter(TestDetector(), &player, &host);
         ASSERT_EQ(player.listeners.count(&cutter), 1u);
         EXPECT_EQ(cutter.server, &player);
 
@@ -193,7 +194,7 @@ TEST_F(CutterCommands, MarkingFollowsThePlayerAndAddsClips) {
 
 TEST_F(CutterCommands, EditModuleIsTheCutter) {
     FakePlayer player;
-    iEditModule* module = CreateEditModule(&player, nullptr);
+    iEditModule* module = CreateEditModule(TestDetector(), &player, nullptr);
     ASSERT_NE(module, nullptr);
     auto* cutter = dynamic_cast<tlxTimeline*>(module);
     ASSERT_NE(cutter, nullptr);
@@ -207,7 +208,7 @@ TEST_F(CutterCommands, EditModuleIsTheCutter) {
 TEST_F(CutterCommands, OpeningPlaysPausedAndNamesTheTarget) {
     FakePlayer player;
     FakeHost host;
-    tlxTimeline cutter(&player, &host);
+    tlxTimeline cutter(TestDetector(), &player, &host);
     const xFilePath before = GetOptions().m_MovieDir;
     GetOptions().m_MovieDir = "C:\\Movies";
     cutter.m_Target = "C:\\kept.mpg";
@@ -247,7 +248,7 @@ TEST_F(CutterCommands, FrameStepsStayWithinTheMedium) {
     for (const auto& c : cases) {
         FakePlayer player;
         FakeHost host;
-        tlxTimeline cutter(&player, &host);
+        tlxTimeline cutter(TestDetector(), &player, &host);
         player.position = c.position;
         player.duration = c.duration;
         EXPECT_EQ(Ask(cutter, c.id).enabled, 1);
@@ -269,7 +270,7 @@ TEST_F(CutterCommands, SliderShowsTheMarkedStretch) {
     for (const auto& c : cases) {
         FakePlayer player;
         FakeHost host;
-        tlxTimeline cutter(&player, &host);
+        tlxTimeline cutter(TestDetector(), &player, &host);
         cutter.MarkIn(10 * kSecond);
         cutter.MarkOut(25 * kSecond);
         if (c.duration == 3 * kSecond) {
@@ -300,7 +301,7 @@ TEST_F(CutterCommands, RenderDialogDestinationFormatAndProgress) {
     HWND progress = child(PROGRESS_CLASS, IDC_TIMELINE_PROGRESS);
     ASSERT_TRUE(dialog && edit && other && progress);
 
-    tlxTimeline cutter;
+    tlxTimeline cutter(TestDetector());
     cutter.m_Profile.VideoFormat = tlxCompressProfile::FormatDVD;
     EXPECT_FALSE(cutter.OnCmdMsg(ID_TIMELINE_RENDER_DIALOG, CN_COMMAND, &dialog, nullptr));
     EXPECT_EQ(cutter.GetRenderDialog(), dialog);
@@ -344,7 +345,7 @@ TEST_F(CutterCommands, RenderDialogDestinationFormatAndProgress) {
 }
 
 TEST_F(CutterCommands, LosslessSwitchIsShownAndLogged) {
-    tlxTimeline cutter;
+    tlxTimeline cutter(TestDetector());
     const bool before = tlxTimeline::LosslessSwitch;
     tlxTimeline::LosslessSwitch = false;
     EXPECT_EQ(Ask(cutter, ID_TIMELINE_LOSSLESS).checked, 0);

@@ -46,9 +46,7 @@ struct CountView : iMapClient {
 };
 
 TEST(CutterModel, MarkedClipsFollowOneAnotherOnTheTimeline) {
-    FfprobeDetector detector;
-    DetectorScope scope(&detector);
-    tlxTimeline cutter;
+    tlxTimeline cutter(TestDetector());
     CountView view;
     cutter.GetClips().Attach(&view, true);
 
@@ -108,7 +106,7 @@ TEST(CutterModel, AddingNeedsPlaybackAndALength) {
     } cases[] = {{2, 0, 1, true},  {1, 0, 1, false}, {3, 0, 1, false},
                  {0, 0, 1, false}, {2, 5, 5, false}, {2, 6, 5, false}};
     for (const auto& c : cases) {
-        tlxTimeline cutter;
+        tlxTimeline cutter(TestDetector());
         cutter.MarkIn(c.in);
         cutter.MarkOut(c.out);
         EXPECT_EQ(cutter.CanAddClip(c.state), c.can) << c.state << " " << c.in << ".." << c.out;
@@ -116,8 +114,6 @@ TEST(CutterModel, AddingNeedsPlaybackAndALength) {
 }
 
 TEST(CutterModel, ClipsFromThePlaylistSpanTheirWholeMedium) {
-    FfprobeDetector detector;
-    DetectorScope scope(&detector);
     const std::string vcd = VcdFile(), avi = AviFile();
     tlxPlaylist playlist;
     for (const std::string& file : {avi, std::string("Z:\\nowhere\\gone.mpg"), vcd})
@@ -125,7 +121,7 @@ TEST(CutterModel, ClipsFromThePlaylistSpanTheirWholeMedium) {
     playlist.Select(0, true, 0);
     playlist.Select(2, true, 0);
 
-    tlxTimeline cutter;
+    tlxTimeline cutter(TestDetector());
     cutter.MarkIn(kSecond);
     cutter.MarkOut(2 * kSecond);
     cutter.AddClip(vcd.c_str());
@@ -158,7 +154,7 @@ TEST(CutterModel, LargestClipSizeIsPerComponent) {
         {{}, 0, 0},
     };
     for (const auto& c : cases) {
-        tlxTimeline cutter;
+        tlxTimeline cutter(TestDetector());
         for (auto [w, h] : c.sizes) {
             tlxClip& clip = cutter.GetClips().NewAssoc()->value;
             clip.m_szImage[0] = w;
@@ -170,7 +166,7 @@ TEST(CutterModel, LargestClipSizeIsPerComponent) {
 }
 
 TEST(CutterModel, AviSizeAndTarget) {
-    tlxTimeline cutter;
+    tlxTimeline cutter(TestDetector());
     for (auto [w, h] : {std::pair{352, 288}, std::pair{720, 576}}) {
         tlxClip& clip = cutter.GetClips().NewAssoc()->value;
         clip.m_szImage[0] = w;
@@ -215,7 +211,7 @@ TEST(CutterModel, MpegOutputSizeFollowsTheProfile) {
         {tlxCompressProfile::FormatDVD, tlxCompressProfile::TvPal, 704, 576},
     };
     for (const auto& c : cases) {
-        tlxTimeline cutter;
+        tlxTimeline cutter(TestDetector());
         cutter.m_Profile.VideoFormat = c.format;
         cutter.m_Profile.TVStandard = c.standard;
         EXPECT_EQ(cutter.MpegOutputSize().cx, c.width) << c.format;
@@ -247,14 +243,14 @@ void Fill(tlxTimeline& cutter) {
 TEST(CutterModel, ProjectIsSavedAndOpenedAgain) {
     const std::string folder = ScratchFolder("cutter project.v1");
     const std::string path = folder + "\\my.project.txep";
-    tlxTimeline saved;
+    tlxTimeline saved(TestDetector());
     Fill(saved);
     ASSERT_TRUE(saved.SaveProject(path.c_str()));
     const Bytes written = FileBytes(path);
     ASSERT_GT(written.size(), 5u);
     EXPECT_EQ(std::string(written.begin(), written.begin() + 5), "TXEP\n");
 
-    tlxTimeline opened;
+    tlxTimeline opened(TestDetector());
     ASSERT_TRUE(opened.OpenProject(path.c_str()));
     EXPECT_STREQ(opened.m_strName, "Timeline");
     EXPECT_EQ(opened.m_szImg[0], 720);
@@ -275,19 +271,19 @@ TEST(CutterModel, ProjectIsSavedAndOpenedAgain) {
 
 TEST(CutterModel, DamagedProjectsAreRefusedAndChangeNothing) {
     const std::string folder = ScratchFolder("cutter damaged");
-    tlxTimeline good;
+    tlxTimeline good(TestDetector());
     Fill(good);
     const std::string goodPath = folder + "\\good.txep";
     ASSERT_TRUE(good.SaveProject(goodPath.c_str()));
     const Bytes bytes = FileBytes(goodPath);
 
-    tlxTimeline backwards; // a clip whose out point lies before its in point
+    tlxTimeline backwards(TestDetector()); // a clip whose out point lies before its in point
     Fill(backwards);
     backwards.GetClips().GetAt(1).OutPoint() = 0;
     const std::string backwardsPath = folder + "\\backwards.txep";
     ASSERT_TRUE(backwards.SaveProject(backwardsPath.c_str()));
 
-    tlxTimeline endless; // two clips longer together than any timeline
+    tlxTimeline endless(TestDetector()); // two clips longer together than any timeline
     Fill(endless);
     for (int i = 0; i < 2; ++i) {
         endless.GetClips().GetAt(i).InPoint() = 0;
@@ -312,7 +308,7 @@ TEST(CutterModel, DamagedProjectsAreRefusedAndChangeNothing) {
         SCOPED_TRACE(c.name);
         const std::string path = folder + "\\damaged.txep";
         testsupport::writeBytes(LinuxPath(path), c.content);
-        tlxTimeline cutter;
+        tlxTimeline cutter(TestDetector());
         cutter.m_strName = "mine";
         cutter.m_Target = "Z:\\kept.mpg";
         cutter.GetClips().NewAssoc()->value.m_File = "Z:\\kept.avi";
@@ -322,7 +318,7 @@ TEST(CutterModel, DamagedProjectsAreRefusedAndChangeNothing) {
         ASSERT_EQ(cutter.GetClips().GetCount(), 1);
         EXPECT_STREQ(cutter.GetClips().GetAt(0).m_File.GetPath(), "Z:\\kept.avi");
     }
-    tlxTimeline cutter;
+    tlxTimeline cutter(TestDetector());
     EXPECT_FALSE(cutter.OpenProject((folder + "\\missing.txep").c_str()));
 }
 

@@ -156,12 +156,10 @@ protected:
         return all;
     }
 
-    FfprobeDetector detector;
-    DetectorScope detectorScope{&detector};
     xLogger log;
     xLogger* previousLog = nullptr; // the engine's log before the test's
     std::vector<std::string> errors;
-    tlxTimeline cutter;
+    tlxTimeline cutter{TestDetector()};
     std::string m_folder, m_registry;
 };
 
@@ -257,7 +255,7 @@ TEST_F(CutterRender, ThreeClipsFromTwoFilesRenderToDvdMpeg) {
     // The project saved and opened again.
     const std::string project = m_folder + "\\cut list.txep";
     ASSERT_TRUE(cutter.SaveProject(project.c_str()));
-    tlxTimeline reopened;
+    tlxTimeline reopened(TestDetector());
     ASSERT_TRUE(reopened.OpenProject(project.c_str()));
     EXPECT_EQ(reopened.m_Profile.VideoFormat, tlxCompressProfile::FormatDVD);
     EXPECT_STREQ(reopened.m_Target.GetPath(), cutter.m_Target.GetPath());

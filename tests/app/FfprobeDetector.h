@@ -107,12 +107,8 @@ public:
     }
 };
 
-// Sets the detector for the object's lifetime.
-class DetectorScope {
-public:
-    explicit DetectorScope(iMediaDetector* detector) : m_old(SetMediaDetector(detector)) {}
-    ~DetectorScope() { SetMediaDetector(m_old); }
-
-private:
-    iMediaDetector* m_old;
-};
+// The detector the tests' cutters learn their clips from.
+inline FfprobeDetector& TestDetector() {
+    static FfprobeDetector detector;
+    return detector;
+}

@@ -7,6 +7,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FfprobeDetector.h"
 
+#include "platform/dshow/Classes.h"
 #include "platform/mfc/CTime.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/FileApi.h"
@@ -48,30 +49,35 @@ std::string MediaFile(const Kind& kind) {
     return WindowsPathFromLinux((folder / kind.name).string());
 }
 
+// The program's detector (the media layer's) and ffprobe agree on every kind.
 TEST(MediaItems, ClipsTakeSizeRateAudioAndLengthOfEachKind) {
-    FfprobeDetector detector;
-    DetectorScope scope(&detector);
-    for (const Kind& kind : kKinds) {
-        SCOPED_TRACE(kind.name);
-        tlxClip clip;
-        clip.m_File = MediaFile(kind).c_str();
-        EXPECT_EQ(clip.m_nHasAudio, -1);
-        EXPECT_TRUE(clip.DetectMedia());
-        EXPECT_EQ(clip.m_szImage[0], kind.width);
-        EXPECT_EQ(clip.m_szImage[1], kind.height);
-        EXPECT_NEAR(clip.m_dFrameRate, kind.fps, 1e-6);
-        EXPECT_EQ(clip.m_nHasAudio, kind.audio ? 1 : 0);
-        EXPECT_NEAR(static_cast<double>(clip.m_llMediaLength) / 1e7, 2.0, 0.1);
-        // The size the cutter reads for its largest-clip search is the detected one.
-        PropertyValue size;
-        ASSERT_TRUE(clip.GetProperty(&size, 99));
-        EXPECT_EQ(size.type, PropertyValue::WidthHeight);
-        EXPECT_EQ(static_cast<int32_t*>(size.value)[0], kind.width);
-    }
+    tlx::dshow::RegisterClasses();
+    FfprobeDetector ffprobe;
+    MediaDetDetector program;
+    for (iMediaDetector* detector : {static_cast<iMediaDetector*>(&ffprobe), static_cast<iMediaDetector*>(&program)})
+        for (const Kind& kind : kKinds) {
+            SCOPED_TRACE(std::string(kind.name) + (detector == &program ? " (program)" : " (ffprobe)"));
+            tlxClip clip;
+            clip.m_File = MediaFile(kind).c_str();
+            EXPECT_EQ(clip.m_nHasAudio, -1);
+            EXPECT_TRUE(clip.DetectMedia(*detector));
+            EXPECT_EQ(clip.m_szImage[0], kind.width);
+            EXPECT_EQ(clip.m_szImage[1], kind.height);
+            EXPECT_NEAR(clip.m_dFrameRate, kind.fps, 1e-6);
+            EXPECT_EQ(clip.m_nHasAudio, kind.audio ? 1 : 0);
+            EXPECT_NEAR(static_cast<double>(clip.m_llMediaLength) / 1e7, 2.0, 0.1);
+            // The size the cutter reads for its largest-clip search is the detected one.
+            PropertyValue size;
+            ASSERT_TRUE(clip.GetProperty(&size, 99));
+            EXPECT_EQ(size.type, PropertyValue::WidthHeight);
+            EXPECT_EQ(static_cast<int32_t*>(size.value)[0], kind.width);
+        }
 }
 
 TEST(MediaItems, UnreadableFilesGiveNothing) {
-    FfprobeDetector detector;
+    tlx::dshow::RegisterClasses();
+    FfprobeDetector ffprobe;
+    MediaDetDetector program;
     ScratchHome home("clips_unreadable");
     const std::string junk = home.folder() + "\\junk.mpg";
     std::filesystem::create_directories(LinuxPath(home.folder()));
@@ -81,18 +87,17 @@ TEST(MediaItems, UnreadableFilesGiveNothing) {
         std::string path;
         iMediaDetector* detector;
     } cases[] = {
-        {"not media", junk, &detector},
-        {"missing", home.folder() + "\\gone.avi", &detector},
-        {"no detector", MediaFile(kKinds[0]), nullptr},
+        {"not media", junk, &ffprobe},           {"missing", home.folder() + "\\gone.avi", &ffprobe},
+        {"not media (program)", junk, &program}, {"missing (program)", home.folder() + "\\gone.avi", &program},
+        {"no name (program)", "", &program},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        DetectorScope scope(c.detector);
         tlxClip clip;
         clip.m_File = c.path.c_str();
         clip.m_szImage[0] = 5;
         clip.m_dFrameRate = 9;
-        EXPECT_TRUE(clip.DetectMedia());
+        EXPECT_TRUE(clip.DetectMedia(*c.detector));
         EXPECT_EQ(clip.m_szImage[0], 0);
         EXPECT_EQ(clip.m_szImage[1], 0);
         EXPECT_EQ(clip.m_dFrameRate, 0);

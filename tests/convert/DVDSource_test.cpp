@@ -1,5 +1,6 @@
 // The DVD source record: its audio texts, both archive forms, copying, and the VOB list file.
 #include "convert/DVDSource.h"
+#include "foundation/LogReceiver.h"
 #include "convert/DvdTitleSourceOf.h"
 
 #include "foundation/xArchive.h"
@@ -8,6 +9,8 @@
 #include "platform/win32/DrivePaths.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <filesystem>
 #include <fstream>
@@ -239,11 +242,11 @@ protected:
         m_dir = fs::temp_directory_path() / ("tlx dvd.lists " + std::to_string(getpid()));
         fs::remove_all(m_dir);
         CDVDSource::SetListFolder([this] { return CString(m_dir.string().c_str()); });
-        CDVDSource::SetLog(&m_log);
+        m_receiver.emplace(m_log);
     }
     void TearDown() override {
         CDVDSource::SetListFolder(nullptr);
-        CDVDSource::SetLog(nullptr);
+        m_receiver.reset();
         fs::remove_all(m_dir);
     }
     static std::string Read(const CString& path) {
@@ -252,6 +255,7 @@ protected:
     }
     fs::path m_dir;
     xLogger m_log;
+    std::optional<ScopedLogReceiver> m_receiver; // the lines of the sink go to m_log
 };
 
 TEST_F(ListFile, WritesEveryPathWithCrLfUnderAUniqueName) {

@@ -68,19 +68,16 @@ protected:
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         log.SetErrorHook([](xLogger&, const CString&) {});
         previousLog = std::exchange(TheConvertServices().log, &log);
-        SetMuxProgressUi(&ui);
         folder = mpegtest::scratchFolder() /
                  ("convert out.d " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(folder);
     }
-    void TearDown() override {
-        TheConvertServices().log = previousLog;
-        SetMuxProgressUi(nullptr);
-    }
+    void TearDown() override { TheConvertServices().log = previousLog; }
 
     // A job of the sample's streams (copied, since a job deletes them) ending in its completion.
     void Run(P& p, const std::string& target, const std::string& name, bool withAudio = true, bool resetTotals = true) {
         const mpegtest::Sample& s = mpegtest::sample(target);
+        p.muxWindow = &ui;
         ConvertJob job = JobTo(folder / (name + ".mpg"));
         job.resetTotals = resetTotals;
         p.BeginJob(job);

@@ -297,7 +297,6 @@ protected:
     void SetUp() override {
         GraphTest::SetUp();
         InitCommonControls();
-        SetCompressorCatalog(&catalog);
         InstallCompressor(CLSID_VideoCompressorCategory, "zeta", "Zeta Video");
         InstallCompressor(CLSID_VideoCompressorCategory, "alpha", "Alpha Video");
         InstallCompressor(CLSID_AudioCompressorCategory, "nu", "Nu Audio");
@@ -312,7 +311,6 @@ protected:
     void TearDown() override {
         m_list.m_hWnd = nullptr;
         DestroyWindow(m_parent);
-        SetCompressorCatalog(nullptr);
         GraphTest::TearDown();
     }
     // The list's user chooses a line: the selection changes, then the selection ends.
@@ -330,6 +328,7 @@ protected:
 
 TEST_F(AviPage, CompressorListsAndFormats) {
     tlxCompressProfile p;
+    p.UseCompressors(&catalog);
     for (unsigned id : {1029u, 1030u, 1048u, 1049u, 1050u, 1031u, 1131u})
         EXPECT_EQ(Ask(p, id, nullptr, &m_list).enabled, 0) << id << ": not for an MPEG target";
     Execute(p, 1903);
@@ -379,6 +378,7 @@ TEST_F(AviPage, CompressorListsAndFormats) {
 
 TEST_F(AviPage, SwitchesMasterStreamAndFilterFile) {
     tlxCompressProfile p;
+    p.UseCompressors(&catalog);
     Execute(p, 1903);
     p.aviProfile.VideoEncoder.SetCompressor(CompressorDisplayName(CLSID_VideoCompressorCategory, "zeta").c_str());
     p.aviProfile.AudioEncoder.SetCompressor(CompressorDisplayName(CLSID_AudioCompressorCategory, "nu").c_str());

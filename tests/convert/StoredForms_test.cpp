@@ -32,8 +32,6 @@ ArchivePtr StoreKeyed(iArchiveItem& item) {
 // Installed compressors by display name, for the length of one test.
 struct FakeCatalog : iCompressorCatalog {
     std::map<std::string, CompressorInfo> installed;
-    FakeCatalog() { SetCompressorCatalog(this); }
-    ~FakeCatalog() override { SetCompressorCatalog(nullptr); }
     bool Describe(const CString& name, CompressorInfo& out) override {
         auto found = installed.find(static_cast<LPCSTR>(name));
         if (found == installed.end())
@@ -122,6 +120,7 @@ TEST(ProfileStore, KeyedFormRoundTripsAndAppliesTheCDType) {
     FakeCatalog c;
     Catalog(c);
     P stored;
+    stored.UseCompressors(&c);
     Scramble(stored);
     ArchivePtr a = StoreKeyed(stored);
     // Values are entries of their documented widths, little-endian.
@@ -132,12 +131,14 @@ TEST(ProfileStore, KeyedFormRoundTripsAndAppliesTheCDType) {
     EXPECT_EQ(range[0], 2); // lower bound first
     EXPECT_EQ(range[4], 9);
     P loaded;
+    loaded.UseCompressors(&c);
     loaded.Serialize(a.get());
     ExpectSameSettings(stored, loaded);
     EXPECT_EQ(loaded.GetMediaSize(), 2350000LL * 2048); // from the CD type, not stored
 
     // The keyed copy is what the encoding-options dialog works on.
     P copy;
+    copy.UseCompressors(&c);
     copy.CopyFrom(&stored);
     ExpectSameSettings(stored, copy);
 }
@@ -168,6 +169,7 @@ TEST(ProfileStore, PlainFormRoundTripsWithMediaSizeAndLayout) {
     FakeCatalog c;
     Catalog(c);
     P stored;
+    stored.UseCompressors(&c);
     Scramble(stored);
     stored.mediaSize = 123456789012LL; // the plain form carries the size itself
     stored.wmvProfile.WmVersion = 9, stored.wmvProfile.WmSecond = 77;
@@ -176,6 +178,7 @@ TEST(ProfileStore, PlainFormRoundTripsWithMediaSizeAndLayout) {
     ASSERT_GE(bytes.size(), 14u);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 14), (Bytes{1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
     P loaded;
+    loaded.UseCompressors(&c);
     LoadBytes(bytes, [&](CArchive& ar) { loaded.Serialize(ar); });
     ExpectSameSettings(stored, loaded);
     EXPECT_EQ(loaded.GetMediaSize(), 123456789012LL);
@@ -184,6 +187,7 @@ TEST(ProfileStore, PlainFormRoundTripsWithMediaSizeAndLayout) {
     // Every prefix is refused with an archive exception instead of being read past its end.
     for (size_t n = 0; n < bytes.size(); n += 7) {
         P partial;
+        partial.UseCompressors(&c);
         EXPECT_TRUE(LoadFails(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(n)), [&](CArchive& ar) {
             partial.Serialize(ar);
         })) << n;
@@ -194,6 +198,7 @@ TEST(ProfileStore, DescriptorsFollowWhatIsInstalled) {
     FakeCatalog c;
     Catalog(c);
     dsuVideoCompressor video;
+    video.catalog = &c;
     EXPECT_FALSE(video.HasCompressor());
     video.SetCompressor("@device:cm:{video}\\mjpeg");
     EXPECT_TRUE(video.HasCompressor());
@@ -206,6 +211,7 @@ TEST(ProfileStore, DescriptorsFollowWhatIsInstalled) {
     EXPECT_FALSE(video.HasConfigDialog || video.HasAboutDialog);
 
     dsuAudioCompressor audio;
+    audio.catalog = &c;
     EXPECT_STREQ(audio.GetFormatText(), "No format");
     audio.SetCompressor("@device:cm:{audio}\\pcm");
     EXPECT_EQ(audio.FormatIndex, 0);
@@ -222,6 +228,7 @@ TEST(ProfileStore, DescriptorsFollowWhatIsInstalled) {
 
     // Loading chooses the stored format again when the compressor still offers it...
     dsuAudioCompressor again;
+    again.catalog = &c;
     ArchivePtr a = StoreKeyed(audio);
     again.Serialize(a.get());
     EXPECT_EQ(again.FormatIndex, 2);
@@ -229,15 +236,19 @@ TEST(ProfileStore, DescriptorsFollowWhatIsInstalled) {
     // ...the first one when it offers fewer now, and none when it is gone or never chosen.
     c.installed["@device:cm:{audio}\\pcm"].formats.resize(2);
     dsuAudioCompressor fewer;
+    fewer.catalog = &c;
     fewer.Serialize(StoreKeyed(audio).get());
     EXPECT_EQ(fewer.FormatIndex, 0);
     c.installed.erase("@device:cm:{audio}\\pcm");
     dsuAudioCompressor gone;
+    gone.catalog = &c;
     gone.Serialize(StoreKeyed(audio).get());
     EXPECT_EQ(gone.FormatIndex, -1);
     EXPECT_EQ(gone.Formats.GetCount(), 0);
     EXPECT_STREQ(gone.FriendlyName, "PCM Audio"); // the stored texts stay to show what it was
     dsuAudioCompressor none, loadedNone;
+    none.catalog = &c;
+    loadedNone.catalog = &c;
     loadedNone.Serialize(StoreKeyed(none).get());
     EXPECT_EQ(loadedNone.FormatIndex, -1);
 }
@@ -246,6 +257,7 @@ TEST(ProfileStore, DescriptorStreamForms) {
     FakeCatalog c;
     Catalog(c);
     dsuVideoCompressor video;
+    video.catalog = &c;
     video.SetCompressor("@device:cm:{video}\\mjpeg");
     video.Quality = -2;
     const Bytes bytes = StoreBytes([&](CArchive& ar) { video.Serialize(ar); });
@@ -254,6 +266,7 @@ TEST(ProfileStore, DescriptorStreamForms) {
     ASSERT_EQ(bytes.size(), 2 + texts + 16);
     EXPECT_EQ(Bytes(bytes.end() - 8, bytes.end()), (Bytes{1, 0, 0, 0, 0, 0, 0, 0}));
     dsuVideoCompressor loaded;
+    loaded.catalog = &c;
     LoadBytes(bytes, [&](CArchive& ar) { loaded.Serialize(ar); });
     EXPECT_STREQ(loaded.Description, "motion jpeg");
     EXPECT_EQ(loaded.Quality, -2);
@@ -288,6 +301,7 @@ TEST(ProfileDisplay, TextsNamesAndExtensions) {
     FakeCatalog cat;
     Catalog(cat);
     P avi;
+    avi.UseCompressors(&cat);
     avi.VideoFormat = P::FormatAVI;
     avi.aviProfile.VideoEncoder.SetCompressor("@device:cm:{video}\\mjpeg");
     avi.aviProfile.AudioEncoder.SetCompressor("@device:cm:{audio}\\pcm");

@@ -25,8 +25,7 @@ COLORREF pixel(const StillPicture* picture, int x, int y) {
 }
 
 struct MenuFixture : testing::Test {
-    MenuFixture() : menu(log, win(scratch.path() / "temp").c_str()) { SetStillEncoderLog(&log); }
-    ~MenuFixture() override { SetStillEncoderLog(nullptr); }
+    MenuFixture() : menu(log, win(scratch.path() / "temp").c_str()) {}
     int menuFiles() const {
         int n = 0;
         for (const auto& e : fs::directory_iterator(scratch.path() / "temp"))

@@ -1,4 +1,5 @@
 #include "disc/MenuButtonLayout.h"
+#include "foundation/LogReceiver.h"
 #include "tests/support/TestPaths.h"
 #include "disc/MenuStillPicture.h"
 #include "disc/StillEncoderLibrary.h"
@@ -217,9 +218,11 @@ TEST(MenuStill, StillThatNeverFitsKeepsTheSmallestAttempt) {
         menu.Bits()[i] = static_cast<uint8_t>(random());
     const std::string video = (scratch() / "noise.m1v").string();
     xLogger log;
-    SetStillEncoderLog(&log);
-    const int result = menu.EncodeMenuStill(video.c_str(), nullptr);
-    SetStillEncoderLog(nullptr);
+    int result = 0;
+    {
+        ScopedLogReceiver receiver(log);
+        result = menu.EncodeMenuStill(video.c_str(), nullptr);
+    }
     std::string errors;
     for (POSITION pos = log.GetStartPosition(); pos;) {
         int key = 0;

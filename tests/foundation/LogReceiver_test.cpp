@@ -44,7 +44,7 @@ TEST_F(LogReceiverTest, EachComponentsLinesBecomeItsEntries) {
         {"mux", LogLevel::Info, "mplexFilesEx", -1, "", false, ""},
         {"mux", LogLevel::Warning, "data will arrive too late", xLogger::LevelWarning, "Mux", false,
          "data will arrive too late"},
-        {"mux", LogLevel::Error, "Too many frame drops", xLogger::LevelError, "Mux Error", true,
+        {"mux", LogLevel::Error, "Too many frame drops", xLogger::LevelError, "Mux Error", false,
          "Too many frame drops"},
         {"burn", LogLevel::Info, "BurnDLL-Log: Burn mode 0", xLogger::LevelInfo, "", false, "BurnDLL-Log: Burn mode 0"},
         {"burn", LogLevel::Info, std::string(600, 'i'), xLogger::LevelInfo, "", false, std::string(511, 'i')},

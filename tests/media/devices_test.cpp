@@ -13,20 +13,31 @@
 #include "platform/win32/Registry.h"
 
 #include "foundation/xArchive.h"
+#include "platform/win32/LogSink.h"
 
 namespace {
 
 using namespace DirectShow;
 using fake::GraphTest;
 
+// The media layer's trace lines as the log sink carries them.
+struct TraceLines : tlx::iLogReceiver {
+    explicit TraceLines(std::vector<std::string>& lines) : lines(lines) {}
+    void Receive(const tlx::LogLine& line) override {
+        if (std::string(line.component) == "media" && line.level == tlx::LogLevel::Debug)
+            lines.push_back(line.text);
+    }
+    std::vector<std::string>& lines;
+};
+
 class Devices : public GraphTest {
 protected:
     void SetUp() override {
         GraphTest::SetUp();
-        DirectShow::SetTraceSink([this](const std::string& line) { trace.push_back(line); });
+        previous = tlx::SetLogReceiver(&traceLines);
     }
     void TearDown() override {
-        DirectShow::SetTraceSink(nullptr);
+        tlx::SetLogReceiver(previous);
         GraphTest::TearDown();
     }
     // A device of the category made by the fake renderer's class.
@@ -51,6 +62,8 @@ protected:
         return "@device:sw:" + tlx::com::GuidToString(category) + "\\" + instance;
     }
     std::vector<std::string> trace;
+    TraceLines traceLines{trace};
+    tlx::iLogReceiver* previous = nullptr;
 };
 
 TEST_F(Devices, VendorFiltersAreRefusedByDisplayName) {

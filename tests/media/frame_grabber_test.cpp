@@ -10,6 +10,7 @@
 #include "tests/platform/dshow/filters/MediaFiles.h"
 
 #include "foundation/wnd/xDib.h"
+#include "foundation/LogReceiver.h"
 #include "foundation/xLogger.h"
 #include "platform/com/ComApi.h"
 #include "maker/filters/MakerClasses.h"
@@ -437,15 +438,14 @@ TEST_F(FrameGrabber, CallbackLogLineIsQueuedForTheUserInterfaceThread) {
     std::atomic<int> postedFromOtherThreads{0};
     DWORD ui = GetCurrentThreadId();
     log.SetPostHook([&](xLogger&) { postedFromOtherThreads += GetCurrentThreadId() != ui; });
-    xMediaDetEx::SetLog(&log);
     {
+        ScopedLogReceiver receiver(log);
         xMediaDetEx grabber;
         xMediaDetEx::GrabRequest request;
         request.file = media::MakeFile(media::FormatNamed("mpeg2")).c_str();
         EXPECT_TRUE(grabber.GrabFrame(request));
         delete static_cast<xDib*>(request.picture);
     }
-    xMediaDetEx::SetLog(nullptr);
     log.DeliverPending();
     EXPECT_GT(postedFromOtherThreads, 0);
     std::vector<std::string> lines;

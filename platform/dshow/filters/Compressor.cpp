@@ -147,10 +147,31 @@ public:
 
 private:
     HRESULT OutputTypeFor(int bitRate, AM_MEDIA_TYPE* pmt) {
-        if (!m_input.IsConnected())
-            return VFW_E_NOT_CONNECTED;
+        // Before its input is connected an audio compressor lists its formats for 16-bit stereo sound
+        // at 48 kHz, so that they can be chosen before a graph is built.
+        WAVEFORMATEX pcm{};
+        AM_MEDIA_TYPE unconnected{};
+        const AM_MEDIA_TYPE* input = &m_input.CurrentMediaType();
+        if (!m_input.IsConnected()) {
+            if (m_info.bitRates.empty())
+                return VFW_E_NOT_CONNECTED;
+            pcm.wFormatTag = WAVE_FORMAT_PCM;
+            pcm.nChannels = 2;
+            pcm.nSamplesPerSec = 48000;
+            pcm.wBitsPerSample = 16;
+            pcm.nBlockAlign = 4;
+            pcm.nAvgBytesPerSec = 48000 * 4;
+            unconnected.majortype = MEDIATYPE_Audio;
+            unconnected.subtype = MEDIASUBTYPE_PCM;
+            unconnected.bFixedSizeSamples = TRUE;
+            unconnected.lSampleSize = pcm.nBlockAlign;
+            unconnected.formattype = FORMAT_WaveFormatEx;
+            unconnected.cbFormat = sizeof pcm;
+            unconnected.pbFormat = reinterpret_cast<BYTE*>(&pcm);
+            input = &unconnected;
+        }
         CodecEncoder probe;
-        if (HRESULT hr = probe.Open(m_info.codec, m_input.CurrentMediaType(), bitRate); FAILED(hr))
+        if (HRESULT hr = probe.Open(m_info.codec, *input, bitRate); FAILED(hr))
             return hr;
         AVCodecParameters* par = avcodec_parameters_alloc();
         bool ok = par && avcodec_parameters_from_context(par, probe.Context()) >= 0 &&

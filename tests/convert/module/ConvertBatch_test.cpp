@@ -5,7 +5,6 @@
 // multiplexed (and cancelled while they are).
 #include "ModuleTestSupport.h"
 
-#include "convert/MuxProgressUi.h"
 #include "mpeg/MplexDriver.h"
 #include "tests/mpeg/MediaFixture.h"
 #include "tests/support/SmallDisk.h"
@@ -462,20 +461,9 @@ TEST(SampleHistory, RateFromSamplesSpacedByTheInterval) {
 // A run whose elementary streams the profile multiplexes for real, then cancelled while it does.
 class MultiplexedBatch : public ConvertBatch {
 protected:
-    struct MuxWindow : iMuxProgressUi {
-        void Begin() override {}
-        int Progress(int, int) override {
-            if (onProgress)
-                onProgress();
-            return 0;
-        }
-        void End() override {}
-        std::function<void()> onProgress;
-    };
     void SetUp() override {
         ConvertBatch::SetUp();
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-        SetMuxProgressUi(&progress);
         // The "encoder" leaves FFmpeg's DVD streams where the job's streams go: under temporary names
         // beside them.
         profile->onBuild = [this](ScriptedProfile& p, ConvertJob& job) {
@@ -494,11 +482,6 @@ protected:
             leave(p.audioStream, p.audioFile, dest + ".ac3", s.audio);
         };
     }
-    void TearDown() override {
-        SetMuxProgressUi(nullptr);
-        ConvertBatch::TearDown();
-    }
-    MuxWindow progress;
 };
 
 TEST_F(MultiplexedBatch, StreamsAreMultiplexedTrackAfterTrack) {
@@ -525,7 +508,7 @@ TEST_F(MultiplexedBatch, CancelWhileMultiplexingLeavesThePageIdleAndClaimsNothin
     Command(1149);
     ASSERT_TRUE(module->Start());
     int cancels = 0;
-    progress.onProgress = [&] {
+    muxWindow.onProgress = [&] {
         if (cancels++ == 0) {
             answers = {IDYES};
             EXPECT_TRUE(module->Cancel());

@@ -160,12 +160,12 @@ TEST_F(ConvertModule, StoredFormsKeepListProfileAndPostAction) {
     keyed->SetStoring(1);
     module->Serialize(keyed.get());
     keyed->SetStoring(0);
-    tlxConvertModule fromKeyed;
+    tlxConvertModule fromKeyed(Program());
     fromKeyed.Serialize(keyed.get());
     check(fromKeyed);
 
     const Bytes bytes = StoreBytes([&](CArchive& ar) { module->Serialize(ar); });
-    tlxConvertModule fromStream;
+    tlxConvertModule fromStream(Program());
     LoadBytes(bytes, [&](CArchive& ar) { fromStream.Serialize(ar); });
     check(fromStream);
 }

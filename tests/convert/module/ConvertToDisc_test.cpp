@@ -113,7 +113,7 @@ protected:
         maker::filters::RegisterMakerClasses();
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         SetConversionGraphFactory(FilterGraphConversionFactory());
-        module = std::make_unique<tlxConvertModule>();
+        module = std::make_unique<tlxConvertModule>(Program());
         Answering(*module);
         const fs::path volume = dvdtest::referenceSet(dvdtest::Reference::Pal);
         module->services.selectDvdTitle = [volume, this](CDVDSource& source, CString& chosen,
@@ -441,7 +441,7 @@ tlx::test::DialogScript::Step ClickRow(int list, int row) {
 // title.
 TEST_F(ConvertToDisc, TheChosenTitleAndSoundTrackAreConverted) {
     const fs::path volume = dvdtest::referenceSet(dvdtest::Reference::Languages);
-    module = std::make_unique<tlxConvertModule>(); // the program's own title window
+    module = std::make_unique<tlxConvertModule>(Program()); // the program's own title window
     Answering(*module);
     ASSERT_EQ(WriteSettingString(kDvdSettingsKey, "LastDir",
                                  WindowsPathFromLinux((volume / "VIDEO_TS").string()).c_str()),

@@ -22,7 +22,7 @@ class ConvertTrack : public ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        module = std::make_unique<tlxConvertModule>();
+        module = std::make_unique<tlxConvertModule>(Program());
     }
     void TearDown() override {
         module.reset();

@@ -11,6 +11,7 @@
 #include "app/tlxOptions.h"
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
+#include "convert/MediaCompressorCatalog.h"
 #include "convert/tlxConvertModule.h"
 #include "tests/convert/ConvertTestSupport.h"
 
@@ -43,6 +44,19 @@ inline RecordingUI Ask(CCmdTarget* target, UINT id) {
     target->OnCmdMsg(id, int(CN_UPDATE_COMMAND_UI), &ui, nullptr);
     return ui;
 }
+
+// The multiplex's progress window of a module under test: does at every report what the test asks.
+struct TestMuxWindow : iMuxProgressUi {
+    void Begin() override { ++begins; }
+    int Progress(int, int) override {
+        if (onProgress)
+            onProgress();
+        return 0;
+    }
+    void End() override {}
+    int begins = 0;
+    std::function<void()> onProgress;
+};
 
 class ModuleTest : public ::testing::Test {
 protected:
@@ -96,6 +110,10 @@ protected:
 
     std::string folder;
     int firstEntry = 0;
+    TestMuxWindow muxWindow;
+    MediaCompressorCatalog compressors;
+    // The module's services: the test's window and the media layer's compressors.
+    ConvertModuleServices Program() { return {muxWindow, compressors}; }
     std::vector<std::string> errorBoxes, asked;
     std::vector<int> answers;
 };
@@ -141,7 +159,7 @@ protected:
         SetConversionGraphFactory(&factory);
         auto scripted = std::make_unique<ScriptedProfile>();
         profile = scripted.get();
-        module = std::make_unique<tlxConvertModule>(std::move(scripted));
+        module = std::make_unique<tlxConvertModule>(Program(), std::move(scripted));
         Answering(*module);
         module->services.freeSpace = [this](const CString& root) {
             auto it = space.find(std::string(root));

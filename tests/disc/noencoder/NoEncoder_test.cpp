@@ -1,5 +1,6 @@
 // Runs where no still encoder library stands beside the program.
 #include "disc/MenuStillPicture.h"
+#include "foundation/LogReceiver.h"
 #include "disc/StillEncoderLibrary.h"
 #include "foundation/xLogger.h"
 
@@ -11,10 +12,11 @@
 TEST(MenuStillWithoutEncoder, FailsWithAnErrorEntryAndTheProgramGoesOn) {
     const auto video = std::filesystem::temp_directory_path() / ("tlx noencoder " + std::to_string(getpid()) + ".m1v");
     xLogger log;
-    SetStillEncoderLog(&log);
-    MenuStillPicture picture(1);
-    EXPECT_EQ(picture.EncodeMenuStill(video.c_str(), nullptr), -1);
-    SetStillEncoderLog(nullptr);
+    {
+        ScopedLogReceiver receiver(log);
+        MenuStillPicture picture(1);
+        EXPECT_EQ(picture.EncodeMenuStill(video.c_str(), nullptr), -1);
+    }
     bool reported = false;
     for (POSITION pos = log.GetStartPosition(); pos;) {
         int key = 0;

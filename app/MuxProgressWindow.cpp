@@ -1,0 +1,33 @@
+#include "app/MuxProgressWindow.h"
+
+#include "foundation/wnd/ShellHelpers.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
+
+MuxProgressWindow::MuxProgressWindow(xLogger& log) : m_log(log) {}
+
+MuxProgressWindow::~MuxProgressWindow() = default;
+
+void MuxProgressWindow::Begin() {
+    m_dialog = std::make_unique<dlgArchiveProgress>(nullptr, &m_log);
+    if (!m_dialog->CreateAndShow()) {
+        m_dialog.reset(); // the multiplex runs without a window
+        return;
+    }
+    m_dialog->SetRange(100);
+    m_dialog->SetText("Multiplex...");
+}
+
+int MuxProgressWindow::Progress(int done, int total) {
+    if (!m_dialog)
+        return 0;
+    if (m_dialog->GetStop())
+        return 1;
+    m_dialog->SetPos(ArchiveProgressPercent(done, total));
+    PumpMessages();
+    // Stop pressed while the messages went through ends the run at once.
+    return m_dialog && m_dialog->GetStop() ? 1 : 0;
+}
+
+void MuxProgressWindow::End() {
+    m_dialog.reset();
+}
