@@ -180,7 +180,7 @@ TEST(CutterModel, AviSizeAndTarget) {
     EXPECT_EQ(cutter.AviOutputSize().cx, 352);
     EXPECT_EQ(cutter.AviOutputSize().cy, 288);
     // Clips of unknown size (none measured): the image size setting, never an empty picture.
-    tlxTimeline unmeasured;
+    tlxTimeline unmeasured(TestDetector());
     unmeasured.GetClips().NewAssoc();
     unmeasured.ResetTimelineSettings();
     EXPECT_EQ(unmeasured.AviOutputSize().cx, 352);

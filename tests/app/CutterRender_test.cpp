@@ -468,7 +468,7 @@ TEST_F(CutterRender, FormatButtonAndALinuxDestinationRenderAviAgainAfterARestart
     // Stored as the state file stores it and opened again by a new cutter.
     const std::string project = m_folder + "\\state.txep";
     ASSERT_TRUE(cutter.SaveProject(project.c_str()));
-    tlxTimeline restarted;
+    tlxTimeline restarted(TestDetector());
     ASSERT_TRUE(restarted.OpenProject(project.c_str()));
     {
         DialogScript script({shown(restarted, shownAfter), Press(IDC_RENDER_START)});
