@@ -43,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -347,6 +348,41 @@ int SweepStartMenus(const xFilePath& tempDir) {
     FindClose(search);
     return removed;
 }
+
+// The DVD file sets ("DVDVolume", "DVDVolume1"...) in the item folder that a killed image run left
+// half written: those still marked unfinished by a process that is gone. A set a finished run kept
+// carries no mark and stays; only the files the authoring stage writes are removed.
+int SweepUnfinishedFileSets(const xFilePath& itemDir) {
+    WIN32_FIND_DATA found{};
+    HANDLE search = FindFirstFile(itemDir.Combine("DVDVolume*").GetPath(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    std::vector<xFilePath> sets;
+    do {
+        const std::string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            name.find_first_not_of("0123456789", std::string("DVDVolume").size()) == std::string::npos)
+            sets.push_back(itemDir.Combine(found.cFileName));
+    } while (FindNextFile(search, &found));
+    FindClose(search);
+    int removed = 0;
+    for (const xFilePath& set : sets) {
+        if (!MarkedByEndedRun(set.GetPath()))
+            continue;
+        const xFilePath videoTs = set.Combine("VIDEO_TS");
+        std::vector<std::string> names{"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_0.BUP",
+                                       "VTS_01_0.VOB"};
+        for (int part = 1; part <= 9; ++part)
+            names.push_back("VTS_01_" + std::to_string(part) + ".VOB");
+        for (const std::string& name : names)
+            DeleteFile(videoTs.Combine(name.c_str()).GetPath());
+        RemoveDirectory(videoTs.GetPath());
+        UnmarkFolder(set.GetPath());
+        RemoveDirectory(set.GetPath()); // only when nothing else is in it
+        ++removed;
+    }
+    return removed;
+}
 } // namespace
 
 void tlxApp::SweepAbandonedOutputs() {
@@ -356,6 +392,10 @@ void tlxApp::SweepAbandonedOutputs() {
             if (const int removed = SweepAbandonedTemporaries(folder->GetPath()); removed > 0)
                 Info("Removed %d unfinished file(s) of an earlier run from %s", removed,
                      UserPathFromSystem(folder->GetPath()).c_str());
+    if (!options.m_ItemDir.IsEmpty())
+        if (const int removed = SweepUnfinishedFileSets(options.m_ItemDir); removed > 0)
+            Info("Removed %d unfinished DVD file set(s) of an earlier run from %s", removed,
+                 UserPathFromSystem(options.m_ItemDir.GetPath()).c_str());
     if (!options.m_TempDir.IsEmpty())
         if (const int removed = SweepStartMenus(options.m_TempDir); removed > 0)
             Info("Removed %d start menu file(s) of an earlier run from %s", removed,
