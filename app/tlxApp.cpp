@@ -43,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -349,6 +350,41 @@ int SweepStartMenus(const xFilePath& tempDir) {
     return removed;
 }
 
+// Whether `name` is one the image run's work files in the temporary folder take: "video_ts.vob",
+// "menu<n>.vob" and "track<n>.vob" of its mux stage, "demux_video_<n>.mpv" and "demux_audio_<n>.mpa"
+// of the tracks it demultiplexes.
+bool IsImageWorkFile(const std::string& name) {
+    if (name == "video_ts.vob")
+        return true;
+    for (const auto& [head, tail] : {std::pair<std::string, std::string>{"menu", ".vob"}, {"track", ".vob"},
+                                     {"demux_video_", ".mpv"}, {"demux_audio_", ".mpa"}}) {
+        if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+            name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        const std::string number = name.substr(head.size(), name.size() - head.size() - tail.size());
+        if (number.find_first_not_of("0123456789") == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The work files an image run killed in the middle left in the temporary folder: at a start no run
+// is going on, so any there are of runs that are over.
+int SweepImageWorkFiles(const xFilePath& tempDir) {
+    WIN32_FIND_DATA found{};
+    HANDLE search = FindFirstFile(tempDir.Combine("*").GetPath(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    int removed = 0;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsImageWorkFile(found.cFileName) &&
+            DeleteFile(tempDir.Combine(found.cFileName).GetPath()))
+            ++removed;
+    } while (FindNextFile(search, &found));
+    FindClose(search);
+    return removed;
+}
+
 // The DVD file sets ("DVDVolume", "DVDVolume1"...) in the item folder that a killed image run left
 // half written: those still marked unfinished by a process that is gone. A set a finished run kept
 // carries no mark and stays; only the files the authoring stage writes are removed.
@@ -396,6 +432,10 @@ void tlxApp::SweepAbandonedOutputs() {
         if (const int removed = SweepUnfinishedFileSets(options.m_ItemDir); removed > 0)
             Info("Removed %d unfinished DVD file set(s) of an earlier run from %s", removed,
                  UserPathFromSystem(options.m_ItemDir.GetPath()).c_str());
+    if (!options.m_TempDir.IsEmpty())
+        if (const int removed = SweepImageWorkFiles(options.m_TempDir); removed > 0)
+            Info("Removed %d work file(s) of an earlier image run from %s", removed,
+                 UserPathFromSystem(options.m_TempDir.GetPath()).c_str());
     if (!options.m_TempDir.IsEmpty())
         if (const int removed = SweepStartMenus(options.m_TempDir); removed > 0)
             Info("Removed %d start menu file(s) of an earlier run from %s", removed,

@@ -518,7 +518,7 @@ TEST(AppStartUp, BurningLibraryIsLoadedOnceAndFreedAtTheEnd) {
 }
 
 // What a run killed in the middle leaves (unfinished outputs under their temporary names, the start
-// menus it composed, the DVD file sets it was writing) is removed at the next start; the files of a
+// menus and work files it made, the DVD file sets it was writing) is removed at the next start; the files of a
 // process that still runs, a file set a finished run kept, and files of other names stay.
 TEST(AppStartUp, AStartRemovesTheUnfinishedFilesOfKilledRuns) {
     ScratchRun run("sweep");
@@ -546,9 +546,13 @@ TEST(AppStartUp, AStartRemovesTheUnfinishedFilesOfKilledRuns) {
     const std::vector<std::filesystem::path> gone{base / "Movies" / (dead + "0.part"), base / "Images" / (dead + "3.part"),
                                                   base / (dead + "1.part"), base / "TempFiles" / "menu_20261215_101010.m2v",
                                                   base / "TempFiles" / "menu_20261215_101010.mpg", base / "DVDVolume",
-                                                  base / "DVDVolume2"};
+                                                  base / "DVDVolume2", base / "TempFiles" / "video_ts.vob",
+                                                  base / "TempFiles" / "track1.vob", base / "TempFiles" / "menu0.vob",
+                                                  base / "TempFiles" / "demux_video_2.mpv",
+                                                  base / "TempFiles" / "demux_audio_2.mpa"};
     const std::vector<std::filesystem::path> kept{base / "Movies" / (alive + "2.part"), base / "Movies" / "film.part",
                                                   base / "Movies" / (dead + "4.part.mpg"), base / "TempFiles" / "menu_notes.txt",
+                                                  base / "TempFiles" / "track_notes.vob", base / "TempFiles" / "demux_video_.mpv",
                                                   base / "DVDVolume1" / "VIDEO_TS" / "VTS_01_1.VOB",
                                                   base / "DVDVolume3" / "VIDEO_TS" / "VTS_01_1.VOB"};
     for (const auto& file : gone) {
