@@ -570,10 +570,14 @@ BOOL tlxApp::OnPlaylistCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
             Trace(nID);
             if (nID == 2270 || nID == 2271)
                 PlayNeighbour(nID == 2270 ? 1 : -1);
-            else if (nID == 2277) // "Move To Next Playlist Track"
-                m_Playlist.Next();
-            else
-                m_Playlist.Prev();
+            else {
+                if (nID == 2277) // "Move To Next Playlist Track"
+                    m_Playlist.Next();
+                else
+                    m_Playlist.Prev();
+                // The entry moved to is the one the list shows selected.
+                HighlightEntry(m_Playlist, m_Playlist.GetPos());
+            }
         }
         return !execute;
     default:

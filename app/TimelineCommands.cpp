@@ -11,6 +11,7 @@
 #include "platform/comctl/CommCtrl.h"
 #include "platform/user/Controls.h"
 #include "platform/user/Dialog.h"
+#include "platform/win32/UserPaths.h"
 
 #include <algorithm>
 #include <new>
@@ -87,7 +88,10 @@ void tlxTimeline::OnDestinationEdited() {
         return;
     char text[MAX_PATH] = "";
     GetWindowText(edit, text, sizeof text);
-    m_Target = text;
+    // The user types a Linux path (or a Windows one); the target holds the system's form.
+    m_Target = SystemPathFromUser(text).c_str();
+    if (m_Target.IsEmpty())
+        m_Target = text; // no drive holds it: kept as typed, and the render names why it fails
     GetAppLog().InfoText("Timeline: Dest");
     TargetFollowsFormat();
 }
@@ -168,6 +172,11 @@ BOOL tlxTimeline::ExecuteCommand(UINT nID) {
         break;
     case IDC_TIMELINE_FORMAT:
         action(nID, "Timeline: Format");
+        break;
+    case IDC_RENDER_COMPRESSION:
+        action(nID, "Timeline: Encoding");
+        m_Profile.EditOptions();
+        TargetFollowsFormat();
         break;
     case IDC_TIMELINE_BROWSE:
         action(nID, "Timeline: Select");
@@ -259,7 +268,7 @@ BOOL tlxTimeline::UpdateCommand(UINT nID, CCmdUI* ui) {
         ui->Enable(TRUE);
         HWND edit = GetDlgItem(GetRenderDialog(), IDC_TIMELINE_DESTINATION);
         if (!m_Target.IsEmpty() && (!edit || GetFocus() != edit))
-            ui->SetText(m_Target.GetPath());
+            ui->SetText(UserPathFromSystem(m_Target.GetPath()).c_str());
         return TRUE;
     }
     case IDC_TIMELINE_PROGRESS: {
@@ -269,6 +278,7 @@ BOOL tlxTimeline::UpdateCommand(UINT nID, CCmdUI* ui) {
         return TRUE;
     }
     case IDC_TIMELINE_BROWSE:
+    case IDC_RENDER_COMPRESSION:
         ui->Enable(TRUE);
         return TRUE;
     case ID_TIMELINE_LOSSLESS:

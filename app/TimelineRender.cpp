@@ -6,12 +6,15 @@
 #include "convert/ConversionGraph.h"
 #include "convert/GraphSteps.h"
 #include "foundation/DebugTrace.h"
+#include "foundation/OutputFile.h"
 #include "foundation/wnd/WindowHelpers.h"
 #include "media/xFilterGraph.h"
 #include "resources/resource.h"
 
 #include "platform/user/Dialog.h"
 #include "platform/user/MessageBox.h"
+#include "platform/win32/UserPaths.h"
+#include "platform/win32/WinError.h"
 
 #include "platform/mfc/wnd/CDialog.h"
 
@@ -146,12 +149,15 @@ void tlxTimeline::OnComplete(const ConvertResults& results) {
     }
 }
 
-void tlxTimeline::ReportRenderFailure() {
-    GetAppLog().ErrorRes(IDS_RENDER_FAILED);
-    if (HWND dialog = GetRenderDialog()) {
-        CString text;
-        SetDlgItemText(dialog, IDC_RENDER_STATUS, LoadText(text, IDS_RENDER_FAILED));
-    }
+void tlxTimeline::ReportRenderFailure(const CString& cause) {
+    CString text;
+    if (cause.IsEmpty())
+        LoadText(text, IDS_RENDER_FAILED);
+    else
+        text.Format(LoadText(text, IDS_RENDER_FAILED_CAUSE), static_cast<LPCSTR>(cause));
+    GetAppLog().Error("%s", static_cast<LPCSTR>(text));
+    if (HWND dialog = GetRenderDialog())
+        SetDlgItemText(dialog, IDC_RENDER_STATUS, text);
 }
 
 bool tlxTimeline::Render(bool start) {
@@ -176,11 +182,17 @@ bool tlxTimeline::Render(bool start) {
     AddSources();
     DES::xRenderEngine& engine = RenderEngine();
     IRenderEngine* e = engine.Create() ? engine.Get() : nullptr;
-    if (!e || !Logged(e->SetDynamicReconnectLevel(1), "Render") ||
-        !Logged(e->SetTimelineObject(m_Timeline.Get()), "Render") || !Logged(e->ConnectFrontEnd(), "Render") ||
-        !RenderGraph().Attach(engine.GetFilterGraph())) {
+    HRESULT hr = e ? e->SetDynamicReconnectLevel(1) : E_OUTOFMEMORY;
+    if (SUCCEEDED(hr))
+        hr = e->SetTimelineObject(m_Timeline.Get());
+    if (SUCCEEDED(hr))
+        hr = e->ConnectFrontEnd();
+    if (SUCCEEDED(hr) && !RenderGraph().Attach(engine.GetFilterGraph()))
+        hr = E_FAIL;
+    if (!Logged(hr, "Render")) {
         Render(false);
-        ReportRenderFailure();
+        CString what;
+        ReportRenderFailure(WithSystemError(LoadText(what, IDS_RENDER_CUTLIST), static_cast<DWORD>(hr)));
         return false;
     }
     // A file is written as fast as the filters go, not at the pace of playback.
@@ -198,8 +210,18 @@ bool tlxTimeline::Render(bool start) {
         GetAppLog().InfoText("FilterGraph:");
         GetAppLog().InfoText(graphsteps::DescribeFilters(RenderGraph().Builder()));
     }
+    // A destination whose folder cannot be made is named with the system's reason; a conversion that
+    // does not start has shown its own error.
+    const std::string shown = UserPathFromSystem(m_Target.GetPath());
+    SetLastError(ERROR_SUCCESS);
+    if (m_Target.IsEmpty() || !m_Target.EnsureParentFolder()) {
+        const DWORD error = GetLastError();
+        Render(false);
+        ReportRenderFailure(WithSystemError(shown.c_str(), error != ERROR_SUCCESS ? error : ERROR_INVALID_NAME));
+        return false;
+    }
     ForceColorConverter = true;
-    m_bRendering = !m_Target.IsEmpty() && m_Target.EnsureParentFolder() && m_Profile.Convert(job);
+    m_bRendering = m_Profile.Convert(job);
     ForceColorConverter = false;
     if (!m_bRendering) {
         Render(false);

@@ -101,7 +101,9 @@ SIZE tlxTimeline::MpegOutputSize() const {
 }
 
 SIZE tlxTimeline::AviOutputSize() {
-    return m_bAutoSize ? LargestClipSize() : SIZE{m_szImg[0], m_szImg[1]};
+    // Clips whose picture size nobody measured give no size: the image size setting holds then.
+    const SIZE largest = m_bAutoSize ? LargestClipSize() : SIZE{0, 0};
+    return largest.cx > 0 && largest.cy > 0 ? largest : SIZE{m_szImg[0], m_szImg[1]};
 }
 
 SIZE tlxTimeline::LargestClipSize() {

@@ -121,8 +121,8 @@ public:
     void SetTargetFor(LPCSTR file);
     // The output size of a render that is not AVI: the profile's frame size, 704 pixels wide for SVCD.
     SIZE MpegOutputSize() const;
-    // The output size of an AVI render: the largest clip size under automatic size, else the
-    // image size setting.
+    // The output size of an AVI render: the largest clip size under automatic size, else (or when no
+    // clip's size is known) the image size setting.
     SIZE AviOutputSize();
     // The clips one after the other from time 0 without gaps, each as long as its marked stretch.
     std::vector<Placement> LayOutClips();
@@ -167,8 +167,9 @@ private:
     // A change of the destination edit while the user types in it.
     void OnDestinationEdited();
     BOOL ExecuteCommand(UINT nID);
-    // A render that could not start or did not end well: logged and shown in the render dialog.
-    void ReportRenderFailure();
+    // A render that could not start or did not end well: logged and shown in the render dialog, with
+    // its cause when one is given.
+    void ReportRenderFailure(const CString& cause = CString());
 
     iMediaPlayer* m_pPlayer = nullptr;
     Host* m_pHost = nullptr;

@@ -3,6 +3,7 @@
 // and audio encoders, the elementary-stream writers, then mplex), and, as the yardstick, by
 // FFmpeg's command-line tool with -target pal-dvd from the same file. Reports frames per second.
 // Also how near variable-rate SVCD and DVD video keep to their average over 30 s.
+#include "ConvertEngine.h"
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
 #include "convert/ConvertServices.h"
@@ -58,53 +59,13 @@ std::string Source() {
     return path;
 }
 
-struct Listener : tlxCompressNotify {
-    bool done = false, failed = false;
-    void OnProgress() override {}
-    void OnComplete(const ConvertResults& r) override {
-        done = true;
-        failed = r.failed || r.files.GetSize() != 1;
-    }
-};
-
-// The classes and the helper the engine uses, in a registry of the bench's own.
-void PrepareEngine() {
-    setenv("TALVIX_REGISTRY_DIR", (Folder() / "registry").c_str(), 1);
-    tlx::win32::ForgetRegistry();
-    tlx::dshow::RegisterClasses();
-    tlx::dshow::RegisterMediaFilters();
-    maker::filters::RegisterMakerClasses();
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-}
-
-// Converts `source` into `output` with the profile: null when done, else what went wrong.
-const char* Convert(tlxCompressProfile& profile, const std::string& source, const fs::path& output,
-                    bool keepStreams = false) {
-    Listener listener;
-    ConvertJob job;
-    job.source = WindowsPathFromLinux(source).c_str();
-    job.destination = WindowsPathFromLinux(output.string()).c_str();
-    job.listener = &listener;
-    job.deleteTempFiles = !keepStreams;
-    if (!profile.Convert(job))
-        return "the conversion did not start";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (!listener.done && std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return !listener.done || listener.failed ? "the conversion failed" : nullptr;
-}
-
 void BM_EngineToDvd(benchmark::State& state) {
     const std::string source = Source();
-    PrepareEngine();
+    benchengine::PrepareEngine(Folder() / "registry", TLX_MPLEX_HELPER);
     for (auto _ : state) {
         tlxCompressProfile profile;
         profile.VideoFormat = tlxCompressProfile::FormatDVD;
-        if (const char* error = Convert(profile, source, Folder() / "engine.mpg")) {
+        if (const char* error = benchengine::Convert(profile, source, Folder() / "engine.mpg")) {
             state.SkipWithError(error);
             break;
         }
@@ -148,7 +109,7 @@ std::string DetailedSource(int which) {
 
 void BM_VariableRateAverage(benchmark::State& state) {
     const std::string source = DetailedSource(int(state.range(1)));
-    PrepareEngine();
+    benchengine::PrepareEngine(Folder() / "registry", TLX_MPLEX_HELPER);
     double video = 0, program = 0;
     xLogger log;
     log.SetErrorHook([](xLogger&, const CString&) {});
@@ -157,7 +118,7 @@ void BM_VariableRateAverage(benchmark::State& state) {
         tlxCompressProfile profile;
         profile.VideoFormat = int32_t(state.range(0));
         const fs::path output = Folder() / "rate.mpg";
-        const char* error = Convert(profile, source, output, true);
+        const char* error = benchengine::Convert(profile, source, output, true);
         std::string es;
         if (error || !LinuxPathFromWindows(profile.videoFile.GetPath(), es)) {
             for (int i = 0; i < log.GetCount(); ++i)

@@ -2,7 +2,11 @@
 //   bench_mpeg_run demux INPUT VIDEO AUDIO     video (0xE0) and AC-3 (0xBD/0x80) in one call
 //   bench_mpeg_run demux2 INPUT VIDEO AUDIO    the two-stream export (video 0xE0, audio 0xC0)
 //   bench_mpeg_run mux OUTPUT VIDEO AC3        the DVD muxer on two elementary streams
+//   bench_mpeg_run mplex OUTPUT VIDEO AUDIO    the mplex helper's DVD format (8) through its driver
+//   bench_mpeg_run master VOLUME IMAGE         a UDF/ISO image of VOLUME/VIDEO_TS
 // The demultiplexer's report goes to standard output; the muxer's errors and warnings to standard error.
+#include "dvd/MasterImage.h"
+#include "mpeg/MplexDriver.h"
 #include "mpeg/MuxContext.h"
 #include "mpeg/mpegdemux.h"
 
@@ -47,6 +51,13 @@ int main(int argc, char** argv) {
         return mpegdemux2(argv[2], argv[3], argv[4], 0);
     if (argc == 5 && std::strcmp(argv[1], "mux") == 0)
         return mux(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: %s demux|demux2 INPUT VIDEO AUDIO | mux OUTPUT VIDEO AC3\n", argv[0]);
+    if (argc == 5 && std::strcmp(argv[1], "mplex") == 0) {
+        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+        return mpdx::muxFiles(argv[2], argv[3], argv[4], 8, 0, 0, 0, nullptr) == 0 ? 0 : 1;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "master") == 0)
+        return mpdx::masterImage(argv[2], argv[3], nullptr, nullptr) == 0 ? 0 : 1;
+    std::fprintf(stderr, "usage: %s demux|demux2 INPUT VIDEO AUDIO | mux|mplex OUTPUT VIDEO AUDIO | master VOLUME IMAGE\n",
+                 argv[0]);
     return 2;
 }

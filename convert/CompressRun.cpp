@@ -146,8 +146,18 @@ bool tlxCompressProfile::BeginFileOutput(const xFilePath& destination) {
 
 bool tlxCompressProfile::KeepFileOutput() {
     DWORD error = ERROR_SUCCESS;
-    if (fileOutput.Temporary().IsEmpty() || fileOutput.Commit(error))
+    if (fileOutput.Temporary().IsEmpty())
         return true;
+    const CString written = fileOutput.Destination();
+    if (fileOutput.Commit(error)) {
+        // The file the writer made (AVI, Windows Media) is the job's one result, as a multiplexed
+        // program stream is an MPEG job's.
+        ConvertResult result;
+        result.file = xFilePath(written);
+        result.disc = discNumber;
+        results.files.Add(result);
+        return true;
+    }
     const CString text = WithSystemError("The output file cannot be written", error);
     convertlog::Error("%s (%s)", static_cast<LPCSTR>(text),
                       UserPathFromSystem(static_cast<LPCSTR>(fileOutput.Destination())).c_str());

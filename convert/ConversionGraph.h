@@ -36,11 +36,9 @@ iConversionGraphFactory* ConversionGraphFactory();
 // The factory of graphs on the media layer's filter graph.
 iConversionGraphFactory* FilterGraphConversionFactory();
 
-// Program-wide switches the graph sections read: the source of the next job is 16:9 (3) or not
-// (0), set by the sequencing before every job; a colour space converter in front of the video
+// Program-wide switches the graph sections read: a colour space converter in front of the video
 // encoder whatever the source offers, set by the cutter around its conversion; a pass-through
 // filter in front of the video encoder, read from the settings at start-up.
-extern int32_t WideScreenSource;
 extern bool ForceColorConverter;
 extern int32_t UseNullFilter;
 

@@ -15,6 +15,8 @@
 #include "media/xBaseFilter.h"
 #include "media/xSampleGrabber.h"
 #include "maker/filters/MakerInterfaces.h"
+#include "platform/dshow/PictureShape.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/UserPaths.h"
 
@@ -35,6 +37,17 @@ bool SubtypeIsFourCC(const GUID& subtype, const char (&fourcc)[5]) {
                        static_cast<DWORD>(static_cast<uint8_t>(fourcc[2])) << 16 |
                        static_cast<DWORD>(static_cast<uint8_t>(fourcc[3])) << 24;
     return subtype.Data1 == code;
+}
+
+// "The video of %s (codec '%s') cannot be decoded."
+constexpr UINT kUndecodableVideoText = 5111;
+
+void LogUndecodableVideo(const xFilePath& source, const CString& codec) {
+    CString format, text;
+    if (!format.LoadString(kUndecodableVideoText))
+        format = "The video of %s (codec '%s') cannot be decoded.";
+    text.Format(format, source.FileName, static_cast<LPCSTR>(codec));
+    convertlog::Error("%s", static_cast<LPCSTR>(text));
 }
 
 } // namespace
@@ -68,7 +81,12 @@ bool tlxCompressProfile::ConfigureEncoder(IBaseFilter* encoder) {
         graphsteps::LogHResult(hr < 0 ? hr : E_NOINTERFACE);
         return false;
     }
-    const EncoderParams record = MakeEncoderParams(*this, WideScreenSource);
+    const bool wide = WidePicture();
+    const EncoderParams record = MakeEncoderParams(*this, wide ? 3 : 0, m_source);
+    m_made.wide = VideoFormat == FormatVCD ? 0 : wide ? 1 : 0;
+    if (m_source.Known())
+        convertlog::Info("Source picture %d:%d, turned %d, into a %s picture", m_source.aspectX, m_source.aspectY,
+                         m_source.rotation, m_made.wide ? "16:9" : "4:3");
     switch (VideoFormat) {
     case FormatVCD:
         convertlog::Info("Setting VCD Format");
@@ -172,6 +190,7 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
 
     bool converter = true;
     bool passThrough = UseNullFilter != 0;
+    int32_t sourceWidth = 0;
     if (video) {
         xArray<DirectShow::xMediaType> types;
         DirectShow::iPin pin(video);
@@ -183,7 +202,12 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
                 if (types[i].subtype == GUID_NULL)
                     continue;
                 const int32_t width = VideoWidth(types[i]);
-                if (width == 704 || width == 720) {
+                sourceWidth = width;
+                // The titles of one disc share its width; the first title's source sets it.
+                if (m_disc.width == 704 || m_disc.width == 720) {
+                    DVDImageWidth = m_disc.width;
+                    convertlog::Info("Setting DVD Image Width %d", DVDImageWidth);
+                } else if (width == 704 || width == 720) {
                     DVDImageWidth = width;
                     convertlog::Info("Setting DVD Image Width %d", width);
                 }
@@ -208,6 +232,18 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
     streamCopy.videoType = graphsteps::StreamTypeOf(video);
     streamCopy.audioType = graphsteps::StreamTypeOf(audio);
     CheckStreamCopy(streamCopy);
+    // A stream of another shape or width than its disc's titles is encoded into theirs.
+    if (m_disc.Fixed() && streamCopy.videoMode != StreamCopyInfo::ModeEncode &&
+        (m_disc.wide != (m_source.Wide() ? 1 : 0) || (VideoFormat == FormatDVD && m_disc.width != sourceWidth))) {
+        convertlog::Info("The video is encoded into the picture of the disc's titles");
+        streamCopy.videoMode = StreamCopyInfo::ModeEncode;
+    }
+    m_made.width = VideoFormat == FormatDVD ? DVDImageWidth : 0;
+    if (streamCopy.videoMode != StreamCopyInfo::ModeEncode) {
+        m_made.wide = VideoFormat == FormatVCD ? 0 : m_source.Wide() ? 1 : 0;
+        if (VideoFormat == FormatDVD)
+            m_made.width = sourceWidth;
+    }
     videoFile = streamCopy.videoFile;
     audioFile = streamCopy.audioFile;
 
@@ -358,16 +394,54 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
     return 0;
 }
 
+bool tlxCompressProfile::WidePicture() const {
+    return m_disc.Fixed() ? m_disc.wide == 1 : m_source.Wide();
+}
+
+namespace {
+// The shape of a job's source pictures: a DVD title's from its aspect code, a file's as the media
+// layer reads it; unknown for a caller's pins, which bring pictures of the caller's making.
+SourcePicture SourcePictureOf(const ConvertJob& job) {
+    SourcePicture picture;
+    if (job.videoPin)
+        return picture;
+    if (job.dvdSource.isDVDSource) {
+        picture.aspectX = job.dvdSource.aspect == 3 ? 16 : 4;
+        picture.aspectY = job.dvdSource.aspect == 3 ? 9 : 3;
+        return picture;
+    }
+    if (job.source.IsEmpty())
+        return picture;
+    const tlx::dshow::PictureShape shape = tlx::dshow::ReadPictureShape(LinuxPathOf(job.source.GetPath()));
+    if (shape.Known()) {
+        picture.aspectX = shape.aspectX;
+        picture.aspectY = shape.aspectY;
+        picture.rotation = shape.rotation;
+    }
+    return picture;
+}
+} // namespace
+
 int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     IGraphBuilder* g = Builder();
     if (!g)
         return -1;
+    m_source = SourcePictureOf(job);
+    m_disc = job.disc;
+    m_made = {};
     dvdSource = job.dvdSource;
     m_sourceVideo = m_sourceAudio = nullptr;
     IPin* video = nullptr;
     IPin* audio = nullptr;
     if (const int source = BuildSourceSection(job, video, audio); source != 0)
         return source;
+    // A file whose video no decoder on this machine reads stops here, naming the file and the codec.
+    if (video && !job.videoPin && !dvdSource.isDVDSource) {
+        if (const CString codec = graphsteps::CodecNoFilterTakes(video); !codec.IsEmpty()) {
+            LogUndecodableVideo(job.source, codec);
+            return 1;
+        }
+    }
 
     DbgTrace(1, "Query Formats");
     int64_t total = 0;

@@ -132,7 +132,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
         return false;
     }
 
-    if (dvdSource.isDVDSource && (dvdSource.useQuickCopy || dvdSource.useRequantDVD) && VideoFormat == FormatDVD) {
+    if (CopiesDvdTitle(dvdSource)) {
         // The copy writes over its destination as a conversion does: only when allowed or agreed.
         if (!overwrite && !extra && job.destination.IsFile() &&
             !MayOverwrite({CString(UserPathFromSystem(job.destination.GetPath()).c_str())})) {

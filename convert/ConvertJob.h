@@ -33,6 +33,24 @@ public:
     virtual void OnComplete(const ConvertResults& results) = 0;
 };
 
+// The picture every title of one disc shares (its title set's header declares one): the first
+// title's, which every later title is fitted into.
+struct DiscPicture {
+    int32_t wide = -1; // 1 16:9, 0 4:3, -1 free: the source decides
+    int32_t width = 0; // DVD picture width, 704 or 720; 0 free
+    bool Fixed() const { return wide >= 0; }
+};
+
+// The shape of a source's pictures: the display aspect of the upright picture (0 : 0 unknown)
+// and the clockwise turn that makes the stored pictures upright.
+struct SourcePicture {
+    int32_t aspectX = 0, aspectY = 0;
+    int32_t rotation = 0;
+    bool Known() const { return aspectX > 0 && aspectY > 0; }
+    // Closer to 16:9 than to 4:3.
+    bool Wide() const { return Known() && double(aspectX) / aspectY > 1.5396; }
+};
+
 // One conversion request: a source file, a DVD title, or the pins of a caller's own graph.
 struct ConvertJob {
     bool resetTotals = false; // first job of a batch: start again on disc 0
@@ -51,4 +69,6 @@ struct ConvertJob {
     int32_t extra = 0; // the extra audio run of a DVD title; no overwrite question
     bool deleteTempFiles = true;
     bool overwrite = true;
+    // A title joining a disc that already holds titles is converted into their picture.
+    DiscPicture disc;
 };

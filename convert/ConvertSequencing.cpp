@@ -9,13 +9,13 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/xCmdDialog.h"
 #include "media/ReferenceTime.h"
-#include "mpeg/MpegProbe.h"
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/ShellPath.h"
 #include "platform/win32/UserPaths.h"
+#include "platform/win32/VolumePath.h"
 
 #include <algorithm>
 #include <ctime>
@@ -45,7 +45,12 @@ int64_t NowUnits() {
     return t.m_value;
 }
 
+// The mount point of the file system that holds (or will hold) the path: the one to measure and to
+// count the batch's files against. The drive's root when the system cannot tell.
 CString RootOf(const CString& path) {
+    char volume[MAX_PATH * 4] = "";
+    if (GetVolumePathName(path, volume, sizeof volume))
+        return volume;
     return xFilePath(path).GetRoot().GetPath();
 }
 
@@ -148,7 +153,7 @@ bool tlxConvertModule::Start() {
                 CString freeOn;
                 freeOn.LoadString(kFreeSpaceOnText);
                 convertlog::Info("%s %s: %s", static_cast<LPCSTR>(freeOn),
-                                 UserPathFromSystem(static_cast<LPCSTR>(root.Left(3))).c_str(),
+                                 UserPathFromSystem(static_cast<LPCSTR>(root)).c_str(),
                                  static_cast<LPCSTR>(ByteSize(space)));
             }
             drives.push_back(d);
@@ -226,12 +231,12 @@ bool tlxConvertModule::StartJob(bool extraRun) {
         m_quickCopy = track.source.isDVDSource && track.source.useQuickCopy;
         // The normal run of a title whose audio is encoded apart keeps its streams for the extra run.
         m_profile->noMux = track.source.isDVDSource && track.source.useAudioTempFile &&
-                          track.audio.mode == tlxConvertTrack::Stream::ModeEncode;
+                          track.audio.mode == tlxConvertTrack::Stream::ModeEncode &&
+                          !m_profile->CopiesDvdTitle(track.source);
     }
-    if (track.source.isDVDSource)
-        WideScreenSource = track.source.aspect == 3 ? 3 : 0;
-    else
-        WideScreenSource = mpdx::isMpeg16by9(track.video.file.GetPath()) > 0 ? 3 : 0;
+    // A title joining a disc of the image or burn that follows takes the picture of the disc's titles.
+    if (!first && (m_postAction == PostImage || m_postAction == PostBurn))
+        job.disc = m_profile->CurrentDiscPicture();
     m_deleteTempFiles = job.deleteTempFiles;
 
     if (!track.EnsureDestFolder()) {
@@ -288,7 +293,7 @@ bool tlxConvertModule::NextTrack(bool first) {
             return true;
         CDVDSource& dvd = m_current->source;
         if (!m_extraRun && dvd.isDVDSource && dvd.useAudioTempFile && dvd.audioExtraDone == 0 &&
-            m_current->audio.mode == tlxConvertTrack::Stream::ModeEncode) {
+            m_current->audio.mode == tlxConvertTrack::Stream::ModeEncode && !m_profile->CopiesDvdTitle(dvd)) {
             convertlog::Info("EncodeAudioExtra = true");
             dvd.audioExtraDone = 1;
             UpdateProgressPanel();

@@ -11,6 +11,9 @@ namespace dvdtitles {
 
 namespace {
 
+constexpr UINT kOneChannelText = 6131; // "1 channel"
+constexpr UINT kChannelsText = 6132;   // "%d channels"
+
 const mpdx::PgcInfo* ChainOf(const mpdx::TitleInfo& title, int row) {
     return row >= 0 && row < static_cast<int>(title.pgcs.size()) ? &title.pgcs[static_cast<size_t>(row)] : nullptr;
 }
@@ -113,8 +116,18 @@ std::string AudioLine(const mpdx::TitleInfo& title, int row, int i) {
     std::string name = LanguageName(audio->language);
     if (name.empty())
         name = "Audio";
+    // The channel count in the user's language ("2 channels", "2 Kanäle", "1 channel").
+    CString channels, format;
+    if (audio->channels == 1) {
+        if (!channels.LoadString(kOneChannelText))
+            channels = "1 channel";
+    } else {
+        if (!format.LoadString(kChannelsText))
+            format = "%d channels";
+        channels.Format(format, audio->channels);
+    }
     return CodingText(audio->coding) + ",  " + std::to_string(audio->sampleRate / 1000) + " kHz, " +
-           std::to_string(audio->channels) + " Kanäle   " + name;
+           static_cast<LPCSTR>(channels) + "   " + name;
 }
 
 std::string SubtitleLine(const mpdx::TitleInfo& title, int row, int i) {

@@ -10,7 +10,7 @@ std::array<uint8_t, EncoderParams::kBytes> EncoderParams::bytes() const {
     return out;
 }
 
-EncoderParams MakeEncoderParams(const tlxCompressProfile& p, int wideScreenSource) {
+EncoderParams MakeEncoderParams(const tlxCompressProfile& p, int wideScreenSource, const SourcePicture& source) {
     EncoderParams r;
     r.at(0) = 2;
     r.at(4) = 2;
@@ -41,6 +41,11 @@ EncoderParams MakeEncoderParams(const tlxCompressProfile& p, int wideScreenSourc
     r.at(88) = p.Prefilter < 0 ? (vcd ? 1 : 0) : p.Prefilter;
     r.at(92) = vcd || p.Interlaced < 0 ? 0 : (p.Interlaced == 2 || p.Interlaced == 3) ? 1 : p.Interlaced;
     r.at(96) = p.Interlaced == 2 ? 1 : 0;
+    if (source.Known()) {
+        r.at(100) = source.aspectX;
+        r.at(104) = source.aspectY;
+        r.at(108) = source.rotation;
+    }
     r.at(204) = 1;
     return r;
 }

@@ -2,6 +2,8 @@
 // profile fills it for its target; the encoder's configuration interface takes the bytes.
 #pragma once
 
+#include "convert/ConvertJob.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,8 @@ struct EncoderParams {
     std::array<int32_t, kBytes / 4> values{};
 };
 
-// The defaults, then the profile's target. `wideScreenSource` 3 marks a 16:9 source, which sets
-// the wide-picture flag for SVCD and DVD.
-EncoderParams MakeEncoderParams(const tlxCompressProfile& profile, int wideScreenSource);
+// The defaults, then the profile's target. `wideScreenSource` 3 asks for a 16:9 picture, which sets
+// the wide-picture flag for SVCD and DVD; the source's shape, when known, is fitted into the
+// picture with black bars.
+EncoderParams MakeEncoderParams(const tlxCompressProfile& profile, int wideScreenSource,
+                                const SourcePicture& source = {});

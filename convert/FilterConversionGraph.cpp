@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-int32_t WideScreenSource = 0;
 bool ForceColorConverter = false;
 int32_t UseNullFilter = 0;
 

@@ -4,8 +4,13 @@
 
 #include "media/Wrappers.h"
 #include "media/xDXError.h"
+#include "media/xSystemDeviceEnum.h"
 #include "platform/com/ComApi.h"
+#include "platform/dshow/CodecSubtype.h"
 #include "platform/dshow/filters/FilterUuids.h"
+
+#include <string>
+#include <vector>
 
 using tlx::com::ComPtr;
 
@@ -87,6 +92,40 @@ void LogHResult(HRESULT hr) {
     bool logged = false;
     if (xLogger* log = ConvertLog())
         log->LogError(hr, GetDXErrorName(hr), GetDXErrorDescription(hr), logged);
+}
+
+CString CodecNoFilterTakes(IPin* pin) {
+    if (!pin)
+        return CString();
+    DirectShow::iPin wrapper(pin);
+    xArray<DirectShow::xMediaType> types;
+    wrapper.EnumMediaTypes(types);
+    std::vector<GUID> pairs;
+    for (int i = 0; i < types.GetSize(); ++i)
+        if (types[i].subtype != GUID_NULL) {
+            pairs.push_back(types[i].majortype);
+            pairs.push_back(types[i].subtype);
+        }
+    if (pairs.empty())
+        return CString();
+    // Exact matches only: filters that take any video (converters, the grabber) decode nothing.
+    DirectShow::FilterMapper mapper(true);
+    IEnumMoniker* list = nullptr;
+    if (!mapper.EnumMatchingFilters(&list, 0, TRUE, 0, TRUE, DWORD(pairs.size() / 2), pairs.data(), nullptr, nullptr,
+                                    FALSE, FALSE, 0, nullptr, nullptr, nullptr) ||
+        !list)
+        return CString();
+    IMoniker* first = nullptr;
+    const bool taken = list->Next(1, &first, nullptr) == S_OK && first;
+    if (first)
+        first->Release();
+    list->Release();
+    if (taken)
+        return CString();
+    std::string name = tlx::dshow::CodecNameOfSubtype(pairs[1]);
+    if (name.empty())
+        name = tlx::com::GuidToString(pairs[1]);
+    return CString(name.c_str());
 }
 
 StreamType StreamTypeOf(IPin* pin) {

@@ -34,6 +34,11 @@ StreamType StreamTypeOf(IPin* pin);
 // What a media type says (StreamType::None for a type without a major type).
 StreamType StreamTypeOf(const DirectShow::xMediaType& type);
 
+// The codec of a source pin's stream when no registered filter takes its media type (no decoder on
+// this machine reads it), named as the media layer names it (FFmpeg's name or the FOURCC); empty
+// when a filter takes it.
+CString CodecNoFilterTakes(IPin* pin);
+
 // The source section of a file: its video and audio output pins (borrowed; either may stay null).
 // True when at least one was found.
 bool AddSourceFile(IGraphBuilder* graph, const xFilePath& file, IPin*& video, IPin*& audio);

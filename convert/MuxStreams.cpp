@@ -100,6 +100,10 @@ unsigned tlxCompressProfile::MuxDataRate() const {
     }
 }
 
+DiscPicture tlxCompressProfile::CurrentDiscPicture() const {
+    return bytesOnDisc > 0 && bytesOnDisc < mediaSize ? m_discPicture : DiscPicture{};
+}
+
 int32_t tlxCompressProfile::MuxStreams() {
     MuxTarget target;
     switch (VideoFormat) {
@@ -176,7 +180,12 @@ int32_t tlxCompressProfile::MuxStreams() {
         DbgTrace(1, "Split Name %s", file.c_str());
         sizes.push_back(SizeOf(xFilePath(SystemPath(file))));
     }
+    const int32_t discBefore = discNumber;
+    const bool discWasEmpty = bytesOnDisc == 0;
     const std::vector<int32_t> discs = PlaceOnDiscs(sizes, mediaSize, discNumber, bytesOnDisc);
+    // A title that starts a disc gives the disc its picture.
+    if (discWasEmpty || discNumber != discBefore)
+        m_discPicture = m_made;
     for (size_t i = 0; i < produced.size(); ++i) {
         ConvertResult r;
         r.file = xFilePath(SystemPath(produced[i]));

@@ -88,6 +88,11 @@ public:
     bool ConfigureEncoder(IBaseFilter* encoder);
     // Creates the filter and adds it to this profile's graph under the name.
     bool AddFilterByClass(DirectShow::xBaseFilter& filter, const GUID& clsid, const char* name);
+    // Whether a job of the DVD title copies it (the quick copy or the shrinking mode to DVD): the
+    // copied program stream, with every sound track, is then the whole result.
+    bool CopiesDvdTitle(const CDVDSource& source) const {
+        return source.isDVDSource && (source.useQuickCopy || source.useRequantDVD) && VideoFormat == FormatDVD;
+    }
     // Starts the quick copy (or the shrinking mode) of the DVD title of the job: true when its
     // worker runs.
     bool StartDVDCopy(const ConvertJob& job);
@@ -127,6 +132,11 @@ public:
     PendingOutput fileOutput;
     int32_t discNumber = 0;
     int64_t bytesOnDisc = 0; // already placed on the current disc
+    // The picture of the current disc's titles while it holds some and has room for more; free
+    // otherwise.
+    DiscPicture CurrentDiscPicture() const;
+    // The shape of the running job's source, as its video section fits it.
+    const SourcePicture& SourceShape() const { return m_source; }
     ConvertResults results;
     CDVDSource dvdSource;           // the job's DVD title
     StreamCopyInfo streamCopy;      // the decision of the job's compression section
@@ -147,6 +157,12 @@ private:
     IGraphBuilder* m_sectionGraph = nullptr; // the graph a compression section is built in
     IPin* m_sourceVideo = nullptr;           // the source section's pins (its filters hold them)
     IPin* m_sourceAudio = nullptr;
+    SourcePicture m_source;     // the running job's source pictures
+    DiscPicture m_disc;         // the picture the running job is held to (its disc's)
+    DiscPicture m_made;         // the picture the running job's video has
+    DiscPicture m_discPicture;  // the picture of the current disc's titles
+    // The running job's picture is 16:9: its disc's, else its source's.
+    bool WidePicture() const;
 
     void EndGraph();
     // Removes the temporary elementary streams and output file of a job that failed or stopped.

@@ -376,12 +376,16 @@ void tlxConvertModule::RecomputeTotals() {
         m_totalLength += static_cast<double>(m_tracks.GetAt(i).length) / kUnits;
     m_profile->TotalMediaTime = static_cast<int64_t>(m_totalLength * kUnits);
     m_profile->CalcMedia();
+    RecomputeSizes();
+    DbgTrace(4, "Destination Length: %.2f Size: %lld KB\n", m_totalLength, static_cast<long long>(m_totalSize / 1024));
+    RefreshTrackStarts();
+}
+
+void tlxConvertModule::RecomputeSizes() {
     UpdateAllTracks();
     m_totalSize = 0;
     for (int i = 0; i < m_tracks.GetCount(); ++i)
         m_totalSize += m_tracks.GetAt(i).estimatedSize;
-    DbgTrace(4, "Destination Length: %.2f Size: %lld KB\n", m_totalLength, static_cast<long long>(m_totalSize / 1024));
-    RefreshTrackStarts();
 }
 
 void tlxConvertModule::RefreshTrackStarts() {
@@ -573,6 +577,9 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
         if (update)
             return enable(true);
         convertlog::Info("Change of Bitrate Percentage");
+        // The list's sizes follow the new bit rate at once.
+        RecomputeSizes();
+        NotifyViews();
         return false;
     case 1900:
     case 1901:

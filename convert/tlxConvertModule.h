@@ -115,6 +115,8 @@ public:
 
     // Totals over the list, and the progress controls.
     void RecomputeTotals();
+    // Each track's estimate and the list's total size for the profile's bit rates as they are now.
+    void RecomputeSizes();
     void RefreshTrackStarts();
     void UpdateAllTracks();
     void UpdateProgressPanel();

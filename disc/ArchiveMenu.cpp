@@ -89,10 +89,10 @@ bool tlxArchiveMenu::SetText(size_t title, const CString& text) {
     return true;
 }
 
-bool tlxArchiveMenu::CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) {
+bool tlxArchiveMenu::CreateMenu(const std::vector<iThumbSource*>& sources, int projectType, bool ntsc) {
     m_projectType = projectType;
     m_sources = sources;
-    const int result = Compose(true);
+    const int result = Compose(true, ntsc);
     m_sources.clear();
     return result == 0;
 }
@@ -120,7 +120,7 @@ bool tlxArchiveMenu::Preview() {
     return true;
 }
 
-int tlxArchiveMenu::Compose(bool encode) {
+int tlxArchiveMenu::Compose(bool encode, bool ntsc) {
     m_picture.reset();
     CString base = m_tempDir;
     if (!base.IsEmpty() && base[base.GetLength() - 1] != '\\')
@@ -131,14 +131,16 @@ int tlxArchiveMenu::Compose(bool encode) {
     m_videoFile = xFilePath(base + ".m2v");
     m_videoFile.EnsureParentFolder();
 
-    // PAL menus: VCD, SVCD, or DVD for any other project type.
-    m_picture = std::make_unique<MenuStillPicture>(m_projectType == 0 ? 1 : m_projectType == 1 ? 3 : 5);
+    // VCD, SVCD, or DVD for any other project type; the NTSC type (704 x 480 at 29.97) follows each PAL one.
+    const int palType = m_projectType == 0 ? 1 : m_projectType == 1 ? 3 : 5;
+    m_picture = std::make_unique<MenuStillPicture>(ntsc ? palType + 1 : palType);
     if (!m_picture->Dc())
         return 1;
+    const int height = m_picture->Height();
     if (!m_background.IsFile())
         m_background = xFilePath(-1).Combine("background.bmp");
     if (m_background.IsFile() && m_picture->LoadImage(LinuxPathOf(m_background.GetPath()).c_str(), 0, 0,
-                                                      MENU_PICTURE_WIDTH, MENU_PICTURE_HEIGHT) != 0)
+                                                      MENU_PICTURE_WIDTH, height) != 0)
         m_log.Error(MSG_DVD_CREATE, "Could not load background");
     std::vector<MenuButtonEntry> entries;
     for (iThumbSource* source : m_sources) {
@@ -154,10 +156,12 @@ int tlxArchiveMenu::Compose(bool encode) {
     }
     m_picture->DrawButtons(std::move(entries));
     const UINT line = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-    m_picture->DrawText(RECT{8, 20, m_picture->Width() - 16, 76}, m_header.size, m_header.text, m_header.font,
-                        m_header.colour, line);
-    m_picture->DrawText(RECT{8, 500, m_picture->Width() - 16, 556}, m_footer.size, m_footer.text, m_footer.font,
-                        m_footer.colour, line);
+    // The header and footer lines at the PAL picture's places, their lines scaled to this one's.
+    const auto at = [height](int y) { return y * height / MENU_PICTURE_HEIGHT; };
+    m_picture->DrawText(RECT{8, at(20), m_picture->Width() - 16, at(76)}, m_header.size, m_header.text,
+                        m_header.font, m_header.colour, line);
+    m_picture->DrawText(RECT{8, at(500), m_picture->Width() - 16, at(556)}, m_footer.size, m_footer.text,
+                        m_footer.font, m_footer.colour, line);
     if (!encode)
         return 0;
     const int result = m_picture->EncodeMenuStill(m_videoFile.GetPath(), cd ? (LPCSTR)m_muxFile.GetPath() : nullptr);

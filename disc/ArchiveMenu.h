@@ -23,8 +23,9 @@ public:
     // on OK, and then `texts` (when given) holds the titles as edited.
     virtual bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CDVDSource*>* dvdSources,
                           const std::vector<CString>* paths, int projectType, std::vector<CString>* texts) = 0;
-    // Builds the picture for the titles and encodes it into the menu files; false when no files were made.
-    virtual bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) = 0;
+    // Builds the picture for the titles and encodes it into the menu files, for an NTSC disc at its
+    // picture size and rate; false when no files were made.
+    virtual bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType, bool ntsc = false) = 0;
     // The video file for DVD-Video, else the multiplexed file.
     virtual CString GetMenuFile() = 0;
     // The folder the menu files are made in: the program's temporary folder.
@@ -52,7 +53,7 @@ public:
 
     bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CDVDSource*>* dvdSources,
                   const std::vector<CString>* paths, int projectType, std::vector<CString>* texts) override;
-    bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType) override;
+    bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType, bool ntsc = false) override;
     CString GetMenuFile() override;
     // The start-menu dialog (the archive dialogs plug it in): runs modally on this builder; true on OK.
     using MenuDialog = std::function<bool(tlxArchiveMenu& menu)>;
@@ -84,7 +85,7 @@ public:
 
 private:
     // 0 on success.
-    int Compose(bool encode);
+    int Compose(bool encode, bool ntsc = false);
 
     xLogger& m_log;
     CString m_tempDir;

@@ -14,6 +14,8 @@
 #include <algorithm>
 
 namespace {
+constexpr int kAviFile = 0x0005, kWindowsMediaFile = 0x0009; // ClassifyArchiveFile's codes
+constexpr UINT kNotForVideoDiscText = 4016; // "%s: a video disc takes MPEG files only. ..."
 enum {
     ID_VCD = 1198, ID_SVCD = 1199, ID_DVD = 1200, ID_DATA_CD = 1147, ID_DATA_DVD = 1148,
     ID_EDIT_TITLE = 1188, ID_EDIT_MENU = 1189, ID_SAVE_IMAGE = 1192, ID_BURN_IMAGE = 1262, ID_UDF_SAVE_IMAGE = 1418,
@@ -226,6 +228,17 @@ bool tlxArchiveModule::AddOneTrack(const CString& path, bool audioPass, bool rep
     if (!audioOnly) {
         if (audioPass || m_tracks.Find(path))
             return false;
+        // A video disc is authored from MPEG streams: an AVI or Windows Media file would only fail
+        // the whole image later.
+        const bool mpeg = code != kAviFile && code != kWindowsMediaFile;
+        if (!mpeg && m_job.projectType >= PROJECT_VCD && m_job.projectType <= PROJECT_DVD) {
+            CString format, text;
+            if (!format.LoadString(kNotForVideoDiscText))
+                format = "%s: a video disc takes MPEG files only. Convert the file to the disc's format first.";
+            text.Format(format, UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
+            m_log.Error("%s", static_cast<LPCSTR>(text));
+            return false;
+        }
         tlxArchiveTrack track;
         track.m_mainPath = xFilePath(path);
         track.m_title = track.m_mainPath.GetTitle();
@@ -244,6 +257,9 @@ bool tlxArchiveModule::AddOneTrack(const CString& path, bool audioPass, bool rep
             matched = true;
         }
     }
+    // The list shows the sound file beside its video at once.
+    if (matched)
+        m_tracks.NotifyAll();
     if (!matched && reportMissing) {
         CString text;
         text.Format(MSG_CANNOT_ADD, (LPCSTR)path);

@@ -44,6 +44,8 @@ public:
     // the image file itself.
     CString JobImageToBurn() const;
     bool CreateDVDImage();
+    // The job's disc is NTSC: its first title is 525/60 video.
+    bool DiscIsNtsc() const;
     bool VCDImageCreate();
     bool CreateDataDisc();
     // Masters the chosen volume folder into the image path: its VIDEO_TS file set as a DVD-Video image,

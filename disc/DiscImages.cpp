@@ -89,7 +89,7 @@ bool tlxArchiveModule::VCDImageCreate() {
         return false;
     } else {
         std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
-        if (!m_job.menu->CreateMenu(sources, m_job.projectType))
+        if (!m_job.menu->CreateMenu(sources, m_job.projectType, DiscIsNtsc()))
             m_log.Error(MSG_TALVIX, "Could not create VCD menu");
     }
     const xFilePath image(JobImageFile());

@@ -6,6 +6,7 @@
 #include "disc/MenuLayout.h"
 
 #include "dvd/DvdAuthoringJob.h"
+#include "dvd/DvdMuxStage.h"
 #include "dvd/NavPackDetect.h"
 #include "foundation/OutputFile.h"
 #include "mpeg/File.h"
@@ -82,6 +83,11 @@ private:
 };
 } // namespace
 
+bool tlxArchiveModule::DiscIsNtsc() const {
+    // The disc's TV system is its first title's, read as the authoring stage reads it.
+    return !m_job.tracks.empty() && mpdx::probeTvSystem(LinuxPathOf(m_job.tracks.front()->GetFile(0))) == 0;
+}
+
 bool tlxArchiveModule::CreateDVDImage() {
     if (mpdx::engineVersion() < 2002)
         m_log.Error("Illegal ovradvd.dll");
@@ -94,7 +100,8 @@ bool tlxArchiveModule::CreateDVDImage() {
         return false;
     }
     std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
-    if (m_job.menu && !m_job.menu->CreateMenu(sources, PROJECT_DVD))
+    const bool ntsc = DiscIsNtsc();
+    if (m_job.menu && !m_job.menu->CreateMenu(sources, PROJECT_DVD, ntsc))
         m_log.Error(MSG_DVD_CREATE, "Could not create DVD menus");
 
     progress.SetStatus("Creating DVD Structure...");
@@ -165,7 +172,7 @@ bool tlxArchiveModule::CreateDVDImage() {
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
     if (!job.menus.empty())
-        LayoutMenuButtons(job.buttons, int(job.titles.size()));
+        LayoutMenuButtons(job.buttons, int(job.titles.size()), ntsc ? 480 : MENU_PICTURE_HEIGHT);
 
     auto stage = [&](const char* status, const char* name, const char* message, auto run) {
         progress.SetStatus(status);

@@ -27,10 +27,11 @@ const Rect layout[10][10] = {
 
 } // namespace
 
-bool MenuButtonRect(int count, int index, RECT& rect) {
-    if (count < 1 || count > 10 || index < 0 || index >= count)
+bool MenuButtonRect(int count, int index, RECT& rect, int height) {
+    if (count < 1 || count > 10 || index < 0 || index >= count || height <= 0)
         return false;
     const Rect& r = layout[count - 1][index];
-    rect = RECT{r.x0, r.y0, r.x1, r.y1};
+    const auto line = [height](int y) { return y * height / 576; };
+    rect = RECT{r.x0, line(r.y0), r.x1, line(r.y1)};
     return true;
 }

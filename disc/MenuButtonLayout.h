@@ -3,6 +3,7 @@
 
 #include "platform/gdi/Gdi.h"
 
-// The rectangle of button index (from 0) of count buttons; false when count is outside 1..10
-// or index outside the count.
-bool MenuButtonRect(int count, int index, RECT& rect);
+// The rectangle of button index (from 0) of count buttons on a picture of `height` lines (576 PAL,
+// 480 NTSC: the same places, their lines scaled); false when count is outside 1..10 or index
+// outside the count.
+bool MenuButtonRect(int count, int index, RECT& rect, int height = 576);

@@ -2,12 +2,12 @@
 
 #include "disc/MenuButtonLayout.h"
 
-void LayoutMenuButtons(std::vector<mpdx::MenuButton>& buttons, int count) {
+void LayoutMenuButtons(std::vector<mpdx::MenuButton>& buttons, int count, int height) {
     if (count < 1 || count > MENU_MAX_BUTTONS)
         return;
     for (int n = 1; n <= count; ++n) {
         RECT r;
-        MenuButtonRect(count, n - 1, r);
+        MenuButtonRect(count, n - 1, r, height);
         mpdx::MenuButton b;
         b.x0 = r.left;
         b.y0 = r.top;

@@ -97,7 +97,7 @@ int MenuStillPicture::DrawButtons(std::vector<MenuButtonEntry> entries) {
     const int n = static_cast<int>(entries.size());
     for (int i = 0; i < n; ++i) {
         RECT button;
-        if (!MenuButtonRect(n, i, button))
+        if (!MenuButtonRect(n, i, button, Height()))
             break; // only 1 to 10 titles have places
         const MenuButtonEntry& entry = entries[i];
         if (entry.thumbnail) {

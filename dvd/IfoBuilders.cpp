@@ -41,12 +41,25 @@ int aspectOf(const VobScanner& s) {
     return !s.videoStreams.empty() && s.videoStreams[0].aspectRatio == 3 ? 3 : 0;
 }
 
-VideoAttributes video(int tv, int aspect, int displaymode) {
+// The picture-size code of the first video stream: what a player scales the picture from.
+int pictureSizeOf(const VobScanner& s) {
+    if (s.videoStreams.empty())
+        return 0;
+    const ScanVideoStream& v = s.videoStreams[0];
+    if (v.width == 704)
+        return 1;
+    if (v.width == 352)
+        return v.height == 240 || v.height == 288 ? 3 : 2;
+    return 0;
+}
+
+VideoAttributes video(int tv, int aspect, int displaymode, int picturesize = 0) {
     VideoAttributes v;
     v.videocompressionmode = 1;
     v.tvsystem = tv;
     v.aspectratio = aspect;
     v.displaymode = displaymode;
+    v.picturesize = picturesize;
     return v;
 }
 
@@ -160,7 +173,7 @@ void fillVmg(VmgInfo& m, const VobScanner& vmgMenu, const VobScanner& titles, bo
     VtsAttributes set;
     set.menu.video = video(tv, 0, 3);
     set.menu.subpictures.assign(1, SubpictureAttributes{});
-    set.title.video = video(tv, aspectOf(titles), 3);
+    set.title.video = video(tv, aspectOf(titles), 3, pictureSizeOf(titles));
     set.title.audio = audioOf(titles);
     m.vtsattributes = {set};
 
@@ -183,11 +196,11 @@ void fillVts(VtsInfo& m, const VobScanner& menus, const VobScanner& titles) {
 
     const int menuAspect = aspectOf(menus);
     m.menuattributes = {};
-    m.menuattributes.video = video(tv, menuAspect, menuAspect == 3 ? 2 : 3);
+    m.menuattributes.video = video(tv, menuAspect, menuAspect == 3 ? 2 : 3, pictureSizeOf(menus));
     m.menuattributes.subpictures.assign(1, SubpictureAttributes{});
     const int titleAspect = aspectOf(titles);
     m.titleattributes = {};
-    m.titleattributes.video = video(tv, titleAspect, titleAspect == 3 ? 2 : 3);
+    m.titleattributes.video = video(tv, titleAspect, titleAspect == 3 ? 2 : 3, pictureSizeOf(titles));
     m.titleattributes.audio = audioOf(titles);
     m.titleattributes.subpictures.assign(std::min(titles.subpictureStreams.size(), kMaxSubpictureStreams),
                                          SubpictureAttributes{});

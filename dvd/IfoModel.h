@@ -16,6 +16,7 @@ struct VideoAttributes {
     int tvsystem = 0;             // 0 525/60, 1 625/50
     int displaymode = 0;          // permitted display modes, 2 bits
     int aspectratio = 0;          // 0 = 4:3, 3 = 16:9
+    int picturesize = 0;          // 0 = 720, 1 = 704, 2 = 352 wide, 3 = 352 wide at half height
     bool operator==(const VideoAttributes&) const = default;
 };
 

@@ -146,6 +146,7 @@ void readVideoAttributes(const uint8_t* p, VideoAttributes& v) {
     v.tvsystem = (p[0] >> 4) & 3;
     v.aspectratio = (p[0] >> 2) & 3;
     v.displaymode = p[0] & 3;
+    v.picturesize = (p[1] >> 2) & 3;
 }
 
 void readAudioAttributes(const uint8_t* p, AudioAttributes& a) {

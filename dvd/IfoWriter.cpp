@@ -228,6 +228,7 @@ void writePlaybackTime(IfoCursor& c, size_t at, int64_t frames, double rate) {
 bool writeVideoAttributes(IfoCursor& c, size_t at, const VideoAttributes& v) {
     c.put8(at, (uint32_t(v.videocompressionmode) & 3) << 6 | (uint32_t(v.tvsystem) & 3) << 4 |
                    (uint32_t(v.aspectratio) & 3) << 2 | (uint32_t(v.displaymode) & 3));
+    c.put8(at + 1, (uint32_t(v.picturesize) & 3) << 2);
     return true;
 }
 

@@ -2,7 +2,10 @@
 
 #include "platform/win32/FileApi.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <map>
 
 namespace mpdx {
 
@@ -39,10 +42,33 @@ std::optional<ImageNode> collectVideoTsFiles(const std::string& volumeFolder) {
     if (!videoTs || !videoTs->isFolder)
         return std::nullopt;
     videoTs->size = 0;
-    const std::string folder = volumeFolder + "/VIDEO_TS";
-    for (const std::string& name : videoTsNames())
-        if (std::optional<ImageNode> file = makeFileNode(folder, name); file && !file->isFolder)
-            videoTs->children.push_back(std::move(*file));
+    // The folder is listed once; its files are taken in list order under their listed names, in any
+    // letter case (a name as it is listed wins over a case variant).
+    std::map<std::string, WIN32_FIND_DATA> files;
+    WIN32_FIND_DATA entry;
+    HANDLE find = FindFirstFile((volumeFolder + "/VIDEO_TS/*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            std::string key = entry.cFileName;
+            std::transform(key.begin(), key.end(), key.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            if (!files.count(key) || key == entry.cFileName)
+                files[key] = entry;
+        } while (FindNextFile(find, &entry));
+        FindClose(find);
+    }
+    for (const std::string& name : videoTsNames()) {
+        const auto file = files.find(name);
+        if (file == files.end())
+            continue;
+        ImageNode node;
+        node.name = name;
+        node.size = int64_t(uint64_t(file->second.nFileSizeHigh) << 32 | file->second.nFileSizeLow);
+        node.modified = imageTimeOf(file->second.ftLastWriteTime);
+        videoTs->children.push_back(std::move(node));
+    }
     return videoTs;
 }
 

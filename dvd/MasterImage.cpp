@@ -161,12 +161,16 @@ class ImageWriter {
 public:
     ImageWriter(LogCallback& log, const std::string& name) : log_(log), name_(name) {
         DWORD error = 0;
-        if (!pending_.Begin(name.c_str(), error)) {
+        HANDLE opened = INVALID_HANDLE_VALUE;
+        if (!pending_.Begin(name.c_str(), error, &opened)) {
             fail("cannot create the image file \"" + name + "\"", error);
             return;
         }
-        const bool device = pending_.Temporary() == name.c_str();
-        file_.open(pending_.Temporary(), device ? FileMode::Update : FileMode::Create, FileShare::Read);
+        // The temporary file is written through the handle that made it; a device is opened in place.
+        if (opened != INVALID_HANDLE_VALUE)
+            file_.adopt(opened, pending_.Temporary());
+        else
+            file_.open(pending_.Temporary(), FileMode::Update, FileShare::Read);
         if (!file_.isOpen())
             fail("cannot create the image file \"" + name + "\"", file_.error());
     }

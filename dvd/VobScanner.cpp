@@ -240,6 +240,11 @@ void VobScanner::videoPacket(const uint8_t* pes, int length) {
         videoStreams.push_back({pes[3] & 0x0F, parser_.aspectRatio});
     else if (videoStreams[0].aspectRatio == 0)
         videoStreams[0].aspectRatio = parser_.aspectRatio;
+    if (videoStreams[0].width == 0 && parser_.aspectRatio != 0) { // a sequence header was read
+        const uint8_t* h = parser_.sequenceHeader;
+        videoStreams[0].width = h[4] << 4 | h[5] >> 4;
+        videoStreams[0].height = (h[5] & 0x0F) << 8 | h[6];
+    }
 }
 
 void VobScanner::notePts(const uint8_t* pes) {

@@ -43,6 +43,7 @@ struct ScanTitle {
 struct ScanVideoStream {
     int number = 0;
     int aspectRatio = 0; // aspect_ratio_information: 2 = 4:3, 3 = 16:9
+    int width = 0, height = 0; // of the first sequence header; 0 until one is seen
 };
 
 enum class AudioKind { Mpeg, Lpcm, Ac3 };

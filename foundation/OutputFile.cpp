@@ -63,17 +63,23 @@ bool CheckOutputName(LPCSTR destination, DWORD& error) {
     return true;
 }
 
-CString CreateTemporaryBeside(LPCSTR destination, DWORD& error) {
+CString CreateTemporaryBeside(LPCSTR destination, DWORD& error, HANDLE* opened) {
+    if (opened)
+        *opened = INVALID_HANDLE_VALUE;
     const CString folder = FolderWithSeparator(destination ? destination : "");
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[64];
         std::snprintf(name, sizeof name, ".tlx-%lu-%u.part", static_cast<unsigned long>(GetCurrentProcessId()),
                       g_temporaryCount.fetch_add(1));
         const CString temporary = folder + name;
-        HANDLE file = CreateFile(temporary, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFile(temporary, GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
+            if (opened)
+                *opened = file;
+            else
+                CloseHandle(file);
             error = ERROR_SUCCESS;
             return temporary;
         }
@@ -178,12 +184,14 @@ CString WithSystemError(LPCSTR what, DWORD error) {
     return CString(what ? what : "") + ": " + text;
 }
 
-bool PendingOutput::Begin(LPCSTR destination, DWORD& error) {
+bool PendingOutput::Begin(LPCSTR destination, DWORD& error, HANDLE* opened) {
     Abandon();
+    if (opened)
+        *opened = INVALID_HANDLE_VALUE;
     if (!CheckOutputName(destination, error))
         return false;
     m_inPlace = IsDeviceOrPipe(destination);
-    m_temporary = m_inPlace ? CString(destination) : CreateTemporaryBeside(destination, error);
+    m_temporary = m_inPlace ? CString(destination) : CreateTemporaryBeside(destination, error, opened);
     if (m_temporary.IsEmpty())
         return false;
     m_destination = destination;

@@ -14,9 +14,11 @@ bool IsDeviceOrPipe(LPCSTR destination);
 // fits the file system, and it is not a folder. False with the system error code.
 bool CheckOutputName(LPCSTR destination, DWORD& error);
 
-// Creates a new, empty file beside `destination` under a short name of its own; empty with the
-// system error code when the folder takes none (missing, read-only, full...).
-CString CreateTemporaryBeside(LPCSTR destination, DWORD& error);
+// Creates a new, empty file beside `destination` under a short name of its own (created only if the
+// name is free); empty with the system error code when the folder takes none (missing, read-only,
+// full...). Given `opened`, the file stays open for reading and writing and its handle goes there
+// (the caller closes it): written through it, the file is opened once.
+CString CreateTemporaryBeside(LPCSTR destination, DWORD& error, HANDLE* opened = nullptr);
 
 // Removes from the folder the temporary files of runs that are over: those whose process is gone
 // (a program killed in the middle of writing them). Those of a running process stay. The number
@@ -50,8 +52,10 @@ public:
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
 
-    // Checks the destination and makes the temporary file; false with the system error code.
-    bool Begin(LPCSTR destination, DWORD& error);
+    // Checks the destination and makes the temporary file; false with the system error code. Given
+    // `opened`, the temporary file's open handle goes there for the caller to write through and
+    // close before the commit (INVALID_HANDLE_VALUE for a device or pipe, which the caller opens).
+    bool Begin(LPCSTR destination, DWORD& error, HANDLE* opened = nullptr);
     const CString& Temporary() const { return m_temporary; }
     const CString& Destination() const { return m_destination; }
     // Renames the temporary file over the destination; false with the system error code (the

@@ -13,6 +13,11 @@ int DemuxReader::open(const char* path) {
         return 1;
     }
     fileLength = std::max<int64_t>(file.size(), 0);
+    // A byte past the length shows the end in the first read.
+    blockSize = static_cast<int>(std::clamp<int64_t>(fileLength + 1, MinBlockSize, BlockSize));
+    if (static_cast<int>(storage.size()) < blockSize)
+        storage.resize(size_t(blockSize));
+    buffer = storage.data();
     if (!have(1)) {
         report.print("Unable to read from file %s.\n", path ? path : "");
         close();
@@ -39,7 +44,7 @@ bool DemuxReader::have(int n) {
     std::memmove(buffer, buffer + pos, rest);
     count = rest;
     pos = 0;
-    const int wanted = BlockSize - rest;
+    const int wanted = blockSize - rest;
     const int got = static_cast<int>(std::max<int64_t>(file.read(buffer + rest, wanted), 0));
     count += got;
     bytesRead += got;

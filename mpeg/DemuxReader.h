@@ -1,8 +1,9 @@
-// The demultiplexer's bit reader: a file read in 64 KiB blocks, handed out bit by
+// The demultiplexer's bit reader: a file read in blocks of up to 1 MiB, handed out bit by
 // bit (most significant first) or, on byte boundaries, as spans of the block.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "mpeg/DemuxReport.h"
 #include "mpeg/File.h"
@@ -11,7 +12,10 @@ namespace mpdx::demux {
 
 class DemuxReader {
 public:
-    static constexpr int BlockSize = 64 * 1024; // as large as a file copy reads
+    // A file is read in blocks of this size, or in one block when it is smaller (a small file, as a
+    // fuzz input, takes no large buffer); a file of unknown size in blocks of MinBlockSize.
+    static constexpr int BlockSize = 1024 * 1024;
+    static constexpr int MinBlockSize = 64 * 1024;
 
     // Messages go to the run's report.
     explicit DemuxReader(DemuxReport& report) : report(report) {}
@@ -50,7 +54,9 @@ private:
     File file;
     int64_t fileLength = 0;
     int64_t bytesRead = 0;
-    uint8_t buffer[BlockSize];
+    std::vector<uint8_t> storage;
+    uint8_t* buffer = nullptr;
+    int blockSize = 0;
     int count = 0;
     int pos = 0;
     int bitIndex = 8; // bits left in buffer[pos]; 8 on a byte boundary

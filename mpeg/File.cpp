@@ -93,6 +93,18 @@ bool File::open(const char* path, FileMode mode, FileShare share) {
     return true;
 }
 
+bool File::adopt(void* platformHandle, const char* path) {
+    close();
+    at = 0;
+    name = path ? path : "";
+    if (!platformHandle || platformHandle == INVALID_HANDLE_VALUE) {
+        lastError = ERROR_INVALID_HANDLE;
+        return false;
+    }
+    handle = platformHandle;
+    return true;
+}
+
 bool File::close() {
     if (!isOpen())
         return true;

@@ -41,6 +41,10 @@ public:
     // Closes a file open before, then opens path at position 0. False when it cannot be opened;
     // error() tells why.
     bool open(const char* path, FileMode mode, FileShare share);
+    // Closes a file open before, then takes over `platformHandle`, a file the platform opened under
+    // `path`, at position 0; it is closed with this object. False (nothing taken) for an invalid
+    // handle.
+    bool adopt(void* platformHandle, const char* path);
     bool isOpen() const { return handle != nullptr; }
     // False when the platform reported a failure; true when nothing was open.
     bool close() override;

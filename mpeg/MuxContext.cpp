@@ -96,11 +96,17 @@ int MuxContext::multiplex() {
     // nothing of its own, and an earlier file of the name as it was.
     PendingOutput pending;
     DWORD error = 0;
-    if (!pending.Begin(output.c_str(), error)) {
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    if (!pending.Begin(output.c_str(), error, &opened)) {
         log << (LPCSTR)WithSystemError(("cannot create \"" + output + "\"").c_str(), error) << logError;
         return -1;
     }
-    File file(pending.Temporary(), FileMode::Create, FileShare::ReadWrite);
+    // The temporary file is written through the handle that made it; a device or pipe is opened here.
+    File file;
+    if (opened != INVALID_HANDLE_VALUE)
+        file.adopt(opened, pending.Temporary());
+    else
+        file.open(pending.Temporary(), FileMode::Create, FileShare::ReadWrite);
     if (!file.isOpen()) {
         log << (LPCSTR)WithSystemError(("cannot create \"" + output + "\"").c_str(), file.error()) << logError;
         return -1;

@@ -111,6 +111,9 @@ void tlxZoneWnd::OnLButtonDown(POINT pt) {
     m_pressedZone = z;
     ::SetCapture(m_hWnd);
     if (item->kind == ZONE_SLIDER) {
+        // The clicked slider takes the keys from now on.
+        m_keyZone = z;
+        ::SetFocus(m_hWnd);
         const bool onThumb = SliderHit(*item, pt.x, true);
         SendCommand(*item);
         if (onThumb) {
@@ -226,4 +229,39 @@ bool tlxZoneWnd::OnMouse(UINT message, WPARAM wParam, POINT pt) {
         return true;
     }
     return false;
+}
+
+bool tlxZoneWnd::OnSliderKey(UINT key) {
+    tlxZoneEntry* item = m_keyZone ? EnabledItemAt(m_keyZone) : nullptr;
+    if (!item || item->kind != ZONE_SLIDER)
+        return false;
+    int position = item->position;
+    switch (key) {
+    case VK_LEFT:
+    case VK_DOWN:
+        position -= 1;
+        break;
+    case VK_RIGHT:
+    case VK_UP:
+        position += 1;
+        break;
+    case VK_PRIOR:
+        position += 10;
+        break;
+    case VK_NEXT:
+        position -= 10;
+        break;
+    case VK_HOME:
+        position = 0;
+        break;
+    case VK_END:
+        position = 100;
+        break;
+    default:
+        return false;
+    }
+    item->position = std::clamp(position, 0, 100);
+    SendCommand(*item);
+    DrawItem(*item, tlxSkinElement::NORMAL);
+    return true;
 }

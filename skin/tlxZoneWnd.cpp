@@ -330,6 +330,12 @@ LRESULT tlxZoneWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
     case WM_NCHITTEST: // a panel made from a static text still takes the pointer
         return HTCLIENT;
+    case WM_GETDLGCODE: // a slider clicked takes the arrows
+        return m_keyZone ? DLGC_WANTARROWS : 0;
+    case WM_KEYDOWN:
+        if (OnSliderKey(UINT(wParam)))
+            return 0;
+        break;
     case WM_NOTIFY:
         if (lParam && reinterpret_cast<NMHDR*>(lParam)->code == TTN_NEEDTEXT)
             return 1;

@@ -73,6 +73,9 @@ private:
     void OnLButtonDown(POINT pt);
     void OnLButtonUp(POINT pt);
     void OnRButtonDown(POINT pt);
+    // The keys of the slider last clicked: arrows by one, Page Up and Page Down by ten, Home and End
+    // to its ends. False when no slider takes them.
+    bool OnSliderKey(UINT key);
     void EndPress();
     void HoverEnter(int zone, tlxZoneEntry& item);
     void HoverLeave(int zone, tlxZoneEntry& item);
@@ -87,6 +90,7 @@ private:
     int m_hoverZone = 0;
     HCURSOR m_hand = nullptr, m_arrow = nullptr, m_cursor = nullptr;
     int m_pressedZone = 0;
+    int m_keyZone = 0; // the slider the keys move
     BYTE m_drawnOnce = 0;
     BYTE m_dragging = 0;
     int m_currentCommand = 0;

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr UINT WM_DELIVER_LOG = WM_APP + 0x1A0;
+constexpr UINT kLogFilesFilter = 6133; // "Text files (*.txt)|*.txt|All files|*||"
 constexpr char kClassName[] = "TalvixLogDelivery";
 
 HWND g_window = nullptr;
@@ -41,7 +42,7 @@ HWND MakeDeliveryWindow() {
 void InstallLogHooks(xLogger& log) {
     CDlgError::Install(log);
     log.SetSavePathHook([](CString& path) {
-        const char* chosen = BrowseForFile("", false, "txt");
+        const char* chosen = BrowseForFileById(kLogFilesFilter, false, "txt");
         if (!chosen)
             return false;
         path = chosen;

@@ -243,7 +243,14 @@ LRESULT xListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_LBUTTONDOWN)
             m_bLeftPending = true;
         LRESULT result = 0;
-        if (CellMouse(message, wParam, lParam, &result))
+        bool handled = CellMouse(message, wParam, lParam, &result);
+        // A release the list saw itself is not made again from the next move (a context menu shown on
+        // it would come back on the next click).
+        if (message == WM_LBUTTONUP)
+            m_bLeftPending = false;
+        if (message == WM_RBUTTONUP)
+            m_bRightPending = false;
+        if (handled)
             return result;
     }
     switch (message) {

@@ -47,7 +47,8 @@ struct MpegAudioEncoder::Codec final : CoderRun, AvCoder {
             return hr;
         inChannels = in.nChannels;
         inBytes = in.wBitsPerSample / 8;
-        outChannels = in.nChannels == 1 ? 1 : 2;
+        // The discs' Layer II sound is stereo: mono is spread to both channels, more is mixed down.
+        outChannels = 2;
         AVChannelLayout inLayout{}, outLayout{};
         av_channel_layout_default(&inLayout, inChannels);
         av_channel_layout_default(&outLayout, outChannels);

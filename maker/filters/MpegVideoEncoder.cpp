@@ -5,6 +5,7 @@
 #include "maker/filters/RawVideoFormat.h"
 #include "maker/filters/VideoEncoderSettings.h"
 #include "platform/dshow/PictureScaler.h"
+#include "platform/dshow/PictureShape.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,13 +14,40 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <thread>
+#include <vector>
 
 namespace maker::filters {
 
 namespace {
 constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
+
+// A picture whose luma changes by more than this on average from one sample to the next (grain,
+// noise, also scaled up) may not fit the buffer at the coarsest quantiser without trellis
+// quantisation; ordinary pictures change by a few steps.
+constexpr double kBusyActivity = 20.0;
+
+// Slice threads: one per core, no more than the picture has macroblock rows.
+int EncoderThreads(int height) {
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(cores, 1, std::clamp((height + 15) / 16, 1, 16));
+}
+
+// The mean absolute difference of neighbouring luma samples, across and down, on every eighth row.
+double LumaActivity(const AVFrame* f) {
+    int64_t sum = 0, count = 0;
+    for (int y = 0; y + 1 < f->height; y += 8) {
+        const uint8_t* row = f->data[0] + int64_t(y) * f->linesize[0];
+        const uint8_t* below = row + f->linesize[0];
+        for (int x = 0; x + 1 < f->width; ++x)
+            sum += std::abs(row[x + 1] - row[x]) + std::abs(below[x] - row[x]);
+        count += 2 * (f->width - 1);
+    }
+    return count ? double(sum) / double(count) : 0.0;
+}
 } // namespace
 
 // One run of the encoder, from the first frame to the end of the stream.
@@ -27,7 +55,13 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     VideoEncoderSettings settings;
     RawVideoFormat input;
     tlx::dshow::PictureScaler scaler;
+    static constexpr int kMaxQuantiser = 31;
+    tlx::dshow::PictureFit fit;  // where the source's picture lies in the frame
+    std::vector<uint8_t> turned; // a turned source: its picture scaled, before it is turned
     int64_t nextSlot = 0;      // the next frame on the output grid
+    bool trellis = false;      // the context quantises with trellis
+    bool atCeiling = false;    // a picture took the coarsest quantiser and left the buffer low
+    double bufferFullness = 0; // bits in the player's buffer after the last picture delivered
     uint8_t lastBytes[4] = {}; // the end of what was delivered, to find a closing end code
     bool wroteAny = false;
 
@@ -37,10 +71,45 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     }
 
     HRESULT Open() {
+        frame = av_frame_alloc();
+        packet = av_packet_alloc();
+        if (!frame || !packet)
+            return E_OUTOFMEMORY;
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = settings.width;
+        frame->height = settings.height;
+        if (av_frame_get_buffer(frame, 0) < 0)
+            return E_OUTOFMEMORY;
+        // The source's shape kept in the frame's: bars where it is narrower or wider.
+        const VideoEncoderSettings& s = settings;
+        const double shape = s.sourceAspectX > 0 ? double(s.sourceAspectX) / s.sourceAspectY : 0;
+        fit = tlx::dshow::FitPicture(shape, s.width, s.height, s.wide ? 16.0 / 9.0 : 4.0 / 3.0, 2);
+        if (s.rotation != 0)
+            turned.resize(size_t(fit.width) * size_t(fit.height) * 3 / 2);
+        bufferFullness = double(InitialOccupancy());
+        return OpenContext(false, InitialOccupancy());
+    }
+
+    int64_t InitialOccupancy() const {
+        // The multiplexer decodes a variable-rate stream's first picture after a run-in of about
+        // 80 ms (some 100 KB of a DVD): a first picture larger than the 3/8 of the buffer that
+        // arrives by then would be late. A constant-rate stream's run-in is longer.
+        const int64_t occupancy = settings.vbr ? settings.bufferBits * 3 / 8 : settings.bufferBits * 3 / 4;
+        return settings.firstPictureBits > 0 ? std::min(occupancy, settings.firstPictureBits) : occupancy;
+    }
+
+    // Opens the codec context; with trellis quantisation or without, its buffer model starting at
+    // `occupancy` bits.
+    HRESULT OpenContext(bool withTrellis, int64_t occupancy) {
         const bool mpeg1 = settings.mpegVersion == 1;
         const AVCodec* codec = avcodec_find_encoder(mpeg1 ? AV_CODEC_ID_MPEG1VIDEO : AV_CODEC_ID_MPEG2VIDEO);
-        if (HRESULT hr = Alloc(codec); FAILED(hr))
-            return hr;
+        if (!codec)
+            return E_FAIL;
+        tlx::dshow::AvFree()(ctx);
+        ctx = avcodec_alloc_context3(codec);
+        if (!ctx)
+            return E_OUTOFMEMORY;
+        trellis = withTrellis;
         const VideoEncoderSettings& s = settings;
         ctx->width = s.width;
         ctx->height = s.height;
@@ -51,10 +120,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         ctx->rc_max_rate = s.maxrate;
         ctx->rc_min_rate = s.minrate;
         ctx->rc_buffer_size = int(s.bufferBits);
-        // The multiplexer decodes a variable-rate stream's first picture after a run-in of about
-        // 80 ms (some 100 KB of a DVD): a first picture larger than the 3/8 of the buffer that
-        // arrives by then would be late. A constant-rate stream's run-in is longer.
-        ctx->rc_initial_buffer_occupancy = int(s.vbr ? s.bufferBits * 3 / 8 : s.bufferBits * 3 / 4);
+        ctx->rc_initial_buffer_occupancy = int(occupancy);
         // The one-pass rate control guesses the first frames' sizes blind (the first P-frame of a
         // detailed picture comes out at several times its share) and pulls the running total back
         // to the average only as hard as the bit-rate tolerance says. FFmpeg's default tolerance is
@@ -69,16 +135,18 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         ctx->qmin = s.quality ? 1 : 2;
         // The rate control's floor is a lambda; it follows the quantiser floor.
         av_opt_set_int(ctx->priv_data, "lmin", int64_t(ctx->qmin) * FF_QP2LAMBDA, 0);
-        ctx->qmax = 31;
+        ctx->qmax = kMaxQuantiser;
         // A picture of dense fine detail (grain, noise) can be larger than the video buffer even at
         // the coarsest quantiser; it would overrun the players' buffer and the multiplexer would
         // drop it. Trellis quantisation with a lambda allowed far beyond that quantiser lets the
         // rate control, and its re-encoding of a picture that does not fit, drop coefficients
-        // until the picture fits the buffer at the format's peak rate.
-        ctx->trellis = 1;
+        // until the picture fits the buffer at the format's peak rate. It costs half the encoding
+        // time again, so it is used from the first such picture on (see Prepare).
+        ctx->trellis = withTrellis ? 1 : 0;
         av_opt_set_int(ctx->priv_data, "lmax", FF_LAMBDA_MAX, 0);
         av_opt_set_int(ctx->priv_data, "noise_reduction", s.noiseReduction, 0);
-        ctx->thread_count = 2;
+        ctx->thread_type = FF_THREAD_SLICE;
+        ctx->thread_count = EncoderThreads(s.height);
         // Display aspect 4:3 or 16:9 whatever the coded size.
         const int darW = s.wide ? 16 : 4, darH = s.wide ? 9 : 3;
         av_reduce(&ctx->sample_aspect_ratio.num, &ctx->sample_aspect_ratio.den, int64_t(darW) * s.height,
@@ -94,16 +162,85 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
             ctx->field_order = s.topFieldFirst ? AV_FIELD_TT : AV_FIELD_BB;
         if (avcodec_open2(ctx, codec, nullptr) < 0)
             return E_FAIL;
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = s.width;
-        frame->height = s.height;
-        if (av_frame_get_buffer(frame, 0) < 0)
-            return E_OUTOFMEMORY;
         return S_OK;
     }
 
+    // Before the picture in `frame` is encoded: from a busy picture on, or once the rate control
+    // has had to use its coarsest quantiser, the stream goes on with trellis quantisation. What
+    // the encoder holds is finished first; the new run starts a sequence of its own with the
+    // buffer as the pictures so far left it.
+    HRESULT Prepare(tlx::dshow::CBaseOutputPin& out) {
+        if (trellis || (!atCeiling && LumaActivity(frame) <= kBusyActivity))
+            return S_OK;
+        if (avcodec_send_frame(ctx, nullptr) < 0)
+            return E_FAIL;
+        if (HRESULT hr = Drain(out); hr != S_OK)
+            return hr;
+        const int64_t occupancy =
+            std::clamp<int64_t>(int64_t(bufferFullness), settings.bufferBits / 8, settings.bufferBits);
+        return OpenContext(true, occupancy);
+    }
+
+    bool FillsFrame() const { return fit.width == settings.width && fit.height == settings.height; }
+
+    // The picture's planes scaled into the frame, black around it and turned upright.
+    bool Place(tlx::dshow::PictureScaler::Picture picture) {
+        // A picture that fills the frame upright is scaled straight into it.
+        if (FillsFrame() && settings.rotation == 0)
+            return scaler.Scale(picture, frame);
+        if (!FillsFrame()) {
+            for (int plane = 0; plane < 3; ++plane) {
+                const int rows = plane == 0 ? settings.height : settings.height / 2;
+                std::memset(frame->data[plane], plane == 0 ? 16 : 128, size_t(frame->linesize[plane]) * size_t(rows));
+            }
+        }
+        uint8_t* planes[4] = {};
+        int strides[4] = {};
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            planes[plane] = frame->data[plane] + ptrdiff_t(fit.y >> shift) * frame->linesize[plane] + (fit.x >> shift);
+            strides[plane] = frame->linesize[plane];
+        }
+        if (settings.rotation == 0)
+            return scaler.Scale(picture, {planes, strides, AV_PIX_FMT_YUV420P, fit.width, fit.height});
+        // Scaled to the turned size first, then each plane turned into its place.
+        const bool across = settings.rotation == 90 || settings.rotation == 270;
+        const int w = across ? fit.height : fit.width, h = across ? fit.width : fit.height;
+        uint8_t* scratch[4] = {turned.data(), turned.data() + size_t(w) * h, turned.data() + size_t(w) * h * 5 / 4};
+        int scratchStrides[4] = {w, w / 2, w / 2};
+        if (!scaler.Scale(picture, {scratch, scratchStrides, AV_PIX_FMT_YUV420P, w, h}))
+            return false;
+        for (int plane = 0; plane < 3; ++plane) {
+            const int shift = plane == 0 ? 0 : 1;
+            tlx::dshow::RotatePlane(scratch[plane], scratchStrides[plane], w >> shift, h >> shift, 1, settings.rotation,
+                                    planes[plane], strides[plane]);
+        }
+        return true;
+    }
+
     HRESULT Drain(tlx::dshow::CBaseOutputPin& out) {
-        return DrainPackets(out, [this](const uint8_t* data, size_t size) { Remember(data, size); });
+        return DrainPackets(out, [this](const uint8_t* data, size_t size) {
+            Remember(data, size);
+            Account(size);
+        });
+    }
+
+    // Follows the player's buffer through the picture in `packet`, and whether the rate control
+    // had to code it at its coarsest quantiser.
+    void Account(size_t size) {
+        const double rate = double(settings.maxrate > 0 ? settings.maxrate : settings.bitrate);
+        bufferFullness = std::min(double(settings.bufferBits),
+                                  bufferFullness - 8.0 * double(size) + rate * settings.fpsDen / settings.fpsNum);
+        size_t statsSize = 0;
+        const uint8_t* stats = av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &statsSize);
+        if (stats && statsSize >= 4) {
+            const uint32_t quality = uint32_t(stats[0]) | uint32_t(stats[1]) << 8 | uint32_t(stats[2]) << 16 |
+                                     uint32_t(stats[3]) << 24;
+            // At the coarsest quantiser with the buffer running low: the next such picture would
+            // be late.
+            if (quality >= uint32_t(kMaxQuantiser * FF_QP2LAMBDA) && bufferFullness < settings.bufferBits / 4.0)
+                atCeiling = true;
+        }
     }
 
     void Remember(const uint8_t* data, size_t size) {
@@ -246,8 +383,7 @@ HRESULT MpegVideoEncoder::Receive(IMediaSample* sample) {
     // The encoder may still hold the previous frame's buffer (B-frame delay).
     if (av_frame_make_writable(c.frame) < 0)
         return E_OUTOFMEMORY;
-    if (!c.scaler.Scale({planes, strides, c.input.pixfmt, c.input.width, c.input.height},
-                        {c.frame->data, c.frame->linesize, AV_PIX_FMT_YUV420P, c.settings.width, c.settings.height}))
+    if (!c.Place({planes, strides, c.input.pixfmt, c.input.width, c.input.height}))
         return E_FAIL;
 
     // The frame fills every slot of the output grid that starts before it ends.
@@ -258,6 +394,8 @@ HRESULT MpegVideoEncoder::Receive(IMediaSample* sample) {
     } else if (timed == VFW_S_NO_STOP_TIME || end <= start) {
         end = start + (c.input.frameTime > 0 ? c.input.frameTime : c.SlotTime(1));
     }
+    if (HRESULT hr = c.Prepare(m_output); hr != S_OK)
+        return hr;
     while (c.SlotTime(c.nextSlot) < end) {
         if (av_frame_make_writable(c.frame) < 0)
             return E_OUTOFMEMORY;

@@ -59,13 +59,22 @@ VideoEncoderSettings SettingsFromRecord(const uint8_t* r) {
     s.interlaced = RecordField(r, 92) != 0;
     s.topFieldFirst = s.interlaced && RecordField(r, 96) != 0;
     s.wide = (RecordField(r, 80) & 0x1000) != 0;
+    if (RecordField(r, 100) > 0 && RecordField(r, 104) > 0) {
+        s.sourceAspectX = RecordField(r, 100);
+        s.sourceAspectY = RecordField(r, 104);
+    }
+    const int turn = RecordField(r, 108);
+    s.rotation = turn == 90 || turn == 180 || turn == 270 ? turn : 0;
     // The video buffer and peak rate of each format (what players and the multiplexer assume).
     switch (s.profile) {
-    case 1: // VCD: constant 1,150,000 bit/s; the coder keeps to half the 40 KiB buffer a player
-            // has, which leaves the multiplexer room at the VCD data rate
+    case 1: // VCD: constant 1,150,000 bit/s in the 40 KiB buffer a player has; the buffer's room
+            // lets intra pictures take more than predicted ones, and those more than
+            // bidirectional ones, as the rate control weighs them
         s.mpegVersion = 1;
         s.vbr = false;
-        s.bufferBits = 20 * 1024 * 8;
+        s.bufferBits = 40 * 1024 * 8;
+        // The multiplexer's run-in at the VCD rate brings some 15 KiB before the first picture is due.
+        s.firstPictureBits = 15 * 1024 * 8;
         s.bitrate = std::min<int64_t>(s.bitrate, 1150000);
         break;
     case 2: // SVCD: at most 2,516,000 bit/s (what the multiplex leaves beside the audio)

@@ -14,6 +14,8 @@
 //   84  1: NTSC (29.97 frames/s when offset 68 is 0)
 //   88  prefilter strength 0..n: DCT-domain noise reduction of 100 per step
 //   92  1: interlaced coding (field DCT and motion), 96: 1 top field first
+//  100, 104  the source picture's display shape, width : height, upright; 0: fill the frame
+//  108  clockwise turn that makes the source's pictures upright: 0, 90, 180 or 270
 //  204  kept, unused: every stream ends with a sequence end code
 #pragma once
 
@@ -27,6 +29,7 @@ struct VideoEncoderSettings {
     int width = 720, height = 576;
     int fpsNum = 25, fpsDen = 1;
     int64_t bitrate = 4500000, maxrate = 0, minrate = 0, bufferBits = 0;
+    int64_t firstPictureBits = 0; // the most the buffer holds when the first picture is due (0: its share)
     bool vbr = false;
     int gop = 15, bFrames = 2;
     bool quality = false;
@@ -34,6 +37,9 @@ struct VideoEncoderSettings {
     bool interlaced = false, topFieldFirst = false;
     bool wide = false;
     bool svcdScanOffset = false;
+    // The source's shape: the picture is fitted into the frame with black bars, never stretched.
+    int sourceAspectX = 0, sourceAspectY = 0;
+    int rotation = 0;
 };
 
 // The default record (the values a caller starts from).

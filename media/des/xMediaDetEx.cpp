@@ -7,6 +7,8 @@
 #include "foundation/xLogger.h"
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Errors.h"
+#include "platform/dshow/PictureShape.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/dshow/filters/FilterUuids.h"
 
 #include <atomic>
@@ -90,6 +92,13 @@ bool xMediaDetEx::Open(const char* path, DirectShow::iPin* videoPin, DirectShow:
         audioPin->Assign(m_audioPin);
     m_path = path;
     m_dvd = dvd;
+    m_rotation = 0;
+    m_displayAspect = 0;
+    if (!dvd) {
+        const tlx::dshow::PictureShape shape = tlx::dshow::ReadPictureShape(LinuxPathOf(path));
+        m_rotation = shape.rotation;
+        m_displayAspect = shape.Aspect();
+    }
     m_subpictureFolder = dvd && subpictureFolder ? subpictureFolder : "";
     m_state = 1;
     return true;
@@ -238,6 +247,7 @@ void xMediaDetEx::OnGrabberBuffer(double time, BYTE* buffer, long length) {
             delete picture;
         return;
     }
+    ShowAsDisplayed(*picture);
     if (m_request.width > 0 && m_request.height > 0)
         picture->Resize(m_request.width, m_request.height, 2, nullptr);
     if (m_request.savePath) {
@@ -251,6 +261,34 @@ void xMediaDetEx::OnGrabberBuffer(double time, BYTE* buffer, long length) {
     }
     m_gotPicture = true;
     Signal();
+}
+
+void xMediaDetEx::ShowAsDisplayed(iDib& picture) const {
+    auto* dib = dynamic_cast<xDib*>(&picture);
+    if (!dib || !dib->Bits() || dib->Header().biBitCount != 24)
+        return;
+    int width = dib->Header().biWidth, height = std::abs(dib->Header().biHeight);
+    if (m_rotation != 0) {
+        const bool across = m_rotation == 90 || m_rotation == 270;
+        const int w = across ? height : width, h = across ? width : height;
+        xDib turned;
+        if (!turned.Create(w, h, 24, nullptr))
+            return;
+        // Both bottom-up: walked from their last stored row, they are top-down pictures.
+        const long long fromRow = xDib::ImageSize(width, 1, 24), toRow = xDib::ImageSize(w, 1, 24);
+        tlx::dshow::RotatePlane(dib->Bits() + fromRow * (height - 1), -int(fromRow), width, height, 3, m_rotation,
+                                turned.Bits() + toRow * (h - 1), -int(toRow));
+        if (!dib->Create(w, h, 24, turned.Bits()))
+            return;
+        width = w;
+        height = h;
+    }
+    // Pixels that are not square: resampled to the shape the picture is shown in.
+    if (m_displayAspect > 0) {
+        const int shown = int(std::lround(height * m_displayAspect));
+        if (std::abs(shown - width) > 1 && shown > 0)
+            dib->Resize(shown, height, kDibStretch, nullptr);
+    }
 }
 
 void xMediaDetEx::OnGraphEvent(DirectShow::xFilterGraph*, long code, LONG_PTR, LONG_PTR) {

@@ -61,6 +61,8 @@ private:
               const DirectShow::DvdTitleSource* dvd, const char* subpictureFolder);
     bool BuildGrabChain();
     void Signal();
+    // Turns the grabbed picture upright and resamples it to the shape the file's pictures are shown in.
+    void ShowAsDisplayed(iDib& picture) const;
     // Waits for the picture, the end of the stream or the time-out; true only with a picture.
     bool WaitForPicture();
     void StopGraph();
@@ -74,6 +76,9 @@ private:
     CString m_subpictureFolder;
     DirectShow::xSampleGrabber m_grabber;
     SIZE m_frameSize{0, 0};
+    // The shape the file's pictures are shown in: the grabbed picture is turned and resampled to it.
+    int m_rotation = 0;
+    double m_displayAspect = 0; // 0: as stored
     LONGLONG m_frameTime = 0; // the length of one frame, 100-ns units
 
     // The hand-over from the streaming thread; the callback holds the lock while it works.

@@ -108,6 +108,14 @@ char32_t SdlScreen::TakeCharacter() {
     return c;
 }
 
+// A click into a window of ours while the keyboard is with none of them (a window that had it went, and no
+// window manager gave it to another) takes the keyboard there.
+void SdlScreen::FocusOnPress(unsigned long xid) {
+    for (auto& [h, s] : surfaces_)
+        if (s.xid == xid && s.window && s.takesFocus && !Ours(X11InputFocus(s.window)))
+            GiveX11InputFocus(s.window);
+}
+
 void SdlScreen::Pump(int timeoutMs) {
     std::vector<Action> actions;
     {
@@ -142,6 +150,8 @@ bool SdlScreen::Translate(std::vector<Action>& out) {
         // X11's pointer events (SDL's own are left aside there).
         RootPointer root = front.root;
         POINT pt = RootToScreen(root);
+        if (root.kind == RootPointer::Press)
+            FocusOnPress(root.window);
         if (root.kind != RootPointer::Move) {
             // X11 numbers left, middle, right as SDL does.
             Button(root.button, root.kind == RootPointer::Press, pt, out);

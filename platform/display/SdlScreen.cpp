@@ -18,22 +18,6 @@ int Height(const RECT& r) {
     return std::max<int>(1, r.bottom - r.top);
 }
 
-// How the screen should treat the window: menus and drop-down lists are placed exactly and never take
-// the focus; owned windows get no task bar entry of their own.
-Uint32 KindFlags(HWND top) {
-    DWORD style = static_cast<DWORD>(GetWindowLong(top, GWL_STYLE));
-    DWORD exStyle = static_cast<DWORD>(GetWindowLong(top, GWL_EXSTYLE));
-    Uint32 flags = 0;
-    bool popup = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
-    if (popup && (exStyle & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW)))
-        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
-    if (GetWindow(top, GW_OWNER) || (exStyle & WS_EX_TOOLWINDOW))
-        flags |= SDL_WINDOW_SKIP_TASKBAR;
-    if (exStyle & WS_EX_TOPMOST)
-        flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    return flags;
-}
-
 struct StandardCursor {
     LPCSTR id;
     SDL_SystemCursor shape;
@@ -79,6 +63,30 @@ SDL_Cursor* PictureCursor(HCURSOR cursor) {
 }
 
 } // namespace
+
+// How the screen should treat the window: menus and drop-down lists are placed exactly and never take
+// the focus; owned windows get no task bar entry of their own and are stacked with their owner.
+SdlScreen::Kind SdlScreen::KindOf(HWND top) {
+    DWORD style = static_cast<DWORD>(GetWindowLong(top, GWL_STYLE));
+    DWORD exStyle = static_cast<DWORD>(GetWindowLong(top, GWL_EXSTYLE));
+    Kind kind;
+    kind.owner = GetWindow(top, GW_OWNER);
+    bool popup = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
+    if (popup && (exStyle & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW))) {
+        kind.flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+        char name[32] = "";
+        GetClassName(top, name, sizeof name);
+        kind.type = std::strcmp(name, "ComboLBox") == 0 ? X11WindowType::DropDownMenu : X11WindowType::PopupMenu;
+        kind.takesFocus = false;
+    } else if (kind.owner) {
+        kind.type = X11WindowType::Dialog;
+    }
+    if (kind.owner || (exStyle & WS_EX_TOOLWINDOW))
+        kind.flags |= SDL_WINDOW_SKIP_TASKBAR;
+    if (exStyle & WS_EX_TOPMOST)
+        kind.flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    return kind;
+}
 
 SdlScreen::SdlScreen() : thread_(std::this_thread::get_id()) {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -126,10 +134,40 @@ void SdlScreen::Open(HWND top, Surface& s, bool shaped) {
     s.xid = X11WindowOf(s.window);
     if (s.shaped)
         ApplyShape(s);
-    if (s.shown) {
-        SDL_ShowWindow(s.window);
-        Draw(s);
-    }
+    if (s.shown)
+        Show(s, false);
+}
+
+// Maps the window with the hints a desktop reads, and leaves the keyboard where it was when the window
+// is not to take it: without a window manager SDL gives every window it shows the keyboard, which a
+// menu or drop-down list would take with it when it goes.
+void SdlScreen::Show(Surface& s, bool modal) {
+    Surface* owner = s.owner ? Find(s.owner) : nullptr;
+    SetX11WindowHints(s.window, owner ? owner->window : nullptr, s.type, modal);
+    unsigned long before = X11InputFocus(s.window);
+    SDL_ShowWindow(s.window);
+    if (!s.takesFocus && before != s.xid && Ours(before) && X11InputFocus(s.window) == s.xid)
+        GiveX11InputFocus(s.window, before);
+    Draw(s);
+}
+
+bool SdlScreen::Ours(unsigned long xid) {
+    if (!xid)
+        return false;
+    for (auto& [h, s] : surfaces_)
+        if (s.window && s.xid == xid)
+            return true;
+    return false;
+}
+
+// A window with the keyboard that goes hands it to the window it belongs to, which nobody else would do
+// without a window manager.
+void SdlScreen::KeyboardToOwner(Surface& s) {
+    if (!s.window || X11InputFocus(s.window) != s.xid)
+        return;
+    Surface* owner = s.owner ? Find(s.owner) : nullptr;
+    if (owner && owner->window && owner->shown)
+        GiveX11InputFocus(owner->window);
 }
 
 void SdlScreen::Close(Surface& s) {
@@ -153,6 +191,7 @@ void SdlScreen::LoseWindow(unsigned long xid) {
     for (auto& [h, s] : surfaces_) {
         if (!xid || s.xid != xid || !s.window)
             continue;
+        ForgetLostWindow(s.window);
         Close(s);
         s.lost = true;
         s.shown = false;
@@ -161,7 +200,7 @@ void SdlScreen::LoseWindow(unsigned long xid) {
 }
 
 void SdlScreen::CreateSurface(HWND top, const RECT& rect) {
-    Uint32 kind = KindFlags(top); // asked before taking the lock: the window manager has its own
+    Kind kind = KindOf(top); // asked before taking the lock: the window manager has its own
     OnScreenThread([this, top, rect, kind] {
         Surface& s = surfaces_[top];
         Close(s);
@@ -171,7 +210,10 @@ void SdlScreen::CreateSurface(HWND top, const RECT& rect) {
         made.frameWidth = s.frameWidth;
         made.frameHeight = s.frameHeight;
         made.rect = rect;
-        made.kind = kind;
+        made.kind = kind.flags;
+        made.owner = kind.owner;
+        made.type = kind.type;
+        made.takesFocus = kind.takesFocus;
         s = std::move(made);
         Open(top, s, false);
     });
@@ -190,6 +232,7 @@ void SdlScreen::OnScreenThread(Action action) {
 void SdlScreen::DestroySurface(HWND top) {
     OnScreenThread([this, top] {
         if (Surface* s = Find(top)) {
+            KeyboardToOwner(*s);
             Close(*s);
             surfaces_.erase(top);
         }
@@ -197,7 +240,10 @@ void SdlScreen::DestroySurface(HWND top) {
 }
 
 void SdlScreen::ShowSurface(HWND top, bool show) {
-    OnScreenThread([this, top, show] {
+    // Shown while its owner is disabled, it is the owner's modal window.
+    HWND owner = show ? GetWindow(top, GW_OWNER) : nullptr;
+    bool modal = owner && !IsWindowEnabled(owner);
+    OnScreenThread([this, top, show, modal] {
         Surface* s = Find(top);
         if (s && !s->window && s->lost && show) {
             s->lost = false;
@@ -209,9 +255,9 @@ void SdlScreen::ShowSurface(HWND top, bool show) {
             return;
         s->shown = show;
         if (show) {
-            SDL_ShowWindow(s->window);
-            Draw(*s);
+            Show(*s, modal);
         } else {
+            KeyboardToOwner(*s);
             SDL_HideWindow(s->window);
         }
     });
@@ -407,7 +453,15 @@ void SdlScreen::RaiseSurface(HWND top) {
         SDL_RaiseWindow(s->window);
         // The keyboard goes with the active window. Without a window manager nobody else moves it: a
         // closed dialog would leave the keys with no window at all, and its owner would never get them.
-        SDL_SetWindowInputFocus(s->window);
+        GiveX11InputFocus(s->window);
+    });
+}
+
+void SdlScreen::StackSurface(HWND top) {
+    OnScreenThread([this, top] {
+        Surface* s = Find(top);
+        if (s && s->window && s->shown)
+            RaiseX11Window(s->window);
     });
 }
 

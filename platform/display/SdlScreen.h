@@ -32,6 +32,18 @@ unsigned long X11WindowOf(SDL_Window* window);
 bool PointerEventOf(const SDL_SysWMmsg* msg, RootPointer* out);
 // X11's errors are noted on standard error and never end the process.
 void KeepGoingOnXErrors();
+// Makes ready to destroy an SDL window whose X11 window the server destroyed already.
+void ForgetLostWindow(SDL_Window* window);
+// The X11 window with the keyboard (0: none, or the pointer's), and the keyboard given to a window (xid, or
+// the SDL window's own when 0).
+unsigned long X11InputFocus(SDL_Window* any);
+void GiveX11InputFocus(SDL_Window* window, unsigned long xid = 0);
+// Puts the window above its siblings without giving it the keyboard.
+void RaiseX11Window(SDL_Window* window);
+// Whether a window manager runs on the screen.
+bool X11WindowManagerRunning(SDL_Window* any);
+enum class X11WindowType { Normal, Dialog, PopupMenu, DropDownMenu, Tooltip };
+void SetX11WindowHints(SDL_Window* window, SDL_Window* owner, X11WindowType kind, bool modal);
 // The X11 window a message says was destroyed.
 bool DestroyedWindowOf(const SDL_SysWMmsg* msg, unsigned long* window);
 
@@ -50,6 +62,7 @@ public:
     void SetShape(HWND top, const std::vector<RECT>& rects) override;
     void Present(HWND top, const RECT& dirty, const uint32_t* pixels, int width, int height, int stride) override;
     void RaiseSurface(HWND top) override;
+    void StackSurface(HWND top) override;
     void MinimizeSurface(HWND top, bool minimized) override;
     void SetCursorShape(HCURSOR cursor) override;
     void CaptureMouse(bool capture) override;
@@ -70,6 +83,9 @@ private:
         bool minimized = false; // iconified by the desktop at the program's request
         std::string title;
         Uint32 kind = 0;       // SDL's flags for the kind of window (menu, owned, topmost)
+        HWND owner = nullptr;  // the top-level window it belongs to
+        X11WindowType type = X11WindowType::Normal;
+        bool takesFocus = true; // menus and drop-down lists leave the keyboard where it is
         SDL_Rect changed{};    // part of the frame not yet on the screen
         bool resized = false;  // the frame changed size since the texture was made
         unsigned long xid = 0; // the X11 window
@@ -84,7 +100,19 @@ private:
     };
 
     void OnScreenThread(Action action);
+    // What the screen is told of a window: its kind, asked of the window manager before the lock.
+    struct Kind {
+        Uint32 flags = 0;
+        HWND owner = nullptr;
+        X11WindowType type = X11WindowType::Normal;
+        bool takesFocus = true;
+    };
+    static Kind KindOf(HWND top);
     void Open(HWND top, Surface& s, bool shaped);
+    void Show(Surface& s, bool modal);
+    bool Ours(unsigned long xid);
+    void KeyboardToOwner(Surface& s);
+    void FocusOnPress(unsigned long xid);
     void Close(Surface& s);
     void ApplyShape(Surface& s);
     void Update(Surface& s);

@@ -4,7 +4,10 @@
 
 #include <SDL_syswm.h>
 
+#include <X11/Xatom.h>
+
 #include <cstdio>
+#include <vector>
 
 namespace tlx::display {
 
@@ -32,6 +35,135 @@ int NoteXError(::Display* display, XErrorEvent* e) {
 
 void KeepGoingOnXErrors() {
     XSetErrorHandler(NoteXError);
+}
+
+// SDL hides a window before destroying it and, when the server seems to show it still (a window gone from
+// the server gives no answer to that question), waits for the server's word that it is hidden; for a
+// window already destroyed that word never comes. It is put on the queue beforehand, so that no wait is
+// left to the server.
+void ForgetLostWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    XEvent e{};
+    e.xunmap.type = UnmapNotify;
+    e.xunmap.display = info.info.x11.display;
+    e.xunmap.event = info.info.x11.window;
+    e.xunmap.window = info.info.x11.window;
+    XPutBackEvent(info.info.x11.display, &e);
+}
+
+namespace {
+::Display* DisplayOf(SDL_Window* window, ::Window* xid) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    *xid = info.info.x11.window;
+    return info.info.x11.display;
+}
+::Atom AtomNamed(::Display* d, const char* name) {
+    return XInternAtom(d, name, False);
+}
+} // namespace
+
+unsigned long X11InputFocus(SDL_Window* any) {
+    ::Window xid = 0, focus = 0;
+    int revert = 0;
+    ::Display* d = DisplayOf(any, &xid);
+    if (!d)
+        return 0;
+    XGetInputFocus(d, &focus, &revert);
+    return focus == PointerRoot ? 0 : focus;
+}
+
+// The keyboard to the window; should the window go, it falls back to the root window, so that the
+// keys follow the pointer rather than going nowhere.
+void GiveX11InputFocus(SDL_Window* window, unsigned long xid) {
+    ::Window own = 0;
+    ::Display* d = DisplayOf(window, &own);
+    if (!d)
+        return;
+    XSetInputFocus(d, xid ? xid : own, RevertToParent, CurrentTime);
+    XFlush(d);
+}
+
+void RaiseX11Window(SDL_Window* window) {
+    ::Window xid = 0;
+    if (::Display* d = DisplayOf(window, &xid)) {
+        XRaiseWindow(d, xid);
+        XFlush(d);
+    }
+}
+
+bool X11WindowManagerRunning(SDL_Window* any) {
+    ::Window xid = 0;
+    ::Display* d = DisplayOf(any, &xid);
+    if (!d)
+        return false;
+    // A window manager of today names its check window on the root window.
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(d, DefaultRootWindow(d), AtomNamed(d, "_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+                                    XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                 data && count == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// What every desktop reads of a window before it is shown: whose window it is (WM_TRANSIENT_FOR),
+// what kind of window (_NET_WM_WINDOW_TYPE) and whether it holds its owner (_NET_WM_STATE_MODAL).
+void SetX11WindowHints(SDL_Window* window, SDL_Window* owner, X11WindowType kind, bool modal) {
+    ::Window xid = 0, ownerXid = 0;
+    ::Display* d = DisplayOf(window, &xid);
+    if (!d)
+        return;
+    if (owner && DisplayOf(owner, &ownerXid))
+        XSetTransientForHint(d, xid, ownerXid);
+    const char* typeName = nullptr;
+    switch (kind) {
+    case X11WindowType::Normal:
+        typeName = "_NET_WM_WINDOW_TYPE_NORMAL";
+        break;
+    case X11WindowType::Dialog:
+        typeName = "_NET_WM_WINDOW_TYPE_DIALOG";
+        break;
+    case X11WindowType::PopupMenu:
+        typeName = "_NET_WM_WINDOW_TYPE_POPUP_MENU";
+        break;
+    case X11WindowType::DropDownMenu:
+        typeName = "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU";
+        break;
+    case X11WindowType::Tooltip:
+        typeName = "_NET_WM_WINDOW_TYPE_TOOLTIP";
+        break;
+    }
+    ::Atom type = AtomNamed(d, typeName);
+    XChangeProperty(d, xid, AtomNamed(d, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+    // The states SDL set stay; the modal state is added or taken away.
+    ::Atom stateName = AtomNamed(d, "_NET_WM_STATE"), modalState = AtomNamed(d, "_NET_WM_STATE_MODAL");
+    std::vector<::Atom> states;
+    ::Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, xid, stateName, 0, 64, False, XA_ATOM, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count; ++i)
+            if (reinterpret_cast<::Atom*>(data)[i] != modalState)
+                states.push_back(reinterpret_cast<::Atom*>(data)[i]);
+    if (data)
+        XFree(data);
+    if (modal)
+        states.push_back(modalState);
+    XChangeProperty(d, xid, stateName, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
 }
 
 bool DestroyedWindowOf(const SDL_SysWMmsg* msg, unsigned long* window) {
@@ -70,6 +202,18 @@ bool PointerEventOf(const SDL_SysWMmsg*, RootPointer*) {
     return false;
 }
 void KeepGoingOnXErrors() {}
+void ForgetLostWindow(SDL_Window*) {}
+unsigned long X11InputFocus(SDL_Window*) {
+    return 0;
+}
+void GiveX11InputFocus(SDL_Window* window, unsigned long) {
+    SDL_SetWindowInputFocus(window);
+}
+void RaiseX11Window(SDL_Window*) {}
+bool X11WindowManagerRunning(SDL_Window*) {
+    return true;
+}
+void SetX11WindowHints(SDL_Window*, SDL_Window*, X11WindowType, bool) {}
 bool DestroyedWindowOf(const SDL_SysWMmsg*, unsigned long*) {
     return false;
 }

@@ -1,15 +1,22 @@
 #include "platform/dshow/Allocator.h"
 
+#include "platform/dshow/AvTypes.h"
 #include "platform/dshow/MediaType.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tlx::dshow {
 
 // The buffer is left uninitialised: a producer writes what it hands on, and zeroing tens of
 // megabytes of picture buffers at every commit showed up as a pause before streaming started.
+// FFmpeg reads a sample's bytes in vector blocks and its parsers read ahead of the data they are
+// given: zeroed padding as FFmpeg asks for its input lies after the sample's own size.
 CMediaSample::CMediaSample(CMemAllocator* owner, long size)
-    : m_owner(owner), m_buffer(std::make_unique_for_overwrite<BYTE[]>(size_t(size))), m_size(size) {}
+    : m_owner(owner), m_buffer(std::make_unique_for_overwrite<BYTE[]>(size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE)),
+      m_size(size) {
+    std::fill_n(m_buffer.get() + size, AV_INPUT_BUFFER_PADDING_SIZE, BYTE(0));
+}
 
 CMediaSample::~CMediaSample() {
     DeleteMediaType(m_type);

@@ -17,7 +17,8 @@ void Put32(std::vector<BYTE>& out, size_t at, DWORD v) {
 using tlx::bytes::Le16;
 using tlx::bytes::Le32;
 
-void PutGuid(std::vector<BYTE>& out, const GUID& g) {
+// Appends the GUID to the pool at the end; its offset.
+DWORD PutGuid(std::vector<BYTE>& out, const GUID& g) {
     size_t at = out.size();
     out.resize(at + 16);
     Put32(out, at, g.Data1);
@@ -26,6 +27,7 @@ void PutGuid(std::vector<BYTE>& out, const GUID& g) {
     out[at + 6] = BYTE(g.Data3);
     out[at + 7] = BYTE(g.Data3 >> 8);
     std::memcpy(&out[at + 8], g.Data4, 8);
+    return DWORD(at);
 }
 
 GUID GetGuid(const BYTE* p) {
@@ -50,6 +52,15 @@ std::vector<BYTE> EncodeFilterData(DWORD merit, const std::vector<RegisteredPin>
     Put32(out, 4, merit);
     Put32(out, 8, DWORD(pins.size()));
     size_t at = kHeader;
+    // Each GUID once in the pool: a decoder names hundreds of subtypes of one major type.
+    std::vector<std::pair<GUID, DWORD>> pooled;
+    auto offsetOf = [&](const GUID& g) {
+        for (const auto& [guid, offset] : pooled)
+            if (guid == g)
+                return offset;
+        pooled.emplace_back(g, PutGuid(out, g));
+        return pooled.back().second;
+    };
     for (size_t i = 0; i < pins.size(); ++i) {
         const RegisteredPin& p = pins[i];
         out[at] = BYTE('0' + i % 10);
@@ -61,10 +72,8 @@ std::vector<BYTE> EncodeFilterData(DWORD merit, const std::vector<RegisteredPin>
         for (size_t j = 0; j < p.types.size(); ++j) {
             out[at] = BYTE('0' + j % 10);
             std::memcpy(&out[at + 1], "ty3", 3);
-            Put32(out, at + 8, DWORD(out.size()));
-            PutGuid(out, p.types[j].first);
-            Put32(out, at + 12, DWORD(out.size()));
-            PutGuid(out, p.types[j].second);
+            Put32(out, at + 8, offsetOf(p.types[j].first));
+            Put32(out, at + 12, offsetOf(p.types[j].second));
             at += kType;
         }
     }
@@ -125,10 +134,16 @@ bool ReadInstance(HKEY root, const std::string& name, RegisteredFilter& f) {
     bool haveClsid =
         RegQueryValueEx(key, "CLSID", nullptr, &type, reinterpret_cast<BYTE*>(text), &cb) == ERROR_SUCCESS &&
         type == REG_SZ && tlx::com::GuidFromString(std::string(text, strnlen(text, cb)), &f.clsid);
-    std::vector<BYTE> data(4096);
-    cb = DWORD(data.size());
-    bool haveData = RegQueryValueEx(key, "FilterData", nullptr, &type, data.data(), &cb) == ERROR_SUCCESS &&
-                    type == REG_BINARY && DecodeFilterData(data.data(), cb, &f.merit, &f.pins);
+    // A decoder names every codec it takes: the record is as long as its size says.
+    std::vector<BYTE> data;
+    cb = 0;
+    bool haveData = RegQueryValueEx(key, "FilterData", nullptr, &type, nullptr, &cb) == ERROR_SUCCESS &&
+                    type == REG_BINARY;
+    if (haveData) {
+        data.resize(cb);
+        haveData = RegQueryValueEx(key, "FilterData", nullptr, &type, data.data(), &cb) == ERROR_SUCCESS &&
+                   type == REG_BINARY && DecodeFilterData(data.data(), cb, &f.merit, &f.pins);
+    }
     RegCloseKey(key);
     return haveClsid && haveData;
 }

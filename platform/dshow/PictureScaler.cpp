@@ -1,5 +1,10 @@
 #include "platform/dshow/PictureScaler.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
 namespace tlx::dshow {
 
 namespace {
@@ -23,27 +28,64 @@ bool IsFullRange(const AVFrame* frame) {
     return jpeg || frame->color_range == AVCOL_RANGE_JPEG;
 }
 
-bool PictureScaler::Scale(const Picture& from, const Target& to) {
+bool PictureScaler::Prepare(const Picture& from, int toFormat, int width, int height, bool toFull) {
     bool fromJpeg = false, toJpeg = false;
-    const int fromFormat = PlainFormat(from.format, &fromJpeg), toFormat = PlainFormat(to.format, &toJpeg);
-    const bool fromFull = from.fullRange || fromJpeg, toFull = to.fullRange || toJpeg;
+    const int fromFormat = PlainFormat(from.format, &fromJpeg);
+    toFormat = PlainFormat(toFormat, &toJpeg);
+    const bool fromFull = from.fullRange || fromJpeg;
+    toFull = toFull || toJpeg;
     const std::array<int, 8> key = {from.width, from.height, fromFormat, int(fromFull),
-                                    to.width,   to.height,   toFormat,   int(toFull)};
-    if (!m_sws || key != m_key) {
-        m_sws.reset(sws_getContext(from.width, from.height, AVPixelFormat(fromFormat), to.width, to.height,
-                                   AVPixelFormat(toFormat), m_flags, nullptr, nullptr, nullptr));
-        if (!m_sws)
+                                    width,      height,      toFormat,   int(toFull)};
+    if (m_sws && key == m_key)
+        return true;
+    m_sws.reset(sws_getContext(from.width, from.height, AVPixelFormat(fromFormat), width, height,
+                               AVPixelFormat(toFormat), m_flags, nullptr, nullptr, nullptr));
+    if (!m_sws)
+        return false;
+    m_key = key;
+    int* inverse = nullptr;
+    int* table = nullptr;
+    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if ((fromFull || toFull) && sws_getColorspaceDetails(m_sws.get(), &inverse, &srcRange, &table, &dstRange,
+                                                         &brightness, &contrast, &saturation) >= 0)
+        sws_setColorspaceDetails(m_sws.get(), inverse, fromFull ? 1 : srcRange, table, toFull ? 1 : dstRange,
+                                 brightness, contrast, saturation);
+    return true;
+}
+
+bool PictureScaler::Scale(const Picture& from, AVFrame* to) {
+    return Prepare(from, to->format, to->width, to->height, to->color_range == AVCOL_RANGE_JPEG) &&
+           sws_scale(m_sws.get(), from.planes, from.strides, 0, from.height, to->data, to->linesize) == to->height;
+}
+
+bool PictureScaler::Scale(const Picture& from, const Target& to) {
+    bool jpeg = false;
+    const int format = PlainFormat(to.format, &jpeg);
+    if (!m_out || m_out->format != format || m_out->width != to.width || m_out->height != to.height) {
+        m_out = NewFrame();
+        if (!m_out)
             return false;
-        m_key = key;
-        int* inverse = nullptr;
-        int* table = nullptr;
-        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if ((fromFull || toFull) && sws_getColorspaceDetails(m_sws.get(), &inverse, &srcRange, &table, &dstRange,
-                                                             &brightness, &contrast, &saturation) >= 0)
-            sws_setColorspaceDetails(m_sws.get(), inverse, fromFull ? 1 : srcRange, table, toFull ? 1 : dstRange,
-                                     brightness, contrast, saturation);
+        m_out->format = format;
+        m_out->width = to.width;
+        m_out->height = to.height;
+        if (av_frame_get_buffer(m_out.get(), 0) < 0) {
+            m_out.reset();
+            return false;
+        }
     }
-    return sws_scale(m_sws.get(), from.planes, from.strides, 0, from.height, to.planes, to.strides) == to.height;
+    m_out->color_range = to.fullRange || jpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_UNSPECIFIED;
+    if (!Scale(from, m_out.get()))
+        return false;
+    uint8_t* planes[4] = {};
+    int strides[4] = {};
+    const int count = av_pix_fmt_count_planes(AVPixelFormat(format));
+    for (int i = 0; i < count && i < 4; ++i) {
+        planes[i] = to.planes[i];
+        strides[i] = to.strides[i];
+    }
+    av_image_copy(planes, strides, const_cast<const uint8_t**>(m_out->data), m_out->linesize, AVPixelFormat(format),
+                  to.width, to.height);
+    return true;
 }
 
 bool PictureScaler::Scale(const AVFrame* frame, const Target& to) {

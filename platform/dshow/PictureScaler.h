@@ -2,6 +2,9 @@
 // for a source and destination and made anew when either changes: FFmpeg's cached context keeps
 // the range of a full-range picture for the next limited-range one. The full-range (JPEG) YUV
 // formats are taken as their plain twins with the full range set.
+// libswscale's vector loops write whole blocks of pixels (up to 16 a pass), past the end of a row
+// whose width is not a multiple of the block: it writes only into frames of FFmpeg's own, padded for
+// that, and a picture for memory of ours is copied out of such a frame row by row, exactly.
 #pragma once
 
 #include "platform/dshow/AvTypes.h"
@@ -31,16 +34,24 @@ public:
         int width, height;
         bool fullRange = false;
     };
-    // Scales the whole picture into the target; false when no context can be made for them or
-    // the scaler gives fewer rows than asked.
+    // Scales the whole picture into the target, memory of exactly the picture's size (rows may
+    // run bottom-up, with negative strides); false when no context can be made for them or the
+    // scaler gives fewer rows than asked.
     bool Scale(const Picture& from, const Target& to);
     // A decoded frame, its range as it says.
     bool Scale(const AVFrame* frame, const Target& to);
+    // Into a frame whose buffers FFmpeg allocated (av_frame_get_buffer), of its format, size and
+    // range, written straight in.
+    bool Scale(const Picture& from, AVFrame* to);
 
 private:
+    // Makes the context for the two unless it is made.
+    bool Prepare(const Picture& from, int toFormat, int width, int height, bool toFull);
+
     int m_flags;
     ScalerPtr m_sws;
     std::array<int, 8> m_key{}; // what m_sws was made for
+    FramePtr m_out;             // what the scaler writes when the target is ours
 };
 
 } // namespace tlx::dshow

@@ -25,6 +25,8 @@ public:
     // Pixels of the whole window (32-bit BGRA rows, stride in bytes) changed inside dirty (window coordinates).
     virtual void Present(HWND top, const RECT& dirty, const uint32_t* pixels, int width, int height, int stride) = 0;
     virtual void RaiseSurface(HWND top) = 0;
+    // Puts the window above the others without activating it (an owned window over its raised owner).
+    virtual void StackSurface(HWND /*top*/) {}
     // The desktop iconifies the window (true) or brings it back (false); it keeps its place and size there,
     // whatever place the window manager gives a minimised window.
     virtual void MinimizeSurface(HWND /*top*/, bool /*minimized*/) {}

@@ -33,6 +33,36 @@ void ActivateNext(HWND leaving) {
     SetActiveWindow(next);
 }
 
+HWND ModalWindowOf(HWND top) {
+    std::vector<HWND> disabled;
+    for (HWND h : ChildHandles(Desktop())) {
+        Window* o = Find(h);
+        if (!o || o->owner != top || o->destroying || !(o->style & WS_VISIBLE))
+            continue;
+        if (!(o->style & WS_DISABLED))
+            return h;
+        disabled.push_back(h);
+    }
+    for (HWND h : disabled)
+        if (HWND modal = ModalWindowOf(h))
+            return modal;
+    return nullptr;
+}
+
+std::vector<HWND> OwnedWindowsBottomUp(HWND top) {
+    std::vector<HWND> found;
+    std::vector<HWND> all = ChildHandles(Desktop());
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        Window* o = Find(*it);
+        if (o && o->owner == top && !o->destroying) {
+            found.push_back(*it);
+            for (HWND inner : OwnedWindowsBottomUp(*it))
+                found.push_back(inner);
+        }
+    }
+    return found;
+}
+
 void OnWindowHidden(Window* w) {
     HWND h = w->hwnd;
     if (InSubtree(h, g_capture))
@@ -96,8 +126,13 @@ HWND SetActiveWindow(HWND hwnd) {
     if (!Find(hwnd) || g_active != hwnd)
         return old;
     SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (Driver())
+    if (Driver()) {
         Driver()->RaiseSurface(hwnd);
+        // The screen keeps owned windows above their owner, as the window list does.
+        for (HWND owned : OwnedWindowsBottomUp(hwnd))
+            if (IsWindowVisible(owned))
+                Driver()->StackSurface(owned);
+    }
     if (!old)
         SendMessage(hwnd, WM_ACTIVATEAPP, TRUE, 0);
     SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);

@@ -63,6 +63,25 @@ void Reorder(Window* w, HWND after) {
         it = pos == list.end() ? list.begin() : pos + 1;
     }
     list.insert(it, w);
+    if (p != Desktop() || after == HWND_BOTTOM)
+        return;
+    // Owned windows stay above their owner, and are topmost when it is: a topmost main window keeps its
+    // dialogs over it. One topmost of its own over an ordinary owner is above it already.
+    Window* below = w; // each owned window goes just above the last one placed
+    for (HWND h : OwnedWindowsBottomUp(w->hwnd)) {
+        Window* o = Find(h);
+        if (!o)
+            continue;
+        if (after == HWND_TOPMOST)
+            o->exStyle |= WS_EX_TOPMOST;
+        else if (after == HWND_NOTOPMOST)
+            o->exStyle &= ~WS_EX_TOPMOST;
+        if ((o->exStyle & WS_EX_TOPMOST) && !(w->exStyle & WS_EX_TOPMOST))
+            continue;
+        list.erase(std::remove(list.begin(), list.end(), o), list.end());
+        list.insert(std::find(list.begin(), list.end(), below), o);
+        below = o;
+    }
 }
 
 // The parent must repaint what the window covered (and whatever siblings lay there).

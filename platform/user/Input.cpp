@@ -126,12 +126,26 @@ char32_t TakeKeyText(UINT vk) {
 
 namespace {
 
+// A top-level window disabled while a window of its own is modal (a dialog, a message box) takes no
+// mouse input; a press on it brings the modal window forward instead, as the desktop's own windows do.
+bool HeldByModalWindow(HWND h, bool press) {
+    if (GetCapture())
+        return false;
+    HWND top = GetAncestor(h, GA_ROOT);
+    if (!top || IsWindowEnabled(top))
+        return false;
+    if (press)
+        if (HWND modal = ModalWindowOf(top))
+            SetActiveWindow(modal);
+    return true;
+}
+
 bool CookMove(RawInput& raw) {
     LRESULT hit = HTNOWHERE;
     HWND h = Target(raw.pt, &hit);
     if (!GetCapture())
         CheckLeave(h, hit);
-    if (!h)
+    if (!h || HeldByModalWindow(h, false))
         return false;
     if (!GetCapture())
         SendMessage(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(hit, WM_MOUSEMOVE));
@@ -150,7 +164,7 @@ bool CookButton(RawInput& raw) {
     UINT ncMsg = ncDown[raw.button] + (raw.down ? 0 : 1);
     LRESULT hit = HTNOWHERE;
     HWND h = Target(raw.pt, &hit);
-    if (!h)
+    if (!h || HeldByModalWindow(h, raw.down))
         return false;
     if (raw.down && !GetCapture()) {
         HWND top = GetAncestor(h, GA_ROOT);
@@ -301,6 +315,12 @@ void InputMinimizeRequest(HWND top, bool minimize) {
 }
 
 void InputFocus(HWND top, bool gained) {
+    // The desktop giving the keyboard to a window held by a modal one gives it to the modal one.
+    if (gained && IsWindow(top) && !IsWindowEnabled(top)) {
+        if (HWND modal = ModalWindowOf(top); modal && GetActiveWindow() != modal)
+            SetActiveWindow(modal);
+        return;
+    }
     // A window that never takes the activation (a drop-down list, a menu) gets the screen's focus when
     // the pointer enters it on a desktop whose focus follows the pointer; activating it would close it.
     if (gained && IsWindowEnabled(top) && !(GetWindowLong(top, GWL_EXSTYLE) & WS_EX_NOACTIVATE) &&

@@ -171,6 +171,11 @@ extern int g_screenHeight;
 bool PointInWindowRegion(const Window* w, POINT screen);
 void OnWindowHidden(Window* w);  // focus and capture leave a hidden window
 void ActivateNext(HWND leaving); // another top-level window becomes active
+// The window that holds a disabled top-level window: its enabled owned window shown, looked for through
+// owned windows that are disabled in turn (a message box over a dialog); null when none.
+HWND ModalWindowOf(HWND top);
+// The window's owned windows, each above its owner, from the bottom up (top-level windows only).
+std::vector<HWND> OwnedWindowsBottomUp(HWND top);
 class DisplayDriver* Driver();
 void InstallDriver(DisplayDriver* d);
 DWORD DriverThread(); // the thread whose message loops pump the driver

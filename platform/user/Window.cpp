@@ -39,6 +39,9 @@ void Link(Window* w, Window* parent) {
         list.push_back(w);
         return;
     }
+    // The window of a topmost owner is topmost too, so that it stays above its owner.
+    if (Window* owner = w->owner ? Find(w->owner) : nullptr; owner && (owner->exStyle & WS_EX_TOPMOST))
+        w->exStyle |= WS_EX_TOPMOST;
     auto it = list.begin();
     if (!(w->exStyle & WS_EX_TOPMOST))
         while (it != list.end() && ((*it)->exStyle & WS_EX_TOPMOST))

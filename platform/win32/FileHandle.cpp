@@ -282,9 +282,12 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, L
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
     }
-    // Truncate only after the share check passed and the open succeeded, and only a regular file: a
-    // device (/dev/null, /dev/full) has no length to cut and opens for writing as it is.
-    if (existed && regular && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING) &&
+    // Truncate only after the share check passed and the open succeeded, and only a regular file that
+    // has bytes: a device (/dev/null, /dev/full) has no length to cut and opens for writing as it is,
+    // and cutting an empty file would only have the file system write the whole new file out again
+    // at its close (it guards a file cut to nothing that way).
+    if (existed && regular && st.st_size > 0 &&
+        (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING) &&
         ftruncate(fd, 0) != 0) {
         SetLastError(ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;

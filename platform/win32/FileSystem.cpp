@@ -2,6 +2,7 @@
 // temporary files and the current folder.
 #include "platform/win32/FileApi.h"
 #include "platform/win32/FileHandle.h"
+#include "platform/win32/VolumePath.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -279,6 +280,31 @@ BOOL GetDiskFreeSpaceEx(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvail
         lpTotalNumberOfBytes->QuadPart = unit * vfs.f_blocks;
     if (lpTotalNumberOfFreeBytes)
         lpTotalNumberOfFreeBytes->QuadPart = unit * vfs.f_bfree;
+    return TRUE;
+}
+
+BOOL GetVolumePathName(LPCSTR lpszFileName, LPSTR lpszVolumePathName, DWORD cchBufferLength) {
+    ResolvedPath path;
+    if (!lpszVolumePathName || !Resolve(lpszFileName, path))
+        return lpszVolumePathName ? FALSE : Fail(ERROR_INVALID_PARAMETER);
+    // The nearest folder that exists holds what is not made yet; from there up to the last folder
+    // on the same file system, the mount point.
+    std::string at = path.native;
+    struct stat st;
+    while (stat(at.c_str(), &st) != 0 && at != "/")
+        at = Parent(at);
+    struct stat up;
+    for (std::string parent = Parent(at); at != "/" && stat(parent.c_str(), &up) == 0 && up.st_dev == st.st_dev;
+         parent = Parent(at))
+        at = parent;
+    std::string windows = WindowsPathFromLinux(at);
+    if (windows.empty())
+        return Fail(ERROR_PATH_NOT_FOUND);
+    if (windows.back() != '\\')
+        windows += '\\';
+    if (windows.size() + 1 > cchBufferLength)
+        return Fail(ERROR_FILENAME_EXCED_RANGE);
+    std::memcpy(lpszVolumePathName, windows.c_str(), windows.size() + 1);
     return TRUE;
 }
 

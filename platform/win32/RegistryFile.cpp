@@ -53,10 +53,15 @@ std::string FormatValue(const RegValue& value) {
     else
         snprintf(prefix, sizeof prefix, "hex(%x):", value.type);
     line += prefix;
+    // Digit by digit: a filter's registration record runs to many kilobytes and the hive is
+    // written whole at every change.
+    static const char kDigits[] = "0123456789abcdef";
+    line.reserve(line.size() + value.data.size() * 3);
     for (size_t i = 0; i < value.data.size(); ++i) {
-        char byte[4];
-        snprintf(byte, sizeof byte, "%02x", value.data[i]);
-        line += (i ? "," : "") + std::string(byte);
+        if (i)
+            line += ',';
+        line += kDigits[value.data[i] >> 4];
+        line += kDigits[value.data[i] & 0x0F];
     }
     return line;
 }

@@ -48,7 +48,18 @@ std::string Output(const std::string& command) {
     return out;
 }
 
-TEST(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartMenu) {
+// The TV systems: the disc's start menu is made in its titles' picture size and rate.
+struct TvSystem {
+    const char* name;
+    const char* picture; // the sources' size and rate
+    int menuHeight;
+    const char* format; // as lsdvd names it
+};
+
+class ArchiveWizardImage : public testing::TestWithParam<TvSystem> {};
+
+TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartMenu) {
+    const TvSystem& tv = GetParam();
     InitCommonControls();
     tlx::dshow::RegisterClasses();
     ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
@@ -56,13 +67,13 @@ TEST(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartMen
     ApplyUiLanguage(UiLanguage::English);
     GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
     // Sources no other test makes: a fractal and a cellular automaton, 16:9, 224 kb/s sound.
-    const std::string first = MadeMedia("wizard fractal.mpg",
-                                        "-f lavfi -i mandelbrot=size=720x576:rate=25 -f lavfi -i "
+    const std::string first = MadeMedia(std::string("wizard fractal ") + tv.name + ".mpg",
+                                        std::string("-f lavfi -i mandelbrot=") + tv.picture + " -f lavfi -i "
                                         "sine=frequency=523:sample_rate=48000 -t 2 -c:v mpeg2video -b:v 5M -maxrate 8M "
                                         "-bufsize 1835k -g 15 -pix_fmt yuv420p -aspect 16:9 -c:a mp2 -b:a 224k -ac 2 "
                                         "-f vob");
-    const std::string second = MadeMedia("wizard cells.mpg",
-                                         "-f lavfi -i cellauto=size=720x576:rate=25 -f lavfi -i "
+    const std::string second = MadeMedia(std::string("wizard cells ") + tv.name + ".mpg",
+                                         std::string("-f lavfi -i cellauto=") + tv.picture + " -f lavfi -i "
                                          "sine=frequency=330:sample_rate=48000 -t 1.5 -c:v mpeg2video -b:v 3M "
                                          "-maxrate 8M -bufsize 1835k -g 12 -pix_fmt yuv420p -aspect 16:9 -c:a mp2 "
                                          "-b:a 224k -ac 2 -f vob");
@@ -119,7 +130,15 @@ TEST(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartMen
     ASSERT_NE(vmg, nullptr);
     EXPECT_EQ(vmg->vmgi_mat->vmg_nr_of_title_sets, 1);
     ifoClose(vmg);
+    // The menu is of the disc's TV system, as its titles are.
+    ifo_handle_t* vts = ifoOpen(dvd, 1);
+    ASSERT_NE(vts, nullptr);
+    EXPECT_EQ(vts->vtsi_mat->vtsm_video_attr.video_format, tv.menuHeight == 480 ? 0 : 1);
+    EXPECT_EQ(vts->vtsi_mat->vts_video_attr.video_format, tv.menuHeight == 480 ? 0 : 1);
+    ifoClose(vts);
     DVDClose(dvd);
+    const std::string listed = Output("lsdvd -x '" + file + "'");
+    EXPECT_NE(listed.find(std::string("Format: ") + tv.format), std::string::npos) << listed;
     const dvdwalk::Walk walk = dvdwalk::walk(file, 2);
     EXPECT_EQ(walk.failure, "");
     EXPECT_EQ(walk.buttons, 2);
@@ -128,8 +147,20 @@ TEST(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartMen
     // The menu still: the header line and a name over each button, in the labels' white.
     const StillPicture* picture = static_cast<tlxArchiveMenu*>(module.m_menu)->Picture();
     ASSERT_NE(picture, nullptr);
-    EXPECT_GT(WhitePixels(*picture, RECT{8, 20, picture->Width() - 16, 76}), 100) << "the header";
-    EXPECT_EQ(WhitePixels(*picture, RECT{8, 500, picture->Width() - 16, 556}), 0) << "no footer was typed";
+    EXPECT_EQ(picture->Height(), tv.menuHeight);
+    const int line = tv.menuHeight / 8; // the header's band
+    EXPECT_GT(WhitePixels(*picture, RECT{8, line * 20 / 72, picture->Width() - 16, line * 76 / 72}), 100) << "the header";
+    EXPECT_EQ(WhitePixels(*picture, RECT{8, line * 500 / 72, picture->Width() - 16, line * 556 / 72}), 0)
+        << "no footer was typed";
+    // Behind the buttons lies the default background picture beside the program, not black.
+    EXPECT_TRUE(std::filesystem::exists(LinuxPath(static_cast<tlxArchiveMenu*>(module.m_menu)->m_background.GetPath())));
+    int dark = 0, corner = 0;
+    for (int y = picture->Height() - 24; y < picture->Height(); ++y) {
+        const uint8_t* row = picture->Bits() + size_t(picture->Height() - 1 - y) * picture->Stride();
+        for (int x = picture->Width() - 40; x < picture->Width(); ++x, ++corner)
+            dark += row[x * 3] < 16 && row[x * 3 + 1] < 16 && row[x * 3 + 2] < 16;
+    }
+    EXPECT_LT(dark, corner / 10) << "the corner of the start menu is black";
 
     options.m_ItemDir = item;
     options.m_TempDir = temp;
@@ -137,5 +168,10 @@ TEST(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartMen
     SetArchiveProgressFactory(nullptr);
     SetThumbnailGrabber(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(TvSystems, ArchiveWizardImage,
+                         testing::Values(TvSystem{"PAL", "size=720x576:rate=25", 576, "PAL"},
+                                         TvSystem{"NTSC", "size=720x480:rate=30000/1001", 480, "NTSC"}),
+                         [](const testing::TestParamInfo<TvSystem>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -317,7 +317,7 @@ TEST_F(CutterCommands, RenderDialogDestinationFormatAndProgress) {
     SetWindowText(edit, "Z:\\elsewhere.avi");
     cutter.OnCmdMsg(IDC_TIMELINE_DESTINATION, EN_CHANGE, nullptr, nullptr);
     EXPECT_STREQ(cutter.m_Target.GetPath(), "Z:\\out\\film.mpg");
-    EXPECT_EQ(Ask(cutter, IDC_TIMELINE_DESTINATION).text, "Z:\\out\\film.mpg");
+    EXPECT_EQ(Ask(cutter, IDC_TIMELINE_DESTINATION).text, "/out/film.mpg") << "shown in Linux form";
 
     EXPECT_EQ(Ask(cutter, IDC_TIMELINE_FORMAT).text, "DVD / PAL");
 

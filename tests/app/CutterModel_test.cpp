@@ -183,6 +183,12 @@ TEST(CutterModel, AviSizeAndTarget) {
     cutter.m_bAutoSize = 0;
     EXPECT_EQ(cutter.AviOutputSize().cx, 352);
     EXPECT_EQ(cutter.AviOutputSize().cy, 288);
+    // Clips of unknown size (none measured): the image size setting, never an empty picture.
+    tlxTimeline unmeasured;
+    unmeasured.GetClips().NewAssoc();
+    unmeasured.ResetTimelineSettings();
+    EXPECT_EQ(unmeasured.AviOutputSize().cx, 352);
+    EXPECT_EQ(unmeasured.AviOutputSize().cy, 288);
 
     // The render target follows the profile's format.
     const xFilePath before = GetOptions().m_MovieDir;

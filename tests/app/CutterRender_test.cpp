@@ -3,15 +3,18 @@
 // renderers, a render to a DVD program stream whose length, sound and frames (against FFmpeg's
 // frames at the clips' times) are right, the project saved and opened again; a render that cannot
 // start or that fails is reported and keeps the render dialog open, one that succeeds closes it; a
-// lossless render is refused with a message.
+// lossless render is refused with a message; two clips of a file of an odd width rendered to VCD.
 #include "app/AppLog.h"
 #include "app/tlxTimeline.h"
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
 #include "convert/ConvertServices.h"
+#include "convert/dlgCaptureFormat.h"
 #include "foundation/wnd/WindowHelpers.h"
 #include "mpeg/MplexDriver.h"
+#include "resources/EncodingOptionsIds.h"
 #include "resources/resource.h"
+#include "tests/platform/comctl/DialogScript.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FfprobeDetector.h"
 #include "tests/support/PumpUntil.h"
@@ -268,6 +271,34 @@ TEST_F(CutterRender, ThreeClipsFromTwoFilesRenderToDvdMpeg) {
     }
 }
 
+// Two clips of a 344x288 file rendered as the profile stands at first (VCD, PAL): each picture is
+// fitted into the frame 344 pixels wide, a width libswscale's vector loops write past the end of.
+TEST_F(CutterRender, ClipsOfA344PixelWideFileRenderToVcd) {
+    const std::string file =
+        MadeMedia("cut 344.mpg", "-f lavfi -i testsrc=size=344x288:rate=25 -f lavfi -i "
+                                 "sine=frequency=500:sample_rate=44100 -t 3 -ac 2 -c:v mpeg2video -q:v 4 -c:a mp2 -f mpeg");
+    cutter.m_Profile.VideoFormat = tlxCompressProfile::FormatVCD;
+    cutter.m_Profile.TVStandard = tlxCompressProfile::TvPal;
+    Mark(file, 3 * kSecond / 10, 12 * kSecond / 10);
+    Mark(file, 165 * kSecond / 100, 255 * kSecond / 100);
+    ASSERT_TRUE(cutter.Render(true)) << LogText();
+    ASSERT_TRUE(PumpUntil([&] { return !cutter.IsRendering(); }, 300s)) << LogText();
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+    const std::vector<fs::path> outputs = Outputs();
+    ASSERT_EQ(outputs.size(), 1u) << LogText();
+    const std::string out = outputs[0].string();
+    EXPECT_EQ(Output({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                      "stream=codec_name,width,height", "-of", "default=nk=1:nw=1", out}),
+              "mpeg1video\n352\n288\n");
+    EXPECT_NEAR(std::atof(Output({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", out})
+                              .c_str()),
+                1.8, 0.15);
+    // The picture is whole: FFmpeg decodes every frame without a complaint.
+    int status = -1;
+    RunForOutput({"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", out, "-f", "null", "-"}, status);
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(CutterRender, PreviewPlaysTheCutListToItsEnd) {
     Mark(FileB(), 0, 8 * kSecond / 10);
     Mark(FileA(), 1 * kSecond, 14 * kSecond / 10);
@@ -336,8 +367,11 @@ TEST_F(CutterRender, RenderDialogReportsFailuresAndClosesAfterSuccess) {
     ASSERT_FALSE(failed.IsEmpty());
     Mark(FileB(), 0, 4 * kSecond / 10);
 
-    // A target no folder can be made for: the start fails, is reported, and the dialog stays.
+    // A target no folder can be made for: the start fails, is reported with the path and the
+    // system's reason, and the dialog stays.
     cutter.m_Target = "Q:\\no drive\\cut.mpg";
+    CString because;
+    because.Format(LoadText(because, IDS_RENDER_FAILED_CAUSE), "Q:\\no drive\\cut.mpg: ");
     std::string status;
     bool open = false;
     EXPECT_TRUE(WithRenderDialog(cutter, [&](HWND dialog) {
@@ -347,10 +381,11 @@ TEST_F(CutterRender, RenderDialogReportsFailuresAndClosesAfterSuccess) {
         EXPECT_FALSE(cutter.IsRendering());
         PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
     }));
-    EXPECT_EQ(status, std::string(failed));
+    EXPECT_EQ(status.rfind(std::string(because), 0), 0u) << status;
+    EXPECT_GT(status.size(), std::string(because).size()) << "the system's reason follows";
     EXPECT_TRUE(open);
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.back(), std::string(failed));
+    EXPECT_EQ(errors.back(), status);
     EXPECT_EQ(cutter.GetRenderDialog(), nullptr); // cleared with the dialog
 
     // A render that ends in failure: reported, the dialog stays open.
@@ -378,6 +413,73 @@ TEST_F(CutterRender, RenderDialogReportsFailuresAndClosesAfterSuccess) {
     EXPECT_FALSE(cutter.IsRendering());
     EXPECT_EQ(cutter.GetRenderDialog(), nullptr);
     EXPECT_EQ(Outputs().size(), 1u) << LogText();
+}
+
+// The render dialog as the user drives it: a destination typed in Linux form into a folder that does
+// not exist yet, "Format..." choosing AVI in the encoding options (the destination follows with
+// ".avi"), Render. The cutter kept in its stored form and opened again shows the typed path and
+// renders there again.
+TEST_F(CutterRender, FormatButtonAndALinuxDestinationRenderAviAgainAfterARestart) {
+    using tlx::test::DialogScript;
+    using tlx::test::Press;
+    using tlx::test::TypeFocused;
+    Mark(FileA(), 1 * kSecond, 2 * kSecond);
+    Mark(FileB(), 5 * kSecond / 10, 13 * kSecond / 10);
+    const std::string linuxFolder = LinuxPath(m_folder) + "/typed folder";
+    const std::string typed = linuxFolder + "/cut.mpg", rendered = linuxFolder + "/cut.avi";
+    std::string shownBefore, shownAfter;
+    auto chooseAvi = [](HWND dlg) {
+        auto* d = dynamic_cast<dlgCaptureFormat*>(CWnd::FromHandlePermanent(dlg));
+        ASSERT_NE(d, nullptr) << "\"Format...\" opens the encoding options";
+        HWND combo = GetDlgItem(d->Pages().FindPage(ID_ENC_GENERAL)->m_hWnd, IDC_ENC_FORMAT);
+        SendMessage(combo, CB_SETCURSEL, 3, 0); // AVI
+        SendMessage(GetParent(combo), WM_COMMAND, MAKEWPARAM(IDC_ENC_FORMAT, CBN_SELENDOK), LPARAM(combo));
+    };
+    auto shown = [](tlxTimeline& owner, std::string& into) {
+        return [&owner, &into](HWND dlg) {
+            SetFocus(GetDlgItem(dlg, IDC_RENDER_START));
+            owner.OnProgress(); // the controls brought up to date
+            char text[1024] = "";
+            GetDlgItemText(dlg, IDC_TIMELINE_DESTINATION, text, sizeof text);
+            into = text;
+        };
+    };
+    {
+        DialogScript script({TypeFocused(IDC_TIMELINE_DESTINATION, typed), Press(IDC_RENDER_COMPRESSION), chooseAvi,
+                             Press(IDOK), shown(cutter, shownBefore), Press(IDC_RENDER_START)});
+        EXPECT_TRUE(WithRenderDialog(cutter, [](HWND) {})) << LogText();
+        EXPECT_EQ(DialogScript::Done(), 6u);
+    }
+    EXPECT_EQ(shownBefore, rendered);
+    EXPECT_EQ(cutter.m_Profile.VideoFormat, tlxCompressProfile::FormatAVI);
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+    auto probe = [&](const std::string& file) {
+        EXPECT_EQ(Output({"ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", file}),
+                  "avi\n");
+        EXPECT_EQ(Output({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", file}),
+                  "video\naudio\n");
+        EXPECT_NEAR(std::atof(Output({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                      file})
+                                  .c_str()),
+                    1.8, 0.5);
+    };
+    ASSERT_TRUE(fs::exists(rendered)) << LogText();
+    probe(rendered);
+    fs::remove(rendered);
+
+    // Stored as the state file stores it and opened again by a new cutter.
+    const std::string project = m_folder + "\\state.txep";
+    ASSERT_TRUE(cutter.SaveProject(project.c_str()));
+    tlxTimeline restarted;
+    ASSERT_TRUE(restarted.OpenProject(project.c_str()));
+    {
+        DialogScript script({shown(restarted, shownAfter), Press(IDC_RENDER_START)});
+        EXPECT_TRUE(WithRenderDialog(restarted, [](HWND) {})) << LogText();
+    }
+    EXPECT_EQ(shownAfter, rendered);
+    ASSERT_TRUE(fs::exists(rendered)) << LogText();
+    probe(rendered);
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
 }
 
 TEST_F(CutterRender, LosslessRenderIsRefusedWithAMessage) {

@@ -129,12 +129,14 @@ struct Visible {
     std::string title;
     bool iconic = false, shown = false, topmost = false, logShown = false;
     int module = 0, playlist = 0, selected = 0, position = 0, tracks = 0, clips = 0, logEntries = 0;
+    std::vector<int> selectedRows; // the playlist's rows shown selected
     std::map<UINT, UINT> menu;
 
     bool SameAs(const Visible& o) const {
         // A log entry alone is not a word to the user; a cleared log is seen in the log window.
         return title == o.title && iconic == o.iconic && shown == o.shown && topmost == o.topmost &&
-               logShown == o.logShown && module == o.module && playlist == o.playlist && selected == o.selected && position == o.position &&
+               // the list's inner position alone is nothing the user sees
+               logShown == o.logShown && module == o.module && playlist == o.playlist && selectedRows == o.selectedRows &&
                tracks == o.tracks && clips == o.clips && logEntries <= o.logEntries && menu == o.menu;
     }
 };
@@ -151,6 +153,9 @@ Visible Look(tlxApp& app, HWND main) {
     v.playlist = app.m_Playlist.GetCount();
     v.selected = app.m_Playlist.GetSelectedCount();
     v.position = app.m_Playlist.GetPos();
+    for (int i = 0; i < app.m_Playlist.GetCount(); ++i)
+        if (app.m_Playlist.IsSelected(i))
+            v.selectedRows.push_back(i);
     v.tracks = app.ConvertModule()->GetDisplayItems()->GetCount();
     v.clips = app.EditModule()->GetDisplayItems()->GetCount();
     v.logEntries = app.GetCount();
@@ -383,6 +388,37 @@ TEST(MenuCommands, SettingsSavedUnderABareNameGetTheirExtensionAndAreListedForLo
         EXPECT_FALSE(std::filesystem::exists(LinuxPath(folder + "\\" + c.name))) << c.name;
         EXPECT_EQ(listed[c.page], std::vector<std::string>{c.saved}) << "Load Settings on page " << c.page;
     }
+}
+
+// File > Save Log... offers text files in its "Files of type" list and writes the log under the typed
+// name with ".txt".
+TEST(MenuCommands, SaveLogOffersTextFilesAndWritesOne) {
+    ScratchRun run("save_log");
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
+    tlxApp app;
+    app.m_skinsFolder = BuiltSkins().c_str();
+    ASSERT_TRUE(app.StartUp());
+    const std::string folder = ScratchFolder("saved log");
+    std::vector<std::string> types;
+    std::deque<std::function<void(HWND)>> steps;
+    steps.push_back([&](HWND main) {
+        FileDialogHand hand({[&](HWND dialog) {
+                                 HWND combo = GetDlgItem(dialog, 0x470);
+                                 const int count = int(SendMessage(combo, CB_GETCOUNT, 0, 0));
+                                 for (int i = 0; i < count; ++i) {
+                                     char text[128] = "";
+                                     SendMessage(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+                                     types.push_back(text);
+                                 }
+                             },
+                             tlx::test::Type(0x480, folder + "\\run"), tlx::test::Press(IDOK)});
+        SendMessage(main, WM_COMMAND, 1500, 0);
+    });
+    steps.push_back([](HWND main) { SendMessage(main, WM_CLOSE, 0, 0); });
+    RunMainWindowSteps(app, std::move(steps));
+    ASSERT_FALSE(types.empty()) << "the Files of type list is empty";
+    EXPECT_EQ(types.front(), "Text files (*.txt)");
+    EXPECT_TRUE(std::filesystem::is_regular_file(LinuxPath(folder + "\\run.txt")));
 }
 
 // Options > Formats... opened from the main window (the program's skin and dialog hook in place): the

@@ -21,6 +21,7 @@
 #include "maker/filters/MakerInterfaces.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
+#include "resources/UiLanguage.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/convert/ConversionEngineTest.h"
 #include "tests/foundation/DiagSupport.h"
@@ -112,10 +113,7 @@ protected:
         folder = scratch.path() / "out put.d";
         fs::create_directories(folder);
     }
-    void TearDown() override {
-        ConversionEngineTest::TearDown();
-        WideScreenSource = 0;
-    }
+    void TearDown() override { ConversionEngineTest::TearDown(); }
 
     ConvertJob JobFor(const fs::path& source, const fs::path& destination) {
         ConvertJob job;
@@ -215,29 +213,27 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
         const char* what;
         fs::path source;
         int32_t format;
-        int wide;
-        std::vector<std::string> streams;
+        std::vector<std::string> streams; // the 16:9 sources come out 16:9 where the target takes it
         // The picture, smoothed by its codec and scaled up, is simpler than the rate buys even at
         // the finest quantiser: variable-rate video rightly stays below the rate.
         bool simple = false;
     } cases[] = {
         {"MJPEG/PCM AVI to VCD", Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le"),
-         P::FormatVCD, 0, {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
-        {"16:9 MP4 to SVCD", Media("wide.mp4", "size=640x360:rate=25", "-c:v mpeg4 -q:v 4 -c:a aac"), P::FormatSVCD, 3,
+         P::FormatVCD, {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
+        {"16:9 MP4 to SVCD", Media("wide.mp4", "size=640x360:rate=25", "-c:v mpeg4 -q:v 4 -c:a aac"), P::FormatSVCD,
          {"mpeg2video,480,576,16:9", "mp2,44100"}},
         {"DV AVI to DVD", Media("dv.avi", "size=720x576:rate=25", "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le"),
-         P::FormatDVD, 0, {"mpeg2video,720,576,4:3", "mp2,48000"}},
-        {"16:9 WMV to DVD", Media("wide.wmv", "size=640x360:rate=25", "-c:v wmv2 -b:v 1M -c:a wmav2"), P::FormatDVD, 3,
+         P::FormatDVD, {"mpeg2video,720,576,4:3", "mp2,48000"}},
+        {"16:9 WMV to DVD", Media("wide.wmv", "size=640x360:rate=25", "-c:v wmv2 -b:v 1M -c:a wmav2"), P::FormatDVD,
          {"mpeg2video,704,576,16:9", "mp2,48000"}, true},
         {"MPEG-2 PS to VCD", Media("ntsc.mpg", "size=720x480:rate=30000/1001", "-c:v mpeg2video -b:v 4M -c:a mp2 -f dvd"),
-         P::FormatVCD, 0, {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
+         P::FormatVCD, {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         P p;
         p.VideoFormat = c.format;
-        WideScreenSource = c.wide;
         const fs::path out = folder / ("mpeg " + std::to_string(++n) + ".mpg");
         ConvertJob job = JobFor(c.source, out);
         job.deleteTempFiles = false; // the streams are measured
@@ -262,8 +258,11 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
         const double program = static_cast<double>(Size(Outputs()[0]));
         std::printf("%s: video %.3f, audio %.3f of the rate; program %.3f of the estimate\n", c.what, videoShare,
                     audioShare, program / estimate);
+        // A VCD program is padded to its constant rate: near the estimate, and under it by a little
+        // more where the player's whole buffer lets the first pictures go out sooner.
         if (c.format == P::FormatVCD) {
-            EXPECT_NEAR(program / estimate, 1.0, 0.05);
+            EXPECT_LE(program / estimate, 1.05);
+            EXPECT_GE(program / estimate, 0.93);
         }
     }
 }
@@ -323,8 +322,10 @@ TEST_F(ConversionGraph, OutputProfilesWriteAviAndWmv) {
         p.aviProfile.CompressVideo = true;
         p.aviProfile.VideoEncoder.DisplayName = (std::string(kVideoCompressors) + "{6C1A3E21-2B7D-4E55-9A31-5D0C47B21901}").c_str();
         ConvertJob job = JobFor(source, folder / c.file);
+        listener.files.clear();
         ASSERT_TRUE(RunToEnd(p, job)) << LogText();
         EXPECT_FALSE(listener.failed);
+        EXPECT_EQ(Outputs(), std::vector<fs::path>{folder / c.file}) << "the report lists the one file written";
         std::vector<std::string> streams = Streams(folder / c.file);
         for (std::string& line : streams) // the aspect field varies by container
             if (std::count(line.begin(), line.end(), ',') == 3)
@@ -397,6 +398,39 @@ TEST_F(ConversionGraph, AnUndecodableFileIsRefused) {
     EXPECT_EQ(listener.completions, 0);
     EXPECT_FALSE(fs::exists(folder / "broken.mpg"));
     EXPECT_FALSE(fs::exists(folder / "broken.mpv"));
+}
+
+// A file whose video no decoder on the machine reads (a FOURCC nobody knows) is refused before
+// anything runs, with the file and the codec named on the screen (the log's error dialog) in the
+// user's language, and nothing is claimed.
+TEST_F(ConversionGraph, AVideoNoDecoderReadsIsNamed) {
+    const fs::path source =
+        Media("phone.mov", "size=96x64:rate=10", "-c:v mpeg4 -tag:v xyz1 -strict unofficial -c:a aac", 1);
+    std::vector<std::string> shown;
+    log.SetErrorHook([&](xLogger&, const CString& text) { shown.emplace_back(text); });
+    const UiLanguage before = CurrentUiLanguage();
+    const struct {
+        UiLanguage language;
+        const char* text;
+    } cases[] = {
+        {UiLanguage::English, "The video of phone.mov (codec 'xyz1') cannot be decoded."},
+        {UiLanguage::German, "Das Video von phone.mov (Codec 'xyz1') kann nicht dekodiert werden."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ApplyUiLanguage(c.language);
+        shown.clear();
+        P p;
+        p.VideoFormat = P::FormatDVD;
+        ConvertJob job = JobFor(source, folder / "phone.mpg");
+        EXPECT_FALSE(p.Convert(job));
+        EXPECT_EQ(p.GetState(), P::StateIdle);
+        EXPECT_EQ(shown, std::vector<std::string>{c.text}) << LogText();
+        EXPECT_EQ(listener.completions, 0);
+        EXPECT_FALSE(fs::exists(folder / "phone.mpg"));
+        EXPECT_FALSE(fs::exists(folder / "phone.mpv"));
+    }
+    ApplyUiLanguage(before);
 }
 
 // Building an AVI output from a file returns the step that failed, 0 when every step was built.

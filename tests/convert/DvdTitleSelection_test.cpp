@@ -54,9 +54,17 @@ TEST(DvdTitleLinesTest, ListLinesReadAsTheUserSeesThem) {
     EXPECT_EQ(dvdtitles::TitleLine(3), "Title 03 \t VTS_03_0.IFO");
     EXPECT_EQ(dvdtitles::PgcLine(t, 0), "Pgc01   25 Hz  720x576  4:3, 1 hr 30 min 0 sec");
     EXPECT_EQ(dvdtitles::PgcLine(t, 1), "");
+    // The channel count in the user's language.
+    mpdx::TitleInfo mono = t;
+    mono.audioStreams[0].channels = 1;
+    ApplyUiLanguage(UiLanguage::German);
     EXPECT_EQ(dvdtitles::AudioLine(t, 0, 0), "AC3,  48 kHz, 6 Kanäle   English");
-    EXPECT_EQ(dvdtitles::AudioLine(t, 0, 1), "MPEG,  48 kHz, 2 Kanäle   Deutsch");
-    EXPECT_EQ(dvdtitles::AudioLine(t, 0, 2), "reserved(5),  0 kHz, 2 Kanäle   Audio");
+    EXPECT_EQ(dvdtitles::AudioLine(mono, 0, 0), "AC3,  48 kHz, 1 Kanal   English");
+    ApplyUiLanguage(UiLanguage::English);
+    EXPECT_EQ(dvdtitles::AudioLine(mono, 0, 0), "AC3,  48 kHz, 1 channel   English");
+    EXPECT_EQ(dvdtitles::AudioLine(t, 0, 0), "AC3,  48 kHz, 6 channels   English");
+    EXPECT_EQ(dvdtitles::AudioLine(t, 0, 1), "MPEG,  48 kHz, 2 channels   Deutsch");
+    EXPECT_EQ(dvdtitles::AudioLine(t, 0, 2), "reserved(5),  0 kHz, 2 channels   Audio");
     EXPECT_EQ(dvdtitles::AudioLine(t, 0, 3), "");
     EXPECT_EQ(dvdtitles::SubtitleLine(t, 0, 0), "0 French");
     EXPECT_EQ(dvdtitles::SubtitleLine(t, 0, 1), "1 NN");

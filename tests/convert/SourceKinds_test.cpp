@@ -1,7 +1,9 @@
 // Files of every kind FFmpeg commonly writes (each with settings of its own: picture size, frame
 // rate, sound rate and channels), converted to VCD, SVCD and DVD: each program stream holds the
-// target's video at the TV system's picture size and MPEG audio, lasts as long as its source and
-// decodes without an error.
+// target's video at the TV system's picture size and stereo MPEG audio, lasts as long as its
+// source and decodes without an error. Beyond the common kinds, codecs the media layer knows only
+// through FFmpeg (phones' HEVC, WebM's VP9 and Opus at a variable frame rate, AV1, a webcam's raw
+// pictures with 8 kHz 8-bit mono sound, ProRes with 24-bit sound, a portrait picture, 5.1 sound).
 #include "convert/tlxCompressProfile.h"
 
 #include "platform/win32/DrivePaths.h"
@@ -32,6 +34,7 @@ struct Kind {
     const char* sound;   // sine options
     const char* codecs;  // the rest of FFmpeg's command line
     int32_t tv;          // the TV system converted to
+    const char* encoder = nullptr; // an encoder not every FFmpeg has: the row is skipped without it
 };
 
 const Kind kKinds[] = {
@@ -51,7 +54,29 @@ const Kind kKinds[] = {
      "-c:v mpeg2video -b:v 3M -c:a mp2 -b:a 192k", P::TvPal},
     {"VobAc3", "ac3.vob", "size=720x576:rate=25", "frequency=988:sample_rate=48000",
      "-ac 2 -c:v mpeg2video -b:v 5M -c:a ac3 -f vob", P::TvPal},
+    {"Mp4HevcAac", "hevc.mp4", "size=208x120:rate=30", "frequency=370:sample_rate=44100",
+     "-ac 2 -c:v libx265 -preset ultrafast -x265-params log-level=none -c:a aac", P::TvPal, "libx265"},
+    // The first second at 30 pictures a second, then 10.
+    {"WebmVp9OpusVariableRate", "vp9.webm", "size=176x144:rate=30", "frequency=415:sample_rate=48000",
+     "-ac 2 -vf \"select='if(lt(t,1),1,not(mod(n,3)))'\" -fps_mode vfr -c:v libvpx-vp9 -deadline realtime "
+     "-cpu-used 8 -c:a libopus",
+     P::TvNtsc, "libvpx-vp9"},
+    {"MkvAv1Flac", "av1.mkv", "size=128x96:rate=25", "frequency=466:sample_rate=32000",
+     "-ac 2 -c:v libaom-av1 -usage realtime -cpu-used 8 -c:a flac", P::TvPal, "libaom-av1"},
+    {"AviRawYuyvU8Mono", "yuyv.avi", "size=168x126:rate=15", "frequency=311:sample_rate=8000",
+     "-ac 1 -c:v rawvideo -pix_fmt yuyv422 -c:a pcm_u8", P::TvNtsc},
+    {"MovProResPcm24", "prores.mov", "size=192x108:rate=24", "frequency=277:sample_rate=48000",
+     "-ac 2 -c:v prores_ks -profile:v 0 -c:a pcm_s24le", P::TvPal},
+    {"Mp4H264Portrait", "portrait.mp4", "size=108x192:rate=30", "frequency=554:sample_rate=44100",
+     "-ac 2 -c:v libx264 -preset ultrafast -c:a aac", P::TvNtsc, "libx264"},
+    {"TsMpeg2Aac51", "surround.ts", "size=320x176:rate=24000/1001", "frequency=622:sample_rate=48000",
+     "-ac 6 -c:v mpeg2video -b:v 1M -c:a aac -f mpegts", P::TvNtsc},
 };
+
+bool HaveEncoder(const char* name) {
+    return Capture("ffmpeg -hide_banner -encoders 2>/dev/null").find(std::string(" ") + name + " ") !=
+           std::string::npos;
+}
 
 constexpr double kSeconds = 2.5;
 
@@ -84,6 +109,8 @@ protected:
 
 TEST_P(SourceKinds, ConvertToEveryDiscFormat) {
     const Kind& k = GetParam();
+    if (k.encoder && !HaveEncoder(k.encoder))
+        GTEST_SKIP() << "FFmpeg on this machine has no " << k.encoder << " encoder";
     const fs::path source = Source(k);
     const double seconds = Duration(source);
     ASSERT_GT(seconds, 2.0);
@@ -130,7 +157,8 @@ TEST_P(SourceKinds, ConvertToEveryDiscFormat) {
             got = codec + " " + width + "x" + height;
         }
         EXPECT_EQ(got, t.video);
-        EXPECT_EQ(Probe(out, "stream=codec_name -select_streams a"), "codec_name=mp2\n");
+        // Whatever the source's channels, the disc's sound is stereo.
+        EXPECT_EQ(Probe(out, "stream=codec_name,channels -select_streams a"), "codec_name=mp2\nchannels=2\n");
         EXPECT_NEAR(Duration(out), seconds, 0.5);
         EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -f null - 2>&1"), "");
     }

@@ -5,6 +5,7 @@
 #include "dvd/ImageBytes.h"
 #include "dvd/IfoCursor.h"
 #include "dvd/IfoParser.h"
+#include "dvd/ImageNode.h"
 #include "dvd/MasterImage.h"
 #include "dvd/UdfDescriptors.h"
 
@@ -316,6 +317,28 @@ TEST(MasterImageTest, ManyFilesGetMultiBlockDirectories) {
     EXPECT_EQ(lba["VTS_01_1.VOB"], lba["VTS_01_0.IFO"] + 1);
     EXPECT_EQ(lba["VTS_01_0.BUP"], lba["VTS_01_1.VOB"] + 1);
     EXPECT_EQ(lba["VTS_03_0.IFO"], lba["VTS_01_0.BUP"] + 2);
+}
+
+// The folder's files are taken in DVD order under their listed names, whatever their letter case;
+// a folder of such a name and a file of any other name are left out.
+TEST(MasterImageTest, VideoTsFilesInDvdOrderInAnyCase) {
+    ScratchFolder work;
+    const fs::path videoTs = work.path() / "VIDEO_TS";
+    writeBytes(videoTs / "vts_01_1.vob", std::vector<uint8_t>(5000, 1));
+    writeBytes(videoTs / "VTS_01_0.IFO", std::vector<uint8_t>(10, 2));
+    writeBytes(videoTs / "VIDEO_TS.IFO", std::vector<uint8_t>(3, 3));
+    writeBytes(videoTs / "notes.txt", std::vector<uint8_t>(1, 4));
+    fs::create_directories(videoTs / "VTS_01_2.VOB");
+    const std::optional<mpdx::ImageNode> node = mpdx::collectVideoTsFiles(work.path().string());
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->isFolder);
+    std::vector<std::pair<std::string, int64_t>> files;
+    for (const mpdx::ImageNode& file : node->children)
+        files.emplace_back(file.name, file.size);
+    const std::vector<std::pair<std::string, int64_t>> expected = {
+        {"VIDEO_TS.IFO", 3}, {"VTS_01_0.IFO", 10}, {"VTS_01_1.VOB", 5000}};
+    EXPECT_EQ(files, expected);
+    EXPECT_FALSE(mpdx::collectVideoTsFiles((work.path() / "missing").string()));
 }
 
 struct FileSizeLimit {

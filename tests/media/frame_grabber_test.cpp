@@ -2,7 +2,8 @@
 // pictures (through FFmpeg's decoders and the maker's MPEG-2 decoder) and past the end equal
 // FFmpeg's own frames; sizes fitted and .bmp files written; files that cannot give a
 // picture fail at once or at their end, never dispatching messages; short buffers ignored; the
-// callback's log line queued for the user-interface thread; no callback once a grab returned.
+// callback's log line queued for the user-interface thread; no callback once a grab returned;
+// thumbnails of widths libswscale writes past a row's end of.
 #include "media/des/xMediaDetEx.h"
 
 #include "tests/dvd/DvdTestSupport.h"
@@ -292,6 +293,41 @@ TEST_F(FrameGrabber, APausedGraphSeekedByFlushesShowsFFmpegsFrames) {
         control->Stop();
     }
     graph->Release();
+}
+
+// Thumbnails of files whose widths libswscale's vector loops write past the end of (424 and 1080,
+// 8 modulo 16): an MPEG-4 Part 2 MP4 with AAC, H.264 4:2:2 and H.264 as wide as a portrait phone
+// picture (kept low: a whole one takes long under the checking allocator); each is FFmpeg's first frame. A write past the picture's buffer corrupts the heap (tools/heapcheck).
+TEST_F(FrameGrabber, ThumbnailsOfWidthsTheScalerRunsPastAreFFmpegsFrames) {
+    struct Case {
+        const char* name;
+        const char* size;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"mpeg4 424.mp4", "424x240", {"-c:v", "mpeg4", "-profile:v", "0", "-c:a", "aac"}},
+        {"h264 422 424.mp4", "424x240", {"-c:v", "libx264", "-pix_fmt", "yuv422p", "-c:a", "aac"}},
+        {"h264 1080.mp4", "1080x240", {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = media::ScratchFolder() + "/" + c.name;
+        std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                         std::string("testsrc2=duration=0.4:rate=25:size=") + c.size, "-f", "lavfi",
+                                         "-i", "sine=duration=0.4:sample_rate=22050", "-ac", "2"};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.push_back(file);
+        ASSERT_TRUE(media::Run(argv).ok) << "could not make " << file;
+        xMediaDetEx grabber;
+        xMediaDetEx::GrabRequest request;
+        request.file = file.c_str();
+        ASSERT_TRUE(grabber.GrabFrame(request));
+        std::unique_ptr<xDib> picture(static_cast<xDib*>(request.picture));
+        ASSERT_TRUE(picture);
+        const std::vector<unsigned char> got = TopDown(*picture), expected = FFmpegFrame(file, 0);
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_GT(media::Psnr(got, expected), 40.0);
+    }
 }
 
 TEST_F(FrameGrabber, FitsTheRequestedSizeAndWritesBmpFiles) {

@@ -397,6 +397,22 @@ TEST(MpegDemux, InputEndingOnABlockBoundaryAndLongOutputNames) {
     EXPECT_GT(scratch(folder + "/video.m2v").string().size(), 380u);
 }
 
+// An input of several read blocks, its packets and their headers falling across the blocks' ends
+// at every offset, gives its payload whole.
+TEST(MpegDemux, InputOfSeveralReadBlocks) {
+    Bytes stream, payload;
+    for (int i = 0; stream.size() < 2 * 1024 * 1024 + 300000; ++i) {
+        const Bytes chunk(size_t(30001 + 7 * i), uint8_t(i));
+        payload.insert(payload.end(), chunk.begin(), chunk.end());
+        const Bytes packet = Pack2 + pes2(0xE0, chunk);
+        stream.insert(stream.end(), packet.begin(), packet.end());
+    }
+    const Outcome o = demuxBytes(stream, "blocks.vob", {{4, 0xE0, -1, "blocks.m2v"}});
+    EXPECT_EQ(o.result, 0) << o.report;
+    EXPECT_TRUE(o.outputs[0] == payload);
+    EXPECT_EQ(o.report.find("resynch"), std::string::npos) << o.report;
+}
+
 std::vector<long long> g_sizesAtProgress;
 int recordOutputSize(int percent, int total) {
     EXPECT_EQ(total, 100);

@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <map>
 #include <cstdio>
 #include <string>
@@ -84,11 +88,43 @@ TEST_F(ResourcesTest, EveryTextAndCommandTheCodeNamesResolvesInBothLanguages) {
     auto texts = HeaderIds("IDS_"), commands = HeaderIds("ID_");
     ASSERT_GE(texts.size(), 10u);
     ASSERT_GE(commands.size(), 25u);
-    commands.erase("ID_BURNER_FIRST"); // the burner commands are the device names
+    // The burner list's commands show the device names, the chosen image file and a text of their own.
+    for (const char* name : {"ID_BURNER_FIRST", "ID_BURNER_FILE", "ID_BURNER_FILE_CHOSEN"})
+        commands.erase(name);
     for (auto* ids : {&texts, &commands})
         for (auto& [name, id] : *ids)
             for (WORD language : {kGerman, kEnglish})
                 EXPECT_FALSE(Load(language, id).empty()) << name << " in " << language;
+}
+
+// The text ids the program's code loads by number (LoadString(5012), ErrorRes(5007, ...), a constant
+// named ...Text), with the file that loads each.
+std::map<UINT, std::string> NumberedTextIds() {
+    static const std::regex loads(R"((?:LoadString|LoadText|(?:Error|Warning|Info)Res)\((?:[^(),]*,\s*)?(\d+)\s*[,)])"
+                                  R"(|constexpr UINT k\w*Text\s*=\s*(\d+))");
+    std::map<UINT, std::string> ids;
+    for (const char* folder : {"foundation", "mpeg", "dvd", "media", "disc", "convert", "skin", "app"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(TLX_SOURCE_DIR) + "/" + folder)) {
+            if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h")
+                continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string code = text.str();
+            for (std::sregex_iterator m(code.begin(), code.end(), loads), end; m != end; ++m)
+                ids[UINT(std::stoul((*m)[1].matched ? (*m)[1].str() : (*m)[2].str()))] = entry.path().filename().string();
+        }
+    return ids;
+}
+
+TEST_F(ResourcesTest, EveryTextIdTheCodeLoadsByNumberIsInBothTables) {
+    const auto german = StringTable(kGerman), english = StringTable(kEnglish);
+    const std::map<UINT, std::string> ids = NumberedTextIds();
+    ASSERT_GT(ids.size(), 20u);
+    for (const auto& [id, file] : ids) {
+        EXPECT_TRUE(german.count(id)) << "no German text for " << id << " (" << file << ")";
+        EXPECT_TRUE(english.count(id)) << "no English text for " << id << " (" << file << ")";
+    }
 }
 
 TEST_F(ResourcesTest, TextsAreThoseOfTheirLanguage) {

@@ -157,4 +157,15 @@ void DrawFixedSets(const std::function<void(const char*, CxImage&)>& save) {
     List(save);
 }
 
+void DrawMenuBackground(CxImage& img) {
+    constexpr int kWidth = 720, kHeight = 576;
+    img.Create(kWidth, kHeight);
+    const DWORD top = Rgb(0x12, 0x22, 0x4a), bottom = Rgb(0x0c, 0x4a, 0x52), light = Rgb(0x5a, 0x7c, 0xb0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const double glow = std::clamp(1.0 - std::hypot((x - 160.0) / 520.0, (y - 110.0) / 420.0), 0.0, 1.0);
+            img.SetPixel(x, y, Mix(Mix(top, bottom, double(y) / kHeight), light, 0.45 * glow * glow));
+        }
+}
+
 } // namespace skingen

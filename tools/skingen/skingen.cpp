@@ -100,14 +100,24 @@ bool WriteSkin(const std::filesystem::path& folder, bool german) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <skins folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <skins folder> [<start-menu background file>]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path root = argv[1];
     if (!WriteSkin(root / "english", false) || !WriteSkin(root / "german", true)) {
         std::fprintf(stderr, "%s: cannot write the skin under %s\n", argv[0], argv[1]);
         return 1;
+    }
+    if (argc == 3) {
+        CxImage background;
+        DrawMenuBackground(background);
+        const std::filesystem::path file = argv[2];
+        std::filesystem::create_directories(file.parent_path());
+        if (!Save(file.parent_path(), file.filename().string(), background)) {
+            std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
+            return 1;
+        }
     }
     return 0;
 }

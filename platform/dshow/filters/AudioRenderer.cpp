@@ -4,10 +4,12 @@
 #include "platform/dshow/Renderer.h"
 #include "platform/dshow/filters/CodecTable.h"
 #include "platform/dshow/filters/FilterUuids.h"
+#include "platform/win32/LogSink.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -51,8 +53,10 @@ public:
     HRESULT Pause() override {
         {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
-            if (m_state == State_Stopped && m_pin.IsConnected() && !OpenDevice())
-                return E_FAIL;
+            // Without a sound device the sound is dropped and the clock is the system's: the
+            // picture plays all the same.
+            if (m_state == State_Stopped && m_pin.IsConnected())
+                OpenDevice();
             std::lock_guard<std::mutex> clock(m_clockLock);
             if (m_device)
                 SDL_PauseAudioDevice(m_device, 1);
@@ -184,8 +188,12 @@ private:
     bool OpenDevice() {
         CloseDevice();
         const WAVEFORMATEX* wfx = WaveFormatOf(m_pin.CurrentMediaType());
-        if (!wfx || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        if (!wfx)
             return false;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            ReportNoDevice();
+            return false;
+        }
         SDL_AudioSpec want{}, have{};
         want.freq = int(wfx->nSamplesPerSec);
         want.format = AUDIO_S16SYS;
@@ -193,9 +201,11 @@ private:
         want.samples = 1024;
         SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (!device) {
+            ReportNoDevice();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
+        s_reported = false; // a device lost later is reported again
         std::lock_guard<std::mutex> lock(m_clockLock);
         m_device = device;
         m_bytesPerSecond = int64_t(wfx->nSamplesPerSec) * wfx->nChannels * 2;
@@ -204,6 +214,12 @@ private:
         m_period = have.freq > 0 ? REFERENCE_TIME(have.samples) * 10000000 / have.freq : 0;
         m_playedSeen = -1;
         return true;
+    }
+    // Said once until a device opens again, not at every play.
+    static void ReportNoDevice() {
+        if (!s_reported.exchange(true))
+            tlx::WriteLogF("sound", tlx::LogLevel::Warning,
+                           "The sound device could not be opened (%s): playing without sound.", SDL_GetError());
     }
     void CloseDevice() {
         SDL_AudioDeviceID device;
@@ -219,6 +235,7 @@ private:
         }
     }
 
+    static inline std::atomic<bool> s_reported{false};
     std::mutex m_clockLock;
     SDL_AudioDeviceID m_device = 0;
     bool m_playing = false;

@@ -1,11 +1,17 @@
 #include "platform/dshow/filters/CodecTable.h"
 
 #include "platform/com/ComApi.h"
+#include "platform/dshow/CodecSubtype.h"
 #include "platform/dshow/filters/FilterUuids.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace tlx::dshow {
 namespace {
@@ -83,6 +89,59 @@ const CodecEntry* EntryOfCodec(AVCodecID codec) {
     return nullptr;
 }
 
+GUID FourccSubtype(DWORD code) {
+    return GUID{code, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+}
+
+struct GuidLess {
+    bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
+};
+
+// Every codec FFmpeg knows with its subtype, made once: the table's first, then the FOURCC or wave
+// format tag FFmpeg writes into AVI for it where that names no other codec, else a private one.
+// Raw video takes a private one too: the FOURCCs of raw pictures are the decoders' own outputs.
+class Subtypes {
+public:
+    static const Subtypes& Get() {
+        static const Subtypes subtypes;
+        return subtypes;
+    }
+    GUID Of(AVCodecID codec) const {
+        auto it = m_ofCodec.find(codec);
+        return it == m_ofCodec.end() ? GUID_NULL : it->second;
+    }
+    AVCodecID CodecOf(const GUID& subtype) const {
+        auto it = m_ofSubtype.find(subtype);
+        return it == m_ofSubtype.end() ? AV_CODEC_ID_NONE : it->second;
+    }
+
+private:
+    Subtypes() {
+        for (const CodecEntry& e : kCodecs) {
+            m_ofSubtype.emplace(*e.subtype, e.codec);
+            m_ofCodec.emplace(e.codec, *e.subtype);
+        }
+        const AVCodecTag* const video[] = {avformat_get_riff_video_tags(), nullptr};
+        const AVCodecTag* const audio[] = {avformat_get_riff_audio_tags(), nullptr};
+        for (const AVCodecDescriptor* d = nullptr; (d = avcodec_descriptor_next(d));) {
+            if (m_ofCodec.count(d->id) || (d->type == AVMEDIA_TYPE_AUDIO && PcmBits(d->id)))
+                continue;
+            unsigned tag = 0;
+            if (d->type == AVMEDIA_TYPE_VIDEO && d->id != AV_CODEC_ID_RAWVIDEO)
+                tag = av_codec_get_tag(video, d->id);
+            else if (d->type == AVMEDIA_TYPE_AUDIO)
+                tag = av_codec_get_tag(audio, d->id);
+            GUID subtype = tag ? FourccSubtype(tag) : GUID_NULL;
+            if (!tag || subtype == MEDIASUBTYPE_PCM || m_ofSubtype.count(subtype))
+                subtype = PrivateCodecSubtype(d->id);
+            m_ofSubtype.emplace(subtype, d->id);
+            m_ofCodec.emplace(d->id, subtype);
+        }
+    }
+    std::map<AVCodecID, GUID> m_ofCodec;
+    std::map<GUID, AVCodecID, GuidLess> m_ofSubtype;
+};
+
 bool AllocFormat(AM_MEDIA_TYPE* mt, size_t size) {
     mt->pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(size));
     if (!mt->pbFormat)
@@ -110,23 +169,29 @@ bool SetExtradata(AVCodecParameters* par, const BYTE* data, size_t size) {
 GUID SubtypeOfCodec(AVCodecID codec, AVMediaType kind) {
     if (kind == AVMEDIA_TYPE_AUDIO && PcmBits(codec))
         return MEDIASUBTYPE_PCM;
-    const CodecEntry* e = EntryOfCodec(codec);
-    return e ? *e->subtype : GUID_NULL;
+    return codec == AV_CODEC_ID_NONE ? GUID_NULL : Subtypes::Get().Of(codec);
 }
 
 AVCodecID CodecOfSubtype(const GUID& subtype) {
-    for (const CodecEntry& e : kCodecs)
-        if (*e.subtype == subtype)
-            return e.codec;
-    return AV_CODEC_ID_NONE;
+    return subtype == GUID_NULL ? AV_CODEC_ID_NONE : Subtypes::Get().CodecOf(subtype);
 }
 
-std::vector<AVCodecID> TableCodecs() {
-    std::vector<AVCodecID> codecs;
+std::vector<GUID> DecodableSubtypes(AVMediaType kind) {
+    std::vector<GUID> subtypes;
+    auto add = [&](const GUID& g) {
+        if (std::find(subtypes.begin(), subtypes.end(), g) == subtypes.end())
+            subtypes.push_back(g);
+    };
+    // The table's spellings first, in its order, then every other codec of the kind.
     for (const CodecEntry& e : kCodecs)
-        if (std::find(codecs.begin(), codecs.end(), e.codec) == codecs.end())
-            codecs.push_back(e.codec);
-    return codecs;
+        if (e.kind == kind && avcodec_find_decoder(e.codec))
+            add(*e.subtype);
+    if (kind == AVMEDIA_TYPE_AUDIO)
+        add(MEDIASUBTYPE_PCM);
+    for (const AVCodecDescriptor* d = nullptr; (d = avcodec_descriptor_next(d));)
+        if (d->type == kind && avcodec_find_decoder(d->id) && !(kind == AVMEDIA_TYPE_AUDIO && PcmBits(d->id)))
+            add(SubtypeOfCodec(d->id, kind));
+    return subtypes;
 }
 
 const BITMAPINFOHEADER* BitmapHeaderOf(const AM_MEDIA_TYPE& mt) {
@@ -171,14 +236,19 @@ const WAVEFORMATEX* WaveFormatOf(const AM_MEDIA_TYPE& mt) {
 bool MediaTypeFromParameters(const AVCodecParameters* par, AVRational frameRate, AM_MEDIA_TYPE* mt) {
     *mt = AM_MEDIA_TYPE{};
     GUID subtype = SubtypeOfCodec(par->codec_id, par->codec_type);
+    if (subtype == GUID_NULL && par->codec_id == AV_CODEC_ID_NONE && par->codec_type == AVMEDIA_TYPE_VIDEO &&
+        par->codec_tag)
+        subtype = FourccSubtype(par->codec_tag);
     if (subtype == GUID_NULL)
         return false;
     mt->subtype = subtype;
+    const CodecEntry* e = EntryOfCodec(par->codec_id);
+    // A subtype of a FOURCC or wave format tag has it in its first field.
+    const bool tagged = subtype.Data2 == 0 && subtype.Data3 == 0x0010;
     size_t extra = par->extradata_size > 0 ? size_t(par->extradata_size) : 0;
     if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
         mt->majortype = MEDIATYPE_Video;
         mt->bTemporalCompression = TRUE;
-        const CodecEntry* e = EntryOfCodec(par->codec_id);
         VIDEOINFOHEADER vih{};
         vih.rcSource = RECT{0, 0, par->width, par->height};
         vih.rcTarget = vih.rcSource;
@@ -189,8 +259,9 @@ bool MediaTypeFromParameters(const AVCodecParameters* par, AVRational frameRate,
         vih.bmiHeader.biWidth = par->width;
         vih.bmiHeader.biHeight = par->height;
         vih.bmiHeader.biPlanes = 1;
-        vih.bmiHeader.biBitCount = 24;
-        vih.bmiHeader.biCompression = e ? e->tag : 0;
+        // Beyond the table the container's FOURCC and depth go along: raw pictures are read by them.
+        vih.bmiHeader.biBitCount = WORD(!e && par->bits_per_coded_sample > 0 ? par->bits_per_coded_sample : 24);
+        vih.bmiHeader.biCompression = e ? e->tag : tagged ? subtype.Data1 : par->codec_tag;
         vih.bmiHeader.biSizeImage = DWORD(par->width) * DWORD(par->height) * 3;
         size_t header = sizeof(VIDEOINFOHEADER);
         if (subtype == MEDIASUBTYPE_MPEG1Payload) {
@@ -231,10 +302,9 @@ bool MediaTypeFromParameters(const AVCodecParameters* par, AVRational frameRate,
     if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
         mt->majortype = MEDIATYPE_Audio;
         mt->formattype = FORMAT_WaveFormatEx;
-        const CodecEntry* e = EntryOfCodec(par->codec_id);
         int pcmBits = PcmBits(par->codec_id);
         WAVEFORMATEX wfx{};
-        wfx.wFormatTag = WORD(pcmBits ? WAVE_FORMAT_PCM : e ? e->tag : 0);
+        wfx.wFormatTag = WORD(pcmBits ? WAVE_FORMAT_PCM : e ? e->tag : tagged && subtype.Data1 <= 0xFFFF ? subtype.Data1 : 0);
         wfx.nChannels = WORD(par->ch_layout.nb_channels);
         wfx.nSamplesPerSec = DWORD(par->sample_rate);
         wfx.wBitsPerSample = WORD(pcmBits ? pcmBits : par->bits_per_coded_sample);
@@ -271,6 +341,8 @@ bool ParametersFromMediaType(const AM_MEDIA_TYPE& mt, AVCodecParameters* par) {
         par->width = bih->biWidth;
         par->height = bih->biHeight < 0 ? -bih->biHeight : bih->biHeight;
         par->codec_tag = bih->biCompression;
+        if (!EntryOfCodec(codec))
+            par->bits_per_coded_sample = bih->biBitCount;
         size_t header = sizeof(VIDEOINFOHEADER);
         size_t extra = mt.cbFormat > header ? mt.cbFormat - header : 0;
         if (mt.formattype == FORMAT_MPEGVideo || mt.formattype == FORMAT_MPEG2_VIDEO) {

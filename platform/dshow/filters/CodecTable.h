@@ -1,5 +1,7 @@
 // One table between FFmpeg's codecs and the media layer's subtypes, used both ways: a splitter
-// describes a stream by it, a decoder finds its codec by it. Format blocks carry the codec's
+// describes a stream by it, a decoder finds its codec by it. Every codec FFmpeg knows has a
+// subtype: the table's public one, else the FOURCC or wave format tag FFmpeg writes into AVI for
+// it, else a private one made from its codec id (CodecSubtype.h). Format blocks carry the codec's
 // extra data after the header (VIDEOINFOHEADER, MPEG1VIDEOINFO, MPEG2VIDEOINFO, WAVEFORMATEX).
 #pragma once
 
@@ -13,14 +15,16 @@ extern "C" {
 
 namespace tlx::dshow {
 
-// The subtype of a codec; GUID_NULL when the layer has none for it.
+// The subtype of a codec; GUID_NULL for no codec.
 GUID SubtypeOfCodec(AVCodecID codec, AVMediaType kind);
 // The codec of a subtype; AV_CODEC_ID_NONE when none.
 AVCodecID CodecOfSubtype(const GUID& subtype);
-// Every codec the table describes, once each, in the table's order.
-std::vector<AVCodecID> TableCodecs();
+// The subtypes of every codec of a kind that FFmpeg on this machine decodes, each spelling once:
+// the table's first, in its order.
+std::vector<GUID> DecodableSubtypes(AVMediaType kind);
 
-// The media type describing a stream's parameters; false when its codec has no subtype.
+// The media type describing a stream's parameters; false when it names no codec. Video of a codec
+// FFmpeg does not know is described by its FOURCC (no decoder takes it).
 bool MediaTypeFromParameters(const AVCodecParameters* par, AVRational frameRate, AM_MEDIA_TYPE* mt);
 // The decoding parameters a media type describes (codec, size or rate and channels, extra
 // data); false when the type names no known codec or its format block is cut short.

@@ -217,7 +217,7 @@ bool PlanesOf(const GUID& subtype, const BITMAPINFOHEADER& bih, const BYTE* data
     return true;
 }
 
-CVideoDecoder::CVideoDecoder() : CDecoder(CLSID_VideoDecoder) {}
+CVideoDecoder::CVideoDecoder() : CDecoder(CLSID_VideoDecoder, true) {}
 
 HRESULT CVideoDecoder::GetMediaType(int position, AM_MEDIA_TYPE* pmt) {
     const BITMAPINFOHEADER* bih = BitmapHeaderOf(m_input.CurrentMediaType());
@@ -281,7 +281,7 @@ HRESULT CVideoDecoder::DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERE
 
 // ---- audio
 
-CAudioDecoder::CAudioDecoder() : CDecoder(CLSID_AudioDecoder) {}
+CAudioDecoder::CAudioDecoder() : CDecoder(CLSID_AudioDecoder, false) {}
 
 int CAudioDecoder::OutputChannels() const {
     const WAVEFORMATEX* in = WaveFormatOf(m_input.CurrentMediaType());

@@ -4,7 +4,8 @@
 // order), CAudioDecoder through libswresample into 16-bit PCM. Samples before the segment start
 // are decoded (a seek lands on the key frame before the position) and the frames they give are
 // dropped, so the first frame delivered after a seek is the one asked for. The end of the stream
-// drains the codec before it is passed on.
+// drains the codec before it is passed on. A picture lasts until the next one starts (FrameTimer
+// fills the gaps), so variable frame rate sources give pictures without holes.
 #pragma once
 
 #include "platform/dshow/MediaDecoder.h"
@@ -19,7 +20,11 @@ namespace tlx::dshow {
 
 class CDecoder : public CTransformFilter {
 public:
-    explicit CDecoder(const CLSID& clsid) : CTransformFilter(clsid) {}
+    // `fillGaps`: each frame lasts until the next one starts (pictures).
+    CDecoder(const CLSID& clsid, bool fillGaps)
+        : CTransformFilter(clsid), m_timer([this](AVFrame* frame, REFERENCE_TIME start,
+                                                  REFERENCE_TIME end) { return DeliverFrame(frame, start, end); },
+                                           fillGaps) {}
 
     HRESULT CheckInputType(const AM_MEDIA_TYPE* mtIn) override;
     HRESULT Transform(IMediaSample*, IMediaSample*) override { return E_UNEXPECTED; }
@@ -47,9 +52,7 @@ private:
     FramePtr m_frame;
     std::atomic<bool> m_flushPending{false};
     bool m_drained = false;
-    FrameTimer m_timer{[this](AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) {
-        return DeliverFrame(frame, start, end);
-    }};
+    FrameTimer m_timer;
 };
 
 class CVideoDecoder final : public CDecoder {

@@ -119,12 +119,10 @@ HRESULT CodecEncoder::Encode(const BYTE* data, long size, REFERENCE_TIME start, 
     m_frame->format = m_ctx->pix_fmt;
     m_frame->width = m_ctx->width;
     m_frame->height = m_ctx->height;
+    m_frame->color_range = m_ctx->color_range; // a JPEG encoder's pictures span the full range
     if (av_frame_get_buffer(m_frame, 0) < 0)
         return E_OUTOFMEMORY;
-    // A JPEG encoder's pictures span the full range.
-    if (!m_scaler.Scale({planes, strides, format, m_ctx->width, m_ctx->height},
-                        {m_frame->data, m_frame->linesize, m_ctx->pix_fmt, m_ctx->width, m_ctx->height,
-                         m_ctx->color_range == AVCOL_RANGE_JPEG}))
+    if (!m_scaler.Scale({planes, strides, format, m_ctx->width, m_ctx->height}, m_frame))
         return E_FAIL;
     (void)size;
     int64_t pts = av_rescale_q(start, kHundredNs, m_ctx->time_base);

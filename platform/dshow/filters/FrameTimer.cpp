@@ -16,6 +16,8 @@ void FrameTimer::Reset(REFERENCE_TIME fallback) {
     for (Waiting& w : m_waiting)
         av_frame_free(&w.frame);
     m_waiting.clear();
+    av_frame_free(&m_last);
+    m_lastGap = 0;
     m_fallback = fallback;
     m_next = 0;
     m_timed = false;
@@ -60,9 +62,36 @@ HRESULT FrameTimer::DeliverWaiting(REFERENCE_TIME first) {
     return hr;
 }
 
+HRESULT FrameTimer::Finish() {
+    HRESULT hr = DeliverWaiting(m_fallback);
+    if (hr == S_OK && m_last && m_lastGap > m_lastEnd - m_lastStart)
+        hr = Hand(m_last, m_lastEnd, m_lastStart + m_lastGap);
+    av_frame_free(&m_last);
+    return hr;
+}
+
 HRESULT FrameTimer::DeliverAtNext(AVFrame* frame, REFERENCE_TIME length) {
     REFERENCE_TIME start = m_next, end = start + std::max<REFERENCE_TIME>(1, length);
     m_next = end;
+    if (!m_fillGaps)
+        return Hand(frame, start, end);
+    if (m_last) {
+        if (start > m_lastEnd)
+            if (HRESULT hr = Hand(m_last, m_lastEnd, start); hr != S_OK)
+                return hr;
+        if (start > m_lastStart)
+            m_lastGap = start - m_lastStart;
+    }
+    av_frame_free(&m_last);
+    m_last = av_frame_clone(frame);
+    if (!m_last)
+        return E_OUTOFMEMORY;
+    m_lastStart = start;
+    m_lastEnd = end;
+    return Hand(frame, start, end);
+}
+
+HRESULT FrameTimer::Hand(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) {
     return end > 0 ? m_deliver(frame, start, end) : S_OK;
 }
 

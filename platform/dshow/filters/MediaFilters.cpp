@@ -46,24 +46,11 @@ std::vector<std::pair<GUID, GUID>> StreamTypes(std::initializer_list<GUID> subty
     return types;
 }
 
-// The compressed subtypes of the codec table, by major type.
+// Every compressed subtype FFmpeg on this machine decodes, for the decoders' input pins.
 std::vector<std::pair<GUID, GUID>> CompressedTypes(const GUID& major, AVMediaType kind) {
     std::vector<std::pair<GUID, GUID>> types;
-    for (AVCodecID c : TableCodecs()) {
-        GUID sub = SubtypeOfCodec(c, kind);
-        if (sub != GUID_NULL && avcodec_find_decoder(c) && (kind == AVMEDIA_TYPE_AUDIO) == (major == MEDIATYPE_Audio) &&
-            CodecOfSubtype(sub) == c && avcodec_get_type(c) == kind)
-            types.emplace_back(major, sub);
-    }
-    // The other spellings of the same codecs (MPEG-1 video and audio, MPEG-4 FOURCCs).
-    const GUID* aliases[] = {&MEDIASUBTYPE_MPEG1Video, &MEDIASUBTYPE_MPEG1Packet, &MEDIASUBTYPE_XVID,
-                             &MEDIASUBTYPE_FMP4,       &MEDIASUBTYPE_DIVX,        &MEDIASUBTYPE_MPEG1Audio,
-                             &MEDIASUBTYPE_MPEG2_AUDIO, &MEDIASUBTYPE_WAVE_AC3};
-    for (const GUID* g : aliases)
-        if (avcodec_get_type(CodecOfSubtype(*g)) == kind)
-            types.emplace_back(major, *g);
-    if (kind == AVMEDIA_TYPE_AUDIO)
-        types.emplace_back(major, MEDIASUBTYPE_PCM);
+    for (const GUID& subtype : DecodableSubtypes(kind))
+        types.emplace_back(major, subtype);
     return types;
 }
 

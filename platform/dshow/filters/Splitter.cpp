@@ -79,10 +79,13 @@ HRESULT CSplitterOutputPin::GetMediaType(int position, AM_MEDIA_TYPE* pmt) {
 }
 
 HRESULT CSplitterOutputPin::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) {
-    // A compressed picture rarely takes more than an uncompressed 4:2:0 one; a second of audio.
+    // A compressed picture rarely takes more than an uncompressed 4:2:0 one, a raw one its depth;
+    // a second of audio.
     ALLOCATOR_PROPERTIES want{kQueuedSamples + 4, 64 * 1024, std::max(1L, props->cbAlign), 0}, actual{};
-    if (const BITMAPINFOHEADER* bih = BitmapHeaderOf(m_type))
-        want.cbBuffer = std::max<long>(256 * 1024, long(bih->biWidth) * std::abs(bih->biHeight) * 3 / 2 + 65536);
+    if (const BITMAPINFOHEADER* bih = BitmapHeaderOf(m_type)) {
+        const long bits = CodecOfSubtype(m_type.subtype) == AV_CODEC_ID_RAWVIDEO ? std::max<long>(12, bih->biBitCount) : 12;
+        want.cbBuffer = std::max<long>(256 * 1024, long(bih->biWidth) * std::abs(bih->biHeight) * bits / 8 + 65536);
+    }
     if (const WAVEFORMATEX* wfx = WaveFormatOf(m_type))
         want.cbBuffer = std::max<long>(want.cbBuffer, long(wfx->nAvgBytesPerSec));
     if (props->cBuffers > want.cBuffers)
@@ -235,8 +238,10 @@ HRESULT CSplitter::OpenReader(IAsyncReader* reader) {
                 continue;
             if (kind == AVMEDIA_TYPE_VIDEO && (st->codecpar->width <= 0 || st->codecpar->height <= 0))
                 continue;
-            if (kind == AVMEDIA_TYPE_AUDIO &&
-                (st->codecpar->sample_rate <= 0 || st->codecpar->ch_layout.nb_channels <= 0))
+            // Sound no decoder takes would stop the whole conversion: the picture goes alone.
+            if (kind == AVMEDIA_TYPE_AUDIO && (st->codecpar->sample_rate <= 0 ||
+                                               st->codecpar->ch_layout.nb_channels <= 0 ||
+                                               !avcodec_find_decoder(st->codecpar->codec_id)))
                 continue;
             AM_MEDIA_TYPE mt{};
             if (!MediaTypeFromParameters(st->codecpar, av_guess_frame_rate(format, st, nullptr), &mt))

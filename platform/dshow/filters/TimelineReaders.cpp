@@ -1,5 +1,6 @@
 #include "platform/dshow/filters/TimelineReaders.h"
 
+#include "platform/dshow/PictureShape.h"
 #include "platform/dshow/Uuids.h"
 
 #include <algorithm>
@@ -217,15 +218,18 @@ bool PicturePainter::Paint(const AVFrame* picture, int stretchMode, uint8_t* fra
     // The scaled picture's size: the frame's (0), the picture's own (1), fitted inside (2) or
     // covering the frame (3), the aspect ratio kept by the last two.
     int dw = W, dh = H;
-    const bool wider = int64_t(sw) * H > int64_t(W) * sh;
     if (stretchMode == 1) {
         dw = sw;
         dh = sh;
     } else if (stretchMode == 2 || stretchMode == 3) {
-        if (wider == (stretchMode == 2))
-            dh = int((int64_t(W) * sh + sw / 2) / sw);
-        else
-            dw = int((int64_t(H) * sw + sh / 2) / sh);
+        // The picture's shown shape, its pixels' own shape included, in the frame's square pixels.
+        const AVRational sar = picture->sample_aspect_ratio.num > 0 && picture->sample_aspect_ratio.den > 0
+                                   ? picture->sample_aspect_ratio
+                                   : AVRational{1, 1};
+        const double shape = double(sw) * sar.num / (double(sh) * sar.den);
+        const PictureFit fit = FitPicture(shape, W, H, double(W) / H, 1, stretchMode == 3);
+        dw = fit.width;
+        dh = fit.height;
     }
     dw = std::max(dw, 1);
     dh = std::max(dh, 1);

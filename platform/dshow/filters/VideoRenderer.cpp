@@ -86,6 +86,8 @@ struct Picture {
             return false;
         bmi.bmiHeader = *bih;
         format = f;
+        // libswscale reads the picture in vector blocks, past a row's end: padding as FFmpeg asks.
+        frame.reserve(size_t(bytes) + AV_INPUT_BUFFER_PADDING_SIZE);
         frame.assign(data, data + bytes);
         scaledFresh = false;
         from = sample;

@@ -254,6 +254,83 @@ TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
     app.ExitInstance();
 }
 
+// A phone's portrait clip (stored on its side, the turn in its metadata) chosen in the open dialog and
+// converted to DVD from the page's buttons: its thumbnail stands upright and tall, and the DVD picture
+// holds it upright between black bars, a circle in it still round.
+TEST(ConversionPage, APortraitPhoneClipBecomesAnUprightDvdPictureBetweenBars) {
+    ScratchRun run("conversion_page_phone");
+    ASSERT_NO_FATAL_FAILURE(PrepareRun());
+    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x6e6e6e:s=360x640:r=30,format=yuv420p,"
+                             "geq=lum='if(lt(hypot(X-W/2\\,Y-H/2)\\,W/3)\\,235\\,if(lt(Y\\,H/10)\\,170\\,110))'"
+                             ":cb=128:cr=128,transpose=clock -f lavfi -i sine=frequency=500:sample_rate=44100 -t 1.5 "
+                             "-c:v mpeg4 -q:v 3 -c:a aac ";
+    const std::filesystem::path folder = testsupport::cachedMedia(make + "phone", [&](const std::filesystem::path& w) {
+        testsupport::runTool({"ffmpeg"}, make + "'" + (w / "stored.mp4").string() + "'");
+        testsupport::runTool({"ffmpeg"}, "ffmpeg -nostdin -v error -y -i '" + (w / "stored.mp4").string() +
+                                             "' -c copy -metadata:s:v:0 rotate=90 '" + (w / "phone.mp4").string() + "'");
+    });
+    const std::string clip = WindowsPathFromLinux((folder / "phone.mp4").string());
+
+    tlxApp app;
+    tlxConvertModule* module = StartApp(app, run);
+    ASSERT_NE(module, nullptr);
+    module->services.ask = [](const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    HWND page = nullptr;
+    std::unique_ptr<tlx::test::DialogScript> dialog;
+    PageScript script({
+        {nullptr,
+         [&](HWND w) {
+             page = ::GetDlgItem(w, ID_MODE_CONVERT);
+             dialog = std::make_unique<tlx::test::DialogScript>(std::vector<tlx::test::DialogScript::Step>{
+                 tlx::test::Type(kFileName, clip), tlx::test::Press(IDOK)});
+             SendMessage(page, WM_COMMAND, 1216, 0); // "Add Movie File"
+             dialog.reset();
+         }},
+        {[&] { return module->Tracks().GetCount() == 1; },
+         [&](HWND) {
+             SendMessage(page, WM_COMMAND, 1902, 0); // DVD
+             SendMessage(page, WM_COMMAND, 2258, 0); // Convert
+         }},
+        {[&] { return !module->Running(); }, [&](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); }},
+    });
+    EXPECT_TRUE(app.RunMainWindow());
+    EXPECT_EQ(script.done, 3);
+    std::string errors;
+    for (int i = 0; i < app.GetCount(); ++i)
+        errors += std::string(app.GetItemText(i, 0)) + "\n";
+    ASSERT_EQ(module->Tracks().GetCount(), 1);
+    const xDib* thumbnail = module->Tracks().GetAt(0).GetThumbnail();
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_NEAR(double(thumbnail->Header().biWidth) / std::abs(thumbnail->Header().biHeight), 9.0 / 16, 0.03);
+    ASSERT_EQ(module->Results().size(), 1u) << errors;
+    const std::string converted = LinuxPath(std::string(module->Results()[0].first.file.GetPath()));
+    const std::string picture = Capture("ffprobe -v error -select_streams v -show_entries "
+                                        "stream=width,height,display_aspect_ratio -of csv=p=0 '" + converted + "'");
+    EXPECT_EQ(picture.rfind("704,576,4:3", 0), 0u) << picture;
+    const std::string luma =
+        Capture("ffmpeg -nostdin -v error -i '" + converted + "' -frames:v 1 -f rawvideo -pix_fmt gray -");
+    ASSERT_EQ(luma.size(), 704u * 576u);
+    auto at = [&](int x, int y) { return int(static_cast<unsigned char>(luma[size_t(y) * 704 + size_t(x)])); };
+    // 9:16 in a 4:3 frame: the picture is 0.42 of the width, the rest black.
+    int left = 704, right = -1, top = 576, bottom = -1;
+    for (int x = 0; x < 704; ++x)
+        if (at(x, 288) > 60)
+            left = std::min(left, x), right = std::max(right, x);
+    EXPECT_NEAR(right - left + 1, 704 * (9.0 / 16) / (4.0 / 3), 6);
+    EXPECT_NEAR((left + right) / 2.0, 352, 4);
+    int circleLeft = 704, circleRight = -1;
+    for (int x = 0; x < 704; ++x)
+        if (at(x, 288) > 205)
+            circleLeft = std::min(circleLeft, x), circleRight = std::max(circleRight, x);
+    for (int y = 0; y < 576; ++y)
+        if (at(352, y) > 205)
+            top = std::min(top, y), bottom = std::max(bottom, y);
+    const double shownWidth = (circleRight - circleLeft + 1) * (4.0 / 3) * 576 / 704;
+    EXPECT_NEAR(shownWidth / (bottom - top + 1), 1.0, 0.03);
+    EXPECT_NEAR(at(352, 10), 170, 25) << "the clip's top at the top";
+    app.ExitInstance();
+}
+
 // A file dropped on the page and converted with Convert into a folder of a read-only disk: the error
 // dialog names the cause, the batch ends with nothing converted, and the folder holds only the
 // earlier file of the output's name, as it was.
@@ -428,4 +505,61 @@ TEST(ConversionPage, TheRateSliderKeepsItsPlaceAcrossARestart) {
     EXPECT_GT(moved, 50) << "a click right of the thumb (at 50, the default rate) moves it up";
     EXPECT_GT(bitrate, 0);
     EXPECT_EQ(restored, moved);
+}
+
+// The list's size estimate follows the "Rate" slider at once: a click near its left end lowers the
+// bit rate and every track's estimate with it; the clicked slider then takes keys (End: its top).
+TEST(ConversionPage, TheListsSizeFollowsTheRateSlider) {
+    ScratchRun run("conversion_rate_size");
+    ASSERT_NO_FATAL_FAILURE(PrepareRun());
+    constexpr int kRateZone = 165;
+    tlxApp app;
+    tlxConvertModule* module = StartApp(app, run);
+    ASSERT_NE(module, nullptr);
+    int64_t before = 0, after = 0, fresh = 0, afterEnd = 0;
+    int atEnd = -1;
+    PageScript script({{nullptr,
+                        [&](HWND w) {
+                            HWND page = ::GetDlgItem(w, ID_MODE_CONVERT);
+                            SendMessage(page, WM_COMMAND, 1902, 0); // DVD
+                            CStringArray paths;
+                            paths.Add(MadeMedia("wide.vob", "-f lavfi -i testsrc=size=720x576:rate=25:duration=5 -f "
+                                                            "lavfi -i sine=duration=5 -c:v mpeg2video -aspect 16:9 "
+                                                            "-c:a mp2 -f vob")
+                                          .c_str());
+                            ASSERT_EQ(module->AddFiles(&paths, false), 1);
+                            before = module->Tracks().GetAt(0).estimatedSize;
+                            auto* panel = dynamic_cast<tlxZoneWnd*>(CWnd::FromHandlePermanent(::GetDlgItem(page, 1286)));
+                            ASSERT_TRUE(panel && panel->FindItem(kRateZone) && panel->GetElement());
+                            const tlxSkinZone zone = panel->GetElement()->GetZoneRect(kRateZone);
+                            POINT at{zone.left + (zone.right - zone.left) / 10, (zone.top + zone.bottom) / 2};
+                            ClientToScreen(panel->m_hWnd, &at);
+                            tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, at);
+                            tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, at);
+                        }},
+                       {nullptr,
+                        [&](HWND) {
+                            tlxConvertTrack& track = module->Tracks().GetAt(0);
+                            after = track.estimatedSize;
+                            track.UpdateData(0);
+                            fresh = track.estimatedSize;
+                            // The clicked slider takes keys: End moves it to its top.
+                            tlx::user::InputKey(VK_END, true);
+                            tlx::user::InputKey(VK_END, false);
+                        }},
+                       {nullptr,
+                        [&](HWND w) {
+                            HWND panel = ::GetDlgItem(::GetDlgItem(w, ID_MODE_CONVERT), 1286);
+                            atEnd = dynamic_cast<tlxZoneWnd*>(CWnd::FromHandlePermanent(panel))->FindItem(kRateZone)->position;
+                            afterEnd = module->Tracks().GetAt(0).estimatedSize;
+                            SendMessage(w, WM_CLOSE, 0, 0);
+                        }}});
+    EXPECT_TRUE(app.RunMainWindow());
+    EXPECT_EQ(script.done, 3);
+    app.ExitInstance();
+    EXPECT_GT(before, 0);
+    EXPECT_LT(after, before) << "a lower rate makes a smaller file";
+    EXPECT_EQ(after, fresh) << "the list shows the estimate for the rate as it is now";
+    EXPECT_EQ(atEnd, 100) << "End moves the slider to its top";
+    EXPECT_GT(afterEnd, before);
 }

@@ -8,7 +8,11 @@
 #include "convert/MuxProgressUi.h"
 #include "mpeg/MplexDriver.h"
 #include "tests/mpeg/MediaFixture.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestPaths.h"
+
+#include "platform/win32/UserPaths.h"
+#include "platform/win32/VolumePath.h"
 
 #include <filesystem>
 #include <fstream>
@@ -139,6 +143,10 @@ TEST_F(ConvertBatch, EveryDriveIsCheckedForSpaceBeforeTheStart) {
     const int64_t first = module->Tracks().GetAt(0).estimatedSize, second = module->Tracks().GetAt(1).estimatedSize;
     const int64_t total = module->TotalSize();
     ASSERT_EQ(first + second, total);
+    // The first track's file system: the one that holds the scratch folder.
+    char volume[4096] = "";
+    ASSERT_TRUE(GetVolumePathName(folder.c_str(), volume, sizeof volume));
+    const std::string home = volume, shown = UserPathFromSystem(home);
     struct Case {
         std::map<std::string, int64_t> free;
         bool keepTemp;
@@ -146,15 +154,15 @@ TEST_F(ConvertBatch, EveryDriveIsCheckedForSpaceBeforeTheStart) {
         bool asked;
     } cases[] = {
         // Enough everywhere: no question.
-        {{{"Z:\\", first}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}}, false, {}, false},
+        {{{home, first}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}}, false, {}, false},
         // The temporary drive alone needs 2 MiB.
-        {{{"Z:\\", first}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 1048576}}, false, {"additional disk space is required in X:\\"}, true},
+        {{{home, first}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 1048576}}, false, {"additional disk space is required in X:\\"}, true},
         // The second track's drive is short.
-        {{{"Z:\\", first}, {"W:\\", second - 1}, {"Y:\\", total}, {"X:\\", 2097152}}, false, {"additional disk space is required in W:\\"}, true},
+        {{{home, first}, {"W:\\", second - 1}, {"Y:\\", total}, {"X:\\", 2097152}}, false, {"additional disk space is required in W:\\"}, true},
         // Kept intermediate files need the films twice.
-        {{{"Z:\\", first}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}}, true, {"required in / to", "required in W:\\"}, true},
+        {{{home, first}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}}, true, {"required in " + shown + " to", "required in W:\\"}, true},
         // A drive whose space cannot be read is said and asked about.
-        {{{"Z:\\", -1}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}}, false, {"Cannot determine the available disk space in\n/."}, true},
+        {{{home, -1}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}}, false, {"Cannot determine the available disk space in\n" + shown + "."}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said.empty() ? "enough" : c.said[0]);
@@ -184,6 +192,27 @@ TEST_F(ConvertBatch, EveryDriveIsCheckedForSpaceBeforeTheStart) {
     asked.clear();
     EXPECT_TRUE(module->Start());
     EXPECT_TRUE(asked.empty());
+}
+
+// The space is measured on the file system that holds the destination folder, not on "/": a small
+// disk mounted below the home folder that cannot take the film is said and asked about.
+TEST_F(ConvertBatch, SpaceIsMeasuredWhereTheDestinationLies) {
+    TwoTracks();
+    const std::string small = folder + "\\Small";
+    testsupport::SmallDisk disk(LinuxPath(small), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    module->services.freeSpace = [](const CString& root) { return int64_t(xFilePath(root).GetFreeSpace()); };
+    for (int i = 0; i < 2; ++i) {
+        module->Tracks().GetAt(i).useDefaultFolder = false;
+        module->Tracks().GetAt(i).destFolder = (small + "\\Out").c_str();
+    }
+    ASSERT_GT(module->Tracks().GetAt(0).estimatedSize, 64 * 1024);
+    answers = {IDCANCEL};
+    EXPECT_FALSE(module->Start());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("additional disk space is required in " + LinuxPath(small) + "/"), std::string::npos)
+        << asked[0];
 }
 
 TEST_F(ConvertBatch, ADestinationThatCannotBeMadeSkipsToTheNextTrack) {

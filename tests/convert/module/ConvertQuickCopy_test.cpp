@@ -11,6 +11,7 @@
 #include "platform/win32/DrivePaths.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,6 +40,13 @@ protected:
             audio->streamindex = 0;
             audio->displayname = "English AC3";
             source.audioTracks.push_back(audio);
+            if (twoSoundTracks) { // as the title selection makes it for a title with two sound tracks
+                auto second = std::make_shared<CDVDAudioSource>(*audio);
+                second->streamindex = 1;
+                second->displayname = "Deutsch MPEG";
+                source.audioTracks.push_back(second);
+                source.useAudioTempFile = true;
+            }
             vobs.clear();
             for (const std::string& vob : dvdtitles::TitleVobs(WindowsPathFromLinux((volume / "VIDEO_TS").string()), 1))
                 vobs.push_back(vob.c_str());
@@ -56,7 +64,7 @@ protected:
         return lists;
     }
     fs::path volume;
-    bool quickCopy = true;
+    bool quickCopy = true, twoSoundTracks = false;
 };
 
 TEST_F(ConvertDvdTitle, ATitleIsAddedNamedAfterItsFolderAndCopiedAsItIs) {
@@ -123,6 +131,32 @@ TEST_F(ConvertDvdTitle, ATitleIsAddedNamedAfterItsFolderAndCopiedAsItIs) {
     EXPECT_EQ(Lists().size(), 1u);
     module->Tracks().RemoveAll();
     EXPECT_EQ(Lists(), std::vector<std::string>{});
+}
+
+// The copy of a title with two sound tracks holds both: it is the result, and no sound run follows it.
+TEST_F(ConvertDvdTitle, AQuickCopyOfATitleWithTwoSoundTracksIsTheWholeRun) {
+    twoSoundTracks = true;
+    Command(1223);
+    ASSERT_EQ(module->Tracks().GetCount(), 1);
+    ASSERT_TRUE(module->Tracks().GetAt(0).source.useAudioTempFile);
+    ASSERT_TRUE(module->Start());
+    ASSERT_TRUE(PumpUntil([&] { return !module->Running(); }, std::chrono::minutes(2)));
+    EXPECT_TRUE(errorBoxes.empty()) << errorBoxes.front();
+    EXPECT_TRUE(profile->jobs.empty()) << "nothing is encoded: " << profile->jobs.front().source;
+    ASSERT_EQ(module->Results().size(), 1u);
+    std::string copied;
+    ASSERT_TRUE(LinuxPathFromWindows(module->Results()[0].first.file.GetPath(), copied));
+    std::string streams;
+    if (FILE* probe = popen(("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + copied + "'").c_str(), "r")) {
+        char line[64];
+        while (fgets(line, sizeof line, probe))
+            streams += line;
+        pclose(probe);
+    }
+    size_t audio = 0;
+    for (size_t at = streams.find("audio"); at != std::string::npos; at = streams.find("audio", at + 1))
+        ++audio;
+    EXPECT_EQ(audio, 2u) << streams;
 }
 
 TEST_F(ConvertDvdTitle, CopyProgressCountsBytesAndCancelLeavesThePageIdle) {

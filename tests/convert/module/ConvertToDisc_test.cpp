@@ -11,7 +11,9 @@
 #include "convert/SelectDvdTitle.h"
 #include "foundation/Settings.h"
 #include "mpeg/MplexDriver.h"
+#include "resources/EncodingOptionsIds.h"
 #include "resources/resource.h"
+#include "tests/disc/DvdWalk.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/support/TestPaths.h"
 
@@ -219,6 +221,77 @@ TEST_F(ConvertToDisc, ThreeSourcesBecomeOneCleanDvdImageHoldingAllOfThem) {
     EXPECT_EQ(titles[0].ttn, 1);
     EXPECT_NEAR(std::stod(titles[0].length.substr(6)), disc.parts[0][0].seconds, 0.001) << titles[0].length;
     EXPECT_EQ(Errors(), "");
+}
+
+// An NTSC batch made into a DVD image with the batch's start menu: the menu is NTSC as the titles
+// are, the disc reads clean, and a player goes from the menu into every title.
+TEST_F(ConvertToDisc, AnNtscDvdWithItsStartMenuPlaysFromTheMenuIntoEveryTitle) {
+    Command(1902);
+    Command(IDC_ENC_NTSC);
+    ASSERT_EQ(module->Profile().TVStandard, tlxCompressProfile::TvNtsc);
+    CStringArray files;
+    files.Add(AviFile().c_str());
+    files.Add(MadeMedia("ntsc clip.mpg", "-f lavfi -i smptebars=size=720x480:rate=30000/1001:duration=2 " + kTone +
+                                             "-c:v mpeg2video -b:v 4000k -c:a mp2 -b:a 192k -f vob")
+                  .c_str());
+    ASSERT_EQ(module->AddFiles(&files, false), 1);
+    ASSERT_EQ(module->Tracks().GetCount(), 2);
+    Command(1149);
+    ASSERT_TRUE(RunBatch()) << Errors();
+    EXPECT_EQ(Errors(), "");
+    const auto images = Images(".iso");
+    ASSERT_EQ(images.size(), 1u) << Errors();
+    const auto titles = dvdtest::lsdvd(images[0]);
+    ASSERT_FALSE(titles.empty()) << Capture("lsdvd -x '" + images[0].string() + "'");
+    EXPECT_EQ(titles[0].format, "NTSC");
+    dvd_reader_t* dvd = DVDOpen(images[0].string().c_str());
+    ASSERT_NE(dvd, nullptr);
+    ifo_handle_t* vts = ifoOpen(dvd, 1);
+    ASSERT_NE(vts, nullptr);
+    EXPECT_EQ(vts->vtsi_mat->vtsm_video_attr.video_format, 0) << "an NTSC menu";
+    ifoClose(vts);
+    DVDClose(dvd);
+    const dvdwalk::Walk walk = dvdwalk::walk(images[0], 2);
+    EXPECT_EQ(walk.failure, "");
+    EXPECT_EQ(walk.buttons, 2);
+    EXPECT_EQ(walk.chapters, (std::vector<int>{1, 2}));
+}
+
+// A disc's titles share one picture, the first title's: a 16:9 clip first, then a 4:3 MPEG-2 file 720
+// wide; the second is converted into the first's 16:9 picture of its width, pillarboxed, and the
+// title set's header says what both are.
+TEST_F(ConvertToDisc, TheTitlesOfADiscShareTheFirstTitlesShapeAndWidth) {
+    Command(1902);
+    CStringArray files;
+    files.Add(MadeMedia("wide clip.mp4", "-f lavfi -i testsrc=size=640x360:rate=25:duration=2 " + kTone +
+                                             "-c:v mpeg4 -q:v 3 -c:a aac")
+                  .c_str());
+    files.Add(Mpeg2File().c_str());
+    ASSERT_EQ(module->AddFiles(&files, false), 1);
+    Command(1149);
+    ASSERT_TRUE(RunBatch()) << Errors();
+    EXPECT_EQ(Errors(), "");
+    ASSERT_EQ(module->Results().size(), 2u) << Errors();
+    std::vector<std::string> pictures;
+    for (const auto& r : module->Results())
+        pictures.push_back(Capture("ffprobe -v error -select_streams v -show_entries stream=width,display_aspect_ratio "
+                                   "-of csv=p=0 '" + LinuxPath(std::string(r.first.file.GetPath())) + "'"));
+    EXPECT_EQ(pictures[0].rfind("704,16:9", 0), 0u) << pictures[0];
+    EXPECT_EQ(pictures[1], pictures[0]);
+    // The 4:3 picture stands between black bars: the left edge is black, the middle is not.
+    const std::string second = LinuxPath(std::string(module->Results()[1].first.file.GetPath()));
+    const std::string luma = Capture("ffmpeg -nostdin -v error -i '" + second +
+                                     "' -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null");
+    ASSERT_EQ(luma.size(), 704u * 576u);
+    auto at = [&](int x, int y) { return static_cast<unsigned char>(luma[size_t(y) * 704 + size_t(x)]); };
+    EXPECT_LT(at(20, 288), 40);
+    EXPECT_LT(at(683, 288), 40);
+    const auto images = Images(".iso");
+    ASSERT_EQ(images.size(), 1u) << Errors();
+    const auto titles = dvdtest::lsdvd(images[0]);
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles[0].aspect, "16/9");
+    EXPECT_EQ(titles[0].width, 704);
 }
 
 TEST_F(ConvertToDisc, ThreeSourcesToVcdBurntToAPseudoDrive) {

@@ -150,6 +150,25 @@ TEST_F(ListTest, CellMouseEventsIncludeTheReleasesTheListSwallows) {
     EXPECT_STREQ(title, "Column"); // no string-table text
 }
 
+// A right click whose release reaches the list (its context menu then shown and dismissed) is one
+// release: the next plain click selects its row and makes no second right release.
+TEST_F(ListTest, ARightReleaseTheListSawIsNotMadeAgain) {
+    POINT right = RowPoint(2), left = RowPoint(5);
+    list.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(right.x, right.y));
+    list.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(right.x, right.y));
+    list.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(left.x, left.y));
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(left.x, left.y));
+    list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(left.x, left.y));
+    list.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(left.x + 1, left.y));
+    std::vector<int> releases;
+    for (const std::vector<int>& m : list.mice)
+        if (m[2] == WM_RBUTTONUP || m[2] == WM_LBUTTONUP)
+            releases.push_back(m[2]);
+    EXPECT_EQ(releases, (std::vector<int>{WM_RBUTTONUP, WM_LBUTTONUP}));
+    EXPECT_EQ(list.GetItemState(5, LVIS_SELECTED), UINT(LVIS_SELECTED));
+    EXPECT_EQ(list.GetItemState(2, LVIS_SELECTED), 0u);
+}
+
 TEST_F(ListTest, AllRowsNotificationsActOnlyOnARealSelectionChange) {
     struct Case {
         const char* what;

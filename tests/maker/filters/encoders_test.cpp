@@ -11,6 +11,9 @@
 #include "maker/filters/VideoEncoderSettings.h"
 
 #include <filesystem>
+#include <map>
+#include <sstream>
+#include <utility>
 
 namespace makertest {
 namespace {
@@ -128,6 +131,25 @@ const Target kTargets[] = {
      "25/1", "4:3", "", 75},
 };
 
+// The average size in bytes of the pictures of each type ("I", "P", "B") of a video stream.
+std::map<std::string, double> AveragePictureBytes(const std::string& video) {
+    std::istringstream lines(Probe(video, "frame=pkt_size,pict_type"));
+    std::map<std::string, std::pair<double, int>> sums;
+    double size = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "I" || line == "P" || line == "B") {
+            sums[line].first += size;
+            sums[line].second += 1;
+        } else if (!line.empty()) {
+            size = std::stod(line);
+        }
+    }
+    std::map<std::string, double> average = {{"I", 0}, {"P", 0}, {"B", 0}};
+    for (const auto& [type, sum] : sums)
+        average[type] = sum.first / sum.second;
+    return average;
+}
+
 void FillRecord(uint8_t* record, const Target& t) {
     maker::filters::DefaultVideoRecord(record);
     SetRecordField(record, 4, t.version);
@@ -176,6 +198,13 @@ TEST_F(Encoders, TargetsAreMultiplexedWithoutUnderrunAndReadBackAsAsked) {
         EXPECT_LT(bitsPerSecond, t.bitrate * 1.1);
         if (!t.vbr)
             EXPECT_GT(bitsPerSecond, t.bitrate * 0.85);
+        // A constant rate still gives intra pictures more than predicted ones, and those more than
+        // bidirectional ones.
+        if (!t.vbr) {
+            const std::map<std::string, double> average = AveragePictureBytes(video);
+            EXPECT_GT(average.at("I"), average.at("P"));
+            EXPECT_GT(average.at("P"), average.at("B") * 1.2);
+        }
 
         // The audio: layer II at the set rate, as long as the source.
         EXPECT_EQ(Probe(audio, "stream=codec_name"), "mp2");
@@ -215,16 +244,20 @@ TEST_F(Encoders, QualityAndBitRateOfTheRecordGrowTheFile) {
     EXPECT_GT(sizeWith(0, 3000000, "more.mpv"), sizeWith(0, 1500000, "less.mpv"));
 }
 
-// Audio of another rate and more than two channels: resampled to the set rate and mixed down.
-TEST_F(Encoders, AudioIsResampledAndMixedDown) {
+// Audio of another rate and of more or fewer than two channels: resampled to the set rate and
+// mixed down or spread to the discs' two channels.
+TEST_F(Encoders, AudioIsResampledAndMixedToStereo) {
     uint8_t record[maker::filters::kVideoRecordSize];
     FillRecord(record, kTargets[0]);
-    const std::string audio = Scratch("six.mpa");
-    Encode(kI420, record, Scratch("six.mpv"), audio, 48000, 22050, 6);
-    EXPECT_EQ(Probe(audio, "stream=sample_rate"), "48000");
-    EXPECT_EQ(Probe(audio, "stream=channels"), "2");
-    const double duration = std::stod(Probe(audio, "format=duration"));
-    EXPECT_NEAR(duration, kSeconds, 0.1);
+    for (const auto& [rate, channels] : {std::pair{22050, 6}, std::pair{8000, 1}}) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        const std::string audio = Scratch("mixed" + std::to_string(channels) + ".mpa");
+        Encode(kI420, record, Scratch("mixed" + std::to_string(channels) + ".mpv"), audio, 48000, rate, channels);
+        EXPECT_EQ(Probe(audio, "stream=sample_rate"), "48000");
+        EXPECT_EQ(Probe(audio, "stream=channels"), "2");
+        const double duration = std::stod(Probe(audio, "format=duration"));
+        EXPECT_NEAR(duration, kSeconds, 0.1);
+    }
 }
 
 TEST_F(Encoders, VideoEncoderAnswersItsVendorVersionAndRecord) {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -262,3 +263,97 @@ TEST_F(ComctlScreen, ADialogKeepsItsControlsAfterItsOpenDialogCloses) {
 }
 
 } // namespace
+
+namespace {
+
+// The Open dialog's rows of a multiple choice, clicked by a script that runs inside the dialog's loop:
+// a plain click on the first row, then `key`+click on the third, then Enter.
+struct MultipleChoice {
+    static inline std::string key;
+    static inline pid_t tool = -1;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+        HWND focus = GetFocus();
+        HWND dialog = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
+        HWND list = dialog ? FindWindowEx(dialog, nullptr, WC_LISTVIEW, nullptr) : nullptr;
+        if (tool >= 0 || !list || SendMessage(list, LVM_GETITEMCOUNT, 0, 0) < 3)
+            return;
+        KillTimer(nullptr, id);
+        auto row = [&](int i) {
+            RECT r{LVIR_LABEL, 0, 0, 0};
+            SendMessage(list, LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r));
+            POINT p{r.left + 10, (r.top + r.bottom) / 2};
+            ClientToScreen(list, &p);
+            return p;
+        };
+        POINT first = row(0), third = row(2);
+        tool = test::StartProgram({"xdotool",
+                                   "mousemove",
+                                   "--sync",
+                                   std::to_string(first.x),
+                                   std::to_string(first.y),
+                                   "click",
+                                   "1",
+                                   "sleep",
+                                   "0.3",
+                                   "mousemove",
+                                   "--sync",
+                                   std::to_string(third.x),
+                                   std::to_string(third.y),
+                                   "keydown",
+                                   key,
+                                   "click",
+                                   "1",
+                                   "keyup",
+                                   key,
+                                   "sleep",
+                                   "0.3",
+                                   "key",
+                                   "Return"});
+    }
+};
+
+} // namespace
+
+// Ctrl+click adds a row to the choice, Shift+click the rows up to it.
+TEST_F(ComctlScreen, CtrlAndShiftClicksChooseSeveralFiles) {
+    TempFolder temp;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        std::ofstream(temp.path() + "/" + name) << "BM";
+    const std::string folder = temp.windows();
+    test::ParentRecorder main(700, 500);
+    ShowWindow(main.hwnd, SW_SHOWNORMAL);
+    Settle();
+    struct Case {
+        const char* key;
+        std::vector<std::string> files;
+    };
+    for (const Case& c : {Case{"ctrl", {"a.bmp", "c.bmp"}}, Case{"shift", {"a.bmp", "b.bmp", "c.bmp"}}}) {
+        MultipleChoice::key = c.key;
+        MultipleChoice::tool = -1;
+        char file[2048] = "";
+        OPENFILENAME ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = main.hwnd;
+        ofn.lpstrFilter = "Bitmaps\0*.bmp\0";
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrInitialDir = folder.c_str();
+        ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER;
+        UINT_PTR timer = SetTimer(nullptr, 0, 50, MultipleChoice::Tick);
+        UINT_PTR giveUp = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (HWND focus = GetFocus())
+                PostMessage(GetAncestor(focus, GA_ROOT), WM_COMMAND, IDCANCEL, 0);
+        });
+        BOOL chosen = GetOpenFileName(&ofn);
+        KillTimer(nullptr, timer);
+        KillTimer(nullptr, giveUp);
+        int code = -1;
+        if (MultipleChoice::tool > 0)
+            PumpUntil([&] { return test::ProgramExited(MultipleChoice::tool, &code); }, 10s);
+        ASSERT_TRUE(chosen) << c.key;
+        std::vector<std::string> names;
+        for (const char* p = file + std::strlen(file) + 1; *p; p += std::strlen(p) + 1)
+            names.push_back(p);
+        EXPECT_EQ(names, c.files) << c.key << "+click";
+    }
+}

@@ -10,6 +10,7 @@
 #include "platform/user/Controls.h"
 #include "platform/user/Display.h"
 #include "platform/user/Menus.h"
+#include "platform/user/MessageBox.h"
 #include "platform/user/ShellApi.h"
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
@@ -60,6 +61,7 @@ bool Recorded(UINT msg) {
     case WM_KEYDOWN:
     case WM_CHAR:
     case WM_MENUSELECT:
+    case WM_INITMENU:
         return true;
     }
     return false;
@@ -710,6 +712,191 @@ TEST_F(Screen, WindowDestroyedFromOutsideIsClosedAndTheProgramGoesOn) {
     POINT centre{160, 100};
     ClientToScreen(top, &centre);
     EXPECT_EQ(shot.At(centre.x, centre.y), kBackgroundOnScreen) << "the window is on the screen again";
+}
+
+// A modeless owned window (a log window) destroyed from outside hides as its close box would hide it,
+// and its owner goes on taking clicks; shown again, it is back on the screen.
+TEST_F(Screen, OwnedWindowDestroyedFromOutsideLeavesItsOwnerAnswering) {
+    NEED_PROGRAM("xdotool");
+    static WNDPROC hideOnClose = [](HWND h, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (msg == WM_CLOSE) {
+            ShowWindow(h, SW_HIDE);
+            return 0;
+        }
+        return DefWindowProc(h, msg, wParam, lParam);
+    };
+    WNDCLASS wc{};
+    wc.lpfnWndProc = hideOnClose;
+    wc.lpszClassName = "ScreenTestHideOnClose";
+    RegisterClass(&wc);
+    HWND owner = ShowPlainWindow(WS_OVERLAPPED | WS_CAPTION, 50, 50, 300, 200);
+    HWND log = CreateWindowEx(0, "ScreenTestHideOnClose", "Owned log", WS_POPUP | WS_CAPTION | WS_SYSMENU, 50, 260, 300,
+                              100, owner, nullptr, nullptr, nullptr);
+    Shown(log);
+    ASSERT_EQ(test::RunProgram({"xdotool", "search", "--sync", "--name", "^Owned log$", "windowclose"}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(log); }, 5s));
+    POINT at{100, 100};
+    ClientToScreen(owner, &at);
+    Click(at);
+    EXPECT_TRUE(PumpUntil([&] { return FindSeen(owner, WM_LBUTTONUP) != nullptr; }, 5s)) << "the owner answers";
+    ShowWindow(log, SW_SHOW);
+    Settle();
+    EXPECT_EQ(test::RunProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Owned log$"}), 0);
+}
+
+// After a drop-down list closes, the keyboard is with the window it belongs to (without a window
+// manager nobody else gives the keyboard back), and a click into a window of ours takes it there.
+TEST_F(Screen, KeysReachTheListAfterItsDropDownCloses) {
+    NEED_PROGRAM("xdotool");
+    constexpr int kComboId = 102;
+    test::TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 60, 40, 180, 90, u"Drop-down test");
+    t.Item(0x85, u"", kComboId, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 10, 10, 100, 80);
+    HWND dialog = CreateDialogIndirectParam(nullptr, t.Get(), nullptr, DialogProc, 0);
+    HWND combo = GetDlgItem(dialog, kComboId);
+    for (const char* item : {"First", "Second", "Third", "Fourth"})
+        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessage(combo, CB_SETCURSEL, 0, 0);
+    Shown(dialog);
+    RECT box;
+    GetWindowRect(combo, &box);
+    const int height = box.bottom - box.top;
+    const std::string x = std::to_string(box.right - 6), y = std::to_string(box.top + height / 2);
+    for (int round = 0; round < 2; ++round) {
+        // Opened by a click and closed by a click on its second row; then a key moves the selection.
+        Click(POINT{box.right - 6, box.top + height / 2});
+        ASSERT_TRUE(PumpUntil([&] { return SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }, 3s));
+        RECT list{};
+        SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&list));
+        const int row = static_cast<int>(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
+        Click(POINT{box.left + 20, box.bottom + row + row / 2});
+        ASSERT_TRUE(PumpUntil([&] { return SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }, 3s));
+        ASSERT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
+        ASSERT_EQ(GetFocus(), combo);
+        ASSERT_EQ(test::RunProgram({"xdotool", "key", "Down"}), 0);
+        EXPECT_TRUE(PumpUntil([&] { return SendMessage(combo, CB_GETCURSEL, 0, 0) == 2; }, 3s))
+            << "round " << round << ": the key did not reach the list";
+    }
+}
+
+// Steps run from inside a modal loop (a message box, a dialog): each starts an X tool once the one before
+// it ended, and the last one ends the loop should the window fail to.
+struct ModalScript {
+    std::vector<std::function<std::vector<std::string>()>> steps; // the tool's arguments, made when run
+    std::function<void()> giveUp;
+    size_t next = 0;
+    pid_t running = -1;
+    int ticks = 0;
+    static ModalScript* current;
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        ModalScript& s = *current;
+        int code = 0;
+        if (s.running > 0 && !test::ProgramExited(s.running, &code))
+            return;
+        if (++s.ticks % 4) // a moment for the program to take what the tool did
+            return;
+        s.running = -1;
+        if (s.next < s.steps.size())
+            s.running = test::StartProgram(s.steps[s.next++]());
+        else if (s.ticks > 400 && s.giveUp)
+            s.giveUp();
+    }
+};
+ModalScript* ModalScript::current = nullptr;
+
+std::vector<std::string> ClickAt(POINT pt) {
+    return {"xdotool", "mousemove", "--sync", std::to_string(pt.x), std::to_string(pt.y), "click", "1"};
+}
+
+// While a message box is up its owner takes no input: a click on the owner's menu bar opens no menu and
+// leaves the box on top, active, on the screen; the box's button takes the first click.
+TEST_F(Screen, AMessageBoxHoldsItsOwner) {
+    NEED_PROGRAM("xdotool");
+    NEED_PROGRAM("xwd");
+    HWND owner = CreateWindowEx(0, "ScreenTestWindow", "Box owner", WS_OVERLAPPEDWINDOW, 100, 80, 500, 360, nullptr,
+                                nullptr, nullptr, nullptr);
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, 301, "Quit");
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "File");
+    SetMenu(owner, bar);
+    Shown(owner);
+    static HWND box;
+    static bool boxOnTop, boxActive;
+    box = nullptr;
+    boxOnTop = boxActive = false;
+    POINT menuBar{20, -GetSystemMetrics(SM_CYMENU) / 2};
+    ClientToScreen(owner, &menuBar);
+    ModalScript script;
+    script.steps = {[&] {
+                        box = GetActiveWindow();
+                        return ClickAt(menuBar);
+                    },
+                    [&] {
+                        test::Screenshot shot;
+                        boxActive = GetActiveWindow() == box;
+                        boxOnTop = test::TakeScreenshot(screen_->Display(),
+                                                        std::string(TLX_TEST_BINARY_DIR) + "/boxontop.xwd", &shot) &&
+                                   PixelsNotOnScreen(box, shot) == 0;
+                        POINT ok{10, 5};
+                        ClientToScreen(GetDlgItem(box, IDOK), &ok);
+                        return ClickAt(ok);
+                    }};
+    script.giveUp = [] { EndDialog(box, IDCANCEL); };
+    ModalScript::current = &script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, ModalScript::Tick);
+    int answer = MessageBox(owner, "A question that holds the window", "Held", MB_OK);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(FindSeen(owner, WM_INITMENU), nullptr) << "a menu of the held window opened";
+    EXPECT_TRUE(boxActive);
+    EXPECT_TRUE(boxOnTop) << "the box is under its owner on the screen";
+    EXPECT_EQ(answer, IDOK) << "the box's button did not take the click";
+}
+
+// A dialog of a topmost window stays above it and takes clicks and typing.
+TEST_F(Screen, ADialogOfATopmostWindowTakesTyping) {
+    NEED_PROGRAM("xdotool");
+    HWND owner = CreateWindowEx(WS_EX_TOPMOST, "ScreenTestWindow", "Topmost owner", WS_OVERLAPPEDWINDOW, 100, 80, 500,
+                                360, nullptr, nullptr, nullptr, nullptr);
+    Shown(owner);
+    test::TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 60, 40, 180, 90, u"Owned dialog");
+    t.Item(0x81, u"", kEditId, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 10, 40, 120, 12);
+    t.Item(0x80, u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 10, 60, 14);
+    static HWND dialog;
+    static std::string typed;
+    dialog = nullptr;
+    typed.clear();
+    ModalScript script;
+    script.steps = {[&] {
+                        dialog = GetActiveWindow();
+                        POINT at{5, 5};
+                        ClientToScreen(GetDlgItem(dialog, kEditId), &at);
+                        return ClickAt(at);
+                    },
+                    [] {
+                        return std::vector<std::string>{"xdotool", "type", "--delay", "20", "typed"};
+                    },
+                    [&] {
+                        char text[64] = "";
+                        GetDlgItemText(dialog, kEditId, text, sizeof text);
+                        typed = text;
+                        POINT ok{10, 5};
+                        ClientToScreen(GetDlgItem(dialog, IDOK), &ok);
+                        return ClickAt(ok);
+                    }};
+    script.giveUp = [] { EndDialog(dialog, IDCANCEL); };
+    ModalScript::current = &script;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, ModalScript::Tick);
+    INT_PTR answer = DialogBoxIndirectParam(
+        nullptr, t.Get(), owner,
+        [](HWND, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+            if (msg == WM_COMMAND && LOWORD(wParam) == IDOK)
+                EndDialog(dialog, IDOK);
+            return msg == WM_INITDIALOG;
+        },
+        0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(typed, "typed");
+    EXPECT_EQ(answer, IDOK);
 }
 
 TEST(ScreenWithoutDisplay, StaysHeadless) {

@@ -178,6 +178,29 @@ TEST_F(Mapper, RegisterFilterWritesWhatEnumerationFinds) {
     EXPECT_EQ(Matching(kPcm), std::vector<std::string>{});
 }
 
+// A decoder names every codec it takes, far more than a few kilobytes of record: the mapper
+// reads the whole record and finds the filter by the last of them.
+TEST_F(Mapper, AFilterOfHundredsOfTypesIsFoundByEach) {
+    std::vector<GUID> subtypes(400);
+    std::vector<REGPINTYPES> types;
+    for (size_t i = 0; i < subtypes.size(); ++i) {
+        subtypes[i] = GUID{DWORD(0x30303030 + i), 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+        types.push_back({&MEDIATYPE_Video, &subtypes[i]});
+    }
+    REGFILTERPINS2 pins[] = {{0, 1, 1, types.data(), 0, nullptr, nullptr}};
+    pins[0].nMediaTypes = UINT(types.size());
+    REGFILTER2 reg{2, MERIT_NORMAL, 1, pins};
+    ComPtr<IFilterMapper2> mapper;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                               reinterpret_cast<void**>(&mapper)),
+              S_OK);
+    ASSERT_EQ(mapper->RegisterFilter(CLSID_ConvLow, u"Many", nullptr, nullptr, nullptr, &reg), S_OK);
+    AM_MEDIA_TYPE last{};
+    last.majortype = MEDIATYPE_Video;
+    last.subtype = subtypes.back();
+    EXPECT_EQ(Matching(last), std::vector<std::string>{Display(CLSID_LegacyAmFilterCategory, CLSID_ConvLow)});
+}
+
 TEST(FilterData, DamagedRecordsAreRefused) {
     std::vector<BYTE> good = EncodeFilterData(MERIT_NORMAL, {{0, {{MEDIATYPE_Video, MEDIASUBTYPE_YV12}}}});
     DWORD merit;

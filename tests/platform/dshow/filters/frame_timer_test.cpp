@@ -1,6 +1,7 @@
 // The frame timer: decoded frames, in showing order, with or without times of their own, get
 // start and end times; frames decoded before any time is known are timed back from the first
-// timed one; frames that end before the segment start are dropped.
+// timed one; frames that end before the segment start are dropped; pictures that fill gaps last
+// until the next one starts.
 #include "platform/dshow/filters/FrameTimer.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +42,15 @@ AVFrame* Picture(int id) {
 }
 
 // Places frames 1, 2, ... with the given times (kFrame long each), then ends the stream.
-std::vector<Delivered> Time(const std::vector<int64_t>& times, REFERENCE_TIME fallback = 0, bool finish = true) {
+std::vector<Delivered> Time(const std::vector<int64_t>& times, REFERENCE_TIME fallback = 0, bool finish = true,
+                            bool fillGaps = false) {
     std::vector<Delivered> out;
-    FrameTimer timer([&](AVFrame* f, REFERENCE_TIME start, REFERENCE_TIME end) {
-        out.push_back({f->width, start, end});
-        return S_OK;
-    });
+    FrameTimer timer(
+        [&](AVFrame* f, REFERENCE_TIME start, REFERENCE_TIME end) {
+            out.push_back({f->width, start, end});
+            return S_OK;
+        },
+        fillGaps);
     timer.Reset(fallback);
     for (size_t i = 0; i < times.size(); ++i) {
         AVFrame* frame = Picture(int(i + 1));
@@ -97,6 +101,39 @@ TEST(FrameTimer, TimesFramesInShowingOrder) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Time(c.times, c.fallback), c.expected) << c.what;
+}
+
+// Filling gaps, a picture lasts until the next one starts, as a player shows a variable frame rate:
+// it is handed on once more for the gap after it; the last one lasts its own length or the gap
+// before it, whichever is longer. Each frame goes on at once.
+TEST(FrameTimer, PicturesFillTheGapsAfterThem) {
+    struct Case {
+        const char* what;
+        std::vector<int64_t> times;
+        std::vector<Delivered> expected;
+    } cases[] = {
+        {"a constant rate is unchanged",
+         {0, kFrame, 2 * kFrame},
+         {{1, 0, kFrame}, {2, kFrame, 2 * kFrame}, {3, 2 * kFrame, 3 * kFrame}}},
+        {"a gap is filled by the picture before it",
+         {0, kFrame, 4 * kFrame, 5 * kFrame},
+         {{1, 0, kFrame}, {2, kFrame, 2 * kFrame}, {2, 2 * kFrame, 4 * kFrame}, {3, 4 * kFrame, 5 * kFrame},
+          {4, 5 * kFrame, 6 * kFrame}}},
+        {"the last picture lasts the gap before it",
+         {0, 3 * kFrame},
+         {{1, 0, kFrame}, {1, kFrame, 3 * kFrame}, {2, 3 * kFrame, 4 * kFrame}, {2, 4 * kFrame, 6 * kFrame}}},
+        {"pictures closer than their length overlap",
+         {0, kFrame / 2, kFrame},
+         {{1, 0, kFrame}, {2, kFrame / 2, 3 * kFrame / 2}, {3, kFrame, 2 * kFrame}}},
+        {"a time going back fills nothing", {2 * kFrame, kFrame}, {{1, 2 * kFrame, 3 * kFrame}, {2, kFrame, 2 * kFrame}}},
+        {"fillings before the segment start are dropped",
+         {-3 * kFrame, -kFrame, kFrame / 2},
+         {{2, 0, kFrame / 2}, {3, kFrame / 2, 3 * kFrame / 2}, {3, 3 * kFrame / 2, 2 * kFrame}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Time(c.times, 0, true, true), c.expected) << c.what;
+    EXPECT_EQ(Time({0, kFrame}, 0, false, true), (std::vector<Delivered>{{1, 0, kFrame}, {2, kFrame, 2 * kFrame}}))
+        << "nothing waits for the next frame";
 }
 
 // Without any time, at most 16 frames wait: the 17th times them from the fall-back start, so a

@@ -1,0 +1,63 @@
+// The conversion engine as the benchmarks drive it: its classes registered in a registry of the
+// bench's own, and one conversion run to its end with the window messages pumped meanwhile.
+#pragma once
+
+#include "convert/tlxCompressProfile.h"
+#include "maker/filters/MakerClasses.h"
+#include "mpeg/MplexDriver.h"
+#include "platform/dshow/Classes.h"
+#include "platform/dshow/filters/MediaFilters.h"
+#include "platform/user/User.h"
+#include "platform/win32/DrivePaths.h"
+#include "platform/win32/Registry.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace benchengine {
+
+struct Listener : tlxCompressNotify {
+    bool done = false, failed = false;
+    void OnProgress() override {}
+    void OnComplete(const ConvertResults& r) override {
+        done = true;
+        failed = r.failed || r.files.GetSize() != 1;
+    }
+};
+
+// The classes and the multiplexer helper the engine uses, with the registry in `registry`.
+inline void PrepareEngine(const std::filesystem::path& registry, const char* mplexHelper) {
+    std::filesystem::create_directories(registry);
+    setenv("TALVIX_REGISTRY_DIR", registry.c_str(), 1);
+    tlx::win32::ForgetRegistry();
+    tlx::dshow::RegisterClasses();
+    tlx::dshow::RegisterMediaFilters();
+    maker::filters::RegisterMakerClasses();
+    mpdx::setMplexHelperPath(mplexHelper);
+}
+
+// Converts `source` into `output` with the profile: null when done, else what went wrong.
+inline const char* Convert(tlxCompressProfile& profile, const std::string& source,
+                           const std::filesystem::path& output, bool keepStreams = false) {
+    Listener listener;
+    ConvertJob job;
+    job.source = WindowsPathFromLinux(source).c_str();
+    job.destination = WindowsPathFromLinux(output.string()).c_str();
+    job.listener = &listener;
+    job.deleteTempFiles = !keepStreams;
+    if (!profile.Convert(job))
+        return "the conversion did not start";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (!listener.done && std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return !listener.done || listener.failed ? "the conversion failed" : nullptr;
+}
+
+} // namespace benchengine

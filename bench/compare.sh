@@ -1,0 +1,126 @@
+#!/bin/bash
+# Times the program's engines beside the public tools that do the same job, on media made here:
+#   conversion to DVD and VCD        beside ffmpeg -target pal-dvd / pal-vcd (and PSNR-Y of both)
+#   the DVD multiplexer              beside ffmpeg -f dvd
+#   the mplex helper (DVD)           beside mplex -f 8
+#   mastering a VIDEO_TS folder      beside genisoimage -dvd-video -udf
+#   demultiplexing a program stream  beside cp
+# Each pair runs alternately (ours, theirs, ours, ...) after one warm-up of each; the line of a pair
+# gives the median, smallest and largest ratio of our wall time to theirs over the runs. The file
+# jobs run both to a new name and over an existing output.
+#
+# Usage: bench/compare.sh BUILD_DIR [RUNS]     (BUILD_DIR: a Release build with the bench targets)
+# Environment: TLX_BENCH_DIR (scratch, default /tmp/tlx_compare), TLX_BENCH_MB (size of the
+# multiplexed and demultiplexed stream, default 1000), TLX_BENCH_SECONDS (length of the conversion
+# sources, default 60), TLX_BENCH_PIN (CPU list for taskset, e.g. 0-3), TLX_BENCH_ONLY (a word of
+# the pair names to run only those).
+set -eu
+build=$(cd "${1:?usage: bench/compare.sh BUILD_DIR [RUNS]}" && pwd)
+runs=${2:-5}
+dir=${TLX_BENCH_DIR:-/tmp/tlx_compare}
+megabytes=${TLX_BENCH_MB:-1000}
+seconds=${TLX_BENCH_SECONDS:-60}
+only=${TLX_BENCH_ONLY:-}
+pin=()
+if [ -n "${TLX_BENCH_PIN:-}" ]; then pin=(taskset -c "$TLX_BENCH_PIN"); fi
+convert="$build/bench/bench_convert_run"
+engine="$build/bench/bench_mpeg_run"
+for tool in "$convert" "$engine"; do
+    [ -x "$tool" ] || { echo "missing $tool (build the bench targets)" >&2; exit 2; }
+done
+for tool in ffmpeg ffprobe mplex dvdauthor genisoimage; do
+    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
+done
+mkdir -p "$dir/out"
+cd "$dir"
+
+ff() { ffmpeg -nostdin -v error -y "$@"; }
+
+# The media, made once and kept for later runs.
+make_media() {
+    [ -s clean.avi ] || ff -f lavfi -i "testsrc2=size=720x576:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
+        -t "$seconds" -c:v mpeg4 -q:v 3 -c:a pcm_s16le clean.avi
+    [ -s noisy.avi ] || ff -f lavfi -i "testsrc2=size=720x576:rate=25,noise=alls=20:allf=t" \
+        -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 20 -c:v mpeg4 -q:v 3 -c:a pcm_s16le noisy.avi
+    [ -s hd.mp4 ] || ff -f lavfi -i "mandelbrot=size=1920x1080:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
+        -t 20 -c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p -c:a aac hd.mp4
+    [ -s cif.avi ] || ff -f lavfi -i "mandelbrot=size=352x288:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
+        -t "$seconds" -c:v mpeg4 -q:v 2 -c:a pcm_s16le cif.avi
+    if [ ! -s stream.vob ]; then
+        # MPEG-2 near 9 Mbit/s (noise keeps it there) with AC-3: about 1.1 MB a second.
+        ff -f lavfi -i "testsrc=size=720x576:rate=25,noise=alls=20:allf=t" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
+            -t $((megabytes * 10 / 11)) -target pal-dvd -b:v 8500k -maxrate 9000k -b:a 192k stream.vob
+        ff -i stream.vob -map 0:v -c copy -f mpeg2video video.m2v 2>/dev/null
+        ff -i stream.vob -map 0:a -c copy -f ac3 audio.ac3 2>/dev/null
+    fi
+    if [ ! -d volume/VIDEO_TS ]; then
+        rm -rf volume
+        echo '<dvdauthor><vmgm/><titleset><titles><pgc><vob file="stream.vob"/></pgc></titles></titleset></dvdauthor>' >dvd.xml
+        VIDEO_FORMAT=PAL dvdauthor -o volume -x dvd.xml >dvdauthor.log 2>&1
+    fi
+}
+
+# Wall seconds of one run of a command.
+wall() {
+    local start end
+    start=$(date +%s.%N)
+    "${pin[@]}" "$@" >/dev/null 2>>"$dir/errors.log" || echo "failed: $*" >>"$dir/errors.log"
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc -l
+}
+
+# pair NAME FRESH "OUR COMMAND" "THEIR COMMAND": FRESH=1 removes the outputs before each run.
+pair() {
+    local name=$1 fresh=$2 ours=$3 theirs=$4 ratios=() a b i
+    if [ -n "$only" ] && [[ $name != *"$only"* ]]; then return; fi
+    for ((i = 0; i <= runs; i++)); do
+        [ "$fresh" = 1 ] && rm -rf out/* && sync
+        a=$(eval wall "$ours")
+        [ "$fresh" = 1 ] && rm -rf out/* && sync
+        b=$(eval wall "$theirs")
+        [ "$i" -gt 0 ] && ratios+=("$(echo "$a / $b" | bc -l)") # the first pair warms up
+    done
+    printf '%s\n' "${ratios[@]}" | sort -g | awk -v name="$name" '
+        { r[NR] = $1 }
+        END { m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
+              printf "%-44s %6.2fx  (min %.2f, max %.2f)\n", name, m, r[1], r[NR] }'
+}
+
+# The mean PSNR of the luma of a conversion's video against the source at the output's size.
+psnr() {
+    local out=$1 source=$2 width height
+    width=$(ffprobe -v error -select_streams v -show_entries stream=width -of default=nw=1:nk=1 "$out" | head -1)
+    height=$(ffprobe -v error -select_streams v -show_entries stream=height -of default=nw=1:nk=1 "$out" | head -1)
+    ffmpeg -nostdin -i "$out" -i "$source" -lavfi \
+        "[1:v]scale=$width:$height:flags=bicubic,format=yuv420p[ref];[0:v]format=yuv420p[o];[o][ref]psnr" -f null - 2>&1 |
+        grep -o 'y:[0-9.]*' | tail -1 | cut -d: -f2
+}
+
+conversion() {
+    local name=$1 format=$2 target=$3 source=$4
+    if [ -n "$only" ] && [[ $name != *"$only"* ]]; then return; fi
+    pair "$name" 0 "$convert $format $source out/ours.mpg" "ffmpeg -nostdin -v error -y -i $source -target $target out/theirs.mpg"
+    printf '    PSNR-Y ours %s dB at %s bytes, ffmpeg %s dB at %s bytes\n' "$(psnr out/ours.mpg "$source")" \
+        "$(stat -c %s out/ours.mpg)" "$(psnr out/theirs.mpg "$source")" "$(stat -c %s out/theirs.mpg)"
+}
+
+make_media
+: >"$dir/errors.log"
+echo "ratio = our wall time / theirs, median of $runs alternating pairs"
+conversion "DVD from clean MPEG-4 (${seconds} s)" dvd pal-dvd clean.avi
+conversion "DVD from noisy MPEG-4 (20 s)" dvd pal-dvd noisy.avi
+conversion "DVD from 1080p H.264 (20 s)" dvd pal-dvd hd.mp4
+conversion "VCD from 352x288 MPEG-4 (${seconds} s)" vcd pal-vcd cif.avi
+for fresh in 1 0; do
+    where=$([ "$fresh" = 1 ] && echo "new name" || echo "over existing")
+    pair "DVD mux / ffmpeg -f dvd, $where" "$fresh" "$engine mux out/ours.mpg video.m2v audio.ac3" \
+        "ffmpeg -nostdin -v error -y -i video.m2v -i audio.ac3 -c copy -f dvd out/theirs.mpg"
+    pair "mplex path / mplex -f 8, $where" "$fresh" "$engine mplex out/ours.mpg video.m2v audio.ac3" \
+        "mplex -v 0 -f 8 -o out/theirs.mpg video.m2v audio.ac3"
+    pair "mastering / genisoimage, $where" "$fresh" "$engine master volume out/ours.iso" \
+        "genisoimage -quiet -dvd-video -udf -o out/theirs.iso volume"
+    pair "demux / cp, $where" "$fresh" "$engine demux stream.vob out/v.m2v out/a.ac3" "cp stream.vob out/copy.vob"
+done
+if [ -s "$dir/errors.log" ]; then
+    echo "errors: see $dir/errors.log"
+fi

@@ -1,0 +1,35 @@
+// One conversion by the engine as a whole process, for timing beside FFmpeg:
+//   bench_convert_run dvd|svcd|vcd SOURCE OUTPUT
+// The profile's defaults for the format (PAL); exit status 0 when the output was made.
+#include "ConvertEngine.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s dvd|svcd|vcd SOURCE OUTPUT\n", argv[0]);
+        return 2;
+    }
+    tlxCompressProfile profile;
+    if (std::strcmp(argv[1], "dvd") == 0)
+        profile.VideoFormat = tlxCompressProfile::FormatDVD;
+    else if (std::strcmp(argv[1], "svcd") == 0)
+        profile.VideoFormat = tlxCompressProfile::FormatSVCD;
+    else if (std::strcmp(argv[1], "vcd") == 0)
+        profile.VideoFormat = tlxCompressProfile::FormatVCD;
+    else
+        return 2;
+    const std::filesystem::path registry =
+        std::filesystem::temp_directory_path() / ("tlx convert run " + std::to_string(getpid()));
+    benchengine::PrepareEngine(registry, TLX_MPLEX_HELPER);
+    const char* error = benchengine::Convert(profile, std::filesystem::absolute(argv[2]).string(),
+                                             std::filesystem::absolute(argv[3]));
+    std::error_code ec;
+    std::filesystem::remove_all(registry, ec);
+    if (error)
+        std::fprintf(stderr, "%s\n", error);
+    return error ? 1 : 0;
+}
