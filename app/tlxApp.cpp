@@ -328,26 +328,15 @@ CString KeepCopyAside(const CString& path) {
 } // namespace
 
 namespace {
-// The start menus an image run composes in the temporary folder ("menu_YYYYMMDD_HHMMSS.m2v" and
-// ".mpg"): at a start no run is going on, so any there are of runs that are over.
-int SweepStartMenus(const xFilePath& tempDir) {
-    WIN32_FIND_DATA found{};
-    HANDLE search = FindFirstFile(tempDir.Combine("menu_*").GetPath(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return 0;
-    int removed = 0;
-    do {
-        unsigned date = 0, time = 0;
-        char extension[8] = "";
-        const std::string name = found.cFileName;
-        if (name.size() == std::string("menu_YYYYMMDD_HHMMSS.m2v").size() &&
-            std::sscanf(name.c_str(), "menu_%8u_%6u.%3s", &date, &time, extension) == 3 &&
-            (std::string(extension) == "m2v" || std::string(extension) == "mpg") &&
-            DeleteFile(tempDir.Combine(found.cFileName).GetPath()))
-            ++removed;
-    } while (FindNextFile(search, &found));
-    FindClose(search);
-    return removed;
+// Whether `name` is one of the start menus an image run composes in the temporary folder
+// ("menu_YYYYMMDD_HHMMSS.m2v" and ".mpg"). At a start no run is going on, so any work file there
+// is of a run that is over.
+bool IsStartMenu(const std::string& name) {
+    unsigned date = 0, time = 0;
+    char extension[8] = "";
+    return name.size() == std::string("menu_YYYYMMDD_HHMMSS.m2v").size() &&
+           std::sscanf(name.c_str(), "menu_%8u_%6u.%3s", &date, &time, extension) == 3 &&
+           (std::string(extension) == "m2v" || std::string(extension) == "mpg");
 }
 
 // Whether `name` is one the image run's work files in the temporary folder take: "video_ts.vob",
@@ -368,17 +357,16 @@ bool IsImageWorkFile(const std::string& name) {
     return false;
 }
 
-// The work files an image run killed in the middle left in the temporary folder: at a start no run
-// is going on, so any there are of runs that are over.
-int SweepImageWorkFiles(const xFilePath& tempDir) {
+// The files in the folder whose names `ours` takes; the number removed.
+int RemoveFilesOf(const xFilePath& folder, bool (*ours)(const std::string&)) {
     WIN32_FIND_DATA found{};
-    HANDLE search = FindFirstFile(tempDir.Combine("*").GetPath(), &found);
+    HANDLE search = FindFirstFile(folder.Combine("*").GetPath(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return 0;
     int removed = 0;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsImageWorkFile(found.cFileName) &&
-            DeleteFile(tempDir.Combine(found.cFileName).GetPath()))
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ours(found.cFileName) &&
+            DeleteFile(folder.Combine(found.cFileName).GetPath()))
             ++removed;
     } while (FindNextFile(search, &found));
     FindClose(search);
@@ -433,11 +421,11 @@ void tlxApp::SweepAbandonedOutputs() {
             Info("Removed %d unfinished DVD file set(s) of an earlier run from %s", removed,
                  UserPathFromSystem(options.m_ItemDir.GetPath()).c_str());
     if (!options.m_TempDir.IsEmpty())
-        if (const int removed = SweepImageWorkFiles(options.m_TempDir); removed > 0)
+        if (const int removed = RemoveFilesOf(options.m_TempDir, IsImageWorkFile); removed > 0)
             Info("Removed %d work file(s) of an earlier image run from %s", removed,
                  UserPathFromSystem(options.m_TempDir.GetPath()).c_str());
     if (!options.m_TempDir.IsEmpty())
-        if (const int removed = SweepStartMenus(options.m_TempDir); removed > 0)
+        if (const int removed = RemoveFilesOf(options.m_TempDir, IsStartMenu); removed > 0)
             Info("Removed %d start menu file(s) of an earlier run from %s", removed,
                  UserPathFromSystem(options.m_TempDir.GetPath()).c_str());
 }
