@@ -44,6 +44,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -327,25 +329,83 @@ CString KeepCopyAside(const CString& path) {
 } // namespace
 
 namespace {
-// The start menus an image run composes in the temporary folder ("menu_YYYYMMDD_HHMMSS.m2v" and
-// ".mpg"): at a start no run is going on, so any there are of runs that are over.
-int SweepStartMenus(const xFilePath& tempDir) {
+// Whether `name` is one of the start menus an image run composes in the temporary folder
+// ("menu_YYYYMMDD_HHMMSS.m2v" and ".mpg"). At a start no run is going on, so any work file there
+// is of a run that is over.
+bool IsStartMenu(const std::string& name) {
+    unsigned date = 0, time = 0;
+    char extension[8] = "";
+    return name.size() == std::string("menu_YYYYMMDD_HHMMSS.m2v").size() &&
+           std::sscanf(name.c_str(), "menu_%8u_%6u.%3s", &date, &time, extension) == 3 &&
+           (std::string(extension) == "m2v" || std::string(extension) == "mpg");
+}
+
+// Whether `name` is one the image run's work files in the temporary folder take: "video_ts.vob",
+// "menu<n>.vob" and "track<n>.vob" of its mux stage, "demux_video_<n>.mpv" and "demux_audio_<n>.mpa"
+// of the tracks it demultiplexes.
+bool IsImageWorkFile(const std::string& name) {
+    if (name == "video_ts.vob")
+        return true;
+    for (const auto& [head, tail] : {std::pair<std::string, std::string>{"menu", ".vob"}, {"track", ".vob"},
+                                     {"demux_video_", ".mpv"}, {"demux_audio_", ".mpa"}}) {
+        if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+            name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+            continue;
+        const std::string number = name.substr(head.size(), name.size() - head.size() - tail.size());
+        if (number.find_first_not_of("0123456789") == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The files in the folder whose names `ours` takes; the number removed.
+int RemoveFilesOf(const xFilePath& folder, bool (*ours)(const std::string&)) {
     WIN32_FIND_DATA found{};
-    HANDLE search = FindFirstFile(tempDir.Combine("menu_*").GetPath(), &found);
+    HANDLE search = FindFirstFile(folder.Combine("*").GetPath(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return 0;
     int removed = 0;
     do {
-        unsigned date = 0, time = 0;
-        char extension[8] = "";
-        const std::string name = found.cFileName;
-        if (name.size() == std::string("menu_YYYYMMDD_HHMMSS.m2v").size() &&
-            std::sscanf(name.c_str(), "menu_%8u_%6u.%3s", &date, &time, extension) == 3 &&
-            (std::string(extension) == "m2v" || std::string(extension) == "mpg") &&
-            DeleteFile(tempDir.Combine(found.cFileName).GetPath()))
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ours(found.cFileName) &&
+            DeleteFile(folder.Combine(found.cFileName).GetPath()))
             ++removed;
     } while (FindNextFile(search, &found));
     FindClose(search);
+    return removed;
+}
+
+// The DVD file sets ("DVDVolume", "DVDVolume1"...) in the item folder that a killed image run left
+// half written: those still marked unfinished by a process that is gone. A set a finished run kept
+// carries no mark and stays; only the files the authoring stage writes are removed.
+int SweepUnfinishedFileSets(const xFilePath& itemDir) {
+    WIN32_FIND_DATA found{};
+    HANDLE search = FindFirstFile(itemDir.Combine("DVDVolume*").GetPath(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 0;
+    std::vector<xFilePath> sets;
+    do {
+        const std::string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            name.find_first_not_of("0123456789", std::string("DVDVolume").size()) == std::string::npos)
+            sets.push_back(itemDir.Combine(found.cFileName));
+    } while (FindNextFile(search, &found));
+    FindClose(search);
+    int removed = 0;
+    for (const xFilePath& set : sets) {
+        if (!MarkedByEndedRun(set.GetPath()))
+            continue;
+        const xFilePath videoTs = set.Combine("VIDEO_TS");
+        std::vector<std::string> names{"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_0.BUP",
+                                       "VTS_01_0.VOB"};
+        for (int part = 1; part <= 9; ++part)
+            names.push_back("VTS_01_" + std::to_string(part) + ".VOB");
+        for (const std::string& name : names)
+            DeleteFile(videoTs.Combine(name.c_str()).GetPath());
+        RemoveDirectory(videoTs.GetPath());
+        UnmarkFolder(set.GetPath());
+        RemoveDirectory(set.GetPath()); // only when nothing else is in it
+        ++removed;
+    }
     return removed;
 }
 } // namespace
@@ -357,8 +417,16 @@ void tlxApp::SweepAbandonedOutputs() {
             if (const int removed = SweepAbandonedTemporaries(folder->GetPath()); removed > 0)
                 Info("Removed %d unfinished file(s) of an earlier run from %s", removed,
                      UserPathFromSystem(folder->GetPath()).c_str());
+    if (!options.m_ItemDir.IsEmpty())
+        if (const int removed = SweepUnfinishedFileSets(options.m_ItemDir); removed > 0)
+            Info("Removed %d unfinished DVD file set(s) of an earlier run from %s", removed,
+                 UserPathFromSystem(options.m_ItemDir.GetPath()).c_str());
     if (!options.m_TempDir.IsEmpty())
-        if (const int removed = SweepStartMenus(options.m_TempDir); removed > 0)
+        if (const int removed = RemoveFilesOf(options.m_TempDir, IsImageWorkFile); removed > 0)
+            Info("Removed %d work file(s) of an earlier image run from %s", removed,
+                 UserPathFromSystem(options.m_TempDir.GetPath()).c_str());
+    if (!options.m_TempDir.IsEmpty())
+        if (const int removed = RemoveFilesOf(options.m_TempDir, IsStartMenu); removed > 0)
             Info("Removed %d start menu file(s) of an earlier run from %s", removed,
                  UserPathFromSystem(options.m_TempDir.GetPath()).c_str());
 }

@@ -14,8 +14,11 @@ std::vector<uint64_t> PlanSplitSizes(int64_t estimate, int64_t mediaSize, int64_
         placed = 0;
     }
     while (estimate > 0) {
-        const int64_t piece = std::min(estimate, mediaSize - placed);
-        sizes.push_back(static_cast<uint64_t>(piece > sectorBytes ? piece - sectorBytes : piece));
+        // A file is cut only where its disc is full: the estimate says how many discs the output
+        // takes, and an output that comes out larger than estimated still fills its last disc whole.
+        const int64_t room = mediaSize - placed;
+        const int64_t piece = std::min(estimate, room);
+        sizes.push_back(static_cast<uint64_t>(room > sectorBytes ? room - sectorBytes : room));
         DbgTrace(1, "Split Size %lld CD %lld total %lld avsize %lld", static_cast<long long>(piece),
                  static_cast<long long>(mediaSize), static_cast<long long>(placed), static_cast<long long>(estimate));
         estimate -= piece;

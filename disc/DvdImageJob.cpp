@@ -8,6 +8,7 @@
 #include "dvd/DvdAuthoringJob.h"
 #include "dvd/DvdMuxStage.h"
 #include "dvd/NavPackDetect.h"
+#include "foundation/OutputFile.h"
 #include "mpeg/File.h"
 #include "platform/win32/NativePaths.h"
 #include "platform/win32/FileApi.h"
@@ -57,7 +58,10 @@ public:
             if (!vob.empty())
                 DeleteFile(vob.c_str());
         // The authoring stage writes into a volume folder of its own when the named one holds a file set.
-        if ((m_job.volumeDir == m_volume && m_hadFileSet) || keepFileSet)
+        if (m_job.volumeDir == m_volume && m_hadFileSet)
+            return;
+        UnmarkFolder(m_job.volumeDir.c_str()); // the run is over
+        if (keepFileSet)
             return;
         const std::string fileSet = m_job.volumeDir + "/VIDEO_TS";
         for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_0.BUP",

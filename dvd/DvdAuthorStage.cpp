@@ -9,6 +9,7 @@
 #include "dvd/MenuHighlight.h"
 #include "dvd/NavPackPatcher.h"
 #include "dvd/VobScanner.h"
+#include "foundation/OutputFile.h"
 #include "mpeg/File.h"
 #include "mpeg/SplitFileWriter.h"
 
@@ -160,6 +161,9 @@ int32_t Author::run() {
         log_ << "could not create video_ts directory \"" << vtsdir << "\"." << logError;
         return DvdFailed;
     }
+    // The set is unfinished until the caller's run is over; a start removes one whose run was killed.
+    if (!MarkFolderUnfinished(job_.volumeDir.c_str()))
+        log_ << "could not mark \"" << job_.volumeDir << "\" as unfinished" << logWarning;
 
     // One pass over every input: scan it and copy it into the file set.
     VobScanner vmgScan(reporter_.logFunction(), scanProgress());

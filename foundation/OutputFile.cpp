@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -117,6 +118,51 @@ int SweepAbandonedTemporaries(LPCSTR folder) {
     } while (FindNextFile(search, &found));
     FindClose(search);
     return removed;
+}
+
+namespace {
+std::string MarkIn(LPCSTR folder) {
+    std::string path = folder ? folder : "";
+    if (!path.empty() && path.back() != '/' && path.back() != '\\')
+        path += path.find('\\') != std::string::npos ? "\\" : "/";
+    return path + kUnfinishedMark;
+}
+} // namespace
+
+bool MarkFolderUnfinished(LPCSTR folder) {
+    HANDLE mark = CreateFile(MarkIn(folder).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (mark == INVALID_HANDLE_VALUE)
+        return false;
+    const std::string pid = std::to_string(GetCurrentProcessId()) + "\n";
+    DWORD written = 0;
+    const bool ok = WriteFile(mark, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr) && written == pid.size();
+    return CloseHandle(mark) && ok;
+}
+
+void UnmarkFolder(LPCSTR folder) {
+    DeleteFile(MarkIn(folder).c_str());
+}
+
+bool MarkedByEndedRun(LPCSTR folder) {
+    HANDLE mark = CreateFile(MarkIn(folder).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (mark == INVALID_HANDLE_VALUE)
+        return false;
+    char text[24] = "";
+    DWORD read = 0;
+    ReadFile(mark, text, sizeof text - 1, &read, nullptr);
+    CloseHandle(mark);
+    const unsigned long pid = std::strtoul(text, nullptr, 10);
+    if (pid == 0)
+        return true; // a mark cut short by the kill
+    if (pid == GetCurrentProcessId())
+        return false;
+    if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid))) {
+        CloseHandle(process); // its run goes on
+        return false;
+    }
+    return true;
 }
 
 bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error) {

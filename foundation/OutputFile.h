@@ -25,6 +25,16 @@ CString CreateTemporaryBeside(LPCSTR destination, DWORD& error, HANDLE* opened =
 // removed.
 int SweepAbandonedTemporaries(LPCSTR folder);
 
+// A folder a run fills with files over a long time (a DVD file set) carries this mark, a file
+// holding the run's process id, until the run is over; a start removes what a killed run left.
+constexpr const char* kUnfinishedMark = ".tlx-unfinished";
+// Marks the folder as being filled by this process; false when the mark cannot be written.
+bool MarkFolderUnfinished(LPCSTR folder);
+// Removes the mark: the run that filled the folder is over.
+void UnmarkFolder(LPCSTR folder);
+// Whether the folder carries the mark of a run whose process is gone.
+bool MarkedByEndedRun(LPCSTR folder);
+
 // Puts the finished `temporary` file in the destination's place, replacing a file there. False
 // with the system error code; the temporary file then stays for the caller to remove.
 bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error);

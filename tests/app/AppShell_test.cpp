@@ -6,6 +6,7 @@
 #include "disc/BurnLibrary.h"
 #include "app/tlxTimeline.h"
 #include "convert/ConversionGraph.h"
+#include "foundation/OutputFile.h"
 #include "foundation/xArchive.h"
 #include "media/DirectShowLog.h"
 #include "platform/win32/LogSink.h"
@@ -18,6 +19,7 @@
 #include "platform/win32/Registry.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -516,26 +518,47 @@ TEST(AppStartUp, BurningLibraryIsLoadedOnceAndFreedAtTheEnd) {
 }
 
 // What a run killed in the middle leaves (unfinished outputs under their temporary names, the start
-// menus it composed) is removed at the next start; the files of a process that still runs, and files
-// of other names, stay.
+// menus and work files it made, the DVD file sets it was writing) is removed at the next start; the files of a
+// process that still runs, a file set a finished run kept, and files of other names stay.
 TEST(AppStartUp, AStartRemovesTheUnfinishedFilesOfKilledRuns) {
     ScratchRun run("sweep");
     WriteSetting("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0");
-    const pid_t child = fork(); // a process that is over: its pid names the killed run
-    if (child == 0)
-        _exit(0);
-    ASSERT_GT(child, 0);
-    waitpid(child, nullptr, 0);
     const std::filesystem::path base = LinuxPath(run.home().Videos()) + "/My Converted Videos";
+    // DVD file sets in the item folder: two half written by a run killed in the middle, one a finished
+    // run kept, one being written by a process that still runs.
+    for (const char* set : {"DVDVolume", "DVDVolume1", "DVDVolume2", "DVDVolume3"}) {
+        std::filesystem::create_directories(base / set / "VIDEO_TS");
+        std::ofstream(base / set / "VIDEO_TS" / "VIDEO_TS.IFO") << "a file set";
+        std::ofstream(base / set / "VIDEO_TS" / "VTS_01_1.VOB") << "a title";
+    }
+    std::ofstream(base / "DVDVolume3" / kUnfinishedMark) << getppid() << "\n";
+    const pid_t child = fork(); // the run killed in the middle: its pid names what it left
+    if (child == 0) {
+        MarkFolderUnfinished((base / "DVDVolume").c_str());
+        MarkFolderUnfinished((base / "DVDVolume2").c_str());
+        raise(SIGKILL);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
     const std::string dead = ".tlx-" + std::to_string(child) + "-", alive = ".tlx-" + std::to_string(getppid()) + "-";
     const std::vector<std::filesystem::path> gone{base / "Movies" / (dead + "0.part"), base / "Images" / (dead + "3.part"),
                                                   base / (dead + "1.part"), base / "TempFiles" / "menu_20261215_101010.m2v",
-                                                  base / "TempFiles" / "menu_20261215_101010.mpg"};
+                                                  base / "TempFiles" / "menu_20261215_101010.mpg", base / "DVDVolume",
+                                                  base / "DVDVolume2", base / "TempFiles" / "video_ts.vob",
+                                                  base / "TempFiles" / "track1.vob", base / "TempFiles" / "menu0.vob",
+                                                  base / "TempFiles" / "demux_video_2.mpv",
+                                                  base / "TempFiles" / "demux_audio_2.mpa"};
     const std::vector<std::filesystem::path> kept{base / "Movies" / (alive + "2.part"), base / "Movies" / "film.part",
-                                                  base / "Movies" / (dead + "4.part.mpg"), base / "TempFiles" / "menu_notes.txt"};
+                                                  base / "Movies" / (dead + "4.part.mpg"), base / "TempFiles" / "menu_notes.txt",
+                                                  base / "TempFiles" / "track_notes.vob", base / "TempFiles" / "demux_video_.mpv",
+                                                  base / "DVDVolume1" / "VIDEO_TS" / "VTS_01_1.VOB",
+                                                  base / "DVDVolume3" / "VIDEO_TS" / "VTS_01_1.VOB"};
     for (const auto& file : gone) {
         std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << "half a film";
+        if (!std::filesystem::exists(file))
+            std::ofstream(file) << "half a film";
     }
     for (const auto& file : kept)
         std::ofstream(file) << "not ours to remove";

@@ -64,13 +64,18 @@ std::string Cut(const std::string& made, size_t bytes, const std::string& copy) 
 }
 
 // Files that cannot be converted, added to the conversion list together: one message each, naming
-// the file and the cause; none of them becomes a track.
+// the file and the cause; none of them becomes a track. A VOB cut short is no such file.
 TEST(ErrorsOnScreen, EachUnusableFileIsOneMessageNamingItAndItsCause) {
     StartedProgram program("errors-shown");
     ASSERT_TRUE(program.started);
     TempFolder folder;
     const std::string mp4 = MadeMedia("damage table clip.mp4", "-f lavfi -i testsrc=size=320x240:rate=25 -t 3 -c:v mpeg4");
     Cut(mp4, 6000, folder.path() + "/clip.mp4");
+    // A VOB broken off in the middle still holds a film up to where it ends (the parts a DVD is
+    // copied into end mid-stream too): it is added, without a message.
+    const std::string vob = MadeMedia("damage table whole.vob", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+                                                                "sine=sample_rate=48000 -t 3 -target pal-dvd");
+    Cut(vob, 400000, folder.path() + "/cut.vob");
     {
         std::ofstream random(folder.path() + "/noise.mpg", std::ios::binary);
         uint32_t x = 12345;
@@ -86,12 +91,12 @@ TEST(ErrorsOnScreen, EachUnusableFileIsOneMessageNamingItAndItsCause) {
         std::vector<DialogScript::Step> steps(8, RecordError(seen));
         DialogScript script(steps);
         CStringArray paths;
-        for (const char* name : {"clip.mp4", "noise.mpg", "notes.avi", "empty.vob"})
+        for (const char* name : {"clip.mp4", "cut.vob", "noise.mpg", "notes.avi", "empty.vob"})
             paths.Add((folder.windows() + "\\" + name).c_str());
         program.app.ConvertModule()->AddFiles(&paths, false);
         mpdx::muxLogHandler(4, "Too many frame drops");
     }
-    EXPECT_EQ(program.app.ConvertModule()->GetDisplayItems()->GetCount(), 0);
+    EXPECT_EQ(program.app.ConvertModule()->GetDisplayItems()->GetCount(), 1) << "the cut VOB alone is a track";
     // Graph building's own attempts and the multiplexer's lines are only listed (its caller reports a
     // failure once).
     EXPECT_EQ(seen, (std::vector<std::string>{

@@ -236,25 +236,28 @@ TEST(DiscPlan, SplitSizesAreBytesPlannedOnACopy) {
         int64_t estimate, onDisc;
         std::vector<uint64_t> sizes;
     } cases[] = {
-        {M / 2, 0, {M / 2}},
+        // Each limit is the room on its disc, the last one's too: an output that comes out larger
+        // than its estimate is not cut while its disc has room.
+        {M / 2, 0, {uint64_t(M)}},
         // 1.5 discs: the first disc full, the rest on the next; both in bytes, well past 4 GB sums.
-        {M + M / 2, 0, {uint64_t(M), uint64_t(M / 2)}},
+        {M + M / 2, 0, {uint64_t(M), uint64_t(M)}},
         // The current disc already holds 600 MB.
-        {M / 2, 600000000, {uint64_t(M - 600000000), uint64_t(M / 2 - (M - 600000000))}},
+        {M / 2, 600000000, {uint64_t(M - 600000000), uint64_t(M)}},
+        {100, 600000000, {uint64_t(M - 600000000)}},
         // A full or overfull disc counts as empty (a full one used to loop for ever).
-        {100, M, {100}},
-        {100, M + 5, {100}},
+        {100, M, {uint64_t(M)}},
+        {100, M + 5, {uint64_t(M)}},
         {5 * M, 0, {uint64_t(M), uint64_t(M), uint64_t(M), uint64_t(M), uint64_t(M)}},
         {0, 0, {}},
-        // A piece under 1 KiB stays a byte count.
-        {700, 0, {700}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PlanSplitSizes(c.estimate, M, c.onDisc, 0), c.sizes) << c.estimate << " on " << c.onDisc;
     }
     EXPECT_TRUE(PlanSplitSizes(1000, 0, 0, 0).empty());
-    // Each limit leaves room for the sector that crosses it; a piece under a sector stays whole.
-    EXPECT_EQ(PlanSplitSizes(M + 1000, M, 0, 2324), (std::vector<uint64_t>{uint64_t(M - 2324), 1000}));
+    // Each limit leaves room for the sector that crosses it; a disc with less room than a sector left
+    // keeps it whole.
+    EXPECT_EQ(PlanSplitSizes(M + 1000, M, 0, 2324), (std::vector<uint64_t>{uint64_t(M - 2324), uint64_t(M - 2324)}));
+    EXPECT_EQ(PlanSplitSizes(100, M, M - 1000, 2324), (std::vector<uint64_t>{1000}));
 }
 
 TEST(DiscPlan, ProducedFilesAdvanceTheDiscsOnce) {
@@ -285,9 +288,9 @@ TEST(DiscPlan, ProducedFilesAdvanceTheDiscsOnce) {
     // produced files move it by exactly one disc.
     int32_t disc = 0;
     int64_t onDisc = 0;
-    const std::vector<uint64_t> plan = PlanSplitSizes(1500, M, onDisc, 0);
+    EXPECT_EQ(PlanSplitSizes(1500, M, onDisc, 0), (std::vector<uint64_t>{1000, 1000}));
     EXPECT_EQ(onDisc, 0);
-    EXPECT_EQ(PlaceOnDiscs(plan, M, disc, onDisc), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(PlaceOnDiscs({1000, 500}, M, disc, onDisc), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(disc, 1);
     EXPECT_EQ(onDisc, 500);
 }

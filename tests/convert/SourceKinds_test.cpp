@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -168,3 +169,36 @@ INSTANTIATE_TEST_SUITE_P(Files, SourceKinds, testing::ValuesIn(kKinds),
 
 } // namespace
 
+
+// A VOB cut short in the middle (as a copy broken off leaves it) converts what it holds: to VCD,
+// whose outputs are cut to fit discs, it is one file that fits its disc, with no piece beside it.
+class TruncatedSource : public ConversionEngineTest {
+protected:
+    testsupport::ScratchFolder scratch;
+};
+
+TEST_F(TruncatedSource, ATruncatedVobToVcdIsOneFileWithNoPieceBesideIt) {
+    const Kind vob{"", "whole.vob", "size=720x576:rate=25", "frequency=988:sample_rate=48000",
+                   "-ac 2 -c:v mpeg2video -b:v 5M -c:a ac3 -f vob", P::TvPal};
+    const fs::path whole = Source(vob);
+    const fs::path cut = scratch.path() / "cut.vob";
+    fs::copy_file(whole, cut);
+    fs::resize_file(cut, fs::file_size(whole) / 2);
+    P p;
+    p.VideoFormat = P::FormatVCD;
+    p.SetCDType(6);
+    ConvertJob job;
+    job.source = WindowsPathFromLinux(cut.string()).c_str();
+    job.destination = WindowsPathFromLinux((scratch.path() / "cut.mpg").string()).c_str();
+    job.listener = &listener;
+    job.resetTotals = true;
+    ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+    ASSERT_FALSE(listener.failed) << LogText();
+    EXPECT_EQ(listener.files.size(), 1u) << LogText();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(scratch.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"cut.mpg", "cut.vob"})) << LogText();
+    EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(scratch.path() / "cut.mpg") + " -f null - 2>&1"), "");
+}

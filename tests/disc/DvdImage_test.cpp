@@ -211,6 +211,7 @@ TEST_F(DvdFixture, ImageRunsLeaveOnlyTheImage) {
     };
     ASSERT_TRUE(module.ImageFromList(false)) << testing::PrintToString(entries(log));
     EXPECT_TRUE(fs::exists(items / "DVDVolume1" / "VIDEO_TS" / "VTS_01_0.IFO"));
+    EXPECT_FALSE(fs::exists(items / "DVDVolume1" / ".tlx-unfinished")) << "a kept set is not taken for an unfinished one";
     EXPECT_TRUE(run("lsdvd " + quote(items / "DVDVolume1") + " >/dev/null 2>&1"));
 }
 
