@@ -2,11 +2,13 @@
 // conversion profile and clips.
 #include "FuzzSupport.h"
 
+#include "app/iMediaDetector.h"
 #include "app/tlxTimeline.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::windowsPath(fuzz::writeInput("input.txep", data, size));
-    static tlxTimeline* cutter = new tlxTimeline; // one cutter, as the program keeps
+    static MediaDetDetector detector;
+    static tlxTimeline* cutter = new tlxTimeline(detector); // one cutter, as the program keeps
     cutter->OpenProject(path.c_str());
     return 0;
 }
