@@ -12,6 +12,8 @@
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/user/User.h"
+#include "platform/dshow/Classes.h"
+#include "platform/dshow/filters/MediaFilters.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,9 @@ TEST(ArchiveServices, FoldersFollowTheOptions) {
 // The archive's Add Tracks with the program's media layer: each file it cannot take is one message
 // naming the file and the cause; a film it can take is added.
 TEST(ArchiveServices, AddTracksSaysWhyAFileIsNotAdded) {
+    // The media layer reads each file as it is added.
+    tlx::dshow::RegisterClasses();
+    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
     std::vector<std::string> errors;
     GetAppLog().SetErrorHook([&](xLogger&, const CString& text) { errors.push_back(std::string(text)); });
     tlxArchiveModule module(GetAppLog(), ArchiveFolders{});

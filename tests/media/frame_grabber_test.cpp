@@ -81,16 +81,19 @@ double VideoOffset(const std::string& file) {
 // FFmpeg's picture number `n` (from 0, in showing order), decoded from the file's start. FFmpeg's
 // seeking is not used: on program streams its input seek lands after the key picture before the
 // time and answers with the next key picture.
-std::vector<unsigned char> FFmpegFrame(const std::string& file, long n) {
+// With `displayShape`, in the shape it is shown in, as the file grabber gives it (a DV picture's pixels
+// are not square).
+std::vector<unsigned char> FFmpegFrame(const std::string& file, long n, bool displayShape = false) {
+    const std::string shape = displayShape ? ",scale=trunc(iw*sar/2+0.5)*2:ih" : "";
     media::RunResult r = media::Run({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-vf",
-                                     "select=eq(n\\," + std::to_string(std::max(0L, n)) + ")", "-vsync",
+                                     "select=eq(n\\," + std::to_string(std::max(0L, n)) + ")" + shape, "-vsync",
                                      "passthrough", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
     return std::vector<unsigned char>(r.out.begin(), r.out.end());
 }
 
 // FFmpeg's picture showing at `seconds` (from the file's start) of a 25 frames per second video.
-std::vector<unsigned char> FrameShowingAt(const std::string& file, double seconds) {
-    return FFmpegFrame(file, long(std::floor((seconds - VideoOffset(file)) / 0.04 + 1e-6)));
+std::vector<unsigned char> FrameShowingAt(const std::string& file, double seconds, bool displayShape = false) {
+    return FFmpegFrame(file, long(std::floor((seconds - VideoOffset(file)) / 0.04 + 1e-6)), displayShape);
 }
 
 // Grabs the pictures starting at the given frame numbers of a 25 frames per second file (opened
@@ -201,10 +204,11 @@ TEST_F(FrameGrabber, PicturesAtStartMiddleAndPastTheEndAreFFmpegsFrames) {
             if (picture) {
                 EXPECT_EQ(picture->Header().biBitCount, 24);
                 std::vector<unsigned char> got = TopDown(*picture);
-                std::vector<unsigned char> expected = FrameShowingAt(file, double(request.time) / 1e7);
+                std::vector<unsigned char> expected = FrameShowingAt(file, double(request.time) / 1e7, true);
                 EXPECT_EQ(got.size(), expected.size());
+                // A DV picture is resampled to its display width by the grabber's own stretch, not FFmpeg's.
                 if (got.size() == expected.size())
-                    EXPECT_GT(media::Psnr(got, expected), 40.0);
+                    EXPECT_GT(media::Psnr(got, expected), std::string(name) == "dv" ? 34.0 : 40.0);
             }
             // The streaming threads have ended with the grab: nothing reaches the grabber after it.
             int seen = grabber.buffers;
@@ -221,13 +225,13 @@ TEST_F(FrameGrabber, PicturesAtStartMiddleAndPastTheEndAreFFmpegsFrames) {
         EXPECT_EQ(grab(last), last);
         // That is FFmpeg's last frame.
         long frames = media::ProbeFrameCount(file, "v");
-        std::vector<unsigned char> final = FFmpegFrame(file, frames - 1);
+        std::vector<unsigned char> final = FFmpegFrame(file, frames - 1, true);
         xMediaDetEx::GrabRequest request;
         request.time = last;
         ASSERT_TRUE(grabber.GrabFrame(request));
         std::unique_ptr<xDib> picture(static_cast<xDib*>(request.picture));
         ASSERT_TRUE(picture);
-        EXPECT_GT(media::Psnr(TopDown(*picture), final), 40.0);
+        EXPECT_GT(media::Psnr(TopDown(*picture), final), std::string(name) == "dv" ? 34.0 : 40.0);
     }
 }
 
