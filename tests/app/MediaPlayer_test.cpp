@@ -217,8 +217,11 @@ TEST_F(MediaPlayer, TheEndOfTheMediumStopsAndClosingEndsPlaying) {
 
 // Without a sound device (none to be had, or busy) a file with sound plays its picture on the system's
 // clock, and the log says once, with SDL's cause, that the device could not be opened.
-// Disabled: it passes alone but not reliably under ctest; the graph then does not run at all.
-TEST_F(MediaPlayer, DISABLED_WithoutASoundDeviceThePictureStillPlays) {
+TEST_F(MediaPlayer, WithoutASoundDeviceThePictureStillPlays) {
+    // The lost device is said once in the program's run, until a device opens again: one opens here
+    // first, so that what a test before this one in the same run met does not count.
+    ASSERT_TRUE(player.OpenFile(Movie().c_str(), true, nullptr));
+    player.Close();
     struct Lines : tlx::iLogReceiver {
         void Receive(const tlx::LogLine& line) override {
             if (std::string(line.component) == "sound")
