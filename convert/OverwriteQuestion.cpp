@@ -1,6 +1,7 @@
 #include "convert/OverwriteQuestion.h"
 
 #include "platform/user/MessageBox.h"
+#include "platform/win32/UserPaths.h"
 
 bool MayOverwrite(const std::vector<CString>& existing) {
     if (existing.empty())
@@ -14,7 +15,7 @@ bool MayOverwrite(const std::vector<CString>& existing) {
         last = "Overwrite them?";
     CString text = first + "\n\n";
     for (const CString& path : existing)
-        text += path + "\n";
+        text += CString(UserPathFromSystem(std::string(path)).c_str()) + "\n";
     text += "\r\n" + last;
     return MessageBox(nullptr, text, "Talvix", MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL;
 }

@@ -151,7 +151,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         DemuxTrack audioRequest{4, 0xC0, 0, audio, nullptr};
         DemuxTrack videoRequest{4, 0xE0, 0, video, &audioRequest};
         if (mpegdemuxtracks(file, &videoRequest, ArchiveDemuxProgress) != 0 || !xFilePath(video).IsFile()) {
-            CString text = "Could not demux " + file;
+            CString text = CString("Could not demux ") + UserPathFromSystem(std::string(file)).c_str();
             m_log.Error(MSG_DVD_CREATE, (LPCSTR)text);
             return false;
         }

@@ -4,6 +4,7 @@
 #include "platform/comctl/ItemIdList.h"
 #include "platform/mfc/wnd/CWinApp.h"
 #include "platform/mfc/wnd/CWnd.h"
+#include "platform/win32/UserPaths.h"
 
 #include <string>
 #include <vector>
@@ -33,8 +34,10 @@ int CALLBACK FolderCallback(HWND dialog, UINT message, LPARAM lParam, LPARAM) {
         ::SendMessage(dialog, BFFM_SETSELECTION, TRUE, reinterpret_cast<LPARAM>(LPCSTR(StartFolder())));
     } else if (message == BFFM_SELCHANGED) {
         char path[MAX_PATH] = "";
-        if (SHGetPathFromIDList(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam), path))
-            ::SendMessage(dialog, BFFM_SETSTATUSTEXT, 0, reinterpret_cast<LPARAM>(path));
+        if (SHGetPathFromIDList(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam), path)) {
+            const std::string shown = UserPathFromSystem(path);
+            ::SendMessage(dialog, BFFM_SETSTATUSTEXT, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+        }
     }
     return 0;
 }

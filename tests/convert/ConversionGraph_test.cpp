@@ -459,7 +459,7 @@ TEST_F(ConversionGraph, BuildFromFileReturnsTheFailingStep) {
     }
 }
 
-// A job whose files exist asks once, listing them; Cancel keeps them and builds nothing behind
+// A job whose files exist asks once, listing them as the user knows them; Cancel keeps them and builds nothing behind
 // the source, OK converts over them.
 TEST_F(ConversionGraph, ExistingFilesAreKeptUnlessTheUserAgrees) {
     const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
@@ -486,7 +486,8 @@ TEST_F(ConversionGraph, ExistingFilesAreKeptUnlessTheUserAgrees) {
             EXPECT_GT(fs::file_size(out), 100000u);
         }
         ASSERT_EQ(answer.texts().size(), 1u);
-        EXPECT_NE(answer.texts()[0].find("exists.mpg\n"), std::string::npos) << answer.texts()[0];
+        EXPECT_NE(answer.texts()[0].find("\n" + out.string() + "\n"), std::string::npos)
+            << "named in Linux form: " << answer.texts()[0];
         EXPECT_NE(answer.texts()[0].find("exists.mpv\n"), std::string::npos) << answer.texts()[0];
         EXPECT_EQ(answer.texts()[0].find("exists.mpa"), std::string::npos) << answer.texts()[0];
     }

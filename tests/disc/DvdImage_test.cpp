@@ -136,7 +136,7 @@ TEST_F(DvdFixture, FailuresAreReportedAndNothingIsClaimed) {
     add(programStream("testsrc"));
     add(broken.string());
     EXPECT_FALSE(module.ImageFromList(false));
-    EXPECT_EQ(count(log, 'E', "DVDCreate: Could not demux " + win(broken)), 1) << testing::PrintToString(entries(log));
+    EXPECT_EQ(count(log, 'E', "DVDCreate: Could not demux " + broken.string()), 1) << testing::PrintToString(entries(log));
     EXPECT_FALSE(fs::exists(image()));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 

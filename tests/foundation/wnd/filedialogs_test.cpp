@@ -5,6 +5,8 @@
 #include "tests/foundation/TestStreams.h"
 #include "tests/platform/comctl/DialogScript.h"
 
+#include "platform/win32/Registry.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -80,8 +82,16 @@ protected:
     void SetUp() override {
         InitCommonControls();
         // A folder of each test's own: the tests of this fixture run side by side.
-        folder = ScratchFolder(std::string("dialogs in.d ") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = ScratchFolder("dialogs in.d " + name);
         std::ofstream(LinuxPath(folder + "\\clip one.mpg")) << "data";
+        // The dialogs keep their last folder with the user's settings: this test's own.
+        setenv("TALVIX_REGISTRY_DIR", LinuxPath(ScratchFolder("dialog settings " + name)).c_str(), 1);
+        tlx::win32::ForgetRegistry();
+    }
+    void TearDown() override {
+        unsetenv("TALVIX_REGISTRY_DIR");
+        tlx::win32::ForgetRegistry();
     }
     std::string folder;
 };
@@ -131,10 +141,17 @@ TEST_F(FileDialogTest, BrowseForFileKeepsTheChoiceOrAnswersNull) {
 
 TEST_F(FileDialogTest, TheFolderBrowserStartsAtThePathAndCancelKeepsIt) {
     xFilePath path(folder.c_str());
+    std::string shown;
     {
-        DialogScript script({tlx::test::Press(IDCANCEL)});
+        DialogScript script({[&](HWND dlg) {
+                                 char text[1024] = "";
+                                 GetDlgItemText(dlg, 0x3743, text, sizeof text); // the path line
+                                 shown = text;
+                             },
+                             tlx::test::Press(IDCANCEL)});
         EXPECT_FALSE(path.BrowseForFolder("Choose the output folder", true));
     }
+    EXPECT_EQ(shown, LinuxPath(folder)) << "the chosen folder shown as the user knows it";
     EXPECT_STREQ(path.GetPath(), folder.c_str());
     {
         DialogScript script({tlx::test::Press(IDOK)});
