@@ -7,6 +7,7 @@
 #include "platform/user/MessageBox.h"
 #include "platform/win32/UserPaths.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/Registry.h"
 #include "platform/win32/ShellPath.h"
 
 #include <cstring>
@@ -33,10 +34,40 @@ struct FileDialog {
 };
 
 // The folder of the last answer, where a dialog without an initial folder opens (as the platform
-// remembers the folder last used).
-std::string& LastFolder() {
+// remembers the folder last used). It is kept with the user's settings, so that the next start of
+// the program opens there too; in memory as well, for when they cannot be written.
+constexpr const char* kStateKey = "Software\\Common Dialogs";
+constexpr const char* kLastFolderValue = "LastFolder";
+
+std::string& FolderInMemory() {
     static std::string folder;
     return folder;
+}
+
+std::string LastFolder() {
+    HKEY key = nullptr;
+    std::string stored;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kStateKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        char text[MAX_PATH] = "";
+        DWORD type = 0, size = sizeof text - 1;
+        if (RegQueryValueEx(key, kLastFolderValue, nullptr, &type, reinterpret_cast<LPBYTE>(text), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_SZ)
+            stored.assign(text, strnlen(text, size));
+        RegCloseKey(key);
+    }
+    return !FolderInMemory().empty() || stored.empty() ? FolderInMemory() : stored;
+}
+
+void RememberFolder(const std::string& folder) {
+    FolderInMemory() = folder;
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, kStateKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+                       nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueEx(key, kLastFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                  static_cast<DWORD>(folder.size() + 1));
+    RegCloseKey(key);
 }
 
 bool Multi(const FileDialog& d) {
@@ -308,7 +339,7 @@ void Accept(HWND dlg, FileDialog& d) {
         EndDialog(dlg, 0);
         return;
     }
-    LastFolder() = ParentOf(paths[0]);
+    RememberFolder(ParentOf(paths[0]));
     SetExtendedError(0);
     EndDialog(dlg, 1);
 }
@@ -363,8 +394,8 @@ void Init(HWND dlg, FileDialog& d) {
         folder = initial.substr(0, slash == 2 ? 3 : slash);
         initial = initial.substr(slash + 1);
     }
-    if (folder.empty() && IsFolder(LastFolder()))
-        folder = LastFolder();
+    if (const std::string last = LastFolder(); folder.empty() && IsFolder(last))
+        folder = last;
     if (folder.empty()) {
         char cwd[MAX_PATH] = "";
         GetCurrentDirectory(sizeof cwd, cwd);

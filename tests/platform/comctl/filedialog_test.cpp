@@ -3,11 +3,13 @@
 // answers in OPENFILENAME.
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/XServer.h"
 #include "tests/platform/win32/TempFolder.h"
 
 #include "platform/comctl/CommDlg.h"
 #include "platform/user/Render.h"
 #include "platform/win32/Locale.h"
+#include "platform/win32/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +22,29 @@ using namespace tlx::test;
 
 constexpr int kList = 0x460, kName = 0x480, kTypes = 0x470;
 
+// The names the list shows, in order.
+std::vector<std::string> Rows(HWND dlg) {
+    std::vector<std::string> out;
+    HWND list = GetDlgItem(dlg, kList);
+    int n = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char text[260] = "";
+        LVITEM it{};
+        it.pszText = text;
+        it.cchTextMax = sizeof text;
+        SendMessage(list, LVM_GETITEMTEXT, i, reinterpret_cast<LPARAM>(&it));
+        out.push_back(text);
+    }
+    return out;
+}
+
 class FileDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitCommonControls();
+        // The dialogs keep the last folder with the user's settings: this test's own.
+        setenv("TALVIX_REGISTRY_DIR", (temp.path() + "/settings").c_str(), 1);
+        tlx::win32::ForgetRegistry();
         folder = temp.windows() + "\\my media.v1";
         std::filesystem::create_directory(temp.path() + "/my media.v1");
         std::filesystem::create_directory(temp.path() + "/my media.v1/sub folder");
@@ -38,20 +59,9 @@ protected:
         ofn.nMaxFile = sizeof file;
         ofn.lpstrInitialDir = folder.c_str();
     }
-    // The names the list shows, in order.
-    static std::vector<std::string> Rows(HWND dlg) {
-        std::vector<std::string> out;
-        HWND list = GetDlgItem(dlg, kList);
-        int n = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) {
-            char text[260] = "";
-            LVITEM it{};
-            it.pszText = text;
-            it.cchTextMax = sizeof text;
-            SendMessage(list, LVM_GETITEMTEXT, i, reinterpret_cast<LPARAM>(&it));
-            out.push_back(text);
-        }
-        return out;
+    void TearDown() override {
+        unsetenv("TALVIX_REGISTRY_DIR");
+        tlx::win32::ForgetRegistry();
     }
     static DialogScript::Step Select(std::vector<int> rows) {
         return [rows](HWND dlg) {
@@ -111,6 +121,39 @@ TEST_F(FileDialogTest, ADialogWithoutAFolderOpensWhereTheLastOneEnded) {
     ofn.lpstrInitialDir = nullptr;
     EXPECT_FALSE(GetOpenFileName(&ofn));
     EXPECT_EQ(rows, (std::vector<std::string>{"inner.vob"})) << "not the working folder";
+
+    // After a restart of the program, too: a new process with the same settings.
+    const std::string answer = temp.path() + "/rows.txt";
+    setenv("TLX_DIALOG_ROWS", answer.c_str(), 1);
+    const int code = RunProgram({"/proc/self/exe", "--gtest_filter=FileDialogRestart.OpensWithoutAFolder"});
+    unsetenv("TLX_DIALOG_ROWS");
+    EXPECT_EQ(code, 0);
+    std::ifstream shown(answer);
+    std::string row;
+    rows.clear();
+    while (std::getline(shown, row))
+        rows.push_back(row);
+    EXPECT_EQ(rows, (std::vector<std::string>{"inner.vob"})) << "the next start opens in the last folder";
+}
+
+// Run by the test above as the program started again: the rows of a dialog without a folder.
+TEST(FileDialogRestart, OpensWithoutAFolder) {
+    const char* answer = getenv("TLX_DIALOG_ROWS");
+    if (!answer)
+        GTEST_SKIP() << "started by ADialogWithoutAFolderOpensWhereTheLastOneEnded only";
+    InitCommonControls();
+    std::vector<std::string> rows;
+    DialogScript script({[&](HWND dlg) { rows = Rows(dlg); }, Press(IDCANCEL)});
+    char file[260] = "";
+    OPENFILENAME ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFilter = "All files\0*.*\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    EXPECT_FALSE(GetOpenFileName(&ofn));
+    std::ofstream out(answer);
+    for (const std::string& row : rows)
+        out << row << "\n";
 }
 
 TEST_F(FileDialogTest, TypedNamesFoldersAndPatterns) {

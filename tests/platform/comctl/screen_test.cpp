@@ -8,6 +8,7 @@
 
 #include "platform/comctl/CommDlg.h"
 #include "platform/display/Screen.h"
+#include "platform/win32/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -316,7 +317,10 @@ struct MultipleChoice {
 
 // Ctrl+click adds a row to the choice, Shift+click the rows up to it.
 TEST_F(ComctlScreen, CtrlAndShiftClicksChooseSeveralFiles) {
-    TempFolder temp;
+    TempFolder temp, settings;
+    // The dialog keeps its last folder with the user's settings: this test's own, out of its sight.
+    setenv("TALVIX_REGISTRY_DIR", settings.path().c_str(), 1);
+    tlx::win32::ForgetRegistry();
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
         std::ofstream(temp.path() + "/" + name) << "BM";
     const std::string folder = temp.windows();
@@ -356,4 +360,6 @@ TEST_F(ComctlScreen, CtrlAndShiftClicksChooseSeveralFiles) {
             names.push_back(p);
         EXPECT_EQ(names, c.files) << c.key << "+click";
     }
+    unsetenv("TALVIX_REGISTRY_DIR");
+    tlx::win32::ForgetRegistry();
 }
