@@ -132,9 +132,17 @@ bool tlxApp::StartUp() {
     tlx::dshow::RegisterMediaFilters();
     maker::filters::RegisterMakerClasses();
     // The running copy's window is found by the guard's class or by any title it shows.
-    if (m_guard.Check(IDS_SHORT_NAME, IDS_ALREADY_RUNNING, {kMainTitles[0], kMainTitles[1], kMainTitles[2]}) !=
-        SingleInstanceGuard::kOnlyCopy)
+    switch (m_guard.Check(IDS_SHORT_NAME, IDS_ALREADY_RUNNING, {kMainTitles[0], kMainTitles[1], kMainTitles[2]})) {
+    case SingleInstanceGuard::kOnlyCopy:
+        break;
+    case SingleInstanceGuard::kOtherActivated:
+        // Started from a terminal, this copy ends at once: say where the user's request went.
+        std::fprintf(stderr, "%s is already running on this display: its window was brought to the front.\n",
+                     static_cast<LPCSTR>(m_guard.GetName()));
         return false;
+    default:
+        return false;
+    }
     DbgInitialize(m_hInstance);
     GetModuleDirectory(nullptr, m_programFolder, sizeof m_programFolder - 1);
 

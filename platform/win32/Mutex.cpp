@@ -128,10 +128,8 @@ void AbandonOwnedMutexes() {
 
 namespace {
 
-// The user's runtime folder for lock files; refused when someone else owns it.
-std::string RuntimeFolder() {
-    const char* xdg = getenv("XDG_RUNTIME_DIR");
-    std::string folder = xdg && *xdg == '/' ? std::string(xdg) + "/talvix" : "/tmp/talvix-" + std::to_string(getuid());
+// A folder of the user's that only the user may use; empty when someone else owns it.
+std::string OwnFolder(const std::string& folder) {
     mkdir(folder.c_str(), 0700);
     struct stat st;
     if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
@@ -139,9 +137,9 @@ std::string RuntimeFolder() {
     return folder;
 }
 
-std::string LockFileName(const std::string& name) {
+std::string Escaped(const std::string& name) {
     static const char hex[] = "0123456789abcdef";
-    std::string out = "mutex-";
+    std::string out;
     for (unsigned char c : name) {
         if (isalnum(c) || c == '_' || c == '-' || c == '.') {
             out += static_cast<char>(c);
@@ -151,6 +149,38 @@ std::string LockFileName(const std::string& name) {
             out += hex[c & 15];
         }
     }
+    return out;
+}
+
+// The session a named object belongs to, as the platform's names belong to a log-on session: the
+// display the program shows on (its screen number left out), else the desktop session; empty when
+// there is neither.
+std::string Session() {
+    if (const char* x = getenv("DISPLAY"); x && *x) {
+        std::string display = x;
+        const size_t colon = display.rfind(':');
+        const size_t dot = display.find('.', colon == std::string::npos ? 0 : colon);
+        return "display-" + Escaped(display.substr(0, dot));
+    }
+    if (const char* wayland = getenv("WAYLAND_DISPLAY"); wayland && *wayland)
+        return "wayland-" + Escaped(wayland);
+    if (const char* session = getenv("XDG_SESSION_ID"); session && *session)
+        return "session-" + Escaped(session);
+    return {};
+}
+
+// The folder of the lock files of the user's session: in the user's runtime folder, else in one of
+// the user's own under /tmp; refused when someone else owns either.
+std::string RuntimeFolder() {
+    const char* xdg = getenv("XDG_RUNTIME_DIR");
+    std::string folder =
+        OwnFolder(xdg && *xdg == '/' ? std::string(xdg) + "/talvix" : "/tmp/talvix-" + std::to_string(getuid()));
+    const std::string session = Session();
+    return folder.empty() || session.empty() ? folder : OwnFolder(folder + "/" + session);
+}
+
+std::string LockFileName(const std::string& name) {
+    const std::string out = "mutex-" + Escaped(name);
     return out.size() > 200 ? out.substr(0, 200) + "-" + std::to_string(std::hash<std::string>()(name)) : out;
 }
 

@@ -1,9 +1,10 @@
 // Threads, waits, events, mutexes, critical sections, interlocked operations, Sleep and ids.
 //
 // Named events are shared within this process only. Named mutexes are seen by every process of
-// the user: each one is a lock file in the runtime folder ($XDG_RUNTIME_DIR/talvix, else
-// /tmp/talvix-<uid>), held with open-file-description locks that the kernel drops when a holder
-// dies, so a crashed holder leaves no stale lock; the next owner's wait answers WAIT_ABANDONED.
+// the user on the same display (else the same desktop session): each one is a lock file in the
+// session's folder of the runtime folder ($XDG_RUNTIME_DIR/talvix, else /tmp/talvix-<uid>), held
+// with open-file-description locks that the kernel drops when a holder dies, so a crashed holder
+// leaves no stale lock; the next owner's wait answers WAIT_ABANDONED.
 #pragma once
 
 #include "platform/win32/WinTypes.h"

@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -21,10 +24,17 @@ std::string Program() {
     return (std::filesystem::path(TLX_TEST_BINARY_DIR) / ".." / ".." / "app" / "talvix").lexically_normal().string();
 }
 
-pid_t Start(const std::string& program) {
+// Starts the program; its standard error goes to `errors` when one is named.
+pid_t Start(const std::string& program, const std::string& errors = {}) {
     pid_t pid = 0;
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
 }
 
 // Waits for the process to end; its exit status, or -1 when it still runs after `seconds`.
@@ -78,12 +88,17 @@ TEST(SecondStart, BringsTheRunningCopyForwardAndEnds) {
         ASSERT_GT(first, 0);
         HWND running = WaitWindow(kMainTitles[module], 60);
         EXPECT_NE(running, nullptr) << "the first copy shows its module";
-        const pid_t second = Start(program);
+        const std::string errors = LinuxPath(run.home().folder()) + "/second.err";
+        const pid_t second = Start(program, errors);
         ASSERT_GT(second, 0);
         const int code = WaitExit(second, 60);
         if (code < 0)
             kill(second, SIGKILL), waitpid(second, nullptr, 0);
         EXPECT_EQ(code, 0) << "the second copy ends at once (a message box would keep it)";
+        std::ifstream said(errors);
+        const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("is already running on this display"), std::string::npos)
+            << "the second copy says where it went: " << text;
         EXPECT_EQ(WaitExit(first, 0), -1) << "the first copy runs on";
         kill(first, SIGTERM);
         if (WaitExit(first, 20) < 0)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,23 @@ struct SlowExit {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 };
+
+// Removes the lock files that named mutexes of `name` left, in every session's folder; how many.
+int RemoveLockFiles(const std::string& name) {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    std::vector<std::string> roots{"/tmp/talvix-" + std::to_string(getuid())};
+    if (runtime && *runtime == '/')
+        roots.push_back(std::string(runtime) + "/talvix");
+    int removed = 0;
+    for (const std::string& root : roots) {
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->path().filename() == "mutex-" + name && std::filesystem::remove(it->path(), error))
+                ++removed;
+    }
+    return removed;
+}
 
 } // namespace
 
@@ -208,8 +227,54 @@ TEST(Sync, NamedMutexSeenFromAnotherProcessAndFreedWhenItIsKilled) {
     close(ready[0]);
     close(ready[1]);
     // The lock file stays for later users of the name; this test's name has none.
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    std::string folder =
-        runtime && *runtime == '/' ? std::string(runtime) + "/talvix" : "/tmp/talvix-" + std::to_string(getuid());
-    EXPECT_EQ(unlink((folder + "/mutex-" + name).c_str()), 0);
+    EXPECT_EQ(RemoveLockFiles(name), 1);
+}
+
+// A second copy started on another display (the runtime folder unset, as over a remote log-in) does
+// not find the name the first one holds; on the same display, another screen of it, it does.
+TEST(Sync, NamedMutexBelongsToTheUsersDisplay) {
+    const std::string name = UniqueName("display");
+    struct Restore {
+        std::string display, runtime;
+        bool hadDisplay, hadRuntime;
+        ~Restore() {
+            hadDisplay ? setenv("DISPLAY", display.c_str(), 1) : unsetenv("DISPLAY");
+            hadRuntime ? setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+        }
+    } restore{getenv("DISPLAY") ? getenv("DISPLAY") : "", getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "",
+              getenv("DISPLAY") != nullptr, getenv("XDG_RUNTIME_DIR") != nullptr};
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("DISPLAY", ":91", 1);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        HANDLE held = CreateMutex(nullptr, TRUE, name.c_str());
+        char ok = held && GetLastError() == ERROR_SUCCESS ? '1' : '0';
+        (void)!write(ready[1], &ok, 1);
+        for (;;)
+            pause();
+    }
+    char ok = 0;
+    const bool started = read(ready[0], &ok, 1) == 1 && ok == '1';
+    const struct {
+        const char* display;
+        DWORD expected;
+    } cases[] = {{":92", ERROR_SUCCESS}, {":91.1", ERROR_ALREADY_EXISTS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display);
+        setenv("DISPLAY", c.display, 1);
+        HANDLE mutex = CreateMutex(nullptr, FALSE, name.c_str());
+        ASSERT_NE(mutex, nullptr);
+        EXPECT_EQ(GetLastError(), c.expected);
+        CloseHandle(mutex);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(RemoveLockFiles(name), 2) << "one lock file for each display";
 }
