@@ -23,3 +23,13 @@ extern const char* const mplexHelper = \"$<$<TARGET_EXISTS:tlxmplex>:$<TARGET_FI
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL}
                          DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# tlx_add_window_manager_run(<test executable> <label> <gtest filter>): the executable's tests on a
+# virtual screen run once more with a light window manager on that screen (the discovered tests run
+# them without one), as one ctest entry labelled <label> and window-manager. A test that still fails
+# there is left out by the filter ("-" part) and named where the run is added.
+function(tlx_add_window_manager_run name label filter)
+    add_test(NAME ${name}_window_manager COMMAND ${name} --gtest_filter=${filter})
+    set_tests_properties(${name}_window_manager PROPERTIES LABELS "${label};window-manager"
+                         ENVIRONMENT "TLX_TEST_WINDOW_MANAGER=openbox" TIMEOUT 900)
+endfunction()

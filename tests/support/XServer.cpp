@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace tlx::test {
@@ -130,10 +132,47 @@ bool XServer::Start(int width, int height) {
     }
     display_ = ":" + number.substr(0, number.find('\n'));
     setenv("DISPLAY", display_.c_str(), 1);
+    const char* manager = std::getenv("TLX_TEST_WINDOW_MANAGER");
+    if (manager && *manager && !StartWindowManager(manager)) {
+        Stop();
+        return false;
+    }
     return true;
 }
 
+bool XServer::StartWindowManager(const std::string& program) {
+    ::Display* x = XOpenDisplay(display_.c_str());
+    if (!x)
+        return false;
+    windowManager_ = StartProgram({program});
+    // A window manager that follows the desktop's conventions names its check window on the root.
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    bool running = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (windowManager_ > 0 && !running && std::chrono::steady_clock::now() < deadline) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        running = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, AnyPropertyType, &type, &format,
+                                     &count, &after, &data) == Success &&
+                  type != None && count > 0;
+        if (data)
+            XFree(data);
+        if (!running)
+            poll(nullptr, 0, 50);
+    }
+    XCloseDisplay(x);
+    return running;
+}
+
 void XServer::Stop() {
+    if (windowManager_ > 0) {
+        kill(windowManager_, SIGTERM);
+        while (waitpid(windowManager_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        windowManager_ = -1;
+    }
     if (pid_ <= 0)
         return;
     kill(pid_, SIGTERM);

@@ -21,6 +21,8 @@ bool ProgramExited(pid_t pid, int* exitCode);
 
 // Starts Xvfb on a display number the server picks itself and waits until it accepts connections; when
 // Xvfb is missing, an existing DISPLAY is used instead.  DISPLAY names the server for this process.
+// With TLX_TEST_WINDOW_MANAGER naming a program (a window manager), that program is started on the
+// server too, and Start waits until it has taken the screen over; without it the server has none.
 class XServer {
 public:
     XServer() = default;
@@ -33,7 +35,10 @@ public:
     bool OwnServer() const { return pid_ > 0; }
 
 private:
+    bool StartWindowManager(const std::string& program);
+
     pid_t pid_ = -1;
+    pid_t windowManager_ = -1;
     std::string display_;
 };
 
