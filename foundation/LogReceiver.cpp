@@ -1,5 +1,6 @@
 #include "foundation/LogReceiver.h"
 
+#include "foundation/DebugTrace.h"
 #include "foundation/xLogger.h"
 
 #include <cstring>
@@ -41,6 +42,15 @@ int EntryLevel(tlx::LogLevel level) {
 } // namespace
 
 void xLogReceiver::Receive(const tlx::LogLine& line) {
+    // FFmpeg's own messages stay in the trace: what failed through them, their callers report in words.
+    if (std::strcmp(line.component, "ffmpeg") == 0) {
+        const DWORD level = line.level == tlx::LogLevel::Error     ? 1
+                            : line.level == tlx::LogLevel::Warning ? 2
+                            : line.level == tlx::LogLevel::Info    ? 3
+                                                                   : 4;
+        DbgWrite(DBG_TRACE, level, "%s", line.text);
+        return;
+    }
     if (line.level == tlx::LogLevel::Debug)
         return;
     for (const Route& route : kRoutes) {

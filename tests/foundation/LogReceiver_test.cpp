@@ -53,6 +53,9 @@ TEST_F(LogReceiverTest, EachComponentsLinesBecomeItsEntries) {
         {"dvd", LogLevel::Error, "DVDCreate: disk full", xLogger::LevelError, "", true, "DVDCreate: disk full"},
         {"dvd", LogLevel::Info, "DVDCreate: VTS_01_1.VOB written", xLogger::LevelInfo, "", false,
          "DVDCreate: VTS_01_1.VOB written"},
+        // FFmpeg's own messages stay in the trace.
+        {"ffmpeg", LogLevel::Error, "[mpeg2video] Invalid frame dimensions 0x0", -1, "", false, ""},
+        {"ffmpeg", LogLevel::Warning, "[mp3float] Header missing", -1, "", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.component) + " " + c.text.substr(0, 30));

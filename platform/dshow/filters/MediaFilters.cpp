@@ -8,6 +8,7 @@
 #include "platform/dshow/filters/Compressor.h"
 #include "platform/dshow/filters/Mux.h"
 #include "platform/dshow/filters/Decoder.h"
+#include "platform/dshow/filters/FfmpegLog.h"
 #include "platform/dshow/filters/FileSource.h"
 #include "platform/dshow/filters/FilterUuids.h"
 #include "platform/dshow/filters/NullRenderer.h"
@@ -130,7 +131,7 @@ std::vector<Registration> Registrations() {
 } // namespace
 
 HRESULT RegisterMediaFilters() {
-    av_log_set_level(AV_LOG_ERROR); // FFmpeg's notes would otherwise go to the standard error
+    RouteFfmpegMessagesToTheLog(); // not to the standard error
     HRESULT result = S_OK;
     for (const Registration& r : Registrations()) {
         tlx::com::RegisterClassObject(*r.clsid, r.create);
