@@ -162,6 +162,10 @@ void ReadUnknownLengths(const std::string& path, std::vector<Stream>& streams) {
     for (Stream& s : streams) {
         if (s.length >= 0)
             continue;
+        if (size_t(s.index) >= spans.size()) { // the file changed since it was opened
+            s.length = 0;
+            continue;
+        }
         const Span& span = spans[size_t(s.index)];
         s.length = span.first == AV_NOPTS_VALUE
                        ? 0
