@@ -1,6 +1,7 @@
 #include "app/ArchiveServices.h"
 
 #include "app/AppLog.h"
+#include "app/iMediaDetector.h"
 #include "disc/BurnLibrary.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
@@ -102,6 +103,11 @@ void ConnectArchiveServices(tlxArchiveModule& module) {
     module.m_unusableCause = [](const char* path) {
         DES::xMediaDet detector(path);
         return detector.OpenResult() < 0 ? DES::DescribeMediaFailure(path) : CString();
+    };
+    module.m_mediaLength = [](const char* path) {
+        MediaDetDetector detector;
+        MediaDetails details;
+        return detector.Detect(path, details) ? int64_t(details.length) : int64_t(0);
     };
     module.m_folderSource = [] {
         tlxOptions& options = GetOptions();

@@ -243,6 +243,8 @@ bool tlxArchiveModule::AddOneTrack(const CString& path, bool audioPass, bool rep
         track.m_mainPath = xFilePath(path);
         track.m_title = track.m_mainPath.GetTitle();
         track.m_avFlag = code != 0x0501;
+        if (m_mediaLength)
+            track.m_length = m_mediaLength(path);
         m_tracks[path] = track;
         return true;
     }
@@ -486,6 +488,12 @@ void tlxArchiveModule::Serialize(CArchive& ar) {
         m_capacity = capacity;
     }
     m_tracks.Serialize(ar);
+    // The lengths are not stored: the files are read again.
+    if (!ar.IsStoring() && m_mediaLength)
+        for (int i = 0; i < m_tracks.GetCount(); ++i) {
+            tlxArchiveTrack& track = m_tracks.GetAt(i);
+            track.m_length = m_mediaLength(track.m_mainPath.GetPath());
+        }
     if (m_menu)
         m_menu->Serialize(ar);
 }

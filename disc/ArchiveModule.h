@@ -68,6 +68,8 @@ public:
     std::function<ArchiveFolders()> m_folderSource;
     // Why a file cannot be used for a disc, naming it; empty when it can (no check when unset).
     std::function<CString(const char* path)> m_unusableCause;
+    // The length of a media file in 100-ns units, 0 when unknown (the list shows no length when unset).
+    std::function<int64_t(const char* path)> m_mediaLength;
     void RefreshFolders();
     VcdLibraryLoader m_loadVcdLibrary;
     BurnLibraryLoader m_loadBurnLibrary;

@@ -19,6 +19,14 @@ CString nameOf(const xFilePath& path) {
     const int cut = std::max(text.ReverseFind('\\'), text.ReverseFind('/'));
     return cut >= 0 ? text.Mid(cut + 1) : text;
 }
+// "hh:mm:ss" of a length in 100-ns units, as the conversion list shows lengths.
+CString lengthText(int64_t length) {
+    const int64_t seconds = length / 10000000;
+    CString text;
+    text.Format("%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return text;
+}
 } // namespace
 
 void SetThumbnailGrabber(ThumbnailGrabber grabber) {
@@ -105,6 +113,7 @@ tlxArchiveTrack& tlxArchiveTrack::operator=(const tlxArchiveTrack& other) {
     m_audioPath = other.m_audioPath;
     m_avFlag = other.m_avFlag;
     m_title = other.m_title;
+    m_length = other.m_length;
     m_options = other.m_options;
     // A chosen thumbnail goes with the track (the list copies its elements when it reorders them).
     m_thumb.reset();
@@ -130,6 +139,8 @@ CString tlxArchiveTrack::GetDisplayText(int column) {
         return m_audioPath.IsEmpty() ? CString("-") : nameOf(m_audioPath);
     case 3:
         return m_title;
+    case 4:
+        return m_length > 0 ? lengthText(m_length) : CString();
     default:
         return CString();
     }

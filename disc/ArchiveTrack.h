@@ -83,6 +83,7 @@ public:
     xFilePath m_audioPath;
     bool m_avFlag = true; // false: the main file is a video elementary stream
     CString m_title;
+    int64_t m_length = 0; // of the main file, 100-ns units; 0 when unknown
     TrackEditOptions m_options;
 
 private:

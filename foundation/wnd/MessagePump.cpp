@@ -84,8 +84,13 @@ LongWork::LongWork(HWND owner) : m_owner(owner), m_wasEnabled(owner && IsWindowE
 }
 
 LongWork::~LongWork() {
-    if (m_wasEnabled && IsWindow(m_owner))
-        EnableWindow(m_owner, TRUE);
+    if (m_wasEnabled && IsWindow(m_owner)) {
+        // What the user did on the owner since the work last looked at the screen was done while it was
+        // disabled: it is read and dropped now, not taken as a click on the enabled window.
+        PumpMessages();
+        if (IsWindow(m_owner))
+            EnableWindow(m_owner, TRUE);
+    }
     // Works may end in any order: remove this one's entry.
     auto mine = std::find(t_work.owners.rbegin(), t_work.owners.rend(), m_owner);
     t_work.owners.erase(std::next(mine).base());

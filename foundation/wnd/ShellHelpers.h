@@ -20,7 +20,8 @@ void PumpMessages(bool keepLooping = false);
 
 // Marks long work on the user-interface thread for the object's lifetime: the owner window is
 // disabled, so that nothing in it can start the work again, close it or change its engine, and is
-// enabled again at the end, when kept quit and close requests are posted again.
+// enabled again at the end (input that reached the screen meanwhile is dropped first), when kept
+// quit and close requests are posted again.
 class LongWork {
 public:
     explicit LongWork(HWND owner);

@@ -8,6 +8,7 @@
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/WinError.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,7 +24,7 @@ GUID FourccSubtype(DWORD tag) {
 struct Stream {
     AM_MEDIA_TYPE type{};
     int index = 0;        // in the file
-    double length = 0;    // seconds
+    double length = 0;    // seconds; below 0 until read from the packets (the file does not say)
     double frameRate = 0; // video only
 };
 
@@ -125,12 +126,51 @@ AM_MEDIA_TYPE AudioType(const AVStream* s) {
     return mt;
 }
 
+// The length the file states for the stream; -1 when it states none (an elementary video stream).
 double StreamLength(const AVFormatContext* f, const AVStream* s) {
     if (s->duration != AV_NOPTS_VALUE && s->duration > 0)
         return static_cast<double>(s->duration) * av_q2d(s->time_base);
     if (f->duration != AV_NOPTS_VALUE && f->duration > 0)
         return static_cast<double>(f->duration) / AV_TIME_BASE;
-    return 0;
+    return -1;
+}
+
+// The lengths of the streams whose file states none, from the end of their last packets (seconds
+// from the stream's first time stamp); 0 where no packet carries a time.
+void ReadUnknownLengths(const std::string& path, std::vector<Stream>& streams) {
+    MediaReader reader;
+    if (FAILED(reader.Open(path))) {
+        for (Stream& s : streams)
+            s.length = std::max(s.length, 0.0);
+        return;
+    }
+    struct Span {
+        int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE;
+    };
+    std::vector<Span> spans(size_t(reader.StreamCount()));
+    PacketPtr packet = NewPacket();
+    while (packet && reader.NextPacket(packet.get()) >= 0) {
+        const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (ts != AV_NOPTS_VALUE && size_t(packet->stream_index) < spans.size()) {
+            Span& span = spans[size_t(packet->stream_index)];
+            const int64_t end = ts + std::max<int64_t>(packet->duration, 0);
+            span.first = span.first == AV_NOPTS_VALUE ? ts : std::min(span.first, ts);
+            span.end = span.end == AV_NOPTS_VALUE ? end : std::max(span.end, end);
+        }
+        av_packet_unref(packet.get());
+    }
+    for (Stream& s : streams) {
+        if (s.length >= 0)
+            continue;
+        if (size_t(s.index) >= spans.size()) { // the file changed since it was opened
+            s.length = 0;
+            continue;
+        }
+        const Span& span = spans[size_t(s.index)];
+        s.length = span.first == AV_NOPTS_VALUE
+                       ? 0
+                       : static_cast<double>(span.end - span.first) * av_q2d(reader.Stream(s.index)->time_base);
+    }
 }
 
 class MediaDet final : public IMediaDet {
@@ -185,8 +225,11 @@ public:
         });
     }
     HRESULT get_StreamLength(double* pVal) override {
+        // Only a caller that asks for a length waits for a whole file to be read.
+        if (std::any_of(m_streams.begin(), m_streams.end(), [](const Stream& s) { return s.length < 0; }))
+            ReadUnknownLengths(m_path, m_streams);
         return FromCurrent(pVal, [](const Stream& s, double& out) {
-            out = s.length;
+            out = std::max(s.length, 0.0);
             return S_OK;
         });
     }

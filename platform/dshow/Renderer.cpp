@@ -76,8 +76,9 @@ HRESULT CBaseRenderer::Pause() {
         std::lock_guard<std::mutex> lock(m_streamLock);
         if (m_state == State_Stopped)
             m_prerolled = !m_pin.IsConnected();
-        else
+        else if (m_state == State_Running)
             m_prerolled = true; // pausing a running renderer completes at once
+        // Paused already: still waiting for the first sample after a seek, which it is to show.
     }
     HRESULT hr = CBaseFilter::Pause();
     m_wake.notify_all();

@@ -1,5 +1,6 @@
 // The archive wizard's track list as a user fills it through "Add Tracks": a sound file added after
-// its elementary video shows at once in the "Elem. Audio" column, and a file a video disc cannot take
+// its elementary video shows at once in the "Elem. Audio" column, the track shows the video's length
+// (a stream whose file states none), and a file a video disc cannot take
 // is refused when it is added, with its name and the reason, leaving the list as it was.
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
@@ -50,7 +51,7 @@ TEST(ArchiveWizardTracks, SoundJoinsItsVideoAtOnceAndAnAviIsRefused) {
     auto add = [](const std::string& file) {
         return std::vector<DialogScript::Step>{Press(IDC_ADD_TRACKS), Type(kFileName, file), Press(IDOK)};
     };
-    std::string audioColumn;
+    std::string audioColumn, lengthColumn;
     int rowsWithSound = 0, rowsAfterAvi = 0;
     std::vector<DialogScript::Step> steps{Press(IDC_PROJECT_DVD), Press(IDC_WIZARD_NEXT)};
     for (const auto& part : {add(video), add(sound)})
@@ -58,6 +59,7 @@ TEST(ArchiveWizardTracks, SoundJoinsItsVideoAtOnceAndAnAviIsRefused) {
     steps.push_back([&](HWND dlg) {
         rowsWithSound = int(SendDlgItemMessage(dlg, IDC_TRACK_LIST, LVM_GETITEMCOUNT, 0, 0));
         audioColumn = CellText(dlg, 0, 2);
+        lengthColumn = CellText(dlg, 0, 4);
     });
     for (const auto& step : add(avi))
         steps.push_back(step);
@@ -72,6 +74,7 @@ TEST(ArchiveWizardTracks, SoundJoinsItsVideoAtOnceAndAnAviIsRefused) {
     }
     EXPECT_EQ(rowsWithSound, 1);
     EXPECT_EQ(audioColumn, "long.mp2");
+    EXPECT_EQ(lengthColumn, "00:00:01");
     EXPECT_EQ(rowsAfterAvi, 1) << "the AVI is not in the list";
     ASSERT_EQ(errors.size(), 1u) << errors[0];
     EXPECT_NE(errors[0].find(UserPathFromSystem(avi)), std::string::npos) << errors[0];

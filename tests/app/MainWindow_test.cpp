@@ -5,6 +5,9 @@
 #include "app/dlgLog.h"
 #include "app/tlxMainDlg.h"
 #include "app/tlxTimeline.h"
+#include "app/xMediaPlayer.h"
+#include "skin/tlxSkinElement.h"
+#include "skin/tlxZoneWnd.h"
 #include "resources/UiLanguage.h"
 
 #include "platform/user/Display.h"
@@ -476,4 +479,111 @@ TEST(MainWindow, ACutterProjectReopensWithItsClipsShown) {
     EXPECT_TRUE(emptied.empty());
     EXPECT_EQ(reopened, expected) << "the opened project's clips are shown with their times";
     EXPECT_TRUE(std::filesystem::exists(project));
+}
+
+namespace {
+
+// What the player's video window shows.
+std::vector<DWORD> PlayerPixels(iMediaPlayer* player) {
+    auto* shown = dynamic_cast<xMediaPlayer*>(player);
+    std::vector<DWORD> pixels;
+    int width = 0, height = 0;
+    if (shown && shown->GetVideoWindow())
+        tlx::user::GetWindowPixels(shown->GetVideoWindow(), &pixels, &width, &height);
+    return pixels;
+}
+
+// A click on a zone of the cutter page's control bar.
+void ClickCutterZone(HWND main, int zone) {
+    tlxZoneWnd* bar = FindZoneWnd(::GetDlgItem(::GetDlgItem(main, ID_MODE_CUTTER), IDC_CONVERT_CONTROL));
+    ASSERT_TRUE(bar && bar->GetElement() && bar->FindItem(zone)) << zone;
+    const tlxSkinZone box = bar->GetElement()->GetZoneRect(zone);
+    POINT at{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    ClientToScreen(bar->m_hWnd, &at);
+    tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, at);
+    tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, at);
+}
+
+} // namespace
+
+// The cutter's frame-step buttons, clicked on a paused clip and on a playing one: each click moves the
+// picture one frame (40 ms at 25 frames per second) on or back and leaves it paused there.
+TEST(MainWindow, TheCuttersFrameStepsMoveThePictureOneFrame) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string clip = ShortClip("main_frame_steps.mpg"); // its counter changes with every frame
+    ScratchRun run("main_frame_steps");
+    TestApp t;
+    ASSERT_TRUE(StartOnPlayerPage(t));
+    auto* cutter = dynamic_cast<tlxTimeline*>(t.app.EditModule());
+    ASSERT_NE(cutter, nullptr);
+    iMediaPlayer* player = t.app.Player();
+    constexpr int kForward = 37, kBack = 96; // the zones of "Frame Step Forward" and "Frame Step Backward"
+    constexpr LONGLONG kFrame = 400000;
+    struct Shown {
+        LONGLONG position = -1;
+        std::vector<DWORD> pixels;
+    };
+    Shown start, forward, back, playing, stepped, later;
+    auto look = [&](HWND, Shown& into) { into = {player->GetPosition(), PlayerPixels(player)}; };
+    auto wait = [](std::deque<std::function<void(HWND)>>& steps) {
+        for (int i = 0; i < 8; ++i) // the picture of a seek is drawn
+            steps.push_back([](HWND) {});
+    };
+    std::deque<std::function<void(HWND)>> steps;
+    steps.push_back([&](HWND w) {
+        Command(w, ID_MODE_CUTTER);
+        EXPECT_TRUE(cutter->OpenFile(clip.c_str())); // opened paused
+        player->SetPosition(10 * kFrame);
+    });
+    wait(steps);
+    steps.push_back([&](HWND w) {
+        HWND video = ::GetDlgItem(::GetDlgItem(w, ID_MODE_CUTTER), IDC_CUTTER_VIDEO);
+        auto* shown = dynamic_cast<xMediaPlayer*>(player);
+        ASSERT_TRUE(shown && video);
+        EXPECT_EQ(GetParent(shown->GetVideoWindow()), video) << "the picture is on the cutter page";
+    });
+    wait(steps);
+    steps.push_back([&](HWND w) {
+        look(w, start);
+        ClickCutterZone(w, kForward);
+    });
+    wait(steps);
+    steps.push_back([&](HWND w) {
+        look(w, forward);
+        ClickCutterZone(w, kBack);
+    });
+    wait(steps);
+    steps.push_back([&](HWND w) {
+        look(w, back);
+        player->OnCmdMsg(435, 0, nullptr, nullptr); // Play
+    });
+    wait(steps);
+    steps.push_back([&](HWND w) {
+        look(w, playing);
+        ClickCutterZone(w, kForward);
+    });
+    wait(steps);
+    steps.push_back([&](HWND w) { look(w, stepped); });
+    wait(steps);
+    steps.push_back([&](HWND w) {
+        look(w, later);
+        SendMessage(w, WM_CLOSE, 0, 0);
+    });
+    const size_t count = steps.size();
+    Script script(std::move(steps));
+    EXPECT_TRUE(t.app.RunMainWindow());
+    EXPECT_EQ(static_cast<size_t>(script.done), count);
+    std::vector<DWORD> colours = start.pixels;
+    std::sort(colours.begin(), colours.end());
+    ASSERT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 8) << "a picture is shown";
+    EXPECT_EQ(start.position, 10 * kFrame);
+    EXPECT_EQ(forward.position, 11 * kFrame);
+    EXPECT_NE(forward.pixels, start.pixels) << "the next frame is shown";
+    EXPECT_EQ(back.position, 10 * kFrame);
+    EXPECT_EQ(back.pixels, start.pixels) << "the frame before it is shown again";
+    // While playing: paused one frame after where the click found it.
+    EXPECT_GT(playing.position, back.position);
+    EXPECT_GE(stepped.position, playing.position + kFrame);
+    EXPECT_NE(stepped.pixels, playing.pixels);
+    EXPECT_EQ(later.position, stepped.position) << "paused";
 }

@@ -1,8 +1,10 @@
 // The message pump of long work: pending messages are dispatched, a quit request is kept for after
-// the work, and the owner window's commands and close requests are held back while work runs.
+// the work, the owner window's commands and close requests are held back while work runs, and a
+// click made on it while it runs is dropped even when the screen is read only after the work.
 #include "foundation/wnd/ShellHelpers.h"
 #include "resources/resource.h"
 
+#include "platform/user/Display.h"
 #include "platform/user/User.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@ LRESULT CALLBACK RecordProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         g_seen.push_back(msg);
     if (msg == WM_COMMAND)
         g_seen.push_back(LOWORD(wParam));
+    if (msg == WM_LBUTTONDOWN)
+        g_seen.push_back(msg);
     if (msg == WM_CLOSE)
         return 0; // recorded, not acted on
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -109,6 +113,58 @@ TEST_F(PumpTest, NestedWorkEnablesTheOwnerOnlyAtTheEnd) {
     }
     EXPECT_TRUE(IsWindowEnabled(m_window));
     EXPECT_EQ(WaitingQuit(), 1);
+}
+
+// A screen whose clicks reach the program only when its message loop reads the screen.
+class ClickScreen : public tlx::user::DisplayDriver {
+public:
+    void Click(POINT at) { m_clicks.push_back(at); }
+    void Pump(int) override {
+        std::vector<POINT> clicks;
+        clicks.swap(m_clicks);
+        for (POINT at : clicks) {
+            tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, at);
+            tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, at);
+        }
+    }
+    void CreateSurface(HWND, const RECT&) override {}
+    void DestroySurface(HWND) override {}
+    void ShowSurface(HWND, bool) override {}
+    void MoveSurface(HWND, const RECT&) override {}
+    void SetTitle(HWND, const std::string&) override {}
+    void SetShape(HWND, const std::vector<RECT>&) override {}
+    void Present(HWND, const RECT&, const uint32_t*, int, int, int) override {}
+    void RaiseSurface(HWND) override {}
+    void SetCursorShape(HCURSOR) override {}
+    void CaptureMouse(bool) override {}
+
+private:
+    std::vector<POINT> m_clicks;
+};
+
+// The user clicks the owner after the work's last look at the screen: the click was made while the
+// owner was disabled and does not reach it once it is enabled again.
+TEST_F(PumpTest, AClickMadeWhileLongWorkRunsIsDroppedWhenReadAfterIt) {
+    ShowWindow(m_window, SW_SHOWNORMAL);
+    RECT client{};
+    GetClientRect(m_window, &client);
+    POINT inside{client.right / 2, client.bottom / 2};
+    ClientToScreen(m_window, &inside);
+    ClickScreen screen;
+    tlx::user::InstallDisplayDriver(&screen);
+    screen.Click(inside);
+    Drain();
+    EXPECT_EQ(g_seen, (std::vector<UINT>{WM_LBUTTONDOWN})) << "a click on the enabled window reaches it";
+    g_seen.clear();
+    {
+        LongWork work(m_window);
+        PumpMessages();
+        screen.Click(inside);
+    }
+    Drain();
+    tlx::user::InstallDisplayDriver(nullptr);
+    EXPECT_TRUE(IsWindowEnabled(m_window));
+    EXPECT_TRUE(g_seen.empty()) << "the click made during the work reached the window after it";
 }
 
 } // namespace

@@ -118,6 +118,20 @@ protected:
     }
 };
 
+// An elementary video stream states no length (ffprobe shows none): its pictures give it.
+TEST_F(MediaDetector, AnElementaryVideoStreamLastsAsLongAsItsPictures) {
+    const std::string path = Make("pictures.m2v", {"-an", "-c:v", "mpeg2video", "-f", "mpeg2video"}); // 25 of them
+    IMediaDet* det = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_MediaDet, nullptr, CLSCTX_INPROC_SERVER, IID_IMediaDet,
+                               reinterpret_cast<void**>(&det)),
+              S_OK);
+    ASSERT_EQ(Open(det, path), S_OK);
+    double length = 0;
+    EXPECT_EQ(det->get_StreamLength(&length), S_OK);
+    EXPECT_NEAR(length, 1.0, 0.001);
+    det->Release();
+}
+
 TEST_F(MediaDetector, AgreesWithFFprobe) {
     struct Case {
         const char* name;
