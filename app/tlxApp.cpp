@@ -14,6 +14,7 @@
 #include "convert/ConvertServices.h"
 #include "convert/iConvertModule.h"
 #include "convert/tlxConvertModule.h"
+#include "convert/tlxConvertTrack.h"
 #include "foundation/CFileVersionInfo.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileHelpers.h"
@@ -420,11 +421,19 @@ int SweepUnfinishedFileSets(const xFilePath& itemDir) {
 
 void tlxApp::SweepAbandonedOutputs() {
     tlxOptions& options = GetOptions();
-    for (const xFilePath* folder : {&options.m_ItemDir, &options.m_MovieDir, &options.m_ImageDir, &options.m_TempDir})
-        if (!folder->IsEmpty())
-            if (const int removed = SweepAbandonedTemporaries(folder->GetPath()); removed > 0)
+    std::vector<xFilePath> folders{options.m_ItemDir, options.m_MovieDir, options.m_ImageDir, options.m_TempDir};
+    // The converter writes into a folder per format inside the movie folder.
+    if (!options.m_MovieDir.IsEmpty())
+        for (const tlxCompressProfile::Format format :
+             {tlxCompressProfile::FormatVCD, tlxCompressProfile::FormatSVCD, tlxCompressProfile::FormatDVD,
+              tlxCompressProfile::FormatAVI, tlxCompressProfile::FormatWMV, tlxCompressProfile::FormatReal,
+              tlxCompressProfile::FormatQuickTime})
+            folders.push_back(options.m_MovieDir.Combine(FormatFolderName(format)));
+    for (const xFilePath& folder : folders)
+        if (!folder.IsEmpty())
+            if (const int removed = SweepAbandonedTemporaries(folder.GetPath()); removed > 0)
                 Info("Removed %d unfinished file(s) of an earlier run from %s", removed,
-                     UserPathFromSystem(folder->GetPath()).c_str());
+                     UserPathFromSystem(folder.GetPath()).c_str());
     if (!options.m_ItemDir.IsEmpty())
         if (const int removed = SweepUnfinishedFileSets(options.m_ItemDir); removed > 0)
             Info("Removed %d unfinished DVD file set(s) of an earlier run from %s", removed,

@@ -8,6 +8,7 @@
 #include "convert/GraphSteps.h"
 #include "convert/OverwriteQuestion.h"
 #include "convert/tlxCompressProfile.h"
+#include "convert/tlxConvertTrack.h"
 
 #include "foundation/DebugTrace.h"
 #include "foundation/Settings.h"
@@ -41,6 +42,7 @@ bool SubtypeIsFourCC(const GUID& subtype, const char (&fourcc)[5]) {
 
 // "The video of %s (codec '%s') cannot be decoded."
 constexpr UINT kUndecodableVideoText = 5111;
+constexpr UINT kNoPictureText = 5126;
 
 void LogUndecodableVideo(const xFilePath& source, const CString& codec) {
     CString format, text;
@@ -467,6 +469,17 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         text.TrimRight();
         convertlog::Error("%s %s", static_cast<LPCSTR>(text),
                           static_cast<LPCSTR>(DES::DescribeMediaFailure(job.source.GetPath())));
+        return 1;
+    }
+    const bool discFormat = VideoFormat == FormatVCD || VideoFormat == FormatSVCD || VideoFormat == FormatDVD;
+    if (!video && discFormat) {
+        // A disc's film needs a picture: the sound alone would be encoded only for the multiplexer to
+        // refuse it, so the file and the cause are said now, once.
+        CString format, cause;
+        if (!format.LoadString(kNoPictureText))
+            format = "%s has no picture, and a %s needs one.";
+        cause.Format(format, job.source.FileName, FormatFolderName(VideoFormat));
+        convertlog::Error("%s: %s", "No Video File", static_cast<LPCSTR>(cause));
         return 1;
     }
     if (!video) {

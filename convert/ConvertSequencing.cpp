@@ -262,7 +262,8 @@ bool tlxConvertModule::StartJob(bool extraRun) {
         convertlog::Info("Destination file volume %s / %x, system: %s", label, serial, fsName);
     }
     if (!m_profile->Convert(job)) {
-        convertlog::Error("The conversion of %s did not start.", UserPathFromSystem(job.source.GetPath()).c_str());
+        // The cause has been reported (or the user declined to overwrite): the log notes the rest.
+        convertlog::Info("The conversion of %s did not start.", UserPathFromSystem(job.source.GetPath()).c_str());
         return false;
     }
     CString running;

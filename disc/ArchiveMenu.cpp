@@ -6,9 +6,11 @@
 #include "disc/MenuStillPicture.h"
 
 #include "foundation/DebugTrace.h"
+#include "platform/dshow/PictureShape.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/NativePaths.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -26,12 +28,23 @@ void initLabel(tlxArchiveMenu::MenuLabel& label, int points) {
     label.size = 16;
 }
 
-// A track's thumbnail drawn into its button, centred with black bars.
+// A track's thumbnail drawn into its button, centred with black bars. The thumbnail is in its
+// picture's shape (square pixels); the button is fitted as it is shown, not as its pixels count.
 class DibThumbnail : public iMenuThumbnail {
 public:
     explicit DibThumbnail(xDib& dib) : m_dib(dib) {}
-    void Draw(HDC dc, int x, int y, int width, int height, int aspectMode) override {
-        m_dib.Draw(dc, x, y, width, height, aspectMode == 0 ? kDibFitOnBlack : kDibStretch, nullptr);
+    void Draw(HDC dc, int x, int y, int width, int height, int aspectMode, double shownAspect) override {
+        const BITMAPINFOHEADER& header = m_dib.Header();
+        const int pictureHeight = std::abs(int(header.biHeight));
+        if (aspectMode != 0 || header.biWidth <= 0 || pictureHeight <= 0) {
+            m_dib.Draw(dc, x, y, width, height, kDibStretch, nullptr);
+            return;
+        }
+        RECT box{x, y, x + width, y + height};
+        FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        const tlx::dshow::PictureFit fit =
+            tlx::dshow::FitPicture(double(header.biWidth) / pictureHeight, width, height, shownAspect);
+        m_dib.Draw(dc, x + fit.x, y + fit.y, fit.width, fit.height, kDibStretch, nullptr);
     }
 
 private:

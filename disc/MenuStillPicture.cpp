@@ -102,8 +102,8 @@ int MenuStillPicture::DrawButtons(std::vector<MenuButtonEntry> entries) {
         const MenuButtonEntry& entry = entries[i];
         if (entry.thumbnail) {
             HGDIOBJ previous = SelectObject(dc, bitmap);
-            entry.thumbnail->Draw(dc, button.left, button.top, button.right - button.left,
-                                  button.bottom - button.top, 0);
+            const int width = button.right - button.left, height = button.bottom - button.top;
+            entry.thumbnail->Draw(dc, button.left, button.top, width, height, 0, PixelAspect() * width / height);
             SelectObject(dc, previous);
         } else {
             DbgWrite(DBG_ERROR, 0, "No Thumbnail DIB");

@@ -10,10 +10,11 @@
 #include <vector>
 
 // A title's thumbnail: draws itself into a rectangle of a device context, centred with black
-// bars in aspect mode 0.
+// bars in aspect mode 0. `shownAspect` is the rectangle's width : height as the picture is shown
+// (a menu's pixels are not square), which the thumbnail's own shape is kept in.
 class iMenuThumbnail {
 public:
-    virtual void Draw(HDC dc, int x, int y, int width, int height, int aspectMode) = 0;
+    virtual void Draw(HDC dc, int x, int y, int width, int height, int aspectMode, double shownAspect) = 0;
     virtual ~iMenuThumbnail() = default;
 };
 
@@ -41,6 +42,8 @@ public:
     explicit MenuStillPicture(int type) : StillPicture(type), type(type) {}
 
     int Type() const { return type; }
+    // How much wider than high one pixel is shown: the picture fills a 4:3 screen.
+    double PixelAspect() const { return 4.0 / 3 * Height() / Width(); }
     // Draws each entry's thumbnail and name on its button rectangle; the list is taken over. 0.
     int DrawButtons(std::vector<MenuButtonEntry> entries);
     // 0 success, -1 encoder or multiplexer failure, -2 the video file cannot be created. The

@@ -127,6 +127,18 @@ inline std::string ShortClip(const std::string& name) {
                            "-c:v mpeg2video -c:a mp2 -t 2");
 }
 
+// Whether the conversion page's Convert command shows a batch running.
+inline bool Converting(iConvertModule* module) {
+    struct State : CCmdUI {
+        void Enable(BOOL) override {}
+        void SetCheck(int check) override { checked = check; }
+        int checked = 0;
+    } state;
+    state.m_nID = 2258;
+    module->GetCmdTarget()->OnCmdMsg(2258, int(CN_UPDATE_COMMAND_UI), &state, nullptr);
+    return state.checked != 0;
+}
+
 // Starts the application in English with no error boxes; its main window opens on the player page.
 inline bool StartOnPlayerPage(TestApp& t) {
     if (WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en") != 0 ||

@@ -3,6 +3,7 @@
 #include "AppShellSupport.h"
 
 #include "app/AppLog.h"
+#include "app/xMediaPlayer.h"
 #include "disc/BurnLibrary.h"
 #include "app/tlxTimeline.h"
 #include "convert/ConversionGraph.h"
@@ -13,6 +14,7 @@
 #include "media/xFilterGraph.h"
 #include "resources/UiLanguage.h"
 #include "tests/platform/comctl/DialogScript.h"
+#include "tests/support/PumpUntil.h"
 
 #include "platform/comctl/CommCtrl.h"
 
@@ -466,6 +468,55 @@ TEST(AppCommands, PlaylistPlaysOnOnlyInThePlayer) {
     EXPECT_EQ(PlaylistPaths(t.app), (std::vector<std::string>{"C:\\a.mpg", "C:\\b.mpg", "C:\\c.mpg", "C:\\d.mpg"}));
     EXPECT_EQ(t.module.files, (std::vector<std::string>{"C:\\b.mpg", "C:\\d.mpg"}));
     DestroyWindow(parent);
+}
+
+// A file that failed, whether it did not open or broke off while playing, has been reported: the
+// playlist stays on it and plays no other file the user did not ask for. A file that plays to its end
+// goes on to the next.
+TEST(AppCommands, APlaylistDoesNotGoOnFromAFileThatFailed) {
+    ScratchRun run("playlist-failure");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    TestApp t;
+    ASSERT_TRUE(StartOnPlayerPage(t));
+    t.app.m_nCurrentModule = 1;
+    t.app.m_Playlist.RemoveAll();
+    const std::string folder = LinuxPath(run.home().folder());
+    std::ofstream(folder + "/notes.mpg") << "a shopping list, not a film\n";
+    const std::string notes = WindowsPathFromLinux(folder + "/notes.mpg");
+    const std::string clip = ShortClip("playlist clip.mpg"), next = ShortClip("playlist next clip.mpg");
+    AddPlaylist(t.app, {notes.c_str(), clip.c_str(), next.c_str()});
+    auto errors = [&] {
+        int n = 0;
+        for (int i = 0; i < t.app.GetCount(); ++i)
+            n += t.app.GetAt(i).level == xLogger::LevelError;
+        return n;
+    };
+    auto* player = dynamic_cast<xMediaPlayer*>(t.app.Player());
+    ASSERT_NE(player, nullptr);
+
+    // Not a media file: one message, and the playlist stays on it.
+    const int before = errors();
+    EXPECT_FALSE(t.app.PlayFile(notes.c_str()));
+    PumpFor(3000);
+    EXPECT_EQ(errors(), before + 1);
+    EXPECT_EQ(std::string(t.app.m_CurrentFile.GetPath()), notes);
+    EXPECT_EQ(player->GetState(), xMediaPlayer::StateClosed);
+
+    // A file that breaks off while playing: its source reports the error and ends its stream, so the
+    // graph's events are the abort and then the completion.
+    ASSERT_TRUE(t.app.PlayFile(clip.c_str()));
+    player->OnGraphEvent(nullptr, EC_ERRORABORT, VFW_E_INVALID_FILE_FORMAT, 0);
+    player->OnGraphEvent(nullptr, EC_COMPLETE, S_OK, 0);
+    PumpFor(3000);
+    EXPECT_EQ(errors(), before + 2);
+    EXPECT_EQ(std::string(t.app.m_CurrentFile.GetPath()), clip);
+
+    // The same file played again to its end goes on to the next.
+    ASSERT_TRUE(t.app.PlayFile(clip.c_str()));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return std::string(t.app.m_CurrentFile.GetPath()) == next; },
+                                       std::chrono::seconds(30)));
+    EXPECT_EQ(errors(), before + 2);
+    player->Close();
 }
 
 TEST(AppCommands, FilesChosenForThePlaylistKeepTheDialogsOrder) {

@@ -8,6 +8,7 @@
 #include "resources/ErrorDialogIds.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/platform/win32/TempFolder.h"
+#include "tests/support/PumpUntil.h"
 
 #include "platform/win32/DrivePaths.h"
 
@@ -106,6 +107,36 @@ TEST(ErrorsOnScreen, EachUnusableFileIsOneMessageNamingItAndItsCause) {
                         "Error: Could not Add Stream Source. notes.avi is not a media file.",
                         "Error: The File could not be opened. empty.vob cannot be read."}));
     EXPECT_TRUE(HasEntry(program.app, "Too many frame drops", "Mux Error"));
+}
+
+// A sound file converted to a VCD, which needs a picture: one message naming the file and the
+// cause, and no film left behind.
+TEST(ErrorsOnScreen, ASoundFileToVcdIsOneMessageNamingItAndItsCause) {
+    StartedProgram program("sound-to-vcd");
+    ASSERT_TRUE(program.started);
+    TempFolder folder;
+    const std::string made = MadeMedia("sound only.wav", "-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2");
+    std::string source;
+    ASSERT_TRUE(LinuxPathFromWindows(made.c_str(), source));
+    std::filesystem::copy_file(source, folder.path() + "/notes.wav");
+    iConvertModule* module = program.app.ConvertModule();
+    CCmdTarget* commands = module->GetCmdTarget();
+    MessageBoxRecorder boxes;
+    commands->OnCmdMsg(1900, 0, nullptr, nullptr); // VCD
+    CStringArray paths;
+    paths.Add((folder.windows() + "\\notes.wav").c_str());
+    module->AddFiles(&paths, false);
+    if (module->GetDisplayItems()->GetCount() > 0) {
+        commands->OnCmdMsg(2258, 0, nullptr, nullptr); // Convert
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return !Converting(module); }, std::chrono::minutes(2)));
+        testsupport::PumpFor(std::chrono::milliseconds(200));
+    }
+    ASSERT_EQ(boxes.texts().size(), 1u) << ::testing::PrintToString(boxes.texts());
+    EXPECT_NE(boxes.texts()[0].find("notes.wav"), std::string::npos) << boxes.texts()[0];
+    EXPECT_NE(boxes.texts()[0].find("no picture"), std::string::npos) << boxes.texts()[0];
+    std::error_code none;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(LinuxPath(program.run.home().Videos()), none))
+        EXPECT_NE(entry.path().extension(), ".mpg") << entry.path();
 }
 
 TEST(ErrorsOnScreen, WorkerEntriesArriveAndTheLogIsSavedUnderTheChosenName) {

@@ -30,7 +30,7 @@ std::array<int, 3> at(const StillPicture& p, int x, int y) {
 struct FlatThumbnail : iMenuThumbnail {
     COLORREF colour;
     explicit FlatThumbnail(COLORREF c) : colour(c) {}
-    void Draw(HDC dc, int x, int y, int w, int h, int) override {
+    void Draw(HDC dc, int x, int y, int w, int h, int, double) override {
         HBRUSH brush = CreateSolidBrush(colour);
         RECT r{x, y, x + w, y + h};
         FillRect(dc, &r, brush);
