@@ -36,16 +36,18 @@ cd "$dir"
 
 ff() { ffmpeg -nostdin -v error -y "$@"; }
 
-# The media, made once and kept for later runs.
+# The media, made once and kept for later runs. The PAL sources are 4:3 pictures, as the discs
+# take them: the program keeps a source's shape (a square-pixel 720x576 picture would get bars),
+# so only a source of the disc's shape is the same job on both sides.
 make_media() {
-    [ -s clean.avi ] || ff -f lavfi -i "testsrc2=size=720x576:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
-        -t "$seconds" -c:v mpeg4 -q:v 3 -c:a pcm_s16le clean.avi
-    [ -s noisy.avi ] || ff -f lavfi -i "testsrc2=size=720x576:rate=25,noise=alls=20:allf=t" \
-        -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 20 -c:v mpeg4 -q:v 3 -c:a pcm_s16le noisy.avi
+    [ -s clean43.avi ] || ff -f lavfi -i "testsrc2=size=720x576:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
+        -t "$seconds" -c:v mpeg4 -q:v 3 -aspect 4:3 -c:a pcm_s16le clean43.avi
+    [ -s noisy43.avi ] || ff -f lavfi -i "testsrc2=size=720x576:rate=25,noise=alls=20:allf=t" \
+        -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 20 -c:v mpeg4 -q:v 3 -aspect 4:3 -c:a pcm_s16le noisy43.avi
     [ -s hd.mp4 ] || ff -f lavfi -i "mandelbrot=size=1920x1080:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
         -t 20 -c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p -c:a aac hd.mp4
-    [ -s cif.avi ] || ff -f lavfi -i "mandelbrot=size=352x288:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
-        -t "$seconds" -c:v mpeg4 -q:v 2 -c:a pcm_s16le cif.avi
+    [ -s cif43.avi ] || ff -f lavfi -i "mandelbrot=size=352x288:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
+        -t "$seconds" -c:v mpeg4 -q:v 2 -aspect 4:3 -c:a pcm_s16le cif43.avi
     if [ ! -s stream.vob ]; then
         # MPEG-2 near 9 Mbit/s (noise keeps it there) with AC-3: about 1.1 MB a second.
         ff -f lavfi -i "testsrc=size=720x576:rate=25,noise=alls=20:allf=t" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
@@ -107,10 +109,10 @@ conversion() {
 make_media
 : >"$dir/errors.log"
 echo "ratio = our wall time / theirs, median of $runs alternating pairs"
-conversion "DVD from clean MPEG-4 (${seconds} s)" dvd pal-dvd clean.avi
-conversion "DVD from noisy MPEG-4 (20 s)" dvd pal-dvd noisy.avi
+conversion "DVD from clean MPEG-4 (${seconds} s)" dvd pal-dvd clean43.avi
+conversion "DVD from noisy MPEG-4 (20 s)" dvd pal-dvd noisy43.avi
 conversion "DVD from 1080p H.264 (20 s)" dvd pal-dvd hd.mp4
-conversion "VCD from 352x288 MPEG-4 (${seconds} s)" vcd pal-vcd cif.avi
+conversion "VCD from 352x288 MPEG-4 (${seconds} s)" vcd pal-vcd cif43.avi
 for fresh in 1 0; do
     where=$([ "$fresh" = 1 ] && echo "new name" || echo "over existing")
     pair "DVD mux / ffmpeg -f dvd, $where" "$fresh" "$engine mux out/ours.mpg video.m2v audio.ac3" \

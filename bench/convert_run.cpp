@@ -22,13 +22,13 @@ int main(int argc, char** argv) {
         profile.VideoFormat = tlxCompressProfile::FormatVCD;
     else
         return 2;
+    // The registry stays from one run to the next, as the program's own does between starts: a
+    // run times the conversion, not the first start's registering of every class.
     const std::filesystem::path registry =
-        std::filesystem::temp_directory_path() / ("tlx convert run " + std::to_string(getpid()));
+        std::filesystem::temp_directory_path() / ("tlx convert run registry " + std::to_string(getuid()));
     benchengine::PrepareEngine(registry, TLX_MPLEX_HELPER);
     const char* error = benchengine::Convert(profile, std::filesystem::absolute(argv[2]).string(),
                                              std::filesystem::absolute(argv[3]));
-    std::error_code ec;
-    std::filesystem::remove_all(registry, ec);
     if (error)
         std::fprintf(stderr, "%s\n", error);
     return error ? 1 : 0;

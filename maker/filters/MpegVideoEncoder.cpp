@@ -3,9 +3,11 @@
 #include "maker/filters/AvCoder.h"
 #include "maker/filters/OutputBytes.h"
 #include "maker/filters/RawVideoFormat.h"
+#include "maker/filters/SampleWorker.h"
 #include "maker/filters/VideoEncoderSettings.h"
 #include "platform/dshow/PictureScaler.h"
 #include "platform/dshow/PictureShape.h"
+#include "platform/dshow/SampleFrame.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -30,10 +32,15 @@ constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
 // quantisation; ordinary pictures change by a few steps.
 constexpr double kBusyActivity = 20.0;
 
-// Slice threads: one per core, no more than the picture has macroblock rows.
+// Slice threads: one for every second core, no more than the picture has macroblock rows. The
+// decoder's threads and the scaler's run beside the encoder's, and each slice thread is woken
+// several times a picture: on a busy machine a thread a core cost a fifth more processor time for
+// a slower run.
+int HalfTheCores() {
+    return int(std::max(1u, std::thread::hardware_concurrency()) + 1) / 2;
+}
 int EncoderThreads(int height) {
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    return std::clamp(cores, 1, std::clamp((height + 15) / 16, 1, 16));
+    return std::clamp(HalfTheCores(), 1, std::clamp((height + 15) / 16, 1, 16));
 }
 
 // The mean absolute difference of neighbouring luma samples, across and down, on every eighth row.
@@ -54,16 +61,21 @@ double LumaActivity(const AVFrame* f) {
 struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     VideoEncoderSettings settings;
     RawVideoFormat input;
-    tlx::dshow::PictureScaler scaler;
+    tlx::dshow::PictureScaler scaler{SWS_BICUBIC, HalfTheCores()}; // the rows of a picture shared
     static constexpr int kMaxQuantiser = 31;
     tlx::dshow::PictureFit fit;  // where the source's picture lies in the frame
     std::vector<uint8_t> turned; // a turned source: its picture scaled, before it is turned
+    tlx::dshow::FramePtr passed; // a decoded picture the encoder takes as it is
+    AVFrame* current = nullptr;  // the picture to encode: `frame` or `passed`
     int64_t nextSlot = 0;      // the next frame on the output grid
     bool trellis = false;      // the context quantises with trellis
     bool atCeiling = false;    // a picture took the coarsest quantiser and left the buffer low
     double bufferFullness = 0; // bits in the player's buffer after the last picture delivered
     uint8_t lastBytes[4] = {}; // the end of what was delivered, to find a closing end code
     bool wroteAny = false;
+    // Scales and encodes on a thread of its own while the streaming thread decodes the next
+    // picture; last, so it stops before the rest of the run goes.
+    std::unique_ptr<SampleWorker> worker;
 
     // 100-ns time of a slot of the output grid.
     REFERENCE_TIME SlotTime(int64_t slot) const {
@@ -73,8 +85,10 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     HRESULT Open() {
         frame = av_frame_alloc();
         packet = av_packet_alloc();
-        if (!frame || !packet)
+        passed = tlx::dshow::NewFrame();
+        if (!frame || !packet || !passed)
             return E_OUTOFMEMORY;
+        current = frame;
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = settings.width;
         frame->height = settings.height;
@@ -145,6 +159,9 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         ctx->trellis = withTrellis ? 1 : 0;
         av_opt_set_int(ctx->priv_data, "lmax", FF_LAMBDA_MAX, 0);
         av_opt_set_int(ctx->priv_data, "noise_reduction", s.noiseReduction, 0);
+        // Refining both vectors of a bidirectional block costs a sixth of the encoding time and
+        // gains nothing measurable at the discs' rates.
+        av_opt_set_int(ctx, "bidir_refine", 0, 0);
         ctx->thread_type = FF_THREAD_SLICE;
         ctx->thread_count = EncoderThreads(s.height);
         // Display aspect 4:3 or 16:9 whatever the coded size.
@@ -165,12 +182,12 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         return S_OK;
     }
 
-    // Before the picture in `frame` is encoded: from a busy picture on, or once the rate control
+    // Before the picture in `current` is encoded: from a busy picture on, or once the rate control
     // has had to use its coarsest quantiser, the stream goes on with trellis quantisation. What
     // the encoder holds is finished first; the new run starts a sequence of its own with the
     // buffer as the pictures so far left it.
     HRESULT Prepare(tlx::dshow::CBaseOutputPin& out) {
-        if (trellis || (!atCeiling && LumaActivity(frame) <= kBusyActivity))
+        if (trellis || (!atCeiling && LumaActivity(current) <= kBusyActivity))
             return S_OK;
         if (avcodec_send_frame(ctx, nullptr) < 0)
             return E_FAIL;
@@ -182,6 +199,41 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     }
 
     bool FillsFrame() const { return fit.width == settings.width && fit.height == settings.height; }
+
+    // A decoded picture of the frame's size, format and range, shown upright and whole, is encoded
+    // as it is: `passed` references its planes, with none of its other properties (a picture type
+    // or captions the decoder read would steer the encoder).
+    bool Pass(const AVFrame* decoded) {
+        av_frame_unref(passed.get());
+        if (!decoded || decoded->format != AV_PIX_FMT_YUV420P || tlx::dshow::IsFullRange(decoded) ||
+            decoded->width != settings.width || decoded->height != settings.height || !FillsFrame() ||
+            settings.rotation != 0 || !decoded->buf[0])
+            return false;
+        for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+            if (decoded->buf[i] && !(passed->buf[i] = av_buffer_ref(decoded->buf[i]))) {
+                av_frame_unref(passed.get());
+                return false;
+            }
+            passed->data[i] = decoded->data[i];
+            passed->linesize[i] = decoded->linesize[i];
+        }
+        passed->format = decoded->format;
+        passed->width = decoded->width;
+        passed->height = decoded->height;
+        return true;
+    }
+
+    // Makes the sample's picture the one to encode: the decoded frame itself where it can be, else
+    // placed into `frame`.
+    bool Take(const tlx::dshow::PictureScaler::Picture& picture, const AVFrame* decoded) {
+        if (Pass(decoded)) {
+            current = passed.get();
+            return true;
+        }
+        current = frame;
+        // The encoder may still hold the previous frame's buffer (B-frame delay).
+        return av_frame_make_writable(frame) >= 0 && Place(picture);
+    }
 
     // The picture's planes scaled into the frame, black around it and turned upright.
     bool Place(tlx::dshow::PictureScaler::Picture picture) {
@@ -256,17 +308,58 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     }
 
     HRESULT Encode(tlx::dshow::CBaseOutputPin& out) {
-        frame->pts = nextSlot++;
+        current->pts = nextSlot++;
         if (settings.interlaced) {
-            frame->interlaced_frame = 1;
-            frame->top_field_first = settings.topFieldFirst ? 1 : 0;
+            current->interlaced_frame = 1;
+            current->top_field_first = settings.topFieldFirst ? 1 : 0;
         }
-        if (avcodec_send_frame(ctx, frame) < 0)
+        if (avcodec_send_frame(ctx, current) < 0)
             return E_FAIL;
         return Drain(out);
     }
 
+    // Encodes the sample's picture into every slot of the output grid that starts before it ends
+    // (on the worker's thread).
+    HRESULT Work(IMediaSample* sample, tlx::dshow::CBaseOutputPin& out) {
+        // The decoder's own frame when it is attached, else the sample's buffer.
+        const AVFrame* decoded = tlx::dshow::AttachedFrame(sample);
+        tlx::dshow::PictureScaler::Picture picture{};
+        uint8_t* planes[4];
+        int strides[4];
+        if (decoded) {
+            picture = {decoded->data, decoded->linesize, decoded->format, decoded->width, decoded->height,
+                       tlx::dshow::IsFullRange(decoded)};
+        } else {
+            BYTE* data = nullptr;
+            sample->GetPointer(&data);
+            if (sample->GetActualDataLength() < FrameBytes(input))
+                return S_OK; // a short sample holds no whole frame: skipped
+            FramePlanes(input, data, planes, strides);
+            picture = {planes, strides, input.pixfmt, input.width, input.height};
+        }
+        if (!Take(picture, decoded))
+            return E_FAIL;
+
+        REFERENCE_TIME start = 0, end = 0;
+        const HRESULT timed = sample->GetTime(&start, &end);
+        if (FAILED(timed)) {
+            end = SlotTime(nextSlot) + 1;
+        } else if (timed == VFW_S_NO_STOP_TIME || end <= start) {
+            end = start + (input.frameTime > 0 ? input.frameTime : SlotTime(1));
+        }
+        if (HRESULT hr = Prepare(out); hr != S_OK)
+            return hr;
+        while (SlotTime(nextSlot) < end) {
+            HRESULT hr = Encode(out);
+            if (hr != S_OK)
+                return hr;
+        }
+        return S_OK;
+    }
+
     HRESULT Finish(tlx::dshow::CBaseOutputPin& out) override {
+        if (HRESULT hr = worker->Wait(); hr != S_OK)
+            return hr;
         if (avcodec_send_frame(ctx, nullptr) < 0)
             return E_FAIL;
         HRESULT hr = Drain(out);
@@ -370,40 +463,11 @@ HRESULT MpegVideoEncoder::Receive(IMediaSample* sample) {
         HRESULT hr = codec->Open();
         if (FAILED(hr))
             return hr;
+        codec->worker = std::make_unique<SampleWorker>(
+            [c = codec.get(), this](IMediaSample* picture) { return c->Work(picture, m_output); });
         m_run = std::move(codec);
     }
-    Codec& c = static_cast<Codec&>(*m_run);
-    BYTE* data = nullptr;
-    sample->GetPointer(&data);
-    if (sample->GetActualDataLength() < FrameBytes(c.input))
-        return S_OK; // a short sample holds no whole frame: skipped
-    uint8_t* planes[4];
-    int strides[4];
-    FramePlanes(c.input, data, planes, strides);
-    // The encoder may still hold the previous frame's buffer (B-frame delay).
-    if (av_frame_make_writable(c.frame) < 0)
-        return E_OUTOFMEMORY;
-    if (!c.Place({planes, strides, c.input.pixfmt, c.input.width, c.input.height}))
-        return E_FAIL;
-
-    // The frame fills every slot of the output grid that starts before it ends.
-    REFERENCE_TIME start = 0, end = 0;
-    const HRESULT timed = sample->GetTime(&start, &end);
-    if (FAILED(timed)) {
-        end = c.SlotTime(c.nextSlot) + 1;
-    } else if (timed == VFW_S_NO_STOP_TIME || end <= start) {
-        end = start + (c.input.frameTime > 0 ? c.input.frameTime : c.SlotTime(1));
-    }
-    if (HRESULT hr = c.Prepare(m_output); hr != S_OK)
-        return hr;
-    while (c.SlotTime(c.nextSlot) < end) {
-        if (av_frame_make_writable(c.frame) < 0)
-            return E_OUTOFMEMORY;
-        HRESULT hr = c.Encode(m_output);
-        if (hr != S_OK)
-            return hr;
-    }
-    return S_OK;
+    return static_cast<Codec&>(*m_run).worker->Queue(sample);
 }
 
 } // namespace maker::filters

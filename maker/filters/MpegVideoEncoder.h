@@ -30,6 +30,8 @@ public:
     HRESULT GetMediaType(int position, AM_MEDIA_TYPE* pmt) override;
     HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) override;
     HRESULT Receive(IMediaSample* sample) override;
+    // A decoder's frame is read where it lies.
+    bool TakesAttachedFrames() const override { return true; }
 
 private:
     ~MpegVideoEncoder() override;

@@ -20,6 +20,7 @@ CMediaSample::CMediaSample(CMemAllocator* owner, long size)
 
 CMediaSample::~CMediaSample() {
     DeleteMediaType(m_type);
+    av_frame_free(&m_frame);
 }
 
 HRESULT CMediaSample::QueryInterface(REFIID riid, void** ppv) {
@@ -35,12 +36,23 @@ ULONG CMediaSample::AddRef() {
     return ++m_refs;
 }
 
-// The last reference gives the sample back to its allocator (which keeps itself alive meanwhile).
+// The last reference gives the sample back to its allocator (which keeps itself alive meanwhile),
+// and an attached frame back to its decoder's pool.
 ULONG CMediaSample::Release() {
     ULONG r = --m_refs;
-    if (r == 0)
+    if (r == 0) {
+        av_frame_free(&m_frame);
         m_owner->ReleaseBuffer(this);
+    }
     return r;
+}
+
+bool CMediaSample::AttachFrame(const AVFrame* frame) {
+    av_frame_free(&m_frame);
+    if (!frame)
+        return true;
+    m_frame = av_frame_clone(frame);
+    return m_frame != nullptr;
 }
 
 void CMediaSample::Reset() {

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+struct AVFrame;
+
 namespace tlx::dshow {
 
 class CMemAllocator;
@@ -42,6 +44,9 @@ public:
 
     // Clears times, flags and the media type before the sample is handed out again.
     void Reset();
+    // The decoded frame the sample's picture is, held by reference (see SampleFrame.h).
+    bool AttachFrame(const AVFrame* frame);
+    const AVFrame* Frame() const { return m_frame; }
 
 private:
     CMemAllocator* m_owner;
@@ -54,6 +59,7 @@ private:
     LONGLONG m_mediaStart = 0, m_mediaEnd = 0;
     bool m_sync = false, m_preroll = false, m_discontinuity = false;
     AM_MEDIA_TYPE* m_type = nullptr;
+    AVFrame* m_frame = nullptr; // a reference, dropped when the sample goes back to its allocator
 };
 
 class CMemAllocator final : public IMemAllocator {

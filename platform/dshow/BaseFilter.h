@@ -169,6 +169,9 @@ public:
     void BreakConnect() override;
 
     bool IsFlushing() const { return m_flushing; }
+    // Whether the pin reads a picture from the frame attached to a sample (SampleFrame.h) rather
+    // than from its buffer.
+    virtual bool TakesAttachedFrames() const { return false; }
 
 protected:
     IMemAllocator* m_allocator = nullptr;

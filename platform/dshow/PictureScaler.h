@@ -18,7 +18,9 @@ bool IsFullRange(const AVFrame* frame);
 
 class PictureScaler {
 public:
-    explicit PictureScaler(int flags = SWS_BICUBIC) : m_flags(flags) {}
+    // `threads`: how many threads share the rows of each picture (0: one a core); a scaler for
+    // small or rare pictures keeps to the caller's thread.
+    explicit PictureScaler(int flags = SWS_BICUBIC, int threads = 1) : m_flags(flags), m_threads(threads) {}
 
     struct Picture {
         const uint8_t* const* planes;
@@ -49,6 +51,7 @@ private:
     bool Prepare(const Picture& from, int toFormat, int width, int height, bool toFull);
 
     int m_flags;
+    int m_threads;
     ScalerPtr m_sws;
     std::array<int, 8> m_key{}; // what m_sws was made for
     FramePtr m_out;             // what the scaler writes when the target is ours

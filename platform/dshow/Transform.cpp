@@ -41,6 +41,10 @@ HRESULT CTransformInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tSt
     return m_transform->Output().DeliverNewSegment(tStart, tStop, dRate);
 }
 
+bool CTransformInputPin::TakesAttachedFrames() const {
+    return m_transform->TakesAttachedFrames();
+}
+
 CTransformOutputPin::CTransformOutputPin(CTransformFilter* filter)
     : CBaseOutputPin(filter, u"XForm Out"), m_transform(filter) {}
 

@@ -20,6 +20,7 @@ public:
     HRESULT BeginFlush() override;
     HRESULT EndFlush() override;
     HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
+    bool TakesAttachedFrames() const override;
 
 private:
     CTransformFilter* m_transform;
@@ -59,6 +60,8 @@ public:
     virtual HRESULT EndOfStream() { return m_output.DeliverEndOfStream(); }
     // A flush reached the input: a filter holding data back drops it.
     virtual void OnFlush() {}
+    // Whether Receive reads a picture from the frame attached to a sample (SampleFrame.h).
+    virtual bool TakesAttachedFrames() const { return false; }
     // Interfaces the output pin answers beyond IPin (a compressor's format choice).
     virtual HRESULT QueryOutputInterface(REFIID, void** ppv) {
         *ppv = nullptr;

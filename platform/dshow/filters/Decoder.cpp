@@ -1,6 +1,7 @@
 #include "platform/dshow/filters/Decoder.h"
 
 #include "platform/dshow/Errors.h"
+#include "platform/dshow/SampleFrame.h"
 #include "platform/dshow/filters/CodecTable.h"
 #include "platform/com/ComApi.h"
 #include "platform/dshow/filters/FilterUuids.h"
@@ -269,9 +270,12 @@ HRESULT CVideoDecoder::DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERE
         return hr;
     BYTE* dest = nullptr;
     out->GetPointer(&dest);
-    if (ConvertPicture(m_scaler,
-                       {frame->data, frame->linesize, frame->format, frame->width, frame->height, IsFullRange(frame)},
-                       *f, dest, out->GetSize())) {
+    // A pin that reads the decoded frame itself gets it by reference, uncopied.
+    if (DeliversToFrameTaker(m_output) ? AttachFrame(out, frame)
+                                       : ConvertPicture(m_scaler,
+                                                        {frame->data, frame->linesize, frame->format, frame->width,
+                                                         frame->height, IsFullRange(frame)},
+                                                        *f, dest, out->GetSize())) {
         out->SetActualDataLength(long(mt.lSampleSize));
         hr = DeliverSample(out, start, end);
     }

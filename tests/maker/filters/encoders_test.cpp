@@ -9,6 +9,8 @@
 #include "platform/com/ComApi.h"
 #include "maker/filters/MakerInterfaces.h"
 #include "maker/filters/VideoEncoderSettings.h"
+#include "platform/dshow/filters/CodecTable.h"
+#include "platform/dshow/filters/Decoder.h"
 
 #include <filesystem>
 #include <map>
@@ -62,11 +64,18 @@ protected:
     }
 
     // Encodes video (and audio, when given) through the encoders into elementary-stream files.
+    // `decoded`: the video reaches the encoder as the media layer's decoder's frames (raw pictures
+    // decoded), not in samples' buffers.
     void Encode(const VideoSource& vs, const uint8_t* record, const std::string& videoOut,
-                const std::string& audioOut = "", int audioRate = 44100, int sourceRate = 44100, int channels = 2) {
+                const std::string& audioOut = "", int audioRate = 44100, int sourceRate = 44100, int channels = 2,
+                bool decoded = false) {
         IGraphBuilder* graph = NewGraph();
         auto* source = new RawSource();
         AM_MEDIA_TYPE vt = RawVideoType(vs.subtype, 320, 240, vs.bits, kPal, vs.bottomUp);
+        if (decoded) {
+            vt.subtype = tlx::dshow::SubtypeOfCodec(AV_CODEC_ID_RAWVIDEO, AVMEDIA_TYPE_VIDEO);
+            reinterpret_cast<VIDEOINFOHEADER*>(vt.pbFormat)->bmiHeader.biCompression = MKTAG('I', '4', '2', '0');
+        }
         source->AddStream(vt, MakeVideo(vs), long(vt.lSampleSize), kPal);
         FreeType(vt);
         if (!audioOut.empty()) {
@@ -84,7 +93,15 @@ protected:
         enc.As<maker::filters::IMpegVideoEncoderConfig>(IID_IMpegVideoEncoderConfig)->SetParameters(record);
         tlx::com::ComPtr<IBaseFilter>(writer).As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(
             tlx::com::ToOle(videoOut).c_str(), nullptr);
-        EXPECT_EQ(Link(graph, source, encoder), S_OK);
+        IBaseFilter* decoder = nullptr;
+        if (decoded) {
+            decoder = static_cast<IBaseFilter*>(tlx::dshow::CreateVideoDecoder());
+            ASSERT_EQ(graph->AddFilter(decoder, u"Video Decoder"), S_OK);
+            EXPECT_EQ(Link(graph, source, decoder), S_OK);
+            EXPECT_EQ(Link(graph, decoder, encoder), S_OK);
+        } else {
+            EXPECT_EQ(Link(graph, source, encoder), S_OK);
+        }
         EXPECT_EQ(Link(graph, encoder, writer), S_OK);
 
         IBaseFilter *audioEncoder = nullptr, *audioWriter = nullptr;
@@ -102,7 +119,7 @@ protected:
             EXPECT_EQ(Link(graph, audioEncoder, audioWriter), S_OK);
         }
         EXPECT_EQ(RunToEnd(graph), EC_COMPLETE);
-        for (IBaseFilter* f : {static_cast<IBaseFilter*>(source), encoder, writer, audioEncoder, audioWriter})
+        for (IBaseFilter* f : {static_cast<IBaseFilter*>(source), encoder, writer, audioEncoder, audioWriter, decoder})
             if (f)
                 f->Release();
         graph->Release();
@@ -242,6 +259,25 @@ TEST_F(Encoders, QualityAndBitRateOfTheRecordGrowTheFile) {
     const auto plain = sizeWith(0, 8000000, "plain.mpv");
     EXPECT_GT(sizeWith(16, 8000000, "quality.mpv"), plain);
     EXPECT_GT(sizeWith(0, 3000000, "more.mpv"), sizeWith(0, 1500000, "less.mpv"));
+}
+
+// A decoder's frame handed to the encoder by reference is coded as the same picture in a sample's
+// buffer is, whether it is scaled or taken as it is: nothing of the decoded frame (its picture
+// type, its padded rows) reaches the stream.
+TEST_F(Encoders, DecodedFramesAreCodedAsTheSamePicturesInBuffers) {
+    uint8_t record[maker::filters::kVideoRecordSize];
+    FillRecord(record, kTargets[4]);
+    for (const auto& [width, height] : {std::pair{720, 576}, std::pair{320, 240}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        SetRecordField(record, 72, width);
+        SetRecordField(record, 76, height);
+        const std::string buffered = Scratch("buffered.mpv"), decoded = Scratch("decoded.mpv");
+        Encode(kI420, record, buffered);
+        Encode(kI420, record, decoded, "", 44100, 44100, 2, true);
+        const std::vector<uint8_t> expected = ReadFile(buffered);
+        ASSERT_GT(expected.size(), 1000u);
+        EXPECT_TRUE(ReadFile(decoded) == expected);
+    }
 }
 
 // Audio of another rate and of more or fewer than two channels: resampled to the set rate and

@@ -1,0 +1,23 @@
+#include "platform/dshow/SampleFrame.h"
+
+#include "platform/dshow/Allocator.h"
+#include "platform/dshow/BaseFilter.h"
+
+namespace tlx::dshow {
+
+bool AttachFrame(IMediaSample* sample, const AVFrame* frame) {
+    auto* ours = dynamic_cast<CMediaSample*>(sample);
+    return ours && ours->AttachFrame(frame);
+}
+
+const AVFrame* AttachedFrame(IMediaSample* sample) {
+    auto* ours = dynamic_cast<CMediaSample*>(sample);
+    return ours ? ours->Frame() : nullptr;
+}
+
+bool DeliversToFrameTaker(const CBaseOutputPin& output) {
+    auto* input = dynamic_cast<CBaseInputPin*>(output.GetConnected());
+    return input && input->TakesAttachedFrames();
+}
+
+} // namespace tlx::dshow
