@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/iMediaDetector.h"
+#include "app/DvdTitleFitting.h"
 #include "disc/BurnLibrary.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
@@ -100,6 +101,8 @@ void ConnectArchiveServices(tlxArchiveModule& module) {
         return burnt;
     };
     // A file the media layer cannot open is refused with the cause.
+    // A title of another picture than the disc's first is converted into it by the conversion engine.
+    module.m_fitTitle = FitDvdTitle;
     module.m_unusableCause = [](const char* path) {
         DES::xMediaDet detector(path);
         return detector.OpenResult() < 0 ? DES::DescribeMediaFailure(path) : CString();

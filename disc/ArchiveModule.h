@@ -70,6 +70,16 @@ public:
     std::function<CString(const char* path)> m_unusableCause;
     // The length of a media file in 100-ns units, 0 when unknown (the list shows no length when unset).
     std::function<int64_t(const char* path)> m_mediaLength;
+    // Converts a title's file (with its separate sound file, or "") into a DVD program stream of the
+    // disc's picture: 16:9 or 4:3, its width and TV system. False when it could not, the cause
+    // reported. Unset: a title of another picture is refused.
+    struct TitlePicture {
+        bool wide = false;
+        int width = 720;
+        bool ntsc = false;
+    };
+    std::function<bool(const CString& file, const CString& audio, const CString& destination, TitlePicture picture)>
+        m_fitTitle;
     void RefreshFolders();
     VcdLibraryLoader m_loadVcdLibrary;
     BurnLibraryLoader m_loadBurnLibrary;

@@ -10,6 +10,7 @@
 #include "dvd/NavPackDetect.h"
 #include "foundation/OutputFile.h"
 #include "mpeg/File.h"
+#include "mpeg/MpegProbe.h"
 #include "platform/win32/NativePaths.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/UserPaths.h"
@@ -81,6 +82,25 @@ private:
     const std::string m_volume;
     const bool m_hadFileSet;
 };
+
+// The picture of a title's file as the authoring stage reads it: its first sequence header.
+bool ReadTitlePicture(const CString& file, tlxArchiveModule::TitlePicture& picture) {
+    mpdx::SequenceHeaderInfo header{};
+    if (mpdx::readSequenceHeader(LinuxPathOf(file).c_str(), header) <= 0 || !header.valid)
+        return false;
+    picture.wide = header.aspectRatio == 3;
+    picture.width = header.horizontalSize;
+    picture.ntsc = header.verticalSize == 480;
+    return true;
+}
+
+bool SamePicture(const tlxArchiveModule::TitlePicture& a, const tlxArchiveModule::TitlePicture& b) {
+    return a.wide == b.wide && a.width == b.width;
+}
+
+const char* ShapeName(const tlxArchiveModule::TitlePicture& picture) {
+    return picture.wide ? "16:9" : "4:3";
+}
 } // namespace
 
 bool tlxArchiveModule::DiscIsNtsc() const {
@@ -114,11 +134,40 @@ bool tlxArchiveModule::CreateDVDImage() {
     }
 
     DemuxedFiles demuxed;
+    // The title set's header declares the first title's picture; a title of another shape or width is
+    // converted into it, as the converter does for the titles of one disc.
+    TitlePicture discPicture;
+    const bool discPictureKnown = count > 0 && ReadTitlePicture(m_job.tracks.front()->GetFile(0), discPicture);
     for (int i = 0; i < count; ++i) {
         iArchiveTrack* track = m_job.tracks[size_t(i)];
         mpdx::DvdJobEntry title;
-        const CString file = track->GetFile(0);
-        if (track->GetStreamType(-1) != iArchiveTrack::STREAMS_MULTIPLEXED) {
+        CString file = track->GetFile(0);
+        bool multiplexed = track->GetStreamType(-1) == iArchiveTrack::STREAMS_MULTIPLEXED;
+        if (TitlePicture picture; i > 0 && discPictureKnown && ReadTitlePicture(file, picture) &&
+                                  !SamePicture(picture, discPicture)) {
+            const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
+            if (!m_fitTitle) {
+                m_log.Error("%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "
+                            "titles of one picture.",
+                            name.c_str(), ShapeName(picture), picture.width, ShapeName(discPicture),
+                            discPicture.width);
+                return false;
+            }
+            m_log.Info("Converting %s (%s, %d pixels) into the disc's picture (%s, %d pixels)", name.c_str(),
+                       ShapeName(picture), picture.width, ShapeName(discPicture), discPicture.width);
+            CString fitted;
+            fitted.Format("fitted_title_%d.mpg", i + 1);
+            fitted = inFolder(m_folders.tempDir, fitted);
+            demuxed.Add(fitted);
+            TitlePicture wanted = discPicture;
+            wanted.ntsc = ntsc;
+            progress.SetStatus("Converting...");
+            if (!m_fitTitle(file, multiplexed ? CString() : track->GetFile(1), fitted, wanted))
+                return false;
+            file = fitted;
+            multiplexed = true;
+        }
+        if (!multiplexed) {
             title.kind = track->GetStreamType(0);
             title.file = LinuxPathOf(file);
             if (!track->GetFile(1).IsEmpty())

@@ -22,6 +22,7 @@
 #include "platform/comctl/CommCtrl.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
+#include "maker/filters/MakerClasses.h"
 
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
@@ -30,6 +31,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -47,6 +49,26 @@ std::string Output(const std::string& command) {
     }
     return out;
 }
+
+// The options' item, temporary and image folders in a scratch folder while a test runs, and the
+// archive's services let go afterwards.
+struct WizardFolders {
+    WizardFolders() {
+        options.m_ItemDir = (work.windows() + "\\items").c_str();
+        options.m_TempDir = (work.windows() + "\\temp").c_str();
+        options.m_ImageDir = (work.windows() + "\\images").c_str();
+    }
+    ~WizardFolders() {
+        options.m_ItemDir = item;
+        options.m_TempDir = temp;
+        options.m_ImageDir = images;
+        SetArchiveProgressFactory(nullptr);
+        SetThumbnailGrabber(nullptr);
+    }
+    TempFolder work;
+    tlxOptions& options = GetOptions();
+    const xFilePath item = options.m_ItemDir, temp = options.m_TempDir, images = options.m_ImageDir;
+};
 
 // The TV systems: the disc's start menu is made in its titles' picture size and rate.
 struct TvSystem {
@@ -77,12 +99,8 @@ TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartM
                                          "sine=frequency=330:sample_rate=48000 -t 1.5 -c:v mpeg2video -b:v 3M "
                                          "-maxrate 8M -bufsize 1835k -g 12 -pix_fmt yuv420p -aspect 16:9 -c:a mp2 "
                                          "-b:a 224k -ac 2 -f vob");
-    TempFolder work;
-    tlxOptions& options = GetOptions();
-    const xFilePath item = options.m_ItemDir, temp = options.m_TempDir, images = options.m_ImageDir;
-    options.m_ItemDir = (work.windows() + "\\items").c_str();
-    options.m_TempDir = (work.windows() + "\\temp").c_str();
-    options.m_ImageDir = (work.windows() + "\\images").c_str();
+    WizardFolders folders;
+    const TempFolder& work = folders.work;
     const std::string image = work.windows() + "\\out\\summer.iso";
 
     tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
@@ -162,11 +180,117 @@ TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartM
     }
     EXPECT_LT(dark, corner / 10) << "the corner of the start menu is black";
 
-    options.m_ItemDir = item;
-    options.m_TempDir = temp;
-    options.m_ImageDir = images;
-    SetArchiveProgressFactory(nullptr);
-    SetThumbnailGrabber(nullptr);
+}
+
+// A 16:9 film and a 4:3 one on one disc through the wizard: the title set's header declares the first
+// title's picture (16:9, 720 wide), and the 4:3 title is converted into it: its pictures say 16:9 at
+// 720 pixels, and the 4:3 picture stands in the middle between black bars, a circle in it still round.
+TEST(ArchiveWizardMixedShapes, EveryTitleHasThePictureTheTitleSetDeclares) {
+    InitCommonControls();
+    tlx::dshow::RegisterClasses();
+    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+    maker::filters::RegisterMakerClasses(); // the encoders a title is converted with
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    ApplyUiLanguage(UiLanguage::English);
+    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    const std::string wide = MadeMedia("mixed wide.mpg", "-f lavfi -i mandelbrot=size=720x576:rate=25 -f lavfi -i "
+                                                         "sine=frequency=523:sample_rate=48000 -t 1.5 -c:v mpeg2video "
+                                                         "-b:v 4M -maxrate 8M -bufsize 1835k -g 12 -pix_fmt yuv420p "
+                                                         "-aspect 16:9 -c:a mp2 -b:a 224k -ac 2 -f vob");
+    const std::string narrow = MadeMedia(
+        "mixed narrow.mpg", "-f lavfi -i color=c=black:s=720x576:r=25,format=yuv420p,geq=lum='if(lt(hypot((X-W/2)*16/"
+                            "15\\,Y-H/2)\\,H/3)\\,235\\,110)':cb=128:cr=128 -f lavfi -i sine=frequency=330:"
+                            "sample_rate=48000 -t 1.5 -c:v mpeg2video -b:v 4M -maxrate 8M -bufsize 1835k -g 12 "
+                            "-aspect 4:3 -c:a mp2 -b:a 224k -ac 2 -f vob");
+    WizardFolders folders;
+    const TempFolder& work = folders.work;
+    const std::string image = work.windows() + "\\out\\mixed.iso";
+    tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
+    ConnectArchiveServices(module);
+    {
+        DialogScript script({Press(IDC_WIZARD_NEXT), Press(IDC_ADD_TRACKS), Type(kFileName, wide), Press(IDOK),
+                             Press(IDC_ADD_TRACKS), Type(kFileName, narrow), Press(IDOK),
+                             TypeFocused(IDC_IMAGE_FILE, image), [&](HWND dlg) {
+                                 SetFocus(GetDlgItem(dlg, IDCANCEL));
+                                 SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_SAVE_TO_IMAGE, BN_CLICKED), 0);
+                                 PostMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                             }});
+        EXPECT_TRUE(module.DoArchive(nullptr));
+    }
+
+    std::string errors;
+    for (int i = 0; i < GetAppLog().GetCount(); ++i)
+        if (GetAppLog().GetAt(i).level == xLogger::LevelError)
+            errors += std::string(GetAppLog().GetAt(i).text) + "\n";
+    const std::string file = LinuxPath(image);
+    ASSERT_TRUE(std::filesystem::exists(file)) << errors;
+    dvd_reader_t* dvd = DVDOpen(file.c_str());
+    ASSERT_NE(dvd, nullptr);
+    ifo_handle_t* vmg = ifoOpen(dvd, 0);
+    ASSERT_NE(vmg, nullptr);
+
+    ifo_handle_t* vts = ifoOpen(dvd, 1);
+    ASSERT_NE(vts, nullptr);
+    EXPECT_EQ(vts->vtsi_mat->vts_video_attr.display_aspect_ratio, 3) << "16:9 declared";
+    EXPECT_EQ(vts->vtsi_mat->vts_video_attr.picture_size, 0) << "720 wide declared";
+    // Each part's sectors (a track is a part of a title), as a player reads them, to a file of its own.
+    std::vector<const pgc_t*> parts;
+    for (int t = 0; t < vmg->tt_srpt->nr_of_srpts; ++t) {
+        const ttu_t& ptts = vts->vts_ptt_srpt->title[vmg->tt_srpt->title[t].vts_ttn - 1];
+        for (int p = 0; p < ptts.nr_of_ptts; ++p)
+            parts.push_back(vts->vts_pgcit->pgci_srp[ptts.ptt[p].pgcn - 1].pgc);
+    }
+    ASSERT_EQ(parts.size(), 2u);
+    std::vector<std::string> titles;
+    dvd_file_t* vobs = DVDOpenFile(dvd, 1, DVD_READ_TITLE_VOBS);
+    ASSERT_NE(vobs, nullptr);
+    for (size_t t = 0; t < parts.size(); ++t) {
+        const pgc_t* pgc = parts[t];
+        const uint32_t first = pgc->cell_playback[0].first_sector, last = pgc->cell_playback[pgc->nr_of_cells - 1].last_sector;
+        std::vector<unsigned char> bytes(size_t(last - first + 1) * 2048);
+        ASSERT_EQ(DVDReadBlocks(vobs, int(first), last - first + 1, bytes.data()), ssize_t(last - first + 1));
+        titles.push_back(work.path() + "/title" + std::to_string(t + 1) + ".vob");
+        std::ofstream(titles.back(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             std::streamsize(bytes.size()));
+    }
+    DVDCloseFile(vobs);
+    ifoClose(vts);
+    ifoClose(vmg);
+    DVDClose(dvd);
+    for (const std::string& title : titles) {
+        SCOPED_TRACE(title);
+        const std::string probed = Output("ffprobe -v error -select_streams v -show_entries "
+                                          "stream=width,height,display_aspect_ratio -of csv=p=0 '" + title + "'");
+        EXPECT_EQ(probed.rfind("720,576,16:9", 0), 0u) << probed;
+    }
+    // The 4:3 picture between bars in the 16:9 frame, the circle round as shown.
+    std::string luma;
+    if (FILE* pipe = popen(("ffmpeg -nostdin -v quiet -i '" + titles[1] +
+                            "' -vf 'select=eq(n\\,12)' -frames:v 1 -f rawvideo -pix_fmt gray -")
+                               .c_str(),
+                           "r")) {
+        char buffer[65536];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            luma.append(buffer, n);
+        pclose(pipe);
+    }
+    ASSERT_EQ(luma.size(), size_t(720 * 576));
+    auto at = [&](int x, int y) { return static_cast<unsigned char>(luma[size_t(y) * 720 + size_t(x)]); };
+    int left = -1, right = -1, circleLeft = -1, circleRight = -1, circleTop = -1, circleBottom = -1;
+    for (int x = 0; x < 720; ++x) {
+        if (at(x, 288) > 60)
+            (left < 0 ? left : right) = x, right = x;
+        if (at(x, 288) > 200)
+            (circleLeft < 0 ? circleLeft : circleRight) = x, circleRight = x;
+    }
+    for (int y = 0; y < 576; ++y)
+        if (at(360, y) > 200)
+            (circleTop < 0 ? circleTop : circleBottom) = y, circleBottom = y;
+    const double pixelAspect = 16.0 / 9 * 576 / 720;
+    EXPECT_NEAR(right - left + 1, 720 * (4.0 / 3) / (16.0 / 9), 6) << "the 4:3 picture's width";
+    EXPECT_GT(left, 80) << "a bar on the left";
+    EXPECT_LT(right, 640) << "a bar on the right";
+    EXPECT_NEAR((circleRight - circleLeft + 1) * pixelAspect / (circleBottom - circleTop + 1), 1.0, 0.03);
 }
 
 INSTANTIATE_TEST_SUITE_P(TvSystems, ArchiveWizardImage,

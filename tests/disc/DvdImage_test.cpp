@@ -159,12 +159,27 @@ TEST_F(DvdFixture, FailuresAreReportedAndNothingIsClaimed) {
     EXPECT_EQ(count(log, 'E', "DVD Create Error /dev/full"), 1) << testing::PrintToString(entries(log));
 }
 
+// A title of another picture than the first one's, with nothing to convert it: the run stops with one
+// message naming the file and both pictures, and makes no image.
+TEST_F(DvdFixture, ATitleOfAnotherPictureIsRefusedWithoutAConverter) {
+    const fs::path wide = scratch.path() / "wide.vob";
+    run("ffmpeg -nostdin -v error -y -f lavfi -i pal75bars=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 "
+        "-t 1 -c:v mpeg2video -b:v 3M -g 12 -aspect 16:9 -c:a mp2 -ac 2 -f dvd " + quote(wide));
+    add(programStream("testsrc"));
+    add(wide.string());
+    EXPECT_FALSE(module.ImageFromList(false));
+    EXPECT_FALSE(fs::exists(image()));
+    const std::string expected = wide.string() + " is 16:9 at 720 pixels, the disc's first title 4:3 at "
+                                                            "720: one DVD title set holds titles of one picture.";
+    EXPECT_EQ(count(log, 'E', expected), 1) << testing::PrintToString(entries(log));
+}
+
 // An image run keeps only the image: its work VOBs and its file set go, made or failed, so the next run
 // authors into the same volume folder again. A file set the user had there and a ready VOB stay.
 TEST_F(DvdFixture, ImageRunsLeaveOnlyTheImage) {
     const fs::path ready = scratch.path() / "ready.vob";
     run("ffmpeg -nostdin -v error -y -f lavfi -i pal75bars=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 "
-        "-t 1 -c:v mpeg2video -b:v 3M -g 12 -aspect 16:9 -c:a mp2 -ac 2 -f dvd " + quote(ready));
+        "-t 1 -c:v mpeg2video -b:v 3M -g 12 -aspect 4:3 -c:a mp2 -ac 2 -f dvd " + quote(ready));
     const std::vector<uint8_t> readyBytes = testsupport::readBytes(ready);
     add(programStream("testsrc"));
     add(ready.string());
