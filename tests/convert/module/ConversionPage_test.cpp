@@ -2,6 +2,7 @@
 // files dropped on its list and chosen in the open dialog become tracks with their thumbnails drawn,
 // a DVD title is added and a file is converted in a batch from the page's buttons (a click on Convert
 // while it multiplexes is dropped), and the page is rendered to PNG at each stage.
+#include "ClickWhileMuxing.h"
 #include "PageScript.h"
 #include "tests/app/AppShellSupport.h"
 
@@ -12,7 +13,6 @@
 #include "convert/DvdTitleSelection.h"
 #include "media/GuidNames.h"
 #include "convert/tlxConvertModule.h"
-#include "foundation/wnd/dlgArchiveProgress.h"
 #include "mpeg/MplexDriver.h"
 #include "tests/convert/ConvertTestSupport.h"
 #include "skin/tlxZoneWnd.h"
@@ -573,51 +573,20 @@ TEST(ConversionPage, AConvertClickDuringTheMultiplexIsDropped) {
     ASSERT_NO_FATAL_FAILURE(PrepareRun());
     const std::string clip = MadeMedia("muxing clip.mpg", "-f lavfi -i testsrc=size=352x288:rate=25:duration=2 -f lavfi "
                                                           "-i sine=duration=2 -c:v mpeg2video -c:a mp2 -f vob");
-    constexpr int kConvertZone = 255;
     tlxApp app;
     tlxConvertModule* module = StartApp(app, run);
     ASSERT_NE(module, nullptr);
-    GetOptions().m_bOverwriteFiles = 0;
-    std::vector<std::string> asked;
-    module->services.ask = [&](const CString& text, UINT) {
-        asked.push_back(std::string(text));
-        return IDCANCEL;
-    };
-    auto clickConvert = [](HWND w) {
-        auto* bar = FindZoneWnd(::GetDlgItem(::GetDlgItem(w, ID_MODE_CONVERT), IDC_CONVERT_CONTROL));
-        ASSERT_TRUE(bar && bar->GetElement() && bar->FindItem(kConvertZone));
-        const tlxSkinZone zone = bar->GetElement()->GetZoneRect(kConvertZone);
-        POINT at{(zone.left + zone.right) / 2, (zone.top + zone.bottom) / 2};
-        ClientToScreen(bar->m_hWnd, &at);
-        tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, at);
-        tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, at);
-    };
-    bool clickedWhileMuxing = false;
-    int quietTicks = 0;
-    PageScript script({
-        {nullptr,
-         [&](HWND w) {
-             CStringArray paths;
-             paths.Add(clip.c_str());
-             ASSERT_EQ(module->AddFiles(&paths, false), 1);
-             SendMessage(::GetDlgItem(w, ID_MODE_CONVERT), WM_COMMAND, 1900, 0); // VCD
-             clickConvert(w);
-         }},
-        {[&] { return dlgArchiveProgress::Current() || (module->Results().size() > 0 && !module->Running()); },
-         [&](HWND w) {
-             clickedWhileMuxing = dlgArchiveProgress::Current() != nullptr;
-             clickConvert(w);
-         }},
-        {[&] { return !module->Running() && ++quietTicks > 25; }, // long enough for a second run to start
-         [&](HWND w) {
-             EXPECT_FALSE(module->Running()) << "the list started again";
-             SendMessage(w, WM_CLOSE, 0, 0);
-         }},
-    });
-    EXPECT_TRUE(app.RunMainWindow());
-    EXPECT_EQ(script.done, 3);
-    EXPECT_TRUE(clickedWhileMuxing) << "the run never showed its multiplex window";
-    EXPECT_EQ(module->Results().size(), 1u);
-    EXPECT_TRUE(asked.empty()) << asked.front();
+    convmodtest::ClickConvertWhileMuxing(
+        app, *module, clip,
+        [](HWND w) {
+            auto* bar = FindZoneWnd(::GetDlgItem(::GetDlgItem(w, ID_MODE_CONVERT), IDC_CONVERT_CONTROL));
+            ASSERT_TRUE(bar && bar->GetElement() && bar->FindItem(255));
+            const tlxSkinZone zone = bar->GetElement()->GetZoneRect(255); // "Convert"
+            POINT at{(zone.left + zone.right) / 2, (zone.top + zone.bottom) / 2};
+            ClientToScreen(bar->m_hWnd, &at);
+            tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, at);
+            tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, at);
+        },
+        25);
     app.ExitInstance();
 }

@@ -1,0 +1,52 @@
+// The conversion page on a virtual X screen, clicked with the mouse as a user clicks it: a click on
+// "Convert" while the run multiplexes (the page disabled behind the "Multiplex..." window) reaches
+// the program through the screen and is dropped; the run ends once and nothing starts after it.
+#include "app/tlxMainDlg.h"
+#include "convert/tlxConvertModule.h"
+#include "mpeg/MplexDriver.h"
+#include "skin/tlxSkinElement.h"
+#include "skin/tlxZoneWnd.h"
+#include "tests/app/AppShellSupport.h"
+#include "tests/convert/module/ClickWhileMuxing.h"
+#include "tests/support/ScreenSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class ConvertOnScreen : public tlx::test::ScreenSuite {};
+
+// A left click on the "Convert" zone of the conversion page's control bar, through the X server.
+void ClickConvert(HWND main) {
+    auto* bar = FindZoneWnd(::GetDlgItem(::GetDlgItem(main, ID_MODE_CONVERT), IDC_CONVERT_CONTROL));
+    ASSERT_TRUE(bar && bar->GetElement());
+    const tlxSkinZone zone = bar->GetElement()->GetZoneRect(255);
+    POINT at{(zone.left + zone.right) / 2, (zone.top + zone.bottom) / 2};
+    ClientToScreen(bar->m_hWnd, &at);
+    ASSERT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y),
+                                     "click", "1"}),
+              0);
+}
+
+TEST_F(ConvertOnScreen, AConvertClickDuringTheMultiplexStartsNothingAfterIt) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ScratchRun run("screen_click_while_muxing");
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    const std::string clip = MadeMedia("screen muxing clip.mpg", "-f lavfi -i testsrc=size=352x288:rate=25:duration=4 "
+                                                                 "-f lavfi -i sine=duration=4 -c:v mpeg2video -c:a mp2 "
+                                                                 "-f vob");
+    tlxApp app;
+    app.m_skinsFolder = BuiltSkins().c_str();
+    ASSERT_TRUE(app.StartUp());
+    GetOptions().m_MovieDir = (run.home().folder() + "\\Movies").c_str();
+    auto* module = dynamic_cast<tlxConvertModule*>(app.ConvertModule());
+    ASSERT_NE(module, nullptr);
+    convmodtest::ClickConvertWhileMuxing(app, *module, clip, ClickConvert, 50);
+    app.ExitInstance();
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+// A conversion run from the conversion page whose "Convert" is clicked again while the run
+// multiplexes (the page disabled behind the "Multiplex..." window), with the click a test gives:
+// through the window manager's input or through a real screen.
+#pragma once
+
+#include "PageScript.h"
+
+#include "app/tlxApp.h"
+#include "app/tlxOptions.h"
+#include "convert/tlxConvertModule.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
+#include "resources/resource.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace convmodtest {
+
+// Converts the clip to VCD, clicked on as the user clicks: Convert, then Convert again while the run
+// multiplexes; the main window closes once the run has ended and some time has passed in which a
+// second run would have started. A question about overwriting an earlier result is answered Cancel.
+inline void ClickConvertWhileMuxing(tlxApp& app, tlxConvertModule& module, const std::string& clip,
+                                    const std::function<void(HWND)>& clickConvert, int quietTicks) {
+    GetOptions().m_bOverwriteFiles = 0;
+    std::vector<std::string> asked;
+    module.services.ask = [&](const CString& text, UINT) {
+        asked.push_back(std::string(text));
+        return IDCANCEL;
+    };
+    bool clickedWhileMuxing = false;
+    int ticks = 0;
+    PageScript script({
+        {nullptr,
+         [&](HWND w) {
+             CStringArray paths;
+             paths.Add(clip.c_str());
+             ASSERT_EQ(module.AddFiles(&paths, false), 1);
+             SendMessage(::GetDlgItem(w, ID_MODE_CONVERT), WM_COMMAND, 1900, 0); // VCD
+             clickConvert(w);
+         }},
+        {[&] { return dlgArchiveProgress::Current() || (!module.Results().empty() && !module.Running()); },
+         [&](HWND w) {
+             clickedWhileMuxing = dlgArchiveProgress::Current() != nullptr;
+             clickConvert(w);
+         }},
+        {[&] { return !module.Running() && ++ticks > quietTicks; },
+         [&](HWND w) {
+             EXPECT_FALSE(module.Running()) << "the list started again";
+             SendMessage(w, WM_CLOSE, 0, 0);
+         }},
+    });
+    EXPECT_TRUE(app.RunMainWindow());
+    EXPECT_EQ(script.done, 3);
+    EXPECT_TRUE(clickedWhileMuxing) << "the run never showed its multiplex window";
+    EXPECT_EQ(module.Results().size(), 1u);
+    EXPECT_TRUE(asked.empty()) << asked.front();
+}
+
+} // namespace convmodtest
