@@ -32,15 +32,15 @@ constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
 // quantisation; ordinary pictures change by a few steps.
 constexpr double kBusyActivity = 20.0;
 
-// Slice threads: one for every second core, no more than the picture has macroblock rows. The
-// decoder's threads and the scaler's run beside the encoder's, and each slice thread is woken
-// several times a picture: on a busy machine a thread a core cost a fifth more processor time for
-// a slower run.
-int HalfTheCores() {
-    return int(std::max(1u, std::thread::hardware_concurrency()) + 1) / 2;
-}
+// Slice threads: one per core, no more than the picture has macroblock rows (the count of slices
+// steers the rate control of short pieces: fewer came out short of a constant rate).
 int EncoderThreads(int height) {
-    return std::clamp(HalfTheCores(), 1, std::clamp((height + 15) / 16, 1, 16));
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(cores, 1, std::clamp((height + 15) / 16, 1, 16));
+}
+// The scaler's threads: one for every second core; the decoder's threads run beside it.
+int ScalerThreads() {
+    return int(std::max(1u, std::thread::hardware_concurrency()) + 1) / 2;
 }
 
 // The mean absolute difference of neighbouring luma samples, across and down, on every eighth row.
@@ -61,7 +61,7 @@ double LumaActivity(const AVFrame* f) {
 struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     VideoEncoderSettings settings;
     RawVideoFormat input;
-    tlx::dshow::PictureScaler scaler{SWS_BICUBIC, HalfTheCores()}; // the rows of a picture shared
+    tlx::dshow::PictureScaler scaler{SWS_BICUBIC, ScalerThreads()}; // the rows of a picture shared
     static constexpr int kMaxQuantiser = 31;
     tlx::dshow::PictureFit fit;  // where the source's picture lies in the frame
     std::vector<uint8_t> turned; // a turned source: its picture scaled, before it is turned
