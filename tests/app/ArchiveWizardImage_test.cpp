@@ -3,7 +3,8 @@
 // typed and "Save To Image". The image passes isovfy, libdvdread opens it, and libdvdnav plays every
 // title from the start menu, whose picture carries the header and the titles' names.
 #include "app/AppLog.h"
-#include "app/ArchiveServices.h"
+#include "app/Composition.h"
+#include "foundation/LogReceiver.h"
 #include "app/tlxOptions.h"
 #include "disc/ArchiveMenu.h"
 #include "disc/ArchiveModule.h"
@@ -85,8 +86,8 @@ TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartM
     options.m_ImageDir = (work.windows() + "\\images").c_str();
     const std::string image = work.windows() + "\\out\\summer.iso";
 
-    tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
-    ConnectArchiveServices(module);
+    ScopedLogReceiver receiver(GetAppLog()); // the program's log, as the application installs it
+    tlxArchiveModule module(ProgramArchiveServices());
     std::vector<std::string> captions;
     auto caption = [&](HWND dlg) { captions.push_back(TextOf(dlg)); };
     int tracksShown = 0;
@@ -165,8 +166,6 @@ TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartM
     options.m_ItemDir = item;
     options.m_TempDir = temp;
     options.m_ImageDir = images;
-    SetArchiveProgressFactory(nullptr);
-    SetThumbnailGrabber(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(TvSystems, ArchiveWizardImage,
