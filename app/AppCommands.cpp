@@ -4,6 +4,7 @@
 
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
+#include "app/Composition.h"
 #include "app/Selector.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "app/dlgAbout.h"
@@ -307,16 +308,15 @@ bool tlxApp::RunDiscCommand(UINT id) {
     switch (id) {
     case 1189: {
         Trace(id);
-        tlxArchiveModule& archive = GetArchiveModule();
-        if (auto* menu = dynamic_cast<tlxArchiveMenu*>(archive.m_menu)) {
-            dlgArchiveStartMenu editor(*menu);
+        if (auto* menu = m_archive ? dynamic_cast<tlxArchiveMenu*>(m_archive->m_menu) : nullptr) {
+            dlgArchiveStartMenu editor(*menu, ProgramTitlePick());
             editor.DoModal();
         }
         return true;
     }
     case ID_BURN_IMAGE: {
         Trace(id);
-        CNeroBurn burner(GetAppLog(), AfxGetMainWnd());
+        CNeroBurn burner(maker::LoadNeroEngine, AfxGetMainWnd());
         burner.SetInitialFolder(CString(GetOptions().m_ItemDir.GetPath()));
         burner.SetBurner(GetOptions().m_Burner);
         burner.DoModal();

@@ -1,135 +1,24 @@
 #include "app/ArchiveServices.h"
 
 #include "app/AppLog.h"
-#include "app/iMediaDetector.h"
-#include "app/DvdTitleFitting.h"
-#include "disc/BurnLibrary.h"
-#include "foundation/wnd/ShellHelpers.h"
-#include "foundation/wnd/dlgArchiveProgress.h"
-#include "disc/dlgArchiveProject.h"
-#include "disc/dlgArchiveStartMenu.h"
-#include "app/dlgArchiveTrackEdit.h"
-#include "disc/dlgArchiveTracks.h"
-#include "app/tlxOptions.h"
-
-#include "disc/ArchiveImageBurn.h"
+#include "app/tlxApp.h"
 #include "disc/ArchiveModule.h"
-#include "disc/ArchiveProgress.h"
-#include "media/des/MediaFailure.h"
-#include "media/des/xMediaDet.h"
-#include "media/des/xMediaDetEx.h"
 
 namespace {
-// The progress window as the archive sees it.
-class ProgressWindow : public iArchiveProgress {
-public:
-    ProgressWindow() : m_dialog(nullptr, &GetAppLog()) { m_dialog.CreateAndShow(); }
-    void SetStatus(const char* text) override { m_dialog.SetText(text); }
-    void SetProgress(int32_t done, int32_t total) override { m_dialog.SetPos(ArchiveProgressPercent(done, total)); }
-    bool StopPressed() override { return m_dialog.GetStop() != 0; }
-    void Pump() override { PumpMessages(); }
-
-private:
-    dlgArchiveProgress m_dialog;
-};
+tlxArchiveModule* ProgramArchive() {
+    tlxArchiveModule* archive = TheApp() ? TheApp()->Archive() : nullptr;
+    if (!archive)
+        GetAppLog().Error("The disc archive is not ready: the program has not started.");
+    return archive;
+}
 } // namespace
 
-void ConnectArchiveServices(tlxArchiveModule& module) {
-    SetArchiveProgressFactory([] { return std::make_unique<ProgressWindow>(); });
-    module.m_wizard = [](tlxArchiveModule& archive) {
-        dlgArchiveProject project;
-        if (project.Run(archive) != IDOK)
-            return;
-        dlgArchiveTracks tracks(archive);
-        tracks.DoModal();
-    };
-    // A track's thumbnail is a frame the media layer's grabber takes of its file.
-    SetThumbnailGrabber([](const char* file, int64_t position, xDib& picture) {
-        DES::xMediaDetEx grabber;
-        DES::xMediaDetEx::GrabRequest request;
-        request.file = file;
-        request.time = position;
-        request.picture = &picture;
-        return grabber.GrabFrame(request);
-    });
-    // "Add Tracks": the files the project type takes, from the folder chosen last time.
-    module.m_chooseFiles = [](int projectType) {
-        const UINT filter = projectType == PROJECT_VCD || projectType == PROJECT_SVCD ? 316
-                            : projectType == PROJECT_DVD                             ? 4006
-                                                                                     : 311;
-        return BrowseForFileList(filter, "ArchiveAddTracksDir");
-    };
-    tlxArchiveMenu::SetMenuDialog(RunArchiveStartMenu);
-    tlxArchiveTrack::SetEditDialog([](const char* file, CString& title, int64_t&, xDib& thumbnail) {
-        bool accepted = false;
-        EditArchiveTrack(file, &thumbnail, title, nullptr, nullptr, &accepted);
-        return accepted;
-    });
-    // A title picked in the start-menu editor: with the builder's path and text of that title, the
-    // track editor runs on them and a changed title replaces the text; otherwise the title is one of
-    // the archive's tracks, which is edited.
-    dlgArchiveStartMenu::SetTitlePick([](tlxArchiveMenu& menu, int title) {
-        const size_t at = size_t(title);
-        if (at < menu.Paths().size() && at < menu.Texts().size()) {
-            CString text = menu.Texts()[at];
-            iThumbSource* source = at < menu.Sources().size() ? menu.Sources()[at] : nullptr;
-            CDVDSource* dvdSource = at < menu.DvdSources().size() ? menu.DvdSources()[at] : nullptr;
-            if (!EditArchiveTrack(menu.Paths()[at], source ? source->GetThumbnail() : nullptr, text, dvdSource,
-                                  nullptr))
-                return false;
-            menu.SetText(at, text);
-            return true;
-        }
-        auto* track = dynamic_cast<tlxArchiveTrack*>(menu.Sources()[at]);
-        if (!track)
-            return false;
-        track->Activate(0);
-        return true;
-    });
-    module.m_udfDialog = [](tlxArchiveModule& archive) {
-        dlgUdfImage dialog(archive);
-        dialog.DoModal();
-    };
-    module.m_loadBurnLibrary = [] { return BurnLibraryFromModule(LoadBurnDll(GetAppLog())); };
-    // A job that asks for a burn burns the image it just made with the options' burner.
-    module.m_burner = [](tlxArchiveModule& archive) {
-        ArchiveImageBurn state{archive.JobImageToBurn(), archive.m_imagePath.GetPath(), archive.m_job.projectType};
-        tlxOptions& options = GetOptions();
-        BurnerChoice choice{options.m_Burner, options.m_UseInternalASPI};
-        const bool burnt = BurnArchiveImage(state, choice, GetAppLog());
-        options.m_Burner = choice.burner;
-        return burnt;
-    };
-    // A file the media layer cannot open is refused with the cause.
-    // A title of another picture than the disc's first is converted into it by the conversion engine.
-    module.m_fitTitle = FitDvdTitle;
-    module.m_unusableCause = [](const char* path) {
-        DES::xMediaDet detector(path);
-        return detector.OpenResult() < 0 ? DES::DescribeMediaFailure(path) : CString();
-    };
-    module.m_mediaLength = [](const char* path) {
-        MediaDetDetector detector;
-        MediaDetails details;
-        return detector.Detect(path, details) ? int64_t(details.length) : int64_t(0);
-    };
-    module.m_folderSource = [] {
-        tlxOptions& options = GetOptions();
-        return ArchiveFolders{options.m_ItemDir.GetPath(), options.m_TempDir.GetPath(), options.m_ImageDir.GetPath(),
-                              options.m_bDeleteTempFiles != 0};
-    };
-}
-
-tlxArchiveModule& GetArchiveModule() {
-    static tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
-    static const bool connected = (ConnectArchiveServices(module), true);
-    (void)connected;
-    return module;
-}
-
 bool DoArchive(ArchiveJob* job) {
-    return GetArchiveModule().DoArchive(job);
+    tlxArchiveModule* archive = ProgramArchive();
+    return archive && archive->DoArchive(job);
 }
 
 bool DoUdfImage(int argument) {
-    return GetArchiveModule().DoUdfImage(argument);
+    tlxArchiveModule* archive = ProgramArchive();
+    return archive && archive->DoUdfImage(argument);
 }

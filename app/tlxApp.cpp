@@ -2,7 +2,7 @@
 #include "app/tlxApp.h"
 
 #include "app/AppLog.h"
-#include "app/ArchiveServices.h"
+#include "app/Composition.h"
 #include "disc/BurnLibrary.h"
 #include "app/ConvertServices.h"
 #include "foundation/wnd/ShellHelpers.h"
@@ -81,7 +81,7 @@ tlxApp* TheApp() {
     return g_app;
 }
 
-tlxApp::tlxApp() : CWinApp(nullptr) {
+tlxApp::tlxApp() : CWinApp(nullptr), m_startMenu(RunProgramStartMenu) {
     g_app = this;
     SetAppLog(this);
     m_pPlayer = CreateMediaPlayer();
@@ -146,6 +146,9 @@ bool tlxApp::StartUp() {
     }
     DbgInitialize(m_hInstance);
     GetModuleDirectory(nullptr, m_programFolder, sizeof m_programFolder - 1);
+    // The lines of every layer (graph building, the multiplexer, the disc archive, burning) reach this
+    // log from here on, the burning library's loading among the start-up lines.
+    tlx::SetLogReceiver(&m_logReceiver);
 
     ReadBrandingAndLanguage();
     LogSystemLines();
@@ -154,19 +157,17 @@ bool tlxApp::StartUp() {
     ReportDamagedSettings();
 
     ConnectConvertEngine();
-    m_pConvertModule = m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule({m_muxWindow, m_compressors});
+    m_pConvertModule =
+        m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule({m_muxWindow, m_compressors, m_startMenu});
     m_pEditModule = CreateEditModule(m_mediaDetector, m_pPlayer, this);
     ConnectConvertServices(m_pConvertModule);
-    // The archive's dialogs are connected before any command: the conversion module's title menu
-    // opens the archive's start-menu editor too.
-    GetArchiveModule();
+    // The disc archive, before any command.
+    m_archive = std::make_unique<tlxArchiveModule>(ProgramArchiveServices());
     SerializeStateFile(true);
     SweepAbandonedOutputs();
 
     LoadSkin();
     InstallDialogHook();
-    // The lines of every layer (graph building, the multiplexer, burning) reach this log from here on.
-    tlx::SetLogReceiver(&m_logReceiver);
     m_pPlayer->SetNotify(this, true);
     OutputDebugString("Initializing complete\n");
     m_bInitialised = true;
@@ -528,7 +529,7 @@ int GatherVersionTexts(char* windows, char* program, char* encoderFilter, char* 
     FileVersionText(folder, "libz2o_vur.so", encoderLibrary);
     FileVersionText(folder, "libmirtel.so", smartCut);
     if (burnEngine && burnLibrary) {
-        if (HMODULE library = LoadBurnDll(GetAppLog())) {
+        if (HMODULE library = LoadBurnDll()) {
             typedef void (*VersionProc)(char*, int32_t, char*, int32_t);
             if (auto get = reinterpret_cast<VersionProc>(GetProcAddress(library, "GetVersion")))
                 get(burnEngine, 200, burnLibrary, 200);

@@ -1,7 +1,7 @@
 // tlxApp: the application object. Start-up settles the program-wide values (program folder, product
 // key, branding, registry switches, interface language), makes the conversion module, the cutter and
 // the skin, loads the state file and runs the main window modally; shut-down stores the state again.
-// It is also the application log (the receiver of every layer's log lines once start-up is done),
+// It is also the application log (the receiver of every layer's log lines once start-up began),
 // the last command target of the main window, the owner of the playlist and a listener of the player.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "app/iMediaPlayer.h"
 #include "app/MuxProgressWindow.h"
 #include "convert/MediaCompressorCatalog.h"
+#include "disc/ArchiveModule.h"
 #include "app/tlxMedia.h"
 #include "app/tlxTimeline.h"
 #include "foundation/wnd/SingleInstanceGuard.h"
@@ -21,6 +22,7 @@
 #include "platform/mfc/wnd/AfxWin.h"
 
 #include <functional>
+#include <memory>
 
 class iConvertModule;
 class iSkinManager;
@@ -92,6 +94,8 @@ public:
     int LanguageNumber() const { return m_languageNumber; }
     iSkinManager* SkinManager() const { return m_pSkinManager; }
     iConvertModule* ConvertModule() const { return m_pConvertModule; }
+    // The disc archive start-up made (null before).
+    tlxArchiveModule* Archive() const { return m_archive.get(); }
     iEditModule* EditModule() const { return m_pEditModule; }
     iMediaPlayer* Player() const { return m_pPlayer; }
     int PriorityIndex() const { return m_nPriority; }
@@ -144,7 +148,11 @@ private:
     MediaCompressorCatalog m_compressors;
     // What the cutter learns of its clips' files.
     MediaDetDetector m_mediaDetector;
-    // Takes the lines of every layer into this log (installed at the end of start-up).
+    // The start-menu editor of the conversion's title menu.
+    const tlxArchiveMenu::MenuDialog m_startMenu;
+    // The disc archive (made at start-up, with the options read under the run's product key).
+    std::unique_ptr<tlxArchiveModule> m_archive;
+    // Takes the lines of every layer into this log (installed early in start-up).
     xLogReceiver m_logReceiver{*this};
 };
 

@@ -222,7 +222,7 @@ BOOL tlxOptions::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 std::vector<tlxOptions::BurnerItem> tlxOptions::ReadBurners() {
     std::vector<BurnerItem> items;
     xLogger& log = GetAppLog();
-    HMODULE library = LoadBurnDll(log);
+    HMODULE library = LoadBurnDll();
     if (!library) {
         log.ErrorRes(IDS_PROGRAM_ERROR, "Illegal Burning DLL");
         return items;
@@ -244,7 +244,7 @@ std::vector<tlxOptions::BurnerItem> tlxOptions::ReadBurners() {
     log.Info("Found %d CD/DVD devices", count);
     for (int i = 0; i < count; ++i) {
         const DisquillDevice* device = information->devices[i];
-        if (device && LogBurnDevice(log, *device))
+        if (device && LogBurnDevice(*device))
             items.push_back({UINT(ID_BURNER_FIRST + i), BurnDeviceName(*device)});
     }
     return items;

@@ -99,9 +99,7 @@ tlxConvertModule::tlxConvertModule(const ConvertModuleServices& program, std::un
             folder += "\\";
         return folder;
     });
-    // The start menu logs to the program's log (to a log of its own while the program gave none).
-    static xLogger unconnected;
-    m_menu = CreateArchiveMenu(ConvertLog() ? *ConvertLog() : unconnected, CurrentConvertOptions().tempFolder);
+    m_menu = CreateArchiveMenu(CurrentConvertOptions().tempFolder, program.startMenu);
     services.ask = [this](const CString& text, UINT type) { return ::MessageBox(m_owner, text, "Talvix", type); };
     services.chooseFiles = ChooseVideoFiles;
     services.selectDvdTitle = SelectTitle;
@@ -425,7 +423,7 @@ void tlxConvertModule::EditStartMenu() {
     if (!m_menu)
         return;
     std::vector<iThumbSource*> sources;
-    std::vector<CDVDSource*> dvdSources;
+    std::vector<void*> dvdSources; // opaque to the start menu; its track editor reads them
     std::vector<CString> paths, titles;
     for (int i = 0; i < m_tracks.GetCount(); ++i) {
         tlxConvertTrack& track = m_tracks.GetAt(i);

@@ -12,6 +12,7 @@
 #include "convert/tlxConvertTrack.h"
 
 #include "disc/ArchiveJob.h"
+#include "disc/ArchiveMenu.h"
 #include "foundation/xNotifyMap.h"
 
 #include <functional>
@@ -27,6 +28,8 @@ struct ConvertModuleServices {
     iMuxProgressUi& muxWindow;
     // The installed compressors of the AVI and Windows Media targets.
     iCompressorCatalog& compressors;
+    // The start-menu editor of the title menu.
+    const tlxArchiveMenu::MenuDialog& startMenu;
 };
 
 class tlxConvertModule : public CCmdTarget, public tlxCompressNotify, public iConvertModule {

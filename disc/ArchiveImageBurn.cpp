@@ -1,6 +1,7 @@
 #include "disc/ArchiveImageBurn.h"
 
 #include "disc/BurnLibrary.h"
+#include "disc/DiscLog.h"
 #include "foundation/FileHelpers.h"
 #include "resources/resource.h"
 #include "platform/win32/UserPaths.h"
@@ -10,52 +11,52 @@
 namespace {
 
 // Step 4: the options' burner, or the last capable drive the library reports, stored as the burner.
-void ChooseDevice(BurnLibraryCalls& calls, BurnerChoice& options, xLogger& log) {
+void ChooseDevice(BurnLibraryCalls& calls, BurnerChoice& options) {
     if (!options.burner.IsEmpty()) {
-        log.Info("Burn Device Name = %s", static_cast<LPCSTR>(options.burner));
+        DiscLog.Info("Burn Device Name = %s", static_cast<LPCSTR>(options.burner));
         return;
     }
-    log.Warning("Warning! No Burn Device Name");
+    DiscLog.Warning("Warning! No Burn Device Name");
     if (!calls.getInformations) {
-        log.ErrorRes(IDS_PROGRAM_ERROR, "Illegal Burning DLL");
+        DiscLog.ErrorRes(IDS_PROGRAM_ERROR, "Illegal Burning DLL");
         return;
     }
     DisquillInformation* information = nullptr;
     calls.getInformations(&information);
     const int count = information && information->devices ? information->count : 0;
     for (int i = 0; i < count; ++i)
-        if (const DisquillDevice* device = information->devices[i]; device && LogBurnDevice(log, *device))
+        if (const DisquillDevice* device = information->devices[i]; device && LogBurnDevice(*device))
             options.burner = BurnDeviceName(*device);
     if (options.burner.IsEmpty())
-        log.Warning("Warning! Still No Burn Device Name");
+        DiscLog.Warning("Warning! Still No Burn Device Name");
 }
 
 } // namespace
 
-bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options, xLogger& log) {
+bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options) {
     if (!state.jobImage.IsEmpty())
         state.imagePath = state.jobImage;
     // A missing image is reported as it is: no other image is burnt in its place.
     if (state.imagePath.IsEmpty() || !FileExists(state.imagePath)) {
-        log.ErrorRes(IDS_CANNOT_LOAD_IMAGE, UserPathFromSystem(static_cast<LPCSTR>(state.imagePath)).c_str());
+        DiscLog.ErrorRes(IDS_CANNOT_LOAD_IMAGE, UserPathFromSystem(static_cast<LPCSTR>(state.imagePath)).c_str());
         return false;
     }
-    HMODULE library = LoadBurnDll(log);
+    HMODULE library = LoadBurnDll();
     if (!library) {
-        log.ErrorRes(IDS_CANNOT_FIND_BURN_DLL, UserPathFromSystem(static_cast<LPCSTR>(BurnLibraryPath())).c_str());
+        DiscLog.ErrorRes(IDS_CANNOT_FIND_BURN_DLL, UserPathFromSystem(static_cast<LPCSTR>(BurnLibraryPath())).c_str());
         return false;
     }
     BurnLibraryCalls calls(library);
     DisquillOptions* record = nullptr;
     if (calls.initOptions)
         calls.initOptions(&record);
-    ChooseDevice(calls, options, log);
+    ChooseDevice(calls, options);
     if (calls.setUseInternal)
         calls.setUseInternal(options.useInternalDriver);
     else
-        log.ErrorRes(IDS_PROGRAM_ERROR, "Illegal Burning DLL");
+        DiscLog.ErrorRes(IDS_PROGRAM_ERROR, "Illegal Burning DLL");
     if (!calls.show || !record) {
-        log.Error("Internal Error: wrong burn dll");
+        DiscLog.Error("Internal Error: wrong burn dll");
         return false;
     }
 
@@ -67,20 +68,20 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options, xLogger& l
         if (PathEndsWith(file, ".bin"))
             file = file.Left(file.GetLength() - 4) + ".cue";
         if (!PathEndsWith(file, ".cue")) {
-            log.Error("A (S)VCD image is burnt through its cue sheet: %s", UserPathFromSystem(static_cast<LPCSTR>(file)).c_str());
+            DiscLog.Error("A (S)VCD image is burnt through its cue sheet: %s", UserPathFromSystem(static_cast<LPCSTR>(file)).c_str());
             return false;
         }
     }
     if (!FileExists(file)) {
-        log.ErrorRes(IDS_CANNOT_LOAD_IMAGE, UserPathFromSystem(static_cast<LPCSTR>(file)).c_str());
+        DiscLog.ErrorRes(IDS_CANNOT_LOAD_IMAGE, UserPathFromSystem(static_cast<LPCSTR>(file)).c_str());
         return false;
     }
     std::string fileText(static_cast<LPCSTR>(file)), deviceText(static_cast<LPCSTR>(options.burner));
     DescribeImageBurn(*record, mode, fileText, deviceText, BurnLibraryLogLine);
-    log.Info("Calling BurnDLL. Mode=%d, File = %s", mode, UserPathFromSystem(fileText).c_str());
+    DiscLog.Info("Calling BurnDLL. Mode=%d, File = %s", mode, UserPathFromSystem(fileText).c_str());
     if (BurnLogEnabled()) {
         if (!calls.setLog) {
-            log.InfoRes(IDS_CANNOT_LOAD_IMAGE);
+            DiscLog.InfoRes(IDS_CANNOT_LOAD_IMAGE);
             return false;
         }
         const CString logFile = BurnLogFile();
@@ -88,11 +89,11 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options, xLogger& l
     }
     const int32_t result = calls.show(record);
     if (result == -2) {
-        log.Error("Burning %s cancelled", UserPathFromSystem(fileText).c_str());
+        DiscLog.Error("Burning %s cancelled", UserPathFromSystem(fileText).c_str());
     } else if (result != 0) {
         // The cause in the message's first line: the user reads it there, not behind the log.
         const std::string cause = BurnFailureCause();
-        log.Error("Burning %s failed%s%s", UserPathFromSystem(fileText).c_str(), cause.empty() ? "" : ": ",
+        DiscLog.Error("Burning %s failed%s%s", UserPathFromSystem(fileText).c_str(), cause.empty() ? "" : ": ",
                   cause.c_str());
     }
     return result == 0;

@@ -2,8 +2,6 @@
 // window. The archive module hands over only what the burn needs of its state.
 #pragma once
 
-#include "foundation/xLogger.h"
-
 #include "platform/mfc/CString.h"
 
 #include <cstdint>
@@ -24,7 +22,7 @@ struct BurnerChoice {
 };
 
 // Burns the image with the chosen burner (found and stored in `choice` when none is named), logging
-// to `log`; the library's own lines are "burn" lines of the log sink. A missing image, a VCD or
+// "disc" lines; the library's own lines are "burn" lines of the log sink. A missing image, a VCD or
 // SVCD image without its cue sheet, or a missing library is an error entry and false; otherwise the
 // burn's own outcome.
-bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& choice, xLogger& log);
+bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& choice);

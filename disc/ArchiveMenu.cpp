@@ -2,6 +2,7 @@
 
 #include "disc/ArchiveMessages.h"
 #include "disc/ArchiveModule.h"
+#include "disc/DiscLog.h"
 #include "disc/MenuLayout.h"
 #include "disc/MenuStillPicture.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 void initLabel(tlxArchiveMenu::MenuLabel& label, int points) {
@@ -52,7 +54,10 @@ private:
 };
 } // namespace
 
-tlxArchiveMenu::tlxArchiveMenu(xLogger& log, CString tempDir) : m_log(log), m_tempDir(std::move(tempDir)) {
+tlxArchiveMenu::tlxArchiveMenu(CString tempDir, MenuDialog dialog)
+    : m_dialog(std::move(dialog)), m_tempDir(std::move(tempDir)) {
+    if (!m_dialog)
+        throw std::invalid_argument("the start-menu builder was given no start-menu dialog");
     initLabel(m_header, 20);
     initLabel(m_footer, 20);
     initLabel(m_title, 40);
@@ -61,29 +66,20 @@ tlxArchiveMenu::tlxArchiveMenu(xLogger& log, CString tempDir) : m_log(log), m_te
 
 tlxArchiveMenu::~tlxArchiveMenu() = default;
 
-iArchiveMenu* CreateArchiveMenu(xLogger& log, const CString& tempDir) {
-    return new (std::nothrow) tlxArchiveMenu(log, tempDir);
+iArchiveMenu* CreateArchiveMenu(const CString& tempDir, tlxArchiveMenu::MenuDialog dialog) {
+    if (!dialog)
+        return nullptr;
+    return new (std::nothrow) tlxArchiveMenu(tempDir, std::move(dialog));
 }
 
-namespace {
-tlxArchiveMenu::MenuDialog& menuDialogSlot() {
-    static tlxArchiveMenu::MenuDialog dialog;
-    return dialog;
-}
-} // namespace
-
-void tlxArchiveMenu::SetMenuDialog(MenuDialog dialog) {
-    menuDialogSlot() = std::move(dialog);
-}
-
-bool tlxArchiveMenu::EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CDVDSource*>* dvdSources,
+bool tlxArchiveMenu::EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<void*>* dvdSources,
                               const std::vector<CString>* paths, int projectType, std::vector<CString>* texts) {
     m_projectType = projectType;
     m_sources = sources;
-    m_dvdSources = dvdSources ? *dvdSources : std::vector<CDVDSource*>();
+    m_dvdSources = dvdSources ? *dvdSources : std::vector<void*>();
     m_paths = paths ? *paths : std::vector<CString>();
     m_texts = texts ? *texts : std::vector<CString>();
-    const bool ok = menuDialogSlot() && menuDialogSlot()(*this);
+    const bool ok = m_dialog(*this);
     // The titles as edited go back to the caller, whose sources name the buttons from then on.
     if (ok && texts)
         *texts = m_texts;
@@ -124,7 +120,7 @@ void tlxArchiveMenu::RemoveMenuFiles() {
 
 bool tlxArchiveMenu::Preview() {
     if (Compose(false) != 0) {
-        m_log.Error(MSG_DVD_CREATE, "Could not create menus");
+        DiscLog.Error(MSG_DVD_CREATE, "Could not create menus");
         return false;
     }
     // Only the dialog that owns this builder shows the preview.
@@ -154,7 +150,7 @@ int tlxArchiveMenu::Compose(bool encode, bool ntsc) {
         m_background = xFilePath(-1).Combine("background.bmp");
     if (m_background.IsFile() && m_picture->LoadImage(LinuxPathOf(m_background.GetPath()).c_str(), 0, 0,
                                                       MENU_PICTURE_WIDTH, height) != 0)
-        m_log.Error(MSG_DVD_CREATE, "Could not load background");
+        DiscLog.Error(MSG_DVD_CREATE, "Could not load background");
     std::vector<MenuButtonEntry> entries;
     for (iThumbSource* source : m_sources) {
         MenuButtonEntry entry;
@@ -179,7 +175,7 @@ int tlxArchiveMenu::Compose(bool encode, bool ntsc) {
         return 0;
     const int result = m_picture->EncodeMenuStill(m_videoFile.GetPath(), cd ? (LPCSTR)m_muxFile.GetPath() : nullptr);
     if (result != 0 || !m_videoFile.IsFile() || (cd && !m_muxFile.IsFile())) {
-        m_log.Error(MSG_DVD_CREATE, "Could not create menu file");
+        DiscLog.Error(MSG_DVD_CREATE, "Could not create menu file");
         return 1;
     }
     return 0;

@@ -4,7 +4,6 @@
 
 #include "disc/ArchiveTrack.h"
 
-#include "foundation/xLogger.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
 
@@ -12,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class CDVDSource;
 class MenuStillPicture;
 
 // Its keyed form (iArchiveItem) holds the project type, background and the three labels.
@@ -20,8 +18,9 @@ class iArchiveMenu : public iArchiveItem {
 public:
     using iArchiveItem::Serialize;
     // Runs the start-menu dialog on the titles (DVD sources, paths and texts optional, per title); true
-    // on OK, and then `texts` (when given) holds the titles as edited.
-    virtual bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CDVDSource*>* dvdSources,
+    // on OK, and then `texts` (when given) holds the titles as edited. A DVD source is opaque here: the
+    // track editor the dialog opens on a title reads it.
+    virtual bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<void*>* dvdSources,
                           const std::vector<CString>* paths, int projectType, std::vector<CString>* texts) = 0;
     // Builds the picture for the titles and encodes it into the menu files, for an NTSC disc at its
     // picture size and rate; false when no files were made.
@@ -48,21 +47,23 @@ public:
         int size = 16;
     };
 
-    tlxArchiveMenu(xLogger& log, CString tempDir);
+    // The start-menu dialog the program gives: runs modally on this builder; true on OK.
+    using MenuDialog = std::function<bool(tlxArchiveMenu& menu)>;
+
+    // Files go into the temporary folder; EditMenu runs the dialog. Without a dialog the builder is
+    // refused (std::invalid_argument).
+    tlxArchiveMenu(CString tempDir, MenuDialog dialog);
     ~tlxArchiveMenu() override;
 
-    bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CDVDSource*>* dvdSources,
+    bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<void*>* dvdSources,
                   const std::vector<CString>* paths, int projectType, std::vector<CString>* texts) override;
     bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType, bool ntsc = false) override;
     CString GetMenuFile() override;
-    // The start-menu dialog (the archive dialogs plug it in): runs modally on this builder; true on OK.
-    using MenuDialog = std::function<bool(tlxArchiveMenu& menu)>;
-    static void SetMenuDialog(MenuDialog dialog);
     // What the dialog works on: the titles of the last EditMenu.
     const std::vector<iThumbSource*>& Sources() const { return m_sources; }
     const std::vector<CString>& Paths() const { return m_paths; }
     const std::vector<CString>& Texts() const { return m_texts; }
-    const std::vector<CDVDSource*>& DvdSources() const { return m_dvdSources; }
+    const std::vector<void*>& DvdSources() const { return m_dvdSources; }
     // Replaces the text of a title the builder holds texts for; false for any other title.
     bool SetText(size_t title, const CString& text);
     void Serialize(CArchive& ar) override;
@@ -87,17 +88,17 @@ private:
     // 0 on success.
     int Compose(bool encode, bool ntsc = false);
 
-    xLogger& m_log;
+    MenuDialog m_dialog;
     CString m_tempDir;
     std::vector<iThumbSource*> m_sources; // borrowed, for one compose or one dialog
     std::vector<CString> m_paths, m_texts; // while editing: a title's text is its button's name
-    std::vector<CDVDSource*> m_dvdSources; // borrowed, for one dialog
+    std::vector<void*> m_dvdSources; // borrowed, for one dialog
     std::unique_ptr<MenuStillPicture> m_picture;
     HWND m_previewWindow = nullptr;
 };
 
-// A builder with the program's log and temporary folder, or null.
-iArchiveMenu* CreateArchiveMenu(xLogger& log, const CString& tempDir);
+// A builder with the program's temporary folder and start-menu dialog; null without memory or dialog.
+iArchiveMenu* CreateArchiveMenu(const CString& tempDir, tlxArchiveMenu::MenuDialog dialog);
 
 // Message the preview window receives: wParam the picture's bitmap.
 enum { WM_MENU_PREVIEW = 0x8001 };

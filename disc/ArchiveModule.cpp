@@ -2,6 +2,7 @@
 
 #include "disc/ArchiveMessages.h"
 #include "disc/ArchiveProgress.h"
+#include "disc/DiscLog.h"
 
 #include "dvd/DvdAuthoringJob.h"
 #include "foundation/DebugTrace.h"
@@ -12,6 +13,7 @@
 #include "platform/win32/UserPaths.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 constexpr int kAviFile = 0x0005, kWindowsMediaFile = 0x0009; // ClassifyArchiveFile's codes
@@ -57,10 +59,39 @@ int projectTypeOf(UINT id) {
 }
 } // namespace
 
-tlxArchiveModule::tlxArchiveModule(xLogger& log, ArchiveFolders folders) : m_folders(std::move(folders)), m_log(log) {
-    m_menu = CreateArchiveMenu(log, m_folders.tempDir);
-    m_loadVcdLibrary = LoadVcdLibraryByName;
-    m_loadBurnLibrary = LoadBurnLibraryByName;
+const char* MissingArchiveService(const ArchiveModuleServices& services) {
+    const std::pair<bool, const char*> needed[] = {
+        {bool(services.folders), "the folders"},
+        {bool(services.progress), "the progress window"},
+        {bool(services.tracks.grabThumbnail), "the thumbnail grabber"},
+        {bool(services.tracks.editTrack), "the track edit dialog"},
+        {bool(services.startMenu), "the start-menu dialog"},
+        {bool(services.wizard), "the wizard"},
+        {bool(services.udfDialog), "the UDF image dialog"},
+        {bool(services.chooseFiles), "the open dialog"},
+        {bool(services.burner), "the burner"},
+        {bool(services.unusableCause), "the media check"},
+        {bool(services.mediaLength), "the media length"},
+        {bool(services.loadVcdLibrary), "the VCD image library"},
+        {bool(services.loadBurnLibrary), "the burning library"},
+    };
+    for (const auto& [given, name] : needed)
+        if (!given)
+            return name;
+    return nullptr;
+}
+
+namespace {
+const ArchiveModuleServices& checked(const ArchiveModuleServices& services) {
+    if (const char* missing = MissingArchiveService(services))
+        throw std::invalid_argument(std::string("the disc archive was given no service for ") + missing);
+    return services;
+}
+} // namespace
+
+tlxArchiveModule::tlxArchiveModule(ArchiveModuleServices services)
+    : m_folders(checked(services).folders()), m_services(std::move(services)) {
+    m_menu = CreateArchiveMenu(m_folders.tempDir, m_services.startMenu);
 }
 
 tlxArchiveModule::~tlxArchiveModule() {
@@ -69,8 +100,7 @@ tlxArchiveModule::~tlxArchiveModule() {
 }
 
 void tlxArchiveModule::RefreshFolders() {
-    if (m_folderSource)
-        m_folders = m_folderSource();
+    m_folders = m_services.folders();
     if (m_menu)
         m_menu->SetTempDir(m_folders.tempDir);
 }
@@ -99,8 +129,7 @@ bool tlxArchiveModule::DoArchive(ArchiveJob* job) {
     if (!m_defaultsApplied)
         SetDefaults();
     if (!job) {
-        if (m_wizard)
-            m_wizard(*this);
+        m_services.wizard(*this);
         return true;
     }
     TakeJob(*job);
@@ -139,8 +168,7 @@ bool tlxArchiveModule::DoUdfImage(int argument) {
         SetDefaults();
     if (argument != 0)
         return true;
-    if (m_udfDialog)
-        m_udfDialog(*this);
+    m_services.udfDialog(*this);
     return true;
 }
 
@@ -161,7 +189,7 @@ bool tlxArchiveModule::ImageCreate() {
     } menuFiles{m_job.menu};
     if (m_job.menu)
         m_job.menu->SetTempDir(m_folders.tempDir);
-    m_log.Info("ImageCreate %s", UserPathFromSystem(static_cast<LPCSTR>(JobImageFile())).c_str());
+    DiscLog.Info("ImageCreate %s", UserPathFromSystem(static_cast<LPCSTR>(JobImageFile())).c_str());
     switch (m_job.projectType) {
     case PROJECT_VCD:
     case PROJECT_SVCD:
@@ -183,7 +211,7 @@ bool tlxArchiveModule::ImageCreate() {
 bool tlxArchiveModule::BurnImage() {
     // Only the image this job made is burnt: a missing one is reported by the burn, and never
     // replaced by an older image of the default name.
-    return m_burner ? m_burner(*this) : false;
+    return m_services.burner(*this);
 }
 
 bool tlxArchiveModule::ImageFromList(bool burn) {
@@ -203,7 +231,7 @@ void tlxArchiveModule::ReportNotAdded(const CString& cause) {
     if (!format.LoadString(5124))
         format = "The file was not added: %s";
     text.Format(format, static_cast<LPCSTR>(cause));
-    m_log.Error("%s", static_cast<LPCSTR>(text));
+    DiscLog.Error("%s", static_cast<LPCSTR>(text));
 }
 
 bool tlxArchiveModule::AddOneTrack(const CString& path, bool audioPass, bool reportMissing) {
@@ -220,8 +248,8 @@ bool tlxArchiveModule::AddOneTrack(const CString& path, bool audioPass, bool rep
         return false;
     }
     // A file that is there but holds nothing a disc can be made of is refused with its cause.
-    if (audioPass == audioOnly && m_unusableCause && xFilePath(path).IsFile())
-        if (const CString cause = m_unusableCause(path); !cause.IsEmpty()) {
+    if (audioPass == audioOnly && xFilePath(path).IsFile())
+        if (const CString cause = m_services.unusableCause(path); !cause.IsEmpty()) {
             ReportNotAdded(cause);
             return false;
         }
@@ -236,15 +264,15 @@ bool tlxArchiveModule::AddOneTrack(const CString& path, bool audioPass, bool rep
             if (!format.LoadString(kNotForVideoDiscText))
                 format = "%s: a video disc takes MPEG files only. Convert the file to the disc's format first.";
             text.Format(format, UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
-            m_log.Error("%s", static_cast<LPCSTR>(text));
+            DiscLog.Error("%s", static_cast<LPCSTR>(text));
             return false;
         }
-        tlxArchiveTrack track;
+        tlxArchiveTrack track(m_services.tracks);
         track.m_mainPath = xFilePath(path);
         track.m_title = track.m_mainPath.GetTitle();
         track.m_avFlag = code != 0x0501;
-        if (m_mediaLength)
-            track.m_length = m_mediaLength(path);
+        if (m_services.mediaLength)
+            track.m_length = m_services.mediaLength(path);
         m_tracks[path] = track;
         return true;
     }
@@ -265,7 +293,7 @@ bool tlxArchiveModule::AddOneTrack(const CString& path, bool audioPass, bool rep
     if (!matched && reportMissing) {
         CString text;
         text.Format(MSG_CANNOT_ADD, (LPCSTR)path);
-        m_log.Error(MSG_TALVIX, (LPCSTR)text);
+        DiscLog.Error(MSG_TALVIX, (LPCSTR)text);
     }
     return true;
 }
@@ -279,12 +307,11 @@ bool tlxArchiveModule::AddTracks(const std::vector<CString>* paths, const char* 
     std::vector<CString> chosen;
     if (!paths) {
         if (m_job.projectType < 0 || m_job.projectType > 4) {
-            m_log.Error(MSG_TALVIX,
+            DiscLog.Error(MSG_TALVIX,
                         "Project type isn't supported. Please add filter to string table for open file dialog box.");
             return false;
         }
-        if (m_chooseFiles)
-            chosen = m_chooseFiles(m_job.projectType);
+        chosen = m_services.chooseFiles(m_job.projectType);
         paths = &chosen;
     }
     // Videos first, then the audio files join them, so the order of the list does not matter and a
@@ -441,7 +468,7 @@ bool tlxArchiveModule::MasterVolumeFolder() {
     const CString volume = VolumeFolder();
     if (!IsFolder(xFilePath(volume).Combine("VIDEO_TS").GetPath()))
         return MasterDataFolder(volume);
-    ArchiveProgressScope progress;
+    ArchiveProgressScope progress(m_services.progress);
     mpdx::DvdAuthoringJob job;
     job.volumeDir = LinuxPathOf(volume);
     job.workDir = LinuxPathOf(m_folders.tempDir);
@@ -449,18 +476,18 @@ bool tlxArchiveModule::MasterVolumeFolder() {
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
     if (!m_imagePath.EnsureParentFolder()) {
-        m_log.Error("The image file %s has no folder.", UserPathFromSystem(m_imagePath.GetPath()).c_str());
+        DiscLog.Error("The image file %s has no folder.", UserPathFromSystem(m_imagePath.GetPath()).c_str());
         return false;
     }
     job.imageFile = LinuxPathOf(m_imagePath.GetPath());
     progress.SetStatus("Mastering...");
     const int32_t result = mpdx::masterImage(job);
     if (result == mpdx::DvdStopped) {
-        m_log.Warning("%s stopped by the user.", "Mastering");
+        DiscLog.Warning("%s stopped by the user.", "Mastering");
         return false;
     }
     if (result != 0) {
-        m_log.Error(MSG_DVD_CREATE_ERROR, UserPathFromSystem(m_imagePath.GetPath()).c_str());
+        DiscLog.Error(MSG_DVD_CREATE_ERROR, UserPathFromSystem(m_imagePath.GetPath()).c_str());
         return false;
     }
     return true;
@@ -470,12 +497,12 @@ bool tlxArchiveModule::MasterVolumeFolder() {
 bool tlxArchiveModule::MasterDataFolder(const CString& folder) {
     const std::vector<CString> entries = FolderEntries(folder);
     if (entries.empty()) {
-        m_log.Error("The folder %s holds nothing to put on a disc.", (LPCSTR)folder);
+        DiscLog.Error("The folder %s holds nothing to put on a disc.", (LPCSTR)folder);
         return false;
     }
-    ArchiveProgressScope progress;
+    ArchiveProgressScope progress(m_services.progress);
     progress.SetStatus("Mastering...");
-    m_log.Info("Data disc of the folder %s", (LPCSTR)folder);
+    DiscLog.Info("Data disc of the folder %s", (LPCSTR)folder);
     return WriteDataDisc(entries, m_imagePath);
 }
 
@@ -489,11 +516,14 @@ void tlxArchiveModule::Serialize(CArchive& ar) {
     }
     m_tracks.Serialize(ar);
     // The lengths are not stored: the files are read again.
-    if (!ar.IsStoring() && m_mediaLength)
+    if (!ar.IsStoring() && m_services.mediaLength)
         for (int i = 0; i < m_tracks.GetCount(); ++i) {
             tlxArchiveTrack& track = m_tracks.GetAt(i);
-            track.m_length = m_mediaLength(track.m_mainPath.GetPath());
+            track.m_length = m_services.mediaLength(track.m_mainPath.GetPath());
         }
+    // Loaded tracks take the services of the archive that lists them.
+    for (int i = 0; i < m_tracks.GetCount(); ++i)
+        m_tracks.GetAt(i).UseServices(m_services.tracks);
     if (m_menu)
         m_menu->Serialize(ar);
 }

@@ -4,31 +4,26 @@
 
 #include "disc/ArchiveJob.h"
 #include "disc/ArchiveMedia.h"
-#include "disc/DiscLibraries.h"
+#include "disc/ArchiveModuleServices.h"
 
-#include "foundation/xLogger.h"
 #include "foundation/xNotifyMap.h"
 #include "platform/mfc/wnd/CCmdTarget.h"
 
 #include <functional>
 #include <vector>
 
-// The folders the archive works in (the options' "ItemDir", "TempDir" and "ImageDir").
-struct ArchiveFolders {
-    CString itemDir, tempDir, imageDir;
-    // The options' "Delete Temp Files": off keeps the DVD file set an image was mastered from.
-    bool deleteTempFiles = true;
-};
-
 class tlxArchiveModule : public CCmdTarget {
 public:
     typedef xNotifyMap<xFilePath, LPCSTR, tlxArchiveTrack, const tlxArchiveTrack&> TrackList;
+    using TitlePicture = ArchiveTitlePicture;
 
-    tlxArchiveModule(xLogger& log, ArchiveFolders folders);
+    // Works with the program's services and starts in the folders their source names; a record that
+    // lacks a service is refused (std::invalid_argument naming it).
+    explicit tlxArchiveModule(ArchiveModuleServices services);
     ~tlxArchiveModule() override;
 
     // With a job: makes what its mode asks for; the job's borrowed tracks are let go before returning.
-    // Without: runs the archive wizard (when the dialogs are plugged in).
+    // Without: runs the archive wizard.
     bool DoArchive(ArchiveJob* job);
     bool DoUdfImage(int argument);
     void SetDefaults();
@@ -60,29 +55,9 @@ public:
 
     void Serialize(CArchive& ar);
 
-    // Plug-ins: the wizard dialogs, the UDF dialog, the multi-select open dialog, the libraries.
-    std::function<void(tlxArchiveModule&)> m_wizard, m_udfDialog;
-    std::function<std::vector<CString>(int projectType)> m_chooseFiles;
-    std::function<bool(tlxArchiveModule&)> m_burner;
-    // Where the options keep the folders; read again before each use, as the user may change them.
-    std::function<ArchiveFolders()> m_folderSource;
-    // Why a file cannot be used for a disc, naming it; empty when it can (no check when unset).
-    std::function<CString(const char* path)> m_unusableCause;
-    // The length of a media file in 100-ns units, 0 when unknown (the list shows no length when unset).
-    std::function<int64_t(const char* path)> m_mediaLength;
-    // Converts a title's file (with its separate sound file, or "") into a DVD program stream of the
-    // disc's picture: 16:9 or 4:3, its width and TV system. False when it could not, the cause
-    // reported. Unset: a title of another picture is refused.
-    struct TitlePicture {
-        bool wide = false;
-        int width = 720;
-        bool ntsc = false;
-    };
-    std::function<bool(const CString& file, const CString& audio, const CString& destination, TitlePicture picture)>
-        m_fitTitle;
+    // Reads the folders again from the options.
     void RefreshFolders();
-    VcdLibraryLoader m_loadVcdLibrary;
-    BurnLibraryLoader m_loadBurnLibrary;
+    const ArchiveModuleServices& Services() const { return m_services; }
 
     TrackList m_tracks;
     xFilePath m_imagePath;
@@ -94,9 +69,10 @@ public:
     int m_customSize = 20;
     int m_sectorSize = ARCHIVE_SECTOR_SIZE;
     ArchiveFolders m_folders;
-    xLogger& m_log;
 
 private:
+    const ArchiveModuleServices m_services;
+
     bool AddOneTrack(const CString& path, bool lastPass, bool reportMissing);
     void ReportNotAdded(const CString& cause);
     void TakeJob(const ArchiveJob& job);

@@ -7,10 +7,6 @@
 namespace {
 constexpr UINT kDvdCreate = 5000; // "DVDCreate: %s"
 
-ArchiveProgressFactory& factorySlot() {
-    static ArchiveProgressFactory factory;
-    return factory;
-}
 iArchiveProgress*& currentSlot() {
     static iArchiveProgress* current = nullptr;
     return current;
@@ -20,10 +16,6 @@ bool& stopSlot() {
     return requested;
 }
 } // namespace
-
-void SetArchiveProgressFactory(ArchiveProgressFactory factory) {
-    factorySlot() = std::move(factory);
-}
 
 iArchiveProgress* CurrentArchiveProgress() {
     return currentSlot();
@@ -37,9 +29,9 @@ bool ArchiveStopRequested() {
     return stopSlot();
 }
 
-ArchiveProgressScope::ArchiveProgressScope() : m_previous(currentSlot()) {
-    if (factorySlot())
-        m_window = factorySlot()();
+ArchiveProgressScope::ArchiveProgressScope(const ArchiveProgressFactory& factory) : m_previous(currentSlot()) {
+    if (factory)
+        m_window = factory();
     currentSlot() = m_window.get();
 }
 

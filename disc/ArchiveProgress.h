@@ -7,8 +7,6 @@
 #include <functional>
 #include <memory>
 
-class xLogger;
-
 class iArchiveProgress {
 public:
     virtual ~iArchiveProgress() = default;
@@ -20,9 +18,9 @@ public:
     virtual void Pump() {}
 };
 
-// Makes and shows the progress window of one run (template 5558); null when none can be shown.
+// Makes and shows the progress window of one run (template 5558); null when none can be shown. The
+// program gives it to the archive.
 using ArchiveProgressFactory = std::function<std::unique_ptr<iArchiveProgress>()>;
-void SetArchiveProgressFactory(ArchiveProgressFactory factory);
 
 // The progress window of the running archive work, or null.
 iArchiveProgress* CurrentArchiveProgress();
@@ -32,10 +30,10 @@ iArchiveProgress* CurrentArchiveProgress();
 void RequestArchiveStop(bool stop);
 bool ArchiveStopRequested();
 
-// Shows one run's progress window while it lives and makes it the current one.
+// Shows one run's progress window (made by the factory) while it lives and makes it the current one.
 class ArchiveProgressScope {
 public:
-    ArchiveProgressScope();
+    explicit ArchiveProgressScope(const ArchiveProgressFactory& factory);
     ~ArchiveProgressScope();
     ArchiveProgressScope(const ArchiveProgressScope&) = delete;
     ArchiveProgressScope& operator=(const ArchiveProgressScope&) = delete;

@@ -6,14 +6,6 @@
 #include <cstring>
 
 namespace {
-ThumbnailGrabber& grabberSlot() {
-    static ThumbnailGrabber grabber;
-    return grabber;
-}
-tlxArchiveTrack::EditDialog& editDialogSlot() {
-    static tlxArchiveTrack::EditDialog dialog;
-    return dialog;
-}
 CString nameOf(const xFilePath& path) {
     CString text = path.GetPath();
     const int cut = std::max(text.ReverseFind('\\'), text.ReverseFind('/'));
@@ -28,13 +20,6 @@ CString lengthText(int64_t length) {
     return text;
 }
 } // namespace
-
-void SetThumbnailGrabber(ThumbnailGrabber grabber) {
-    grabberSlot() = std::move(grabber);
-}
-const ThumbnailGrabber& GetThumbnailGrabber() {
-    return grabberSlot();
-}
 
 TrackEditOptions& TrackEditOptions::operator=(const TrackEditOptions& other) {
     if (this == &other)
@@ -115,6 +100,7 @@ tlxArchiveTrack& tlxArchiveTrack::operator=(const tlxArchiveTrack& other) {
     m_title = other.m_title;
     m_length = other.m_length;
     m_options = other.m_options;
+    m_services = other.m_services;
     // A chosen thumbnail goes with the track (the list copies its elements when it reorders them).
     m_thumb.reset();
     m_thumbTried = other.m_thumbTried;
@@ -159,17 +145,13 @@ int tlxArchiveTrack::GetImageIndex(int column) {
     }
 }
 
-void tlxArchiveTrack::SetEditDialog(EditDialog dialog) {
-    editDialogSlot() = std::move(dialog);
-}
-
 void tlxArchiveTrack::Activate(int) {
-    if (!editDialogSlot())
+    if (!m_services)
         return;
     CString title = m_title;
     int64_t thumbTime = m_options.thumbTime;
     auto taken = std::make_unique<xDib>();
-    if (editDialogSlot()(m_mainPath.GetPath(), title, thumbTime, *taken)) {
+    if (m_services->editTrack(m_mainPath.GetPath(), title, thumbTime, *taken)) {
         m_title = title;
         if (taken->Bits()) {
             // The picture the user chose is the thumbnail from now on; no grab replaces it.
@@ -203,10 +185,10 @@ void tlxArchiveTrack::Serialize(CArchive& ar) {
 xDib* tlxArchiveTrack::GetThumbnail() {
     if (m_options.thumbnail)
         return m_options.thumbnail;
-    if (!m_thumbTried && GetThumbnailGrabber()) {
+    if (!m_thumbTried && m_services) {
         m_thumbTried = true;
         auto picture = std::make_unique<xDib>();
-        if (GetThumbnailGrabber()(m_mainPath.GetPath(), m_options.thumbTime, *picture) && picture->Bits())
+        if (m_services->grabThumbnail(m_mainPath.GetPath(), m_options.thumbTime, *picture) && picture->Bits())
             m_thumb = std::move(picture);
     }
     return m_thumb.get();

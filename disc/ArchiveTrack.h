@@ -31,10 +31,18 @@ public:
 };
 
 // Makes a track's thumbnail from its media file at a position (100-ns units); false when it cannot.
-// The media layer's frame grabber is plugged in here.
+// The program gives the media layer's frame grabber.
 using ThumbnailGrabber = std::function<bool(const char* file, int64_t position, xDib& picture)>;
-void SetThumbnailGrabber(ThumbnailGrabber grabber);
-const ThumbnailGrabber& GetThumbnailGrabber();
+// The track edit dialog: (file, title in/out, thumbnail time in/out, the thumbnail it took, left
+// empty when none was taken) -> true on OK.
+using ArchiveTrackEditDialog =
+    std::function<bool(const char* file, CString& title, int64_t& thumbTime, xDib& thumbnail)>;
+
+// What a track of the archive's list takes from the program: its thumbnail grabber and edit dialog.
+struct ArchiveTrackServices {
+    ThumbnailGrabber grabThumbnail;
+    ArchiveTrackEditDialog editTrack;
+};
 
 // What the track edit dialog sets on a track.
 class TrackEditOptions : public iArchiveItem {
@@ -56,7 +64,9 @@ public:
 
 class tlxArchiveTrack : public iDisplayItem, public iArchiveTrack {
 public:
+    // A track as the list makes it while loading: it has its services once the archive lists it.
     tlxArchiveTrack() = default;
+    explicit tlxArchiveTrack(const ArchiveTrackServices& services) : m_services(&services) {}
     tlxArchiveTrack(const tlxArchiveTrack& other) { *this = other; }
     tlxArchiveTrack& operator=(const tlxArchiveTrack& other);
     ~tlxArchiveTrack() override = default;
@@ -64,7 +74,7 @@ public:
     // List columns: 0 A/V file, 1 elementary video, 2 elementary audio, 3 title, 4 length.
     CString GetDisplayText(int column) override;
     int GetImageIndex(int column) override;
-    // Runs the track edit dialog (set by the dialogs' library) and takes its thumbnail time and title.
+    // Runs the track edit dialog and takes its thumbnail time and title.
     void Activate(int argument) override;
     void Serialize(iArchive*) override {}
     void Serialize(CArchive& ar);
@@ -74,10 +84,8 @@ public:
     CString GetFile(int index) override;
     int GetStreamType(int index) override;
 
-    // The track edit dialog: (file, title in/out, thumbnail time in/out, the thumbnail it took, left
-    // empty when none was taken) -> true on OK.
-    using EditDialog = std::function<bool(const char* file, CString& title, int64_t& thumbTime, xDib& thumbnail)>;
-    static void SetEditDialog(EditDialog dialog);
+    // The services of the archive that lists the track (they outlive it); copied with the track.
+    void UseServices(const ArchiveTrackServices& services) { m_services = &services; }
 
     xFilePath m_mainPath;
     xFilePath m_audioPath;
@@ -87,6 +95,7 @@ public:
     TrackEditOptions m_options;
 
 private:
+    const ArchiveTrackServices* m_services = nullptr;
     std::unique_ptr<xDib> m_thumb; // grabbed once or taken in the edit dialog, owned; copied with the track
     bool m_thumbTried = false;
 };

@@ -1,6 +1,7 @@
 #include "disc/BurnLibrary.h"
 
 #include "disc/DiscLibraries.h"
+#include "disc/DiscLog.h"
 #include "disc/LibraryExports.h"
 #include "foundation/Settings.h"
 #include "foundation/xFilePath.h"
@@ -20,16 +21,16 @@ namespace {
 HMODULE g_burnLibrary = nullptr;
 }
 
-HMODULE LoadBurnDll(xLogger& log) {
+HMODULE LoadBurnDll() {
     if (g_burnLibrary)
         return g_burnLibrary;
     CString path = BurnLibraryPath();
-    log.Info("Loading DLL %s", UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
+    DiscLog.Info("Loading DLL %s", UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
     HMODULE module = LoadLibrary(path);
     if (!module)
         module = LoadLibrary(path);
     if (!module)
-        log.Warning("...failed!!!");
+        DiscLog.Warning("...failed!!!");
     g_burnLibrary = module;
     return module;
 }
@@ -44,14 +45,14 @@ CString BurnDeviceName(const DisquillDevice& device) {
     return CString(device.name, static_cast<int>(strnlen(device.name, sizeof device.name)));
 }
 
-bool LogBurnDevice(xLogger& log, const DisquillDevice& device) {
-    log.InfoText(BurnDeviceName(device));
+bool LogBurnDevice(const DisquillDevice& device) {
+    DiscLog.InfoText(BurnDeviceName(device));
     static const char* const kCaps[] = {"WriteCDR", "WriteCDRW", "WriteDVDR", "WriteDVDRAM", "WriteDVDPLUSR", "WriteDVDPLUSRW"};
     const int32_t caps[] = {device.WriteCDR,    device.WriteCDRW,     device.WriteDVDR,
                             device.WriteDVDRAM, device.WriteDVDPLUSR, device.WriteDVDPLUSRW};
     bool any = false;
     for (int c = 0; c < 6; ++c) {
-        log.Info("Device Cap %s %s", kCaps[c], caps[c] ? "OK" : "NO!");
+        DiscLog.Info("Device Cap %s %s", kCaps[c], caps[c] ? "OK" : "NO!");
         any = any || caps[c];
     }
     return any;

@@ -6,7 +6,6 @@
 #include "platform/mfc/CString.h"
 #include "platform/win32/Windows.h"
 
-#include "foundation/xLogger.h"
 #include "maker/libraries/Disquill.h"
 
 #include <cstdint>
@@ -17,9 +16,9 @@ extern const char kBurnLibraryName[13];
 CString BurnLibraryPath();
 
 // Loads the library from the program's folder once (logging "Loading DLL %s") and hands out that
-// module until FreeBurnDll; null, after the warning entry "...failed!!!", when it cannot be loaded
+// module until FreeBurnDll; null, after the warning line "...failed!!!", when it cannot be loaded
 // (the next call tries again).
-HMODULE LoadBurnDll(xLogger& log);
+HMODULE LoadBurnDll();
 // Frees the library at the end of the run.
 void FreeBurnDll();
 
@@ -37,7 +36,7 @@ struct BurnLibraryCalls {
 CString BurnDeviceName(const DisquillDevice& device);
 // Logs the drive's name, then one line per capability ("Device Cap WriteCDR OK" or "... NO!");
 // true when it writes anything.
-bool LogBurnDevice(xLogger& log, const DisquillDevice& device);
+bool LogBurnDevice(const DisquillDevice& device);
 
 // The library's callback for its log lines (it carries no pointer of ours): each joins the
 // program's log as information "BurnDLL-Log: <text>", a "burn" line of the log sink.

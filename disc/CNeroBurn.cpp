@@ -2,6 +2,7 @@
 
 #include "disc/BurnLibrary.h"
 #include "disc/BurnTarget.h"
+#include "disc/DiscLog.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "resources/resource.h"
@@ -49,7 +50,10 @@ private:
     CNeroBurn& m_dialog;
 };
 
-CNeroBurn::CNeroBurn(xLogger& log, CWnd* owner) : CDialog(IDD_BURNER, owner), m_log(log) { g_current = this; }
+CNeroBurn::CNeroBurn(maker::NeroEngineLoader loadNero, CWnd* owner)
+    : CDialog(IDD_BURNER, owner), m_loadNero(std::move(loadNero)) {
+    g_current = this;
+}
 
 CNeroBurn::~CNeroBurn() {
     CloseNero();
@@ -105,7 +109,7 @@ void CNeroBurn::CloseNero() {
 void CNeroBurn::StartLibrary() {
     Log("\r\nInit Disquill API");
     if (!m_library)
-        m_library = LoadBurnDll(m_log); // warns "...failed!!!" itself
+        m_library = LoadBurnDll(); // warns "...failed!!!" itself
     if (!m_library)
         return;
     BurnLibraryCalls calls(m_library);
@@ -122,7 +126,7 @@ void CNeroBurn::StartLibrary() {
     calls.getInformations(&m_devices);
     const int count = m_devices && m_devices->devices ? m_devices->count : 0;
     for (int i = 0; i < count; ++i)
-        if (const DisquillDevice* device = m_devices->devices[i]; device && LogBurnDevice(m_log, *device)) {
+        if (const DisquillDevice* device = m_devices->devices[i]; device && LogBurnDevice(*device)) {
             const CString name = BurnDeviceName(*device);
             SendDlgItemMessage(IDC_BURN_DEVICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCSTR>(name)));
         }
@@ -192,7 +196,7 @@ void CNeroBurn::OnBurnerChange(int code) {
 void CNeroBurn::StartNero() {
     Log("\r\nInit NeroBurn API");
     m_abort = false;
-    m_nero = maker::LoadNeroEngine();
+    m_nero = m_loadNero ? m_loadNero() : nullptr;
     if (!m_nero) {
         Log(maker::NeroNotInstalledText());
         return;
@@ -299,7 +303,7 @@ void CNeroBurn::OnBurn() {
 void CNeroBurn::BurnWithLibrary(const CString& path) {
     Log("Disquill...");
     if (!m_library)
-        m_library = LoadBurnDll(m_log);
+        m_library = LoadBurnDll();
     if (!m_library) {
         Log("Could not load Disquill.DLL");
         return;
@@ -309,7 +313,7 @@ void CNeroBurn::BurnWithLibrary(const CString& path) {
     if (calls.initOptions)
         calls.initOptions(&record);
     if (!calls.show || !record) {
-        m_log.Error("Internal Error: wrong burn dll");
+        DiscLog.Error("Internal Error: wrong burn dll");
         return;
     }
     CString device;
@@ -339,7 +343,7 @@ void CNeroBurn::BurnWithLibrary(const CString& path) {
     std::string fileText(static_cast<LPCSTR>(file)), deviceText(static_cast<LPCSTR>(device));
     DescribeImageBurn(*record, mode, fileText, deviceText, DialogBurnLog);
     if (!calls.setLog) {
-        m_log.InfoRes(IDS_CANNOT_LOAD_IMAGE);
+        DiscLog.InfoRes(IDS_CANNOT_LOAD_IMAGE);
         return;
     }
     const CString logFile = BurnLogFile();

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "foundation/wnd/ShellHelpers.h"
-#include "foundation/xLogger.h"
 
 #include "maker/libraries/Disquill.h"
 #include "maker/libraries/NeroEngine.h"
@@ -16,8 +15,9 @@
 
 class CNeroBurn : public CDialog {
 public:
-    // The burner's lines and errors go to `log`, the program's log.
-    explicit CNeroBurn(xLogger& log, CWnd* owner = nullptr);
+    // The burner's lines and errors are "disc" lines of the log sink; the Nero engine is found
+    // through `loadNero` (the program's finds none).
+    explicit CNeroBurn(maker::NeroEngineLoader loadNero, CWnd* owner = nullptr);
     ~CNeroBurn() override;
 
     // The folder Browse starts in.
@@ -69,7 +69,7 @@ private:
     CString m_initialFolder, m_path, m_fileName, m_burner;
     // Loaded once and kept, as the options' loader keeps it: the library runs the burning engine's
     // threads, which must not outlive its code.
-    xLogger& m_log;
+    maker::NeroEngineLoader m_loadNero;
     HMODULE m_library = nullptr;
     DisquillInformation* m_devices = nullptr;
     maker::iNeroEngine* m_nero = nullptr;

@@ -3,6 +3,7 @@
 #include "disc/ArchiveMessages.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
+#include "disc/DiscLog.h"
 
 #include "foundation/DebugTrace.h"
 #include "foundation/OutputFile.h"
@@ -12,7 +13,6 @@
 namespace {
 // What the library's log told one Create call.
 struct VcdRun {
-    xLogger* log = nullptr;
     bool failed = false;  // an error line (kind 3)
     bool aborted = false; // kinds 4 and 5 end Create
     CString abortText;
@@ -25,11 +25,11 @@ int vcdLog(void* user, int kind, const char* text) {
     switch (kind) {
     case 1:
     case 2:
-        run.log->Info(MSG_TALVIX, text);
+        DiscLog.Info(MSG_TALVIX, text);
         DbgTrace(kind == 1 ? 3 : 2, "%s", text);
         break;
     case 3:
-        run.log->Error(MSG_TALVIX, text);
+        DiscLog.Error(MSG_TALVIX, text);
         run.failed = true;
         break;
     case 4:
@@ -80,39 +80,39 @@ CString tlxArchiveModule::JobImageToBurn() const {
 }
 
 bool tlxArchiveModule::VCDImageCreate() {
-    m_log.Info("VCDImageCreate");
+    DiscLog.Info("VCDImageCreate");
     const int count = int(m_job.tracks.size());
     if (!m_job.menu) {
-        m_log.Warning("No VCD Menu.");
+        DiscLog.Warning("No VCD Menu.");
     } else if (count > MENU_TITLE_LIMIT) {
-        m_log.Error("A start menu holds at most %d titles; this disc has %d.", int(MENU_TITLE_LIMIT), count);
+        DiscLog.Error("A start menu holds at most %d titles; this disc has %d.", int(MENU_TITLE_LIMIT), count);
         return false;
     } else {
         std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
         if (!m_job.menu->CreateMenu(sources, m_job.projectType, DiscIsNtsc()))
-            m_log.Error(MSG_TALVIX, "Could not create VCD menu");
+            DiscLog.Error(MSG_TALVIX, "Could not create VCD menu");
     }
     const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {
-        m_log.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
+        DiscLog.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
     const CString base = imageBase(image.GetPath());
     const CString cue = base + ".cue", bin = base + ".bin";
 
-    std::unique_ptr<iVcdImageLibrary> library = m_loadVcdLibrary ? m_loadVcdLibrary() : nullptr;
+    std::unique_ptr<iVcdImageLibrary> library = m_services.loadVcdLibrary();
     if (!library) {
-        m_log.Error(MSG_TALVIX, "Illegal burn dll");
+        DiscLog.Error(MSG_TALVIX, "Illegal burn dll");
         return false;
     }
-    m_log.Info("VCDImageCreate: dll loaded: %s", UserPathFromSystem(static_cast<LPCSTR>(library->FileName())).c_str());
+    DiscLog.Info("VCDImageCreate: dll loaded: %s", UserPathFromSystem(static_cast<LPCSTR>(library->FileName())).c_str());
     void* engine = library->InitVideoCD();
     if (!engine) {
-        m_log.Error(MSG_TALVIX, "could not create burn engine");
+        DiscLog.Error(MSG_TALVIX, "could not create burn engine");
         return false;
     }
     if (count == 0)
-        m_log.Error(MSG_NO_VCD_DATA);
+        DiscLog.Error(MSG_NO_VCD_DATA);
     // A conversion hands the medium it converted for; the dialogs' project uses the chosen capacity.
     library->SetCDSize(engine, VcdCdSize(m_job.mediumSize > 0 ? m_job.mediumSize : m_capacity));
     if (m_job.menu) {
@@ -129,23 +129,22 @@ bool tlxArchiveModule::VCDImageCreate() {
     library->SetCuefile(engine, cue);
     library->SetBinfile(engine, bin);
     VcdRun run;
-    run.log = &m_log;
     library->SetLog(engine, vcdLog, &run);
 
     bool result = false;
     {
-        ArchiveProgressScope progress;
+        ArchiveProgressScope progress(m_services.progress);
         DbgTrace(1, "VCDImage: Create");
         const int created = library->Create(engine, vcdProgress);
         if (created != 0 && progress.StopPressed()) {
-            m_log.Warning("%s stopped by the user.", "VCD image");
+            DiscLog.Warning("%s stopped by the user.", "VCD image");
         } else if (run.aborted) {
-            m_log.Error(MSG_TALVIX, (LPCSTR)run.abortText);
+            DiscLog.Error(MSG_TALVIX, (LPCSTR)run.abortText);
         } else if (created != 0 || run.failed) {
-            m_log.Error(MSG_TALVIX, "The VCD image could not be created");
+            DiscLog.Error(MSG_TALVIX, "The VCD image could not be created");
         } else if (!xFilePath(cue).IsFile() || !xFilePath(bin).IsFile()) {
             CString text = "The VCD image library made no " + (xFilePath(cue).IsFile() ? bin : cue);
-            m_log.Error(MSG_TALVIX, (LPCSTR)text);
+            DiscLog.Error(MSG_TALVIX, (LPCSTR)text);
         } else {
             progress.SetStatus("Creating Cuesheet...");
             result = true;
@@ -163,15 +162,15 @@ bool tlxArchiveModule::CreateDataDisc() {
 }
 
 bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xFilePath& image) {
-    std::unique_ptr<iBurnLibrary> library = m_loadBurnLibrary ? m_loadBurnLibrary() : nullptr;
+    std::unique_ptr<iBurnLibrary> library = m_services.loadBurnLibrary();
     if (!library) {
-        m_log.Error(MSG_NO_BURN_DLL, "");
+        DiscLog.Error(MSG_NO_BURN_DLL, "");
         return false;
     }
     BurnOptions options;
     options.mode = 1;
     if (!image.EnsureParentFolder()) {
-        m_log.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
+        DiscLog.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
     const std::string shownName = UserPathFromSystem(image.GetPath());
@@ -181,34 +180,34 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
     DWORD error = ERROR_SUCCESS;
     if (!output.Begin(image.GetPath(), error)) {
         const CString what = "The data disc image " + CString(shownName.c_str()) + " could not be created";
-        m_log.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
+        DiscLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }
     options.file = output.Temporary();
     options.device = CString("stdio:") + LinuxPathOf(options.file).c_str();
-    m_log.Info("Burn: file=%s", shownName.c_str());
+    DiscLog.Info("Burn: file=%s", shownName.c_str());
     options.reserved = 0;
     options.files = files;
     // The library logs every step, not only failures: its lines are information; Show's result tells.
     if (!library->HasShow()) {
-        m_log.Error("Internal Error: Illegal burning dll (Show)");
+        DiscLog.Error("Internal Error: Illegal burning dll (Show)");
         return false;
     }
-    m_log.Info("Calling BurnDLL");
+    DiscLog.Info("Calling BurnDLL");
     const int shown = library->Show(options);
     if (shown == -2) {
-        m_log.Warning("%s stopped by the user.", "Data disc");
+        DiscLog.Warning("%s stopped by the user.", "Data disc");
         return false;
     }
     // A disc image is never empty: the burning engine answering done without writing is a failure.
     const xFilePath written(output.Temporary());
     if (shown != 0 || !written.IsFile() || written.GetSize() == 0) {
-        m_log.Error("The data disc image %s could not be created.", shownName.c_str());
+        DiscLog.Error("The data disc image %s could not be created.", shownName.c_str());
         return false;
     }
     if (!output.Commit(error)) {
         const CString what = "The data disc image " + CString(shownName.c_str()) + " could not be put in place";
-        m_log.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
+        DiscLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }
     return true;

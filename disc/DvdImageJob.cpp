@@ -3,6 +3,7 @@
 #include "disc/ArchiveMessages.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
+#include "disc/DiscLog.h"
 #include "disc/MenuLayout.h"
 
 #include "dvd/DvdAuthoringJob.h"
@@ -110,19 +111,19 @@ bool tlxArchiveModule::DiscIsNtsc() const {
 
 bool tlxArchiveModule::CreateDVDImage() {
     if (mpdx::engineVersion() < 2002)
-        m_log.Error("Illegal ovradvd.dll");
-    ArchiveProgressScope progress;
+        DiscLog.Error("Illegal ovradvd.dll");
+    ArchiveProgressScope progress(m_services.progress);
     if (!m_job.menu)
-        m_log.Warning("No Menu available"); // the titles are authored without a start menu
+        DiscLog.Warning("No Menu available"); // the titles are authored without a start menu
     const int count = int(m_job.tracks.size());
     if (m_job.menu && count > MENU_TITLE_LIMIT) {
-        m_log.Error("A start menu holds at most %d titles; this disc has %d.", int(MENU_TITLE_LIMIT), count);
+        DiscLog.Error("A start menu holds at most %d titles; this disc has %d.", int(MENU_TITLE_LIMIT), count);
         return false;
     }
     std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
     const bool ntsc = DiscIsNtsc();
     if (m_job.menu && !m_job.menu->CreateMenu(sources, PROJECT_DVD, ntsc))
-        m_log.Error(MSG_DVD_CREATE, "Could not create DVD menus");
+        DiscLog.Error(MSG_DVD_CREATE, "Could not create DVD menus");
 
     progress.SetStatus("Creating DVD Structure...");
     mpdx::DvdAuthoringJob job;
@@ -146,7 +147,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         if (TitlePicture picture; i > 0 && discPictureKnown && ReadTitlePicture(file, picture) &&
                                   !SamePicture(picture, discPicture)) {
             const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
-            if (!m_fitTitle) {
+            if (!m_services.fitTitle) {
                 m_log.Error("%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "
                             "titles of one picture.",
                             name.c_str(), ShapeName(picture), picture.width, ShapeName(discPicture),
@@ -162,7 +163,7 @@ bool tlxArchiveModule::CreateDVDImage() {
             TitlePicture wanted = discPicture;
             wanted.ntsc = ntsc;
             progress.SetStatus("Converting...");
-            if (!m_fitTitle(file, multiplexed ? CString() : track->GetFile(1), fitted, wanted))
+            if (!m_services.fitTitle(file, multiplexed ? CString() : track->GetFile(1), fitted, wanted))
                 return false;
             file = fitted;
             multiplexed = true;
@@ -201,11 +202,11 @@ bool tlxArchiveModule::CreateDVDImage() {
         DemuxTrack videoRequest{4, 0xE0, 0, video, &audioRequest};
         if (mpegdemuxtracks(file, &videoRequest, ArchiveDemuxProgress) != 0 || !xFilePath(video).IsFile()) {
             CString text = CString("Could not demux ") + UserPathFromSystem(std::string(file)).c_str();
-            m_log.Error(MSG_DVD_CREATE, (LPCSTR)text);
+            DiscLog.Error(MSG_DVD_CREATE, (LPCSTR)text);
             return false;
         }
         if (progress.StopPressed()) {
-            m_log.Warning("%s stopped by the user.", "Demultiplexing");
+            DiscLog.Warning("%s stopped by the user.", "Demultiplexing");
             return false;
         }
         title.kind = track->GetStreamType(0);
@@ -227,11 +228,11 @@ bool tlxArchiveModule::CreateDVDImage() {
         progress.SetStatus(status);
         const int32_t result = run();
         if (result == mpdx::DvdStopped || (result != 0 && progress.StopPressed())) {
-            m_log.Warning("%s stopped by the user.", name);
+            DiscLog.Warning("%s stopped by the user.", name);
             return false;
         }
         if (result != 0) {
-            m_log.Error(message, UserPathFromSystem(static_cast<LPCSTR>(JobImageFile())).c_str());
+            DiscLog.Error(message, UserPathFromSystem(static_cast<LPCSTR>(JobImageFile())).c_str());
             return false;
         }
         return true;
@@ -244,7 +245,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         return false;
     const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {
-        m_log.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
+        DiscLog.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
     job.imageFile = LinuxPathOf(image.GetPath());

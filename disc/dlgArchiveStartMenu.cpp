@@ -5,19 +5,8 @@
 #include "disc/MenuStillPicture.h"
 #include "resources/ArchiveDialogIds.h"
 
-namespace {
-dlgArchiveStartMenu::TitlePick& titlePick() {
-    static dlgArchiveStartMenu::TitlePick pick;
-    return pick;
-}
-} // namespace
-
-void dlgArchiveStartMenu::SetTitlePick(TitlePick pick) {
-    titlePick() = std::move(pick);
-}
-
-dlgArchiveStartMenu::dlgArchiveStartMenu(tlxArchiveMenu& menu)
-    : dlgArchiveRouted(IDD_ARCHIVE_START_MENU, m_commands), m_menu(menu), m_commands(menu) {}
+dlgArchiveStartMenu::dlgArchiveStartMenu(tlxArchiveMenu& menu, TitlePick pick)
+    : dlgArchiveRouted(IDD_ARCHIVE_START_MENU, m_commands), m_menu(menu), m_pick(std::move(pick)), m_commands(menu) {}
 
 dlgArchiveStartMenu::~dlgArchiveStartMenu() {
     if (m_swatchBrush)
@@ -106,7 +95,7 @@ LRESULT dlgArchiveStartMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         break;
     case WM_LBUTTONDOWN: {
         const int title = HitTest(POINT{short(LOWORD(lParam)), short(HIWORD(lParam))});
-        if (title >= 0 && titlePick() && titlePick()(m_menu, title))
+        if (title >= 0 && m_pick && m_pick(m_menu, title))
             m_menu.Preview();
         break;
     }
@@ -119,7 +108,7 @@ LRESULT dlgArchiveStartMenu::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     return dlgArchiveRouted::WindowProc(message, wParam, lParam);
 }
 
-bool RunArchiveStartMenu(tlxArchiveMenu& menu) {
-    dlgArchiveStartMenu dialog(menu);
+bool RunArchiveStartMenu(tlxArchiveMenu& menu, const dlgArchiveStartMenu::TitlePick& pick) {
+    dlgArchiveStartMenu dialog(menu, pick);
     return dialog.DoModal() == IDOK;
 }

@@ -11,11 +11,10 @@
 
 class dlgArchiveStartMenu : public dlgArchiveRouted {
 public:
-    // What a pick of title i does (the track editor plugs in here); true when the title changed.
+    // What a pick of title i does (the program gives its track editor); true when the title changed.
     using TitlePick = std::function<bool(tlxArchiveMenu& menu, int title)>;
-    static void SetTitlePick(TitlePick pick);
 
-    explicit dlgArchiveStartMenu(tlxArchiveMenu& menu);
+    dlgArchiveStartMenu(tlxArchiveMenu& menu, TitlePick pick);
     ~dlgArchiveStartMenu() override;
 
     // The title button under a point of the dialog's client area, or -1.
@@ -31,10 +30,11 @@ private:
     void ShowPreview(HBITMAP picture);
 
     tlxArchiveMenu& m_menu;
+    TitlePick m_pick;
     ArchiveMenuCommands m_commands;
     xBmpDC m_preview;
     HBRUSH m_swatchBrush = nullptr;
 };
 
 // Runs the editor modally on the builder: true on OK.
-bool RunArchiveStartMenu(tlxArchiveMenu& menu);
+bool RunArchiveStartMenu(tlxArchiveMenu& menu, const dlgArchiveStartMenu::TitlePick& pick);

@@ -2,20 +2,9 @@
 
 #include "foundation/DebugTrace.h"
 
-namespace {
-
-CInternational::MessageHook& Hook() {
-    static CInternational::MessageHook hook;
-    return hook;
-}
-
-} // namespace
-
-CInternational::CInternational() : m_mapUintToId(10), m_mapIdToText(10), m_mapIdToMenu(10), m_mapIdToDialog(10) {}
-
-void CInternational::SetMessageHook(MessageHook hook) {
-    Hook() = std::move(hook);
-}
+CInternational::CInternational(MessageHook showMessage)
+    : m_mapUintToId(10), m_mapIdToText(10), m_mapIdToMenu(10), m_mapIdToDialog(10),
+      m_showMessage(std::move(showMessage)) {}
 
 CString CInternational::Lookup(UINT number) {
     CString key;
@@ -26,8 +15,8 @@ CString CInternational::Lookup(UINT number) {
     CString entry;
     if (!m_mapIdToText.Lookup(id, entry)) {
         CString message = "Not found Text_value for ID_key \"" + id + "\"";
-        if (Hook())
-            Hook()("CInternational", message);
+        if (m_showMessage)
+            m_showMessage("CInternational", message);
         else
             DbgWrite(DBG_ERROR, 0, "%s", message.GetString());
         return CString();

@@ -14,18 +14,16 @@ public:
         CString texts[4];
     };
     // Shows the message about an identifier without entry (caption "CInternational", OK button);
-    // the window layer installs the message box.
+    // the window layer gives its message box.
     typedef std::function<void(const CString& caption, const CString& text)> MessageHook;
 
-    CInternational();
+    explicit CInternational(MessageHook showMessage);
     virtual ~CInternational() = default;
 
     // The entry of the number's identifier, up to its last comma, trailing blanks and one pair
     // of enclosing double quotes removed; an empty text when the number or its identifier is
     // missing (the latter with a message).
     CString Lookup(UINT number);
-
-    static void SetMessageHook(MessageHook hook);
 
     CString m_strFile;
     CString m_strLanguage;
@@ -37,4 +35,7 @@ public:
     CMapStringToString m_mapIdToDialog;
     int m_nFlags = 0;
     int m_nCount = 0;
+
+private:
+    MessageHook m_showMessage;
 };

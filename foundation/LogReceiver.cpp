@@ -24,6 +24,8 @@ constexpr Route kRoutes[] = {
     // multiplexer's caller, and an under-run the run survives is only listed.
     {"mux", false, "Mux", "Mux Error", false},
     {"dvd", true, "", "", true},
+    // The disc archive, its images and burns: cut by the writer as the log's own forms cut.
+    {"disc", true, "", "", true},
     // The start menu's still picture.
     {"still", true, "Menu still", "Menu still", true},
 };

@@ -2,6 +2,8 @@
 
 #include "foundation/CInternational.h"
 
+#include "platform/user/MessageBox.h"
+
 namespace {
 bool g_textTableEnabled = false;
 constexpr int kMaxTableText = 500;
@@ -48,7 +50,9 @@ void SetTextTableEnabled(bool enabled) {
 }
 
 CInternational& ProgramTextTable() {
-    static CInternational table;
+    // An identifier without entry is reported in a message box, as the table's owner shows it.
+    static CInternational table(
+        [](const CString& caption, const CString& text) { ::MessageBox(nullptr, text, caption, MB_OK); });
     return table;
 }
 

@@ -1,7 +1,8 @@
 // The Nero burning engine of the burner dialog. It cannot exist on this system: the lookup
-// reports it not installed, unless a stand-in (a test's fake) was put in its place.
+// reports it not installed. The burner dialog is given the lookup (a test gives its fake's).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,10 @@ public:
     virtual ~iNeroEngine() = default;
 };
 
-// The engine, or null when it is not installed (always, unless a stand-in was set).
+// The engine, or null when it is not installed (always, here).
 iNeroEngine* LoadNeroEngine();
-// Puts a stand-in in the engine's place (null removes it).
-void SetNeroEngine(iNeroEngine* engine);
+// How a caller finds the engine (the engine stays the finder's).
+using NeroEngineLoader = std::function<iNeroEngine*()>;
 
 // The dialog's line when the engine cannot be loaded.
 inline const char* NeroNotInstalledText() { return "Cannot open NeroAPI.DLL"; }

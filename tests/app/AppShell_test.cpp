@@ -558,9 +558,9 @@ TEST(AppStartUp, BurningLibraryIsLoadedOnceAndFreedAtTheEnd) {
             n += std::string(t.app.GetItemText(i, 0)).rfind("Loading DLL", 0) == 0;
         return n;
     };
-    HMODULE first = LoadBurnDll(GetAppLog());
+    HMODULE first = LoadBurnDll();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(LoadBurnDll(GetAppLog()), first);
+    EXPECT_EQ(LoadBurnDll(), first);
     char engine[200] = "", library[200] = "";
     GatherVersionTexts(nullptr, nullptr, nullptr, nullptr, engine, library, nullptr);
     EXPECT_EQ(loads(), 1) << "one load for the whole run";

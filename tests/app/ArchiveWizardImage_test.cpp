@@ -3,7 +3,8 @@
 // typed and "Save To Image". The image passes isovfy, libdvdread opens it, and libdvdnav plays every
 // title from the start menu, whose picture carries the header and the titles' names.
 #include "app/AppLog.h"
-#include "app/ArchiveServices.h"
+#include "app/Composition.h"
+#include "foundation/LogReceiver.h"
 #include "app/tlxOptions.h"
 #include "disc/ArchiveMenu.h"
 #include "disc/ArchiveModule.h"
@@ -103,8 +104,8 @@ TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartM
     const TempFolder& work = folders.work;
     const std::string image = work.windows() + "\\out\\summer.iso";
 
-    tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
-    ConnectArchiveServices(module);
+    ScopedLogReceiver receiver(GetAppLog()); // the program's log, as the application installs it
+    tlxArchiveModule module(ProgramArchiveServices());
     std::vector<std::string> captions;
     auto caption = [&](HWND dlg) { captions.push_back(TextOf(dlg)); };
     int tracksShown = 0;
@@ -205,8 +206,8 @@ TEST(ArchiveWizardMixedShapes, EveryTitleHasThePictureTheTitleSetDeclares) {
     WizardFolders folders;
     const TempFolder& work = folders.work;
     const std::string image = work.windows() + "\\out\\mixed.iso";
-    tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
-    ConnectArchiveServices(module);
+    ScopedLogReceiver receiver(GetAppLog()); // the program's log, as the application installs it
+    tlxArchiveModule module(ProgramArchiveServices());
     {
         DialogScript script({Press(IDC_WIZARD_NEXT), Press(IDC_ADD_TRACKS), Type(kFileName, wide), Press(IDOK),
                              Press(IDC_ADD_TRACKS), Type(kFileName, narrow), Press(IDOK),

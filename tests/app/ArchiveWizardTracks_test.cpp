@@ -3,8 +3,9 @@
 // (a stream whose file states none), and a file a video disc cannot take
 // is refused when it is added, with its name and the reason, leaving the list as it was.
 #include "app/AppLog.h"
-#include "app/ArchiveServices.h"
+#include "app/Composition.h"
 #include "disc/ArchiveModule.h"
+#include "foundation/LogReceiver.h"
 #include "resources/ArchiveDialogIds.h"
 #include "resources/UiLanguage.h"
 #include "tests/app/AppTestSupport.h"
@@ -46,8 +47,8 @@ TEST(ArchiveWizardTracks, SoundJoinsItsVideoAtOnceAndAnAviIsRefused) {
     const std::string avi =
         MadeMedia("wizard.avi", "-f lavfi -i testsrc=size=320x240:rate=25 -t 1 -c:v mjpeg -pix_fmt yuvj420p");
 
-    tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
-    ConnectArchiveServices(module);
+    ScopedLogReceiver receiver(GetAppLog()); // the program's log, as the application installs it
+    tlxArchiveModule module(ProgramArchiveServices());
     auto add = [](const std::string& file) {
         return std::vector<DialogScript::Step>{Press(IDC_ADD_TRACKS), Type(kFileName, file), Press(IDOK)};
     };

@@ -3,7 +3,8 @@
 // lie in them with black bars, and a circle drawn in each clip is round as the menu is shown (its
 // pixels are not square).
 #include "app/AppLog.h"
-#include "app/ArchiveServices.h"
+#include "app/Composition.h"
+#include "foundation/LogReceiver.h"
 #include "disc/ArchiveMenu.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
@@ -47,8 +48,8 @@ TEST(MenuThumbnails, KeepTheirPicturesShapeWithBars) {
     tlx::dshow::RegisterClasses();
     ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
     GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
-    tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
-    ConnectArchiveServices(module);
+    ScopedLogReceiver receiver(GetAppLog()); // the program's log, as the application installs it
+    tlxArchiveModule module(ProgramArchiveServices());
     struct Clip {
         const char* name;
         const char* picture; // 16:9 stored in narrower pixels; portrait in square ones
@@ -63,9 +64,10 @@ TEST(MenuThumbnails, KeepTheirPicturesShapeWithBars) {
                                          std::string("-f lavfi -i ") + filter + " -t 1 -c:v mpeg4 -q:v 2")
                                    .c_str();
         tracks[i].m_title = clips[i].name;
+        tracks[i].UseServices(module.Services().tracks); // the program's thumbnail grabber
     }
     TempFolder temp;
-    tlxArchiveMenu menu(GetAppLog(), temp.windows().c_str());
+    tlxArchiveMenu menu(temp.windows().c_str(), [](tlxArchiveMenu&) { return false; });
     ASSERT_TRUE(menu.CreateMenu({&tracks[0], &tracks[1]}, PROJECT_DVD, false));
     const StillPicture* picture = menu.Picture();
     ASSERT_NE(picture, nullptr);

@@ -2,7 +2,7 @@
 // progress window, Stop answered at the next report of a worker thread, the log lines the engines'
 // messages become, and pictures of the window in both languages.
 #include "app/AppLog.h"
-#include "app/ArchiveServices.h"
+#include "app/Composition.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
 #include "disc/ArchiveModule.h"
 #include "foundation/LogReceiver.h"
@@ -53,15 +53,14 @@ TEST_F(ProgressTest, PercentOfAReportStaysWithinTheBar) {
 }
 
 TEST_F(ProgressTest, CallbacksMoveTheProgramsBarPumpAndHearStop) {
-    tlxArchiveModule module(GetAppLog(), ArchiveFolders{});
-    ConnectArchiveServices(module);
+    tlxArchiveModule module(ProgramArchiveServices());
     ASSERT_EQ(dlgArchiveProgress::Current(), nullptr);
     PostThreadMessage(GetCurrentThreadId(), WM_APP, 0, 0); // a message waiting for the pump
     EXPECT_EQ(ArchiveProgressCallback(nullptr, 10, 100), 0) << "no window: the work goes on";
     EXPECT_TRUE(WaitingApp()) << "no window: no pumping";
     EXPECT_EQ(ArchiveAbortCallback(nullptr, 0), 0);
     {
-        ArchiveProgressScope scope;
+        ArchiveProgressScope scope(module.Services().progress);
         dlgArchiveProgress* dlg = dlgArchiveProgress::Current();
         ASSERT_NE(dlg, nullptr);
         // A report of the whole work shows a full bar, not an empty one.
@@ -95,7 +94,6 @@ TEST_F(ProgressTest, CallbacksMoveTheProgramsBarPumpAndHearStop) {
         EXPECT_EQ(newer.GetStop(), 1);
         EXPECT_EQ(dlgArchiveProgress::Current(), nullptr);
     }
-    SetArchiveProgressFactory(nullptr);
 }
 
 // Clicks Stop from inside the report of the percent given, as the user would between two reports.

@@ -3,7 +3,7 @@
 // Cancel keeping everything; the track's video playing in the preview (headless, SDL's dummy audio)
 // and "Select Thumbnail" taking the frame shown while it plays; pictures in both languages.
 #include "app/AppLog.h"
-#include "app/ArchiveServices.h"
+#include "app/Composition.h"
 #include "app/dlgArchiveTrackEdit.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
@@ -40,7 +40,6 @@ protected:
         InitCommonControls();
         GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
         ApplyUiLanguage(UiLanguage::English);
-        ConnectArchiveServices(module);
         // A small pure red bitmap file.
         std::vector<uint8_t> bits(size_t(xDib::ImageSize(8, 6, 24)));
         for (size_t i = 0; i + 2 < bits.size(); i += 3)
@@ -52,12 +51,7 @@ protected:
         track.m_mainPath = xFilePath("C:\\v\\beach.mpg");
         track.m_title = "beach";
     }
-    void TearDown() override {
-        ApplyUiLanguage(UiLanguage::English);
-        tlxArchiveTrack::SetEditDialog(nullptr);
-        tlxArchiveMenu::SetMenuDialog(nullptr);
-        SetArchiveProgressFactory(nullptr);
-    }
+    void TearDown() override { ApplyUiLanguage(UiLanguage::English); }
     static COLORREF PreviewCentre(HWND dlg) {
         RECT area{};
         GetWindowRect(GetDlgItem(dlg, IDC_TRACK_PREVIEW_AREA), &area);
@@ -71,9 +65,9 @@ protected:
 
     TempFolder temp;
     std::string bitmap;
-    xLogger log;
-    tlxArchiveModule module{log, ArchiveFolders{}};
-    tlxArchiveTrack track;
+    // The program's archive: its tracks edit in the program's track editor.
+    tlxArchiveModule module{ProgramArchiveServices()};
+    tlxArchiveTrack track{module.Services().tracks};
 };
 
 TEST_F(TrackEditTest, TitleAndChosenBitmapBecomeTheTracksAndShowInThePreview) {

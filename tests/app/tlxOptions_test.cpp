@@ -2,6 +2,7 @@
 // start-up loading that validates once, the folders dialog's commands and the burner list read from
 // the burning library beside the program.
 #include "app/AppLog.h"
+#include "foundation/LogReceiver.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "app/tlxOptions.h"
 #include "resources/UiLanguage.h"
@@ -263,6 +264,7 @@ TEST_F(OptionsCommandsTest, BurnerListComesFromTheLibraryBesideTheProgram) {
     EXPECT_EQ(path.Right(13), CString("\\Disquill.dll"));
 
     m_options.m_UseInternalASPI = 1;
+    ScopedLogReceiver receiver(GetAppLog()); // the program's log, as the application installs it
     const int before = GetAppLog().GetCount();
     auto items = m_options.ReadBurners();
     ASSERT_EQ(items.size(), 2u) << "the drive that writes nothing is left out";

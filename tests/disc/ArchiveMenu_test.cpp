@@ -25,7 +25,7 @@ COLORREF pixel(const StillPicture* picture, int x, int y) {
 }
 
 struct MenuFixture : testing::Test {
-    MenuFixture() : menu(log, win(scratch.path() / "temp").c_str()) {}
+    MenuFixture() : menu(win(scratch.path() / "temp").c_str(), [](tlxArchiveMenu&) { return false; }) {}
     int menuFiles() const {
         int n = 0;
         for (const auto& e : fs::directory_iterator(scratch.path() / "temp"))
@@ -114,7 +114,7 @@ TEST_F(MenuFixture, KeyedFormCopiesTypeBackgroundAndLabels) {
     menu.m_title.size = 28;
     strcpy(menu.m_title.font.lfFaceName, "DejaVu Sans");
     menu.m_title.font.lfHeight = -53;
-    tlxArchiveMenu copy(log, "C:\\Temp");
+    tlxArchiveMenu copy("C:\\Temp", [](tlxArchiveMenu&) { return false; });
     copy.CopyFrom(&menu);
     EXPECT_EQ(copy.m_projectType, PROJECT_SVCD);
     EXPECT_STREQ(copy.m_background.GetPath(), "C:\\pictures\\sky.bmp");

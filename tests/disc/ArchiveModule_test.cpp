@@ -1,5 +1,8 @@
 // The archive module: adding tracks, handing jobs over, and the dialogs' command states.
 #include "DiscTestSupport.h"
+#include "TestArchiveServices.h"
+
+#include "foundation/LogReceiver.h"
 
 #include "platform/mfc/CMemFile.h"
 
@@ -9,7 +12,7 @@ namespace {
 using namespace disctest;
 
 struct ModuleFixture : testing::Test {
-    ModuleFixture() : module(log, foldersIn(scratch.path())) { module.SetDefaults(); }
+    ModuleFixture() : services(foldersIn(scratch.path())), module(services.Record()) { module.SetDefaults(); }
     bool enabled(UINT id) {
         struct Probe : CCmdUI {
             void Enable(BOOL on) override { state = on; }
@@ -29,6 +32,8 @@ struct ModuleFixture : testing::Test {
     }
     Scratch scratch;
     xLogger log;
+    ScopedLogReceiver receiver{log};
+    TestArchiveServices services;
     tlxArchiveModule module;
 };
 
@@ -51,7 +56,7 @@ TEST_F(ModuleFixture, AudioListedBeforeItsVideoJoinsWithoutAnError) {
     EXPECT_EQ(count(log, 'E', "Cannot add"), 1);
     EXPECT_EQ(count(log, 'E', "lone.wav"), 1);
     // The open dialog's choice goes the same way; a project type without a filter is refused.
-    module.m_chooseFiles = [](int) { return std::vector<CString>{"C:\\a\\d.m2v"}; };
+    services.chooseFiles = [](int) { return std::vector<CString>{"C:\\a\\d.m2v"}; };
     EXPECT_TRUE(module.AddTracks());
     EXPECT_EQ(titles().back(), "d[es]");
     module.m_job.projectType = 7;
@@ -95,12 +100,12 @@ TEST_F(ModuleFixture, EditStartMenuShowsEveryTrackToTheMenuDialog) {
     module.AddTracks(nullptr, "C:\\a\\two.vob");
     std::vector<std::string> names;
     int type = -1;
-    tlxArchiveMenu::SetMenuDialog([&](tlxArchiveMenu& menu) {
+    services.startMenu = [&](tlxArchiveMenu& menu) {
         for (iThumbSource* s : menu.Sources())
             names.push_back((LPCSTR)s->GetName());
         type = menu.m_projectType;
         return true;
-    });
+    };
     module.OnCmdMsg(1198, CN_COMMAND, nullptr, nullptr);
     EXPECT_TRUE(enabled(1189));
     module.OnCmdMsg(1189, CN_COMMAND, nullptr, nullptr);
@@ -111,13 +116,12 @@ TEST_F(ModuleFixture, EditStartMenuShowsEveryTrackToTheMenuDialog) {
         module.OnCmdMsg(dataType, CN_COMMAND, nullptr, nullptr);
         EXPECT_FALSE(enabled(1189)) << dataType;
     }
-    tlxArchiveMenu::SetMenuDialog(nullptr);
 }
 
 TEST_F(ModuleFixture, EditStartMenuIsDisabledAndDoesNothingWithoutABuilder) {
     module.AddTracks(nullptr, "C:\\a\\one.mpg");
     int shown = 0;
-    tlxArchiveMenu::SetMenuDialog([&](tlxArchiveMenu&) { return ++shown, true; });
+    services.startMenu = [&](tlxArchiveMenu&) { return ++shown, true; };
     module.m_menu->Release();
     module.m_menu = nullptr;
     for (UINT type : {1198u, 1199u, 1200u}) {
@@ -126,7 +130,6 @@ TEST_F(ModuleFixture, EditStartMenuIsDisabledAndDoesNothingWithoutABuilder) {
         module.OnCmdMsg(1189, CN_COMMAND, nullptr, nullptr);
     }
     EXPECT_EQ(shown, 0);
-    tlxArchiveMenu::SetMenuDialog(nullptr);
 }
 
 TEST_F(ModuleFixture, UdfImageWorksWithoutTracksOnTheChosenFolder) {
@@ -161,7 +164,7 @@ TEST_F(ModuleFixture, StreamFormKeepsCapacityTracksAndStartMenu) {
         module.Serialize(ar);
     }
     file.SeekToBegin();
-    tlxArchiveModule loaded(log, foldersIn(scratch.path()));
+    tlxArchiveModule loaded(services.Record());
     loaded.AddTracks(nullptr, "C:\\a\\replaced.mpg"); // loading replaces the list
     {
         CArchive ar(&file, CArchive::load);
@@ -176,6 +179,34 @@ TEST_F(ModuleFixture, StreamFormKeepsCapacityTracksAndStartMenu) {
     EXPECT_EQ(std::string(static_cast<tlxArchiveMenu*>(loaded.m_menu)->m_header.text), "Header");
     EXPECT_EQ(static_cast<tlxArchiveMenu*>(loaded.m_menu)->m_footer.colour, RGB(1, 2, 3));
     EXPECT_EQ(file.GetPosition(), file.GetLength()); // everything stored was read back
+    // A loaded track edits through the archive's track editor.
+    std::vector<std::string> edited;
+    services.editTrack = [&](const char* file, CString&, int64_t&, xDib&) { return edited.push_back(file), false; };
+    loaded.m_tracks.GetAt(0).Activate(0);
+    EXPECT_EQ(edited, std::vector<std::string>{std::string(loaded.m_tracks.GetAt(0).m_mainPath.GetPath())});
+}
+
+// A module is made with every service of the program, or not at all: the refusal names what is missing.
+TEST(ArchiveModuleServices, AModuleWithoutAServiceIsRefusedNamingIt) {
+    TestArchiveServices services;
+    const std::pair<std::function<void(ArchiveModuleServices&)>, std::string> cases[] = {
+        {[](ArchiveModuleServices& r) { r.progress = nullptr; }, "the progress window"},
+        {[](ArchiveModuleServices& r) { r.tracks.editTrack = nullptr; }, "the track edit dialog"},
+        {[](ArchiveModuleServices& r) { r.startMenu = nullptr; }, "the start-menu dialog"},
+        {[](ArchiveModuleServices& r) { r.loadBurnLibrary = nullptr; }, "the burning library"},
+    };
+    for (const auto& [take, name] : cases) {
+        ArchiveModuleServices record = services.Record();
+        take(record);
+        try {
+            tlxArchiveModule module(record);
+            ADD_FAILURE() << "made without " << name;
+        } catch (const std::invalid_argument& refused) {
+            EXPECT_NE(std::string(refused.what()).find(name), std::string::npos) << refused.what();
+        }
+    }
+    EXPECT_EQ(MissingArchiveService(services.Record()), nullptr);
+    EXPECT_EQ(CreateArchiveMenu("C:\\Temp", nullptr), nullptr) << "a start-menu builder needs its dialog";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The archive's fixed tables: file classification, medium sizes as the commands store and mark them,
 // the VCD library's CD size, and the start menu's button layout.
 #include "DiscTestSupport.h"
+#include "TestArchiveServices.h"
 
 #include "disc/MenuButtonLayout.h"
 #include "disc/MenuLayout.h"
@@ -29,8 +30,8 @@ TEST(ArchiveTables, ClassifiesFilesByExtensionInAnyCase) {
 
 TEST(ArchiveTables, MediumSizeCommandsStoreAndMarkTheirCapacity) {
     Scratch scratch;
-    xLogger log;
-    tlxArchiveModule module(log, foldersIn(scratch.path()));
+    TestArchiveServices services(foldersIn(scratch.path()));
+    tlxArchiveModule module(services.Record());
     module.SetDefaults();
     struct Probe : CCmdUI {
         void SetCheck(int check) override { checked = check; }

@@ -123,18 +123,20 @@ TEST(ArchiveTrack, KeyedOptionsCarryTheThumbnail) {
 TEST(ArchiveTrack, ThumbnailComesFromTheGrabberOnceAndFollowsTheEditedTime) {
     int asked = 0;
     int64_t lastTime = -1;
-    SetThumbnailGrabber([&](const char*, int64_t time, xDib& dib) {
+    ArchiveTrackServices services;
+    services.grabThumbnail = [&](const char*, int64_t time, xDib& dib) {
         ++asked;
         lastTime = time;
         const uint8_t px[4] = {1, 2, 3, 0};
         return dib.Create(1, 1, 24, px);
-    });
-    tlxArchiveTrack::SetEditDialog([](const char*, CString& title, int64_t& time, xDib&) {
+    };
+    services.editTrack = [](const char*, CString& title, int64_t& time, xDib&) {
         title = "Edited";
         time = 30000000;
         return true;
-    });
+    };
     tlxArchiveTrack track = makeTrack("a.mpg", "", true, "A");
+    track.UseServices(services);
     ASSERT_NE(track.GetThumbnail(), nullptr);
     track.GetThumbnail();
     EXPECT_EQ(asked, 1);
@@ -143,26 +145,26 @@ TEST(ArchiveTrack, ThumbnailComesFromTheGrabberOnceAndFollowsTheEditedTime) {
     ASSERT_NE(track.GetThumbnail(), nullptr);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(lastTime, 30000000);
-    SetThumbnailGrabber(nullptr);
-    tlxArchiveTrack::SetEditDialog(nullptr);
 }
 
 TEST(ArchiveTrack, ThumbnailChosenInTheEditDialogLastsAndShowsOnTheMenuButton) {
     int grabs = 0;
-    SetThumbnailGrabber([&](const char*, int64_t, xDib& dib) {
+    ArchiveTrackServices services;
+    services.grabThumbnail = [&](const char*, int64_t, xDib& dib) {
         ++grabs;
         const uint8_t black[4] = {0, 0, 0, 0};
         return dib.Create(1, 1, 24, black);
-    });
+    };
     // The dialog takes a pure red picture at 2 s.
-    tlxArchiveTrack::SetEditDialog([](const char*, CString&, int64_t& time, xDib& thumbnail) {
+    services.editTrack = [](const char*, CString&, int64_t& time, xDib& thumbnail) {
         time = 20000000;
         std::vector<uint8_t> bits(size_t(xDib::ImageSize(8, 6, 24)));
         for (size_t i = 0; i + 2 < bits.size(); i += 3)
             bits[i + 2] = 255;
         return thumbnail.Create(8, 6, 24, bits.data()) != FALSE;
-    });
+    };
     tlxArchiveTrack track = makeTrack("a.mpg", "", true, "A");
+    track.UseServices(services);
     track.Activate(0);
     EXPECT_EQ(track.m_options.thumbTime, 20000000);
     auto isRed = [](xDib* dib) { return dib && dib->Header().biWidth == 8 && dib->Bits()[2] == 255 && dib->Bits()[1] == 0; };
@@ -174,9 +176,8 @@ TEST(ArchiveTrack, ThumbnailChosenInTheEditDialogLastsAndShowsOnTheMenuButton) {
     EXPECT_TRUE(isRed(moved.GetThumbnail()));
     EXPECT_EQ(grabs, 0);
 
-    xLogger log;
     Scratch scratch;
-    tlxArchiveMenu menu(log, win(scratch.path() / "temp").c_str());
+    tlxArchiveMenu menu(win(scratch.path() / "temp").c_str(), [](tlxArchiveMenu&) { return false; });
     menu.m_projectType = PROJECT_DVD;
     std::vector<iThumbSource*> sources = {&moved};
     // The builder composes the sources it was last given.
@@ -188,8 +189,6 @@ TEST(ArchiveTrack, ThumbnailChosenInTheEditDialogLastsAndShowsOnTheMenuButton) {
     const int x = (button.left + button.right) / 2, y = (button.top + button.bottom) / 2;
     const uint8_t* px = picture->Bits() + size_t(picture->Height() - 1 - y) * picture->Stride() + x * 3;
     EXPECT_EQ(RGB(px[2], px[1], px[0]), RGB(255, 0, 0));
-    SetThumbnailGrabber(nullptr);
-    tlxArchiveTrack::SetEditDialog(nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // calls the archive makes (with a recording stand-in), their failure paths, and real images read back
 // by vcd-info and xorriso.
 #include "DiscTestSupport.h"
+#include "TestArchiveServices.h"
 
 #include "tests/maker/libraries/MakerMedia.h"
 #include "tests/support/SmallDisk.h"
@@ -51,12 +52,12 @@ struct RecordingVcd : iVcdImageLibrary {
 };
 
 struct ImagesFixture : testing::Test {
-    ImagesFixture() : module(log, foldersIn(scratch.path())) {
+    ImagesFixture() : services(foldersIn(scratch.path())), module(services.Record()) {
         module.SetDefaults();
         fs::create_directories(scratch.path() / "out");
     }
     void useRecorder(std::map<std::string, int> behaviour = {}) {
-        module.m_loadVcdLibrary = [this, behaviour] { return std::make_unique<RecordingVcd>(calls, behaviour); };
+        services.loadVcdLibrary = [this, behaviour] { return std::make_unique<RecordingVcd>(calls, behaviour); };
     }
     // A job of tracks (borrowed from `tracks`) into the named image.
     bool image(int type, const std::string& name, int64_t mediumSize = 0, bool menu = false) {
@@ -71,11 +72,13 @@ struct ImagesFixture : testing::Test {
         return module.DoArchive(&job);
     }
     void addTrack(const std::string& linuxFile) {
-        tracks.emplace_back();
+        tracks.emplace_back(module.Services().tracks);
         tracks.back().m_mainPath = xFilePath(win(linuxFile).c_str());
     }
     Scratch scratch;
     xLogger log;
+    ScopedLogReceiver receiver{log};
+    TestArchiveServices services;
     tlxArchiveModule module;
     std::vector<tlxArchiveTrack> tracks;
     RecordingVcd::Calls calls;
@@ -120,7 +123,7 @@ TEST_F(ImagesFixture, ABurnTakesTheImageItsJobMade) {
     std::ofstream(scratch.path() / "images" / "image.bin") << "an old disc";
     std::string burnt;
     int burntType = -1;
-    module.m_burner = [&](tlxArchiveModule& archive) {
+    services.burner = [&](tlxArchiveModule& archive) {
         burnt = (LPCSTR)archive.JobImageToBurn();
         burntType = archive.m_job.projectType;
         return true;
@@ -140,7 +143,7 @@ TEST_F(ImagesFixture, ABurnTakesTheImageItsJobMade) {
         EXPECT_EQ(burntType, type) << name;
     }
     // A burn that fails fails the job, and the job says its image was made all the same.
-    module.m_burner = [](tlxArchiveModule&) { return false; };
+    services.burner = [](tlxArchiveModule&) { return false; };
     ArchiveJob job;
     job.tracks.push_back(&tracks[0]);
     job.projectType = PROJECT_VCD;
@@ -169,7 +172,7 @@ TEST_F(ImagesFixture, VcdFailuresAreReportedAndNothingIsClaimed) {
         if (c.loads)
             useRecorder(c.behaviour);
         else
-            module.m_loadVcdLibrary = [] { return std::unique_ptr<iVcdImageLibrary>(); };
+            services.loadVcdLibrary = [] { return std::unique_ptr<iVcdImageLibrary>(); };
         fs::remove_all(scratch.path() / "out");
         const int before = count(log, 'E', c.message);
         EXPECT_FALSE(image(PROJECT_VCD, "disc.bin")) << c.message;
@@ -183,7 +186,7 @@ TEST_F(ImagesFixture, VcdFailuresAreReportedAndNothingIsClaimed) {
 }
 
 TEST_F(ImagesFixture, VcdAndSvcdImagesWithAStartMenuAreReadByVcdInfo) {
-    SetThumbnailGrabber(grabWithFfmpeg);
+    services.grabThumbnail = grabWithFfmpeg;
     for (const char* kind : {"vcd", "svcd"}) {
         tracks.clear();
         addTrack(makertest::track(kind));
@@ -200,7 +203,6 @@ TEST_F(ImagesFixture, VcdAndSvcdImagesWithAStartMenuAreReadByVcdInfo) {
         EXPECT_NE(info.find("NOS: 2"), std::string::npos) << info;                 // the menu selects both
     }
     EXPECT_EQ(count(log, 'E', ""), 0) << testing::PrintToString(entries(log));
-    SetThumbnailGrabber(nullptr);
 }
 
 TEST_F(ImagesFixture, DataDiscImageHoldsEveryTrackFile) {
@@ -229,7 +231,7 @@ TEST_F(ImagesFixture, DataDiscImageHoldsEveryTrackFile) {
     addTrack((scratch.path() / "gone.mpg").string());
     EXPECT_FALSE(image(PROJECT_DATA_DVD, "second.iso"));
     EXPECT_EQ(count(log, 'E', "second.iso could not be created"), 1) << testing::PrintToString(entries(log));
-    module.m_loadBurnLibrary = [] { return std::unique_ptr<iBurnLibrary>(); };
+    services.loadBurnLibrary = [] { return std::unique_ptr<iBurnLibrary>(); };
     EXPECT_FALSE(image(PROJECT_DATA_CD, "third.iso"));
     EXPECT_EQ(count(log, 'E', "Can't find Burning DLL"), 1);
     EXPECT_FALSE(fs::exists(scratch.path() / "out" / "third.iso"));

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "disc/ArchiveModule.h"
+#include "foundation/LogReceiver.h"
+#include "foundation/xLogger.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // demultiplexing, the engine's three stages, and an image that other tools and a player accept; and its
 // failure and stop paths.
 #include "DiscTestSupport.h"
+#include "TestArchiveServices.h"
 #include "tests/support/TestMedia.h"
 
 #include "disc/ArchiveProgress.h"
@@ -20,14 +21,10 @@ using dvdwalk::walk;
 using dvdwalk::Walk;
 
 struct DvdFixture : testing::Test {
-    DvdFixture() : module(log, foldersIn(scratch.path())) {
+    DvdFixture() : services(foldersIn(scratch.path())), module(services.Record()) {
         module.SetDefaults();
         module.m_imagePath = xFilePath(win(scratch.path() / "out" / "disc.iso").c_str());
-        SetThumbnailGrabber(grabWithFfmpeg);
-    }
-    ~DvdFixture() override {
-        SetThumbnailGrabber(nullptr);
-        SetArchiveProgressFactory(nullptr);
+        services.grabThumbnail = grabWithFfmpeg;
     }
     void add(const std::string& linuxFile) { ASSERT_TRUE(module.AddTracks(nullptr, win(linuxFile).c_str())); }
     fs::path image() const { return scratch.path() / "out" / "disc.iso"; }
@@ -41,6 +38,7 @@ struct DvdFixture : testing::Test {
     Scratch scratch;
     xLogger log;
     ScopedLogReceiver receiver{log}; // the program's log, as the application installs it
+    TestArchiveServices services;
     tlxArchiveModule module;
 };
 
@@ -85,7 +83,7 @@ TEST_F(DvdFixture, AConversionsOwnStartMenuIsMadeInTheTemporaryFolderAndRemoved)
     // temporary folder, so nothing lands in the working folder.
     add(programStream("testsrc"));
     add(programStream("smptebars"));
-    std::unique_ptr<iArchiveMenu, void (*)(iArchiveMenu*)> menu(CreateArchiveMenu(log, ""),
+    std::unique_ptr<iArchiveMenu, void (*)(iArchiveMenu*)> menu(CreateArchiveMenu("", services.startMenu),
                                                                  [](iArchiveMenu* m) { m->Release(); });
     ArchiveJob job;
     for (int i = 0; i < module.m_tracks.GetCount(); ++i)
@@ -112,7 +110,7 @@ TEST_F(DvdFixture, WithoutAStartMenuTheTitlesPlayInTurn) {
         quote(video));
     run("ffmpeg -nostdin -v error -y -i " + quote(programStream("testsrc")) + " -map 0:a -c copy -f mp2 " +
         quote(audio));
-    tlxArchiveTrack withAudio, silent;
+    tlxArchiveTrack withAudio(module.Services().tracks), silent(module.Services().tracks);
     withAudio.m_mainPath = xFilePath(win(video).c_str());
     withAudio.m_audioPath = xFilePath(win(audio).c_str());
     withAudio.m_avFlag = silent.m_avFlag = false;
@@ -219,11 +217,7 @@ TEST_F(DvdFixture, ImageRunsLeaveOnlyTheImage) {
 
     // With "Delete Temp Files" off the file set of a finished image is kept: beside the user's, under
     // the next free volume name, and it reads as a DVD.
-    module.m_folderSource = [&] {
-        ArchiveFolders folders = foldersIn(scratch.path());
-        folders.deleteTempFiles = false;
-        return folders;
-    };
+    services.folders.deleteTempFiles = false;
     ASSERT_TRUE(module.ImageFromList(false)) << testing::PrintToString(entries(log));
     EXPECT_TRUE(fs::exists(items / "DVDVolume1" / "VIDEO_TS" / "VTS_01_0.IFO"));
     EXPECT_FALSE(fs::exists(items / "DVDVolume1" / ".tlx-unfinished")) << "a kept set is not taken for an unfinished one";
@@ -261,7 +255,7 @@ TEST_F(DvdFixture, StopInEachStageIsReportedAsAStop) {
     } cases[] = {{"Multiplexing...", "Multiplexing"}, {"Authoring...", "Authoring"}, {"Mastering...", "Mastering"}};
     for (const auto& c : cases) {
         std::vector<std::string> statuses;
-        SetArchiveProgressFactory([&] { return std::make_unique<StoppingWindow>(c.status, &statuses); });
+        services.progress = [&] { return std::make_unique<StoppingWindow>(c.status, &statuses); };
         fs::remove(image());
         const int errorsBefore = count(log, 'E', "");
         EXPECT_FALSE(module.ImageFromList(false)) << c.stage;

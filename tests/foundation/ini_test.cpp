@@ -47,9 +47,7 @@ TEST(IniFile, KeysWithTheirLimitsAndDefaults) {
 
 TEST(TextTable, Lookup) {
     std::vector<CString> messages;
-    CInternational::SetMessageHook(
-        [&](const CString& caption, const CString& text) { messages.push_back(caption + "|" + text); });
-    CInternational table;
+    CInternational table([&](const CString& caption, const CString& text) { messages.push_back(caption + "|" + text); });
     EXPECT_STREQ(table.Lookup(5000), "");
     EXPECT_TRUE(messages.empty()) << "an unknown number is not reported";
 
@@ -67,7 +65,6 @@ TEST(TextTable, Lookup) {
     EXPECT_STREQ(table.Lookup(102), "");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_STREQ(messages[0], "CInternational|Not found Text_value for ID_key \"IDS_MISSING\"");
-    CInternational::SetMessageHook(nullptr);
 }
 
 TEST(AppSettings, NamedTextsStartEmpty) {

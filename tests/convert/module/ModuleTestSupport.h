@@ -7,12 +7,16 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "app/AppLog.h"
+#include "app/Composition.h"
 #include "app/ConvertServices.h"
 #include "app/tlxOptions.h"
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
+#include "convert/ConvertServices.h"
 #include "convert/MediaCompressorCatalog.h"
 #include "convert/tlxConvertModule.h"
+#include "disc/ArchiveModule.h"
+#include "foundation/LogReceiver.h"
 #include "tests/convert/ConvertTestSupport.h"
 
 #include "platform/dshow/Classes.h"
@@ -78,8 +82,13 @@ protected:
         options.m_ItemDir = (folder + "\\Items").c_str();
         options.m_bDeleteTempFiles = 1;
         options.m_bOverwriteFiles = 1;
+        // The program's disc archive, made as start-up makes it, takes the batches' discs.
+        archive = std::make_unique<tlxArchiveModule>(ProgramArchiveServices());
+        TheConvertServices().archive = [this](ArchiveJob& job) { return archive->DoArchive(&job); };
     }
     void TearDown() override {
+        ConnectConvertEngine();
+        archive.reset();
         GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
     }
 
@@ -110,10 +119,15 @@ protected:
 
     std::string folder;
     int firstEntry = 0;
+    // The lines of every layer reach the program's log, as the application installs it.
+    ScopedLogReceiver receiver{GetAppLog()};
+    std::unique_ptr<tlxArchiveModule> archive;
     TestMuxWindow muxWindow;
     MediaCompressorCatalog compressors;
-    // The module's services: the test's window and the media layer's compressors.
-    ConvertModuleServices Program() { return {muxWindow, compressors}; }
+    // The module's services: the test's window, the media layer's compressors and a start-menu editor
+    // that shows nothing (a test of the editor gives its own).
+    tlxArchiveMenu::MenuDialog startMenu = [](tlxArchiveMenu&) { return false; };
+    ConvertModuleServices Program() { return {muxWindow, compressors, startMenu}; }
     std::vector<std::string> errorBoxes, asked;
     std::vector<int> answers;
 };

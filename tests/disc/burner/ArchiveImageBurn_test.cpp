@@ -31,7 +31,7 @@ TEST_F(ArchiveImageBurnTest, TheJobsImageIsBurntToTheChosenBurner) {
     options.burner = ("stdio:" + disc).c_str();
     ArchiveImageBurn state{windows(image).c_str(), "Z:\\elsewhere\\image.bin", 2};
     LogLines log;
-    EXPECT_TRUE(BurnArchiveImage(state, options, TestLog()));
+    EXPECT_TRUE(BurnArchiveImage(state, options));
     EXPECT_STREQ(state.imagePath, windows(image).c_str()) << "the job's image becomes the module's";
     EXPECT_TRUE(readAll(disc) == readAll(image));
     EXPECT_THAT(log.text(), HasSubstr("Burn Device Name = stdio:" + disc));
@@ -55,7 +55,7 @@ TEST_F(ArchiveImageBurnTest, NothingIsBurntInPlaceOfAMissingOrUnpairedImage) {
     for (const Case& c : cases) {
         ArchiveImageBurn state{c.jobImage.c_str(), "", 1};
         LogLines log;
-        EXPECT_FALSE(BurnArchiveImage(state, options, TestLog())) << c.jobImage;
+        EXPECT_FALSE(BurnArchiveImage(state, options)) << c.jobImage;
         EXPECT_THAT(log.text(), HasSubstr(c.reported));
         EXPECT_THAT(log.text(), Not(HasSubstr("Calling BurnDLL")));
         EXPECT_EQ(state.projectType, 1) << "the project stays what it was";
@@ -74,7 +74,7 @@ TEST_F(ArchiveImageBurnTest, AVcdImageGoesThroughItsCueSheetAndTheBurnsFailureIs
     ArchiveImageBurn state{windows(bin).c_str(), "", 0};
     {
         LogLines log;
-        EXPECT_TRUE(BurnArchiveImage(state, options, TestLog()));
+        EXPECT_TRUE(BurnArchiveImage(state, options));
         EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=2, File = " + cue));
     }
     std::ifstream written(disc, std::ios::binary), image(bin, std::ios::binary);
@@ -84,7 +84,7 @@ TEST_F(ArchiveImageBurnTest, AVcdImageGoesThroughItsCueSheetAndTheBurnsFailureIs
     makertest::fs::remove(disc);
     std::ofstream(cue) << "FILE \"video CD.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:04\n";
     LogLines log;
-    EXPECT_FALSE(BurnArchiveImage(state, options, TestLog()));
+    EXPECT_FALSE(BurnArchiveImage(state, options));
     EXPECT_THAT(log.text(), HasSubstr("Calling BurnDLL. Mode=2, File = " + cue));
     // The error's one line names the cause the library gave.
     EXPECT_THAT(log.text(), HasSubstr("Burning " + cue + " failed: ")) << log.text();

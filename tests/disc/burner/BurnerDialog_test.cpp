@@ -3,8 +3,9 @@
 // bad choices of image, the Nero engine (not installed, and a stand-in), pictures in both languages.
 #include "tests/disc/burner/BurnerTestSupport.h"
 
-#include "tests/app/AppTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 
+#include "foundation/LogReceiver.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
 #include "tests/maker/libraries/FakeNeroEngine.h"
@@ -33,11 +34,12 @@ protected:
         ApplyUiLanguage(UiLanguage::English);
     }
     void TearDown() override { ApplyUiLanguage(UiLanguage::English); }
+    ScopedLogReceiver receiver{TestLog()}; // the program's log, as the application installs it
 
     // Burns the image to a fresh pseudo-drive through the dialog; the dialog's log.
     std::string burn(const std::string& image, const std::string& disc) {
         std::string log;
-        CNeroBurn dialog(TestLog());
+        CNeroBurn dialog(maker::LoadNeroEngine);
         runDialog(dialog, {[&](HWND dlg) {
                                SetDlgItemText(dlg, IDC_BURN_DEVICE, ("stdio:" + disc).c_str());
                                SetDlgItemText(dlg, IDC_BURN_FILE, windows(image).c_str());
@@ -115,7 +117,7 @@ TEST_F(BurnerDialogTest, CancelHalfWayWhileCloseAndTheEngineChoiceAreRefused) {
     ShowWindow(owner, SW_SHOW);
     g_owner = owner;
     std::string log;
-    CNeroBurn dialog(TestLog(), CWnd::FromHandle(owner));
+    CNeroBurn dialog(maker::LoadNeroEngine, CWnd::FromHandle(owner));
     UINT_PTR watch = 0;
     runDialog(dialog, {[&](HWND dlg) {
                            SetDlgItemText(dlg, IDC_BURN_DEVICE, ("stdio:" + disc).c_str());
@@ -153,7 +155,7 @@ TEST_F(BurnerDialogTest, BrowseStartsInTheInitialFolderAndFillsTheFileBox) {
     makeImage("chosen image.iso", 2048);
     std::string shown;
     bool burnBefore = true, burnAfter = false;
-    CNeroBurn dialog(TestLog());
+    CNeroBurn dialog(maker::LoadNeroEngine);
     dialog.SetInitialFolder(windows(scratch().string()).c_str());
     runDialog(dialog, {[&](HWND dlg) {
                            SetDlgItemText(dlg, IDC_BURN_DEVICE, "stdio:/dev/null");
@@ -189,7 +191,7 @@ TEST_F(BurnerDialogTest, TheFileEntryAsksForTheFileThatIsBurntInto) {
         ApplyUiLanguage(l.language);
         std::string last, shownAfterCancel, shown, log;
         bool startAfterCancel = true, start = false;
-        CNeroBurn dialog(TestLog());
+        CNeroBurn dialog(maker::LoadNeroEngine);
         dialog.SetBurner("Drive Unplugged");
         // Picking the list's last entry opens the file dialog; the steps after it answer that dialog.
         auto chooseFile = [](HWND dlg) {
@@ -259,7 +261,7 @@ TEST_F(BurnerDialogTest, BadImageChoicesAreLoggedAndNothingIsBurnt) {
     };
     for (const Case& c : cases) {
         std::string log;
-        CNeroBurn dialog(TestLog());
+        CNeroBurn dialog(maker::LoadNeroEngine);
         runDialog(dialog, {[&](HWND dlg) {
                                SetDlgItemText(dlg, IDC_BURN_DEVICE, ("stdio:" + disc).c_str());
                                SetDlgItemText(dlg, IDC_BURN_FILE, c.file.c_str());
@@ -279,7 +281,7 @@ TEST_F(BurnerDialogTest, NeroIsListedAsNotInstalledAndAStandInBurnsThroughTheSam
     std::string log;
     int burners = -1;
     {
-        CNeroBurn dialog(TestLog());
+        CNeroBurn dialog(maker::LoadNeroEngine);
         runDialog(dialog, {[&](HWND dlg) {
                                // The driver switch starts the engine again with it.
                                press(dlg, IDC_USE_INTERNAL_DRIVER);
@@ -297,11 +299,10 @@ TEST_F(BurnerDialogTest, NeroIsListedAsNotInstalledAndAStandInBurnsThroughTheSam
     EXPECT_EQ(burners, 0);
 
     makertest::FakeNeroEngine fake;
-    maker::SetNeroEngine(&fake);
     const std::string iso = makeImage("nero.iso", 2048 * 4);
     std::vector<std::string> items;
     {
-        CNeroBurn dialog(TestLog());
+        CNeroBurn dialog([&] { return &fake; });
         runDialog(dialog, {[&](HWND dlg) {
                                SendDlgItemMessage(dlg, IDC_BURN_ENGINE, CB_SETCURSEL, 1, 0);
                                SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE), 0);
@@ -319,7 +320,6 @@ TEST_F(BurnerDialogTest, NeroIsListedAsNotInstalledAndAStandInBurnsThroughTheSam
                                press(dlg, IDC_BURN_CLOSE);
                            }});
     }
-    maker::SetNeroEngine(nullptr);
     EXPECT_THAT(items, testing::ElementsAre("Fake Writer")) << "the image recorder is not offered";
     EXPECT_THAT(log, HasSubstr("Nero API version 6. 6. 0. 0."));
     EXPECT_THAT(log, HasSubstr("Image Recorder\r\n(Image Device)"));
@@ -351,7 +351,7 @@ void CALLBACK PressAbort(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST_F(BurnerDialogTest, AbortIsGreyWhileIdle) {
     MessageBoxRecorder boxes;
     bool enabled = true;
-    CNeroBurn dialog(TestLog());
+    CNeroBurn dialog(maker::LoadNeroEngine);
     runDialog(dialog, {[&](HWND dlg) {
                            HWND abort = GetDlgItem(dlg, IDC_BURN_ABORT);
                            enabled = IsWindowEnabled(abort);
@@ -368,12 +368,11 @@ TEST_F(BurnerDialogTest, AbortIsGreyWhileIdle) {
 
 TEST_F(BurnerDialogTest, AbortStopsANeroBurnThroughItsProgress) {
     SlowNeroEngine slow;
-    maker::SetNeroEngine(&slow);
     const std::string iso = makeImage("aborted.iso", 2048 * 4);
     std::string log;
     MessageBoxRecorder boxes;
     {
-        CNeroBurn dialog(TestLog());
+        CNeroBurn dialog([&] { return &slow; });
         runDialog(dialog, {[&](HWND dlg) {
                                SendDlgItemMessage(dlg, IDC_BURN_ENGINE, CB_SETCURSEL, 1, 0);
                                SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE), 0);
@@ -386,7 +385,6 @@ TEST_F(BurnerDialogTest, AbortStopsANeroBurnThroughItsProgress) {
                                press(dlg, IDC_BURN_CLOSE);
                            }});
     }
-    maker::SetNeroEngine(nullptr);
     EXPECT_THAT(boxes.texts(), testing::Contains("Abort")) << "the box before the abort";
     EXPECT_THAT(log, HasSubstr("BurnCD() : user aborted"));
 }
@@ -398,7 +396,7 @@ TEST_F(BurnerDialogTest, RenderedInBothLanguages) {
         ApplyUiLanguage(language);
         std::string title, button;
         const std::string png = std::string(testpaths::binaryDir) + "/" + file;
-        CNeroBurn dialog(TestLog());
+        CNeroBurn dialog(maker::LoadNeroEngine);
         runDialog(dialog, {[&](HWND dlg) {
                                SetDlgItemText(dlg, IDC_BURN_FILE, "Z:\\videos\\holiday.iso");
                                title = tlx::test::TextOf(dlg);

@@ -1,15 +1,16 @@
 // The archive wizard, the track list and the UDF image dialog on a real archive module, driven like a
 // user: the module's capacity is kept until a medium size is chosen, tracks are added, moved and deleted through
 // the list, the image commands follow the track count; pictures of each dialog in both languages.
-#include "app/AppLog.h"
-#include "app/ArchiveServices.h"
 #include "disc/dlgArchiveProject.h"
 #include "disc/dlgArchiveTracks.h"
 #include "disc/ArchiveMenu.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
+#include "foundation/LogReceiver.h"
+#include "foundation/xLogger.h"
 #include "resources/ArchiveDialogIds.h"
 #include "resources/UiLanguage.h"
+#include "tests/disc/TestArchiveServices.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/platform/win32/TempFolder.h"
 #include "tests/support/TestPaths.h"
@@ -32,14 +33,10 @@ class ArchiveDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitCommonControls();
-        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
         ApplyUiLanguage(UiLanguage::English);
         module.SetDefaults();
     }
-    void TearDown() override {
-        ApplyUiLanguage(UiLanguage::English);
-        tlxArchiveMenu::SetMenuDialog(nullptr);
-    }
+    void TearDown() override { ApplyUiLanguage(UiLanguage::English); }
     static std::string SizeShown(HWND dlg) { return ComboSelection(dlg, IDC_MEDIUM_SIZE); }
     static void ChooseSize(HWND dlg, int index) {
         HWND combo = GetDlgItem(dlg, IDC_MEDIUM_SIZE);
@@ -93,7 +90,9 @@ protected:
     }
 
     xLogger log;
-    tlxArchiveModule module{log, ArchiveFolders{}};
+    ScopedLogReceiver receiver{log};
+    disctest::TestArchiveServices services;
+    tlxArchiveModule module{services.Record()};
 };
 
 TEST_F(ArchiveDialogTest, WizardKeepsTheModulesCapacityUntilAnEntryIsChosen) {
@@ -140,15 +139,15 @@ TEST_F(ArchiveDialogTest, WizardKeepsTheModulesCapacityUntilAnEntryIsChosen) {
 }
 
 TEST_F(ArchiveDialogTest, TrackListAddsMovesEditsAndDeletesThroughTheModule) {
-    module.m_chooseFiles = [](int) {
+    services.chooseFiles = [](int) {
         return std::vector<CString>{"C:\\v\\one.mpg", "C:\\v\\two.mpg", "C:\\v\\three.m2v", "C:\\v\\three.mp2"};
     };
     std::vector<std::string> menuTitles;
-    tlxArchiveMenu::SetMenuDialog([&](tlxArchiveMenu& menu) {
+    services.startMenu = [&](tlxArchiveMenu& menu) {
         for (iThumbSource* source : menu.Sources())
             menuTitles.push_back((LPCSTR)source->GetName());
         return true;
-    });
+    };
     bool saveBefore = true, saveAfter = false, deleteBefore = true, deleteAfter = false;
     std::vector<std::string> added, moved, left;
     std::string audio;
@@ -208,7 +207,7 @@ TEST_F(ArchiveDialogTest, ImageFileIsShownTypedAndChosen) {
 
 TEST_F(ArchiveDialogTest, UdfImageSavesOnlyWithAVideoTsFileSet) {
     TempFolder temp;
-    module.m_folders.itemDir = temp.windows().c_str();
+    services.folders.itemDir = temp.windows().c_str();
     bool without = true, withEmpty = true, with = false;
     std::string image;
     module.m_imagePath = xFilePath("C:\\images\\disc.iso");
@@ -256,7 +255,7 @@ TEST_F(ArchiveDialogTest, UdfImageOfAFolderOfOrdinaryFilesIsADataDisc) {
     std::ofstream(temp.path() + "/papers/letter.txt") << "Dear";
     std::ofstream(temp.path() + "/papers/scans/page1.png") << "PNG";
     std::vector<std::string> handed;
-    module.m_loadBurnLibrary = [&] { return std::make_unique<Recorder>(handed); };
+    services.loadBurnLibrary = [&] { return std::make_unique<Recorder>(handed); };
     module.m_imagePath = xFilePath((temp.windows() + "\\papers.iso").c_str());
     bool enabled = false;
     dlgUdfImage dialog(module);
@@ -271,21 +270,6 @@ TEST_F(ArchiveDialogTest, UdfImageOfAFolderOfOrdinaryFilesIsADataDisc) {
     EXPECT_EQ(handed, (std::vector<std::string>{temp.windows() + "\\papers\\letter.txt",
                                                 temp.windows() + "\\papers\\scans"}));
     EXPECT_TRUE(std::filesystem::exists(temp.path() + "/papers.iso"));
-}
-
-TEST_F(ArchiveDialogTest, TheProgramsArchiveRunsTheWizardThenTheTrackListAndTheMenuEditor) {
-    ConnectArchiveServices(module);
-    std::vector<std::string> captions;
-    auto caption = [&](HWND dlg) { captions.push_back(TextOf(dlg)); };
-    DialogScript script({caption, Press(IDC_WIZARD_NEXT), caption, Press(IDC_EDIT_START_MENU), caption, Press(IDCANCEL),
-                         Press(IDCANCEL)});
-    EXPECT_TRUE(module.DoArchive(nullptr));
-    EXPECT_EQ(captions, (std::vector<std::string>{"Archive/Burn", "Media Tracks", "Edit Title Menu"}));
-    captions.clear();
-    DialogScript udf({caption, Press(IDCANCEL)});
-    EXPECT_TRUE(module.DoUdfImage(0));
-    EXPECT_EQ(captions, (std::vector<std::string>{"Make ISO UDF Image"}));
-    SetArchiveProgressFactory(nullptr);
 }
 
 TEST_F(ArchiveDialogTest, RenderedInBothLanguages) {

@@ -1,8 +1,6 @@
 // The start-menu editor on a real builder, driven like a user: header and footer typed, a colour and a
 // font chosen in the common dialogs, the swatch painted in the chosen colour, title buttons picked in
 // the preview (and a click between them picking nothing); pictures in both languages.
-#include "app/AppLog.h"
-#include "app/ArchiveServices.h"
 #include "disc/dlgArchiveStartMenu.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
@@ -37,15 +35,9 @@ class StartMenuDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitCommonControls();
-        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
         ApplyUiLanguage(UiLanguage::English);
-        tlxArchiveMenu::SetMenuDialog(RunArchiveStartMenu);
     }
-    void TearDown() override {
-        ApplyUiLanguage(UiLanguage::English);
-        tlxArchiveMenu::SetMenuDialog(nullptr);
-        dlgArchiveStartMenu::SetTitlePick(nullptr);
-    }
+    void TearDown() override { ApplyUiLanguage(UiLanguage::English); }
     static dlgArchiveStartMenu& Dialog(HWND dlg) {
         return *static_cast<dlgArchiveStartMenu*>(CWnd::FromHandlePermanent(dlg));
     }
@@ -70,14 +62,15 @@ protected:
     }
 
     TempFolder temp;
-    xLogger log;
-    tlxArchiveMenu menu{log, (temp.windows() + "\\temp").c_str()};
+    // What a title picked in the preview does (nothing unless a test says).
+    dlgArchiveStartMenu::TitlePick pick;
+    tlxArchiveMenu menu{(temp.windows() + "\\temp").c_str(), [this](tlxArchiveMenu& m) { return RunArchiveStartMenu(m, pick); }};
     ColourThumbSource red{"Red", 0, 0, 255}, green{"Green", 0, 255, 0}, blue{"Blue", 255, 0, 0};
 };
 
 TEST_F(StartMenuDialogTest, EditsLabelsFontsColoursAndPicksTitles) {
     std::vector<int> picks;
-    dlgArchiveStartMenu::SetTitlePick([&](tlxArchiveMenu&, int title) { return picks.push_back(title), true; });
+    pick = [&](tlxArchiveMenu&, int title) { return picks.push_back(title), true; };
     COLORREF swatch = 0;
     int between = 0;
     std::string headerShown;
@@ -162,32 +155,6 @@ TEST_F(StartMenuDialogTest, ElevenTitlesHaveNoButtonsAndCancelAnswersFalse) {
                          Press(IDCANCEL)});
     EXPECT_FALSE(menu.EditMenu(sources, nullptr, nullptr, PROJECT_DVD, nullptr));
     EXPECT_EQ(hits, 0);
-}
-
-// With the paths and texts of its titles, a picked title is edited in the track editor: a title
-// changed there replaces that title's text; Cancel keeps it.
-TEST_F(StartMenuDialogTest, APickedTitlesNewTextReplacesItsText) {
-    tlxArchiveModule module{log, ArchiveFolders{}};
-    ConnectArchiveServices(module);
-    const std::vector<CString> paths{"C:\\v\\red.mpg", "C:\\v\\green.mpg"};
-    for (bool ok : {true, false}) {
-        SCOPED_TRACE(ok ? "OK" : "Cancel");
-        std::vector<CString> texts{"Red", "Green"};
-        std::string editorTitle;
-        DialogScript script({[&](HWND dlg) { Click(dlg, OnButton(dlg, 2, 1)); },
-                             [&](HWND editor) { editorTitle = TextOf(GetDlgItem(editor, IDC_TRACK_TITLE)); },
-                             TypeFocused(IDC_TRACK_TITLE, "Greenland"), Press(ok ? IDOK : IDCANCEL), Press(IDOK)});
-        EXPECT_TRUE(menu.EditMenu({&red, &green}, nullptr, &paths, PROJECT_DVD, &texts));
-        EXPECT_EQ(DialogScript::Done(), 5u) << "every step ran";
-        EXPECT_EQ(editorTitle, "Green") << "the editor starts with the title's text";
-        // The edited titles come back to the caller, which renames its tracks with them.
-        ASSERT_EQ(texts.size(), 2u);
-        EXPECT_STREQ(texts[1], ok ? "Greenland" : "Green");
-        EXPECT_STREQ(texts[0], "Red");
-        EXPECT_STREQ(green.GetName(), "Green") << "the source itself is the caller's to rename";
-    }
-    tlxArchiveTrack::SetEditDialog(nullptr);
-    SetArchiveProgressFactory(nullptr);
 }
 
 TEST_F(StartMenuDialogTest, RenderedInBothLanguages) {

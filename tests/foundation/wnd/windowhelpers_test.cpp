@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,30 @@ TEST(LoadText, StringTableInTheThreadsLanguageOrTheTextTableWhenSwitchedOn) {
     SetTextTableEnabled(false);
     EXPECT_STREQ(LoadText(s, IDS_GUARD_RUNNING), "An instance of Reelmark is still running.");
     SetThreadLocale(old);
+}
+
+// An identifier the table has no text for is reported in a message box, and the text is empty.
+std::vector<std::string> g_boxes;
+void CALLBACK AnswerBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = GetActiveWindow();
+    char caption[64] = "", text[256] = "";
+    if (!box || !GetDlgItemText(box, 0xFFFF, text, sizeof text))
+        return;
+    GetWindowText(box, caption, sizeof caption);
+    g_boxes.push_back(std::string(caption) + "|" + text);
+    KillTimer(nullptr, timer);
+    PostMessage(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST(LoadText, AnIdentifierWithoutTextInTheTableIsShownInAMessageBox) {
+    CString s = "left over";
+    ProgramTextTable().m_mapUintToId.SetAt("94", "IDS_NOWHERE");
+    g_boxes.clear();
+    SetTimer(nullptr, 0, 5, AnswerBox);
+    SetTextTableEnabled(true);
+    EXPECT_STREQ(LoadText(s, 94), "");
+    SetTextTableEnabled(false);
+    EXPECT_EQ(g_boxes, std::vector<std::string>{"CInternational|Not found Text_value for ID_key \"IDS_NOWHERE\""});
 }
 
 } // namespace

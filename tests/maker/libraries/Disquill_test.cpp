@@ -1,6 +1,5 @@
 #include "maker/libraries/Disquill.h"
 #include "maker/libraries/NeroEngine.h"
-#include "tests/maker/libraries/FakeNeroEngine.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/Modules.h"
 #include "tests/maker/libraries/MakerMedia.h"
@@ -109,14 +108,9 @@ TEST(Disquill, InformationAndVersionsFitTheCallersBuffers) {
     EXPECT_THAT(library, HasSubstr("1.2.5"));
 }
 
-TEST(NeroEngine, IsNotInstalledUnlessAStandInIsSet) {
+TEST(NeroEngine, IsNotInstalled) {
     EXPECT_EQ(maker::LoadNeroEngine(), nullptr);
     EXPECT_STREQ(maker::NeroNotInstalledText(), "Cannot open NeroAPI.DLL");
-    FakeNeroEngine fake;
-    maker::SetNeroEngine(&fake);
-    EXPECT_EQ(maker::LoadNeroEngine(), &fake);
-    maker::SetNeroEngine(nullptr);
-    EXPECT_EQ(maker::LoadNeroEngine(), nullptr);
 }
 
 } // namespace

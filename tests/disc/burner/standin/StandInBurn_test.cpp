@@ -2,8 +2,10 @@
 // the last capable one is stored and used; the burn log switch and the library's result.
 #include "disc/ArchiveImageBurn.h"
 #include "disc/BurnLibrary.h"
+#include "foundation/LogReceiver.h"
 #include "foundation/Settings.h"
-#include "tests/app/AppTestSupport.h"
+#include "foundation/xLogger.h"
+#include "tests/support/WindowTestSupport.h"
 
 #include <gmock/gmock.h>
 
@@ -18,7 +20,7 @@ xLogger& TestLog() {
 }
 
 struct StandIn {
-    HMODULE module = LoadBurnDll(TestLog());
+    HMODULE module = LoadBurnDll();
     template <typename F> F at(const char* name) { return reinterpret_cast<F>(GetProcAddress(module, name)); }
     std::string shown() { return at<const char* (*)()>("StandInShown")(); }
     std::string logFile() { return at<const char* (*)()>("StandInLogFile")(); }
@@ -34,6 +36,7 @@ std::string logSince(int first) {
 
 TEST(StandInBurn, WithoutABurnerNameTheLastCapableDriveIsStoredAndUsed) {
     TestLog().SetErrorHook([](xLogger&, const CString&) {});
+    ScopedLogReceiver receiver(TestLog()); // the program's log, as the application installs it
     ScratchHome home("standin_burn");
     StandIn library;
     ASSERT_NE(library.module, nullptr);
@@ -43,7 +46,7 @@ TEST(StandInBurn, WithoutABurnerNameTheLastCapableDriveIsStoredAndUsed) {
     BurnerChoice options;
     ArchiveImageBurn state{image.c_str(), "", 3};
     const int first = TestLog().GetCount();
-    EXPECT_TRUE(BurnArchiveImage(state, options, TestLog()));
+    EXPECT_TRUE(BurnArchiveImage(state, options));
     EXPECT_STREQ(options.burner, "Writer C");
     // A DVD image keeps its name even when it ends in .bin, and is burnt as an ISO image.
     EXPECT_EQ(library.shown(), "0|" + image + "|Writer C");
@@ -55,7 +58,7 @@ TEST(StandInBurn, WithoutABurnerNameTheLastCapableDriveIsStoredAndUsed) {
     // With the burn log switched on, the library writes it; a failed burn is a failed result.
     ASSERT_EQ(WriteSettingString(ProductKey, "LogBurn", "1"), 0);
     library.setResult(-1);
-    EXPECT_FALSE(BurnArchiveImage(state, options, TestLog()));
+    EXPECT_FALSE(BurnArchiveImage(state, options));
     EXPECT_THAT(library.logFile(), HasSubstr("Burn.log"));
     library.setResult(0);
 }

@@ -1,0 +1,15 @@
+// The one place where the program puts its modules together: each module's services record, made of
+// the program's own windows, options and media layer, given to the module when it is made.
+#pragma once
+
+#include "disc/ArchiveModuleServices.h"
+#include "disc/dlgArchiveStartMenu.h"
+
+// The disc archive's services: the progress window, the media layer's thumbnail grabber and media
+// check, the track editor, the start-menu editor, the wizard and UDF dialogs, the open dialog, the
+// options' folders and burner, the burning library the options load.
+ArchiveModuleServices ProgramArchiveServices();
+// A title picked in the start-menu editor's preview: the track editor on that title.
+dlgArchiveStartMenu::TitlePick ProgramTitlePick();
+// The start-menu editor as the program runs it (the archive's and the conversion's builder).
+bool RunProgramStartMenu(tlxArchiveMenu& menu);
