@@ -4,14 +4,13 @@
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
 #include "disc/BurnLibrary.h"
-#include "app/ConvertServices.h"
+#include "app/Composition.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "app/tlxMainDlg.h"
 #include "app/tlxMedia.h"
 #include "app/tlxOptions.h"
 #include "app/xMediaPlayer.h"
 #include "convert/ConversionGraph.h"
-#include "convert/ConvertServices.h"
 #include "convert/iConvertModule.h"
 #include "convert/tlxConvertModule.h"
 #include "foundation/CFileVersionInfo.h"
@@ -110,10 +109,6 @@ tlxApp::~tlxApp() {
     tlx::RemoveLogReceiver(&m_logReceiver);
     RemoveLogHooks(*this);
     SetAppLog(nullptr);
-    // The conversion engine writes nothing once this log is gone. (A stand-in log made here would be
-    // made while the program exits, after the thread's time formatting has been torn down.)
-    if (TheConvertServices().log == this)
-        TheConvertServices().log = nullptr;
     if (g_app == this)
         g_app = nullptr;
 }
@@ -143,11 +138,13 @@ bool tlxApp::StartUp() {
     // From here on errors reach the screen, in the user's language.
     InstallLogHooks(*this);
     ReportDamagedSettings();
+    // The lines of every layer (the conversion, graph building, the multiplexer, burning) reach this
+    // log from here on, those the modules write while they are made and loaded too.
+    tlx::SetLogReceiver(&m_logReceiver);
 
-    ConnectConvertEngine();
-    m_pConvertModule = m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule({m_muxWindow, m_compressors});
+    m_pConvertModule = m_makeConvertModule ? m_makeConvertModule()
+                                           : CreateConvertModule(ProgramConvertServices(m_muxWindow, m_compressors, *this));
     m_pEditModule = CreateEditModule(m_mediaDetector, m_pPlayer, this);
-    ConnectConvertServices(m_pConvertModule);
     // The archive's dialogs are connected before any command: the conversion module's title menu
     // opens the archive's start-menu editor too.
     GetArchiveModule();
@@ -156,8 +153,6 @@ bool tlxApp::StartUp() {
 
     LoadSkin();
     InstallDialogHook();
-    // The lines of every layer (graph building, the multiplexer, burning) reach this log from here on.
-    tlx::SetLogReceiver(&m_logReceiver);
     m_pPlayer->SetNotify(this, true);
     OutputDebugString("Initializing complete\n");
     m_bInitialised = true;

@@ -5,6 +5,7 @@
 #include "SampleList.h"
 
 #include "app/AppLog.h"
+#include "app/Composition.h"
 #include "app/MuxProgressWindow.h"
 #include "app/tlxApp.h"
 #include "app/tlxMedia.h"
@@ -369,7 +370,7 @@ void stateSeeds() {
     fillCutter(cutter);
     MuxProgressWindow muxWindow(GetAppLog());
     MediaCompressorCatalog compressors;
-    tlxConvertModule convert({muxWindow, compressors});
+    tlxConvertModule convert(ProgramConvertServices(muxWindow, compressors, GetAppLog()));
     tlxConvertTracks::CAssoc* track = convert.Tracks().NewAssoc();
     track->key.SetPath("C:\\Video\\holiday.avi");
     track->value.destName = "holiday";

@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "app/AppLog.h"
+#include "app/Composition.h"
 #include "app/MuxProgressWindow.h"
 #include "app/tlxMedia.h"
 #include "app/tlxOptions.h"
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The modules start-up makes once; every input is read into them as a start of the program reads it.
     static MuxProgressWindow muxWindow(GetAppLog());
     static MediaCompressorCatalog compressors;
-    static tlxConvertModule* convert = new tlxConvertModule({muxWindow, compressors});
+    static tlxConvertModule* convert =
+        new tlxConvertModule(ProgramConvertServices(muxWindow, compressors, GetAppLog()));
     static xMediaPlayer* player = new xMediaPlayer;
     static MediaDetDetector detector;
     static tlxTimeline* cutter = new tlxTimeline(detector, player);

@@ -2,7 +2,7 @@
 // files dropped on its list and chosen in the open dialog become tracks with their thumbnails drawn,
 // a DVD title is added and a file is converted in a batch from the page's buttons, and the page is rendered to PNG at each
 // stage.
-#include "PageScript.h"
+#include "tests/app/convert/PageScript.h"
 #include "tests/app/AppShellSupport.h"
 
 #include "DvdTestSupport.h"
@@ -127,7 +127,7 @@ TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
             vobs.push_back(vob.c_str());
         return 0;
     };
-    module->services.ask = [](const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
 
     HWND page = nullptr, list = nullptr;
     std::unique_ptr<tlx::test::DialogScript> dialog;
@@ -206,7 +206,7 @@ TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
     tlxApp app;
     tlxConvertModule* module = StartApp(app, run);
     ASSERT_NE(module, nullptr);
-    module->services.ask = [](const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
 
     HWND page = nullptr;
     std::unique_ptr<tlx::test::DialogScript> dialog;
@@ -274,7 +274,7 @@ TEST(ConversionPage, APortraitPhoneClipBecomesAnUprightDvdPictureBetweenBars) {
     tlxApp app;
     tlxConvertModule* module = StartApp(app, run);
     ASSERT_NE(module, nullptr);
-    module->services.ask = [](const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
     HWND page = nullptr;
     std::unique_ptr<tlx::test::DialogScript> dialog;
     PageScript script({
@@ -361,7 +361,7 @@ TEST(ConversionPage, AReadOnlyDestinationShowsItsCauseAndLeavesNothing) {
     tlxConvertModule* module = StartApp(app, run);
     ASSERT_NE(module, nullptr);
     GetOptions().m_bOverwriteFiles = 1;
-    module->services.ask = [](const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
     HWND page = nullptr;
     MessageBoxRecorder boxes;
     PageScript script({
