@@ -3,7 +3,6 @@
 #include "convert/EncodingOptionsFile.h"
 
 #include "foundation/xFilePath.h"
-#include "foundation/xLogger.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/LogSink.h"
 #include "platform/win32/NativePaths.h"

@@ -6,11 +6,8 @@
 #include "foundation/iArchive.h"
 #include "foundation/xArray.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
-
-class xLogger;
 
 class CDVDAudioSource : public iArchiveItem {
 public:
