@@ -1,7 +1,9 @@
 // The one place where the program puts its modules together: each module's services record, made of
-// the program's own windows, options and media layer, given to the module when it is made.
+// the program's own windows, options and media layer, given to the module when it is made, and
+// nowhere else.
 #pragma once
 
+#include "convert/ConvertModuleServices.h"
 #include "disc/ArchiveModuleServices.h"
 #include "disc/dlgArchiveStartMenu.h"
 
@@ -13,3 +15,8 @@ ArchiveModuleServices ProgramArchiveServices();
 dlgArchiveStartMenu::TitlePick ProgramTitlePick();
 // The start-menu editor as the program runs it (the archive's and the conversion's builder).
 bool RunProgramStartMenu(tlxArchiveMenu& menu);
+
+// The conversion module's services: the program's multiplex window, compressors and log, the media
+// layer's filter graphs, the program's options and their dialog, the track and encoding editors, the
+// message boxes and file dialogs, the disc archive and the skin.
+ConvertModuleServices ProgramConvertServices(iMuxProgressUi& muxWindow, iCompressorCatalog& compressors);

@@ -4,14 +4,12 @@
 #include "app/AppLog.h"
 #include "app/Composition.h"
 #include "disc/BurnLibrary.h"
-#include "app/ConvertServices.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "app/tlxMainDlg.h"
 #include "app/tlxMedia.h"
 #include "app/tlxOptions.h"
 #include "app/xMediaPlayer.h"
 #include "convert/ConversionGraph.h"
-#include "convert/ConvertServices.h"
 #include "convert/iConvertModule.h"
 #include "convert/tlxConvertModule.h"
 #include "convert/tlxConvertTrack.h"
@@ -81,7 +79,7 @@ tlxApp* TheApp() {
     return g_app;
 }
 
-tlxApp::tlxApp() : CWinApp(nullptr), m_startMenu(RunProgramStartMenu) {
+tlxApp::tlxApp() : CWinApp(nullptr) {
     g_app = this;
     SetAppLog(this);
     m_pPlayer = CreateMediaPlayer();
@@ -111,10 +109,6 @@ tlxApp::~tlxApp() {
     tlx::RemoveLogReceiver(&m_logReceiver);
     RemoveLogHooks(*this);
     SetAppLog(nullptr);
-    // The conversion engine writes nothing once this log is gone. (A stand-in log made here would be
-    // made while the program exits, after the thread's time formatting has been torn down.)
-    if (TheConvertServices().log == this)
-        TheConvertServices().log = nullptr;
     if (g_app == this)
         g_app = nullptr;
 }
@@ -156,11 +150,9 @@ bool tlxApp::StartUp() {
     InstallLogHooks(*this);
     ReportDamagedSettings();
 
-    ConnectConvertEngine();
-    m_pConvertModule =
-        m_makeConvertModule ? m_makeConvertModule() : CreateConvertModule({m_muxWindow, m_compressors, m_startMenu});
+    m_pConvertModule = m_makeConvertModule ? m_makeConvertModule()
+                                           : CreateConvertModule(ProgramConvertServices(m_muxWindow, m_compressors));
     m_pEditModule = CreateEditModule(m_mediaDetector, m_pPlayer, this);
-    ConnectConvertServices(m_pConvertModule);
     // The disc archive, before any command.
     m_archive = std::make_unique<tlxArchiveModule>(ProgramArchiveServices());
     SerializeStateFile(true);

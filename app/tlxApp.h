@@ -1,7 +1,7 @@
 // tlxApp: the application object. Start-up settles the program-wide values (program folder, product
 // key, branding, registry switches, interface language), makes the conversion module, the cutter and
 // the skin, loads the state file and runs the main window modally; shut-down stores the state again.
-// It is also the application log (the receiver of every layer's log lines once start-up began),
+// It is also the application log (the receiver of every layer's log lines from start-up on),
 // the last command target of the main window, the owner of the playlist and a listener of the player.
 #pragma once
 
@@ -148,8 +148,6 @@ private:
     MediaCompressorCatalog m_compressors;
     // What the cutter learns of its clips' files.
     MediaDetDetector m_mediaDetector;
-    // The start-menu editor of the conversion's title menu.
-    const tlxArchiveMenu::MenuDialog m_startMenu;
     // The disc archive (made at start-up, with the options read under the run's product key).
     std::unique_ptr<tlxArchiveModule> m_archive;
     // Takes the lines of every layer into this log (installed early in start-up).

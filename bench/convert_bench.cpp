@@ -6,7 +6,8 @@
 #include "ConvertEngine.h"
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
-#include "convert/ConvertServices.h"
+#include "foundation/LogReceiver.h"
+#include "foundation/xLogger.h"
 #include "convert/tlxCompressProfile.h"
 #include "mpeg/MplexDriver.h"
 #include "platform/dshow/Classes.h"
@@ -113,7 +114,7 @@ void BM_VariableRateAverage(benchmark::State& state) {
     double video = 0, program = 0;
     xLogger log;
     log.SetErrorHook([](xLogger&, const CString&) {});
-    TheConvertServices().log = &log;
+    ScopedLogReceiver receiver(log);
     for (auto _ : state) {
         tlxCompressProfile profile;
         profile.VideoFormat = int32_t(state.range(0));
@@ -130,7 +131,6 @@ void BM_VariableRateAverage(benchmark::State& state) {
         video = double(fs::file_size(es)) / (rate * kRateSeconds / 8);
         program = double(fs::file_size(output)) / ((rate * 1.1 + audio) * kRateSeconds / 8);
     }
-    TheConvertServices().log = nullptr;
     state.counters["video"] = video;
     state.counters["program"] = program;
 }

@@ -1,7 +1,7 @@
 // The seam between the conversion engine and the filter graph that runs a job. The engine's own
-// factory makes graphs on the media layer's xFilterGraph (FilterConversionGraph.h); tests install
-// stand-ins. Without a factory no graph can be made and a conversion that needs one is refused
-// with a message.
+// factory makes graphs on the media layer's xFilterGraph (FilterConversionGraph.h); a profile is
+// given the factory it uses (tests give stand-ins). Without a factory no graph can be made and a
+// conversion that needs one is refused with a message.
 #pragma once
 
 #include "platform/win32/WinTypes.h"
@@ -30,9 +30,6 @@ public:
     virtual iConversionGraph* Create(iConversionGraph* callerGraph) = 0;
 };
 
-// The program-wide factory; the filter-graph factory until another one (or null: none) is set.
-void SetConversionGraphFactory(iConversionGraphFactory* factory);
-iConversionGraphFactory* ConversionGraphFactory();
 // The factory of graphs on the media layer's filter graph.
 iConversionGraphFactory* FilterGraphConversionFactory();
 

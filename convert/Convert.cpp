@@ -153,8 +153,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
         Stop();
         return false;
     }
-    iConversionGraphFactory* factory = ConversionGraphFactory();
-    iConversionGraph* own = factory ? factory->Create(job.graph) : nullptr;
+    iConversionGraph* own = graphs ? graphs->Create(job.graph) : nullptr;
     if (!own) {
         convertlog::ErrorRes(7100, "No filter graph can be made for the conversion.");
         Stop();

@@ -64,6 +64,8 @@ struct ConvertJob {
     xFilePath source;
     xFilePath altSource;   // a separate audio file: the sound of the conversion (the input when `source` is empty)
     xFilePath destination; // for MPEG targets the pattern of the multiplexed files
+    // The options' temporary folder: a DVD title's VOB list is written there (empty: the system's).
+    CString tempFolder;
     int32_t sectionArg1 = 2;
     int32_t sectionArg2 = 0;
     int32_t extra = 0; // the extra audio run of a DVD title; no overwrite question

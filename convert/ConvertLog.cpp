@@ -1,32 +1,23 @@
 #include "convert/ConvertLog.h"
 
-#include "convert/ConvertServices.h"
-
-xLogger* ConvertLog() {
-    return TheConvertServices().log;
-}
-
 namespace convertlog {
 namespace {
-void LogRes(int level, unsigned id, const char* argument) {
-    xLogger* log = ConvertLog();
-    if (!log)
-        return;
+void LogRes(tlx::LogLevel level, unsigned id, const char* argument) {
     CString format;
     if (!format.LoadString(id)) {
-        log->Log(level, argument ? argument : "", "");
+        Write(level, argument ? argument : "");
         return;
     }
     CString text;
     text.Format(format, argument ? argument : "");
-    log->Log(level, text, "");
+    Write(level, text);
 }
 } // namespace
 
 void ErrorRes(unsigned id, const char* argument) {
-    LogRes(xLogger::LevelError, id, argument);
+    LogRes(tlx::LogLevel::Error, id, argument);
 }
 void WarningRes(unsigned id, const char* argument) {
-    LogRes(xLogger::LevelWarning, id, argument);
+    LogRes(tlx::LogLevel::Warning, id, argument);
 }
 } // namespace convertlog

@@ -1,23 +1,31 @@
-// The program's log as the conversion engine writes to it (the log of its services record); nothing
-// is written until the program hands its log over.
+// The conversion engine's log lines: written through the one log sink with the component "convert";
+// the program's receiver turns them into its log's entries.
 #pragma once
 
-#include "foundation/xLogger.h"
+#include "platform/mfc/CString.h"
+#include "platform/win32/LogSink.h"
 
-xLogger* ConvertLog();
+#include <string>
 
 namespace convertlog {
+constexpr const char* kComponent = "convert";
+
+// One line as it stands.
+inline void Write(tlx::LogLevel level, const char* text) {
+    tlx::WriteLog(kComponent, level, text);
+}
+// printf-style, with the framework's argument forms (CString, ...).
 template <typename... Args> void Info(const char* format, const Args&... args) {
-    if (xLogger* log = ConvertLog())
-        log->Info(format, args...);
+    if (format)
+        Write(tlx::LogLevel::Info, AfxFormat(format, tlx_format::Pass(args)...).c_str());
 }
 template <typename... Args> void Warning(const char* format, const Args&... args) {
-    if (xLogger* log = ConvertLog())
-        log->Warning(format, args...);
+    if (format)
+        Write(tlx::LogLevel::Warning, AfxFormat(format, tlx_format::Pass(args)...).c_str());
 }
 template <typename... Args> void Error(const char* format, const Args&... args) {
-    if (xLogger* log = ConvertLog())
-        log->Error(format, args...);
+    if (format)
+        Write(tlx::LogLevel::Error, AfxFormat(format, tlx_format::Pass(args)...).c_str());
 }
 // A string-table message with one text argument; while the table lacks the message, the
 // argument alone, so that the entry still says what went wrong.

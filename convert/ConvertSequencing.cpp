@@ -3,7 +3,6 @@
 // hands the results to the disc archive one disc at a time.
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
-#include "convert/ConvertServices.h"
 #include "convert/tlxConvertModule.h"
 
 #include "foundation/DebugTrace.h"
@@ -132,7 +131,7 @@ bool tlxConvertModule::Start() {
     // The user may have given two tracks one name since they were added.
     for (int i = 0; i < m_tracks.GetCount(); ++i)
         MakeDestinationUnique(m_tracks.GetAt(i));
-    const ConvertOptions options = CurrentConvertOptions();
+    const ConvertOptions options = Options();
     if (m_profile->VideoFormat != tlxCompressProfile::FormatAVI) {
         std::vector<DriveSpace> drives;
         CString report;
@@ -142,7 +141,7 @@ bool tlxConvertModule::Start() {
                     return d;
             DriveSpace d;
             d.root = root;
-            const int64_t space = services.freeSpace ? services.freeSpace(root) : -1;
+            const int64_t space = services.freeSpace(root);
             if (space < 0) {
                 CString format, error;
                 format.LoadString(kNoDiskSpaceText);
@@ -205,12 +204,13 @@ bool tlxConvertModule::Start() {
 bool tlxConvertModule::StartJob(bool extraRun) {
     tlxConvertTrack& track = *m_current;
     const bool first = !m_batchStarted;
-    const ConvertOptions options = CurrentConvertOptions();
+    const ConvertOptions options = Options();
     ConvertJob job;
     job.resetTotals = first;
     job.listener = this;
     job.destination.SetPath(track.GetDestPath());
     job.deleteTempFiles = options.deleteTempFiles;
+    job.tempFolder = options.tempFolder;
     job.overwrite = options.overwriteFiles;
     job.sectionArg1 = 2;
     job.sectionArg2 = 0;
@@ -374,8 +374,7 @@ bool tlxConvertModule::Cancel() {
         // The archive runs below this call on the stack: it is asked to stop and ends its work at its
         // next progress report; Complete takes it from there.
         m_imagingCancelled = true;
-        if (services.stopArchive)
-            services.stopArchive(true);
+        services.stopArchive(true);
         UpdateProgressPanel();
         return true;
     }
@@ -389,7 +388,7 @@ bool tlxConvertModule::Cancel() {
 }
 
 CString tlxConvertModule::MakeImageFileName(int disc) {
-    CString name = CurrentConvertOptions().imageFolder;
+    CString name = Options().imageFolder;
     if (name.IsEmpty() || (name.Right(1) != "\\" && name.Right(1) != "/"))
         name += "\\";
     name += "image" + TimestampSuffix();
@@ -420,8 +419,7 @@ bool tlxConvertModule::Complete() {
     bool ok = true, imageMade = true;
     m_imaging = true;
     m_imagingCancelled = false;
-    if (services.stopArchive)
-        services.stopArchive(false);
+    services.stopArchive(false);
     UpdateProgressPanel();
     for (int disc : discs) {
         std::vector<Result> records;
@@ -441,7 +439,7 @@ bool tlxConvertModule::Complete() {
                          UserPathFromSystem(static_cast<LPCSTR>(image)).c_str());
         for (size_t i = 0; i < records.size(); ++i)
             DbgTrace(4, "Archive Track %d: %s", int(i), records[i].file.GetPath());
-        const bool archived = services.archive && services.archive(job);
+        const bool archived = services.archive(job);
         if (m_imagingCancelled) {
             // Nothing of a stopped run is left looking like a disc image.
             if (!archived) {
@@ -460,8 +458,7 @@ bool tlxConvertModule::Complete() {
     }
     const bool cancelled = m_imagingCancelled;
     m_imaging = m_imagingCancelled = false;
-    if (services.stopArchive)
-        services.stopArchive(false);
+    services.stopArchive(false);
     UpdateProgressPanel();
     if (cancelled) {
         convertlog::Warning("Making the disc image was cancelled.");

@@ -89,24 +89,7 @@ bool HasFocus(CCmdUI* ui, UINT id) {
     return GetDlgCtrlID(focus) == int(id);
 }
 
-tlxConvertTrack::EditDialog& EditDialogHook() {
-    static tlxConvertTrack::EditDialog dialog;
-    return dialog;
-}
-tlxConvertTrack::ListChanged& ListChangedHook() {
-    static tlxConvertTrack::ListChanged changed;
-    return changed;
-}
-
 } // namespace
-
-void tlxConvertTrack::SetEditDialog(EditDialog dialog) {
-    EditDialogHook() = std::move(dialog);
-}
-
-void tlxConvertTrack::SetListChanged(ListChanged changed) {
-    ListChangedHook() = std::move(changed);
-}
 
 bool tlxConvertTrack::DrawCell(xDrawRequest* request) {
     HDC dc = request->hdc;
@@ -193,15 +176,15 @@ BOOL tlxConvertTrack::OnMouse(xMouseRequest* request) {
         return FALSE;
     }
     case WM_LBUTTONUP: {
-        if (!onThumbnail || !EditDialogHook())
+        // The program's track editor; a change refreshes the module's list.
+        tlxConvertModule* module = ConvertModule();
+        if (!onThumbnail || !module || !module->services.editTrack(*this))
             return FALSE;
-        if (EditDialogHook()(*this)) {
-            if (thumbnail && thumbnail->Bits())
-                thumbnail->Resize(360, 288, 2, nullptr);
-            MakeSmallThumbnail();
-            if (ListChangedHook())
-                ListChangedHook()();
-        }
+        if (thumbnail && thumbnail->Bits())
+            thumbnail->Resize(360, 288, 2, nullptr);
+        MakeSmallThumbnail();
+        module->UpdateAllTracks();
+        module->Tracks().NotifyAll();
         return FALSE;
     }
     default:

@@ -3,7 +3,6 @@
 #include "convert/EncodingOptionsFile.h"
 
 #include "foundation/xFilePath.h"
-#include "foundation/xLogger.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/LogSink.h"
 #include "platform/win32/NativePaths.h"
@@ -13,8 +12,6 @@
 #include <string>
 
 namespace {
-
-std::function<CString()> g_listFolder;
 
 // The most audio tracks or files a stored source may list: more is a damaged file.
 constexpr int32_t kMostListed = 4096;
@@ -233,12 +230,8 @@ void CDVDSource::Serialize(CArchive& ar) {
     }
 }
 
-void CDVDSource::SetListFolder(std::function<CString()> folder) {
-    g_listFolder = std::move(folder);
-}
-
-bool CDVDSource::WriteListFile(const char* logText) {
-    CString folder = g_listFolder ? g_listFolder() : CString();
+bool CDVDSource::WriteListFile(const CString& listFolder, const char* logText) {
+    CString folder = listFolder;
     if (folder.IsEmpty())
         folder = std::filesystem::temp_directory_path().string().c_str();
     const CString stem = WithSeparator(folder) + "DVDSrc" + TimestampSuffix();

@@ -6,11 +6,8 @@
 #include "foundation/iArchive.h"
 #include "foundation/xArray.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
-
-class xLogger;
 
 class CDVDAudioSource : public iArchiveItem {
 public:
@@ -60,12 +57,9 @@ public:
     void Serialize(iArchive* archive) override;
     void Serialize(CArchive& ar);
 
-    // Writes the VOB list file into the temporary folder (see SetListFolder) under a name no
-    // other list of this run has and no existing file holds; its path goes into listfile first.
-    // False (with an error entry in the log) when the file cannot be written.
-    bool WriteListFile(const char* logText);
-
-    // Where list files go: the options' temporary folder. A seam until the options model is
-    // there; empty: the system's temporary folder.
-    static void SetListFolder(std::function<CString()> folder);
+    // Writes the VOB list file into the folder (the options' temporary folder, made when missing;
+    // empty: the system's temporary folder) under a name no other list of this run has and no
+    // existing file holds; its path goes into listfile first. False (with an error entry in the
+    // log) when the file cannot be written.
+    bool WriteListFile(const CString& folder, const char* logText);
 };

@@ -100,9 +100,10 @@ int64_t DvdQuickCopy::TitleBytes(const std::string& firstVob, int title, int pgc
 }
 
 void DvdQuickCopy::OpenProgress(const char* text) {
-    m_progress = std::make_unique<dlgArchiveProgress>(m_progressOwner, ConvertLog());
+    m_progress = std::make_unique<dlgArchiveProgress>(m_progressOwner);
     if (m_progress->CreateAndShow()) {
         m_progress->SetRange(100);
+        convertlog::Info("%s", text ? text : ""); // the status line is a log entry too
         m_progress->SetText(text);
     }
 }

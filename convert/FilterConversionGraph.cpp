@@ -101,17 +101,8 @@ public:
 };
 
 FilterGraphFactory g_filterGraphFactory;
-iConversionGraphFactory* g_factory = &g_filterGraphFactory;
 
 } // namespace
-
-void SetConversionGraphFactory(iConversionGraphFactory* factory) {
-    g_factory = factory;
-}
-
-iConversionGraphFactory* ConversionGraphFactory() {
-    return g_factory;
-}
 
 iConversionGraphFactory* FilterGraphConversionFactory() {
     return &g_filterGraphFactory;

@@ -2,6 +2,8 @@
 
 #include "convert/ConvertLog.h"
 
+#include "foundation/xFilePath.h"
+
 #include "media/Wrappers.h"
 #include "media/xDXError.h"
 #include "media/xSystemDeviceEnum.h"
@@ -89,9 +91,12 @@ void SaveGraph(IGraphBuilder* graph, const char16_t* name) {
 }
 
 void LogHResult(HRESULT hr) {
-    bool logged = false;
-    if (xLogger* log = ConvertLog())
-        log->LogError(hr, GetDXErrorName(hr), GetDXErrorDescription(hr), logged);
+    // The system's text for the code (else the description), with the error's name.
+    CString text;
+    if (!GetSystemErrorText(static_cast<DWORD>(hr), text))
+        text = GetDXErrorDescription(hr);
+    const char* name = GetDXErrorName(hr);
+    convertlog::Error("%s (%s)", static_cast<LPCSTR>(text), name ? name : "");
 }
 
 CString CodecNoFilterTakes(IPin* pin) {

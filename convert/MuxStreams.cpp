@@ -183,8 +183,7 @@ int32_t tlxCompressProfile::MuxStreams() {
             convertlog::ErrorRes(5007, FailureText(result));
         // The multiplexer's own words say why, listed beside the one message.
         if (!mpdx::mplexState().failure.empty())
-            if (xLogger* log = ConvertLog())
-                log->Log(xLogger::LevelError, mpdx::mplexState().failure.c_str(), "", false);
+            tlx::WriteLog("mux", tlx::LogLevel::Error, mpdx::mplexState().failure.c_str());
         AbandonStreams();
         m_state = StateIdle;
         return result;

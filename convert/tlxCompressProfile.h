@@ -6,6 +6,7 @@
 #pragma once
 
 #include "convert/CompressSettings.h"
+#include "convert/ConversionGraph.h"
 #include "convert/ConvertJob.h"
 #include "convert/MuxProgressUi.h"
 #include "convert/StreamCopyInfo.h"
@@ -119,8 +120,11 @@ public:
     tlxCompressNotify* listener = nullptr;
     iConversionGraph* graph = nullptr;
     // Told false while a conversion graph runs and true once it has ended: the skin leaves its
-    // background pictures undrawn meanwhile (set by the application; none: nothing is told).
+    // background pictures undrawn meanwhile (the module gives the program's; none: nothing is told).
     std::function<void(bool draw)> backgroundDrawing;
+    // Makes the graphs its jobs run in: the media layer's filter graphs unless the module (or a test)
+    // gives another; null: no graph can be made and a job is refused.
+    iConversionGraphFactory* graphs = FilterGraphConversionFactory();
     // The window a multiplex runs behind, with its Stop (the module gives the program's; none: the
     // multiplex runs without a window).
     iMuxProgressUi* muxWindow = nullptr;

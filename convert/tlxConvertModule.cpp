@@ -3,7 +3,6 @@
 #include "convert/tlxConvertModule.h"
 
 #include "convert/ConvertLog.h"
-#include "convert/ConvertServices.h"
 #include "convert/KeyedValue.h"
 #include "convert/SelectDvdTitle.h"
 #include "resources/resource.h"
@@ -25,6 +24,8 @@
 #include "platform/win32/Windows.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <cmath>
 #include <ctime>
 
@@ -32,40 +33,6 @@ namespace {
 
 tlxConvertModule* g_module = nullptr;
 constexpr int64_t kUnits = 10000000;
-
-// The multi-select open dialog with the video filter, in name order.
-std::vector<CString> ChooseVideoFiles() {
-    return BrowseForFileList(311, "ConvertAddFiles");
-}
-
-int SelectTitle(CDVDSource& source, CString& folder, std::vector<CString>& vobs, int format) {
-    char chosen[MAX_PATH] = "";
-    DvdTitleChoice choice;
-    const int result = SelectDVDTitle(nullptr, chosen, sizeof chosen, choice, format);
-    if (result != 0)
-        return result;
-    folder = chosen;
-    source.title = choice.title;
-    source.pgc = choice.pgc;
-    source.aspect = choice.aspect;
-    source.useQuickCopy = choice.useQuickCopy;
-    source.useRequantDVD = choice.useRequantDVD;
-    source.useAudioTempFile = choice.useAudioTempFile;
-    source.lengthinseconds = choice.lengthSeconds;
-    source.subtitleStreams = choice.subtitles;
-    source.audioTracks.clear();
-    for (const DvdAudioChoice& a : choice.audio) {
-        auto track = std::make_shared<CDVDAudioSource>();
-        track->streamindex = a.streamIndex;
-        track->type = a.type;
-        track->displayname = a.displayName.c_str();
-        source.audioTracks.push_back(track);
-    }
-    vobs.clear();
-    for (const std::string& vob : DvdVobList())
-        vobs.push_back(vob.c_str());
-    return 0;
-}
 
 } // namespace
 
@@ -84,43 +51,22 @@ iConvertModule* CreateConvertModule(const ConvertModuleServices& program) {
 }
 
 tlxConvertModule::tlxConvertModule(const ConvertModuleServices& program, std::unique_ptr<tlxCompressProfile> profile)
-    : m_profile(profile ? std::move(profile) : std::make_unique<tlxCompressProfile>()) {
+    : services(program), m_profile(profile ? std::move(profile) : std::make_unique<tlxCompressProfile>()) {
+    if (const char* missing = MissingConvertService(program))
+        throw std::invalid_argument(std::string("The conversion module lacks its service \"") + missing + "\".");
     m_profile->muxWindow = &program.muxWindow;
+    m_profile->graphs = &program.graphs;
+    m_profile->backgroundDrawing = program.backgroundDrawing;
     m_profile->UseCompressors(&program.compressors);
     g_module = this; // the tracks reach their profile through the program-wide module
     m_tracks.Attach(&m_tracksNotify, true);
-    // The VOB list files of DVD titles go into the options' temporary folder.
-    CDVDSource::SetListFolder([] {
-        CString folder = CurrentConvertOptions().tempFolder;
-        if (folder.IsEmpty())
-            return folder;
-        EnsureFolder(folder);
-        if (folder.Right(1) != "\\")
-            folder += "\\";
-        return folder;
-    });
-    m_menu = CreateArchiveMenu(CurrentConvertOptions().tempFolder, program.startMenu);
-    services.ask = [this](const CString& text, UINT type) { return ::MessageBox(m_owner, text, "Talvix", type); };
-    services.chooseFiles = ChooseVideoFiles;
-    services.selectDvdTitle = SelectTitle;
-    services.archive = [](ArchiveJob& job) {
-        const ConvertServices& program = TheConvertServices();
-        return program.archive && program.archive(job);
-    };
-    services.stopArchive = RequestArchiveStop;
-    services.freeSpace = [](const CString& root) { return static_cast<int64_t>(xFilePath(root).GetFreeSpace()); };
-    services.programFolder = [] { return ModulePath("", false); };
-    services.editDestinationOptions = [] {
-        if (const ConvertServices& program = TheConvertServices(); program.editOptions)
-            program.editOptions();
-    };
-    services.editProfile = [](tlxCompressProfile& profile) { return profile.EditOptions(); };
+    m_menu = CreateArchiveMenu(Options().tempFolder, program.startMenu);
 }
 
 tlxConvertModule::~tlxConvertModule() {
     if (m_running)
         m_profile->Stop();
-    if (m_imaging && services.stopArchive)
+    if (m_imaging)
         services.stopArchive(true);
     m_profile->listener = nullptr;
     m_current = nullptr;
@@ -132,7 +78,7 @@ tlxConvertModule::~tlxConvertModule() {
 }
 
 int tlxConvertModule::Ask(const CString& text, UINT type) {
-    return services.ask ? services.ask(text, type) : IDCANCEL;
+    return services.ask(m_owner, text, type);
 }
 
 void tlxConvertModule::NotifyViews() {
@@ -205,7 +151,7 @@ int tlxConvertModule::AddFiles(const CStringArray* paths, bool clear) {
     if (paths) {
         for (int i = 0; i < paths->GetSize(); ++i)
             list.push_back(paths->GetAt(i));
-    } else if (services.chooseFiles) {
+    } else {
         list = services.chooseFiles();
     }
     if (clear && !m_running) {
@@ -224,7 +170,7 @@ void tlxConvertModule::AddDvdTitle() {
     CDVDSource chosen;
     CString folder;
     std::vector<CString> vobs;
-    if (!services.selectDvdTitle || services.selectDvdTitle(chosen, folder, vobs, m_profile->VideoFormat) != 0)
+    if (services.selectDvdTitle(chosen, folder, vobs, m_profile->VideoFormat) != 0)
         return;
     // D:\VIDEO_TS: the folder's name and its parent.
     CString trimmed = folder;
@@ -270,7 +216,7 @@ void tlxConvertModule::AddDvdTitle() {
 void tlxConvertModule::CaptureFromDV() {
     // A capture file of this run alone, under the temporary folder; the capture program refuses to
     // write over an existing file, and an old capture must never be taken for a new one.
-    CString folder = CurrentConvertOptions().tempFolder;
+    CString folder = Options().tempFolder;
     if (folder.IsEmpty()) {
         char temp[MAX_PATH] = "";
         GetTempPath(sizeof temp, temp);
@@ -285,7 +231,7 @@ void tlxConvertModule::CaptureFromDV() {
     DeleteFile(capture);
     xFilePath(capture).EnsureParentFolder();
 
-    CString program = services.programFolder ? services.programFolder() : CString();
+    CString program = services.programFolder();
     if (!program.IsEmpty() && program.Right(1) != "\\")
         program += "\\";
     program += "xdvapp.exe";
@@ -405,8 +351,7 @@ void tlxConvertModule::UpdateAllTracks() {
 void tlxConvertModule::EditOptions() {
     if (Busy())
         return;
-    if (services.editProfile)
-        services.editProfile(*m_profile);
+    services.editProfile(*m_profile);
     RecomputeTotals();
     NotifyViews();
 }
@@ -500,8 +445,7 @@ BOOL tlxConvertModule::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERIN
     const bool update = code == int(CN_UPDATE_COMMAND_UI);
     if (update && !ui)
         return FALSE;
-    if (const ConvertServices& program = TheConvertServices(); program.skinCommand)
-        program.skinCommand(this, id, code, extra, handlerInfo);
+    services.skinCommand(this, id, code, extra, handlerInfo);
     if (Busy() && ChangesSettings(id)) {
         // The batch runs on these settings to its end.
         if (update) {
@@ -626,8 +570,7 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
     case 2318:
         if (update)
             return enable(true);
-        if (services.editDestinationOptions)
-            services.editDestinationOptions();
+        services.editDestinationOptions();
         UpdateAllTracks();
         NotifyViews();
         return false;

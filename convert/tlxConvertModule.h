@@ -6,6 +6,7 @@
 // thread.
 #pragma once
 
+#include "convert/ConvertModuleServices.h"
 #include "convert/iConvertModule.h"
 #include "convert/ProfileCommands.h"
 #include "convert/tlxCompressProfile.h"
@@ -21,16 +22,6 @@
 #include <vector>
 
 typedef xNotifyMap<xFilePath, LPCSTR, tlxConvertTrack, const tlxConvertTrack&> tlxConvertTracks;
-
-// What the program gives the conversion module when it makes it.
-struct ConvertModuleServices {
-    // The window its multiplexing runs behind.
-    iMuxProgressUi& muxWindow;
-    // The installed compressors of the AVI and Windows Media targets.
-    iCompressorCatalog& compressors;
-    // The start-menu editor of the title menu.
-    const tlxArchiveMenu::MenuDialog& startMenu;
-};
 
 class tlxConvertModule : public CCmdTarget, public tlxCompressNotify, public iConvertModule {
 public:
@@ -66,30 +57,8 @@ public:
         int64_t Rate() const;
     };
 
-    // What the module asks of the rest of the program; tests put their own in.
-    struct Services {
-        // A message box: the button chosen (IDOK, IDCANCEL, IDYES, IDNO).
-        std::function<int(const CString& text, UINT type)> ask;
-        // The multi-select open dialog: the chosen files (none on Cancel).
-        std::function<std::vector<CString>()> chooseFiles;
-        // The DVD title selection: 0 when chosen (source, VIDEO_TS folder and the title's VOB files).
-        std::function<int(CDVDSource& source, CString& folder, std::vector<CString>& vobs, int format)> selectDvdTitle;
-        // Hands one disc's results to the disc archive.
-        std::function<bool(ArchiveJob& job)> archive;
-        // Asks the archive's running work to stop (true), or withdraws the request (false).
-        std::function<void(bool stop)> stopArchive;
-        // Free bytes on the drive of the root; negative when it cannot be read.
-        std::function<int64_t(const CString& root)> freeSpace;
-        // The folder holding the DV capture program.
-        std::function<CString()> programFolder;
-        // The encoding-options dialog on the profile; true when it was changed.
-        std::function<bool(tlxCompressProfile& profile)> editProfile;
-        // The options dialog (destination folders).
-        std::function<void()> editDestinationOptions;
-    };
-
     // The module converts with the profile given (a test's own), else with a profile of its own, with
-    // the program's services.
+    // the program's services; std::invalid_argument, naming it, when the record lacks a function.
     explicit tlxConvertModule(const ConvertModuleServices& program,
                               std::unique_ptr<tlxCompressProfile> profile = nullptr);
     ~tlxConvertModule() override;
@@ -154,7 +123,11 @@ public:
     const std::vector<std::pair<Result, int>>& Results() const { return m_results; }
     iArchiveMenu* StartMenu() const { return m_menu; }
 
-    Services services;
+    // The options as the program has them now.
+    ConvertOptions Options() const { return services.options(); }
+
+    // What the program gave it.
+    ConvertModuleServices services;
 
 private:
     class TracksNotify : public iMapClient {

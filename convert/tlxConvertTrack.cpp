@@ -4,7 +4,6 @@
 #include "media/des/MediaFailure.h"
 
 #include "convert/ConvertLog.h"
-#include "convert/ConvertServices.h"
 #include "convert/DvdQuickCopy.h"
 #include "convert/EncodingOptionsFile.h"
 #include "convert/GraphSteps.h"
@@ -145,6 +144,14 @@ tlxConvertTrack::~tlxConvertTrack() {
         DeleteFile(m_listFile);
 }
 
+namespace {
+// The program's options as the program-wide module has them; all empty without a module.
+ConvertOptions ModuleOptions() {
+    tlxConvertModule* module = ConvertModule();
+    return module ? module->Options() : ConvertOptions{};
+}
+} // namespace
+
 tlxCompressProfile& tlxConvertTrack::Profile() {
     if (tlxConvertModule* module = ConvertModule())
         return module->Profile();
@@ -239,7 +246,7 @@ void tlxConvertTrack::Serialize(CArchive& ar) {
 CString tlxConvertTrack::GetDestFolder() {
     CString folder;
     if (useDefaultFolder) {
-        folder = CurrentConvertOptions().movieFolder;
+        folder = ModuleOptions().movieFolder;
         if (folder.IsEmpty() || folder[folder.GetLength() - 1] != '\\')
             folder += "\\";
         folder += FormatFolderName(Profile().VideoFormat);
@@ -287,7 +294,7 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
     DirectShow::iPin videoPin, audioPin;
     CString opened = path ? path : "";
     if (source.isDVDSource) {
-        if (!source.WriteListFile("Generating DVD List File for thumbnail"))
+        if (!source.WriteListFile(ModuleOptions().tempFolder, "Generating DVD List File for thumbnail"))
             return false;
         // Only the newest list is the track's; one it wrote before is no longer needed.
         if (!m_listFile.IsEmpty())

@@ -74,13 +74,6 @@ public:
     void MakeSmallThumbnail();
     void LoadBitmapThumbnail();
 
-    // The track edit dialog from the thumbnail's cell (set by the application; none: nothing happens).
-    using EditDialog = std::function<bool(tlxConvertTrack& track)>;
-    static void SetEditDialog(EditDialog dialog);
-    // After the edit dialog changed a track: the list recomputes and refreshes.
-    using ListChanged = std::function<void()>;
-    static void SetListChanged(ListChanged changed);
-
     CString title;
     Stream video;
     Stream audio;

@@ -148,13 +148,13 @@ bool tlxArchiveModule::CreateDVDImage() {
                                   !SamePicture(picture, discPicture)) {
             const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
             if (!m_services.fitTitle) {
-                m_log.Error("%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "
+                DiscLog.Error("%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "
                             "titles of one picture.",
                             name.c_str(), ShapeName(picture), picture.width, ShapeName(discPicture),
                             discPicture.width);
                 return false;
             }
-            m_log.Info("Converting %s (%s, %d pixels) into the disc's picture (%s, %d pixels)", name.c_str(),
+            DiscLog.Info("Converting %s (%s, %d pixels) into the disc's picture (%s, %d pixels)", name.c_str(),
                        ShapeName(picture), picture.width, ShapeName(discPicture), discPicture.width);
             CString fitted;
             fitted.Format("fitted_title_%d.mpg", i + 1);

@@ -370,8 +370,7 @@ void stateSeeds() {
     fillCutter(cutter);
     MuxProgressWindow muxWindow(GetAppLog());
     MediaCompressorCatalog compressors;
-    const tlxArchiveMenu::MenuDialog startMenu = RunProgramStartMenu;
-    tlxConvertModule convert({muxWindow, compressors, startMenu});
+    tlxConvertModule convert(ProgramConvertServices(muxWindow, compressors));
     tlxConvertTracks::CAssoc* track = convert.Tracks().NewAssoc();
     track->key.SetPath("C:\\Video\\holiday.avi");
     track->value.destName = "holiday";

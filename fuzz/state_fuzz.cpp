@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The modules start-up makes once; every input is read into them as a start of the program reads it.
     static MuxProgressWindow muxWindow(GetAppLog());
     static MediaCompressorCatalog compressors;
-    static const tlxArchiveMenu::MenuDialog startMenu = RunProgramStartMenu;
-    static tlxConvertModule* convert = new tlxConvertModule({muxWindow, compressors, startMenu});
+    static tlxConvertModule* convert =
+        new tlxConvertModule(ProgramConvertServices(muxWindow, compressors));
     static xMediaPlayer* player = new xMediaPlayer;
     static MediaDetDetector detector;
     static tlxTimeline* cutter = new tlxTimeline(detector, player);

@@ -51,8 +51,7 @@ std::string Output(const std::string& command) {
     return out;
 }
 
-// The options' item, temporary and image folders in a scratch folder while a test runs, and the
-// archive's services let go afterwards.
+// The options' item, temporary and image folders in a scratch folder while a test runs.
 struct WizardFolders {
     WizardFolders() {
         options.m_ItemDir = (work.windows() + "\\items").c_str();
@@ -63,8 +62,6 @@ struct WizardFolders {
         options.m_ItemDir = item;
         options.m_TempDir = temp;
         options.m_ImageDir = images;
-        SetArchiveProgressFactory(nullptr);
-        SetThumbnailGrabber(nullptr);
     }
     TempFolder work;
     tlxOptions& options = GetOptions();

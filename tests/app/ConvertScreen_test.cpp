@@ -7,7 +7,7 @@
 #include "skin/tlxSkinElement.h"
 #include "skin/tlxZoneWnd.h"
 #include "tests/app/AppShellSupport.h"
-#include "tests/convert/module/ClickWhileMuxing.h"
+#include "tests/app/convert/ClickWhileMuxing.h"
 #include "tests/support/ScreenSuite.h"
 
 #include <gtest/gtest.h>

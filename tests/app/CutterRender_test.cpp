@@ -8,8 +8,8 @@
 #include "app/tlxTimeline.h"
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
-#include "convert/ConvertServices.h"
 #include "convert/dlgCaptureFormat.h"
+#include "foundation/LogReceiver.h"
 #include "foundation/wnd/WindowHelpers.h"
 #include "mpeg/MplexDriver.h"
 #include "resources/EncodingOptionsIds.h"
@@ -35,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -121,9 +122,8 @@ protected:
         ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
         maker::filters::RegisterMakerClasses();
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-        SetConversionGraphFactory(FilterGraphConversionFactory());
         log.SetErrorHook([](xLogger&, const CString&) {});
-        previousLog = std::exchange(TheConvertServices().log, &log);
+        receiver.emplace(log);
         GetAppLog().SetErrorHook([this](xLogger&, const CString& text) { errors.push_back(std::string(text)); });
         m_folder = ScratchFolder(std::string("cutter out ") + info->name());
         cutter.m_Profile.VideoFormat = tlxCompressProfile::FormatDVD;
@@ -132,7 +132,7 @@ protected:
     }
     void TearDown() override {
         tlxTimeline::ReleaseEngines();
-        TheConvertServices().log = previousLog;
+        receiver.reset();
         GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
         tlxTimeline::LosslessSwitch = false;
     }
@@ -157,7 +157,7 @@ protected:
     }
 
     xLogger log;
-    xLogger* previousLog = nullptr; // the engine's log before the test's
+    std::optional<ScopedLogReceiver> receiver; // the engine's lines reach `log`
     std::vector<std::string> errors;
     tlxTimeline cutter{TestDetector()};
     std::string m_folder, m_registry;

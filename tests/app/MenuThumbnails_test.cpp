@@ -104,8 +104,6 @@ TEST(MenuThumbnails, KeepTheirPicturesShapeWithBars) {
             (circleX.second - circleX.first + 1) * pixelAspect / (circleY.second - circleY.first + 1);
         EXPECT_NEAR(roundness, 1.0, 0.03);
     }
-    SetArchiveProgressFactory(nullptr);
-    SetThumbnailGrabber(nullptr);
 }
 
 } // namespace

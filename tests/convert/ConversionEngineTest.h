@@ -1,12 +1,12 @@
 // The fixture of tests that run real conversions: the graph layer's, the media filters' and the
-// maker's classes in a registry of the test's own, the mplex helper, the engine's log and its
-// filter-graph factory, and a listener the jobs report to.
+// maker's classes in a registry of the test's own, the mplex helper, the test's log as the receiver
+// of the engine's lines, and a listener the jobs report to.
 #pragma once
 
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
-#include "convert/ConvertServices.h"
 #include "convert/tlxCompressProfile.h"
+#include "foundation/LogReceiver.h"
 
 #include "mpeg/MplexDriver.h"
 #include "platform/dshow/Classes.h"
@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <unistd.h>
 
 class ConversionEngineTest : public testing::Test {
@@ -28,10 +30,9 @@ protected:
         maker::filters::RegisterMakerClasses();
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         log.SetErrorHook([](xLogger&, const CString&) {});
-        previousLog = std::exchange(TheConvertServices().log, &log);
-        SetConversionGraphFactory(FilterGraphConversionFactory());
+        receiver.emplace(log);
     }
-    void TearDown() override { TheConvertServices().log = previousLog; }
+    void TearDown() override { receiver.reset(); }
 
     // Runs the job to its completion (the graph's events arrive as messages); false when it did
     // not start or did not end within the time.
@@ -43,6 +44,6 @@ protected:
 
     ScratchRegistry registry{"convert_engine_" + std::to_string(getpid())};
     xLogger log;
-    xLogger* previousLog = nullptr; // the engine's log before the test's
+    std::optional<ScopedLogReceiver> receiver; // the engine's lines reach the test's log
     RecordingListener listener;
 };

@@ -6,7 +6,7 @@
 // while a name the file system cannot hold is refused before anything is written.
 #include "AuthoredVolume.h"
 
-#include "app/AppLog.h"
+#include "tests/convert/EngineLog.h"
 #include "tests/convert/ConversionEngineTest.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestMedia.h"
@@ -53,7 +53,7 @@ class ConversionFaults : public ConversionEngineTest {
 protected:
     void SetUp() override {
         ConversionEngineTest::SetUp();
-        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+        EngineLog().SetErrorHook([](xLogger&, const CString&) {});
     }
     ConvertJob JobFor(const fs::path& source, const fs::path& destination) {
         ConvertJob job;
@@ -88,14 +88,14 @@ protected:
         for (int i = from; i < log.GetCount(); ++i)
             if (std::string(log.GetAt(i).text).find(text) != std::string::npos)
                 return true;
-        for (int i = appFrom; i < GetAppLog().GetCount(); ++i)
-            if (std::string(GetAppLog().GetAt(i).text).find(text) != std::string::npos)
+        for (int i = appFrom; i < EngineLog().GetCount(); ++i)
+            if (std::string(EngineLog().GetAt(i).text).find(text) != std::string::npos)
                 return true;
         return false;
     }
     void MarkLogs() {
         from = log.GetCount();
-        appFrom = GetAppLog().GetCount();
+        appFrom = EngineLog().GetCount();
     }
 
     testsupport::ScratchFolder scratch;
@@ -212,7 +212,7 @@ TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
         bool named = f.causes.empty();
         for (const char* cause : f.causes)
             named = named || Logged(cause);
-        EXPECT_TRUE(named) << LogText() << ::LogText(GetAppLog());
+        EXPECT_TRUE(named) << LogText() << ::LogText(EngineLog());
         EXPECT_TRUE(Contents(folder) == before) << "files left: " << testing::PrintToString([&] {
             std::vector<std::string> names;
             for (const auto& [name, bytes] : Contents(folder))

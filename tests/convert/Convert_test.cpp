@@ -2,8 +2,8 @@
 // that is not built or does not run), each leaving the profile idle with its graph released, and
 // a job that starts and completes.
 #include "convert/ConvertLog.h"
-#include "convert/ConvertServices.h"
 #include "convert/tlxCompressProfile.h"
+#include "foundation/LogReceiver.h"
 
 #include "tests/convert/ConvertTestSupport.h"
 #include "tests/foundation/DiagSupport.h"
@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -48,18 +49,14 @@ class Convert : public testing::Test {
 protected:
     void SetUp() override {
         log.SetErrorHook([](xLogger&, const CString&) {});
-        previousLog = std::exchange(TheConvertServices().log, &log);
-        SetConversionGraphFactory(&factory);
+        receiver.emplace(log);
         const std::string folder = ScratchFolder("convert_job_" + std::to_string(getpid()));
         std::ofstream(LinuxPath(folder) + "/source.avi") << "not really a movie";
         job.source = (folder + "\\source.avi").c_str();
         job.destination = (folder + "\\out.avi").c_str();
         job.listener = &listener;
     }
-    void TearDown() override {
-        TheConvertServices().log = previousLog;
-        SetConversionGraphFactory(nullptr);
-    }
+    void TearDown() override { receiver.reset(); }
     std::string LastError() {
         for (int i = log.GetCount() - 1; i >= 0; --i)
             if (log.GetAt(i).level == xLogger::LevelError)
@@ -69,7 +66,7 @@ protected:
 
     ScratchRegistry registry{"convert_job_registry_" + std::to_string(getpid())};
     xLogger log;
-    xLogger* previousLog = nullptr; // the engine's log before the test's
+    std::optional<ScopedLogReceiver> receiver; // the engine's lines reach the test's log
     Factory factory;
     Listener listener;
     ConvertJob job;
@@ -100,7 +97,7 @@ TEST_F(Convert, RefusalsLeaveTheProfileIdle) {
         p.buildResult = c.buildResult;
         factory.graph = FakeGraph();
         factory.graph.runResult = c.runResult;
-        SetConversionGraphFactory(c.factory ? &factory : nullptr);
+        p.graphs = c.factory ? &factory : nullptr;
         const int before = log.GetCount();
         ConvertJob j = job;
         if (!c.sourceExists)
@@ -123,6 +120,7 @@ TEST_F(Convert, RefusalsLeaveTheProfileIdle) {
 // The cutter hands its own graph: a refused job leaves it alone.
 TEST_F(Convert, ARefusedJobLeavesTheCallersGraphAlone) {
     Profile p;
+    p.graphs = &factory;
     p.VideoFormat = P::FormatReal;
     FakeGraph callers;
     job.graph = &callers;
@@ -137,6 +135,7 @@ TEST_F(Convert, ARefusedJobLeavesTheCallersGraphAlone) {
 
 TEST_F(Convert, AStartedJobRunsAndCompletes) {
     Profile p;
+    p.graphs = &factory;
     p.VideoFormat = P::FormatDVD;
     p.streamsOnly = true;
     job.source = "";

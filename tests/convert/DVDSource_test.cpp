@@ -241,11 +241,9 @@ protected:
     void SetUp() override {
         m_dir = fs::temp_directory_path() / ("tlx dvd.lists " + std::to_string(getpid()));
         fs::remove_all(m_dir);
-        CDVDSource::SetListFolder([this] { return CString(m_dir.string().c_str()); });
         m_receiver.emplace(m_log);
     }
     void TearDown() override {
-        CDVDSource::SetListFolder(nullptr);
         m_receiver.reset();
         fs::remove_all(m_dir);
     }
@@ -253,6 +251,8 @@ protected:
         std::ifstream in((LPCSTR)path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // The temporary folder the program hands.
+    CString Folder() const { return m_dir.string().c_str(); }
     fs::path m_dir;
     xLogger m_log;
     std::optional<ScopedLogReceiver> m_receiver; // the lines of the sink go to m_log
@@ -262,9 +262,9 @@ TEST_F(ListFile, WritesEveryPathWithCrLfUnderAUniqueName) {
     CDVDSource a = Sample(), b = Sample(), empty;
     b.vobs.RemoveAll();
     b.vobs.Add("/dvd/VTS_02_2.VOB");
-    ASSERT_TRUE(a.WriteListFile("Generating DVD List File"));
-    ASSERT_TRUE(b.WriteListFile("Generating DVD List File"));
-    ASSERT_TRUE(empty.WriteListFile("Generating DVD List File for thumbnail"));
+    ASSERT_TRUE(a.WriteListFile(Folder(), "Generating DVD List File"));
+    ASSERT_TRUE(b.WriteListFile(Folder(), "Generating DVD List File"));
+    ASSERT_TRUE(empty.WriteListFile(Folder(), "Generating DVD List File for thumbnail"));
     // In the folder made for it, named after the time, and not one list overwriting another.
     EXPECT_EQ(fs::path((LPCSTR)a.listfile).parent_path(), m_dir);
     EXPECT_EQ(fs::path((LPCSTR)a.listfile).filename().string().rfind("DVDSrc_", 0), 0u);
@@ -280,9 +280,8 @@ TEST_F(ListFile, WritesEveryPathWithCrLfUnderAUniqueName) {
 TEST_F(ListFile, AFolderInDriveFormHoldsTheList) {
     const std::string driveForm = WindowsPathFromLinux((m_dir / "drive form").string());
     ASSERT_FALSE(driveForm.empty());
-    CDVDSource::SetListFolder([&] { return CString((driveForm + "\\").c_str()); });
     CDVDSource a = Sample();
-    ASSERT_TRUE(a.WriteListFile("Generating DVD List File"));
+    ASSERT_TRUE(a.WriteListFile((driveForm + "\\").c_str(), "Generating DVD List File"));
     EXPECT_EQ(std::string((LPCSTR)a.listfile).rfind(driveForm + "\\DVDSrc_", 0), 0u) << (LPCSTR)a.listfile;
     const fs::path onDisk = m_dir / "drive form" / fs::path(std::string((LPCSTR)a.listfile).substr(driveForm.size() + 1));
     EXPECT_EQ(Read(onDisk.string().c_str()), "/dvd/VTS_02_0.VOB\r\n/dvd/VTS_02_1.VOB\r\n/dvd/VTS_02_2.VOB\r\n");
@@ -291,7 +290,7 @@ TEST_F(ListFile, AFolderInDriveFormHoldsTheList) {
 TEST_F(ListFile, AFolderThatCannotBeMadeFailsWithAnErrorEntry) {
     std::ofstream(m_dir.string()) << "a file where the folder should be";
     CDVDSource a = Sample();
-    EXPECT_FALSE(a.WriteListFile("Generating DVD List File"));
+    EXPECT_FALSE(a.WriteListFile(Folder(), "Generating DVD List File"));
     bool error = false;
     for (POSITION pos = m_log.GetStartPosition(); pos;) {
         int key = 0;

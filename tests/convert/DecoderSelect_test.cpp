@@ -5,7 +5,7 @@
 #include "convert/CDecoderSelectDlg.h"
 #include "convert/FilterMerit.h"
 
-#include "app/AppLog.h"
+#include "tests/convert/EngineLog.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
 #include "tests/platform/comctl/DialogScript.h"
@@ -43,7 +43,7 @@ protected:
         GraphTest::SetUp();
         InitCommonControls();
         ApplyUiLanguage(UiLanguage::English);
-        GetAppLog().SetErrorHook([this](xLogger&, const CString& text) { errors.emplace_back(text.GetString()); });
+        EngineLog().SetErrorHook([this](xLogger&, const CString& text) { errors.emplace_back(text.GetString()); });
         using tlx::com::RegisterClassObject;
         RegisterClassObject(CLSID_StockDecoder, []() -> IUnknown* {
             return static_cast<IBaseFilter*>(new FakeConverter(CLSID_StockDecoder, kMpeg2, kRgb24));
@@ -53,7 +53,7 @@ protected:
         });
     }
     void TearDown() override {
-        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+        EngineLog().SetErrorHook([](xLogger&, const CString&) {});
         ApplyUiLanguage(UiLanguage::English);
         GraphTest::TearDown();
     }

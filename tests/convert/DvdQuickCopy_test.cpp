@@ -5,7 +5,7 @@
 #include "AuthoringFixture.h"
 #include "DvdTestSupport.h"
 
-#include "app/AppLog.h"
+#include "tests/convert/EngineLog.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
 #include "convert/DvdQuickCopy.h"
 #include "resources/UiLanguage.h"
@@ -88,8 +88,8 @@ QuickCopyJob jobFor(const fs::path& volume, int title, const fs::path& destinati
 
 class QuickCopyTest : public ::testing::Test {
 protected:
-    void SetUp() override { GetAppLog().SetErrorHook([](xLogger&, const CString&) {}); }
-    std::string lastLogText() { return static_cast<LPCSTR>(GetAppLog().GetAt(GetAppLog().GetCount() - 1).text); }
+    void SetUp() override { EngineLog().SetErrorHook([](xLogger&, const CString&) {}); }
+    std::string lastLogText() { return static_cast<LPCSTR>(EngineLog().GetAt(EngineLog().GetCount() - 1).text); }
     ScratchFolder scratch;
 };
 

@@ -5,7 +5,7 @@
 #include "AuthoringFixture.h"
 #include "DvdTestSupport.h"
 
-#include "app/AppLog.h"
+#include "tests/convert/EngineLog.h"
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
 #include "convert/tlxCompressProfile.h"
@@ -35,14 +35,8 @@ class DvdTitleConversion : public ConversionEngineTest {
 protected:
     void SetUp() override {
         ConversionEngineTest::SetUp();
-        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
-        const std::string temp = (scratch.path() / "temp").string();
+        EngineLog().SetErrorHook([](xLogger&, const CString&) {});
         fs::create_directories(scratch.path() / "temp");
-        CDVDSource::SetListFolder([temp] { return CString(temp.c_str()); });
-    }
-    void TearDown() override {
-        ConversionEngineTest::TearDown();
-        CDVDSource::SetListFolder(nullptr);
     }
 
     // The authored title 1 as the job's DVD source.
@@ -52,6 +46,7 @@ protected:
         job.source = vob.c_str();
         job.destination = WindowsPathFromLinux(destination.string()).c_str();
         job.listener = &listener;
+        job.tempFolder = (scratch.path() / "temp").string().c_str();
         job.resetTotals = true;
         job.dvdSource.isDVDSource = true;
         job.dvdSource.useQuickCopy = quickCopy;

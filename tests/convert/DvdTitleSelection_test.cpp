@@ -3,7 +3,7 @@
 // with pictures in both languages.
 #include "DvdTestSupport.h"
 
-#include "app/AppLog.h"
+#include "tests/convert/EngineLog.h"
 #include "convert/IfoDlg.h"
 #include "convert/SelectDvdTitle.h"
 #include "foundation/Settings.h"
@@ -144,7 +144,7 @@ class TitleDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitCommonControls();
-        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+        EngineLog().SetErrorHook([](xLogger&, const CString&) {});
         ApplyUiLanguage(UiLanguage::English);
         DvdVobList().clear();
     }

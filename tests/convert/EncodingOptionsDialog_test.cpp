@@ -2,7 +2,7 @@
 // pages' controls edit the copy through the profile's commands, OK takes the copy back and Cancel
 // leaves the profile exactly as it was; the slider ranges (the default factor 100 shown), the bit-rate
 // range widening at once, the help texts, the compressor lists; pictures in both languages.
-#include "app/AppLog.h"
+#include "tests/convert/EngineLog.h"
 #include "convert/CompressorCatalog.h"
 #include "convert/dlgCaptureFormat.h"
 #include "convert/tlxCompressProfile.h"
@@ -37,7 +37,7 @@ protected:
         GraphTest::SetUp();
         InitCommonControls();
         ApplyUiLanguage(UiLanguage::English);
-        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+        EngineLog().SetErrorHook([](xLogger&, const CString&) {});
     }
     void TearDown() override {
         ApplyUiLanguage(UiLanguage::English);
@@ -500,12 +500,12 @@ TEST_F(EncodingOptions, ButtonsOpenTheirDialogsOrSayWhyNot) {
     }
     steps.push_back(Press(IDCANCEL));
     std::vector<std::string> errors; // what the error dialog would show
-    GetAppLog().SetErrorHook([&](xLogger&, const CString& text) { errors.emplace_back(text); });
+    EngineLog().SetErrorHook([&](xLogger&, const CString& text) { errors.emplace_back(text); });
     {
         DialogScript script(steps);
         EXPECT_FALSE(p.EditOptions());
     }
-    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    EngineLog().SetErrorHook([](xLogger&, const CString&) {});
     ASSERT_EQ(opened.size(), 4u);
     EXPECT_EQ(opened[0], "Open");
     EXPECT_EQ(opened[1], "Save As");

@@ -4,7 +4,7 @@
 #include "convert/ConversionGraph.h"
 #include "convert/DiscPlan.h"
 #include "convert/ConvertLog.h"
-#include "convert/ConvertServices.h"
+#include "foundation/LogReceiver.h"
 #include "convert/EncoderParams.h"
 #include "convert/LogLoadedModules.h"
 #include "convert/tlxCompressProfile.h"
@@ -202,9 +202,10 @@ TEST(JobRun, LoadedModulesAreLogged) {
     ScratchRegistry registry("convert_modules_" + std::to_string(getpid()));
     xLogger log;
     log.SetErrorHook([](xLogger&, const CString&) {});
-    xLogger* const previousLog = std::exchange(TheConvertServices().log, &log);
-    LogLoadedModules("Loaded modules after conversion start:");
-    TheConvertServices().log = previousLog;
+    {
+        ScopedLogReceiver receiver(log);
+        LogLoadedModules("Loaded modules after conversion start:");
+    }
     ASSERT_GE(log.GetCount(), 3); // the log's own first line, the heading, the modules
     EXPECT_STREQ(log.GetAt(1).text, "Loaded modules after conversion start:");
     bool self = false;

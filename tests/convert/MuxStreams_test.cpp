@@ -3,9 +3,9 @@
 // ffprobe, split outputs placed on discs, and the failure paths with nothing claimed.
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
-#include "convert/ConvertServices.h"
 #include "convert/MuxProgressUi.h"
 #include "convert/tlxCompressProfile.h"
+#include "foundation/LogReceiver.h"
 
 #include "mpeg/MplexDriver.h"
 #include "tests/convert/ConvertTestSupport.h"
@@ -22,6 +22,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <sys/resource.h>
 
@@ -67,12 +68,12 @@ protected:
     void SetUp() override {
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         log.SetErrorHook([](xLogger&, const CString&) {});
-        previousLog = std::exchange(TheConvertServices().log, &log);
+        receiver.emplace(log);
         folder = mpegtest::scratchFolder() /
                  ("convert out.d " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(folder);
     }
-    void TearDown() override { TheConvertServices().log = previousLog; }
+    void TearDown() override { receiver.reset(); }
 
     // A job of the sample's streams (copied, since a job deletes them) ending in its completion.
     void Run(P& p, const std::string& target, const std::string& name, bool withAudio = true, bool resetTotals = true) {
@@ -131,7 +132,7 @@ protected:
     // A registry of this process alone: ctest runs the tests of the fixture side by side.
     ScratchRegistry registry{"convert_mux_" + std::to_string(getpid())};
     xLogger log;
-    xLogger* previousLog = nullptr; // the engine's log before the test's
+    std::optional<ScopedLogReceiver> receiver; // the engine's lines reach the test's log
     ProgressUi ui;
     FakeGraph graph;
     Listener listener;
@@ -279,6 +280,46 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
         EXPECT_TRUE(Logged("Could not open output file"));
         EXPECT_TRUE(Logged("The system cannot find the path specified."));
         EXPECT_FALSE(fs::exists(video));
+    }
+}
+
+// The user sees one error dialog per failed multiplex (the caller's message, with the multiplexer's
+// own lines listed beside it), and none for a multiplex that completes.
+TEST_F(MuxStreams, AFailedMultiplexOpensOneDialogAndACompletedOneNone) {
+    int dialogs = 0;
+    log.SetErrorHook([&](xLogger&, const CString&) { ++dialogs; });
+    const fs::path garbage = folder / "garbage.bin", tiny = folder / "tiny.bin";
+    mpegtest::writeFile(garbage, mpegtest::Bytes(100000, 0x55));
+    mpegtest::writeFile(tiny, mpegtest::Bytes(50, 0));
+    struct Case {
+        const char* what;
+        int32_t format;
+        const char* target;
+        fs::path video;     // empty: the sample's
+        const char* output; // relative to the folder
+        bool fails;
+    } cases[] = {
+        {"no MPEG video", P::FormatSVCD, "pal-svcd", garbage, "garbage.mpg", true},
+        {"an unreadable DVD video stream", P::FormatDVD, "pal-dvd", tiny, "tiny.mpg", true},
+        {"no output folder", P::FormatVCD, "pal-vcd", {}, "missing/x.mpg", true},
+        {"completes", P::FormatSVCD, "pal-svcd", {}, "fine.mpg", false},
+        {"completes", P::FormatDVD, "pal-dvd", {}, "fine dvd.mpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.target);
+        const mpegtest::Sample& s = mpegtest::sample(c.target);
+        P p;
+        p.VideoFormat = c.format;
+        p.muxWindow = &ui;
+        listener = Listener();
+        dialogs = 0;
+        p.BeginJob(JobTo(folder / c.output));
+        p.graph = &graph;
+        Written(p, fs::path(c.output).stem().string(), c.video.empty() ? s.video : c.video, s.audio);
+        p.OnGraphEvent(kGraphComplete, 0, 0);
+        ASSERT_EQ(listener.completions, 1);
+        EXPECT_EQ(listener.failed, c.fails) << LogText(log);
+        EXPECT_EQ(dialogs, c.fails ? 1 : 0) << LogText(log);
     }
 }
 

@@ -2,7 +2,7 @@
 // the media size), the bit rate set before the disc counts are worked out, a reset recalculating,
 // the permissions and their side effects, and the sliders taken only while the user moves them,
 // within their ranges.
-#include "app/AppLog.h"
+#include "tests/convert/EngineLog.h"
 #include "convert/CompressorCatalog.h"
 #include "convert/ConvertLog.h"
 #include "convert/EncodingOptionsFile.h"
@@ -189,9 +189,9 @@ TEST(ProfileCommands, OptionFilesAndRealMediaOptions) {
     EXPECT_FALSE(answered);
 
     // No plug-in beside the test program: the options report the configuration error.
-    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    EngineLog().SetErrorHook([](xLogger&, const CString&) {});
     EXPECT_FALSE(Execute(loaded, 1550));
-    EXPECT_STREQ(GetAppLog().GetAt(GetAppLog().GetCount() - 1).text, "realVideo config error");
+    EXPECT_STREQ(EngineLog().GetAt(EngineLog().GetCount() - 1).text, "realVideo config error");
 }
 
 class SliderCommands : public ::testing::Test {

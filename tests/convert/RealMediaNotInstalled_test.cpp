@@ -1,14 +1,14 @@
 // Without the RealMedia plug-in beside the program (as on every system here) its options command
 // reports the configuration error and opens nothing.
-#include "app/AppLog.h"
+#include "tests/convert/EngineLog.h"
 #include "convert/RealMediaPlugin.h"
 
 #include <gtest/gtest.h>
 
 TEST(RealMediaNotInstalledTest, OptionsReportTheConfigurationError) {
-    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    EngineLog().SetErrorHook([](xLogger&, const CString&) {});
     EXPECT_EQ(LoadRealMediaPlugin(), 1);
     EXPECT_EQ(ShowRealMediaOptions(), 1);
-    EXPECT_STREQ(GetAppLog().GetAt(GetAppLog().GetCount() - 1).text, "realVideo config error");
+    EXPECT_STREQ(EngineLog().GetAt(EngineLog().GetCount() - 1).text, "realVideo config error");
     EXPECT_STREQ(RealProducerFolder(), "");
 }

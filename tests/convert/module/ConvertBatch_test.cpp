@@ -133,9 +133,8 @@ TEST_F(ConvertBatch, FailedJobsClaimNoFiles) {
 
 TEST_F(ConvertBatch, EveryDriveIsCheckedForSpaceBeforeTheStart) {
     TwoTracks();
-    tlxOptions& options = GetOptions();
-    options.m_ImageDir = "Y:\\Images";
-    options.m_TempDir = "X:\\Temp";
+    options.imageFolder = "Y:\\Images";
+    options.tempFolder = "X:\\Temp";
     // The second track writes to a drive of its own.
     module->Tracks().GetAt(1).useDefaultFolder = false;
     module->Tracks().GetAt(1).destFolder = "W:\\Out";
@@ -166,7 +165,7 @@ TEST_F(ConvertBatch, EveryDriveIsCheckedForSpaceBeforeTheStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said.empty() ? "enough" : c.said[0]);
         space = c.free;
-        options.m_bDeleteTempFiles = c.keepTemp ? 0 : 1;
+        options.deleteTempFiles = !c.keepTemp;
         asked.clear();
         answers = {IDCANCEL};
         const size_t jobs = profile->jobs.size();
@@ -375,7 +374,7 @@ TEST_F(ConvertBatch, CancelWhileTheArchiveMakesTheImagesLeavesNoImage) {
         EXPECT_EQ(stops, (std::vector<bool>{false, true, false}));
         EXPECT_EQ(Logged("Error creating disk image."), 0);
         EXPECT_EQ(Logged("Making the disc image was cancelled.", xLogger::LevelWarning), 1);
-        firstEntry = GetAppLog().GetCount();
+        firstEntry = log->GetCount();
         EXPECT_FALSE(module->Imaging());
         EXPECT_FALSE(module->Running());
         EXPECT_EQ(Ask(module.get(), 2304).enabled, 0);

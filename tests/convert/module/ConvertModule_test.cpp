@@ -13,6 +13,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <utility>
 
 using namespace convmodtest;
 
@@ -52,6 +55,29 @@ TEST_F(ConvertModule, CommandsFollowTheList) {
     module->Tracks().Select(0, true, 0);
     Command(1081);
     EXPECT_EQ(module->Tracks().GetCount(), 1);
+}
+
+// A record the program left a service out of is refused, naming the service, instead of becoming a
+// module on which that part silently does nothing.
+TEST_F(ConvertModule, ARecordWithoutAServiceIsRefused) {
+    const std::pair<const char*, std::function<void(ConvertModuleServices&)>> drops[] = {
+        {"options", [](ConvertModuleServices& s) { s.options = nullptr; }},
+        {"editTrack", [](ConvertModuleServices& s) { s.editTrack = nullptr; }},
+        {"archive", [](ConvertModuleServices& s) { s.archive = nullptr; }},
+        {"skinCommand", [](ConvertModuleServices& s) { s.skinCommand = nullptr; }},
+        {"backgroundDrawing", [](ConvertModuleServices& s) { s.backgroundDrawing = nullptr; }},
+    };
+    for (const auto& [name, drop] : drops) {
+        ConvertModuleServices services = Program();
+        drop(services);
+        try {
+            tlxConvertModule refused(services);
+            ADD_FAILURE() << "made without " << name;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + name + "\""), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(::ConvertModule(), module.get()) << "the program-wide module stays the one that was made";
+    }
 }
 
 // "Encoding Options" runs the encoding-options dialog on the module's profile; OK takes what it changed.
@@ -180,7 +206,7 @@ protected:
         unsetenv("WAYLAND_DISPLAY");
         programs = ScratchFolder("dv programs " + std::to_string(getpid()));
         module->services.programFolder = [this] { return CString(programs.c_str()); };
-        GetOptions().m_TempDir = (folder + "\\Temp").c_str();
+        options.tempFolder = (folder + "\\Temp").c_str();
     }
     void Program(const std::string& body) {
         const std::string path = LinuxPath(programs + "\\xdvapp");

@@ -106,7 +106,7 @@ TEST_F(ConvertDvdTitle, ATitleIsAddedNamedAfterItsFolderAndCopiedAsItIs) {
 
     // Copied again without "Always Overwrite Existing Files": the user is asked first; Cancel keeps
     // the earlier output, OK replaces it.
-    GetOptions().m_bOverwriteFiles = 0;
+    options.overwriteFiles = false;
     std::ofstream(copied, std::ios::binary | std::ios::trunc) << "kept";
     std::string question;
     {

@@ -51,7 +51,7 @@ TEST_F(ConvertTrack, ProbesEachKindOfSource) {
     Profile().VideoFormat = tlxCompressProfile::FormatDVD;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const int before = GetAppLog().GetCount();
+        const int before = log->GetCount();
         tlxConvertTrack track;
         ASSERT_TRUE(track.SetSource(c.file.c_str(), nullptr, true));
         EXPECT_EQ(track.video.HasType(), c.video);
@@ -78,8 +78,8 @@ TEST_F(ConvertTrack, ProbesEachKindOfSource) {
             EXPECT_EQ(std::string(track.audio.file.GetPath()), c.file);
             EXPECT_EQ(track.video.type.majortype, GUID_NULL);
             int videoLines = 0;
-            for (int i = before; i < GetAppLog().GetCount(); ++i)
-                videoLines += std::string(GetAppLog().GetAt(i).text).find("Video Bitrate") != std::string::npos;
+            for (int i = before; i < log->GetCount(); ++i)
+                videoLines += std::string(log->GetAt(i).text).find("Video Bitrate") != std::string::npos;
             EXPECT_EQ(videoLines, 0);
         }
         // Streams to encode for a DVD: some bytes are estimated.
@@ -154,7 +154,7 @@ TEST_F(ConvertTrack, DestinationFollowsTheDefaultFolderOrItsOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        GetOptions().m_MovieDir = c.movieDir;
+        options.movieFolder = c.movieDir;
         Profile().VideoFormat = c.format;
         tlxConvertTrack track;
         track.destName = "holiday";
@@ -169,7 +169,7 @@ TEST_F(ConvertTrack, DestinationFollowsTheDefaultFolderOrItsOwn) {
     tlxConvertTrack other;
     EXPECT_EQ(std::string(other.GetDestFolder()), "D:\\Movies\\");
     // The folder is made with its parents.
-    GetOptions().m_MovieDir = (folder + "\\deep\\er").c_str();
+    options.movieFolder = (folder + "\\deep\\er").c_str();
     Profile().VideoFormat = tlxCompressProfile::FormatDVD;
     tlxConvertTrack track;
     track.destName = "x";

@@ -1,21 +1,17 @@
 // What the conversion module's tests share: a fixture with the media filters registered, a private
-// registry and the program's folders in a scratch folder, the log entries of the test, media files
+// registry and the options' folders in a scratch folder, the log entries of the test, media files
 // FFmpeg makes, and a module whose message boxes, dialogs and archive are the test's.
 #pragma once
 
 #include "platform/user/Dialog.h"
+#include "platform/user/MessageBox.h"
 #include "tests/app/AppTestSupport.h"
 
-#include "app/AppLog.h"
-#include "app/Composition.h"
-#include "app/ConvertServices.h"
-#include "app/tlxOptions.h"
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
-#include "convert/ConvertServices.h"
+#include "convert/ConvertModuleDialogs.h"
 #include "convert/MediaCompressorCatalog.h"
 #include "convert/tlxConvertModule.h"
-#include "disc/ArchiveModule.h"
 #include "foundation/LogReceiver.h"
 #include "tests/convert/ConvertTestSupport.h"
 
@@ -28,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,62 +69,77 @@ protected:
         tlx::win32::ForgetRegistry();
         tlx::dshow::RegisterClasses();
         ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
-        GetAppLog().SetErrorHook([this](xLogger&, const CString& text) { errorBoxes.push_back(std::string(text)); });
-        ConnectConvertEngine();
-        firstEntry = GetAppLog().GetCount();
-        tlxOptions& options = GetOptions();
-        options.m_MovieDir = (folder + "\\Movies").c_str();
-        options.m_ImageDir = (folder + "\\Images").c_str();
-        options.m_TempDir = (folder + "\\Temp").c_str();
-        options.m_ItemDir = (folder + "\\Items").c_str();
-        options.m_bDeleteTempFiles = 1;
-        options.m_bOverwriteFiles = 1;
-        // The program's disc archive, made as start-up makes it, takes the batches' discs.
-        archive = std::make_unique<tlxArchiveModule>(ProgramArchiveServices());
-        TheConvertServices().archive = [this](ArchiveJob& job) { return archive->DoArchive(&job); };
+        if (!log)
+            log = &ownLog.emplace();
+        log->SetErrorHook([this](xLogger&, const CString& text) { errorBoxes.push_back(std::string(text)); });
+        receiver.emplace(*log);
+        firstEntry = log->GetCount();
+        options.movieFolder = (folder + "\\Movies").c_str();
+        options.imageFolder = (folder + "\\Images").c_str();
+        options.tempFolder = (folder + "\\Temp").c_str();
+        options.deleteTempFiles = true;
+        options.overwriteFiles = true;
     }
     void TearDown() override {
-        ConnectConvertEngine();
-        archive.reset();
-        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+        receiver.reset();
+        log->SetErrorHook([](xLogger&, const CString&) {});
     }
 
     // The log entries of this test that contain the text (at the level, or any level for -1).
     int Logged(const std::string& text, int level = -1) {
         int n = 0;
-        xLogger& log = GetAppLog();
-        for (int i = firstEntry; i < log.GetCount(); ++i) {
-            tlxLogEntry& e = log.GetAt(i);
+        for (int i = firstEntry; i < log->GetCount(); ++i) {
+            tlxLogEntry& e = log->GetAt(i);
             if ((level < 0 || e.level == level) && std::string(e.text).find(text) != std::string::npos)
                 ++n;
         }
         return n;
     }
 
-    // A module whose questions are answered from `answers` (then OK/Yes) and recorded.
-    void Answering(tlxConvertModule& module) {
-        module.services.ask = [this](const CString& text, UINT type) {
-            asked.push_back(std::string(text));
-            if (!answers.empty()) {
-                const int a = answers.front();
-                answers.erase(answers.begin());
-                return a;
-            }
-            return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
-        };
+    // Answers the module's questions from `answers` (then OK/Yes) and records them.
+    int Answer(const CString& text, UINT type) {
+        asked.push_back(std::string(text));
+        if (!answers.empty()) {
+            const int a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        }
+        return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    }
+
+    // The module's services: the test's window, options, answers and archive (which makes nothing),
+    // the module's own dialogs, the media layer's compressors and the graphs given (the media
+    // layer's unless told); the program's track editor and options dialog are not there.
+    ConvertModuleServices Program(iConversionGraphFactory& graphs = *FilterGraphConversionFactory()) {
+        ConvertModuleServices services{muxWindow, compressors, graphs};
+        services.options = [this] { return options; };
+        services.startMenu = [this](tlxArchiveMenu& menu) { return startMenu(menu); };
+        services.editDestinationOptions = [] {};
+        services.editProfile = [](tlxCompressProfile& profile) { return profile.EditOptions(); };
+        services.editTrack = [](tlxConvertTrack&) { return false; };
+        services.ask = [this](HWND, const CString& text, UINT type) { return Answer(text, type); };
+        services.chooseFiles = ChooseVideoFiles;
+        services.selectDvdTitle = SelectDvdTitleSource;
+        services.archive = [](ArchiveJob&) { return false; };
+        services.stopArchive = [](bool) {};
+        services.freeSpace = [](const CString& root) { return static_cast<int64_t>(xFilePath(root).GetFreeSpace()); };
+        services.programFolder = [] { return ModulePath("", false); };
+        services.skinCommand = [](CCmdTarget*, UINT, int, void*, AFX_CMDHANDLERINFO*) {};
+        services.backgroundDrawing = [](bool) {};
+        return services;
     }
 
     std::string folder;
     int firstEntry = 0;
-    // The lines of every layer reach the program's log, as the application installs it.
-    ScopedLogReceiver receiver{GetAppLog()};
-    std::unique_ptr<tlxArchiveModule> archive;
+    // The log the module's lines reach: the test's own unless a fixture points it elsewhere first.
+    xLogger* log = nullptr;
+    std::optional<xLogger> ownLog;
+    std::optional<ScopedLogReceiver> receiver;
+    ConvertOptions options;
+    // The start-menu editor: shows nothing unless a test gives its own.
+    tlxArchiveMenu::MenuDialog startMenu = [](tlxArchiveMenu&) { return false; };
     TestMuxWindow muxWindow;
     MediaCompressorCatalog compressors;
-    // The module's services: the test's window, the media layer's compressors and a start-menu editor
-    // that shows nothing (a test of the editor gives its own).
-    tlxArchiveMenu::MenuDialog startMenu = [](tlxArchiveMenu&) { return false; };
-    ConvertModuleServices Program() { return {muxWindow, compressors, startMenu}; }
     std::vector<std::string> errorBoxes, asked;
     std::vector<int> answers;
 };
@@ -169,12 +181,9 @@ class BatchTest : public ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        previousFactory = ConversionGraphFactory();
-        SetConversionGraphFactory(&factory);
         auto scripted = std::make_unique<ScriptedProfile>();
         profile = scripted.get();
-        module = std::make_unique<tlxConvertModule>(Program(), std::move(scripted));
-        Answering(*module);
+        module = std::make_unique<tlxConvertModule>(Program(factory), std::move(scripted));
         module->services.freeSpace = [this](const CString& root) {
             auto it = space.find(std::string(root));
             return it == space.end() ? int64_t(1) << 40 : it->second;
@@ -194,7 +203,6 @@ protected:
     }
     void TearDown() override {
         module.reset();
-        SetConversionGraphFactory(previousFactory);
         ModuleTest::TearDown();
     }
 
@@ -215,7 +223,6 @@ protected:
         ASSERT_EQ(module->AddFiles(&paths, false), 1);
     }
 
-    iConversionGraphFactory* previousFactory = nullptr;
     FakeGraphFactory factory;
     ScriptedProfile* profile = nullptr;
     std::unique_ptr<tlxConvertModule> module;

@@ -1,7 +1,7 @@
 // The RealMedia plug-in loader with a stand-in plug-in beside the test program and RealProducer
 // install folders made in a scratch folder: which key is used, what is logged, and when the options
 // dialog opens.
-#include "app/AppLog.h"
+#include "tests/convert/EngineLog.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
 #include "convert/RealMediaPlugin.h"
 #include "foundation/Settings.h"
@@ -21,10 +21,10 @@ namespace {
 class RealMediaPluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+        EngineLog().SetErrorHook([](xLogger&, const CString&) {});
         for (const char* key : kRealProducerKeys)
             RegDeleteKey(HKEY_CURRENT_USER, key);
-        first = GetAppLog().GetCount();
+        first = EngineLog().GetCount();
     }
     // A RealProducer folder, with or without its writer.
     std::string Installed(const std::string& name, bool writer) { return InstalledIn(home.folder(), name, writer); }
@@ -37,8 +37,8 @@ protected:
     }
     std::vector<std::string> Logged() {
         std::vector<std::string> lines;
-        for (int i = first; i < GetAppLog().GetCount(); ++i)
-            lines.push_back(static_cast<LPCSTR>(GetAppLog().GetAt(i).text));
+        for (int i = first; i < EngineLog().GetCount(); ++i)
+            lines.push_back(static_cast<LPCSTR>(EngineLog().GetAt(i).text));
         return lines;
     }
     template <typename T> T Fake(const char* name) {

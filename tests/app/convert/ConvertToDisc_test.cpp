@@ -3,7 +3,7 @@
 // the parts of one title; the same three converted to VCD and burnt to a pseudo-drive that reads
 // back as a Video CD; a separate audio file as a track's sound; and a batch cancelled while it
 // encodes.
-#include "ModuleTestSupport.h"
+#include "tests/app/convert/ProgramModuleSupport.h"
 
 #include "DvdTestSupport.h"
 
@@ -106,15 +106,13 @@ double Seconds(const std::string& file) {
     return text.empty() ? -1 : std::stod(text);
 }
 
-class ConvertToDisc : public ModuleTest {
+class ConvertToDisc : public ProgramModuleTest {
 protected:
     void SetUp() override {
-        ModuleTest::SetUp();
+        ProgramModuleTest::SetUp();
         maker::filters::RegisterMakerClasses();
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-        SetConversionGraphFactory(FilterGraphConversionFactory());
-        module = std::make_unique<tlxConvertModule>(Program());
-        Answering(*module);
+        module = std::make_unique<tlxConvertModule>(ProgramServices());
         const fs::path volume = dvdtest::referenceSet(dvdtest::Reference::Pal);
         module->services.selectDvdTitle = [volume, this](CDVDSource& source, CString& chosen,
                                                          std::vector<CString>& vobs, int) {
@@ -133,7 +131,7 @@ protected:
     }
     void TearDown() override {
         module.reset();
-        ModuleTest::TearDown();
+        ProgramModuleTest::TearDown();
     }
     void Command(UINT id) { module->OnCmdMsg(id, 0, nullptr, nullptr); }
     // The three sources of the batch.
@@ -161,10 +159,9 @@ protected:
     }
     std::string Errors() {
         std::string all;
-        xLogger& log = GetAppLog();
-        for (int i = firstEntry; i < log.GetCount(); ++i)
-            if (log.GetAt(i).level == xLogger::LevelError)
-                all += std::string(log.GetAt(i).text) + "\n";
+        for (int i = firstEntry; i < log->GetCount(); ++i)
+            if (log->GetAt(i).level == xLogger::LevelError)
+                all += std::string(log->GetAt(i).text) + "\n";
         return all;
     }
     std::unique_ptr<tlxConvertModule> module;
@@ -441,8 +438,7 @@ tlx::test::DialogScript::Step ClickRow(int list, int row) {
 // title.
 TEST_F(ConvertToDisc, TheChosenTitleAndSoundTrackAreConverted) {
     const fs::path volume = dvdtest::referenceSet(dvdtest::Reference::Languages);
-    module = std::make_unique<tlxConvertModule>(Program()); // the program's own title window
-    Answering(*module);
+    module = std::make_unique<tlxConvertModule>(ProgramServices()); // the program's own title window
     ASSERT_EQ(WriteSettingString(kDvdSettingsKey, "LastDir",
                                  WindowsPathFromLinux((volume / "VIDEO_TS").string()).c_str()),
               0);
@@ -500,7 +496,7 @@ TEST_F(ConvertToDisc, CancelWhileImagingLeavesNoImage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         pressed = false;
-        firstEntry = GetAppLog().GetCount();
+        firstEntry = log->GetCount();
         module->Tracks().RemoveAll();
         Command(c.format);
         CStringArray files;

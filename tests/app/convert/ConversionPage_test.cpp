@@ -2,8 +2,8 @@
 // files dropped on its list and chosen in the open dialog become tracks with their thumbnails drawn,
 // a DVD title is added and a file is converted in a batch from the page's buttons (a click on Convert
 // while it multiplexes is dropped), and the page is rendered to PNG at each stage.
-#include "ClickWhileMuxing.h"
-#include "PageScript.h"
+#include "tests/app/convert/ClickWhileMuxing.h"
+#include "tests/app/convert/PageScript.h"
 #include "tests/app/AppShellSupport.h"
 
 #include "DvdTestSupport.h"
@@ -128,7 +128,7 @@ TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
             vobs.push_back(vob.c_str());
         return 0;
     };
-    module->services.ask = [](const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
 
     HWND page = nullptr, list = nullptr;
     std::unique_ptr<tlx::test::DialogScript> dialog;
@@ -207,7 +207,7 @@ TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
     tlxApp app;
     tlxConvertModule* module = StartApp(app, run);
     ASSERT_NE(module, nullptr);
-    module->services.ask = [](const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
 
     HWND page = nullptr;
     std::unique_ptr<tlx::test::DialogScript> dialog;
@@ -275,7 +275,7 @@ TEST(ConversionPage, APortraitPhoneClipBecomesAnUprightDvdPictureBetweenBars) {
     tlxApp app;
     tlxConvertModule* module = StartApp(app, run);
     ASSERT_NE(module, nullptr);
-    module->services.ask = [](const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
     HWND page = nullptr;
     std::unique_ptr<tlx::test::DialogScript> dialog;
     PageScript script({
@@ -362,7 +362,7 @@ TEST(ConversionPage, AReadOnlyDestinationShowsItsCauseAndLeavesNothing) {
     tlxConvertModule* module = StartApp(app, run);
     ASSERT_NE(module, nullptr);
     GetOptions().m_bOverwriteFiles = 1;
-    module->services.ask = [](const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
     HWND page = nullptr;
     MessageBoxRecorder boxes;
     PageScript script({

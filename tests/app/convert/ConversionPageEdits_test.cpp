@@ -2,7 +2,7 @@
 // opens the track editor (with the VOB box for a DVD title) and a new title shows in the list; the
 // start-menu editor's header, footer and a title picked in its preview reach the preview picture and
 // the list; and while a conversion graph runs the skin leaves its backgrounds undrawn.
-#include "PageScript.h"
+#include "tests/app/convert/PageScript.h"
 #include "tests/app/AppShellSupport.h"
 
 #include "DvdTestSupport.h"
@@ -90,7 +90,7 @@ TEST(ConversionPageEdits, ThumbnailClickStartMenuEditsAndTheBackgroundSwitch) {
             vobs.push_back(vob.c_str());
         return 0;
     };
-    module->services.ask = [](const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
 
     HWND page = nullptr, list = nullptr;
     bool vobBoxShown = false, fileVobBoxShown = true;

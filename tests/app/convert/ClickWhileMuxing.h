@@ -3,7 +3,7 @@
 // through the window manager's input or through a real screen.
 #pragma once
 
-#include "PageScript.h"
+#include "tests/app/convert/PageScript.h"
 
 #include "app/tlxApp.h"
 #include "app/tlxOptions.h"
@@ -26,7 +26,7 @@ inline void ClickConvertWhileMuxing(tlxApp& app, tlxConvertModule& module, const
                                     const std::function<void(HWND)>& clickConvert, int quietTicks) {
     GetOptions().m_bOverwriteFiles = 0;
     std::vector<std::string> asked;
-    module.services.ask = [&](const CString& text, UINT) {
+    module.services.ask = [&](HWND, const CString& text, UINT) {
         asked.push_back(std::string(text));
         return IDCANCEL;
     };

@@ -1,0 +1,44 @@
+#include "convert/ConvertModuleDialogs.h"
+
+#include "convert/DVDSource.h"
+#include "convert/SelectDvdTitle.h"
+
+#include "foundation/wnd/ShellHelpers.h"
+
+#include "platform/win32/Windows.h"
+
+#include <memory>
+#include <string>
+
+std::vector<CString> ChooseVideoFiles() {
+    return BrowseForFileList(311, "ConvertAddFiles");
+}
+
+int SelectDvdTitleSource(CDVDSource& source, CString& folder, std::vector<CString>& vobs, int format) {
+    char chosen[MAX_PATH] = "";
+    DvdTitleChoice choice;
+    const int result = SelectDVDTitle(nullptr, chosen, sizeof chosen, choice, format);
+    if (result != 0)
+        return result;
+    folder = chosen;
+    source.title = choice.title;
+    source.pgc = choice.pgc;
+    source.aspect = choice.aspect;
+    source.useQuickCopy = choice.useQuickCopy;
+    source.useRequantDVD = choice.useRequantDVD;
+    source.useAudioTempFile = choice.useAudioTempFile;
+    source.lengthinseconds = choice.lengthSeconds;
+    source.subtitleStreams = choice.subtitles;
+    source.audioTracks.clear();
+    for (const DvdAudioChoice& a : choice.audio) {
+        auto track = std::make_shared<CDVDAudioSource>();
+        track->streamindex = a.streamIndex;
+        track->type = a.type;
+        track->displayname = a.displayName.c_str();
+        source.audioTracks.push_back(track);
+    }
+    vobs.clear();
+    for (const std::string& vob : DvdVobList())
+        vobs.push_back(vob.c_str());
+    return 0;
+}
