@@ -22,7 +22,7 @@
 #include "platform/user/User.h"
 #include "platform/win32/DrivePaths.h"
 #include "resources/UiLanguage.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/convert/ConversionEngineTest.h"
 #include "tests/foundation/DiagSupport.h"
 #include "tests/support/TestMedia.h"

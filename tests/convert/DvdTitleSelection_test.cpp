@@ -10,7 +10,7 @@
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
 #include "tests/support/TestPaths.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/platform/comctl/DialogScript.h"
 
 #include "platform/user/Render.h"

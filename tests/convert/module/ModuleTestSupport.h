@@ -5,7 +5,7 @@
 
 #include "platform/user/Dialog.h"
 #include "platform/user/MessageBox.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"

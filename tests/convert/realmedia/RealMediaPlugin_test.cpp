@@ -6,7 +6,7 @@
 #include "convert/RealMediaPlugin.h"
 #include "foundation/Settings.h"
 #include "foundation/xFilePath.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 #include "tests/platform/win32/TempFolder.h"
 
 #include "platform/win32/Modules.h"
