@@ -7,6 +7,9 @@
 #include "app/AppLog.h"
 #include "app/Composition.h"
 #include "app/tlxOptions.h"
+#include "disc/ArchiveModule.h"
+
+#include <memory>
 
 namespace convmodtest {
 
@@ -22,14 +25,23 @@ protected:
         program.m_ItemDir = (folder + "\\Items").c_str();
         program.m_bDeleteTempFiles = options.deleteTempFiles ? 1 : 0;
         program.m_bOverwriteFiles = options.overwriteFiles ? 1 : 0;
+        // The program's disc archive, made as start-up makes it, takes the batches' discs.
+        archive = std::make_unique<tlxArchiveModule>(ProgramArchiveServices());
+    }
+    void TearDown() override {
+        archive.reset();
+        ModuleTest::TearDown();
     }
 
     // The program's services, but the test's multiplex window and answers to the module's questions.
     ConvertModuleServices ProgramServices() {
         ConvertModuleServices services = ProgramConvertServices(muxWindow, compressors);
         services.ask = [this](HWND, const CString& text, UINT type) { return Answer(text, type); };
+        services.archive = [this](ArchiveJob& job) { return archive->DoArchive(&job); };
         return services;
     }
+
+    std::unique_ptr<tlxArchiveModule> archive;
 };
 
 } // namespace convmodtest
