@@ -190,4 +190,3 @@ private:
     bool m_mediaSizeReported = false;
     CString m_volumesText;
 };
-

@@ -99,7 +99,6 @@ public:
 
     // The module whose list holds the track; its profile decides the destination and the estimate.
     void UseHost(iConvertTrackHost& host) { m_host = &host; }
-    iConvertTrackHost* Host() const { return m_host; }
 
 private:
     iConvertTrackHost* m_host = nullptr;
