@@ -1,7 +1,7 @@
 // The conversion track as the list shows it (drawing and mouse) and as the command target of its
 // destination controls.
 #include "convert/ConvertLog.h"
-#include "convert/tlxConvertModule.h"
+#include "convert/iConvertTrackHost.h"
 #include "convert/tlxConvertTrack.h"
 
 #include "foundation/wnd/ShellHelpers.h"
@@ -169,22 +169,19 @@ BOOL tlxConvertTrack::OnMouse(xMouseRequest* request) {
         SetCursor(LoadCursor(nullptr, IDC_HAND));
         return TRUE;
     case WM_RBUTTONUP: {
-        tlxConvertModule* module = ConvertModule();
         xMenu menu;
         menu.AppendCommands(1081, 2258, 2304, xMenu::kEndOfCommands);
-        menu.Track(TPM_LEFTALIGN | TPM_RIGHTBUTTON, module ? module->OwnerWindow() : nullptr);
+        menu.Track(TPM_LEFTALIGN | TPM_RIGHTBUTTON, m_host ? m_host->OwnerWindow() : nullptr);
         return FALSE;
     }
     case WM_LBUTTONUP: {
         // The program's track editor; a change refreshes the module's list.
-        tlxConvertModule* module = ConvertModule();
-        if (!onThumbnail || !module || !module->services.editTrack(*this))
+        if (!onThumbnail || !m_host || !m_host->EditTrack(*this))
             return FALSE;
         if (thumbnail && thumbnail->Bits())
             thumbnail->Resize(360, 288, 2, nullptr);
         MakeSmallThumbnail();
-        module->UpdateAllTracks();
-        module->Tracks().NotifyAll();
+        m_host->TrackChanged();
         return FALSE;
     }
     default:

@@ -33,8 +33,5 @@ public:
 
 struct ConvertModuleServices;
 
-// Creates the module with the program's services and makes it the program-wide one; null when there
-// is no memory.
+// Creates the module with the program's services; null when there is no memory.
 iConvertModule* CreateConvertModule(const ConvertModuleServices& program);
-// The program-wide module (null before CreateConvertModule and after its Release).
-iConvertModule* TheConvertModule();

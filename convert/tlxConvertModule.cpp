@@ -31,23 +31,12 @@
 
 namespace {
 
-tlxConvertModule* g_module = nullptr;
 constexpr int64_t kUnits = 10000000;
 
 } // namespace
 
-tlxConvertModule* ConvertModule() {
-    return g_module;
-}
-iConvertModule* TheConvertModule() {
-    return g_module;
-}
-
 iConvertModule* CreateConvertModule(const ConvertModuleServices& program) {
-    auto* module = new (std::nothrow) tlxConvertModule(program);
-    if (module)
-        g_module = module;
-    return module;
+    return new (std::nothrow) tlxConvertModule(program);
 }
 
 tlxConvertModule::tlxConvertModule(const ConvertModuleServices& program, std::unique_ptr<tlxCompressProfile> profile)
@@ -58,7 +47,6 @@ tlxConvertModule::tlxConvertModule(const ConvertModuleServices& program, std::un
     m_profile->graphs = &program.graphs;
     m_profile->backgroundDrawing = program.backgroundDrawing;
     m_profile->UseCompressors(&program.compressors);
-    g_module = this; // the tracks reach their profile through the program-wide module
     m_tracks.Attach(&m_tracksNotify, true);
     m_menu = CreateArchiveMenu(Options().tempFolder, program.startMenu);
 }
@@ -73,8 +61,6 @@ tlxConvertModule::~tlxConvertModule() {
     m_tracks.Attach(&m_tracksNotify, false);
     if (m_menu)
         m_menu->Release();
-    if (g_module == this)
-        g_module = nullptr;
 }
 
 int tlxConvertModule::Ask(const CString& text, UINT type) {
@@ -128,7 +114,7 @@ void tlxConvertModule::Serialize(CArchive& ar) {
 
 bool tlxConvertModule::AddOneFile(const CString& path) {
     convertlog::Info("Adding File %s", UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
-    auto probe = std::make_unique<tlxConvertTrack>();
+    auto probe = std::make_unique<tlxConvertTrack>(*this);
     if (!probe->SetSource(path, nullptr, true)) {
         // The probe has said which file failed and why, in one message; this only follows it in the log.
         CString text;
@@ -341,6 +327,11 @@ void tlxConvertModule::RefreshTrackStarts() {
         track.start = static_cast<int64_t>(sum * kUnits);
         sum += static_cast<double>(track.length) / kUnits;
     }
+}
+
+void tlxConvertModule::TrackChanged() {
+    UpdateAllTracks();
+    m_tracks.NotifyAll();
 }
 
 void tlxConvertModule::UpdateAllTracks() {

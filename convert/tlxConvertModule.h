@@ -10,7 +10,9 @@
 #include "convert/iConvertModule.h"
 #include "convert/ProfileCommands.h"
 #include "convert/tlxCompressProfile.h"
+#include "convert/iConvertTrackHost.h"
 #include "convert/tlxConvertTrack.h"
+#include "convert/tlxConvertTracks.h"
 
 #include "disc/ArchiveJob.h"
 #include "disc/ArchiveMenu.h"
@@ -21,9 +23,7 @@
 #include <utility>
 #include <vector>
 
-typedef xNotifyMap<xFilePath, LPCSTR, tlxConvertTrack, const tlxConvertTrack&> tlxConvertTracks;
-
-class tlxConvertModule : public CCmdTarget, public tlxCompressNotify, public iConvertModule {
+class tlxConvertModule : public CCmdTarget, public tlxCompressNotify, public iConvertModule, public iConvertTrackHost {
 public:
     enum PostAction : int32_t { PostMovie = 0, PostImage = 1, PostBurn = 2, PostStreams = 3 };
 
@@ -110,9 +110,13 @@ public:
     int64_t TrackRemaining();
     int64_t BatchRemaining();
 
-    tlxCompressProfile& Profile() { return *m_profile; }
+    // iConvertTrackHost: what the tracks of its list ask of it.
+    tlxCompressProfile& Profile() override { return *m_profile; }
+    HWND OwnerWindow() const override { return m_owner; }
+    bool EditTrack(tlxConvertTrack& track) override { return services.editTrack(track); }
+    void TrackChanged() override;
+
     tlxConvertTracks& Tracks() { return m_tracks; }
-    HWND OwnerWindow() const { return m_owner; }
     bool Running() const { return m_running; }
     // The post action's archive is making (or burning) the batch's images.
     bool Imaging() const { return m_imaging; }
@@ -124,7 +128,7 @@ public:
     iArchiveMenu* StartMenu() const { return m_menu; }
 
     // The options as the program has them now.
-    ConvertOptions Options() const { return services.options(); }
+    ConvertOptions Options() const override { return services.options(); }
 
     // What the program gave it.
     ConvertModuleServices services;
@@ -160,7 +164,7 @@ private:
     bool Busy() const { return m_running || m_imaging; }
     int Ask(const CString& text, UINT type);
 
-    tlxConvertTracks m_tracks;
+    tlxConvertTracks m_tracks{*this};
     tlxConvertTrack* m_current = nullptr;
     TracksNotify m_tracksNotify{this};
     std::vector<std::pair<Result, int>> m_results;
@@ -186,6 +190,3 @@ private:
     bool m_mediaSizeReported = false;
     CString m_volumesText;
 };
-
-// The program-wide module as the tracks reach it (null when none).
-tlxConvertModule* ConvertModule();

@@ -9,7 +9,7 @@
 #include "convert/GraphSteps.h"
 #include "convert/KeyedValue.h"
 #include "convert/tlxCompressProfile.h"
-#include "convert/tlxConvertModule.h"
+#include "convert/iConvertTrackHost.h"
 
 #include "disc/StillPicture.h"
 #include "foundation/DebugTrace.h"
@@ -137,27 +137,17 @@ void tlxConvertTrack::Stream::Serialize(CArchive& ar) {
 
 // ---- the track ----
 
-tlxConvertTrack::tlxConvertTrack() : thumbnail(std::make_unique<xDib>()), smallThumbnail(std::make_unique<xDib>()) {}
-
 tlxConvertTrack::~tlxConvertTrack() {
     if (!m_listFile.IsEmpty())
         DeleteFile(m_listFile);
 }
 
 namespace {
-// The program's options as the program-wide module has them; all empty without a module.
-ConvertOptions ModuleOptions() {
-    tlxConvertModule* module = ConvertModule();
-    return module ? module->Options() : ConvertOptions{};
+// The program's options as the track's module has them; all empty without a module.
+ConvertOptions OptionsOf(const iConvertTrackHost* host) {
+    return host ? host->Options() : ConvertOptions{};
 }
 } // namespace
-
-tlxCompressProfile& tlxConvertTrack::Profile() {
-    if (tlxConvertModule* module = ConvertModule())
-        return module->Profile();
-    static tlxCompressProfile fallback;
-    return fallback;
-}
 
 CString tlxConvertTrack::GetFile(int index) {
     return index == 0 ? GetDestPath() : CString();
@@ -246,10 +236,11 @@ void tlxConvertTrack::Serialize(CArchive& ar) {
 CString tlxConvertTrack::GetDestFolder() {
     CString folder;
     if (useDefaultFolder) {
-        folder = ModuleOptions().movieFolder;
+        folder = OptionsOf(m_host).movieFolder;
         if (folder.IsEmpty() || folder[folder.GetLength() - 1] != '\\')
             folder += "\\";
-        folder += FormatFolderName(Profile().VideoFormat);
+        if (m_host)
+            folder += FormatFolderName(m_host->Profile().VideoFormat);
     } else {
         folder = destFolder;
     }
@@ -259,7 +250,8 @@ CString tlxConvertTrack::GetDestFolder() {
 }
 
 CString tlxConvertTrack::GetDestPath() {
-    return GetDestFolder() + destName + Profile().GetFileExtension(true);
+    // A track of no module's list has no format yet, and so no extension.
+    return GetDestFolder() + destName + (m_host ? m_host->Profile().GetFileExtension(true) : CString());
 }
 
 bool tlxConvertTrack::EnsureDestFolder() {
@@ -294,7 +286,7 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
     DirectShow::iPin videoPin, audioPin;
     CString opened = path ? path : "";
     if (source.isDVDSource) {
-        if (!source.WriteListFile(ModuleOptions().tempFolder, "Generating DVD List File for thumbnail"))
+        if (!source.WriteListFile(OptionsOf(m_host).tempFolder, "Generating DVD List File for thumbnail"))
             return false;
         // Only the newest list is the track's; one it wrote before is no longer needed.
         if (!m_listFile.IsEmpty())
@@ -425,8 +417,12 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
 }
 
 BOOL tlxConvertTrack::UpdateData(int) {
+    // Without a module there is no profile to estimate for: the module's list works it out again
+    // once the track is in it (a loaded track gets its module after it has read itself).
+    if (!m_host)
+        return FALSE;
     try {
-        tlxCompressProfile& profile = Profile();
+        tlxCompressProfile& profile = m_host->Profile();
         StreamCopyInfo info;
         info.videoType = graphsteps::StreamTypeOf(video.type);
         info.audioType = graphsteps::StreamTypeOf(audio.type);

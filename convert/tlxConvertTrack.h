@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+class iConvertTrackHost;
 class tlxCompressProfile;
 
 class tlxConvertTrack : public iArchiveTrack, public iDisplayItem, public CCmdTarget {
@@ -41,7 +42,10 @@ public:
         bool HasType() const { return type.majortype != GUID_NULL; }
     };
 
-    tlxConvertTrack();
+    // A track of no module's list until the module gives itself with UseHost (the list's elements
+    // are made before their module is known).
+    tlxConvertTrack() = default;
+    explicit tlxConvertTrack(iConvertTrackHost& host) : m_host(&host) {}
     ~tlxConvertTrack() override;
     tlxConvertTrack(const tlxConvertTrack&) = delete;
     tlxConvertTrack& operator=(const tlxConvertTrack&) = delete;
@@ -90,14 +94,14 @@ public:
     int64_t length = 0; // 100-ns units
     TrackEditOptions options;
     CDVDSource source;
-    std::unique_ptr<xDib> thumbnail;
-    std::unique_ptr<xDib> smallThumbnail;
+    std::unique_ptr<xDib> thumbnail = std::make_unique<xDib>();
+    std::unique_ptr<xDib> smallThumbnail = std::make_unique<xDib>();
 
-    // The profile of the destination and the estimate: the program-wide module's (or, without a
-    // module, one of the program's own).
-    static tlxCompressProfile& Profile();
+    // The module whose list holds the track; its profile decides the destination and the estimate.
+    void UseHost(iConvertTrackHost& host) { m_host = &host; }
 
 private:
+    iConvertTrackHost* m_host = nullptr;
     bool ProbeFile(const char* path);
     CString TextOfColumn(int column);
     bool DrawCell(xDrawRequest* request);

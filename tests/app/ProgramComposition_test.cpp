@@ -144,7 +144,7 @@ TEST(ProgramComposition, MultiplexShowsItsWindowAndStopEndsIt) {
     StartedProgram program("composition_mux");
     ASSERT_TRUE(program.started);
     mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-    tlxConvertModule* module = ConvertModule();
+    auto* module = dynamic_cast<tlxConvertModule*>(program.app.ConvertModule());
     ASSERT_NE(module, nullptr);
     const fs::path folder = EmptyFolder("composition mux");
     const fs::path output = folder / "stopped.mpg";
@@ -171,7 +171,7 @@ TEST(ProgramComposition, MultiplexShowsItsWindowAndStopEndsIt) {
 TEST(ProgramComposition, ChosenAudioCompressorListsItsFormats) {
     StartedProgram program("composition_avi");
     ASSERT_TRUE(program.started);
-    tlxConvertModule* module = ConvertModule();
+    auto* module = dynamic_cast<tlxConvertModule*>(program.app.ConvertModule());
     ASSERT_NE(module, nullptr);
     SendToPage(module, ID_ENC_FORMAT_AVI, 0, nullptr);
     ASSERT_EQ(module->Profile().VideoFormat, tlxCompressProfile::FormatAVI);
@@ -227,7 +227,7 @@ TEST(ProgramComposition, FailedMultiplexShowsOneMessage) {
     StartedProgram program("composition_mux_failed");
     ASSERT_TRUE(program.started);
     mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-    tlxConvertModule* module = ConvertModule();
+    auto* module = dynamic_cast<tlxConvertModule*>(program.app.ConvertModule());
     ASSERT_NE(module, nullptr);
     const fs::path folder = EmptyFolder("composition mux failed");
     const fs::path junk = folder / "junk.bin"; // not a video stream

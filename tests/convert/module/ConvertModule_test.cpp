@@ -21,7 +21,17 @@ using namespace convmodtest;
 
 namespace {
 
-class ConvertModule : public BatchTest {};
+class ConvertModule : public BatchTest {
+protected:
+    // The module's keyed form, ready to be read by another module.
+    std::unique_ptr<xArchive> StoredKeyed() {
+        std::unique_ptr<xArchive> keyed(xArchive::Open(nullptr));
+        keyed->SetStoring(1);
+        module->Serialize(keyed.get());
+        keyed->SetStoring(0);
+        return keyed;
+    }
+};
 
 TEST_F(ConvertModule, CommandsFollowTheList) {
     struct Case {
@@ -76,7 +86,6 @@ TEST_F(ConvertModule, ARecordWithoutAServiceIsRefused) {
         } catch (const std::invalid_argument& e) {
             EXPECT_NE(std::string(e.what()).find(std::string("\"") + name + "\""), std::string::npos) << e.what();
         }
-        EXPECT_EQ(::ConvertModule(), module.get()) << "the program-wide module stays the one that was made";
     }
 }
 
@@ -182,10 +191,7 @@ TEST_F(ConvertModule, StoredFormsKeepListProfileAndPostAction) {
         EXPECT_GT(copy.TotalSize(), 0);
         EXPECT_FALSE(copy.Running());
     };
-    std::unique_ptr<xArchive> keyed(xArchive::Open(nullptr));
-    keyed->SetStoring(1);
-    module->Serialize(keyed.get());
-    keyed->SetStoring(0);
+    std::unique_ptr<xArchive> keyed = StoredKeyed();
     tlxConvertModule fromKeyed(Program());
     fromKeyed.Serialize(keyed.get());
     check(fromKeyed);
@@ -194,6 +200,32 @@ TEST_F(ConvertModule, StoredFormsKeepListProfileAndPostAction) {
     tlxConvertModule fromStream(Program());
     LoadBytes(bytes, [&](CArchive& ar) { fromStream.Serialize(ar); });
     check(fromStream);
+}
+
+// Each track follows the module whose list holds it, whichever was made last: the tracks it adds,
+// makes by name and reads from a stored list.
+TEST_F(ConvertModule, TracksFollowTheModuleWhoseListHoldsThem) {
+    module->Profile().VideoFormat = tlxCompressProfile::FormatDVD;
+    AddFile(Mpeg2File());
+    module->Tracks()["Z:\\named.mpg"].destName = "named";
+    std::unique_ptr<xArchive> keyed = StoredKeyed();
+
+    tlxConvertModule other(Program());
+    other.Serialize(keyed.get());
+    other.Profile().VideoFormat = tlxCompressProfile::FormatAVI;
+    other.RecomputeTotals();
+    module->RecomputeTotals();
+
+    const std::pair<tlxConvertModule*, const char*> lists[] = {{module.get(), "\\DVD\\"}, {&other, "\\AVI\\"}};
+    for (const auto& [list, formatFolder] : lists) {
+        ASSERT_EQ(list->Tracks().GetCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const std::string path(list->Tracks().GetAt(i).GetDestPath());
+            EXPECT_NE(path.find(formatFolder), std::string::npos) << path;
+        }
+    }
+    EXPECT_GT(module->Tracks().GetAt(0).estimatedSize, 0) << "a DVD estimate";
+    EXPECT_EQ(other.Tracks().GetAt(0).estimatedSize, 0) << "an AVI has no estimate";
 }
 
 // The capture program runs from the program's folder; here a stand-in folder whose "xdvapp" feeds

@@ -52,7 +52,7 @@ TEST_F(ConvertTrack, ProbesEachKindOfSource) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const int before = log->GetCount();
-        tlxConvertTrack track;
+        tlxConvertTrack track(*module);
         ASSERT_TRUE(track.SetSource(c.file.c_str(), nullptr, true));
         EXPECT_EQ(track.video.HasType(), c.video);
         EXPECT_EQ(track.audio.HasType(), c.audio);
@@ -106,12 +106,12 @@ TEST_F(ConvertTrack, RefusesSourcesItCannotReadWithTheirMessage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const int before = Logged(c.message, xLogger::LevelError);
-        tlxConvertTrack track;
+        tlxConvertTrack track(*module);
         EXPECT_FALSE(track.SetSource(c.path.c_str(), nullptr, true));
         EXPECT_EQ(Logged(c.message, xLogger::LevelError), before + 1);
     }
     // A separate audio file that cannot be read refuses the track too.
-    tlxConvertTrack track;
+    tlxConvertTrack track(*module);
     EXPECT_FALSE(track.SetSource(Mpeg2File().c_str(), (dir + "\\missing.mp2").c_str(), false));
 }
 
@@ -131,7 +131,7 @@ TEST_F(ConvertTrack, EstimatesWhatTheProfileWillWrite) {
         SCOPED_TRACE(c.format);
         Profile().VideoFormat = c.format;
         Profile().dvdProfile.bitrate = 4500000;
-        tlxConvertTrack track;
+        tlxConvertTrack track(*module);
         track.length = c.seconds * 10000000;
         EXPECT_EQ(track.UpdateData(0) != FALSE, c.answer);
         EXPECT_EQ(track.estimatedSize, c.size);
@@ -156,7 +156,7 @@ TEST_F(ConvertTrack, DestinationFollowsTheDefaultFolderOrItsOwn) {
         SCOPED_TRACE(c.path);
         options.movieFolder = c.movieDir;
         Profile().VideoFormat = c.format;
-        tlxConvertTrack track;
+        tlxConvertTrack track(*module);
         track.destName = "holiday";
         track.useDefaultFolder = c.useDefault;
         track.destFolder = c.own;
@@ -166,12 +166,12 @@ TEST_F(ConvertTrack, DestinationFollowsTheDefaultFolderOrItsOwn) {
     }
     // A format without a folder of its own writes into the movie folder.
     Profile().VideoFormat = 4711;
-    tlxConvertTrack other;
+    tlxConvertTrack other(*module);
     EXPECT_EQ(std::string(other.GetDestFolder()), "D:\\Movies\\");
     // The folder is made with its parents.
     options.movieFolder = (folder + "\\deep\\er").c_str();
     Profile().VideoFormat = tlxCompressProfile::FormatDVD;
-    tlxConvertTrack track;
+    tlxConvertTrack track(*module);
     track.destName = "x";
     ASSERT_TRUE(track.EnsureDestFolder());
     EXPECT_TRUE(std::filesystem::is_directory(LinuxPath(folder + "\\deep\\er\\DVD")));
@@ -180,7 +180,7 @@ TEST_F(ConvertTrack, DestinationFollowsTheDefaultFolderOrItsOwn) {
 // Both stored forms keep what they carry; what they do not carry is worked out again.
 TEST_F(ConvertTrack, StoredFormsKeepTheProbeAndRecomputeTheRest) {
     Profile().VideoFormat = tlxCompressProfile::FormatDVD;
-    tlxConvertTrack probed;
+    tlxConvertTrack probed(*module);
     ASSERT_TRUE(probed.SetSource(Mpeg2File().c_str(), nullptr, true));
     probed.title = "Holiday";
     probed.destFolder = "E:\\Out";
@@ -217,13 +217,13 @@ TEST_F(ConvertTrack, StoredFormsKeepTheProbeAndRecomputeTheRest) {
         EXPECT_EQ(copy.thumbnail->Header().biWidth, probed.thumbnail->Header().biWidth);
         EXPECT_NE(copy.smallThumbnail->Bits(), nullptr);
     };
-    tlxConvertTrack keyed;
+    tlxConvertTrack keyed(*module);
     keyed.CopyFrom(&probed);
     check(keyed);
     EXPECT_EQ(keyed.options.thumbTime, 12345);
 
     const Bytes bytes = StoreBytes([&](CArchive& ar) { probed.Serialize(ar); });
-    tlxConvertTrack streamed;
+    tlxConvertTrack streamed(*module);
     LoadBytes(bytes, [&](CArchive& ar) { streamed.Serialize(ar); });
     streamed.MakeSmallThumbnail();
     check(streamed);
@@ -239,7 +239,7 @@ TEST_F(ConvertTrack, StoredDestinationNamesNamingOtherFoldersAreRefused) {
                  {"sub/clip", false},    {"C:clip", false}, {"..", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tlxConvertTrack stored;
+        tlxConvertTrack stored(*module);
         stored.destName = c.name;
         stored.thumbnail = std::make_unique<xDib>(); // the stream form carries a picture
         const std::vector<BYTE> grey(size_t(xDib::ImageSize(4, 4, 24)), 128);
@@ -257,11 +257,11 @@ TEST_F(ConvertTrack, StoredDestinationNamesNamingOtherFoldersAreRefused) {
         keyed->SetStoring(1);
         stored.Serialize(keyed.get());
         keyed->SetStoring(0);
-        tlxConvertTrack fromKeyed;
+        tlxConvertTrack fromKeyed(*module);
         EXPECT_EQ(refused([&] { fromKeyed.Serialize(keyed.get()); }), !c.loads) << "keyed form";
 
         const Bytes bytes = StoreBytes([&](CArchive& ar) { stored.Serialize(ar); });
-        tlxConvertTrack fromStream;
+        tlxConvertTrack fromStream(*module);
         EXPECT_EQ(refused([&] { LoadBytes(bytes, [&](CArchive& ar) { fromStream.Serialize(ar); }); }), !c.loads)
             << "stream form";
         if (c.loads) {
@@ -291,7 +291,7 @@ TEST_F(ConvertTrack, NamesAndRatesNeverReadPastOrDivideByZero) {
 }
 
 TEST_F(ConvertTrack, DestinationControls) {
-    tlxConvertTrack track;
+    tlxConvertTrack track(*module);
     track.destName = "holiday";
     track.destFolder = "E:\\Out";
     // The default-folder switch enables the folder field and toggles.
@@ -333,7 +333,7 @@ TEST_F(ConvertTrack, DrawsTheStreamModes) {
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     SelectObject(dc, bitmap);
     for (const Case& c : cases) {
-        tlxConvertTrack track;
+        tlxConvertTrack track(*module);
         track.video.mode = c.video;
         track.audio.mode = c.audio;
         xDrawRequest request;

@@ -1,0 +1,43 @@
+// tlxConvertTracks: the conversion module's list of tracks. Every track that enters it (made by a
+// key, as a new element, or read from a stored list) gets the list's module before anything asks
+// it for its destination or estimate.
+#pragma once
+
+#include "convert/iConvertTrackHost.h"
+#include "convert/tlxConvertTrack.h"
+
+#include "foundation/xFilePath.h"
+#include "foundation/xNotifyMap.h"
+
+class tlxConvertTracks : public xNotifyMap<xFilePath, LPCSTR, tlxConvertTrack, const tlxConvertTrack&> {
+    typedef xNotifyMap<xFilePath, LPCSTR, tlxConvertTrack, const tlxConvertTrack&> List;
+
+public:
+    explicit tlxConvertTracks(iConvertTrackHost& host) : m_host(host) {}
+
+    // The track of the key, made when there is none; the views hear of a new one once it has its module.
+    tlxConvertTrack& operator[](LPCSTR key) override {
+        bool created = false;
+        CAssoc* node = GetOrAddAssoc(key, &created);
+        node->value.UseHost(m_host);
+        if (created)
+            NotifyCount();
+        return node->value;
+    }
+    // A new element at the end, with its module.
+    CAssoc* NewAssoc() {
+        CAssoc* node = List::NewAssoc();
+        node->value.UseHost(m_host);
+        return node;
+    }
+    // The elements read from a stored list take the module after they have read themselves.
+    void Serialize(iArchive* archive) override {
+        List::Serialize(archive);
+        if (!archive->IsStoring())
+            for (int i = 0; i < GetCount(); ++i)
+                GetAt(i).UseHost(m_host);
+    }
+
+private:
+    iConvertTrackHost& m_host;
+};
