@@ -31,6 +31,7 @@
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
+#include "maker/filters/EncoderVersion.h"
 #include "maker/filters/MakerClasses.h"
 #include "platform/mfc/CArchiveException.h"
 #include "platform/win32/LogSink.h"
@@ -48,6 +49,9 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr char kProgramVersion[] = "1.2.5";
+constexpr int kProgramBuild = 735;
 
 tlxApp* g_app = nullptr;
 HICON g_appIcon = nullptr;
@@ -181,7 +185,7 @@ void tlxApp::ReadBrandingAndLanguage() {
     LogErrorMessageBoxes = ReadSettingInt(ProductKey, "LogErrorMessageBoxes", 1);
     LogInfo = ReadSettingInt(ProductKey, "LogInfo", 1);
 
-    Info("%s V%s.%d - %s %s %s %x", m_pszAppName, "1.2.5", 735, "$Revision: 1.7 $", "$Date: 2004/07/21 21:45:10 $",
+    Info("%s V%s.%d - %s %s %s %x", m_pszAppName, kProgramVersion, kProgramBuild, "$Revision: 1.7 $", "$Date: 2004/07/21 21:45:10 $",
          "Jul 26 2004", (unsigned)m_branding);
 }
 
@@ -516,9 +520,17 @@ int GatherVersionTexts(char* windows, char* program, char* encoderFilter, char* 
         CFileVersionInfo info;
         if (info.Open(self))
             std::snprintf(program, 200, "%s", static_cast<const char*>(info.GetFileVersion()));
+        // Program files built without a version record still show the program's version.
+        if (!*program)
+            std::snprintf(program, 200, "%s.%d", kProgramVersion, kProgramBuild);
     }
     FileVersionText(folder, "xmpvenc.ax", encoderFilter);
     FileVersionText(folder, "libz2o_vur.so", encoderLibrary);
+    // Without version records the encoder lines name the FFmpeg the encoders run on.
+    if (encoderFilter && !*encoderFilter)
+        std::snprintf(encoderFilter, 200, "%s", maker::EncoderEngineVersion().c_str());
+    if (encoderLibrary && !*encoderLibrary)
+        std::snprintf(encoderLibrary, 200, "%s", maker::EncoderLibraryVersion().c_str());
     FileVersionText(folder, "libmirtel.so", smartCut);
     if (burnEngine && burnLibrary) {
         if (HMODULE library = LoadBurnDll()) {

@@ -18,6 +18,7 @@
 namespace {
 constexpr int kAviFile = 0x0005, kWindowsMediaFile = 0x0009; // ClassifyArchiveFile's codes
 constexpr UINT kNotForVideoDiscText = 4016; // "%s: a video disc takes MPEG files only. ..."
+constexpr UINT kImageReadyText = 5127;       // "The image %s is ready."
 enum {
     ID_VCD = 1198, ID_SVCD = 1199, ID_DVD = 1200, ID_DATA_CD = 1147, ID_DATA_DVD = 1148,
     ID_EDIT_TITLE = 1188, ID_EDIT_MENU = 1189, ID_SAVE_IMAGE = 1192, ID_BURN_IMAGE = 1262, ID_UDF_SAVE_IMAGE = 1418,
@@ -190,22 +191,37 @@ bool tlxArchiveModule::ImageCreate() {
     if (m_job.menu)
         m_job.menu->SetTempDir(m_folders.tempDir);
     DiscLog.Info("ImageCreate %s", UserPathFromSystem(static_cast<LPCSTR>(JobImageFile())).c_str());
+    bool made = false;
     switch (m_job.projectType) {
     case PROJECT_VCD:
     case PROJECT_SVCD:
         DbgTrace(1, "ImageCreate (S)VCD");
-        return VCDImageCreate();
+        made = VCDImageCreate();
+        break;
     case PROJECT_DVD:
         DbgTrace(1, "ImageCreate DVD");
-        return CreateDVDImage();
+        made = CreateDVDImage();
+        break;
     case PROJECT_DATA_CD:
     case PROJECT_DATA_DVD:
         DbgTrace(1, "ImageCreate DATA");
-        return CreateDataDisc();
+        made = CreateDataDisc();
+        break;
     default:
         DbgTrace(1, "ILLEGAL IMAGE MODE");
         return false;
     }
+    if (made)
+        ReportImageReady(JobImageFile());
+    return made;
+}
+
+// The user is told that the work is done and where its image lies.
+void tlxArchiveModule::ReportImageReady(const CString& image) {
+    CString format;
+    if (!format.LoadString(kImageReadyText))
+        format = "The image %s is ready.";
+    DiscLog.Info(static_cast<LPCSTR>(format), UserPathFromSystem(static_cast<LPCSTR>(image)).c_str());
 }
 
 bool tlxArchiveModule::BurnImage() {
@@ -490,6 +506,7 @@ bool tlxArchiveModule::MasterVolumeFolder() {
         DiscLog.Error(MSG_DVD_CREATE_ERROR, UserPathFromSystem(m_imagePath.GetPath()).c_str());
         return false;
     }
+    ReportImageReady(m_imagePath.GetPath());
     return true;
 }
 
@@ -503,7 +520,10 @@ bool tlxArchiveModule::MasterDataFolder(const CString& folder) {
     ArchiveProgressScope progress(m_services.progress);
     progress.SetStatus("Mastering...");
     DiscLog.Info("Data disc of the folder %s", (LPCSTR)folder);
-    return WriteDataDisc(entries, m_imagePath);
+    if (!WriteDataDisc(entries, m_imagePath))
+        return false;
+    ReportImageReady(m_imagePath.GetPath());
+    return true;
 }
 
 void tlxArchiveModule::Serialize(CArchive& ar) {

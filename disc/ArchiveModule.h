@@ -75,6 +75,7 @@ private:
 
     bool AddOneTrack(const CString& path, bool lastPass, bool reportMissing);
     void ReportNotAdded(const CString& cause);
+    void ReportImageReady(const CString& image);
     void TakeJob(const ArchiveJob& job);
     CString JobImageFile() const;
     // A data disc of the files and folders (with all they hold) written into the image file.

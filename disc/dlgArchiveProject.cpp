@@ -10,6 +10,10 @@
 const UINT dlgArchiveProject::kSizeCommands[16] = {2336, 2337, 2335, 2322, 2323, 2324, 2325, 2327,
                                                    2328, 2329, 2330, 2331, 2332, 2333, 2334, ARCHIVE_SIZE_CUSTOM};
 
+namespace {
+constexpr UINT kDvdMedium = 2333; // "4.7 GB DVD"
+}
+
 INT_PTR dlgArchiveProject::Run(tlxArchiveModule& module) {
     m_module = &module;
     InitCommonControls();
@@ -22,11 +26,20 @@ BOOL dlgArchiveProject::OnInitDialog() {
     for (UINT id : kSizeCommands)
         sizes->AddCommand(id);
     const BOOL result = xCmdDialog::OnInitDialog();
-    // The entry of the module's capacity is marked; without one the usual first choice is shown, and
-    // the capacity stays as it is until the user picks an entry.
+    // The entry of the module's capacity is marked. Without one a DVD project starts on the usual DVD
+    // medium, which it then uses (a CD size would not fit its type); other projects show the usual first
+    // choice and keep their capacity until the user picks an entry.
     sizes->UpdateUI(m_module, FALSE);
-    if (sizes->GetCurSel() < 0)
-        sizes->SetCurSel(1);
+    if (sizes->GetCurSel() < 0) {
+        const int type = m_module->m_job.projectType;
+        const ArchiveMediumSize* dvd = FindArchiveMediumSize(kDvdMedium);
+        if ((type == PROJECT_DVD || type == PROJECT_DATA_DVD) && dvd) {
+            m_module->m_capacity = int64_t(dvd->sectors) * m_module->m_sectorSize;
+            sizes->UpdateUI(m_module, FALSE);
+        } else {
+            sizes->SetCurSel(1);
+        }
+    }
     return result;
 }
 

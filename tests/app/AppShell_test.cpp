@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -545,6 +546,17 @@ TEST(AppCommands, FilesChosenForThePlaylistKeepTheDialogsOrder) {
     Execute(t.app, 2253); // Ctrl+O on the player page
     EXPECT_EQ(tlx::test::DialogScript::Done(), 4u);
     EXPECT_EQ(PlaylistPaths(t.app), expected);
+}
+
+// Program files without a version record (as the build makes them) still give the about box and the
+// version line every text: the program's version and the FFmpeg its encoders run on.
+TEST(AppStartUp, VersionTextsAreFilledWithoutVersionRecords) {
+    char program[200] = "", filter[200] = "", library[200] = "";
+    GatherVersionTexts(nullptr, program, filter, library, nullptr, nullptr, nullptr);
+    EXPECT_EQ(std::string(program), "1.2.5.735");
+    EXPECT_EQ(std::string(filter).rfind("FFmpeg ", 0), 0u) << filter;
+    EXPECT_EQ(std::string(library).rfind("libavcodec ", 0), 0u) << library;
+    EXPECT_GT(std::strlen(library), std::strlen("libavcodec 1.1.1") - 1) << library;
 }
 
 TEST(AppStartUp, BurningLibraryIsLoadedOnceAndFreedAtTheEnd) {

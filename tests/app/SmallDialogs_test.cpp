@@ -3,6 +3,7 @@
 #include "app/Selector.h"
 #include "app/dlgAbout.h"
 #include "app/dlgTimelineRender.h"
+#include "app/tlxApp.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
 #include "tests/platform/mfc/wnd/WndTest.h"
@@ -77,11 +78,13 @@ TEST_F(SmallDialogsTest, AboutBoxShowsEachVersionOnItsLine) {
 }
 
 // The system's name (a distribution's, with the kernel's release) fits its line of the about box, as
-// do the other lines, in both languages.
+// do the other lines (the versions this program gathers among them), in both languages.
 TEST_F(SmallDialogsTest, AboutBoxTextsFitTheirLines) {
     const std::string system = SystemVersionText();
+    char program[200] = "", filter[200] = "", library[200] = "";
+    GatherVersionTexts(nullptr, program, filter, library, nullptr, nullptr, nullptr);
     for (const std::string windows : {system, std::string("Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64")}) {
-        AboutVersions v{windows.c_str(), "2.4.1.735", "1.3.0", "1.3.2", "libburn 1.5.4", "libisofs 1.5.4"};
+        AboutVersions v{windows.c_str(), program, filter, library, "libburn 1.5.4", "libisofs 1.5.4"};
         for (const auto& l : kLanguages) {
             ApplyUiLanguage(l.language);
             dlgAbout dlg(v);

@@ -216,6 +216,8 @@ TEST_F(ImagesFixture, DataDiscImageHoldsEveryTrackFile) {
     for (const char* name : {"first clip.mpg", "second.vob", "third.m2v"})
         EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
     EXPECT_EQ(count(log, 'E', ""), 0) << testing::PrintToString(entries(log));
+    // The user is told the image is done, and where it lies; the failures below say no such thing.
+    EXPECT_EQ(count(log, 'I', "The image " + iso.string() + " is ready."), 1) << testing::PrintToString(entries(log));
 
     // A full disk fails the disc.
     ArchiveJob full;
@@ -235,6 +237,7 @@ TEST_F(ImagesFixture, DataDiscImageHoldsEveryTrackFile) {
     EXPECT_FALSE(image(PROJECT_DATA_CD, "third.iso"));
     EXPECT_EQ(count(log, 'E', "Can't find Burning DLL"), 1);
     EXPECT_FALSE(fs::exists(scratch.path() / "out" / "third.iso"));
+    EXPECT_EQ(count(log, 'I', " is ready."), 1) << testing::PrintToString(entries(log));
 }
 
 // "Save To Image" of the UDF dialog on a folder without VIDEO_TS: a data disc of everything in it,
@@ -258,6 +261,7 @@ TEST_F(ImagesFixture, AFolderWithoutVideoTsBecomesADataDisc) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content) << name;
     }
     EXPECT_EQ(count(log, 'E', ""), 0) << testing::PrintToString(entries(log));
+    EXPECT_EQ(count(log, 'I', "The image " + iso.string() + " is ready."), 1) << testing::PrintToString(entries(log));
 
     // An empty folder gives a message and no image.
     fs::create_directories(scratch.path() / "empty");

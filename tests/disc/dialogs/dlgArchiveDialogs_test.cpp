@@ -97,15 +97,20 @@ protected:
 
 TEST_F(ArchiveDialogTest, WizardKeepsTheModulesCapacityUntilAnEntryIsChosen) {
     struct Row {
+        int type;
         int64_t capacity;
         const char* shown;
         int64_t used;
     } rows[] = {
-        {734003200, "44 MB (5 min)", 734003200},            // the default, no entry's size: kept
-        {2350000LL * 2048, "4.7 GB DVD", 2350000LL * 2048}, // an entry's own size
-        {1000, "44 MB (5 min)", 1000},                      // below every entry: kept too
+        {PROJECT_SVCD, 734003200, "44 MB (5 min)", 734003200},            // no entry's size: kept
+        {PROJECT_SVCD, 2350000LL * 2048, "4.7 GB DVD", 2350000LL * 2048}, // an entry's own size
+        {PROJECT_VCD, 1000, "44 MB (5 min)", 1000},                       // below every entry: kept too
+        {PROJECT_DVD, 734003200, "4.7 GB DVD", 2350000LL * 2048},         // a DVD project: a DVD medium
+        {PROJECT_DATA_DVD, 1000, "4.7 GB DVD", 2350000LL * 2048},
+        {PROJECT_DVD, 3850000LL * 2048, "8.0 GB DVD", 3850000LL * 2048}, // its own entry stays
     };
     for (const Row& row : rows) {
+        module.m_job.projectType = row.type;
         module.m_capacity = row.capacity;
         std::string shown;
         int64_t used = 0;
