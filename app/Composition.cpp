@@ -135,7 +135,8 @@ ArchiveModuleServices ProgramArchiveServices() {
     return services;
 }
 
-ConvertModuleServices ProgramConvertServices(iMuxProgressUi& muxWindow, iCompressorCatalog& compressors) {
+ConvertModuleServices ProgramConvertServices(iMuxProgressUi& muxWindow, iCompressorCatalog& compressors,
+                                             tlxArchiveModule& archive) {
     ConvertModuleServices services{muxWindow, compressors, *FilterGraphConversionFactory()};
     services.startMenu = RunProgramStartMenu;
     services.options = [] {
@@ -163,7 +164,7 @@ ConvertModuleServices ProgramConvertServices(iMuxProgressUi& muxWindow, iCompres
     services.ask = [](HWND owner, const CString& text, UINT type) { return ::MessageBox(owner, text, "Talvix", type); };
     services.chooseFiles = ChooseVideoFiles;
     services.selectDvdTitle = SelectDvdTitleSource;
-    services.archive = [](ArchiveJob& job) { return DoArchive(&job); };
+    services.archive = [&archive](ArchiveJob& job) { return archive.DoArchive(&job); };
     services.stopArchive = RequestArchiveStop;
     services.freeSpace = [](const CString& root) { return static_cast<int64_t>(xFilePath(root).GetFreeSpace()); };
     services.programFolder = [] { return ModulePath("", false); };

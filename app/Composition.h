@@ -18,5 +18,6 @@ bool RunProgramStartMenu(tlxArchiveMenu& menu);
 
 // The conversion module's services: the program's multiplex window, compressors and log, the media
 // layer's filter graphs, the program's options and their dialog, the track and encoding editors, the
-// message boxes and file dialogs, the disc archive and the skin.
-ConvertModuleServices ProgramConvertServices(iMuxProgressUi& muxWindow, iCompressorCatalog& compressors);
+// message boxes and file dialogs, the program's disc archive and the skin.
+ConvertModuleServices ProgramConvertServices(iMuxProgressUi& muxWindow, iCompressorCatalog& compressors,
+                                             tlxArchiveModule& archive);

@@ -154,11 +154,12 @@ bool tlxApp::StartUp() {
     InstallLogHooks(*this);
     ReportDamagedSettings();
 
-    m_pConvertModule = m_makeConvertModule ? m_makeConvertModule()
-                                           : CreateConvertModule(ProgramConvertServices(m_muxWindow, m_compressors));
-    m_pEditModule = CreateEditModule(m_mediaDetector, m_pPlayer, this);
-    // The disc archive, before any command.
+    // The disc archive, before any command: the conversion module hands its discs to it.
     m_archive = std::make_unique<tlxArchiveModule>(ProgramArchiveServices());
+    m_pConvertModule = m_makeConvertModule
+                           ? m_makeConvertModule()
+                           : CreateConvertModule(ProgramConvertServices(m_muxWindow, m_compressors, *m_archive));
+    m_pEditModule = CreateEditModule(m_mediaDetector, m_pPlayer, this);
     SerializeStateFile(true);
     SweepAbandonedOutputs();
 

@@ -6,6 +6,7 @@
 
 #include "app/AppLog.h"
 #include "app/Composition.h"
+#include "disc/ArchiveModule.h"
 #include "app/MuxProgressWindow.h"
 #include "app/tlxApp.h"
 #include "app/tlxMedia.h"
@@ -370,7 +371,8 @@ void stateSeeds() {
     fillCutter(cutter);
     MuxProgressWindow muxWindow(GetAppLog());
     MediaCompressorCatalog compressors;
-    tlxConvertModule convert(ProgramConvertServices(muxWindow, compressors));
+    tlxArchiveModule discs(ProgramArchiveServices());
+    tlxConvertModule convert(ProgramConvertServices(muxWindow, compressors, discs));
     tlxConvertTracks::CAssoc* track = convert.Tracks().NewAssoc();
     track->key.SetPath("C:\\Video\\holiday.avi");
     track->value.destName = "holiday";

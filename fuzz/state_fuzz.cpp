@@ -5,6 +5,7 @@
 
 #include "app/AppLog.h"
 #include "app/Composition.h"
+#include "disc/ArchiveModule.h"
 #include "app/MuxProgressWindow.h"
 #include "app/tlxMedia.h"
 #include "app/tlxOptions.h"
@@ -19,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The modules start-up makes once; every input is read into them as a start of the program reads it.
     static MuxProgressWindow muxWindow(GetAppLog());
     static MediaCompressorCatalog compressors;
-    static tlxConvertModule* convert =
-        new tlxConvertModule(ProgramConvertServices(muxWindow, compressors));
+    static tlxArchiveModule* discs = new tlxArchiveModule(ProgramArchiveServices());
+    static tlxConvertModule* convert = new tlxConvertModule(ProgramConvertServices(muxWindow, compressors, *discs));
     static xMediaPlayer* player = new xMediaPlayer;
     static MediaDetDetector detector;
     static tlxTimeline* cutter = new tlxTimeline(detector, player);

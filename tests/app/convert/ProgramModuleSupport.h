@@ -35,9 +35,8 @@ protected:
 
     // The program's services, but the test's multiplex window and answers to the module's questions.
     ConvertModuleServices ProgramServices() {
-        ConvertModuleServices services = ProgramConvertServices(muxWindow, compressors);
+        ConvertModuleServices services = ProgramConvertServices(muxWindow, compressors, *archive);
         services.ask = [this](HWND, const CString& text, UINT type) { return Answer(text, type); };
-        services.archive = [this](ArchiveJob& job) { return archive->DoArchive(&job); };
         return services;
     }
 
