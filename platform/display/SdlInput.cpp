@@ -281,6 +281,14 @@ void SdlScreen::TranslateKey(const SDL_KeyboardEvent& key, char32_t text, std::v
     out.push_back([vk, down, text] { user::InputKey(vk, down, text); });
 }
 
+// A window said to have the keyboard while the server has given it to another window of ours since.
+bool SdlScreen::StaleFocus(Surface& s) {
+    if (!rootEvents_ || !s.window)
+        return false;
+    const unsigned long now = X11InputFocus(s.window);
+    return now != s.xid && Ours(now);
+}
+
 void SdlScreen::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Action>& out) {
     HWND top = WindowOf(e.windowID);
     Surface* s = Find(top);
@@ -301,6 +309,11 @@ void SdlScreen::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Actio
             Draw(*s);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // The keyboard may have moved on to another of our windows since (the program activated two
+        // windows in a row, a progress window and an error box): acting on the old word would take the
+        // activation back, and the word of that would take it back again, for ever.
+        if (StaleFocus(*s))
+            break;
         out.push_back([top] { user::InputFocus(top, true); });
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:

@@ -113,6 +113,7 @@ private:
     bool Ours(unsigned long xid);
     void KeyboardToOwner(Surface& s);
     void FocusOnPress(unsigned long xid);
+    bool StaleFocus(Surface& s);
     void Close(Surface& s);
     void ApplyShape(Surface& s);
     void Update(Surface& s);
