@@ -2,6 +2,7 @@
 
 #include "maker/filters/AvCoder.h"
 #include "maker/filters/OutputBytes.h"
+#include "maker/filters/PictureCost.h"
 #include "maker/filters/RawVideoFormat.h"
 #include "maker/filters/SampleWorker.h"
 #include "maker/filters/VideoEncoderSettings.h"
@@ -16,9 +17,7 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -26,11 +25,6 @@ namespace maker::filters {
 
 namespace {
 constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
-
-// A picture whose luma changes by more than this on average from one sample to the next (grain,
-// noise, also scaled up) may not fit the buffer at the coarsest quantiser without trellis
-// quantisation; ordinary pictures change by a few steps.
-constexpr double kBusyActivity = 20.0;
 
 // Slice threads: one per core, no more than the picture has macroblock rows (the count of slices
 // steers the rate control of short pieces: fewer came out short of a constant rate).
@@ -43,18 +37,6 @@ int ScalerThreads() {
     return int(std::max(1u, std::thread::hardware_concurrency()) + 1) / 2;
 }
 
-// The mean absolute difference of neighbouring luma samples, across and down, on every eighth row.
-double LumaActivity(const AVFrame* f) {
-    int64_t sum = 0, count = 0;
-    for (int y = 0; y + 1 < f->height; y += 8) {
-        const uint8_t* row = f->data[0] + int64_t(y) * f->linesize[0];
-        const uint8_t* below = row + f->linesize[0];
-        for (int x = 0; x + 1 < f->width; ++x)
-            sum += std::abs(row[x + 1] - row[x]) + std::abs(below[x] - row[x]);
-        count += 2 * (f->width - 1);
-    }
-    return count ? double(sum) / double(count) : 0.0;
-}
 } // namespace
 
 // One run of the encoder, from the first frame to the end of the stream.
@@ -135,6 +117,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         ctx->rc_min_rate = s.minrate;
         ctx->rc_buffer_size = int(s.bufferBits);
         ctx->rc_initial_buffer_occupancy = int(occupancy);
+        if (s.pictureShare > 0)
+            ctx->rc_max_available_vbv_use = s.pictureShare;
         // The one-pass rate control guesses the first frames' sizes blind (the first P-frame of a
         // detailed picture comes out at several times its share) and pulls the running total back
         // to the average only as hard as the bit-rate tolerance says. FFmpeg's default tolerance is
@@ -182,12 +166,20 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         return S_OK;
     }
 
+    // A busy picture: one that would take more than twice what the rate brings in a picture's time
+    // even intra at the coarsest quantiser (dense grain, noise). A few of them empty the buffer;
+    // a picture of fine but smooth detail stays well under, and its predicted pictures cost little.
+    bool Busy() const {
+        const double rate = double(settings.maxrate > 0 ? settings.maxrate : settings.bitrate);
+        return IntraBitsAtQuantiser(current, kMaxQuantiser) > 2.0 * rate * settings.fpsDen / settings.fpsNum;
+    }
+
     // Before the picture in `current` is encoded: from a busy picture on, or once the rate control
-    // has had to use its coarsest quantiser, the stream goes on with trellis quantisation. What
-    // the encoder holds is finished first; the new run starts a sequence of its own with the
-    // buffer as the pictures so far left it.
+    // has had to use its coarsest quantiser with the buffer running low, the stream goes on with
+    // trellis quantisation. What the encoder holds is finished first; the new run starts a
+    // sequence of its own with the buffer as the pictures so far left it.
     HRESULT Prepare(tlx::dshow::CBaseOutputPin& out) {
-        if (trellis || (!atCeiling && LumaActivity(current) <= kBusyActivity))
+        if (trellis || (!atCeiling && !Busy()))
             return S_OK;
         if (avcodec_send_frame(ctx, nullptr) < 0)
             return E_FAIL;
