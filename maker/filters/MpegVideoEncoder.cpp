@@ -52,6 +52,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     int64_t nextSlot = 0;      // the next frame on the output grid
     bool trellis = false;      // the context quantises with trellis
     bool atCeiling = false;    // a picture took the coarsest quantiser and left the buffer low
+    PictureCost cost;          // what the pictures would take at the coarsest quantiser
+    double ceilingExcess = 0;  // bits that, at the coarsest quantiser, the pictures took beyond the rate
     double bufferFullness = 0; // bits in the player's buffer after the last picture delivered
     uint8_t lastBytes[4] = {}; // the end of what was delivered, to find a closing end code
     bool wroteAny = false;
@@ -166,12 +168,14 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         return S_OK;
     }
 
-    // A busy picture: one that would take more than twice what the rate brings in a picture's time
-    // even intra at the coarsest quantiser (dense grain, noise). A few of them empty the buffer;
-    // a picture of fine but smooth detail stays well under, and its predicted pictures cost little.
-    bool Busy() const {
+    // Busy pictures: ones that, even at the coarsest quantiser, would take more than the rate
+    // brings in their time (dense grain, noise), for long enough to empty an eighth of the buffer.
+    // Pictures of fine but steady detail stay under it: their predicted pictures cost little.
+    bool Busy() {
         const double rate = double(settings.maxrate > 0 ? settings.maxrate : settings.bitrate);
-        return IntraBitsAtQuantiser(current, kMaxQuantiser) > 2.0 * rate * settings.fpsDen / settings.fpsNum;
+        const double share = rate * settings.fpsDen / settings.fpsNum;
+        ceilingExcess = std::max(0.0, ceilingExcess + cost.BitsAtQuantiser(current, kMaxQuantiser) - share);
+        return ceilingExcess > double(settings.bufferBits) / 8;
     }
 
     // Before the picture in `current` is encoded: from a busy picture on, or once the rate control
