@@ -61,9 +61,10 @@ Block Transform(const Block& b) {
 }
 
 // Bits of the block's coefficients, intra (the encoder rounds up from 5/8 of a step; the DC is
-// counted with the block) or not (steps of twice the quantiser, from 5/4 of one).
+// counted with the block) or not (steps of twice the quantiser, from 5/4 of one; a block with
+// nothing left is not coded).
 float CoefficientsBits(const Block& f, int quantiser, bool intra) {
-    float bits = kBlockBits;
+    float bits = 0;
     for (int i = intra ? 1 : 0; i < 64; ++i) {
         const float a = std::abs(f[size_t(i)]);
         const int level = intra ? int(8.0f * a / float(quantiser * kIntraMatrix[i]) + 0.375f)
@@ -71,7 +72,7 @@ float CoefficientsBits(const Block& f, int quantiser, bool intra) {
         if (level > 0)
             bits += CoefficientBits(level);
     }
-    return bits;
+    return intra || bits > 0 ? bits + kBlockBits : 0.0f;
 }
 } // namespace
 
