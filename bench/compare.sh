@@ -1,6 +1,6 @@
 #!/bin/bash
 # Times the program's engines beside the public tools that do the same job, on media made here:
-#   conversion to DVD and VCD        beside ffmpeg -target pal-dvd / pal-vcd (and PSNR-Y of both)
+#   conversion to DVD, VCD and SVCD  beside ffmpeg -target pal-dvd / pal-vcd / pal-svcd (and PSNR-Y of both)
 #   the DVD multiplexer              beside ffmpeg -f dvd
 #   the mplex helper (DVD)           beside mplex -f 8
 #   mastering a VIDEO_TS folder      beside genisoimage -dvd-video -udf
@@ -113,6 +113,10 @@ conversion "DVD from clean MPEG-4 (${seconds} s)" dvd pal-dvd clean43.avi
 conversion "DVD from noisy MPEG-4 (20 s)" dvd pal-dvd noisy43.avi
 conversion "DVD from 1080p H.264 (20 s)" dvd pal-dvd hd.mp4
 conversion "VCD from 352x288 MPEG-4 (${seconds} s)" vcd pal-vcd cif43.avi
+conversion "VCD from clean MPEG-4 (${seconds} s)" vcd pal-vcd clean43.avi
+conversion "VCD from noisy MPEG-4 (20 s)" vcd pal-vcd noisy43.avi
+conversion "SVCD from clean MPEG-4 (${seconds} s)" svcd pal-svcd clean43.avi
+conversion "SVCD from noisy MPEG-4 (20 s)" svcd pal-svcd noisy43.avi
 for fresh in 1 0; do
     where=$([ "$fresh" = 1 ] && echo "new name" || echo "over existing")
     pair "DVD mux / ffmpeg -f dvd, $where" "$fresh" "$engine mux out/ours.mpg video.m2v audio.ac3" \

@@ -2,6 +2,7 @@
 
 #include "maker/filters/AvCoder.h"
 #include "maker/filters/OutputBytes.h"
+#include "maker/filters/PictureCost.h"
 #include "maker/filters/RawVideoFormat.h"
 #include "maker/filters/SampleWorker.h"
 #include "maker/filters/VideoEncoderSettings.h"
@@ -16,9 +17,7 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -26,11 +25,6 @@ namespace maker::filters {
 
 namespace {
 constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
-
-// A picture whose luma changes by more than this on average from one sample to the next (grain,
-// noise, also scaled up) may not fit the buffer at the coarsest quantiser without trellis
-// quantisation; ordinary pictures change by a few steps.
-constexpr double kBusyActivity = 20.0;
 
 // Slice threads: one per core, no more than the picture has macroblock rows (the count of slices
 // steers the rate control of short pieces: fewer came out short of a constant rate).
@@ -43,18 +37,6 @@ int ScalerThreads() {
     return int(std::max(1u, std::thread::hardware_concurrency()) + 1) / 2;
 }
 
-// The mean absolute difference of neighbouring luma samples, across and down, on every eighth row.
-double LumaActivity(const AVFrame* f) {
-    int64_t sum = 0, count = 0;
-    for (int y = 0; y + 1 < f->height; y += 8) {
-        const uint8_t* row = f->data[0] + int64_t(y) * f->linesize[0];
-        const uint8_t* below = row + f->linesize[0];
-        for (int x = 0; x + 1 < f->width; ++x)
-            sum += std::abs(row[x + 1] - row[x]) + std::abs(below[x] - row[x]);
-        count += 2 * (f->width - 1);
-    }
-    return count ? double(sum) / double(count) : 0.0;
-}
 } // namespace
 
 // One run of the encoder, from the first frame to the end of the stream.
@@ -70,6 +52,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     int64_t nextSlot = 0;      // the next frame on the output grid
     bool trellis = false;      // the context quantises with trellis
     bool atCeiling = false;    // a picture took the coarsest quantiser and left the buffer low
+    PictureCost cost;          // what the pictures would take at the coarsest quantiser
+    double ceilingExcess = 0;  // bits that, at the coarsest quantiser, the pictures took beyond the rate
     double bufferFullness = 0; // bits in the player's buffer after the last picture delivered
     uint8_t lastBytes[4] = {}; // the end of what was delivered, to find a closing end code
     bool wroteAny = false;
@@ -135,6 +119,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         ctx->rc_min_rate = s.minrate;
         ctx->rc_buffer_size = int(s.bufferBits);
         ctx->rc_initial_buffer_occupancy = int(occupancy);
+        if (s.pictureShare > 0)
+            ctx->rc_max_available_vbv_use = s.pictureShare;
         // The one-pass rate control guesses the first frames' sizes blind (the first P-frame of a
         // detailed picture comes out at several times its share) and pulls the running total back
         // to the average only as hard as the bit-rate tolerance says. FFmpeg's default tolerance is
@@ -182,12 +168,22 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         return S_OK;
     }
 
+    // Busy pictures: ones that, even at the coarsest quantiser, would take more than the rate
+    // brings in their time (dense grain, noise), for long enough to empty an eighth of the buffer.
+    // Pictures of fine but steady detail stay under it: their predicted pictures cost little.
+    bool Busy() {
+        const double rate = double(settings.maxrate > 0 ? settings.maxrate : settings.bitrate);
+        const double share = rate * settings.fpsDen / settings.fpsNum;
+        ceilingExcess = std::max(0.0, ceilingExcess + cost.BitsAtQuantiser(current, kMaxQuantiser) - share);
+        return ceilingExcess > double(settings.bufferBits) / 8;
+    }
+
     // Before the picture in `current` is encoded: from a busy picture on, or once the rate control
-    // has had to use its coarsest quantiser, the stream goes on with trellis quantisation. What
-    // the encoder holds is finished first; the new run starts a sequence of its own with the
-    // buffer as the pictures so far left it.
+    // has had to use its coarsest quantiser with the buffer running low, the stream goes on with
+    // trellis quantisation. What the encoder holds is finished first; the new run starts a
+    // sequence of its own with the buffer as the pictures so far left it.
     HRESULT Prepare(tlx::dshow::CBaseOutputPin& out) {
-        if (trellis || (!atCeiling && LumaActivity(current) <= kBusyActivity))
+        if (trellis || (!atCeiling && !Busy()))
             return S_OK;
         if (avcodec_send_frame(ctx, nullptr) < 0)
             return E_FAIL;

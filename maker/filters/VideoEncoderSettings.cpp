@@ -67,9 +67,7 @@ VideoEncoderSettings SettingsFromRecord(const uint8_t* r) {
     s.rotation = turn == 90 || turn == 180 || turn == 270 ? turn : 0;
     // The video buffer and peak rate of each format (what players and the multiplexer assume).
     switch (s.profile) {
-    case 1: // VCD: constant 1,150,000 bit/s in the 40 KiB buffer a player has; the buffer's room
-            // lets intra pictures take more than predicted ones, and those more than
-            // bidirectional ones, as the rate control weighs them
+    case 1: // VCD: constant 1,150,000 bit/s in the 40 KiB buffer a player has
         s.mpegVersion = 1;
         s.vbr = false;
         s.bufferBits = 40 * 1024 * 8;
@@ -96,6 +94,12 @@ VideoEncoderSettings SettingsFromRecord(const uint8_t* r) {
     if (!s.vbr) {
         s.maxrate = s.minrate = s.bitrate;
     }
+    // In the small buffers of the CD formats the encoder's own limit, a third of what the buffer
+    // holds, kept intra pictures as small as predicted ones; with up to 60 % of it they take the
+    // finer quantiser the rate control weighs them with (intra over predicted over bidirectional
+    // pictures), and the pictures after them still find 40 % of the buffer.
+    if (s.profile == 1 || s.profile == 2)
+        s.pictureShare = 0.6f;
     return s;
 }
 

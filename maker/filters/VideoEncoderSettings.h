@@ -30,6 +30,7 @@ struct VideoEncoderSettings {
     int fpsNum = 25, fpsDen = 1;
     int64_t bitrate = 4500000, maxrate = 0, minrate = 0, bufferBits = 0;
     int64_t firstPictureBits = 0; // the most the buffer holds when the first picture is due (0: its share)
+    float pictureShare = 0;       // the most of the bits in the buffer one picture may take (0: the encoder's own)
     bool vbr = false;
     int gop = 15, bFrames = 2;
     bool quality = false;

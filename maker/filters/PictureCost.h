@@ -1,0 +1,30 @@
+// A cheap estimate of what a picture costs at a given quantiser, from a sample of its 8x8 blocks
+// transformed and quantised as MPEG-1/2 does with its default matrices: each block either intra or
+// as its change from the same block of the picture measured before, whichever costs less (motion
+// compensation only does better). It tells pictures the coarsest quantiser cannot fit into the
+// rate (dense grain, noise: new in every picture) from ones of fine but steady detail, before the
+// encoder spends its time on them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct AVFrame;
+
+namespace maker::filters {
+
+class PictureCost {
+public:
+    // Estimated bits of the 8-bit planar 4:2:0 picture `f` at `quantiser` (1..31); the picture is
+    // kept (its sampled blocks) for the next call.
+    double BitsAtQuantiser(const AVFrame* f, int quantiser);
+
+private:
+    double PlaneBits(const uint8_t* plane, int stride, int width, int height, int quantiser, std::size_t& kept);
+
+    std::vector<uint8_t> m_last; // the sampled blocks of the picture measured before
+    std::vector<uint8_t> m_next;
+};
+
+} // namespace maker::filters

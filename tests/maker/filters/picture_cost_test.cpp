@@ -1,0 +1,67 @@
+// The estimate of what a picture takes at the coarsest quantiser tells pictures no quantiser fits
+// into the CD formats' rate (new noise in every picture) from ones of fine detail that stays or
+// of the same noise shown again.
+#include "maker/filters/PictureCost.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace {
+
+using maker::filters::PictureCost;
+
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
+// A 352x288 picture whose samples `sample(plane, x, y)` gives.
+FramePtr Picture(const std::function<uint8_t(int, int, int)>& sample) {
+    FramePtr f(av_frame_alloc());
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = 352;
+    f->height = 288;
+    EXPECT_GE(av_frame_get_buffer(f.get(), 0), 0);
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? 176 : 352, h = plane ? 144 : 288;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                f->data[plane][y * f->linesize[plane] + x] = sample(plane, x, y);
+    }
+    return f;
+}
+
+TEST(PictureCost, NewNoiseCostsSeveralTimesTheVcdShareButDetailThatStaysDoesNot) {
+    constexpr double kVcdShare = 1150000.0 / 25; // bits the rate brings in a picture's time
+    std::mt19937 random(7);
+    auto noise = [&](int plane, int, int) { return plane ? uint8_t(128) : uint8_t(random() & 0xFF); };
+    // Waves a few samples wide across and down, as a drawn or scaled-up picture of fine detail has.
+    auto waves = [](int plane, int x, int y) {
+        return uint8_t(128 + (plane ? 20 : 100) * std::sin(x / 2.5) * std::cos(y / 3.5));
+    };
+    PictureCost cost;
+    // The encoder makes about 160,000 bits of such a picture at quantiser 31.
+    const double intra = cost.BitsAtQuantiser(Picture(noise).get(), 31);
+    EXPECT_GT(intra, 120000);
+    EXPECT_LT(intra, 240000);
+    const FramePtr second = Picture(noise);
+    const double fresh = cost.BitsAtQuantiser(second.get(), 31);
+    EXPECT_GT(fresh, 3 * kVcdShare) << "new noise";
+    EXPECT_LT(cost.BitsAtQuantiser(second.get(), 31), kVcdShare / 10) << "the same noise again";
+    const FramePtr detail = Picture(waves);
+    EXPECT_LT(cost.BitsAtQuantiser(detail.get(), 31), fresh / 2) << "fine detail, new";
+    EXPECT_LT(cost.BitsAtQuantiser(detail.get(), 31), kVcdShare / 10) << "fine detail that stays";
+    // A finer quantiser keeps more of the same picture.
+    PictureCost fine, coarse;
+    EXPECT_GT(fine.BitsAtQuantiser(Picture(waves).get(), 4), 2 * coarse.BitsAtQuantiser(Picture(waves).get(), 31));
+}
+
+} // namespace
