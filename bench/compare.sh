@@ -1,6 +1,7 @@
 #!/bin/bash
 # Times the program's engines beside the public tools that do the same job, on media made here:
-#   conversion to DVD, VCD and SVCD  beside ffmpeg -target pal-dvd / pal-vcd / pal-svcd (and PSNR-Y of both)
+#   conversion to DVD, VCD and SVCD  beside ffmpeg -target pal-dvd / pal-vcd / pal-svcd (and PSNR-Y of both,
+#                                    at their sizes and with ffmpeg's video rate set to ours)
 #   the DVD multiplexer              beside ffmpeg -f dvd
 #   the mplex helper (DVD)           beside mplex -f 8
 #   mastering a VIDEO_TS folder      beside genisoimage -dvd-video -udf
@@ -98,12 +99,35 @@ psnr() {
         grep -o 'y:[0-9.]*' | tail -1 | cut -d: -f2
 }
 
+# The bytes of a program stream's video and its bit rate over its pictures' time: "BYTES RATE".
+video_rate() {
+    ffprobe -v error -select_streams v -show_entries stream=r_frame_rate:packet=size -of csv=p=0 "$1" |
+        awk -F, '/\// { split($1, r, "/"); fps = r[1] / r[2]; next } NF { bytes += $1; n++ }
+                 END { printf "%d %d\n", bytes, n ? bytes * 8 * fps / n : 0 }'
+}
+
+# ffmpeg's preset once more (untimed) with its video rate set to ours, so both streams are about the
+# same size: the quality that counts is the one at equal size. A constant-rate preset (VCD) keeps
+# its rate constant at that rate.
+equal_size() {
+    local target=$1 source=$2 quality=$3 ours theirs rate limits=()
+    read -r ours rate < <(video_rate out/ours.mpg)
+    [[ $target == *vcd ]] && limits=(-minrate:v "$rate" -maxrate:v "$rate")
+    ffmpeg -nostdin -v error -y -i "$source" -target "$target" -b:v "$rate" "${limits[@]}" out/same.mpg
+    read -r theirs _ < <(video_rate out/same.mpg)
+    printf '    equal size: PSNR-Y ours %s dB at %s video bytes, ffmpeg %s dB at %s (%s of ours)\n' \
+        "$quality" "$ours" "$(psnr out/same.mpg "$source")" "$theirs" \
+        "$(echo "scale=3; $theirs / $ours" | bc -l)"
+}
+
 conversion() {
-    local name=$1 format=$2 target=$3 source=$4
+    local name=$1 format=$2 target=$3 source=$4 quality
     if [ -n "$only" ] && [[ $name != *"$only"* ]]; then return; fi
     pair "$name" 0 "$convert $format $source out/ours.mpg" "ffmpeg -nostdin -v error -y -i $source -target $target out/theirs.mpg"
-    printf '    PSNR-Y ours %s dB at %s bytes, ffmpeg %s dB at %s bytes\n' "$(psnr out/ours.mpg "$source")" \
+    quality=$(psnr out/ours.mpg "$source")
+    printf '    PSNR-Y ours %s dB at %s bytes, ffmpeg %s dB at %s bytes\n' "$quality" \
         "$(stat -c %s out/ours.mpg)" "$(psnr out/theirs.mpg "$source")" "$(stat -c %s out/theirs.mpg)"
+    equal_size "$target" "$source" "$quality"
 }
 
 make_media
