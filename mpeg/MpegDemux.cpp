@@ -21,7 +21,6 @@ namespace mpdx::demux {
 namespace {
 
 constexpr int MaxTracks = 10;
-constexpr int OutputBlock = 128 * 1024; // each track's output goes out in blocks of this size
 // The most report text held back while two runs are made in one pass; a longer report (an input
 // full of damage) is made by two runs instead.
 constexpr size_t HeldReportLimit = 1 << 20;
@@ -425,15 +424,14 @@ bool DemuxRun::flushTrack(Track& t) {
 
 bool DemuxRun::put(Track& t, const uint8_t* data, int n) {
     while (n > 0) {
-        const int m = std::min(n, OutputBlock - t.fill);
-        // The block grows with what it holds, so a short track never costs a whole block.
+        const int m = std::min(n, OutputBlockSize - t.fill);
         if (t.fill + m > int(t.buffer.size()))
-            t.buffer.resize(size_t(std::min(OutputBlock, std::max({t.fill + m, 2 * int(t.buffer.size()), 4096}))));
+            t.buffer.resize(size_t(std::min(OutputBlockSize, std::max({t.fill + m, 2 * int(t.buffer.size()), 4096}))));
         std::copy(data, data + m, t.buffer.begin() + t.fill);
         t.fill += m;
         data += m;
         n -= m;
-        if (t.fill == OutputBlock && !flushTrack(t))
+        if (t.fill == OutputBlockSize && !flushTrack(t))
             return false;
     }
     return true;

@@ -1,6 +1,8 @@
 #include "mpeg/mpegdemux.h"
 
 #include "MediaFixture.h"
+#include "mpeg/DemuxReader.h"
+#include "mpeg/DemuxRun.h"
 
 #include <gtest/gtest.h>
 
@@ -373,19 +375,21 @@ TEST(MpegDemux, ElevenTracksAreRefusedBeforeAnyFileIsOpened) {
     EXPECT_EQ(mpegtest::readFile(name), text("abc"));
 }
 
-// The demultiplexer reads its input, and writes each track, in blocks of this size.
-constexpr size_t kBlock = 128 * 1024;
+// The demultiplexer reads its input in blocks of this size, and writes each track in blocks of the other.
+constexpr size_t kReadBlock = mpdx::demux::DemuxReader::BlockSize;
+constexpr size_t kBlock = mpdx::demux::OutputBlockSize;
 
 // An input that ends exactly where a read block ends is complete, not cut off; output names are
 // not limited in length.
 TEST(MpegDemux, InputEndingOnABlockBoundaryAndLongOutputNames) {
     Bytes stream = Pack2, payload;
-    for (int i = 0; i < 3; ++i) { // PES packets hold at most 65535 bytes
-        const Bytes chunk(i < 2 ? 40000 : kBlock - stream.size() - 14, uint8_t('x' + i));
+    for (int i = 0; stream.size() < kReadBlock; ++i) { // PES packets hold at most 65535 bytes
+        const size_t left = kReadBlock - stream.size() - 14;
+        const Bytes chunk(left < 65000 ? left : 40000, uint8_t('x' + i));
         payload = payload + chunk;
         stream = stream + pes2(0xE0, chunk);
     }
-    ASSERT_EQ(stream.size(), kBlock);
+    ASSERT_EQ(stream.size(), kReadBlock);
     std::string folder = "long";
     for (int i = 0; i < 6; ++i)
         folder += "/" + std::string(60, char('a' + i));
@@ -429,9 +433,9 @@ TEST(MpegDemux, FullOutputBlockIsWrittenDuringTheRun) {
     Bytes payload;
     const int packets = int(kBlock / 2048);
     for (int i = 0; i < packets; ++i) { // packets of 2048 payload bytes: exactly one block
-        Bytes chunk(2048, uint8_t(i));
-        payload = payload + chunk;
-        stream = stream + pes2(0xE0, chunk);
+        const Bytes chunk(2048, uint8_t(i)), packet = pes2(0xE0, chunk);
+        payload.insert(payload.end(), chunk.begin(), chunk.end());
+        stream.insert(stream.end(), packet.begin(), packet.end());
     }
     stream = stream + Pack2;
     mpegtest::writeFile(scratch("block.mpg"), stream);
@@ -448,7 +452,10 @@ TEST(MpegDemux, FailedWriteEndsTheRunWithTheSummary) {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     const Bytes packet = pes2(0xE0, Bytes(60000, 1));
-    mpegtest::writeFile(scratch("big.mpg"), Pack2 + packet + packet + packet); // more than a block
+    Bytes stream = Pack2;
+    while (stream.size() <= kBlock + packet.size()) // more than a block
+        stream = stream + packet;
+    mpegtest::writeFile(scratch("big.mpg"), stream);
     DemuxTrack t{4, 0xE0, -1, "/dev/full", nullptr};
     testing::internal::CaptureStdout();
     EXPECT_EQ(mpegdemuxtracks(scratch("big.mpg").c_str(), &t, nullptr), 1);
