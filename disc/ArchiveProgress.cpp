@@ -8,7 +8,7 @@ namespace {
 constexpr UINT kDvdCreate = 5000; // "DVDCreate: %s"
 
 ArchiveProgressScope*& currentRun() {
-    thread_local ArchiveProgressScope* current = nullptr;
+    static ArchiveProgressScope* current = nullptr;
     return current;
 }
 } // namespace

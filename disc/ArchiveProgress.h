@@ -44,7 +44,7 @@ private:
     ArchiveProgressScope* m_previous;
 };
 
-// The run at work on this thread (the newest scope alive), or null.
+// The run at work (the newest scope alive), or null.
 ArchiveProgressScope* CurrentArchiveRun();
 
 // (user, done, total): shows the progress of the run `user` (its ArchiveProgressScope; null: the
