@@ -165,7 +165,7 @@ ConvertModuleServices ProgramConvertServices(iMuxProgressUi& muxWindow, iCompres
     services.chooseFiles = ChooseVideoFiles;
     services.selectDvdTitle = SelectDvdTitleSource;
     services.archive = [&archive](ArchiveJob& job) { return archive.DoArchive(&job); };
-    services.stopArchive = RequestArchiveStop;
+    services.stopArchive = [&archive](bool stop) { archive.RequestStop(stop); };
     services.freeSpace = [](const CString& root) { return static_cast<int64_t>(xFilePath(root).GetFreeSpace()); };
     services.programFolder = [] { return ModulePath("", false); };
     services.skinCommand = [](CCmdTarget* target, UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {

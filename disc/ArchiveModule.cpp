@@ -147,7 +147,7 @@ bool tlxArchiveModule::DoArchive(ArchiveJob* job) {
         DbgTrace(1, "DoArchive Mode 2 - Burn");
         // A stopped run burns nothing. A burn that fails leaves the image made: the caller says so.
         result = job->imageMade = ImageCreate();
-        result = result && !ArchiveStopRequested() && BurnImage();
+        result = result && !m_stopRequested && BurnImage();
         break;
     case ARCHIVE_RAW:
         DbgTrace(1, "DoArchive Mode 3 - Raw");
@@ -484,11 +484,12 @@ bool tlxArchiveModule::MasterVolumeFolder() {
     const CString volume = VolumeFolder();
     if (!IsFolder(xFilePath(volume).Combine("VIDEO_TS").GetPath()))
         return MasterDataFolder(volume);
-    ArchiveProgressScope progress(m_services.progress);
+    ArchiveProgressScope progress(m_services.progress, &m_stopRequested);
     mpdx::DvdAuthoringJob job;
     job.volumeDir = LinuxPathOf(volume);
     job.workDir = LinuxPathOf(m_folders.tempDir);
     job.progress = ArchiveProgressCallback;
+    job.user = &progress;
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
     if (!m_imagePath.EnsureParentFolder()) {
@@ -517,7 +518,7 @@ bool tlxArchiveModule::MasterDataFolder(const CString& folder) {
         DiscLog.Error("The folder %s holds nothing to put on a disc.", (LPCSTR)folder);
         return false;
     }
-    ArchiveProgressScope progress(m_services.progress);
+    ArchiveProgressScope progress(m_services.progress, &m_stopRequested);
     progress.SetStatus("Mastering...");
     DiscLog.Info("Data disc of the folder %s", (LPCSTR)folder);
     if (!WriteDataDisc(entries, m_imagePath))

@@ -25,6 +25,10 @@ public:
     // With a job: makes what its mode asks for; the job's borrowed tracks are let go before returning.
     // Without: runs the archive wizard.
     bool DoArchive(ArchiveJob* job);
+    // A stop asked from outside the progress window (the conversion page's Cancel): this archive's
+    // running work stops at its next progress report as if Stop had been pressed, and later runs stop
+    // at once, until the request is withdrawn. Other archives' runs are not touched.
+    void RequestStop(bool stop) { m_stopRequested = stop; }
     bool DoUdfImage(int argument);
     void SetDefaults();
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -87,5 +91,6 @@ private:
     xFilePath* EditedPath(UINT id);
 
     CString m_jobImage; // the job's image file while it runs
+    bool m_stopRequested = false; // heard by every run of this archive
     bool m_jobImageSet = false;
 };

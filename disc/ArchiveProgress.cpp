@@ -7,36 +7,25 @@
 namespace {
 constexpr UINT kDvdCreate = 5000; // "DVDCreate: %s"
 
-iArchiveProgress*& currentSlot() {
-    static iArchiveProgress* current = nullptr;
+ArchiveProgressScope*& currentRun() {
+    static ArchiveProgressScope* current = nullptr;
     return current;
-}
-bool& stopSlot() {
-    static bool requested = false;
-    return requested;
 }
 } // namespace
 
-iArchiveProgress* CurrentArchiveProgress() {
-    return currentSlot();
+ArchiveProgressScope* CurrentArchiveRun() {
+    return currentRun();
 }
 
-void RequestArchiveStop(bool stop) {
-    stopSlot() = stop;
-}
-
-bool ArchiveStopRequested() {
-    return stopSlot();
-}
-
-ArchiveProgressScope::ArchiveProgressScope(const ArchiveProgressFactory& factory) : m_previous(currentSlot()) {
+ArchiveProgressScope::ArchiveProgressScope(const ArchiveProgressFactory& factory, const bool* stopRequested)
+    : m_stopRequested(stopRequested), m_previous(currentRun()) {
     if (factory)
         m_window = factory();
-    currentSlot() = m_window.get();
+    currentRun() = this;
 }
 
 ArchiveProgressScope::~ArchiveProgressScope() {
-    currentSlot() = m_previous;
+    currentRun() = m_previous;
 }
 
 void ArchiveProgressScope::SetStatus(const char* text) {
@@ -45,20 +34,22 @@ void ArchiveProgressScope::SetStatus(const char* text) {
 }
 
 bool ArchiveProgressScope::StopPressed() const {
-    return stopSlot() || (m_window && m_window->StopPressed());
+    return (m_stopRequested && *m_stopRequested) || (m_window && m_window->StopPressed());
 }
 
-int ArchiveProgressCallback(void*, int32_t done, int32_t total) {
-    iArchiveProgress* window = currentSlot();
-    if (stopSlot())
-        return 1;
-    if (!window)
-        return 0;
-    if (window->StopPressed())
-        return 1;
-    window->SetProgress(done, total);
-    window->Pump();
-    return stopSlot() || window->StopPressed() ? 1 : 0;
+bool ArchiveProgressScope::Report(int32_t done, int32_t total) {
+    if (StopPressed())
+        return true;
+    if (!m_window)
+        return false;
+    m_window->SetProgress(done, total);
+    m_window->Pump();
+    return StopPressed();
+}
+
+int ArchiveProgressCallback(void* user, int32_t done, int32_t total) {
+    ArchiveProgressScope* run = user ? static_cast<ArchiveProgressScope*>(user) : currentRun();
+    return run && run->Report(done, total) ? 1 : 0;
 }
 
 int ArchiveDemuxProgress(int percent, int total) {

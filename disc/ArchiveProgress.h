@@ -22,33 +22,35 @@ public:
 // program gives it to the archive.
 using ArchiveProgressFactory = std::function<std::unique_ptr<iArchiveProgress>()>;
 
-// The progress window of the running archive work, or null.
-iArchiveProgress* CurrentArchiveProgress();
-
-// A stop asked from outside the progress window (the conversion page's Cancel): the running work
-// stops at its next progress report as if Stop had been pressed, until the request is withdrawn.
-void RequestArchiveStop(bool stop);
-bool ArchiveStopRequested();
-
-// Shows one run's progress window (made by the factory) while it lives and makes it the current one.
+// One run of the archive's long work: shows its progress window (made by the factory) while it lives
+// and hears the stop asked of the archive it belongs to (`stopRequested`, owned by that archive; null
+// for a run that only the window's Stop ends). The newest run is the current one, for the callbacks
+// that carry no context.
 class ArchiveProgressScope {
 public:
-    explicit ArchiveProgressScope(const ArchiveProgressFactory& factory);
+    explicit ArchiveProgressScope(const ArchiveProgressFactory& factory, const bool* stopRequested = nullptr);
     ~ArchiveProgressScope();
     ArchiveProgressScope(const ArchiveProgressScope&) = delete;
     ArchiveProgressScope& operator=(const ArchiveProgressScope&) = delete;
     void SetStatus(const char* text);
+    // True once Stop was pressed or the archive was asked to stop.
     bool StopPressed() const;
+    // Shows a report and lets the window's messages be handled: true when the run is to stop.
+    bool Report(int32_t done, int32_t total);
 
 private:
     std::unique_ptr<iArchiveProgress> m_window;
-    iArchiveProgress* m_previous;
+    const bool* m_stopRequested;
+    ArchiveProgressScope* m_previous;
 };
 
-// (user, done, total): shows the progress and answers 1 (stop the running stage) once Stop was pressed.
-// Without a progress window the work goes on.
+// The run at work (the newest scope alive), or null.
+ArchiveProgressScope* CurrentArchiveRun();
+
+// (user, done, total): shows the progress of the run `user` (its ArchiveProgressScope; null: the
+// current run) and answers 1 (stop the running stage) once it is to stop. Without a run the work goes on.
 int ArchiveProgressCallback(void* user, int32_t done, int32_t total);
-// The demultiplexer's form (percent, 100).
+// The demultiplexer's form (percent, 100), which carries no context: the current run.
 int ArchiveDemuxProgress(int percent, int total);
 // Kept in the DVD job; the engine does not call it.
 int ArchiveAbortCallback(void* user, int32_t value);

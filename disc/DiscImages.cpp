@@ -43,23 +43,18 @@ int vcdLog(void* user, int kind, const char* text) {
     return 0;
 }
 
-// Answers 1 (stop) once Stop was pressed or a stop was asked for.
+// The library's progress carries no context: it reports to the current run, and answers 1 (stop) once
+// that run is to stop.
 int vcdProgress(int64_t done, int64_t total) {
-    if (ArchiveStopRequested())
-        return 1;
-    if (iArchiveProgress* window = CurrentArchiveProgress()) {
-        if (window->StopPressed())
-            return 1;
-        // The window's range is 32-bit; keep the ratio.
-        while (total > INT32_MAX) {
-            total /= 2;
-            done /= 2;
-        }
-        window->SetProgress(int32_t(done), int32_t(total));
-        window->Pump();
-        return ArchiveStopRequested() || window->StopPressed() ? 1 : 0;
+    ArchiveProgressScope* run = CurrentArchiveRun();
+    if (!run)
+        return 0;
+    // The window's range is 32-bit; keep the ratio.
+    while (total > INT32_MAX) {
+        total /= 2;
+        done /= 2;
     }
-    return 0;
+    return run->Report(int32_t(done), int32_t(total)) ? 1 : 0;
 }
 
 // The image name without a ".cue" or ".bin" ending (any case).
@@ -133,7 +128,7 @@ bool tlxArchiveModule::VCDImageCreate() {
 
     bool result = false;
     {
-        ArchiveProgressScope progress(m_services.progress);
+        ArchiveProgressScope progress(m_services.progress, &m_stopRequested);
         DbgTrace(1, "VCDImage: Create");
         const int created = library->Create(engine, vcdProgress);
         if (created != 0 && progress.StopPressed()) {

@@ -112,7 +112,7 @@ bool tlxArchiveModule::DiscIsNtsc() const {
 bool tlxArchiveModule::CreateDVDImage() {
     if (mpdx::engineVersion() < 2002)
         DiscLog.Error("Illegal ovradvd.dll");
-    ArchiveProgressScope progress(m_services.progress);
+    ArchiveProgressScope progress(m_services.progress, &m_stopRequested);
     if (!m_job.menu)
         DiscLog.Warning("No Menu available"); // the titles are authored without a start menu
     const int count = int(m_job.tracks.size());
@@ -219,6 +219,7 @@ bool tlxArchiveModule::CreateDVDImage() {
     job.volumeDir = LinuxPathOf(xFilePath(m_folders.itemDir).Combine("DVDVolume").GetPath());
     job.workDir = LinuxPathOf(m_folders.tempDir);
     job.progress = ArchiveProgressCallback;
+    job.user = &progress;
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
     if (!job.menus.empty())

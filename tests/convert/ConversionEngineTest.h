@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include <unistd.h>
@@ -41,6 +42,29 @@ protected:
         return p.Convert(job) && PumpUntil([&] { return listener.completions > before; }, std::chrono::seconds(seconds));
     }
     std::string LogText() { return ::LogText(log); }
+    // Converts the file (a Linux path) with the profile into `destination`, from the first disc on: the
+    // one program stream the job made, or an empty path, the failure recorded, when it did not end with
+    // exactly one.
+    std::filesystem::path ConvertOne(tlxCompressProfile& p, const std::filesystem::path& source,
+                                     const std::filesystem::path& destination) {
+        ConvertJob job;
+        job.source = WindowsPathFromLinux(source.string()).c_str();
+        job.destination = WindowsPathFromLinux(destination.string()).c_str();
+        job.listener = &listener;
+        job.resetTotals = true;
+        listener.files.clear();
+        if (!RunToEnd(p, job)) {
+            ADD_FAILURE() << "the conversion of " << source << " did not end\n" << LogText();
+            return {};
+        }
+        if (listener.failed || listener.files.size() != 1) {
+            ADD_FAILURE() << "the conversion of " << source << (listener.failed ? " failed" : " did not make one file")
+                          << " (" << listener.files.size() << " files)\n"
+                          << LogText();
+            return {};
+        }
+        return listener.files[0].first;
+    }
 
     ScratchRegistry registry{"convert_engine_" + std::to_string(getpid())};
     xLogger log;

@@ -10,7 +10,7 @@
 #include "media/des/xMediaDetEx.h"
 #include "platform/win32/DrivePaths.h"
 #include "tests/convert/ConversionEngineTest.h"
-#include "tests/support/TestMedia.h"
+#include "tests/convert/SourceRecipe.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using P = tlxCompressProfile;
-
-std::string Quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
+using convtest::Quoted;
 
 // Grey 110, a circle of 235 round on the screen, a mark of 170 at the top centre.
 constexpr const char* kPicture = "geq=lum='if(lt(hypot(X-W/2\\,Y-H/2)\\,min(W\\,H)/3)\\,235\\,"
@@ -55,23 +52,10 @@ void PrintTo(const Shape& s, std::ostream* os) {
 }
 
 fs::path Source(const Shape& s) {
-    std::ostringstream make;
-    make << "ffmpeg -nostdin -v error -y -f lavfi -i color=c=black:s=" << s.width << "x" << s.height
-         << ":r=25,format=yuv420p," << kPicture << s.stored
-         << " -f lavfi -i sine=frequency=440:sample_rate=48000 -t 1 -c:v mpeg4 -q:v 2 -c:a aac ";
-    const std::string command = make.str();
-    return testsupport::cachedMedia(command + (s.turned ? "turned" : ""), [&](const fs::path& work) {
-               if (!s.turned) {
-                   testsupport::runTool({"ffmpeg"}, command + Quoted(work / "source.mp4"));
-                   return;
-               }
-               // A phone's clip: the picture stored turned, the turn that shows it upright in its metadata.
-               testsupport::runTool({"ffmpeg"}, command + Quoted(work / "stored.mp4"));
-               testsupport::runTool({"ffmpeg"}, "ffmpeg -nostdin -v error -y -i " + Quoted(work / "stored.mp4") +
-                                                    " -c copy -metadata:s:v:0 rotate=90 " +
-                                                    Quoted(work / "source.mp4"));
-           }) /
-           "source.mp4";
+    return convtest::MadeSource({"source.mp4",
+                                 "color=c=black:s=" + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                                     ":r=25,format=yuv420p," + kPicture + s.stored,
+                                 "frequency=440:sample_rate=48000", 1, "-c:v mpeg4 -q:v 2 -c:a aac", s.turned});
 }
 
 std::string Probe(const fs::path& file, const std::string& entries) {
@@ -125,15 +109,8 @@ TEST_P(PictureShapes, KeepTheirShapeOnVcdAndDvd) {
         P p;
         p.VideoFormat = t.format;
         p.TVStandard = P::TvPal;
-        ConvertJob job;
-        job.source = WindowsPathFromLinux(source.string()).c_str();
-        job.destination = WindowsPathFromLinux((scratch.path() / (std::string(t.name) + ".mpg")).string()).c_str();
-        job.listener = &listener;
-        job.resetTotals = true;
-        ASSERT_TRUE(RunToEnd(p, job)) << LogText();
-        ASSERT_FALSE(listener.failed) << LogText();
-        ASSERT_EQ(listener.files.size(), 1u) << LogText();
-        const fs::path out = listener.files[0].first;
+        const fs::path out = ConvertOne(p, source, scratch.path() / (std::string(t.name) + ".mpg"));
+        ASSERT_FALSE(out.empty());
 
         // Only a 16:9 source makes a 16:9 DVD; VCD is always 4:3.
         const bool wide = t.format == P::FormatDVD && shown > 1.7;
@@ -183,7 +160,6 @@ TEST_P(PictureShapes, KeepTheirShapeOnVcdAndDvd) {
         EXPECT_NEAR(f.at(midX, markLine), 170, 25) << "line " << markLine;
         const int bottomLine = down.second - (down.second - down.first) / 20;
         EXPECT_NEAR(f.at(midX, bottomLine), 110, 25) << "line " << bottomLine;
-        listener.files.clear();
     }
 }
 

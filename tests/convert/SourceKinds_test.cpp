@@ -8,7 +8,7 @@
 
 #include "platform/win32/DrivePaths.h"
 #include "tests/convert/ConversionEngineTest.h"
-#include "tests/support/TestMedia.h"
+#include "tests/convert/SourceRecipe.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using P = tlxCompressProfile;
-
-std::string Quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
+using convtest::Quoted;
 
 struct Kind {
     const char* name; // the test's name
@@ -81,14 +78,7 @@ bool HaveEncoder(const char* name) {
 constexpr double kSeconds = 2.5;
 
 fs::path Source(const Kind& k) {
-    std::ostringstream make;
-    make << "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=" << k.picture << " -f lavfi -i sine=" << k.sound
-         << " -t " << kSeconds << " " << k.codecs << " ";
-    const std::string command = make.str();
-    return testsupport::cachedMedia(command + k.file, [&](const fs::path& work) {
-               testsupport::runTool({"ffmpeg"}, command + Quoted(work / k.file));
-           }) /
-           k.file;
+    return convtest::MadeSource({k.file, std::string("testsrc2=") + k.picture, k.sound, kSeconds, k.codecs});
 }
 
 // "key=value" lines ffprobe prints for the entries asked for.
@@ -129,15 +119,8 @@ TEST_P(SourceKinds, ConvertToEveryDiscFormat) {
         P p;
         p.VideoFormat = t.format;
         p.TVStandard = k.tv;
-        ConvertJob job;
-        job.source = WindowsPathFromLinux(source.string()).c_str();
-        job.destination = WindowsPathFromLinux((scratch.path() / (std::string(t.name) + ".mpg")).string()).c_str();
-        job.listener = &listener;
-        job.resetTotals = true;
-        ASSERT_TRUE(RunToEnd(p, job)) << LogText();
-        ASSERT_FALSE(listener.failed) << LogText();
-        ASSERT_EQ(listener.files.size(), 1u) << LogText();
-        const fs::path out = listener.files[0].first;
+        const fs::path out = ConvertOne(p, source, scratch.path() / (std::string(t.name) + ".mpg"));
+        ASSERT_FALSE(out.empty());
         std::string video = Probe(out, "stream=codec_name,width,height -select_streams v");
         std::string got;
         {
@@ -187,14 +170,7 @@ TEST_F(TruncatedSource, ATruncatedVobToVcdIsOneFileWithNoPieceBesideIt) {
     P p;
     p.VideoFormat = P::FormatVCD;
     p.SetCDType(6);
-    ConvertJob job;
-    job.source = WindowsPathFromLinux(cut.string()).c_str();
-    job.destination = WindowsPathFromLinux((scratch.path() / "cut.mpg").string()).c_str();
-    job.listener = &listener;
-    job.resetTotals = true;
-    ASSERT_TRUE(RunToEnd(p, job)) << LogText();
-    ASSERT_FALSE(listener.failed) << LogText();
-    EXPECT_EQ(listener.files.size(), 1u) << LogText();
+    ASSERT_FALSE(ConvertOne(p, cut, scratch.path() / "cut.mpg").empty()) << "one file";
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(scratch.path()))
         left.push_back(entry.path().filename().string());

@@ -8,6 +8,7 @@
 #include "tests/support/SmallDisk.h"
 
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -35,7 +36,15 @@ struct RecordingVcd : iVcdImageLibrary {
         user = u;
     }
     void SetCDSize(void*, int s) override { calls.cdSize = s; }
-    int Create(void*, ProgressFunction) override {
+    // Reports its work in three steps, calling `duringCreate` before each; a report answered with a
+    // stop ends it.
+    int Create(void*, ProgressFunction progress) override {
+        for (int step = 0; step < 3; ++step) {
+            if (duringCreate)
+                duringCreate(step);
+            if (progress(step, 3) != 0)
+                return -1;
+        }
         if (auto k = behaviour.find("log kind"); k != behaviour.end())
             log(user, k->second, "library says no");
         if (!behaviour.count("no files")) {
@@ -49,6 +58,7 @@ struct RecordingVcd : iVcdImageLibrary {
     std::map<std::string, int> behaviour;
     LogFunction log = nullptr;
     void* user = nullptr;
+    std::function<void(int step)> duringCreate;
 };
 
 struct ImagesFixture : testing::Test {
@@ -70,6 +80,21 @@ struct ImagesFixture : testing::Test {
         const std::string file = win(scratch.path() / "out") + "\\" + name;
         job.imageFile = file.c_str();
         return module.DoArchive(&job);
+    }
+    // A burn job of the first track into the named image, done by the archive given (the fixture's
+    // unless told): whether the job was done, and whether it says its image was made.
+    struct Burn {
+        bool done, imageMade;
+    };
+    Burn burn(int type, const std::string& name, tlxArchiveModule* archive = nullptr) {
+        ArchiveJob job;
+        job.tracks.push_back(&tracks[0]);
+        job.projectType = type;
+        job.mode = ARCHIVE_BURN;
+        const std::string file = win(scratch.path() / "out") + "\\" + name;
+        job.imageFile = file.c_str();
+        const bool done = (archive ? *archive : module).DoArchive(&job);
+        return {done, job.imageMade};
     }
     void addTrack(const std::string& linuxFile) {
         tracks.emplace_back(module.Services().tracks);
@@ -130,28 +155,69 @@ TEST_F(ImagesFixture, ABurnTakesTheImageItsJobMade) {
     };
     for (auto [type, name, made] : {std::tuple{PROJECT_VCD, "disc", "disc.cue"},
                                     std::tuple{PROJECT_SVCD, "disc.bin", "disc.cue"}}) {
-        ArchiveJob job;
-        job.tracks.push_back(&tracks[0]);
-        job.projectType = type;
-        job.mode = ARCHIVE_BURN;
-        const std::string file = win(scratch.path() / "out") + "\\" + name;
-        job.imageFile = file.c_str();
         burnt.clear();
-        EXPECT_TRUE(module.DoArchive(&job)) << name;
-        EXPECT_TRUE(job.imageMade) << name;
+        const Burn done = burn(type, name);
+        EXPECT_TRUE(done.done) << name;
+        EXPECT_TRUE(done.imageMade) << name;
         EXPECT_EQ(burnt, win(scratch.path() / "out") + "\\" + made) << name;
         EXPECT_EQ(burntType, type) << name;
     }
     // A burn that fails fails the job, and the job says its image was made all the same.
     services.burner = [](tlxArchiveModule&) { return false; };
-    ArchiveJob job;
-    job.tracks.push_back(&tracks[0]);
-    job.projectType = PROJECT_VCD;
-    job.mode = ARCHIVE_BURN;
-    const std::string file = win(scratch.path() / "out") + "\\failed.bin";
-    job.imageFile = file.c_str();
-    EXPECT_FALSE(module.DoArchive(&job));
-    EXPECT_TRUE(job.imageMade);
+    const Burn failed = burn(PROJECT_VCD, "failed.bin");
+    EXPECT_FALSE(failed.done);
+    EXPECT_TRUE(failed.imageMade);
+}
+
+// Two archives at work at once, one's run inside the other's progress report: a stop asked of one
+// archive ends its own run and leaves the other's going, until the request is withdrawn.
+TEST_F(ImagesFixture, AStopAskedOfOneArchiveLeavesTheOthersRunGoing) {
+    addTrack("/x/one.mpg");
+    TestArchiveServices innerServices(foldersIn(scratch.path()));
+    tlxArchiveModule inner(innerServices.Record());
+    inner.SetDefaults();
+    RecordingVcd::Calls innerCalls;
+    int burns = 0;
+    services.burner = [&](tlxArchiveModule&) { return ++burns, true; };
+    innerServices.burner = services.burner;
+    const auto burnJob = [&](tlxArchiveModule& archive, const char* name) {
+        return burn(PROJECT_VCD, name, &archive).done;
+    };
+    for (const bool stopOuter : {false, true}) {
+        SCOPED_TRACE(stopOuter ? "the outer archive is asked to stop" : "the inner archive is asked to stop");
+        tlxArchiveModule& stopped = stopOuter ? module : inner;
+        bool innerResult = false;
+        innerServices.loadVcdLibrary = [&] {
+            auto library = std::make_unique<RecordingVcd>(innerCalls, std::map<std::string, int>{});
+            library->duringCreate = [&](int step) {
+                if (step == 1)
+                    stopped.RequestStop(true);
+            };
+            return library;
+        };
+        services.loadVcdLibrary = [&] {
+            auto library = std::make_unique<RecordingVcd>(calls, std::map<std::string, int>{});
+            library->duringCreate = [&](int step) {
+                if (step == 1)
+                    innerResult = burnJob(inner, "inner.bin");
+            };
+            return library;
+        };
+        burns = 0;
+        const int stopsBefore = count(log, 'W', "VCD image stopped by the user.");
+        EXPECT_EQ(burnJob(module, "outer.bin"), !stopOuter);
+        EXPECT_EQ(innerResult, stopOuter);
+        EXPECT_EQ(burns, 1) << "only the run that was not stopped burns";
+        EXPECT_EQ(count(log, 'W', "VCD image stopped by the user."), stopsBefore + 1)
+            << testing::PrintToString(entries(log));
+        // The request holds for its archive's next run until it is withdrawn.
+        services.loadVcdLibrary = innerServices.loadVcdLibrary = [this] {
+            return std::make_unique<RecordingVcd>(calls, std::map<std::string, int>{});
+        };
+        EXPECT_FALSE(burnJob(stopped, "again.bin"));
+        stopped.RequestStop(false);
+        EXPECT_TRUE(burnJob(stopped, "again.bin"));
+    }
 }
 
 TEST_F(ImagesFixture, VcdFailuresAreReportedAndNothingIsClaimed) {

@@ -38,7 +38,7 @@ inline void ClickConvertWhileMuxing(tlxApp& app, tlxConvertModule& module, const
              CStringArray paths;
              paths.Add(clip.c_str());
              ASSERT_EQ(module.AddFiles(&paths, false), 1);
-             SendMessage(::GetDlgItem(w, ID_MODE_CONVERT), WM_COMMAND, 1900, 0); // VCD
+             SendMessage(::GetDlgItem(w, ID_MODE_CONVERT), WM_COMMAND, kVcd, 0);
              clickConvert(w);
          }},
         {[&] { return dlgArchiveProgress::Current() || (!module.Results().empty() && !module.Running()); },

@@ -8,22 +8,18 @@
 #include "DvdTestSupport.h"
 
 #include "app/tlxMainDlg.h"
-#include "convert/DvdTitleSelection.h"
 #include "convert/tlxConvertModule.h"
 #include "disc/ArchiveMenu.h"
 #include "disc/MenuButtonLayout.h"
 #include "disc/MenuLayout.h"
 #include "disc/MenuStillPicture.h"
 #include "disc/dlgArchiveStartMenu.h"
-#include "mpeg/MplexDriver.h"
 #include "resources/ArchiveDialogIds.h"
 #include "skin/tlxSkinWindow.h"
 #include "tests/disc/MenuPixels.h"
 #include "tests/platform/comctl/DialogScript.h"
 
 #include "platform/comctl/CommCtrl.h"
-#include "platform/dshow/Classes.h"
-#include "platform/dshow/filters/MediaFilters.h"
 
 #include <deque>
 #include <functional>
@@ -34,7 +30,7 @@ namespace {
 
 using namespace tlx::test;
 
-using convmodtest::PageScript;
+using namespace convmodtest;
 
 // A click on the thumbnail cell of a row of the list.
 void ClickThumbnail(HWND list, int row) {
@@ -61,12 +57,8 @@ void ClickMenuButton(HWND editor, int count, int index) {
 
 TEST(ConversionPageEdits, ThumbnailClickStartMenuEditsAndTheBackgroundSwitch) {
     ScratchRun run("conversion_edits");
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
     ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
-    tlx::dshow::RegisterClasses();
-    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
     // A source no other test uses: life's cellular automaton in an MOV with MPEG-4 Part 2 and PCM.
     const std::string movie = MadeMedia("edits life.mov", "-f lavfi -i life=size=320x240:rate=25:mold=10 -f lavfi "
                                                           "-i sine=frequency=880:duration=2 -t 2 -c:v mpeg4 -q:v 5 "
@@ -74,23 +66,11 @@ TEST(ConversionPageEdits, ThumbnailClickStartMenuEditsAndTheBackgroundSwitch) {
     const auto volume = dvdtest::referenceSet(dvdtest::Reference::Pal);
 
     tlxApp app;
-    app.m_skinsFolder = BuiltSkins().c_str();
-    ASSERT_TRUE(app.StartUp());
-    auto* module = dynamic_cast<tlxConvertModule*>(app.ConvertModule());
+    tlxConvertModule* module = StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
-    GetOptions().m_MovieDir = (run.home().folder() + "\\Movies").c_str();
     GetOptions().m_TempDir = (run.home().folder() + "\\Temp").c_str();
-    module->services.selectDvdTitle = [&](CDVDSource& source, CString& chosen, std::vector<CString>& vobs, int) {
-        chosen = WindowsPathFromLinux((volume / "VIDEO_TS").string()).c_str();
-        source.title = 1;
-        source.lengthinseconds = 3;
-        source.useQuickCopy = true;
-        vobs.clear();
-        for (const std::string& vob : dvdtitles::TitleVobs(std::string(chosen), 1))
-            vobs.push_back(vob.c_str());
-        return 0;
-    };
-    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    ChooseFirstTitleOf(*module, volume);
+    AnswerEveryQuestionYes(*module);
 
     HWND page = nullptr, list = nullptr;
     bool vobBoxShown = false, fileVobBoxShown = true;
@@ -103,12 +83,12 @@ TEST(ConversionPageEdits, ThumbnailClickStartMenuEditsAndTheBackgroundSwitch) {
         {nullptr,
          [&](HWND w) {
              page = ::GetDlgItem(w, ID_MODE_CONVERT);
-             list = ::GetDlgItem(page, 1249);
+             list = ::GetDlgItem(page, kTrackList);
              ASSERT_TRUE(list);
              CStringArray paths;
              paths.Add(movie.c_str());
              module->AddFiles(&paths, false);
-             SendMessage(page, WM_COMMAND, 1223, 0); // a DVD title
+             SendMessage(page, WM_COMMAND, kAddDvdTitle, 0);
          }},
         {[&] { return module->Tracks().GetCount() == 2; },
          [&](HWND) {
@@ -140,7 +120,7 @@ TEST(ConversionPageEdits, ThumbnailClickStartMenuEditsAndTheBackgroundSwitch) {
              EXPECT_STREQ(track(0).title, "");
              // The start menu of the batch (DVD): header and footer typed, the first title renamed
              // through a click on its button in the preview.
-             SendMessage(page, WM_COMMAND, 1902, 0); // DVD
+             SendMessage(page, WM_COMMAND, kDvd, 0);
              dialog = std::make_unique<DialogScript>(std::vector<DialogScript::Step>{
                  TypeFocused(IDC_MENU_HEADER, "Evening Programme"), TypeFocused(IDC_MENU_FOOTER, "Choose a film"),
                  [](HWND editor) { ClickMenuButton(editor, 2, 0); }, TypeFocused(IDC_TRACK_TITLE, "Life"),
@@ -167,9 +147,9 @@ TEST(ConversionPageEdits, ThumbnailClickStartMenuEditsAndTheBackgroundSwitch) {
              // Only the file is converted: the DVD title leaves the list.
              module->Tracks().Select(0, false, 0); // the click on its thumbnail selected it
              module->Tracks().Select(1, true, 0);
-             SendMessage(page, WM_COMMAND, 1081, 0);
+             SendMessage(page, WM_COMMAND, kRemoveTracks, 0);
              ASSERT_EQ(module->Tracks().GetCount(), 1);
-             SendMessage(page, WM_COMMAND, 2258, 0);
+             SendMessage(page, WM_COMMAND, kConvert, 0);
              EXPECT_TRUE(module->Running());
              drawWhileRunning = g_skinDrawBackground;
          }},

@@ -10,19 +10,16 @@
 
 #include "app/AppLog.h"
 #include "app/tlxMainDlg.h"
-#include "convert/DvdTitleSelection.h"
 #include "media/GuidNames.h"
 #include "convert/tlxConvertModule.h"
-#include "mpeg/MplexDriver.h"
 #include "tests/convert/ConvertTestSupport.h"
+#include "tests/convert/SourceRecipe.h"
 #include "skin/tlxZoneWnd.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestMedia.h"
 
 #include "platform/comctl/CommCtrl.h"
-#include "platform/dshow/Classes.h"
-#include "platform/dshow/filters/MediaFilters.h"
 #include "platform/user/Display.h"
 #include "platform/user/Render.h"
 
@@ -38,10 +35,9 @@
 
 namespace {
 
-constexpr int kFileName = 0x480;
 constexpr int kStatusZone = 200; // the status line of the page's control bar
 
-using convmodtest::PageScript;
+using namespace convmodtest;
 
 void Render(HWND window, const std::string& name) {
     RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -59,25 +55,6 @@ size_t Colours(HWND window, RECT r) {
             seen.insert(GetPixel(dc, x, y));
     ReleaseDC(window, dc);
     return seen.size();
-}
-
-// What every run of the program here needs: no error boxes, the media filters, no sound device,
-// the multiplexer beside the tests.
-void PrepareRun() {
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
-    tlx::dshow::RegisterClasses();
-    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-}
-
-// The program started with the built skins, converting into the run's home; its conversion module.
-tlxConvertModule* StartApp(tlxApp& app, const ScratchRun& run) {
-    app.m_skinsFolder = BuiltSkins().c_str();
-    if (!app.StartUp())
-        return nullptr;
-    GetOptions().m_MovieDir = (run.home().folder() + "\\Movies").c_str();
-    return dynamic_cast<tlxConvertModule*>(app.ConvertModule());
 }
 
 // Every path the log shows is in Linux form: no "Z:\..." of the system's own form.
@@ -108,7 +85,7 @@ void ExpectConverting(HWND page, const char* name, const char* when) {
 
 TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
     ScratchRun run("conversion_page");
-    ASSERT_NO_FATAL_FAILURE(PrepareRun());
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
     const std::string mpeg = MadeMedia("page clip.mpg", "-f lavfi -i testsrc=size=720x576:rate=25:duration=6 -f lavfi "
                                                         "-i sine=duration=6 -c:v mpeg2video -c:a mp2 -f vob");
     const std::string avi = MadeMedia("page clip.avi", "-f lavfi -i testsrc2=size=352x288:rate=25:duration=2 -f lavfi "
@@ -116,41 +93,22 @@ TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
     const auto volume = dvdtest::referenceSet(dvdtest::Reference::Pal);
 
     tlxApp app;
-    tlxConvertModule* module = StartApp(app, run);
+    tlxConvertModule* module = StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
-    module->services.selectDvdTitle = [&](CDVDSource& source, CString& chosen, std::vector<CString>& vobs, int) {
-        chosen = WindowsPathFromLinux((volume / "VIDEO_TS").string()).c_str();
-        source.title = 1;
-        source.lengthinseconds = 3;
-        source.useQuickCopy = true;
-        vobs.clear();
-        for (const std::string& vob : dvdtitles::TitleVobs(std::string(chosen), 1))
-            vobs.push_back(vob.c_str());
-        return 0;
-    };
-    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    ChooseFirstTitleOf(*module, volume);
+    AnswerEveryQuestionYes(*module);
 
     HWND page = nullptr, list = nullptr;
-    std::unique_ptr<tlx::test::DialogScript> dialog;
     PageScript script({
         {nullptr,
          [&](HWND w) {
              page = ::GetDlgItem(w, ID_MODE_CONVERT);
-             list = ::GetDlgItem(page, 1249);
+             list = ::GetDlgItem(page, kTrackList);
              ASSERT_TRUE(list);
              EXPECT_EQ(module->OwnerWindow(), page);
-             RECT r{};
-             GetWindowRect(list, &r);
-             tlx::user::InputDropFiles(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, {LinuxPath(mpeg)});
+             DropOnTrackList(page, mpeg);
          }},
-        {[&] { return module->Tracks().GetCount() == 1; },
-         [&](HWND) {
-             // The open dialog of "Add Movie File", a file typed and OK pressed.
-             dialog = std::make_unique<tlx::test::DialogScript>(std::vector<tlx::test::DialogScript::Step>{
-                 tlx::test::Type(kFileName, avi), tlx::test::Press(IDOK)});
-             SendMessage(page, WM_COMMAND, 1216, 0);
-             dialog.reset();
-         }},
+        {[&] { return module->Tracks().GetCount() == 1; }, [&](HWND) { AddThroughOpenDialog(page, avi); }},
         {[&] { return module->Tracks().GetCount() == 2; },
          [&](HWND w) {
              EXPECT_EQ(std::string(module->Tracks().GetKeyAt(0).GetPath()), mpeg);
@@ -161,7 +119,7 @@ TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
              SendMessage(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
              EXPECT_GT(Colours(list, RECT{first.left + 2, first.top + 2, first.left + 50, first.top + 42}), 8u);
              Render(w, "conversion_page_tracks.png");
-             SendMessage(page, WM_COMMAND, 1223, 0); // a DVD title
+             SendMessage(page, WM_COMMAND, kAddDvdTitle, 0);
          }},
         {[&] { return module->Tracks().GetCount() == 3; },
          [&](HWND w) {
@@ -169,19 +127,15 @@ TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
              // Only the MPEG-2 file is converted, to VCD: the others leave the list.
              for (int i : {1, 2})
                  module->Tracks().Select(i, true, 0);
-             SendMessage(page, WM_COMMAND, 1081, 0);
+             SendMessage(page, WM_COMMAND, kRemoveTracks, 0);
              ASSERT_EQ(module->Tracks().GetCount(), 1);
-             SendMessage(page, WM_COMMAND, 1900, 0);
-             SendMessage(page, WM_COMMAND, 2258, 0);
+             ConvertTo(page, kVcd);
              EXPECT_TRUE(module->Running());
          }},
         {[&] { return !module->Running(); },
          [&](HWND w) {
              Render(w, "conversion_page_done.png");
-             std::string errors;
-             for (int i = 0; i < app.GetCount(); ++i)
-                 errors += std::string(app.GetItemText(i, 0)) + "\n";
-             EXPECT_EQ(module->Results().size(), 1u) << errors;
+             EXPECT_EQ(module->Results().size(), 1u) << LogLines(app);
              SendMessage(w, WM_CLOSE, 0, 0);
          }},
     });
@@ -196,7 +150,7 @@ TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
 // and the image holds it as a title of the clip's length.
 TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
     ScratchRun run("conversion_page_mp4");
-    ASSERT_NO_FATAL_FAILURE(PrepareRun());
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
     const std::string mp4 = MadeMedia("page clip.mp4", "-f lavfi -i testsrc=size=480x360:rate=20 -f lavfi -i "
                                                       "sine=frequency=300:sample_rate=32000 -t 3 -c:v mpeg4 "
                                                       "-profile:v 0 -c:a aac -profile:a aac_low");
@@ -205,39 +159,14 @@ TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
     ASSERT_EQ(probe, "Simple Profile,mp4v\nLC,mp4a\n");
 
     tlxApp app;
-    tlxConvertModule* module = StartApp(app, run);
+    tlxConvertModule* module = StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
-    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    AnswerEveryQuestionYes(*module);
 
-    HWND page = nullptr;
-    std::unique_ptr<tlx::test::DialogScript> dialog;
-    PageScript script({
-        {nullptr,
-         [&](HWND w) {
-             page = ::GetDlgItem(w, ID_MODE_CONVERT);
-             dialog = std::make_unique<tlx::test::DialogScript>(std::vector<tlx::test::DialogScript::Step>{
-                 tlx::test::Type(kFileName, mp4), tlx::test::Press(IDOK)});
-             SendMessage(page, WM_COMMAND, 1216, 0); // "Add Movie File"
-             dialog.reset();
-         }},
-        {[&] { return module->Tracks().GetCount() == 1; },
-         [&](HWND) {
-             SendMessage(page, WM_COMMAND, 1902, 0); // DVD
-             SendMessage(page, WM_COMMAND, 1149, 0); // the action "image"
-             SendMessage(page, WM_COMMAND, 2258, 0); // Convert
-             EXPECT_TRUE(module->Running());
-         }},
-        {[&] { return !module->Running() && !module->Imaging(); }, // converted, and the image made
-         [&](HWND w) {
-             Render(w, "conversion_page_mp4.png");
-             SendMessage(w, WM_CLOSE, 0, 0);
-         }},
-    });
-    EXPECT_TRUE(app.RunMainWindow());
-    EXPECT_EQ(script.done, 3);
-    std::string errors;
-    for (int i = 0; i < app.GetCount(); ++i)
-        errors += std::string(app.GetItemText(i, 0)) + "\n";
+    // Converted, and the image made.
+    ConvertThroughThePage(app, *module, mp4, kDvd, kActionImage,
+                          [](HWND w) { Render(w, "conversion_page_mp4.png"); });
+    const std::string errors = LogLines(app);
     ASSERT_EQ(module->Results().size(), 1u) << errors;
     const std::string converted = LinuxPath(std::string(module->Results()[0].first.file.GetPath()));
     const std::string streams = "ffprobe -v error -of default=nw=1 '" + converted + "' -show_entries stream=";
@@ -260,45 +189,20 @@ TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
 // holds it upright between black bars, a circle in it still round.
 TEST(ConversionPage, APortraitPhoneClipBecomesAnUprightDvdPictureBetweenBars) {
     ScratchRun run("conversion_page_phone");
-    ASSERT_NO_FATAL_FAILURE(PrepareRun());
-    const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x6e6e6e:s=360x640:r=30,format=yuv420p,"
-                             "geq=lum='if(lt(hypot(X-W/2\\,Y-H/2)\\,W/3)\\,235\\,if(lt(Y\\,H/10)\\,170\\,110))'"
-                             ":cb=128:cr=128,transpose=clock -f lavfi -i sine=frequency=500:sample_rate=44100 -t 1.5 "
-                             "-c:v mpeg4 -q:v 3 -c:a aac ";
-    const std::filesystem::path folder = testsupport::cachedMedia(make + "phone", [&](const std::filesystem::path& w) {
-        testsupport::runTool({"ffmpeg"}, make + "'" + (w / "stored.mp4").string() + "'");
-        testsupport::runTool({"ffmpeg"}, "ffmpeg -nostdin -v error -y -i '" + (w / "stored.mp4").string() +
-                                             "' -c copy -metadata:s:v:0 rotate=90 '" + (w / "phone.mp4").string() + "'");
-    });
-    const std::string clip = WindowsPathFromLinux((folder / "phone.mp4").string());
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
+    const std::string clip = WindowsPathFromLinux(
+        convtest::MadeSource({"phone.mp4",
+                              "color=c=0x6e6e6e:s=360x640:r=30,format=yuv420p,geq=lum='if(lt(hypot(X-W/2\\,Y-H/2)\\,W/"
+                              "3)\\,235\\,if(lt(Y\\,H/10)\\,170\\,110))':cb=128:cr=128,transpose=clock",
+                              "frequency=500:sample_rate=44100", 1.5, "-c:v mpeg4 -q:v 3 -c:a aac", true})
+            .string());
 
     tlxApp app;
-    tlxConvertModule* module = StartApp(app, run);
+    tlxConvertModule* module = StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
-    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
-    HWND page = nullptr;
-    std::unique_ptr<tlx::test::DialogScript> dialog;
-    PageScript script({
-        {nullptr,
-         [&](HWND w) {
-             page = ::GetDlgItem(w, ID_MODE_CONVERT);
-             dialog = std::make_unique<tlx::test::DialogScript>(std::vector<tlx::test::DialogScript::Step>{
-                 tlx::test::Type(kFileName, clip), tlx::test::Press(IDOK)});
-             SendMessage(page, WM_COMMAND, 1216, 0); // "Add Movie File"
-             dialog.reset();
-         }},
-        {[&] { return module->Tracks().GetCount() == 1; },
-         [&](HWND) {
-             SendMessage(page, WM_COMMAND, 1902, 0); // DVD
-             SendMessage(page, WM_COMMAND, 2258, 0); // Convert
-         }},
-        {[&] { return !module->Running(); }, [&](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); }},
-    });
-    EXPECT_TRUE(app.RunMainWindow());
-    EXPECT_EQ(script.done, 3);
-    std::string errors;
-    for (int i = 0; i < app.GetCount(); ++i)
-        errors += std::string(app.GetItemText(i, 0)) + "\n";
+    AnswerEveryQuestionYes(*module);
+    ConvertThroughThePage(app, *module, clip, kDvd);
+    const std::string errors = LogLines(app);
     ASSERT_EQ(module->Tracks().GetCount(), 1);
     const xDib* thumbnail = module->Tracks().GetAt(0).GetThumbnail();
     ASSERT_NE(thumbnail, nullptr);
@@ -337,7 +241,7 @@ TEST(ConversionPage, APortraitPhoneClipBecomesAnUprightDvdPictureBetweenBars) {
 // earlier file of the output's name, as it was.
 TEST(ConversionPage, AReadOnlyDestinationShowsItsCauseAndLeavesNothing) {
     ScratchRun run("conversion_read_only");
-    ASSERT_NO_FATAL_FAILURE(PrepareRun());
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
     ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "1"), 0);
     ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
     const std::string clip = MadeMedia("read-only clip.avi", "-f lavfi -i smptebars=size=320x240:rate=24 -f lavfi -i "
@@ -359,25 +263,19 @@ TEST(ConversionPage, AReadOnlyDestinationShowsItsCauseAndLeavesNothing) {
     const auto before = contents();
 
     tlxApp app;
-    tlxConvertModule* module = StartApp(app, run);
+    tlxConvertModule* module = StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
     GetOptions().m_bOverwriteFiles = 1;
-    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    AnswerEveryQuestionYes(*module);
     HWND page = nullptr;
     MessageBoxRecorder boxes;
     PageScript script({
         {nullptr,
          [&](HWND w) {
              page = ::GetDlgItem(w, ID_MODE_CONVERT);
-             RECT r{};
-             GetWindowRect(::GetDlgItem(page, 1249), &r);
-             tlx::user::InputDropFiles(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, {LinuxPath(clip)});
+             DropOnTrackList(page, clip);
          }},
-        {[&] { return module->Tracks().GetCount() == 1; },
-         [&](HWND) {
-             SendMessage(page, WM_COMMAND, 1900, 0); // VCD
-             SendMessage(page, WM_COMMAND, 2258, 0); // Convert
-         }},
+        {[&] { return module->Tracks().GetCount() == 1; }, [&](HWND) { ConvertTo(page, kVcd); }},
         {[&] { return !module->Running(); },
          [&](HWND w) {
              Render(w, "conversion_page_read_only.png");
@@ -400,11 +298,11 @@ TEST(ConversionPage, AReadOnlyDestinationShowsItsCauseAndLeavesNothing) {
 // it starts (the question about the earlier result included) until it ends, then the idle hint again.
 TEST(ConversionPage, ADvdFileShowsItsLengthSoundAndARunningConversion) {
     ScratchRun run("conversion_page_running");
-    ASSERT_NO_FATAL_FAILURE(PrepareRun());
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
     const std::string vob = MadeMedia("wide.vob", "-f lavfi -i testsrc=size=720x576:rate=25:duration=5 -f lavfi "
                                                   "-i sine=duration=5 -c:v mpeg2video -aspect 16:9 -c:a mp2 -f vob");
     tlxApp app;
-    tlxConvertModule* module = StartApp(app, run);
+    tlxConvertModule* module = StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
     GetOptions().m_bOverwriteFiles = 0;
     HWND page = nullptr;
@@ -416,7 +314,7 @@ TEST(ConversionPage, ADvdFileShowsItsLengthSoundAndARunningConversion) {
              CStringArray paths;
              paths.Add(vob.c_str());
              ASSERT_EQ(module->AddFiles(&paths, false), 1);
-             SendMessage(page, WM_COMMAND, 1902, 0);
+             SendMessage(page, WM_COMMAND, kDvd, 0);
              tlxConvertTrack& track = module->Tracks().GetAt(0);
              EXPECT_EQ(std::string(track.GetDisplayText(3)), "00:00:05");
              EXPECT_STREQ(StripSubtypePrefix(GetMediaGuidName(track.audio.type.subtype)), "MPEG1AudioPayload");
@@ -425,7 +323,7 @@ TEST(ConversionPage, ADvdFileShowsItsLengthSoundAndARunningConversion) {
              std::ofstream(LinuxPath(std::string(track.GetDestPath()))) << "earlier";
              question = std::make_unique<tlx::test::DialogScript>(std::vector<tlx::test::DialogScript::Step>{
                  [&](HWND) { ExpectConverting(page, "wide.vob", "while asked"); }, tlx::test::Press(IDOK)});
-             SendMessage(page, WM_COMMAND, 2258, 0);
+             SendMessage(page, WM_COMMAND, kConvert, 0);
              question.reset();
              EXPECT_TRUE(module->Running());
          }},
@@ -456,10 +354,7 @@ TEST(ConversionPage, ADvdFileShowsItsLengthSoundAndARunningConversion) {
 // program starts again (it shows the bit rate the stored profile keeps).
 TEST(ConversionPage, TheRateSliderKeepsItsPlaceAcrossARestart) {
     ScratchRun run("conversion_rate");
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
-    tlx::dshow::RegisterClasses();
-    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
     constexpr int kRateZone = 165;
     auto rate = [](HWND w) -> tlxZoneWnd* {
         HWND panel = ::GetDlgItem(::GetDlgItem(w, ID_MODE_CONVERT), 1286);
@@ -468,8 +363,7 @@ TEST(ConversionPage, TheRateSliderKeepsItsPlaceAcrossARestart) {
     int moved = -1, restored = -1, bitrate = 0;
     {
         tlxApp app;
-        app.m_skinsFolder = BuiltSkins().c_str();
-        ASSERT_TRUE(app.StartUp());
+        ASSERT_NE(StartConversionProgram(app, run), nullptr);
         PageScript script({{nullptr,
                             [&](HWND w) {
                                 tlxZoneWnd* panel = rate(w);
@@ -494,8 +388,7 @@ TEST(ConversionPage, TheRateSliderKeepsItsPlaceAcrossARestart) {
     }
     {
         tlxApp app;
-        app.m_skinsFolder = BuiltSkins().c_str();
-        ASSERT_TRUE(app.StartUp());
+        ASSERT_NE(StartConversionProgram(app, run), nullptr);
         PageScript script({{nullptr, [&](HWND w) {
                                 restored = rate(w)->FindItem(kRateZone)->position;
                                 SendMessage(w, WM_CLOSE, 0, 0);
@@ -512,17 +405,17 @@ TEST(ConversionPage, TheRateSliderKeepsItsPlaceAcrossARestart) {
 // bit rate and every track's estimate with it; the clicked slider then takes keys (End: its top).
 TEST(ConversionPage, TheListsSizeFollowsTheRateSlider) {
     ScratchRun run("conversion_rate_size");
-    ASSERT_NO_FATAL_FAILURE(PrepareRun());
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
     constexpr int kRateZone = 165;
     tlxApp app;
-    tlxConvertModule* module = StartApp(app, run);
+    tlxConvertModule* module = StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
     int64_t before = 0, after = 0, fresh = 0, afterEnd = 0;
     int atEnd = -1;
     PageScript script({{nullptr,
                         [&](HWND w) {
                             HWND page = ::GetDlgItem(w, ID_MODE_CONVERT);
-                            SendMessage(page, WM_COMMAND, 1902, 0); // DVD
+                            SendMessage(page, WM_COMMAND, kDvd, 0);
                             CStringArray paths;
                             paths.Add(MadeMedia("wide.vob", "-f lavfi -i testsrc=size=720x576:rate=25:duration=5 -f "
                                                             "lavfi -i sine=duration=5 -c:v mpeg2video -aspect 16:9 "
@@ -570,11 +463,11 @@ TEST(ConversionPage, TheListsSizeFollowsTheRateSlider) {
 // no question about overwriting its output comes up.
 TEST(ConversionPage, AConvertClickDuringTheMultiplexIsDropped) {
     ScratchRun run("conversion_click_while_muxing");
-    ASSERT_NO_FATAL_FAILURE(PrepareRun());
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
     const std::string clip = MadeMedia("muxing clip.mpg", "-f lavfi -i testsrc=size=352x288:rate=25:duration=2 -f lavfi "
                                                           "-i sine=duration=2 -c:v mpeg2video -c:a mp2 -f vob");
     tlxApp app;
-    tlxConvertModule* module = StartApp(app, run);
+    tlxConvertModule* module = StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
     convmodtest::ClickConvertWhileMuxing(
         app, *module, clip,

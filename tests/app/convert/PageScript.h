@@ -1,12 +1,28 @@
 // Drives the program's main window from inside its modal loop: one scripted step per timer tick, a
-// step waiting until its condition holds.
+// step waiting until its condition holds; and the steps the conversion page's tests share: the program
+// started on the page, a file added through the open dialog or dropped on the list, a target chosen
+// and Convert pressed.
 #pragma once
 
+#include "tests/app/AppShellSupport.h"
+#include "tests/platform/comctl/DialogScript.h"
+
 #include "app/tlxMainDlg.h"
+#include "convert/DvdTitleSelection.h"
+#include "convert/tlxConvertModule.h"
+#include "mpeg/MplexDriver.h"
+#include "platform/dshow/Classes.h"
+#include "platform/dshow/filters/MediaFilters.h"
+#include "platform/user/Display.h"
+
+#include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace convmodtest {
 
@@ -48,5 +64,112 @@ private:
     UINT_PTR m_timer;
     bool m_busy = false;
 };
+
+// The conversion page's commands.
+enum PageCommand : UINT {
+    kAddMovieFile = 1216,
+    kAddDvdTitle = 1223,
+    kRemoveTracks = 1081,
+    kVcd = 1900,
+    kDvd = 1902,
+    kActionImage = 1149,
+    kConvert = 2258,
+};
+constexpr int kTrackList = 1249;
+constexpr int kOpenFileName = 0x480; // the open dialog's file name field
+
+// What every run of the program here needs: no error boxes, the media filters, no sound device, the
+// multiplexer beside the tests.
+inline void PrepareProgramRun() {
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
+    tlx::dshow::RegisterClasses();
+    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+}
+
+// The program started with the built skins, converting into the run's home: its conversion module, or
+// null when it did not start.
+inline tlxConvertModule* StartConversionProgram(tlxApp& app, const ScratchRun& run) {
+    app.m_skinsFolder = BuiltSkins().c_str();
+    if (!app.StartUp())
+        return nullptr;
+    GetOptions().m_MovieDir = (run.home().folder() + "\\Movies").c_str();
+    return dynamic_cast<tlxConvertModule*>(app.ConvertModule());
+}
+
+// The module's questions answered as a user who agrees: Yes, or OK.
+inline void AnswerEveryQuestionYes(tlxConvertModule& module) {
+    module.services.ask = [](HWND, const CString&, UINT type) {
+        return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    };
+}
+
+// "Add DVD Title" chooses the first title of the DVD volume (the folder holding VIDEO_TS), copied as it is.
+inline void ChooseFirstTitleOf(tlxConvertModule& module, const std::filesystem::path& volume) {
+    module.services.selectDvdTitle = [volume](CDVDSource& source, CString& chosen, std::vector<CString>& vobs, int) {
+        chosen = WindowsPathFromLinux((volume / "VIDEO_TS").string()).c_str();
+        source.title = 1;
+        source.lengthinseconds = 3;
+        source.useQuickCopy = true;
+        vobs.clear();
+        for (const std::string& vob : dvdtitles::TitleVobs(std::string(chosen), 1))
+            vobs.push_back(vob.c_str());
+        return 0;
+    };
+}
+
+// "Add Movie File": the file typed into the open dialog and OK pressed.
+inline void AddThroughOpenDialog(HWND page, const std::string& file) {
+    tlx::test::DialogScript dialog({tlx::test::Type(kOpenFileName, file), tlx::test::Press(IDOK)});
+    SendMessage(page, WM_COMMAND, kAddMovieFile, 0);
+}
+
+// The file dropped from outside onto the middle of the page's track list.
+inline void DropOnTrackList(HWND page, const std::string& file) {
+    RECT r{};
+    GetWindowRect(::GetDlgItem(page, kTrackList), &r);
+    tlx::user::InputDropFiles(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, {LinuxPath(file)});
+}
+
+// The target format chosen (and the action after the conversion, when one is given), then Convert.
+inline void ConvertTo(HWND page, UINT format, UINT action = 0) {
+    SendMessage(page, WM_COMMAND, format, 0);
+    if (action)
+        SendMessage(page, WM_COMMAND, action, 0);
+    SendMessage(page, WM_COMMAND, kConvert, 0);
+}
+
+// Runs the main window while a script adds the file through the open dialog, converts it to the format
+// (with the action, when one is given) and, once the batch and its action have ended, runs `ended` and
+// closes the window.
+inline void ConvertThroughThePage(tlxApp& app, tlxConvertModule& module, const std::string& file, UINT format,
+                                  UINT action = 0, const std::function<void(HWND main)>& ended = {}) {
+    const auto page = [](HWND main) { return ::GetDlgItem(main, ID_MODE_CONVERT); };
+    PageScript script({
+        {nullptr, [&](HWND w) { AddThroughOpenDialog(page(w), file); }},
+        {[&] { return module.Tracks().GetCount() == 1; },
+         [&](HWND w) {
+             ConvertTo(page(w), format, action);
+             EXPECT_TRUE(module.Running());
+         }},
+        {[&] { return !module.Running() && !module.Imaging(); },
+         [&](HWND w) {
+             if (ended)
+                 ended(w);
+             SendMessage(w, WM_CLOSE, 0, 0);
+         }},
+    });
+    EXPECT_TRUE(app.RunMainWindow());
+    EXPECT_EQ(script.done, 3);
+}
+
+// Every line of the program's log, one a line (shown when a check fails).
+inline std::string LogLines(tlxApp& app) {
+    std::string lines;
+    for (int i = 0; i < app.GetCount(); ++i)
+        lines += std::string(app.GetItemText(i, 0)) + "\n";
+    return lines;
+}
 
 } // namespace convmodtest

@@ -25,13 +25,26 @@ namespace fs = std::filesystem;
 
 class ConvertBatch : public BatchTest {
 protected:
-    // Two tracks of real files for a DVD.
-    void TwoTracks() {
-        Command(1902);
+    // Two tracks of real files for a disc of the format (DVD unless told), with the post action when one
+    // is given.
+    void TwoTracks(UINT format = 1902, UINT action = 0) {
+        Command(format);
         AddFile(Mpeg2File());
         AddFile(AviFile());
+        if (action)
+            Command(action);
     }
-    std::string Dest(const char* name) { return folder + "\\Movies\\DVD\\" + name; }
+    std::string Dest(const std::string& name) { return folder + "\\Movies\\DVD\\" + name; }
+    // The file the n-th job of a batch ends with.
+    std::string Out(size_t n) { return Dest("out" + std::to_string(n) + ".mpg"); }
+    // Starts a batch with the post action and ends its jobs one after another, each with one file
+    // (Out(n)) on the disc given.
+    void RunToTheEnd(UINT action, const std::vector<int>& discs) {
+        Command(action);
+        ASSERT_TRUE(module->Start());
+        for (size_t i = 0; i < discs.size(); ++i)
+            Finish({{Out(i), discs[i]}});
+    }
 };
 
 TEST_F(ConvertBatch, TracksRunOneAfterAnotherAndPostActionZeroArchivesNothing) {
@@ -72,23 +85,18 @@ TEST_F(ConvertBatch, ResultsGoToTheArchiveOneDiscAtATime) {
         {1150, {0, 0, 0}, {{0, 1, 2}}, false},
         {1509, {0, 1, 2}, {{0}, {1}, {2}}, true},
     };
-    Command(1902);
-    AddFile(Mpeg2File());
-    AddFile(AviFile());
+    TwoTracks();
     AddFile(Mpeg2File());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         archived.clear();
-        Command(c.action);
-        ASSERT_TRUE(module->Start());
-        for (int i = 0; i < 3; ++i)
-            Finish({{Dest(("out" + std::to_string(i) + ".mpg").c_str()), c.discs[i]}});
+        ASSERT_NO_FATAL_FAILURE(RunToTheEnd(c.action, c.discs));
         ASSERT_FALSE(module->Running());
         ASSERT_EQ(archived.size(), c.handed.size());
         for (size_t d = 0; d < c.handed.size(); ++d) {
             std::vector<std::string> expected;
             for (int i : c.handed[d])
-                expected.push_back(Dest(("out" + std::to_string(i) + ".mpg").c_str()));
+                expected.push_back(Out(size_t(i)));
             EXPECT_EQ(archived[d].files, expected);
             EXPECT_EQ(archived[d].projectType, PROJECT_DVD);
             EXPECT_EQ(archived[d].mode, module->PostActionChoice());
@@ -104,26 +112,19 @@ TEST_F(ConvertBatch, ResultsGoToTheArchiveOneDiscAtATime) {
     // A failed disc stops the post action: the discs after it are not handed over, and it is said.
     archived.clear();
     archiveResult = false;
-    Command(1149);
-    ASSERT_TRUE(module->Start());
-    for (int i = 0; i < 3; ++i)
-        Finish({{Dest("x.mpg"), i}});
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd(1149, {0, 1, 2}));
     EXPECT_EQ(archived.size(), 1u);
     EXPECT_EQ(Logged("Error creating disk image.", xLogger::LevelError), 1);
     // An image made whose burn failed is no image error: the burn has named its own failure.
     archived.clear();
     imageMade = true;
-    Command(1149);
-    ASSERT_TRUE(module->Start());
-    for (int i = 0; i < 3; ++i)
-        Finish({{Dest("x.mpg"), i}});
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd(1149, {0, 1, 2}));
     EXPECT_EQ(archived.size(), 1u);
     EXPECT_EQ(Logged("Error creating disk image.", xLogger::LevelError), 1);
 }
 
 TEST_F(ConvertBatch, FailedJobsClaimNoFiles) {
-    TwoTracks();
-    Command(1149);
+    TwoTracks(1902, 1149);
     ASSERT_TRUE(module->Start());
     Finish({{Dest("half.mpg"), 0}}, true); // the multiplexer failed
     Finish({{Dest("whole.mpg"), 0}});
@@ -291,8 +292,7 @@ TEST_F(ConvertBatch, ADvdTitleWithSeparateAudioRunsAnExtraAudioRunAndDeletesItsF
 }
 
 TEST_F(ConvertBatch, CancelAsksStopsAndIgnoresLateCompletions) {
-    TwoTracks();
-    Command(1149);
+    TwoTracks(1902, 1149);
     EXPECT_TRUE(module->Cancel()) << "nothing runs: no question";
     EXPECT_TRUE(asked.empty());
     ASSERT_TRUE(module->Start());
@@ -331,10 +331,7 @@ TEST_F(ConvertBatch, CancelWhileTheArchiveMakesTheImagesLeavesNoImage) {
         SCOPED_TRACE(c.format);
         module->Tracks().RemoveAll();
         archived.clear();
-        Command(c.format);
-        AddFile(Mpeg2File());
-        AddFile(AviFile());
-        Command(1149);
+        TwoTracks(c.format, 1149);
         std::vector<bool> stops;
         module->services.stopArchive = [&](bool stop) { stops.push_back(stop); };
         std::vector<std::string> partial;
@@ -503,8 +500,7 @@ TEST_F(MultiplexedBatch, StreamsAreMultiplexedTrackAfterTrack) {
 }
 
 TEST_F(MultiplexedBatch, CancelWhileMultiplexingLeavesThePageIdleAndClaimsNothing) {
-    TwoTracks();
-    Command(1149);
+    TwoTracks(1902, 1149);
     ASSERT_TRUE(module->Start());
     int cancels = 0;
     muxWindow.onProgress = [&] {

@@ -1,0 +1,46 @@
+// Source files the conversion tests make with FFmpeg from a test picture and a tone: one recipe per
+// file (picture, sound, length, codecs), each made once per machine and cached by its recipe.
+#pragma once
+
+#include "tests/support/TestMedia.h"
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+namespace convtest {
+
+inline std::string Quoted(const std::filesystem::path& p) {
+    return "'" + p.string() + "'";
+}
+
+struct SourceRecipe {
+    std::string file;    // its name; the ending chooses the container
+    std::string picture; // the lavfi picture source with its filters ("testsrc2=size=...:rate=...")
+    std::string sound;   // the sine source's options
+    double seconds;
+    std::string codecs; // the rest of FFmpeg's command line
+    // Stored on its side, with the turn that shows it upright in its metadata, as a phone keeps a
+    // portrait clip (`picture` ends turned).
+    bool turned = false;
+};
+
+// The file of the recipe, made at the first call on this machine.
+inline std::filesystem::path MadeSource(const SourceRecipe& r) {
+    std::ostringstream make;
+    make << "ffmpeg -nostdin -v error -y -f lavfi -i " << r.picture << " -f lavfi -i sine=" << r.sound << " -t "
+         << r.seconds << " " << r.codecs << " ";
+    const std::string command = make.str();
+    const auto made = [&](const std::filesystem::path& work) {
+        if (!r.turned) {
+            testsupport::runTool({"ffmpeg"}, command + Quoted(work / r.file));
+            return;
+        }
+        testsupport::runTool({"ffmpeg"}, command + Quoted(work / "stored.mp4"));
+        testsupport::runTool({"ffmpeg"}, "ffmpeg -nostdin -v error -y -i " + Quoted(work / "stored.mp4") +
+                                             " -c copy -metadata:s:v:0 rotate=90 " + Quoted(work / r.file));
+    };
+    return testsupport::cachedMedia(command + r.file + (r.turned ? " turned" : ""), made) / r.file;
+}
+
+} // namespace convtest
