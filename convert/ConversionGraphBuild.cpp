@@ -523,6 +523,7 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         }
         if (!BeginFileOutput(job.destination))
             return 1;
+        aviProfile.turn = m_source.rotation;
         result =
             aviProfile.BuildCompressSection(xFilePath(fileOutput.Temporary()), video, audio, job.sectionArg1, nullptr);
         convertlog::Info("BuildCompressSection returns %d", result);

@@ -5,6 +5,7 @@
 #include "convert/dsuCompressProfiles.h"
 
 #include "media/xBaseFilter.h"
+#include "platform/dshow/filters/PictureTurn.h"
 #include "platform/com/Unknown.h"
 #include "platform/win32/UserPaths.h"
 
@@ -41,10 +42,25 @@ int dsuOutputProfile::BuildFromFile(IGraphBuilder* graph, const xFilePath& sourc
     return BuildCompressSection(output, video, audio, interleaving, preview);
 }
 
+namespace {
+// The pictures of `video` turned clockwise by `degrees` through a picture turner added to the graph:
+// its output pin, or null when it could not be put in.
+IPin* TurnedPictures(IGraphBuilder* g, DirectShow::xBaseFilter& turner, IPin* video, int32_t degrees) {
+    if (!turner.Create(graphsteps::kPictureTurner) || !graphsteps::AddFilter(g, turner.Get(), "Picture Turner"))
+        return nullptr;
+    tlx::com::ComPtr<tlx::dshow::IPictureTurn> turn;
+    if (turner.Get()->QueryInterface(IID_IPictureTurn, reinterpret_cast<void**>(&turn)) < 0 || !turn ||
+        turn->SetTurn(degrees) < 0 || !graphsteps::Connect(g, video, graphsteps::Pin(turner.Get(), PINDIR_INPUT, 0)))
+        return nullptr;
+    convertlog::Info("Pictures turned by %d degrees for the AVI file", int(degrees));
+    return graphsteps::Pin(turner.Get(), PINDIR_OUTPUT, 0);
+}
+} // namespace
+
 int dsuAVICompressProfile::BuildCompressSection(const xFilePath& output, IPin* video, IPin* audio,
                                                 int32_t interleaving, IPin* preview) {
     IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
-    DirectShow::xBaseFilter writer, mux, tee, videoCompressor, audioCompressor;
+    DirectShow::xBaseFilter writer, mux, tee, videoCompressor, audioCompressor, turner;
     // A file name the writer refuses would leave the job writing nowhere: it fails as the
     // writer's connection does.
     if (!g || !writer.Create(graphsteps::kFileWriter) || !graphsteps::AddFilter(g, writer.Get(), output.GetPath()) ||
@@ -67,6 +83,8 @@ int dsuAVICompressProfile::BuildCompressSection(const xFilePath& output, IPin* v
         if (CompressVideo) {
             if (!AddCompressor(g, videoCompressor, VideoEncoder.DisplayName))
                 return 2;
+            if (turn != 0 && !(video = TurnedPictures(g, turner, video, turn)))
+                return 3;
             if (!graphsteps::Connect(g, video, graphsteps::Pin(videoCompressor.Get(), PINDIR_INPUT, 0)))
                 return 3;
             if (preview) {

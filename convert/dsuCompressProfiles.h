@@ -45,6 +45,10 @@ class dsuAVICompressProfile : public dsuOutputProfile {
 public:
     int BuildCompressSection(const xFilePath& output, IPin* video, IPin* audio, int32_t interleaving,
                              IPin* preview) override;
+
+    // The source's display rotation (clockwise degrees), set for each job: an AVI file carries none,
+    // so compressed pictures are turned upright before the compressor.
+    int32_t turn = 0;
 };
 
 namespace tlx::dshow {

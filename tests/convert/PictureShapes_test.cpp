@@ -3,7 +3,7 @@
 // shown in its own shape, whole and upright, with black bars where the frame is left over. Checked
 // by ffprobe (display aspect, the stream's aspect code) and by the pixels of a decoded frame: the
 // bars, the picture's place, a circle drawn in the source still round, a mark at its top still
-// at the top.
+// at the top. In an AVI file, which carries no turn, the phone's clip stands upright too.
 #include "convert/tlxCompressProfile.h"
 
 #include "foundation/wnd/xDib.h"
@@ -184,6 +184,31 @@ TEST_P(PictureShapes, ThumbnailsShowTheShapeUpright) {
     auto green = [&](int x, int y) { return int(picture.Bits()[row * (height - 1 - y) + x * 3 + 1]); };
     EXPECT_NEAR(green(width / 2, height / 40), 170, 30);
     EXPECT_NEAR(green(width / 2, height - 1 - height / 40), 110, 30);
+}
+
+// An AVI file keeps the picture's own pixels and carries no turn, so a phone's clip is turned upright
+// before it is compressed: the file's frame is the picture as shown, the mark at its top.
+TEST_P(PictureShapes, StandUprightInAnAviFile) {
+    const Shape& s = GetParam();
+    if (std::string(s.stored).find("setsar") != std::string::npos)
+        GTEST_SKIP() << "the AVI file keeps the stored pixels";
+    P p;
+    p.VideoFormat = P::FormatAVI;
+    const fs::path out = ConvertOne(p, Source(s), scratch.path() / "shape.avi");
+    ASSERT_FALSE(out.empty());
+    Frame f;
+    std::istringstream size(Probe(out, "stream=width,height"));
+    size >> f.width >> f.height;
+    EXPECT_EQ(f.width, s.width);
+    EXPECT_EQ(f.height, s.height);
+    f.luma = Capture("ffmpeg -nostdin -v error -i " + Quoted(out) +
+                     " -vf 'select=eq(n\\,12)' -frames:v 1 -f rawvideo -pix_fmt gray -");
+    ASSERT_EQ(f.luma.size(), size_t(f.width) * size_t(f.height));
+    EXPECT_NEAR(f.at(f.width / 2, f.height / 40), 170, 25) << "the mark at the top";
+    EXPECT_NEAR(f.at(f.width / 2, f.height - 1 - f.height / 40), 110, 25) << "grey at the bottom";
+    const auto circleX = Extent(f.width, [&](int x) { return f.at(x, f.height / 2) > 205; });
+    const auto circleY = Extent(f.height, [&](int y) { return f.at(f.width / 2, y) > 205; });
+    EXPECT_NEAR(double(circleX.second - circleX.first + 1) / (circleY.second - circleY.first + 1), 1.0, 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, PictureShapes, testing::ValuesIn(kShapes),

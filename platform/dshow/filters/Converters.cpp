@@ -39,10 +39,7 @@ public:
                    : E_OUTOFMEMORY;
     }
     HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES* props) override {
-        ALLOCATOR_PROPERTIES want{std::max(2L, props->cBuffers), long(m_output.CurrentMediaType().lSampleSize),
-                                  std::max(1L, props->cbAlign), 0},
-            actual{};
-        return alloc->SetProperties(&want, &actual);
+        return AskPictureBuffers(alloc, *props, long(m_output.CurrentMediaType().lSampleSize));
     }
     HRESULT Transform(IMediaSample* in, IMediaSample* out) override {
         const AM_MEDIA_TYPE& mtIn = m_input.CurrentMediaType();
@@ -190,6 +187,11 @@ HRESULT CTeeInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, do
 }
 
 } // namespace
+
+HRESULT AskPictureBuffers(IMemAllocator* alloc, const ALLOCATOR_PROPERTIES& props, long sampleSize) {
+    ALLOCATOR_PROPERTIES want{std::max(2L, props.cBuffers), sampleSize, std::max(1L, props.cbAlign), 0}, actual{};
+    return alloc->SetProperties(&want, &actual);
+}
 
 IUnknown* CreateColourConverter() {
     return static_cast<IBaseFilter*>(new CColourConverter);

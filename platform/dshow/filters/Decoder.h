@@ -108,6 +108,8 @@ bool MakeVideoType(const VideoOutputFormat& format, int width, int height, REFER
 bool ConvertPicture(PictureScaler& scaler, const PictureScaler::Picture& picture, const VideoOutputFormat& format,
                     BYTE* dest, long destSize);
 
+// Asks the allocator for buffers of one output picture each, at least two.
+HRESULT AskPictureBuffers(IMemAllocator* alloc, const ALLOCATOR_PROPERTIES& props, long sampleSize);
 // The pixel format of a buffer laid out as an uncompressed video type says, and its planes.
 bool PlanesOf(const AM_MEDIA_TYPE& mt, const BYTE* data, const uint8_t* planes[4], int strides[4], int* format);
 bool PlanesOf(const GUID& subtype, const BITMAPINFOHEADER& bih, const BYTE* data, const uint8_t* planes[4],
@@ -115,6 +117,8 @@ bool PlanesOf(const GUID& subtype, const BITMAPINFOHEADER& bih, const BYTE* data
 
 IUnknown* CreateVideoDecoder();
 IUnknown* CreateColourConverter();
+// The picture turner (PictureTurn.h).
+IUnknown* CreatePictureTurner();
 IUnknown* CreateInfiniteTee();
 IUnknown* CreateAudioDecoder();
 

@@ -99,6 +99,7 @@ std::vector<Registration> Registrations() {
         {&CLSID_WMSourceOld, CreateOldWindowsMediaSource, "Windows Media Source", MERIT_DO_NOT_USE, {},
          {anyVideo, anyAudio}},
         {&CLSID_Colour, CreateColourConverter, "Color Space Converter", MERIT_UNLIKELY, {anyVideo}, {anyVideo}},
+        {&CLSID_PictureTurner, CreatePictureTurner, "Picture Turner", MERIT_DO_NOT_USE, {anyVideo}, {anyVideo}},
         {&CLSID_InfTee, CreateInfiniteTee, "Infinite Pin Tee Filter", MERIT_DO_NOT_USE, {any}, {any}},
         {&CLSID_VideoRenderer, CreateVideoRenderer, "Video Renderer", MERIT_PREFERRED,
          UncompressedVideoTypes(), {}, true},
