@@ -26,11 +26,11 @@ namespace maker::filters {
 namespace {
 constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
 
-// Slice threads: one per core, no more than the picture has macroblock rows (the count of slices
-// steers the rate control of short pieces: fewer came out short of a constant rate).
+// Slice threads: one for every second core (the decoder and the scaler run beside them), no more
+// than the picture has macroblock rows.
 int EncoderThreads(int height) {
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    return std::clamp(cores, 1, std::clamp((height + 15) / 16, 1, 16));
+    return std::clamp((cores + 1) / 2, 1, std::clamp((height + 15) / 16, 1, 16));
 }
 // The scaler's threads: one for every second core; the decoder's threads run beside it.
 int ScalerThreads() {
