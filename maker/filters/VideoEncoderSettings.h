@@ -32,6 +32,8 @@ struct VideoEncoderSettings {
     int64_t firstPictureBits = 0; // the most the buffer holds when the first picture is due (0: its share)
     bool vbr = false;
     int gop = 15, bFrames = 2;
+    // B-frames only where the pictures' change lets them pay (up to `bFrames`).
+    bool adaptiveBFrames = false;
     bool quality = false;
     int noiseReduction = 0;
     bool interlaced = false, topFieldFirst = false;
