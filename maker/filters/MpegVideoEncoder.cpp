@@ -132,6 +132,15 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         ctx->qblur = 0.0f;
         ctx->gop_size = s.gop;
         ctx->max_b_frames = s.bFrames;
+        if (s.adaptiveBFrames) {
+            // Before each reference picture as many B-frames as the change between the pictures
+            // lets pay, up to `max_b_frames`: a cheap measure per picture.
+            av_opt_set_int(ctx->priv_data, "b_strategy", 1, 0);
+            // The rate control starts from a history of pictures of middling detail instead of
+            // none: else a stream of P-frames of an easy picture sits at the quantiser floor through
+            // its first GOP, and a piece of seconds comes out 5 % over its rate.
+            av_opt_set_double(ctx, "rc_init_cplx", 200.0, AV_OPT_SEARCH_CHILDREN);
+        }
         ctx->qmin = s.quality ? 1 : 2;
         // The rate control's floor is a lambda; it follows the quantiser floor.
         av_opt_set_int(ctx->priv_data, "lmin", int64_t(ctx->qmin) * FF_QP2LAMBDA, 0);

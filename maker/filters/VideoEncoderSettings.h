@@ -33,6 +33,8 @@ struct VideoEncoderSettings {
     float pictureShare = 0;       // the most of the bits in the buffer one picture may take (0: the encoder's own)
     bool vbr = false;
     int gop = 15, bFrames = 2;
+    // B-frames only where the pictures' change lets them pay (up to `bFrames`).
+    bool adaptiveBFrames = false;
     bool quality = false;
     int noiseReduction = 0;
     bool interlaced = false, topFieldFirst = false;
