@@ -7,8 +7,8 @@ namespace mpdx::demux {
 
 // Each track's output goes to its file in blocks of this size as the run goes on, the rest at its
 // end. Measured on a 1 GB stream, writes of 256 KiB beat those of 128 KiB, and those of 512 KiB
-// or 1 MiB came out slower (the page cache takes a write in pieces of its size). A track's buffer
-// grows with what it holds, so a short track (a small or fuzz input) never takes a whole block.
+// or 1 MiB came out slower. A track's buffer grows with what it holds, so a short track (a small
+// or fuzz input) never takes a whole block.
 constexpr int OutputBlockSize = 256 * 1024;
 
 // Two one-track runs of mpegdemuxtracks over the same input, made in one pass: the outputs and the
