@@ -477,7 +477,7 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         // refuse it, so the file and the cause are said now, once.
         CString format, cause;
         if (!format.LoadString(kNoPictureText))
-            format = "%s has no picture, and a %s needs one.";
+            format = "%s has no picture, and the %s format needs one.";
         cause.Format(format, job.source.FileName, FormatFolderName(VideoFormat));
         convertlog::Error("%s: %s", "No Video File", static_cast<LPCSTR>(cause));
         return 1;

@@ -109,8 +109,8 @@ TEST(ErrorsOnScreen, EachUnusableFileIsOneMessageNamingItAndItsCause) {
     EXPECT_TRUE(HasEntry(program.app, "Too many frame drops", "Mux Error"));
 }
 
-// A sound file converted to a VCD, which needs a picture: one message naming the file and the
-// cause, and no film left behind.
+// A sound file converted to a VCD or an SVCD, which need a picture: one message naming the file and
+// the cause in plain words, and no film left behind.
 TEST(ErrorsOnScreen, ASoundFileToVcdIsOneMessageNamingItAndItsCause) {
     StartedProgram program("sound-to-vcd");
     ASSERT_TRUE(program.started);
@@ -121,19 +121,23 @@ TEST(ErrorsOnScreen, ASoundFileToVcdIsOneMessageNamingItAndItsCause) {
     std::filesystem::copy_file(source, folder.path() + "/notes.wav");
     iConvertModule* module = program.app.ConvertModule();
     CCmdTarget* commands = module->GetCmdTarget();
-    MessageBoxRecorder boxes;
-    commands->OnCmdMsg(1900, 0, nullptr, nullptr); // VCD
-    CStringArray paths;
-    paths.Add((folder.windows() + "\\notes.wav").c_str());
-    module->AddFiles(&paths, false);
-    if (module->GetDisplayItems()->GetCount() > 0) {
-        commands->OnCmdMsg(2258, 0, nullptr, nullptr); // Convert
-        EXPECT_TRUE(testsupport::PumpUntil([&] { return !Converting(module); }, std::chrono::minutes(2)));
-        testsupport::PumpFor(std::chrono::milliseconds(200));
+    for (const auto& [format, name] : {std::pair{1900u, "VCD"}, std::pair{1901u, "SVCD"}}) {
+        SCOPED_TRACE(name);
+        MessageBoxRecorder boxes;
+        commands->OnCmdMsg(format, 0, nullptr, nullptr);
+        CStringArray paths;
+        paths.Add((folder.windows() + "\\notes.wav").c_str());
+        module->AddFiles(&paths, true);
+        if (module->GetDisplayItems()->GetCount() > 0) {
+            commands->OnCmdMsg(2258, 0, nullptr, nullptr); // Convert
+            EXPECT_TRUE(testsupport::PumpUntil([&] { return !Converting(module); }, std::chrono::minutes(2)));
+            testsupport::PumpFor(std::chrono::milliseconds(200));
+        }
+        ASSERT_EQ(boxes.texts().size(), 1u) << ::testing::PrintToString(boxes.texts());
+        EXPECT_NE(boxes.texts()[0].find("notes.wav has no picture, and the " + std::string(name) + " format needs one"),
+                  std::string::npos)
+            << boxes.texts()[0];
     }
-    ASSERT_EQ(boxes.texts().size(), 1u) << ::testing::PrintToString(boxes.texts());
-    EXPECT_NE(boxes.texts()[0].find("notes.wav"), std::string::npos) << boxes.texts()[0];
-    EXPECT_NE(boxes.texts()[0].find("no picture"), std::string::npos) << boxes.texts()[0];
     std::error_code none;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(LinuxPath(program.run.home().Videos()), none))
         EXPECT_NE(entry.path().extension(), ".mpg") << entry.path();

@@ -149,7 +149,9 @@ HRESULT CMux::Begin() {
         if (!pin->encoder) {
             REFERENCE_TIME frame = FrameDurationOf(mt);
             if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-                st->time_base = frame > 0 ? av_mul_q(AVRational{int(frame), 1}, kHundredNs) : AVRational{1, 25};
+                // The rate the 100-ns duration was rounded from: 60 fps is stored as 166667, which
+                // declared as it is would make the file's rate 59.99988.
+                st->time_base = av_inv_q(FrameRateOfDuration(frame));
             else
                 st->time_base = AVRational{1, st->codecpar->sample_rate};
             st->avg_frame_rate = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? av_inv_q(st->time_base) : AVRational{};

@@ -168,10 +168,14 @@ TEST(FrameRateOfDuration, GivesTheRateADurationWasRoundedFrom) {
     }
 }
 
-TEST_F(MediaGraphTest, TheMpeg4CompressorTakesNtscAndThirtyFrameSources) {
-    for (const char* rate : {"30000/1001", "30/1"}) {
+// The AVI file's stream is declared at the rate itself, not at the 100-ns frame duration's inverse
+// (10000000/166667 for 60 fps).
+TEST_F(MediaGraphTest, TheMpeg4CompressorKeepsNtscThirtyAndSixtyFrameRates) {
+    for (const char* rate : {"30000/1001", "30/1", "60/1"}) {
         SCOPED_TRACE(rate);
-        const std::string source = media::ScratchFolder() + "/rate " + std::to_string(std::strlen(rate)) + ".mpg";
+        std::string name = rate;
+        name[name.find('/')] = '_';
+        const std::string source = media::ScratchFolder() + "/rate " + name + ".mpg";
         ASSERT_TRUE(media::Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                                 std::string("testsrc=size=320x240:duration=1:rate=") + rate, "-c:v", "mpeg1video", "-f",
                                 "mpeg", source})
@@ -189,6 +193,7 @@ TEST_F(MediaGraphTest, TheMpeg4CompressorTakesNtscAndThirtyFrameSources) {
             EXPECT_EQ(RunToEnd(graph), EC_COMPLETE);
         }
         graph->Release();
-        EXPECT_EQ(Probe(out, "stream=codec_name,r_frame_rate"), std::string("mpeg4,") + rate + "\n");
+        EXPECT_EQ(Probe(out, "stream=codec_name,r_frame_rate,avg_frame_rate"),
+                  std::string("mpeg4,") + rate + "," + rate + "\n");
     }
 }
