@@ -1,5 +1,5 @@
-// SDL's events as the window manager's input: positions become screen coordinates of the window system
-// (the SDL window's place on the real screen may differ), keys become virtual-key codes with the text
+// SDL's events as the window manager's input: a place on the real screen is the same place in the window
+// system, whose windows follow where the desktop puts them; keys become virtual-key codes with the text
 // they type, and dropped files arrive as one drop.
 #include "platform/display/KeyMap.h"
 #include "platform/display/SdlScreen.h"
@@ -27,17 +27,21 @@ POINT SdlScreen::ToScreen(Uint32 windowId, int x, int y) {
     return s ? POINT{s->rect.left + x, s->rect.top + y} : POINT{x, y};
 }
 
-// A place on the real screen in the window system's coordinates: the same, unless something placed the
-// event's window elsewhere than the window manager has it.
-POINT SdlScreen::RootToScreen(const RootPointer& root) {
+// A window the desktop's window manager put elsewhere than the program asked (placed when shown, or moved
+// by the user) is moved there in the window system too, as a real user clicks where they see it.
+void SdlScreen::FollowPlace(unsigned long xid, std::vector<Action>& out) {
     for (auto& [h, s] : surfaces_) {
-        if (s.xid != root.window || !s.window)
+        if (!xid || s.xid != xid || !s.window || !s.shown || s.minimized)
             continue;
-        int wx = 0, wy = 0;
-        SDL_GetWindowPosition(s.window, &wx, &wy);
-        return POINT{root.x + s.rect.left - wx, root.y + s.rect.top - wy};
+        int x = 0, y = 0;
+        if (!X11WindowPlace(s.window, &x, &y) || (x == s.rect.left && y == s.rect.top))
+            return;
+        // Known here first, so that the move the window system makes asks nothing of the screen.
+        OffsetRect(&s.rect, x - s.rect.left, y - s.rect.top);
+        HWND top = h;
+        out.push_back([top, x, y] { user::InputWindowMoved(top, POINT{x, y}); });
+        return;
     }
-    return POINT{root.x, root.y};
 }
 
 // Takes SDL's queued events; an X11 message is valid only until the next one is taken.
@@ -52,7 +56,7 @@ void SdlScreen::Collect() {
                 continue;
             }
             p.pointer = PointerEventOf(e.syswm.msg, &p.root);
-            if (!p.pointer)
+            if (!p.pointer && !PlacedWindowOf(e.syswm.msg, &p.placed))
                 continue;
             p.event.syswm.msg = nullptr;
         }
@@ -60,17 +64,11 @@ void SdlScreen::Collect() {
     }
 }
 
-// Where the pointer is now (drops do not say): the real pointer relative to the SDL window, placed on the
-// window's rectangle.
-POINT SdlScreen::PointerOnScreen(Uint32 windowId) {
+// Where the pointer is now (drops do not say).
+POINT SdlScreen::PointerOnScreen() {
     int gx = 0, gy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
-    Surface* s = Find(WindowOf(windowId));
-    if (!s || !s->window)
-        return POINT{gx, gy};
-    int wx = 0, wy = 0;
-    SDL_GetWindowPosition(s->window, &wx, &wy);
-    return POINT{s->rect.left + gx - wx, s->rect.top + gy - wy};
+    return POINT{gx, gy};
 }
 
 void SdlScreen::MoveTo(POINT pt, std::vector<Action>& out) {
@@ -147,9 +145,13 @@ bool SdlScreen::Translate(std::vector<Action>& out) {
         pending_.pop_front();
     switch (e.type) {
     case SDL_SYSWMEVENT: {
+        if (!front.pointer) {
+            FollowPlace(front.placed, out);
+            break;
+        }
         // X11's pointer events (SDL's own are left aside there).
         RootPointer root = front.root;
-        POINT pt = RootToScreen(root);
+        POINT pt{root.x, root.y};
         if (root.kind == RootPointer::Press)
             FocusOnPress(root.window);
         if (root.kind != RootPointer::Move) {
@@ -223,12 +225,10 @@ bool SdlScreen::Translate(std::vector<Action>& out) {
         break;
     case SDL_DROPBEGIN:
         dropped_.clear();
-        dropWindow_ = e.drop.windowID;
         break;
     case SDL_DROPFILE:
         if (e.drop.file)
             dropped_.push_back(e.drop.file);
-        dropWindow_ = e.drop.windowID;
         SDL_free(e.drop.file);
         break;
     case SDL_DROPTEXT:
@@ -236,7 +236,7 @@ bool SdlScreen::Translate(std::vector<Action>& out) {
         break;
     case SDL_DROPCOMPLETE:
         if (!dropped_.empty()) {
-            POINT pt = PointerOnScreen(e.drop.windowID ? e.drop.windowID : dropWindow_);
+            POINT pt = PointerOnScreen();
             out.push_back([pt, files = std::move(dropped_)] { user::InputDropFiles(pt, files); });
             dropped_.clear();
         }

@@ -40,12 +40,16 @@ unsigned long X11InputFocus(SDL_Window* any);
 void GiveX11InputFocus(SDL_Window* window, unsigned long xid = 0);
 // Puts the window above its siblings without giving it the keyboard.
 void RaiseX11Window(SDL_Window* window);
+// Where the window is on the screen, as the X server has it (false: not known).
+bool X11WindowPlace(SDL_Window* window, int* x, int* y);
 // Whether a window manager runs on the screen.
 bool X11WindowManagerRunning(SDL_Window* any);
 enum class X11WindowType { Normal, Dialog, PopupMenu, DropDownMenu, Tooltip };
 void SetX11WindowHints(SDL_Window* window, SDL_Window* owner, X11WindowType kind, bool modal);
 // The X11 window a message says was destroyed.
 bool DestroyedWindowOf(const SDL_SysWMmsg* msg, unsigned long* window);
+// The X11 window a message says was placed (moved, resized, mapped), by the program or by a window manager.
+bool PlacedWindowOf(const SDL_SysWMmsg* msg, unsigned long* window);
 
 class SdlScreen final : public user::DisplayDriver {
 public:
@@ -73,7 +77,7 @@ private:
         SDL_Window* window = nullptr;
         SDL_Renderer* renderer = nullptr;
         SDL_Texture* texture = nullptr;
-        RECT rect{};                 // where the window manager has the window, in screen coordinates
+        RECT rect{};                 // where the window manager has the window: where it is on the screen
         std::vector<uint32_t> frame; // what was last presented, to redraw after exposure or a new SDL window
         int frameWidth = 0;
         int frameHeight = 0;
@@ -92,11 +96,12 @@ private:
         bool lost = false;     // the X server destroyed the window: made again when next shown
     };
     using Action = std::function<void()>;
-    // An event taken from SDL, with the pointer event of an X11 message read while it is valid.
+    // An event taken from SDL, with what an X11 message said read while it is valid.
     struct Pending {
         SDL_Event event;
         bool pointer = false;
         RootPointer root{};
+        unsigned long placed = 0; // the X11 window placed
     };
 
     void OnScreenThread(Action action);
@@ -123,10 +128,10 @@ private:
     Surface* Find(HWND top);
     HWND WindowOf(Uint32 windowId);
     POINT ToScreen(Uint32 windowId, int x, int y);
-    POINT RootToScreen(const RootPointer& root);
     void Collect();
     void LoseWindow(unsigned long xid);
-    POINT PointerOnScreen(Uint32 windowId);
+    POINT PointerOnScreen();
+    void FollowPlace(unsigned long xid, std::vector<Action>& out);
     void MoveTo(POINT pt, std::vector<Action>& out);
     void Button(int sdlButton, bool down, POINT pt, std::vector<Action>& out);
     // Turns one event (and the text event paired with a key press) into input; false to end the batch
@@ -148,7 +153,6 @@ private:
     bool rootEvents_ = false;       // pointer positions come from X11's own events
     std::map<HCURSOR, SDL_Cursor*> cursors_;
     std::vector<std::string> dropped_;
-    Uint32 dropWindow_ = 0;
     bool ctrlDown_ = false;     // a real Ctrl key
     bool rightAltDown_ = false; // the key that is AltGr on many layouts
     bool altGrCtrl_ = false;    // the Ctrl the platform reports with AltGr is down

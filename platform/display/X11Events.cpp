@@ -97,6 +97,14 @@ void RaiseX11Window(SDL_Window* window) {
     }
 }
 
+// Asked of the server from the window's own corner: SDL's own account of the place is wrong under a
+// window manager that reparents (it adds the place to itself, doubling it).
+bool X11WindowPlace(SDL_Window* window, int* x, int* y) {
+    ::Window xid = 0, child = 0;
+    ::Display* d = DisplayOf(window, &xid);
+    return d && XTranslateCoordinates(d, xid, DefaultRootWindow(d), 0, 0, x, y, &child);
+}
+
 bool X11WindowManagerRunning(SDL_Window* any) {
     ::Window xid = 0;
     ::Display* d = DisplayOf(any, &xid);
@@ -173,6 +181,19 @@ bool DestroyedWindowOf(const SDL_SysWMmsg* msg, unsigned long* window) {
     return true;
 }
 
+bool PlacedWindowOf(const SDL_SysWMmsg* msg, unsigned long* window) {
+    if (!msg || msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& e = msg->msg.x11.event;
+    if (e.type == ConfigureNotify)
+        *window = e.xconfigure.window;
+    else if (e.type == MapNotify)
+        *window = e.xmap.window;
+    else
+        return false;
+    return true;
+}
+
 bool PointerEventOf(const SDL_SysWMmsg* msg, RootPointer* out) {
     if (!msg || msg->subsystem != SDL_SYSWM_X11)
         return false;
@@ -210,11 +231,17 @@ void GiveX11InputFocus(SDL_Window* window, unsigned long) {
     SDL_SetWindowInputFocus(window);
 }
 void RaiseX11Window(SDL_Window*) {}
+bool X11WindowPlace(SDL_Window*, int*, int*) {
+    return false;
+}
 bool X11WindowManagerRunning(SDL_Window*) {
     return true;
 }
 void SetX11WindowHints(SDL_Window*, SDL_Window*, X11WindowType, bool) {}
 bool DestroyedWindowOf(const SDL_SysWMmsg*, unsigned long*) {
+    return false;
+}
+bool PlacedWindowOf(const SDL_SysWMmsg*, unsigned long*) {
     return false;
 }
 

@@ -54,6 +54,9 @@ void InputCloseRequest(HWND top);
 // The desktop minimised (true) or restored (false) the window by its own means (a task bar, a key).
 void InputMinimizeRequest(HWND top, bool minimize);
 void InputFocus(HWND top, bool gained);
+// The desktop put the window's top-left corner elsewhere on the screen (its window manager placed or moved
+// it): the window moves there as a window the user moved does.
+void InputWindowMoved(HWND top, POINT topLeft);
 // Files dropped at a screen point, as Linux paths; they reach the window in Windows form.
 void InputDropFiles(POINT screen, const std::vector<std::string>& linuxPaths);
 

@@ -328,6 +328,13 @@ void InputFocus(HWND top, bool gained) {
         SetActiveWindow(top);
 }
 
+void InputWindowMoved(HWND top, POINT topLeft) {
+    RECT r;
+    if (!IsWindow(top) || IsIconic(top) || !GetWindowRect(top, &r) || (r.left == topLeft.x && r.top == topLeft.y))
+        return;
+    SetWindowPos(top, nullptr, topLeft.x, topLeft.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void InputDropFiles(POINT screen, const std::vector<std::string>& linuxPaths) {
     HWND h = WindowFromPoint(screen);
     while (h && !(GetWindowLong(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))

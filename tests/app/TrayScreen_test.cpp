@@ -1,6 +1,7 @@
 // "Minimize To System Tray" on a desktop without a status-notifier tray, on a virtual X screen: the menu
-// item is chosen with the mouse and the keys, and the window only minimises; it stays on the screen
-// where it was (the desktop iconifies it), never moved far off the screen where nothing can bring it back.
+// item is chosen with the mouse and the keys, and the window only minimises: the desktop iconifies it
+// where it was (without a window manager it stays on the screen), never moved far off the screen where
+// nothing can bring it back.
 #include "AppShellSupport.h"
 
 #include "app/tlxMainDlg.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -50,6 +52,12 @@ double Covered(const tlx::test::Screenshot& shot, RECT r) {
         for (int x = std::max<int>(0, r.left); x < std::min<int>(shot.width, r.right); ++x, ++all)
             covered += shot.At(x, y) != bare;
     return all ? double(covered) / all : 0;
+}
+
+// Whether the virtual screen runs a window manager (see XServer.h).
+bool WindowManagerRuns() {
+    const char* manager = std::getenv("TLX_TEST_WINDOW_MANAGER");
+    return manager && *manager;
 }
 
 class TrayOnScreen : public tlx::test::ScreenSuite {
@@ -98,8 +106,10 @@ TEST_F(TrayOnScreen, WithoutATrayMinimizeToSystemTrayOnlyMinimises) {
             EXPECT_TRUE(IsWindowVisible(w)) << "without a tray the window is not hidden";
             testsupport::PumpFor(500ms);
             ASSERT_TRUE(tlx::test::TakeScreenshot(screen_->Display(), shotFile, &shot));
-            EXPECT_GT(Covered(shot, placed), 0.9)
-                << "the desktop keeps the window where it was (a desktop with a task bar iconifies it there)";
+            if (WindowManagerRuns())
+                EXPECT_LT(Covered(shot, placed), 0.1) << "the window manager iconifies the window";
+            else
+                EXPECT_GT(Covered(shot, placed), 0.9) << "with nobody to iconify it, the window stays where it was";
 
             // The desktop restores it (its task bar): the window is back in its place.
             SendMessage(w, WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -107,6 +117,9 @@ TEST_F(TrayOnScreen, WithoutATrayMinimizeToSystemTrayOnlyMinimises) {
             RECT back;
             GetWindowRect(w, &back);
             EXPECT_TRUE(EqualRect(&back, &placed));
+            testsupport::PumpFor(500ms);
+            ASSERT_TRUE(tlx::test::TakeScreenshot(screen_->Display(), shotFile, &shot));
+            EXPECT_GT(Covered(shot, placed), 0.9) << "the restored window is on the screen in its place";
         }();
         SendMessage(w, WM_CLOSE, 0, 0);
     };

@@ -1,7 +1,8 @@
 // Drives the program's main window from inside its modal loop: one scripted step per timer tick, a
 // step waiting until its condition holds; and the steps the conversion page's tests share: the program
 // started on the page, a file added through the open dialog or dropped on the list, a target chosen
-// and Convert pressed.
+// and Convert pressed. A script that has not ended after a time limit fails and closes the main window,
+// so that no run waits for ever.
 #pragma once
 
 #include "tests/app/AppShellSupport.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -32,7 +34,9 @@ public:
         std::function<bool()> ready; // null: at once
         std::function<void(HWND)> run;
     };
-    explicit PageScript(std::deque<Step> steps) : m_steps(std::move(steps)) {
+    static constexpr std::chrono::minutes kLimit{3};
+    explicit PageScript(std::deque<Step> steps)
+        : m_steps(std::move(steps)), m_deadline(std::chrono::steady_clock::now() + kLimit) {
         s_self = this;
         m_timer = SetTimer(nullptr, 0, 20, Tick);
     }
@@ -50,6 +54,12 @@ private:
         iMainDlg* main = GetMainDlg();
         if (!self || self->m_busy || !main || !main->GetHwnd() || self->m_steps.empty())
             return;
+        if (std::chrono::steady_clock::now() > self->m_deadline) {
+            ADD_FAILURE() << "the script stopped after " << self->done << " steps";
+            self->m_steps.clear();
+            PostMessage(main->GetHwnd(), WM_CLOSE, 0, 0);
+            return;
+        }
         if (self->m_steps.front().ready && !self->m_steps.front().ready())
             return;
         self->m_busy = true; // a step may run a modal loop of its own, which ticks too
@@ -61,6 +71,7 @@ private:
     }
     static inline PageScript* s_self = nullptr;
     std::deque<Step> m_steps;
+    std::chrono::steady_clock::time_point m_deadline;
     UINT_PTR m_timer;
     bool m_busy = false;
 };

@@ -236,6 +236,34 @@ TEST_F(Screen, ClickArrivesAtTheClientPointOfTheWindowUnderIt) {
     EXPECT_EQ(command->lParam, reinterpret_cast<LPARAM>(button));
 }
 
+// A window the desktop moves (its window manager does, xdotool here) is where the program has it: its
+// rectangle follows, and a click where the user sees it reaches the control under the pointer.
+TEST_F(Screen, AWindowMovedFromOutsideTakesClicksWhereItIs) {
+    NEED_PROGRAM("xdotool");
+    HWND button, edit;
+    HWND dialog = ShowDialog(&button, &edit);
+    SetWindowText(dialog, "Moved from outside");
+    Settle();
+    ASSERT_EQ(test::RunProgram({"xdotool", "search", "--sync", "--name", "^Moved from outside$", "windowmove", "--sync",
+                                "420", "310"}),
+              0);
+    RECT r{};
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            GetWindowRect(dialog, &r);
+            return r.left == 420 && r.top == 310;
+        },
+        3s))
+        << "the window is at " << r.left << "," << r.top;
+    POINT at{17, 9};
+    ClientToScreen(button, &at);
+    Click(at);
+    ASSERT_TRUE(PumpUntil([&] { return FindSeen(dialog, WM_COMMAND) != nullptr; }, 3s));
+    const Seen* down = FindSeen(button, WM_LBUTTONDOWN);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->lParam, MAKELPARAM(17, 9));
+}
+
 // How many pixels of a top-level window on the screen differ from what the window system drew.
 int PixelsNotOnScreen(HWND top, const test::Screenshot& shot) {
     RECT r;
