@@ -416,7 +416,7 @@ bool tlxConvertModule::Complete() {
         if (std::find(discs.begin(), discs.end(), r.second) == discs.end())
             discs.push_back(r.second);
     const bool numbered = discs.size() > 1;
-    bool ok = true, imageMade = true;
+    bool ok = true, imageMade = true, causeLogged = false;
     m_imaging = true;
     m_imagingCancelled = false;
     services.stopArchive(false);
@@ -453,6 +453,7 @@ bool tlxConvertModule::Complete() {
         if (!archived) {
             ok = false;
             imageMade = job.imageMade; // a failed burn has said why; its image is there
+            causeLogged = job.causeLogged;
             break; // the discs after a failed one are not handed over
         }
     }
@@ -462,7 +463,7 @@ bool tlxConvertModule::Complete() {
     UpdateProgressPanel();
     if (cancelled) {
         convertlog::Warning("Making the disc image was cancelled.");
-    } else if (!ok && !imageMade) {
+    } else if (!ok && !imageMade && !causeLogged) { // one message per failure: the archive's names it
         CString text;
         if (!text.LoadString(5021))
             text = "Error creating disk image.";

@@ -19,4 +19,5 @@ struct ArchiveJob {
     int mode = ARCHIVE_IMAGE;
     const char* imageFile = nullptr; // null: the module's image path
     bool imageMade = false;          // set by the archive: the image was made (a burn may still fail)
+    bool causeLogged = false;        // set by the archive: a failed image's cause is in the log
 };

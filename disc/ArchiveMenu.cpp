@@ -119,10 +119,8 @@ void tlxArchiveMenu::RemoveMenuFiles() {
 }
 
 bool tlxArchiveMenu::Preview() {
-    if (Compose(false) != 0) {
-        DiscLog.Error(MSG_DVD_CREATE, "Could not create menus");
-        return false;
-    }
+    if (Compose(false) != 0)
+        return false; // said why
     // Only the dialog that owns this builder shows the preview.
     if (m_previewWindow && IsWindow(m_previewWindow))
         SendMessage(m_previewWindow, WM_MENU_PREVIEW, reinterpret_cast<WPARAM>(m_picture->Bitmap()), 0);
@@ -143,8 +141,10 @@ int tlxArchiveMenu::Compose(bool encode, bool ntsc) {
     // VCD, SVCD, or DVD for any other project type; the NTSC type (704 x 480 at 29.97) follows each PAL one.
     const int palType = m_projectType == 0 ? 1 : m_projectType == 1 ? 3 : 5;
     m_picture = std::make_unique<MenuStillPicture>(ntsc ? palType + 1 : palType);
-    if (!m_picture->Dc())
+    if (!m_picture->Dc()) {
+        DiscLog.Error(MSG_DVD_CREATE, "Could not create menus");
         return 1;
+    }
     const int height = m_picture->Height();
     if (!m_background.IsFile())
         m_background = xFilePath(-1).Combine("background.bmp");

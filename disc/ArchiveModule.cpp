@@ -142,11 +142,13 @@ bool tlxArchiveModule::DoArchive(ArchiveJob* job) {
     case ARCHIVE_IMAGE:
         DbgTrace(1, "DoArchive Mode 1 - Image");
         result = job->imageMade = ImageCreate();
+        job->causeLogged = !result; // every failure of the image names its cause
         break;
     case ARCHIVE_BURN:
         DbgTrace(1, "DoArchive Mode 2 - Burn");
         // A stopped run burns nothing. A burn that fails leaves the image made: the caller says so.
         result = job->imageMade = ImageCreate();
+        job->causeLogged = !result;
         result = result && !m_stopRequested && BurnImage();
         break;
     case ARCHIVE_RAW:
@@ -208,7 +210,7 @@ bool tlxArchiveModule::ImageCreate() {
         made = CreateDataDisc();
         break;
     default:
-        DbgTrace(1, "ILLEGAL IMAGE MODE");
+        DiscLog.Error("A disc of project type %d cannot be made.", m_job.projectType);
         return false;
     }
     if (made)

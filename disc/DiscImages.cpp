@@ -85,7 +85,7 @@ bool tlxArchiveModule::VCDImageCreate() {
     } else {
         std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
         if (!m_job.menu->CreateMenu(sources, m_job.projectType, DiscIsNtsc()))
-            DiscLog.Error(MSG_TALVIX, "Could not create VCD menu");
+            return false; // it said why; the image needs its file
     }
     const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {

@@ -122,8 +122,9 @@ bool tlxArchiveModule::CreateDVDImage() {
     }
     std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
     const bool ntsc = DiscIsNtsc();
+    // The disc's steps after the menu need its file: a menu that could not be made (it said why) ends the run.
     if (m_job.menu && !m_job.menu->CreateMenu(sources, PROJECT_DVD, ntsc))
-        DiscLog.Error(MSG_DVD_CREATE, "Could not create DVD menus");
+        return false;
 
     progress.SetStatus("Creating DVD Structure...");
     mpdx::DvdAuthoringJob job;

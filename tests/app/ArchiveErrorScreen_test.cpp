@@ -91,7 +91,6 @@ bool Click(POINT at) {
 struct Watch {
     std::string display;
     std::string workFile;
-    std::atomic<bool> checked{false};   // the first box was looked at
     std::atomic<bool> converted{false}; // the program's run has ended
     std::atomic<bool> done{false};
     bool errorDuringImage = false; // the box came while the progress window was shown
@@ -138,9 +137,7 @@ struct Watch {
                                           POINT{progress.x + progress.w, progress.y + progress.h}, Black) < 0.5;
             }
         }
-        checked = true;
-        // The box and any that came before the program stopped showing them are answered OK, until the run
-        // has given up.
+        // The box, and any other that comes, is answered OK until the run has ended.
         const auto closing = Clock::now() + std::chrono::minutes(2);
         while (!converted && Clock::now() < closing) {
             if (const Box open = ShownWindow("Error"); open.Found() && Click(InBox(open, 234, 59)))
@@ -194,19 +191,16 @@ TEST_F(ArchiveErrorOnScreen, TheDetailsOfABoxRaisedAsAnImageStartsAreDrawnAndThe
              SendMessage(page, WM_COMMAND, 1149, 0); // the action "image"
              SendMessage(page, WM_COMMAND, 2258, 0); // Convert
          }},
-        // The failing image is tried again and again: once the first box was looked at, errors are only
-        // listed.
-        {[&] { return watch.checked.load(); }, [&](HWND) { app.LogErrorMessageBoxes = 0; }},
         {[&] { return !module->Running() && !module->Imaging(); }, [&](HWND) { watch.converted = true; }},
         {[&] { return watch.done.load(); }, [&](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); }},
     });
     EXPECT_TRUE(app.RunMainWindow());
     watcher.join();
-    EXPECT_EQ(script.done, 4);
+    EXPECT_EQ(script.done, 3);
     ASSERT_TRUE(watch.errorDuringImage) << "no error box came while the image was being made";
     EXPECT_TRUE(watch.detailsDrawn) << "the box's text, buttons and details were not drawn within 3 s of \"...>>\"";
     EXPECT_TRUE(watch.progressDrawn) << "the progress window under the box is black";
-    EXPECT_GE(watch.boxesClosed, 1);
+    EXPECT_EQ(watch.boxesClosed, 1) << "the failed image said more than its cause";
     EXPECT_LT(watch.blackWhereProgressWas, 0.05) << "a black bar is left where the progress window was";
     std::remove(watch.workFile.c_str());
     app.ExitInstance();

@@ -254,6 +254,28 @@ TEST_F(ConvertToDisc, AnNtscDvdWithItsStartMenuPlaysFromTheMenuIntoEveryTitle) {
     EXPECT_EQ(walk.chapters, (std::vector<int>{1, 2}));
 }
 
+// A DVD image that fails as it starts (its work folder is a file, so its start menu cannot be made)
+// ends the run with one error naming that cause: the steps that need the menu do not run and add no
+// boxes of their own.
+TEST_F(ConvertToDisc, AnImageThatFailsAsItStartsEndsWithOneError) {
+    const std::string work = folder + "\\Work";
+    std::ofstream(LinuxPath(work)) << "not a folder\n";
+    GetOptions().m_TempDir = work.c_str();
+    Command(1902);
+    CStringArray files;
+    files.Add(Mpeg2File().c_str());
+    ASSERT_EQ(module->AddFiles(&files, false), 1);
+    Command(1149);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunBatch()) << Errors();
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(errorBoxes.size(), 1u) << Errors();
+    EXPECT_NE(errorBoxes[0].find("Could not create menu file"), std::string::npos) << errorBoxes[0];
+    EXPECT_TRUE(Images(".iso").empty());
+    EXPECT_FALSE(module->Imaging());
+    EXPECT_LT(seconds, 60) << "the run went on after the failure";
+}
+
 // A disc's titles share one picture, the first title's: a 16:9 clip first, then a 4:3 MPEG-2 file 720
 // wide; the second is converted into the first's 16:9 picture of its width, pillarboxed, and the
 // title set's header says what both are.
