@@ -5,6 +5,7 @@
 #include "convert/tlxCompressProfile.h"
 
 #include "foundation/DebugTrace.h"
+#include "foundation/FileHelpers.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/SyncApi.h"
 #include "platform/win32/UserPaths.h"
@@ -24,6 +25,7 @@ void tlxCompressProfile::BeginJob(const ConvertJob& job) {
         m_position = 0;
         m_byteCount = 0;
     }
+    m_picturesExpected = false; // until the job's graph says what passes its grabber
     ResetEvent(m_stopRequest);
     SetEvent(m_workerDone); // a worker of this profile resets it when it starts
     m_state = StateEncoding;
@@ -178,20 +180,38 @@ bool tlxCompressProfile::KeepStreams() {
     return true;
 }
 
-bool tlxCompressProfile::SourceReadToItsEnd() {
-    const auto [position, total] = ReadCounters();
+bool tlxCompressProfile::SourceHeldPictures() {
+    bool noPicture = false;
+    int64_t position = 0, total = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_counterLock);
+        noPicture = m_picturesExpected && m_firstSamplePending;
+        position = m_position;
+        total = m_total;
+    }
+    // An encoder given no picture it could decode writes no bytes either.
+    if (m_picturesExpected && !videoStream.Temporary().IsEmpty())
+        noPicture = noPicture || FileSize64(videoStream.Temporary(), nullptr) == 0;
+    if (noPicture) {
+        convertlog::Error("%s holds no picture that can be read: it ends before its first picture, it is cut short "
+                          "or damaged.",
+                          static_cast<LPCSTR>(m_sourceName));
+        return false;
+    }
     if (!m_lengthKnown || total <= 0)
         return true;
     // The last picture starts a frame before the end; containers round their lengths, and a sound
     // track may run a little longer than the pictures.
     const int64_t slack = std::max<int64_t>(20000000, total / 50);
-    if (position + slack >= total)
-        return true;
-    CString seconds;
-    seconds.Format("%.1f s of %.1f s", static_cast<double>(position) / 1e7, static_cast<double>(total) / 1e7);
-    convertlog::Error("The source ended after %s: it is cut short or could not be read to its end.",
-                      static_cast<LPCSTR>(seconds));
-    return false;
+    if (position + slack < total) {
+        // A file broken off (a download or a copy that stopped) is converted as far as it goes.
+        CString seconds;
+        seconds.Format("%.1f s of %.1f s", static_cast<double>(position) / 1e7, static_cast<double>(total) / 1e7);
+        convertlog::Warning("%s ended after %s: it is cut short or could not be read to its end. The part up to "
+                            "there is converted.",
+                            static_cast<LPCSTR>(m_sourceName), static_cast<LPCSTR>(seconds));
+    }
+    return true;
 }
 
 void tlxCompressProfile::OnGraphEvent(long code, long param1, long param2) {
@@ -217,7 +237,7 @@ void tlxCompressProfile::OnGraphEvent(long code, long param1, long param2) {
         text.Format("Conversion aborted by the filter graph: HRESULT 0x%08X", static_cast<unsigned>(param1));
         convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(text, static_cast<DWORD>(param1))));
         results.failed = true;
-    } else if (!dvdCopy && !SourceReadToItsEnd()) {
+    } else if (!dvdCopy && !SourceHeldPictures()) {
         results.failed = true;
     } else if (!noMux && !streamsOnly && !dvdCopy) {
         results.failed = MuxStreams() != 0;

@@ -449,6 +449,8 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     int64_t total = 0;
     // A caller's pins may play a part of their file, and a DVD title's length is the disc's word.
     m_lengthKnown = !job.videoPin && !dvdSource.isDVDSource;
+    m_picturesExpected = false;
+    m_sourceName = UserPathFromSystem(job.source.GetPath()).c_str();
     if (dvdSource.isDVDSource) {
         total = static_cast<int64_t>(dvdSource.lengthinseconds) * 10000000;
     } else if (video) {
@@ -496,6 +498,7 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
             grabber.iSampleGrabber::SetCallback(job.grabberCallback, 0);
             video = graphsteps::Pin(grabber.iBaseFilter::Get(), PINDIR_OUTPUT, 0);
             ExpectFirstSample();
+            m_picturesExpected = m_lengthKnown;
         }
         m_sectionGraph = nullptr;
     }

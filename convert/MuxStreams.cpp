@@ -144,7 +144,8 @@ int32_t tlxCompressProfile::MuxStreams() {
     }
     if (streamCopy.videoMode == StreamCopyInfo::ModeCopy)
         EndWithSequenceEnd(LinuxPathOf(video.GetPath()));
-    const bool withAudio = !audio.IsEmpty() && audio.IsFile();
+    // A source broken off before its first sound leaves an empty audio stream: the video goes alone.
+    const bool withAudio = !audio.IsEmpty() && audio.IsFile() && SizeOf(audio) > 0;
     if (!withAudio)
         convertlog::WarningRes(5007, "No Audio File");
 

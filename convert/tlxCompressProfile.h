@@ -182,9 +182,10 @@ private:
     bool BeginFileOutput(const xFilePath& destination);
     // Puts the finished AVI or Windows Media file in place; false (logged) when it cannot be.
     bool KeepFileOutput();
-    // False (logged) when the streams ended well before the source's stated length: a source cut
-    // short or unreadable part-way.
-    bool SourceReadToItsEnd();
+    // False (logged, naming the source) when the job's source gave no picture. A source whose
+    // streams ended well before its stated length (cut short, or unreadable part-way) is converted
+    // up to there, and the log says where it ended.
+    bool SourceHeldPictures();
     bool CheckVideoCopy(StreamCopyInfo& info) const;
     bool CheckAudioCopy(StreamCopyInfo& info) const;
 
@@ -199,6 +200,8 @@ private:
     bool m_firstSamplePending = true;
     int64_t m_firstTime = 0;
     bool m_lengthKnown = false; // the total is the stated length of a source file the job reads whole
+    bool m_picturesExpected = false; // the job's source pictures pass the profile's grabber
+    CString m_sourceName;            // the job's source as the user names it
     struct Counters {
         int64_t position, total;
     };

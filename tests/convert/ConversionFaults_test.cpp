@@ -1,6 +1,6 @@
 // Real conversions that meet faults: a disk that fills while the streams are encoded and while they
-// are multiplexed, a multiplexer killed half-way, a read-only folder, a source that ends before its
-// stated length, a job stopped; for MPEG, AVI and Windows Media targets and for a DVD title's quick
+// are multiplexed, a multiplexer killed half-way, a read-only folder, a source broken off before its
+// first picture, a job stopped; for MPEG, AVI and Windows Media targets and for a DVD title's quick
 // copy. Each fails with its cause in the log, leaves no file of its own (partial or temporary) and
 // every earlier file byte-identical. And output paths longer than the platform's old limit convert,
 // while a name the file system cannot hold is refused before anything is written.
@@ -8,6 +8,7 @@
 
 #include "tests/convert/EngineLog.h"
 #include "tests/convert/ConversionEngineTest.h"
+#include "tests/convert/SourceRecipe.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TestMedia.h"
 
@@ -104,11 +105,9 @@ protected:
 
 TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
     const fs::path clip = Clip("faults.avi", "-c:v mjpeg -q:v 6 -c:a pcm_s16le", 3);
-    // The same clip in a file that states ten seconds and holds three: its index is at the front.
+    // The same clip broken off before its first picture: its index is at the front.
     const fs::path whole = Clip("faults-10s.mov", "-c:v mjpeg -q:v 6 -c:a pcm_s16le -movflags +faststart", 10);
-    const fs::path cut = scratch.path() / "cut.mov";
-    fs::copy_file(whole, cut);
-    fs::resize_file(cut, fs::file_size(whole) * 3 / 10);
+    const fs::path cut = convtest::CutCopy(whole, convtest::OffsetOf(whole, "mdat") + 4, scratch.path() / "cut.mov");
     // A DVD file set whose title VOB ends half-way.
     const fs::path cutVolume = scratch.path() / "cut volume";
     fs::copy(dvdtest::authoredVolume(), cutVolume, fs::copy_options::recursive);
@@ -152,7 +151,7 @@ TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
         {"disk full while multiplexing", Mpeg, clip, streams * 3 / 2, false, diskFull},
         {"helper killed", Mpeg, clip, 0, false, {"the helper program ended unexpectedly"}},
         {"read-only folder", Mpeg, clip, readOnlyDisk, true, readOnly},
-        {"source truncated", Mpeg, cut, 0, false, {"cut short or could not be read"}},
+        {"source cut before its first picture", Mpeg, cut, 0, false, {"cut.mov holds no picture that can be read"}},
         {"AVI, disk full", Avi, clip, 96 * 1024, false, diskFull},
         {"AVI, read-only folder", Avi, clip, readOnlyDisk, true, readOnly},
         {"AVI, stopped", Avi, clip, 0, false, {}},

@@ -205,15 +205,30 @@ TEST_F(MuxStreams, SplitOutputIsPlacedOnDiscsOnce) {
 }
 
 TEST_F(MuxStreams, VideoAloneAndFailures) {
-    // No audio stream: a warning, and the video alone is multiplexed.
-    {
+    // No audio stream, or an empty one (a source broken off before its first sound): a warning, and
+    // the video alone is multiplexed.
+    const fs::path emptyAudio = folder / "empty.mp2";
+    mpegtest::writeFile(emptyAudio, {});
+    for (const fs::path& audioBytes : {fs::path(), emptyAudio}) {
+        SCOPED_TRACE(audioBytes);
         P p;
         p.VideoFormat = P::FormatVCD;
-        Run(p, "pal-vcd", "video only", false);
+        p.muxWindow = &ui;
+        listener = Listener();
+        const int from = log.GetCount();
+        const std::string name = audioBytes.empty() ? "video only" : "empty audio";
+        p.BeginJob(JobTo(folder / (name + ".mpg")));
+        p.graph = &graph;
+        Written(p, name, mpegtest::sample("pal-vcd").video, audioBytes);
+        p.OnGraphEvent(kGraphComplete, 0, 0);
         EXPECT_FALSE(listener.failed);
         ASSERT_EQ(listener.files.size(), 1u);
         EXPECT_EQ(Streams(listener.files[0].first), (std::vector<std::string>{"mpeg1video,352,288"}));
-        EXPECT_TRUE(Logged("No Audio File"));
+        int warned = 0;
+        for (int i = from; i < log.GetCount(); ++i)
+            warned += std::string(log.GetAt(i).text).find("No Audio File") != std::string::npos &&
+                      log.GetAt(i).level == xLogger::LevelWarning;
+        EXPECT_EQ(warned, 1) << LogText(log);
     }
     // No video stream: -1, failed, nothing claimed.
     {

@@ -178,3 +178,94 @@ TEST_F(TruncatedSource, ATruncatedVobToVcdIsOneFileWithNoPieceBesideIt) {
     EXPECT_EQ(left, (std::vector<std::string>{"cut.mpg", "cut.vob"})) << LogText();
     EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(scratch.path() / "cut.mpg") + " -f null - 2>&1"), "");
 }
+
+namespace {
+
+// Of the log entries at the level since `from`, those that contain every one of the texts.
+int Entries(xLogger& log, int from, int level, std::initializer_list<std::string> texts) {
+    int n = 0;
+    for (int i = from; i < log.GetCount(); ++i) {
+        const std::string text(log.GetAt(i).text);
+        n += log.GetAt(i).level == level &&
+             std::all_of(texts.begin(), texts.end(), [&](const std::string& t) { return text.find(t) != std::string::npos; });
+    }
+    return n;
+}
+
+constexpr const char* kMkvCodecs = "-c:v libx264 -preset ultrafast -c:a aac";
+
+fs::path TenSeconds(const std::string& file, const std::string& codecs) {
+    return convtest::MadeSource({file, "testsrc2=size=320x240:rate=25", "frequency=440:sample_rate=44100", 10, codecs});
+}
+
+} // namespace
+
+// Files of each container broken off at 60 % convert the part they hold; where the container states
+// the whole length (Matroska, WebM, an MP4 whose index comes first) the log says where the file ended.
+TEST_F(TruncatedSource, EachContainerCutShortConvertsThePartItHolds) {
+    struct Case {
+        const char* file;
+        const char* codecs;
+        const char* encoder;
+        bool statesLength;
+    } cases[] = {
+        {"cut.mkv", kMkvCodecs, "libx264", true},
+        {"cut.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus", "libvpx-vp9", true},
+        {"cut.mp4", "-c:v libx264 -preset ultrafast -c:a aac -movflags +faststart", "libx264", true},
+        // FFmpeg takes an AVI's length from the pictures it holds.
+        {"cut.avi", "-c:v mpeg4 -c:a libmp3lame", "libmp3lame", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!HaveEncoder(c.encoder)) {
+            std::cout << "[  SKIPPED ] " << c.file << ": FFmpeg on this machine has no " << c.encoder << " encoder\n";
+            continue;
+        }
+        const fs::path whole = TenSeconds(std::string("whole") + fs::path(c.file).extension().string(), c.codecs);
+        const fs::path cut = convtest::CutCopy(whole, fs::file_size(whole) * 6 / 10, scratch.path() / c.file);
+        P p;
+        p.VideoFormat = P::FormatVCD;
+        const int from = log.GetCount();
+        const fs::path out = ConvertOne(p, cut, scratch.path() / (std::string(c.file) + ".mpg"));
+        ASSERT_FALSE(out.empty());
+        EXPECT_NEAR(Duration(out), 6.0, 0.7) << LogText();
+        EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -f null - 2>&1"), "");
+        if (c.statesLength)
+            EXPECT_EQ(Entries(log, from, xLogger::LevelWarning, {c.file, "ended after", "of 10.0 s"}), 1) << LogText();
+    }
+}
+
+// A file broken off before its first picture is whole, or an MP4 whose index (at its end) is cut off,
+// holds nothing to convert: the job fails with an error naming the file and the cause, and writes nothing.
+TEST_F(TruncatedSource, NothingReadableIsAnErrorNamingTheFileAndTheCause) {
+    if (!HaveEncoder("libx264"))
+        GTEST_SKIP() << "FFmpeg on this machine has no libx264 encoder";
+    const fs::path mkv = TenSeconds("whole.mkv", kMkvCodecs);
+    const fs::path mp4 = TenSeconds("index-last.mp4", "-c:v libx264 -preset ultrafast -c:a aac");
+    const std::string firstCluster = "\x1F\x43\xB6\x75";
+    struct Case {
+        fs::path cut;
+        const char* cause;
+    } cases[] = {
+        {convtest::CutCopy(mkv, convtest::OffsetOf(mkv, firstCluster) + 64, scratch.path() / "first-picture-cut.mkv"),
+         "holds no picture that can be read"},
+        {convtest::CutCopy(mp4, fs::file_size(mp4) * 6 / 10, scratch.path() / "index-lost.mp4"), "is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cut.filename().string());
+        P p;
+        p.VideoFormat = P::FormatVCD;
+        ConvertJob job;
+        job.source = WindowsPathFromLinux(c.cut.string()).c_str();
+        const fs::path out = scratch.path() / (c.cut.filename().string() + ".mpg");
+        job.destination = WindowsPathFromLinux(out.string()).c_str();
+        job.listener = &listener;
+        job.resetTotals = true;
+        listener = RecordingListener();
+        const int from = log.GetCount();
+        EXPECT_FALSE(RunToEnd(p, job) && !listener.failed);
+        EXPECT_EQ(Entries(log, from, xLogger::LevelError, {c.cut.filename().string(), c.cause}), 1) << LogText();
+        EXPECT_TRUE(listener.files.empty());
+        EXPECT_FALSE(fs::exists(out));
+    }
+}

@@ -1,12 +1,16 @@
 // Source files the conversion tests make with FFmpeg from a test picture and a tone: one recipe per
-// file (picture, sound, length, codecs), each made once per machine and cached by its recipe.
+// file (picture, sound, length, codecs), each made once per machine and cached by its recipe; and
+// copies of them broken off part-way.
 #pragma once
 
 #include "tests/support/TestMedia.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace convtest {
 
@@ -41,6 +45,21 @@ inline std::filesystem::path MadeSource(const SourceRecipe& r) {
                                              " -c copy -metadata:s:v:0 rotate=90 " + Quoted(work / r.file));
     };
     return testsupport::cachedMedia(command + r.file + (r.turned ? " turned" : ""), made) / r.file;
+}
+
+// A copy of the file broken off after `bytes`, as a download or a copy that stopped leaves it.
+inline std::filesystem::path CutCopy(const std::filesystem::path& whole, uintmax_t bytes,
+                                     const std::filesystem::path& cut) {
+    std::filesystem::copy_file(whole, cut, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(cut, bytes);
+    return cut;
+}
+
+// Where the file's bytes first hold the marker; its size when they do not.
+inline uintmax_t OffsetOf(const std::filesystem::path& file, const std::string& marker) {
+    const std::vector<uint8_t> bytes = testsupport::readBytes(file);
+    const std::vector<uint8_t> wanted(marker.begin(), marker.end());
+    return static_cast<uintmax_t>(std::search(bytes.begin(), bytes.end(), wanted.begin(), wanted.end()) - bytes.begin());
 }
 
 } // namespace convtest
