@@ -139,10 +139,21 @@ inline bool Converting(iConvertModule* module) {
     return state.checked != 0;
 }
 
-// Starts the application in English with no error boxes; its main window opens on the player page.
+// The next start of the program in English, its log's error boxes shown or not; false when the
+// settings cannot be written.
+inline bool ChooseEnglish(bool errorBoxes = false) {
+    return WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en") == 0 &&
+           WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", errorBoxes ? "1" : "0") == 0;
+}
+
+// Starts the application in English with no error boxes.
+inline bool StartInEnglish(TestApp& t) {
+    return ChooseEnglish() && t.app.StartUp();
+}
+
+// The same, its main window opening on the player page.
 inline bool StartOnPlayerPage(TestApp& t) {
-    if (WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en") != 0 ||
-        WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0") != 0 || !t.app.StartUp())
+    if (!StartInEnglish(t))
         return false;
     GetOptions().m_UIMode = 1;
     return true;

@@ -5,7 +5,6 @@
 // under it is drawn, and no black bar is left where the progress window was once the boxes are closed.
 #include "app/tlxMainDlg.h"
 #include "convert/tlxConvertModule.h"
-#include "mpeg/MplexDriver.h"
 #include "tests/app/AppShellSupport.h"
 #include "tests/app/convert/PageScript.h"
 #include "tests/support/ScreenSuite.h"
@@ -156,25 +155,19 @@ struct Watch {
 };
 
 TEST_F(ArchiveErrorOnScreen, TheDetailsOfABoxRaisedAsAnImageStartsAreDrawnAndTheProgressWindowLeavesNoBlackBar) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     ScratchRun run("screen_image_error");
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "1"), 0);
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    ASSERT_NO_FATAL_FAILURE(convmodtest::PrepareScreenRun(true));
     const std::string clip = MadeMedia("screen image error clip.mpg", "-f lavfi -i testsrc=size=352x288:rate=25:"
                                                                       "duration=2 -f lavfi -i sine=duration=2 -c:v "
                                                                       "mpeg2video -c:a mp2");
     tlxApp app;
-    app.m_skinsFolder = BuiltSkins().c_str();
-    ASSERT_TRUE(app.StartUp());
-    GetOptions().m_MovieDir = (run.home().folder() + "\\Movies").c_str();
+    tlxConvertModule* module = convmodtest::StartConversionProgram(app, run);
+    ASSERT_NE(module, nullptr);
     // The image's work folder is a file: the image fails as soon as it starts.
     const std::string work = run.home().folder() + "\\Work";
     std::ofstream(LinuxPath(work)) << "not a folder\n";
     GetOptions().m_TempDir = work.c_str();
-    auto* module = dynamic_cast<tlxConvertModule*>(app.ConvertModule());
-    ASSERT_NE(module, nullptr);
-    module->services.ask = [](HWND, const CString&, UINT type) { return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK; };
+    convmodtest::AnswerEveryQuestionYes(*module);
 
     Watch watch;
     watch.display = screen_->Display();

@@ -3,7 +3,6 @@
 // the program through the screen and is dropped; the run ends once and nothing starts after it.
 #include "app/tlxMainDlg.h"
 #include "convert/tlxConvertModule.h"
-#include "mpeg/MplexDriver.h"
 #include "skin/tlxSkinElement.h"
 #include "skin/tlxZoneWnd.h"
 #include "tests/app/AppShellSupport.h"
@@ -31,19 +30,13 @@ void ClickConvert(HWND main) {
 }
 
 TEST_F(ConvertOnScreen, AConvertClickDuringTheMultiplexStartsNothingAfterIt) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     ScratchRun run("screen_click_while_muxing");
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    ASSERT_NO_FATAL_FAILURE(convmodtest::PrepareScreenRun(false));
     const std::string clip = MadeMedia("screen muxing clip.mpg", "-f lavfi -i testsrc=size=352x288:rate=25:duration=4 "
                                                                  "-f lavfi -i sine=duration=4 -c:v mpeg2video -c:a mp2 "
                                                                  "-f vob");
     tlxApp app;
-    app.m_skinsFolder = BuiltSkins().c_str();
-    ASSERT_TRUE(app.StartUp());
-    GetOptions().m_MovieDir = (run.home().folder() + "\\Movies").c_str();
-    auto* module = dynamic_cast<tlxConvertModule*>(app.ConvertModule());
+    tlxConvertModule* module = convmodtest::StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
     convmodtest::ClickConvertWhileMuxing(app, *module, clip, ClickConvert, 50);
     app.ExitInstance();

@@ -39,10 +39,8 @@ void CALLBACK DragTick(HWND, UINT, UINT_PTR, DWORD) {
 
 TEST(MainWindowDrag, TheMainWindowMovesByItsCaption) {
     ScratchRun run("main_drag");
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
     TestApp t;
-    ASSERT_TRUE(t.app.StartUp());
+    ASSERT_TRUE(StartInEnglish(t));
     g_run = DragRun{};
     UINT_PTR timer = SetTimer(nullptr, 0, 30, DragTick);
     EXPECT_TRUE(t.app.RunMainWindow());

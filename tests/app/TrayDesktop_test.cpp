@@ -37,10 +37,8 @@ TEST(TrayDesktop, MinimizeToTrayHidesTheWindowAndActivatingTheItemRestoresIt) {
     tlx::test::HostCalls host(bus.address());
     ASSERT_TRUE(watcher.ok() && host.ok());
     ScratchRun run("tray_desktop");
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
     TestApp t;
-    ASSERT_TRUE(t.app.StartUp());
+    ASSERT_TRUE(StartInEnglish(t));
     bool ran = false;
     g_body = [&](HWND w) {
         ran = true;

@@ -80,10 +80,8 @@ protected:
 
 TEST_F(TrayOnScreen, WithoutATrayMinimizeToSystemTrayOnlyMinimises) {
     ScratchRun run("tray_screen");
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
     TestApp t;
-    ASSERT_TRUE(t.app.StartUp());
+    ASSERT_TRUE(StartInEnglish(t));
     const std::string shotFile = LinuxPath(run.home().folder()) + "/screen.xwd";
     bool ran = false;
     g_body = [&](HWND w) {

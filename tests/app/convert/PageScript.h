@@ -99,6 +99,14 @@ inline void PrepareProgramRun() {
     mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
 }
 
+// What a run of the program on the virtual screen needs: English texts, its log's error boxes shown or
+// not, no sound device, the multiplexer beside the tests.
+inline void PrepareScreenRun(bool errorBoxes) {
+    ASSERT_TRUE(ChooseEnglish(errorBoxes));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+}
+
 // The program started with the built skins, converting into the run's home: its conversion module, or
 // null when it did not start.
 inline tlxConvertModule* StartConversionProgram(tlxApp& app, const ScratchRun& run) {
