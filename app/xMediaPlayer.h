@@ -82,6 +82,8 @@ private:
     // The source section of the file or DVD title, its video through a new grabber that buffers
     // RGB frames, and its audio unless not wanted, each rendered; false when no source was found.
     bool BuildWithGrabber(const OpenParams& params);
+    // Shows a file's pictures that are stored on their side (the turn kept in the file) upright.
+    void TurnUpright(const OpenParams& params);
     // A grabber that buffers RGB frames, added to the graph.
     bool AddGrabber();
     void UpdatePosition();

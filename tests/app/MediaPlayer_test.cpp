@@ -8,6 +8,7 @@
 #include "foundation/wnd/xDib.h"
 #include "foundation/xArchive.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/TurnedClip.h"
 #include "tests/support/PumpUntil.h"
 
 #include "platform/com/ComApi.h"
@@ -517,6 +518,28 @@ TEST_F(MediaPlayer, SnapshotsAreTheFrameShownWhenOpenedWithTheGrabber) {
     EXPECT_EQ(player.GetSnapshot(), nullptr);
     EXPECT_EQ(player.SaveSnapshot(), "") << "nothing to save without a frame";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(LinuxPath(saved)), {}), 2);
+}
+
+// A phone's clip stored on its side, the turn kept in its file, plays upright in its own shape, every
+// row and column of its odd-sized picture shown.
+TEST_F(MediaPlayer, ATurnedClipPlaysUprightWithEveryRowAndColumn) {
+    HWND portrait = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, kTurnedClipWidth, kTurnedClipHeight,
+                                   m_host, nullptr, nullptr, nullptr);
+    player.Attach(m_host, portrait);
+    ASSERT_TRUE(player.OpenFile(TurnedClip().c_str(), false, nullptr));
+    player.Pause();
+    ShowWindow(m_host, SW_SHOW);
+    std::string difference = "no picture";
+    testsupport::PumpUntil(
+        [&] {
+            std::vector<DWORD> px;
+            int w = 0, h = 0;
+            if (tlx::user::GetWindowPixels(player.GetVideoWindow(), &px, &w, &h))
+                difference = TurnedClipDifference(w, h, [&](int x, int y) { return int(px[size_t(y) * w + x] >> 8 & 0xFF); });
+            return difference.empty();
+        },
+        std::chrono::seconds(20));
+    EXPECT_EQ(difference, "");
 }
 
 // Opened for snapshots, a file's video goes through the grabber and its audio is played unless
