@@ -173,6 +173,7 @@ bool xMediaPlayer::Open(OpenParams params) {
     m_state = StateClosed;
     m_hasAudio = false;
     m_failed = false;
+    m_turn = 0;
     m_path = params.path ? params.path : "";
     if (!m_graph.Create(params.graph) || !m_graph.IsValid()) {
         GetAppLog().Error("The player cannot make a filter graph for %s",
@@ -235,7 +236,11 @@ void xMediaPlayer::TurnUpright(const OpenParams& params) {
         return;
     // The turn a phone keeps in its portrait clip, as the conversion reads it.
     const int turn = tlx::dshow::ReadPictureShape(LinuxPathOf(params.path)).rotation;
-    if (turn != 0 && !DirectShow::TurnRenderedPictures(m_graph.Get(), turn))
+    if (turn == 0)
+        return;
+    if (DirectShow::TurnRenderedPictures(m_graph.Get(), turn))
+        m_turn = turn;
+    else
         DbgTrace(1, "The pictures of %s are shown as stored, not turned by %d degrees",
                  UserPathFromSystem(params.path).c_str(), turn);
 }
@@ -469,6 +474,9 @@ xDib* xMediaPlayer::GetSnapshot() {
         dib->Delete();
         return nullptr;
     }
+    // The grabber sees the pictures before they are turned for the window.
+    if (m_turn != 0)
+        DirectShow::TurnPicture(*dib, m_turn);
     return dib;
 }
 

@@ -1,7 +1,11 @@
 #include "media/PictureTurning.h"
 
+#include "foundation/wnd/xDib.h"
 #include "platform/com/Unknown.h"
+#include "platform/dshow/PictureShape.h"
 #include "platform/dshow/filters/PictureTurn.h"
+
+#include <cstdlib>
 
 namespace DirectShow {
 
@@ -34,6 +38,22 @@ bool TurnRenderedPictures(IGraphBuilder* graph, int degrees) {
     turner.RemoveFromGraph(false);
     builder.Connect(out.Get(), in.Get());
     return false;
+}
+
+bool TurnPicture(xDib& picture, int degrees) {
+    if (!picture.Bits() || picture.Header().biBitCount != 24 || (degrees != 90 && degrees != 180 && degrees != 270))
+        return false;
+    const int width = picture.Header().biWidth, height = std::abs(picture.Header().biHeight);
+    const bool across = degrees != 180;
+    const int w = across ? height : width, h = across ? width : height;
+    xDib turned;
+    if (!turned.Create(w, h, 24, nullptr))
+        return false;
+    // Both bottom-up: walked from their last stored row, they are top-down pictures.
+    const long long fromRow = xDib::ImageSize(width, 1, 24), toRow = xDib::ImageSize(w, 1, 24);
+    tlx::dshow::RotatePlane(picture.Bits() + fromRow * (height - 1), -int(fromRow), width, height, 3, degrees,
+                            turned.Bits() + toRow * (h - 1), -int(toRow));
+    return picture.Create(w, h, 24, turned.Bits()) != FALSE;
 }
 
 } // namespace DirectShow

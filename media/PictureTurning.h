@@ -4,6 +4,8 @@
 
 #include "media/xBaseFilter.h"
 
+class xDib;
+
 namespace DirectShow {
 
 // Makes a picture turner that turns each picture clockwise by `degrees` (90, 180 or 270) and adds it
@@ -15,5 +17,9 @@ bool AddPictureTurner(IGraphBuilder* graph, xBaseFilter& turner, int degrees);
 // turned size. False, with the renderer fed as before, when there is no connected renderer or the
 // turner cannot be put in.
 bool TurnRenderedPictures(IGraphBuilder* graph, int degrees);
+
+// Turns a 24-bit picture clockwise by `degrees` (90, 180 or 270) in place, its size swapped for a
+// quarter turn; false, with the picture as it was, for another picture or when memory runs out.
+bool TurnPicture(xDib& picture, int degrees);
 
 } // namespace DirectShow

@@ -325,7 +325,8 @@ TEST_F(CutterRender, ATurnedClipIsPreviewedAndCutUprightWithEveryRowAndColumn) {
     ASSERT_EQ(renderer->GetCurrentImage(&size, reinterpret_cast<long*>(image.data())), S_OK);
     const auto& header = *reinterpret_cast<const BITMAPINFOHEADER*>(image.data());
     const BYTE* bits = image.data() + sizeof header;
-    const int width = header.biWidth, height = std::abs(header.biHeight), stride = (width * header.biBitCount / 8 + 3) & ~3;
+    const int width = header.biWidth, height = std::abs(header.biHeight);
+    const int stride = (width * header.biBitCount / 8 + 3) & ~3;
     EXPECT_EQ(TurnedClipDifference(width, height,
                                    [&](int x, int y) {
                                        const int row = header.biHeight > 0 ? height - 1 - y : y;
@@ -346,9 +347,8 @@ TEST_F(CutterRender, ATurnedClipIsPreviewedAndCutUprightWithEveryRowAndColumn) {
     const std::string luma = Output({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-frames:v", "1", "-f", "rawvideo",
                                      "-pix_fmt", "gray", "-"});
     ASSERT_EQ(luma.size(), size_t(fileWidth) * size_t(fileHeight)) << "the file's first frame";
-    EXPECT_EQ(TurnedClipDifference(fileWidth, fileHeight,
-                                   [&](int x, int y) { return int(static_cast<unsigned char>(luma[size_t(y * fileWidth + x)])); }),
-              "")
+    const auto fileLuma = [&](int x, int y) { return int(static_cast<unsigned char>(luma[y * fileWidth + x])); };
+    EXPECT_EQ(TurnedClipDifference(fileWidth, fileHeight, fileLuma), "")
         << "the AVI file";
 }
 
