@@ -2,8 +2,12 @@
 
 #include "media/des/xMediaDet.h"
 
+#include "platform/dshow/PictureShape.h"
+#include "platform/win32/NativePaths.h"
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 bool MediaDetDetector::Detect(LPCSTR path, MediaDetails& details) {
     if (!path || !*path)
@@ -15,6 +19,10 @@ bool MediaDetDetector::Detect(LPCSTR path, MediaDetails& details) {
     MediaDetails found;
     // The first video stream's size, and the frame rate of the stream that is then current.
     found.imageSize = detector.GetVideoSize();
+    // A picture stored on its side with a quarter turn in the file is shown, and cut, upright.
+    const int turn = tlx::dshow::ReadPictureShape(LinuxPathOf(path)).rotation;
+    if (turn == 90 || turn == 270)
+        std::swap(found.imageSize.cx, found.imageSize.cy);
     found.frameRate = detector.GetFrameRate();
     found.hasAudio = detector.HasAudio();
     double longest = 0;

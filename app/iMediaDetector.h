@@ -5,7 +5,7 @@
 #include "platform/win32/WinTypes.h"
 
 struct MediaDetails {
-    SIZE imageSize = {0, 0}; // of the first video stream
+    SIZE imageSize = {0, 0}; // of the first video stream, upright as shown
     double frameRate = 0;    // of that stream, frames per second
     bool hasAudio = false;
     LONGLONG length = 0; // of the medium, in 100-ns units

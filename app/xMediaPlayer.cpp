@@ -9,14 +9,17 @@
 #include "foundation/xFilePath.h"
 
 #include "foundation/DebugTrace.h"
+#include "media/PictureTurning.h"
 #include "media/des/MediaFailure.h"
 #include "platform/com/ComApi.h"
 #include "platform/comctl/CommCtrl.h"
 #include "platform/dshow/MediaType.h"
+#include "platform/dshow/PictureShape.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/user/User.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/win32/ShellPath.h"
 #include "platform/user/UserStyles.h"
 #include "platform/win32/UserPaths.h"
@@ -170,6 +173,7 @@ bool xMediaPlayer::Open(OpenParams params) {
     m_state = StateClosed;
     m_hasAudio = false;
     m_failed = false;
+    m_turn = 0;
     m_path = params.path ? params.path : "";
     if (!m_graph.Create(params.graph) || !m_graph.IsValid()) {
         GetAppLog().Error("The player cannot make a filter graph for %s",
@@ -202,6 +206,7 @@ bool xMediaPlayer::Open(OpenParams params) {
             m_graph.Release();
             return false;
         }
+        TurnUpright(params);
     }
     m_hasAudio = GraphHasFilterWith(m_graph.Get(), IID_IBasicAudio);
     if (m_hasAudio)
@@ -224,6 +229,20 @@ bool xMediaPlayer::Open(OpenParams params) {
         Play();
     UpdatePosition();
     return true;
+}
+
+void xMediaPlayer::TurnUpright(const OpenParams& params) {
+    if ((params.dvdSource && params.dvdSource->isDVDSource && params.useGrabber) || !params.path)
+        return;
+    // The turn a phone keeps in its portrait clip, as the conversion reads it.
+    const int turn = tlx::dshow::ReadPictureShape(LinuxPathOf(params.path)).rotation;
+    if (turn == 0)
+        return;
+    if (DirectShow::TurnRenderedPictures(m_graph.Get(), turn))
+        m_turn = turn;
+    else
+        DbgTrace(1, "The pictures of %s are shown as stored, not turned by %d degrees",
+                 UserPathFromSystem(params.path).c_str(), turn);
 }
 
 bool xMediaPlayer::Play() {
@@ -455,6 +474,9 @@ xDib* xMediaPlayer::GetSnapshot() {
         dib->Delete();
         return nullptr;
     }
+    // The grabber sees the pictures before they are turned for the window.
+    if (m_turn != 0)
+        DirectShow::TurnPicture(*dib, m_turn);
     return dib;
 }
 

@@ -82,6 +82,8 @@ private:
     // The source section of the file or DVD title, its video through a new grabber that buffers
     // RGB frames, and its audio unless not wanted, each rendered; false when no source was found.
     bool BuildWithGrabber(const OpenParams& params);
+    // Shows a file's pictures that are stored on their side (the turn kept in the file) upright.
+    void TurnUpright(const OpenParams& params);
     // A grabber that buffers RGB frames, added to the graph.
     bool AddGrabber();
     void UpdatePosition();
@@ -108,6 +110,7 @@ private:
     long m_volume = 0;
     bool m_mute = false;
     bool m_hasAudio = false;
+    int m_turn = 0; // how far the shown pictures are turned from the grabbed ones
     bool m_failed = false; // the open file failed while playing, and it was reported
     CString m_path;        // the file opened last
     bool m_videoInHost = false;

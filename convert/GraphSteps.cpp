@@ -37,7 +37,7 @@ int32_t SequenceHeaderBitrate(const AM_MEDIA_TYPE& type) {
 namespace graphsteps {
 
 const GUID kColourConverter = CLSID_Colour, kAviMux = CLSID_AviDest, kFileWriter = CLSID_FileWriter,
-           kInfiniteTee = CLSID_InfTee, kAsfWriter = CLSID_WMAsfWriter, kPictureTurner = CLSID_PictureTurner;
+           kInfiniteTee = CLSID_InfTee, kAsfWriter = CLSID_WMAsfWriter;
 
 bool AddFilter(IGraphBuilder* graph, IBaseFilter* filter, const char* name) {
     DirectShow::iGraphBuilder builder(graph);

@@ -14,7 +14,7 @@
 namespace graphsteps {
 
 // Classes of system filters the sections create.
-extern const GUID kColourConverter, kAviMux, kFileWriter, kInfiniteTee, kAsfWriter, kPictureTurner;
+extern const GUID kColourConverter, kAviMux, kFileWriter, kInfiniteTee, kAsfWriter;
 
 bool AddFilter(IGraphBuilder* graph, IBaseFilter* filter, const char* name);
 // The n-th pin of the direction, borrowed (the filter owns it); null when there is none.

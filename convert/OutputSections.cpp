@@ -4,8 +4,8 @@
 #include "convert/WindowsMediaChoices.h"
 #include "convert/dsuCompressProfiles.h"
 
+#include "media/PictureTurning.h"
 #include "media/xBaseFilter.h"
-#include "platform/dshow/filters/PictureTurn.h"
 #include "platform/com/Unknown.h"
 #include "platform/win32/UserPaths.h"
 
@@ -46,11 +46,8 @@ namespace {
 // The pictures of `video` turned clockwise by `degrees` through a picture turner added to the graph:
 // its output pin, or null when it could not be put in.
 IPin* TurnedPictures(IGraphBuilder* g, DirectShow::xBaseFilter& turner, IPin* video, int32_t degrees) {
-    if (!turner.Create(graphsteps::kPictureTurner) || !graphsteps::AddFilter(g, turner.Get(), "Picture Turner"))
-        return nullptr;
-    tlx::com::ComPtr<tlx::dshow::IPictureTurn> turn;
-    if (turner.Get()->QueryInterface(IID_IPictureTurn, reinterpret_cast<void**>(&turn)) < 0 || !turn ||
-        turn->SetTurn(degrees) < 0 || !graphsteps::Connect(g, video, graphsteps::Pin(turner.Get(), PINDIR_INPUT, 0)))
+    if (!DirectShow::AddPictureTurner(g, turner, degrees) ||
+        !graphsteps::Connect(g, video, graphsteps::Pin(turner.Get(), PINDIR_INPUT, 0)))
         return nullptr;
     convertlog::Info("Pictures turned by %d degrees for the AVI file", int(degrees));
     return graphsteps::Pin(turner.Get(), PINDIR_OUTPUT, 0);

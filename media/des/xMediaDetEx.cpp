@@ -1,5 +1,6 @@
 #include "media/des/xMediaDetEx.h"
 
+#include "media/PictureTurning.h"
 #include "media/xBaseFilter.h"
 #include "media/xMediaType.h"
 
@@ -265,22 +266,9 @@ void xMediaDetEx::ShowAsDisplayed(iDib& picture) const {
     auto* dib = dynamic_cast<xDib*>(&picture);
     if (!dib || !dib->Bits() || dib->Header().biBitCount != 24)
         return;
-    int width = dib->Header().biWidth, height = std::abs(dib->Header().biHeight);
-    if (m_rotation != 0) {
-        const bool across = m_rotation == 90 || m_rotation == 270;
-        const int w = across ? height : width, h = across ? width : height;
-        xDib turned;
-        if (!turned.Create(w, h, 24, nullptr))
-            return;
-        // Both bottom-up: walked from their last stored row, they are top-down pictures.
-        const long long fromRow = xDib::ImageSize(width, 1, 24), toRow = xDib::ImageSize(w, 1, 24);
-        tlx::dshow::RotatePlane(dib->Bits() + fromRow * (height - 1), -int(fromRow), width, height, 3, m_rotation,
-                                turned.Bits() + toRow * (h - 1), -int(toRow));
-        if (!dib->Create(w, h, 24, turned.Bits()))
-            return;
-        width = w;
-        height = h;
-    }
+    if (m_rotation != 0 && !DirectShow::TurnPicture(*dib, m_rotation))
+        return;
+    const int width = dib->Header().biWidth, height = std::abs(dib->Header().biHeight);
     // Pixels that are not square: resampled to the shape the picture is shown in.
     if (m_displayAspect > 0) {
         const int shown = int(std::lround(height * m_displayAspect));

@@ -11,12 +11,14 @@
 #include "convert/dlgCaptureFormat.h"
 #include "foundation/LogReceiver.h"
 #include "foundation/wnd/WindowHelpers.h"
+#include "media/Wrappers.h"
 #include "mpeg/MplexDriver.h"
 #include "resources/EncodingOptionsIds.h"
 #include "resources/resource.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FfprobeDetector.h"
+#include "tests/app/TurnedClip.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TestPaths.h"
 
@@ -295,6 +297,59 @@ TEST_F(CutterRender, ClipsOfA344PixelWideFileRenderToVcd) {
     int status = -1;
     RunForOutput({"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", out, "-f", "null", "-"}, status);
     EXPECT_EQ(status, 0);
+}
+
+// A phone's clip stored on its side, the turn kept in its file, is cut upright in its own shape: the
+// program's detector measures it as shown, the preview's renderer gets that picture and the AVI file
+// holds it, every row and column of the odd-sized picture kept.
+TEST_F(CutterRender, ATurnedClipIsPreviewedAndCutUprightWithEveryRowAndColumn) {
+    MediaDetDetector program;
+    tlxTimeline turned(program);
+    turned.m_Profile.VideoFormat = tlxCompressProfile::FormatAVI;
+    turned.m_Target = (m_folder + "\\turned.avi").c_str();
+    turned.MarkIn(0);
+    turned.MarkOut(kSecond / 5);
+    turned.AddClip(TurnedClip().c_str());
+    ASSERT_EQ(turned.m_Clips.GetCount(), 1);
+    EXPECT_EQ(turned.m_Clips.GetHead()->value.m_szImage[0], kTurnedClipWidth);
+    EXPECT_EQ(turned.m_Clips.GetHead()->value.m_szImage[1], kTurnedClipHeight);
+
+    ASSERT_TRUE(turned.Preview());
+    DirectShow::iGraphBuilder graph(tlxTimeline::PreviewEngine().GetFilterGraph());
+    auto renderer = tlx::dshow::ComPtr<IBaseFilter>(graph.FindFilterByInterface(IID_IBasicVideo2))
+                        .As<IBasicVideo2>(IID_IBasicVideo2);
+    ASSERT_TRUE(renderer);
+    long size = 0;
+    ASSERT_TRUE(PumpUntil([&] { return renderer->GetCurrentImage(&size, nullptr) == S_OK; }, 30s));
+    std::vector<BYTE> image(static_cast<size_t>(size));
+    ASSERT_EQ(renderer->GetCurrentImage(&size, reinterpret_cast<long*>(image.data())), S_OK);
+    const auto& header = *reinterpret_cast<const BITMAPINFOHEADER*>(image.data());
+    const BYTE* bits = image.data() + sizeof header;
+    const int width = header.biWidth, height = std::abs(header.biHeight);
+    const int stride = (width * header.biBitCount / 8 + 3) & ~3;
+    EXPECT_EQ(TurnedClipDifference(width, height,
+                                   [&](int x, int y) {
+                                       const int row = header.biHeight > 0 ? height - 1 - y : y;
+                                       return int(bits[row * stride + x * header.biBitCount / 8 + 1]); // green
+                                   }),
+              "")
+        << "the preview";
+    tlxTimeline::ReleaseEngines();
+
+    ASSERT_TRUE(turned.Render(true)) << LogText();
+    ASSERT_TRUE(PumpUntil([&] { return !turned.IsRendering(); }, 120s)) << LogText();
+    const std::string out = LinuxPath(m_folder) + "/turned.avi";
+    std::istringstream shape(Output({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                     "stream=width,height", "-of", "csv=p=0:s=x", out}));
+    int fileWidth = 0, fileHeight = 0;
+    char by = 0;
+    shape >> fileWidth >> by >> fileHeight;
+    const std::string luma = Output({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-frames:v", "1", "-f", "rawvideo",
+                                     "-pix_fmt", "gray", "-"});
+    ASSERT_EQ(luma.size(), size_t(fileWidth) * size_t(fileHeight)) << "the file's first frame";
+    const auto fileLuma = [&](int x, int y) { return int(static_cast<unsigned char>(luma[y * fileWidth + x])); };
+    EXPECT_EQ(TurnedClipDifference(fileWidth, fileHeight, fileLuma), "")
+        << "the AVI file";
 }
 
 TEST_F(CutterRender, PreviewPlaysTheCutListToItsEnd) {

@@ -8,6 +8,7 @@
 #include "foundation/wnd/xDib.h"
 #include "foundation/xArchive.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/TurnedClip.h"
 #include "tests/support/PumpUntil.h"
 
 #include "platform/com/ComApi.h"
@@ -517,6 +518,47 @@ TEST_F(MediaPlayer, SnapshotsAreTheFrameShownWhenOpenedWithTheGrabber) {
     EXPECT_EQ(player.GetSnapshot(), nullptr);
     EXPECT_EQ(player.SaveSnapshot(), "") << "nothing to save without a frame";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(LinuxPath(saved)), {}), 2);
+}
+
+// A phone's clip stored on its side, the turn kept in its file, plays upright in its own shape, every
+// row and column of its odd-sized picture shown; opened for snapshots, its snapshot stands upright too.
+TEST_F(MediaPlayer, ATurnedClipPlaysUprightWithEveryRowAndColumn) {
+    HWND portrait = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, kTurnedClipWidth, kTurnedClipHeight,
+                                   m_host, nullptr, nullptr, nullptr);
+    player.Attach(m_host, portrait);
+    ShowWindow(m_host, SW_SHOW);
+    const std::string clip = TurnedClip();
+    for (const bool grabber : {false, true}) {
+        SCOPED_TRACE(grabber ? "opened for snapshots" : "opened to play");
+        iMediaPlayer::OpenParams params;
+        params.path = clip.c_str();
+        params.play = 0;
+        params.useGrabber = grabber ? 1 : 0;
+        ASSERT_TRUE(player.Open(params));
+        player.Pause();
+        std::string difference = "no picture";
+        testsupport::PumpUntil(
+            [&] {
+                std::vector<DWORD> px;
+                int w = 0, h = 0;
+                const auto green = [&](int x, int y) { return int(px[y * w + x] >> 8 & 0xFF); };
+                if (tlx::user::GetWindowPixels(player.GetVideoWindow(), &px, &w, &h))
+                    difference = TurnedClipDifference(w, h, green);
+                return difference.empty();
+            },
+            std::chrono::seconds(20));
+        EXPECT_EQ(difference, "") << "the window";
+        if (grabber) {
+            xDib* shot = player.GetSnapshot();
+            ASSERT_NE(shot, nullptr);
+            const int w = shot->Header().biWidth, h = std::abs(shot->Header().biHeight);
+            const long long row = xDib::ImageSize(w, 1, 24); // bottom-up rows of blue, green, red
+            const auto green = [&](int x, int y) { return int(shot->Bits()[row * (h - 1 - y) + x * 3 + 1]); };
+            EXPECT_EQ(TurnedClipDifference(w, h, green), "") << "the snapshot";
+            shot->Delete();
+        }
+        player.Close();
+    }
 }
 
 // Opened for snapshots, a file's video goes through the grabber and its audio is played unless

@@ -8,9 +8,7 @@
 #include "platform/dshow/filters/Decoder.h"
 #include "platform/dshow/filters/PictureTurn.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 namespace tlx::dshow {
 namespace {
@@ -68,30 +66,23 @@ public:
         BYTE* dest = nullptr;
         in->GetPointer(&src);
         out->GetPointer(&dest);
-        // The picture as I420 of its own size first, then each plane turned into the output.
-        const long uprightBytes = ImageBytes(TurnedFormat(), width, height);
-        if (long(m_upright.size()) < uprightBytes)
-            m_upright.resize(size_t(uprightBytes));
+        // The picture as I420 of its own size first, in a frame of FFmpeg's (rows aligned and padded
+        // for the whole blocks libswscale writes), then each plane turned into the output.
+        if (!UprightFrame(width, height))
+            return E_OUTOFMEMORY;
         const uint8_t* planes[4];
         int strides[4], format = 0;
         if (!PlanesOf(mtIn, src, planes, strides, &format) ||
-            !ConvertPicture(m_scaler, {planes, strides, format, width, height}, TurnedFormat(), m_upright.data(),
-                            uprightBytes))
+            !m_scaler.Scale({planes, strides, format, width, height}, m_upright.get()))
             return E_FAIL;
-        BITMAPINFOHEADER upright = *BitmapHeaderOf(mtOut);
-        upright.biWidth = width;
-        upright.biHeight = height;
-        const uint8_t* from[4];
-        int fromStrides[4];
         const uint8_t* to[4];
         int toStrides[4];
-        if (!PlanesOf(MEDIASUBTYPE_I420, upright, m_upright.data(), from, fromStrides, &format) ||
-            !PlanesOf(mtOut, dest, to, toStrides, &format) || out->GetSize() < long(mtOut.lSampleSize))
+        if (!PlanesOf(mtOut, dest, to, toStrides, &format) || out->GetSize() < long(mtOut.lSampleSize))
             return E_FAIL;
         for (int plane = 0; plane < 3; ++plane) {
             const int w = plane ? (width + 1) / 2 : width, h = plane ? (height + 1) / 2 : height;
-            RotatePlane(from[plane], fromStrides[plane], w, h, 1, m_turn, const_cast<uint8_t*>(to[plane]),
-                        toStrides[plane]);
+            RotatePlane(m_upright->data[plane], m_upright->linesize[plane], w, h, 1, m_turn,
+                        const_cast<uint8_t*>(to[plane]), toStrides[plane]);
         }
         out->SetActualDataLength(long(mtOut.lSampleSize));
         return S_OK;
@@ -111,9 +102,26 @@ private:
         return m_turn == 90 || m_turn == 270 ? SIZE{height, width} : SIZE{width, height};
     }
 
+    // Makes m_upright a 4:2:0 frame of the size unless it is one.
+    bool UprightFrame(int width, int height) {
+        if (m_upright && m_upright->width == width && m_upright->height == height)
+            return true;
+        m_upright = NewFrame();
+        if (!m_upright)
+            return false;
+        m_upright->format = AV_PIX_FMT_YUV420P;
+        m_upright->width = width;
+        m_upright->height = height;
+        if (av_frame_get_buffer(m_upright.get(), 0) < 0) {
+            m_upright.reset();
+            return false;
+        }
+        return true;
+    }
+
     int m_turn = 0;
     PictureScaler m_scaler;
-    std::vector<uint8_t> m_upright;
+    FramePtr m_upright; // the picture before it is turned
 };
 
 } // namespace

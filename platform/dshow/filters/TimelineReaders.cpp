@@ -32,6 +32,7 @@ bool MediaFile::Open(const std::string& path, int kind) {
     }
     const AVRational rate = m_reader.FrameRateOf(m_reader.DecodedStream());
     m_frameLength = rate.num > 0 && rate.den > 0 ? av_rescale(kSecond, rate.den, rate.num) : 400000;
+    m_rotation = ShapeOfStream(m_reader.Stream(m_reader.DecodedStream())).rotation;
     return true;
 }
 
@@ -211,8 +212,11 @@ void PicturePainter::Black(uint8_t* frame) const {
     std::memset(frame, 0, size_t(FrameSize()));
 }
 
-bool PicturePainter::Paint(const AVFrame* picture, int stretchMode, uint8_t* frame) {
-    const int sw = picture->width, sh = picture->height, W = m_width, H = m_rows;
+bool PicturePainter::Paint(const AVFrame* picture, int stretchMode, int rotation, uint8_t* frame) {
+    const bool across = rotation == 90 || rotation == 270;
+    // The picture as it is shown: upright.
+    const int sw = across ? picture->height : picture->width, sh = across ? picture->width : picture->height;
+    const int W = m_width, H = m_rows;
     if (sw <= 0 || sh <= 0 || W <= 0 || H <= 0)
         return false;
     // The scaled picture's size: the frame's (0), the picture's own (1), fitted inside (2) or
@@ -226,24 +230,37 @@ bool PicturePainter::Paint(const AVFrame* picture, int stretchMode, uint8_t* fra
         const AVRational sar = picture->sample_aspect_ratio.num > 0 && picture->sample_aspect_ratio.den > 0
                                    ? picture->sample_aspect_ratio
                                    : AVRational{1, 1};
-        const double shape = double(sw) * sar.num / (double(sh) * sar.den);
-        const PictureFit fit = FitPicture(shape, W, H, double(W) / H, 1, stretchMode == 3);
+        const double stored = double(picture->width) * sar.num / (double(picture->height) * sar.den);
+        const PictureFit fit = FitPicture(across ? 1 / stored : stored, W, H, double(W) / H, 1, stretchMode == 3);
         dw = fit.width;
         dh = fit.height;
     }
     dw = std::max(dw, 1);
     dh = std::max(dh, 1);
-    if (dw == W && dh == H) {
+    if (dw == W && dh == H && rotation == 0) {
         uint8_t* planes[4] = {m_topDown ? frame : frame + m_stride * (H - 1), nullptr, nullptr, nullptr};
         int strides[4] = {int(m_topDown ? m_stride : -m_stride), 0, 0, 0};
         return m_scaler.Scale(picture, {planes, strides, m_format, dw, dh});
     }
     const size_t row = size_t(dw) * size_t(m_bytesPerPixel);
     m_scratch.resize(row * size_t(dh));
-    uint8_t* planes[4] = {m_scratch.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(row), 0, 0, 0};
-    if (!m_scaler.Scale(picture, {planes, strides, m_format, dw, dh}))
-        return false;
+    if (rotation == 0) {
+        uint8_t* planes[4] = {m_scratch.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {int(row), 0, 0, 0};
+        if (!m_scaler.Scale(picture, {planes, strides, m_format, dw, dh}))
+            return false;
+    } else {
+        // Scaled as it is stored, then turned into the scratch picture pixel by pixel.
+        const int uw = across ? dh : dw, uh = across ? dw : dh;
+        const size_t unturnedRow = size_t(uw) * size_t(m_bytesPerPixel);
+        m_unturned.resize(unturnedRow * size_t(uh));
+        uint8_t* planes[4] = {m_unturned.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {int(unturnedRow), 0, 0, 0};
+        if (!m_scaler.Scale(picture, {planes, strides, m_format, uw, uh}))
+            return false;
+        RotatePlane(m_unturned.data(), int(unturnedRow), uw, uh, m_bytesPerPixel, rotation, m_scratch.data(),
+                    int(row));
+    }
     Black(frame);
     // Centred; what lies outside the frame is cut off.
     const int x0 = (W - dw) / 2, y0 = (H - dh) / 2;

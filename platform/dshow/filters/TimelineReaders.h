@@ -32,12 +32,15 @@ public:
     REFERENCE_TIME TimeOf(const AVFrame* frame) const { return m_reader.FrameTime(frame); }
     // The length of one video frame (40 ms when the stream does not say).
     REFERENCE_TIME FrameLength() const { return m_frameLength; }
+    // Clockwise quarter turns that show the stream's pictures upright (the turn the file keeps).
+    int Rotation() const { return m_rotation; }
 
 private:
     std::string m_path;
     int m_kind = -1;
     MediaReader m_reader;
     REFERENCE_TIME m_frameLength = 400000;
+    int m_rotation = 0;
 };
 
 // Pictures of one file by media time.
@@ -50,6 +53,8 @@ public:
     // half a frame); the first picture before it and the last after the end. Null when the file
     // has no picture at all.
     const AVFrame* PictureAt(REFERENCE_TIME t);
+    // How far its pictures are turned to be shown upright (PicturePainter::Paint).
+    int Rotation() const { return m_file.Rotation(); }
 
 private:
     bool Decode(AVFrame* into, REFERENCE_TIME& time);
@@ -95,8 +100,9 @@ public:
     long FrameSize() const { return m_stride * m_rows; }
     // Black all over.
     void Black(uint8_t* frame) const;
-    // The picture placed by the stretch mode, black around it. False when it cannot be converted.
-    bool Paint(const AVFrame* picture, int stretchMode, uint8_t* frame);
+    // The picture turned clockwise by `rotation` (0, 90, 180, 270) and placed by the stretch mode,
+    // black around it. False when it cannot be converted.
+    bool Paint(const AVFrame* picture, int stretchMode, int rotation, uint8_t* frame);
 
 private:
     int m_format; // AVPixelFormat of the output
@@ -105,6 +111,7 @@ private:
     long m_stride;
     PictureScaler m_scaler;
     std::vector<uint8_t> m_scratch;
+    std::vector<uint8_t> m_unturned; // a turned picture before it is turned
 };
 
 } // namespace tlx::dshow

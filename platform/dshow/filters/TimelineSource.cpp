@@ -201,7 +201,7 @@ public:
                 reader->Open(clip->file); // a file without pictures shows black
             }
             if (const AVFrame* picture = reader->PictureAt(MediaTimeAt(*clip, start)))
-                painted = m_painter.Paint(picture, clip->stretchMode, data);
+                painted = m_painter.Paint(picture, clip->stretchMode, reader->Rotation(), data);
         }
         if (!painted)
             m_painter.Black(data);

@@ -129,23 +129,25 @@ TEST(PictureWrites, ConvertPictureStaysInsideTheSample) {
 }
 
 // The timeline's painter, the picture of the frame's size (written straight in) and of another
-// size (fitted, through its scratch picture), in top-down and bottom-up frames.
+// size (fitted, through its scratch picture), upright or turned, in top-down and bottom-up frames.
 TEST(PictureWrites, PicturePainterStaysInsideTheFrame) {
     const GUID* subtypes[] = {&MEDIASUBTYPE_RGB24, &MEDIASUBTYPE_RGB32, &MEDIASUBTYPE_RGB565, &MEDIASUBTYPE_RGB555};
     for (const Source& s : kSources)
         for (const GUID* subtype : subtypes)
             for (int width : kWidths)
                 for (const int height : {kHeight, -kHeight})
-                    for (const bool fitted : {false, true}) {
-                        SCOPED_TRACE(Name(s, FormatName(*VideoOutputFormatOf(*subtype)), width) +
-                                     (height < 0 ? " top-down" : " bottom-up") + (fitted ? " fitted" : ""));
-                        PicturePainter painter(*subtype, width, height);
-                        FramePtr frame = fitted ? Picture(s.format, width / 2, kHeight * 2)
-                                                : Picture(s.format, width, kHeight);
-                        Guarded out(size_t(painter.FrameSize()));
-                        EXPECT_TRUE(painter.Paint(frame.get(), 2, out.Data()));
-                        EXPECT_EQ(out.Damage(), "");
-                    }
+                    for (const bool fitted : {false, true})
+                        for (const int rotation : {0, 90}) {
+                            SCOPED_TRACE(Name(s, FormatName(*VideoOutputFormatOf(*subtype)), width) +
+                                         (height < 0 ? " top-down" : " bottom-up") + (fitted ? " fitted" : "") +
+                                         " turned " + std::to_string(rotation));
+                            PicturePainter painter(*subtype, width, height);
+                            FramePtr frame = fitted ? Picture(s.format, width / 2, kHeight * 2)
+                                                    : Picture(s.format, width, kHeight);
+                            Guarded out(size_t(painter.FrameSize()));
+                            EXPECT_TRUE(painter.Paint(frame.get(), 2, rotation, out.Data()));
+                            EXPECT_EQ(out.Damage(), "");
+                        }
 }
 
 } // namespace
