@@ -9,6 +9,7 @@
 #include "platform/dshow/PictureScaler.h"
 #include "platform/dshow/PictureShape.h"
 #include "platform/dshow/SampleFrame.h"
+#include "platform/win32/UsableCores.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,7 +19,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace maker::filters {
@@ -26,15 +26,14 @@ namespace maker::filters {
 namespace {
 constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
 
-// Slice threads: one for every second core (the decoder and the scaler run beside them), no more
-// than the picture has macroblock rows.
+// Slice threads: one for each core the process may run on, no more than the picture has
+// macroblock rows. The scaler's threads as many: it and the encoder take turns on the worker's
+// thread.
 int EncoderThreads(int height) {
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    return std::clamp((cores + 1) / 2, 1, std::clamp((height + 15) / 16, 1, 16));
+    return std::clamp(tlx::win32::UsableCores(), 1, std::clamp((height + 15) / 16, 1, 16));
 }
-// The scaler's threads: one for every second core; the decoder's threads run beside it.
 int ScalerThreads() {
-    return int(std::max(1u, std::thread::hardware_concurrency()) + 1) / 2;
+    return tlx::win32::UsableCores();
 }
 
 } // namespace
