@@ -6,23 +6,34 @@
 // encoder spends its time on them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+struct AVDCT;
 struct AVFrame;
 
 namespace maker::filters {
 
 class PictureCost {
 public:
+    PictureCost();
+
     // Estimated bits of the 8-bit planar 4:2:0 picture `f` at `quantiser` (1..31); the picture is
     // kept (its sampled blocks) for the next call.
     double BitsAtQuantiser(const AVFrame* f, int quantiser);
 
 private:
-    double PlaneBits(const uint8_t* plane, int stride, int width, int height, int quantiser, std::size_t& kept);
+    double PlaneBits(const uint8_t* plane, int stride, int width, int height, std::size_t& kept);
 
+    struct DctFree {
+        void operator()(AVDCT* dct) const;
+    };
+    std::unique_ptr<AVDCT, DctFree> m_dct; // libavcodec's forward DCT, the encoder's own
+    // 1 / (8 x each coefficient's step) at the quantiser asked, intra and not.
+    std::array<float, 64> m_intraReciprocal{}, m_interReciprocal{};
     std::vector<uint8_t> m_last; // the sampled blocks of the picture measured before
     std::vector<uint8_t> m_next;
 };
