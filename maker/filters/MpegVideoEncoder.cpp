@@ -52,6 +52,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     bool trellis = false;      // the context quantises with trellis
     bool atCeiling = false;    // a picture took the coarsest quantiser and left the buffer low
     PictureCost cost;          // what the pictures would take at the coarsest quantiser
+    bool measured = false;     // `cost` has measured the picture in `current`
     double ceilingExcess = 0;  // bits that, at the coarsest quantiser, the pictures took beyond the rate
     double bufferFullness = 0; // bits in the player's buffer after the last picture delivered
     uint8_t lastBytes[4] = {}; // the end of what was delivered, to find a closing end code
@@ -132,9 +133,6 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         ctx->gop_size = s.gop;
         ctx->max_b_frames = s.bFrames;
         if (s.adaptiveBFrames) {
-            // Before each reference picture as many B-frames as the change between the pictures
-            // lets pay, up to `max_b_frames`: a cheap measure per picture.
-            av_opt_set_int(ctx->priv_data, "b_strategy", 1, 0);
             // The rate control starts from a history of pictures of middling detail instead of
             // none: else a stream of P-frames of an easy picture sits at the quantiser floor through
             // its first GOP, and a piece of seconds comes out 5 % over its rate.
@@ -180,6 +178,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     // brings in their time (dense grain, noise), for long enough to empty an eighth of the buffer.
     // Pictures of fine but steady detail stay under it: their predicted pictures cost little.
     bool Busy() {
+        measured = true;
         const double rate = double(settings.maxrate > 0 ? settings.maxrate : settings.bitrate);
         const double share = rate * settings.fpsDen / settings.fpsNum;
         ceilingExcess = std::max(0.0, ceilingExcess + cost.BitsAtQuantiser(current, kMaxQuantiser) - share);
@@ -191,6 +190,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     // trellis quantisation. What the encoder holds is finished first; the new run starts a
     // sequence of its own with the buffer as the pictures so far left it.
     HRESULT Prepare(tlx::dshow::CBaseOutputPin& out) {
+        measured = false;
         if (trellis || (!atCeiling && !Busy()))
             return S_OK;
         if (avcodec_send_frame(ctx, nullptr) < 0)
@@ -200,6 +200,17 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         const int64_t occupancy =
             std::clamp<int64_t>(int64_t(bufferFullness), settings.bufferBits / 8, settings.bufferBits);
         return OpenContext(true, occupancy);
+    }
+
+    // B-frames only between pictures of little change: a picture that changed from the one before
+    // in more than a 64th of its sampled blocks becomes a reference picture (the encoder puts up
+    // to `max_b_frames` B-frames before it, none across it). The pictures are measured for the
+    // busy-picture estimate already; the encoder's own measure (`b_strategy`) compared every
+    // macroblock of every picture on this thread, about half a millisecond a DVD picture.
+    void PlaceBFrames() {
+        if (!measured)
+            cost.BitsAtQuantiser(current, kMaxQuantiser);
+        current->pict_type = cost.ChangedShare() > 1.0 / 64 ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;
     }
 
     bool FillsFrame() const { return fit.width == settings.width && fit.height == settings.height; }
@@ -353,6 +364,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         }
         if (HRESULT hr = Prepare(out); hr != S_OK)
             return hr;
+        if (settings.adaptiveBFrames)
+            PlaceBFrames();
         while (SlotTime(nextSlot) < end) {
             HRESULT hr = Encode(out);
             if (hr != S_OK)

@@ -26,6 +26,10 @@ constexpr int kStep = 4;
 // Bits of a block's DC difference or coded-block flag and end of block, and of a coefficient by
 // its level (run-level codes: short for small levels, an escape of 20 bits for large ones).
 constexpr float kBlockBits = 8.0f;
+// How far (in summed absolute differences) a block's change from the picture before must exceed
+// its own detail (from its mean) for the block to count as changed: a few levels a sample, so
+// that slow movement of fine detail does not count.
+constexpr int kChangeMargin = 500;
 constexpr int kEscapeLevel = 41;
 constexpr std::array<float, kEscapeLevel + 1> kCoefficientBits = [] {
     std::array<float, kEscapeLevel + 1> bits{};
@@ -58,7 +62,7 @@ PictureCost::PictureCost() : m_dct(avcodec_dct_alloc()) {
         throw std::bad_alloc();
 }
 
-double PictureCost::PlaneBits(const uint8_t* plane, int stride, int width, int height, size_t& kept) {
+double PictureCost::PlaneBits(const uint8_t* plane, int stride, int width, int height, size_t& kept, bool luma) {
     double bits = 0;
     for (int by = 0; by + 8 <= height; by += 8 * kStep)
         for (int bx = 0; bx + 8 <= width; bx += 8 * kStep) {
@@ -73,6 +77,17 @@ double PictureCost::PlaneBits(const uint8_t* plane, int stride, int width, int h
                         change[y * 8 + x] = int16_t(row[x] - m_last[kept + size_t(y * 8 + x)]);
                 }
                 m_next.insert(m_next.end(), row, row + 8);
+            }
+            if (luma && before) {
+                int sum = 0, own = 0, moved = 0;
+                for (int i = 0; i < 64; ++i)
+                    sum += pixels[i];
+                for (int i = 0; i < 64; ++i) {
+                    own += std::abs(64 * pixels[i] - sum);
+                    moved += std::abs(int(change[i]));
+                }
+                ++m_lumaBlocks;
+                m_changedBlocks += own / 64 + kChangeMargin < moved;
             }
             kept += 64;
             m_dct->fdct(pixels);
@@ -93,9 +108,10 @@ double PictureCost::BitsAtQuantiser(const AVFrame* f, int quantiser) {
     }
     m_next.clear();
     size_t kept = 0;
-    const double bits = PlaneBits(f->data[0], f->linesize[0], f->width, f->height, kept) +
-                        PlaneBits(f->data[1], f->linesize[1], f->width / 2, f->height / 2, kept) +
-                        PlaneBits(f->data[2], f->linesize[2], f->width / 2, f->height / 2, kept);
+    m_lumaBlocks = m_changedBlocks = 0;
+    const double bits = PlaneBits(f->data[0], f->linesize[0], f->width, f->height, kept, true) +
+                        PlaneBits(f->data[1], f->linesize[1], f->width / 2, f->height / 2, kept, false) +
+                        PlaneBits(f->data[2], f->linesize[2], f->width / 2, f->height / 2, kept, false);
     m_last.swap(m_next);
     return bits;
 }
