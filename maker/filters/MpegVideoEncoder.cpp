@@ -9,6 +9,7 @@
 #include "platform/dshow/PictureScaler.h"
 #include "platform/dshow/PictureShape.h"
 #include "platform/dshow/SampleFrame.h"
+#include "platform/win32/UsableCores.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,7 +19,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace maker::filters {
@@ -26,15 +26,14 @@ namespace maker::filters {
 namespace {
 constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
 
-// Slice threads: one for every second core (the decoder and the scaler run beside them), no more
-// than the picture has macroblock rows.
+// Slice threads: one for each core the process may run on, no more than the picture has
+// macroblock rows. The scaler's threads as many: it and the encoder take turns on the worker's
+// thread.
 int EncoderThreads(int height) {
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    return std::clamp((cores + 1) / 2, 1, std::clamp((height + 15) / 16, 1, 16));
+    return std::clamp(tlx::win32::UsableCores(), 1, std::clamp((height + 15) / 16, 1, 16));
 }
-// The scaler's threads: one for every second core; the decoder's threads run beside it.
 int ScalerThreads() {
-    return int(std::max(1u, std::thread::hardware_concurrency()) + 1) / 2;
+    return tlx::win32::UsableCores();
 }
 
 } // namespace
@@ -53,6 +52,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     bool trellis = false;      // the context quantises with trellis
     bool atCeiling = false;    // a picture took the coarsest quantiser and left the buffer low
     PictureCost cost;          // what the pictures would take at the coarsest quantiser
+    bool measured = false;     // `cost` has measured the picture in `current`
     double ceilingExcess = 0;  // bits that, at the coarsest quantiser, the pictures took beyond the rate
     double bufferFullness = 0; // bits in the player's buffer after the last picture delivered
     uint8_t lastBytes[4] = {}; // the end of what was delivered, to find a closing end code
@@ -133,9 +133,6 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         ctx->gop_size = s.gop;
         ctx->max_b_frames = s.bFrames;
         if (s.adaptiveBFrames) {
-            // Before each reference picture as many B-frames as the change between the pictures
-            // lets pay, up to `max_b_frames`: a cheap measure per picture.
-            av_opt_set_int(ctx->priv_data, "b_strategy", 1, 0);
             // The rate control starts from a history of pictures of middling detail instead of
             // none: else a stream of P-frames of an easy picture sits at the quantiser floor through
             // its first GOP, and a piece of seconds comes out 5 % over its rate.
@@ -181,6 +178,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     // brings in their time (dense grain, noise), for long enough to empty an eighth of the buffer.
     // Pictures of fine but steady detail stay under it: their predicted pictures cost little.
     bool Busy() {
+        measured = true;
         const double rate = double(settings.maxrate > 0 ? settings.maxrate : settings.bitrate);
         const double share = rate * settings.fpsDen / settings.fpsNum;
         ceilingExcess = std::max(0.0, ceilingExcess + cost.BitsAtQuantiser(current, kMaxQuantiser) - share);
@@ -192,6 +190,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     // trellis quantisation. What the encoder holds is finished first; the new run starts a
     // sequence of its own with the buffer as the pictures so far left it.
     HRESULT Prepare(tlx::dshow::CBaseOutputPin& out) {
+        measured = false;
         if (trellis || (!atCeiling && !Busy()))
             return S_OK;
         if (avcodec_send_frame(ctx, nullptr) < 0)
@@ -201,6 +200,17 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         const int64_t occupancy =
             std::clamp<int64_t>(int64_t(bufferFullness), settings.bufferBits / 8, settings.bufferBits);
         return OpenContext(true, occupancy);
+    }
+
+    // B-frames only between pictures of little change: a picture that changed from the one before
+    // in more than a 64th of its sampled blocks becomes a reference picture (the encoder puts up
+    // to `max_b_frames` B-frames before it, none across it). The pictures are measured for the
+    // busy-picture estimate already; the encoder's own measure (`b_strategy`) compared every
+    // macroblock of every picture on this thread, about half a millisecond a DVD picture.
+    void PlaceBFrames() {
+        if (!measured)
+            cost.BitsAtQuantiser(current, kMaxQuantiser);
+        current->pict_type = cost.ChangedShare() > 1.0 / 64 ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;
     }
 
     bool FillsFrame() const { return fit.width == settings.width && fit.height == settings.height; }
@@ -354,6 +364,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         }
         if (HRESULT hr = Prepare(out); hr != S_OK)
             return hr;
+        if (settings.adaptiveBFrames)
+            PlaceBFrames();
         while (SlotTime(nextSlot) < end) {
             HRESULT hr = Encode(out);
             if (hr != S_OK)

@@ -1,13 +1,15 @@
 #include "maker/filters/PictureCost.h"
 
 extern "C" {
+#include <libavcodec/avdct.h>
 #include <libavutil/frame.h>
+#include <libavutil/mem.h>
 }
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
+#include <new>
 
 namespace maker::filters {
 
@@ -24,88 +26,92 @@ constexpr int kStep = 4;
 // Bits of a block's DC difference or coded-block flag and end of block, and of a coefficient by
 // its level (run-level codes: short for small levels, an escape of 20 bits for large ones).
 constexpr float kBlockBits = 8.0f;
-float CoefficientBits(int level) {
-    return level == 1 ? 5.0f : level <= 4 ? 9.0f : level <= 40 ? 14.0f : 20.0f;
-}
+// How far (in summed absolute differences) a block's change from the picture before must exceed
+// its own detail (from its mean) for the block to count as changed: a few levels a sample, so
+// that slow movement of fine detail does not count.
+constexpr int kChangeMargin = 500;
+constexpr int kEscapeLevel = 41;
+constexpr std::array<float, kEscapeLevel + 1> kCoefficientBits = [] {
+    std::array<float, kEscapeLevel + 1> bits{};
+    for (int level = 1; level <= kEscapeLevel; ++level)
+        bits[size_t(level)] = level == 1 ? 5.0f : level <= 4 ? 9.0f : level <= 40 ? 14.0f : 20.0f;
+    return bits;
+}();
 
-// The DCT basis, scaled so that a flat block's DC is eight times its value.
-struct Basis {
-    std::array<std::array<float, 8>, 8> c{};
-    Basis() {
-        for (int u = 0; u < 8; ++u)
-            for (int x = 0; x < 8; ++x)
-                c[u][x] = float((u == 0 ? std::sqrt(0.5) : 1.0) * 0.5 * std::cos((2 * x + 1) * u * M_PI / 16));
-    }
-};
-
-using Block = std::array<float, 64>;
-
-Block Transform(const Block& b) {
-    static const Basis basis;
-    Block rows{}, out{};
-    for (int y = 0; y < 8; ++y)
-        for (int u = 0; u < 8; ++u) {
-            float s = 0;
-            for (int x = 0; x < 8; ++x)
-                s += basis.c[u][x] * b[y * 8 + x];
-            rows[y * 8 + u] = s;
-        }
-    for (int v = 0; v < 8; ++v)
-        for (int u = 0; u < 8; ++u) {
-            float s = 0;
-            for (int y = 0; y < 8; ++y)
-                s += basis.c[v][y] * rows[y * 8 + u];
-            out[v * 8 + u] = s;
-        }
-    return out;
-}
-
-// Bits of the block's coefficients, intra (the encoder rounds up from 5/8 of a step; the DC is
-// counted with the block) or not (steps of twice the quantiser, from 5/4 of one; a block with
-// nothing left is not coded).
-float CoefficientsBits(const Block& f, int quantiser, bool intra) {
+// Bits of the block's coefficients, as libavcodec's forward DCT gives them (eight times the
+// orthonormal transform), at the step of each coefficient: intra (the encoder rounds up from 5/8 of
+// a step; the DC is counted with the block) or not (steps of twice the quantiser, from 5/4 of one;
+// a block with nothing left is not coded). `reciprocal` holds 1 / (8 x each step).
+float CoefficientsBits(const int16_t* f, const float* reciprocal, bool intra) {
+    const float rounding = intra ? 0.375f : -0.25f;
     float bits = 0;
     for (int i = intra ? 1 : 0; i < 64; ++i) {
-        const float a = std::abs(f[size_t(i)]);
-        const int level = intra ? int(8.0f * a / float(quantiser * kIntraMatrix[i]) + 0.375f)
-                                : int(a / float(2 * quantiser) - 0.25f);
-        if (level > 0)
-            bits += CoefficientBits(level);
+        const int level = int(float(std::abs(int(f[i]))) * reciprocal[i] + rounding);
+        bits += kCoefficientBits[size_t(std::clamp(level, 0, kEscapeLevel))];
     }
     return intra || bits > 0 ? bits + kBlockBits : 0.0f;
 }
 } // namespace
 
-double PictureCost::PlaneBits(const uint8_t* plane, int stride, int width, int height, int quantiser,
-                              size_t& kept) {
+void PictureCost::DctFree::operator()(AVDCT* dct) const {
+    av_free(dct);
+}
+
+PictureCost::PictureCost() : m_dct(avcodec_dct_alloc()) {
+    if (!m_dct || avcodec_dct_init(m_dct.get()) < 0)
+        throw std::bad_alloc();
+}
+
+double PictureCost::PlaneBits(const uint8_t* plane, int stride, int width, int height, size_t& kept, bool luma) {
     double bits = 0;
     for (int by = 0; by + 8 <= height; by += 8 * kStep)
         for (int bx = 0; bx + 8 <= width; bx += 8 * kStep) {
-            Block pixels{}, change{};
+            // The transform's vector code reads and writes the blocks aligned.
+            alignas(32) int16_t pixels[64], change[64];
             const bool before = kept + 64 <= m_last.size();
-            for (int y = 0; y < 8; ++y)
+            for (int y = 0; y < 8; ++y) {
+                const uint8_t* row = plane + int64_t(by + y) * stride + bx;
                 for (int x = 0; x < 8; ++x) {
-                    const uint8_t p = plane[int64_t(by + y) * stride + bx + x];
-                    pixels[size_t(y * 8 + x)] = p;
+                    pixels[y * 8 + x] = row[x];
                     if (before)
-                        change[size_t(y * 8 + x)] = float(p) - float(m_last[kept + size_t(y * 8 + x)]);
-                    m_next.push_back(p);
+                        change[y * 8 + x] = int16_t(row[x] - m_last[kept + size_t(y * 8 + x)]);
                 }
+                m_next.insert(m_next.end(), row, row + 8);
+            }
+            if (luma && before) {
+                int sum = 0, own = 0, moved = 0;
+                for (int i = 0; i < 64; ++i)
+                    sum += pixels[i];
+                for (int i = 0; i < 64; ++i) {
+                    own += std::abs(64 * pixels[i] - sum);
+                    moved += std::abs(int(change[i]));
+                }
+                ++m_lumaBlocks;
+                m_changedBlocks += own / 64 + kChangeMargin < moved;
+            }
             kept += 64;
-            float cost = CoefficientsBits(Transform(pixels), quantiser, true);
-            if (before)
-                cost = std::min(cost, CoefficientsBits(Transform(change), quantiser, false));
+            m_dct->fdct(pixels);
+            float cost = CoefficientsBits(pixels, m_intraReciprocal.data(), true);
+            if (before) {
+                m_dct->fdct(change);
+                cost = std::min(cost, CoefficientsBits(change, m_interReciprocal.data(), false));
+            }
             bits += cost;
         }
     return bits * kStep * kStep;
 }
 
 double PictureCost::BitsAtQuantiser(const AVFrame* f, int quantiser) {
+    for (size_t i = 0; i < 64; ++i) {
+        m_intraReciprocal[i] = 1.0f / float(quantiser * kIntraMatrix[i]);
+        m_interReciprocal[i] = 1.0f / float(16 * quantiser);
+    }
     m_next.clear();
     size_t kept = 0;
-    const double bits = PlaneBits(f->data[0], f->linesize[0], f->width, f->height, quantiser, kept) +
-                        PlaneBits(f->data[1], f->linesize[1], f->width / 2, f->height / 2, quantiser, kept) +
-                        PlaneBits(f->data[2], f->linesize[2], f->width / 2, f->height / 2, quantiser, kept);
+    m_lumaBlocks = m_changedBlocks = 0;
+    const double bits = PlaneBits(f->data[0], f->linesize[0], f->width, f->height, kept, true) +
+                        PlaneBits(f->data[1], f->linesize[1], f->width / 2, f->height / 2, kept, false) +
+                        PlaneBits(f->data[2], f->linesize[2], f->width / 2, f->height / 2, kept, false);
     m_last.swap(m_next);
     return bits;
 }

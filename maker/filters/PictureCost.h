@@ -6,25 +6,40 @@
 // encoder spends its time on them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+struct AVDCT;
 struct AVFrame;
 
 namespace maker::filters {
 
 class PictureCost {
 public:
+    PictureCost();
+
     // Estimated bits of the 8-bit planar 4:2:0 picture `f` at `quantiser` (1..31); the picture is
     // kept (its sampled blocks) for the next call.
     double BitsAtQuantiser(const AVFrame* f, int quantiser);
+    // Of the sampled luma blocks of the picture last measured, the share that differs from the
+    // picture before more than from its own mean (0 for the first picture).
+    double ChangedShare() const { return m_lumaBlocks ? double(m_changedBlocks) / m_lumaBlocks : 0.0; }
 
 private:
-    double PlaneBits(const uint8_t* plane, int stride, int width, int height, int quantiser, std::size_t& kept);
+    double PlaneBits(const uint8_t* plane, int stride, int width, int height, std::size_t& kept, bool luma);
 
+    struct DctFree {
+        void operator()(AVDCT* dct) const;
+    };
+    std::unique_ptr<AVDCT, DctFree> m_dct; // libavcodec's forward DCT, the encoder's own
+    // 1 / (8 x each coefficient's step) at the quantiser asked, intra and not.
+    std::array<float, 64> m_intraReciprocal{}, m_interReciprocal{};
     std::vector<uint8_t> m_last; // the sampled blocks of the picture measured before
     std::vector<uint8_t> m_next;
+    int m_lumaBlocks = 0, m_changedBlocks = 0;
 };
 
 } // namespace maker::filters

@@ -64,4 +64,28 @@ TEST(PictureCost, NewNoiseCostsSeveralTimesTheVcdShareButDetailThatStaysDoesNot)
     EXPECT_GT(fine.BitsAtQuantiser(Picture(waves).get(), 4), 2 * coarse.BitsAtQuantiser(Picture(waves).get(), 31));
 }
 
+// Blocks count as changed where they differ from the picture before more than from their own mean:
+// new content does, the same picture or fine detail moved by a sample does not.
+TEST(PictureCost, ChangedShareCountsNewContentButNotSlowMovement) {
+    std::mt19937 random(3);
+    auto noise = [&](int plane, int, int) { return plane ? uint8_t(128) : uint8_t(random() & 0xFF); };
+    auto waves = [](int shift) {
+        return [shift](int plane, int x, int y) {
+            return uint8_t(128 + (plane ? 20 : 100) * std::sin((x + shift) / 5.5) * std::cos(y / 6.5));
+        };
+    };
+    PictureCost cost;
+    const FramePtr first = Picture(waves(0));
+    cost.BitsAtQuantiser(first.get(), 31);
+    EXPECT_EQ(cost.ChangedShare(), 0.0) << "no picture before";
+    cost.BitsAtQuantiser(first.get(), 31);
+    EXPECT_EQ(cost.ChangedShare(), 0.0) << "the same picture";
+    cost.BitsAtQuantiser(Picture(waves(1)).get(), 31);
+    EXPECT_LT(cost.ChangedShare(), 1.0 / 64) << "moved by a sample";
+    cost.BitsAtQuantiser(Picture(noise).get(), 31);
+    EXPECT_GT(cost.ChangedShare(), 0.25) << "new content";
+    cost.BitsAtQuantiser(Picture(waves(8)).get(), 31);
+    EXPECT_GT(cost.ChangedShare(), 0.25) << "back from the noise";
+}
+
 } // namespace
