@@ -9,6 +9,7 @@
 #include "foundation/LogReceiver.h"
 #include "disc/MenuStillPicture.h"
 #include "platform/gdi/Surface.h"
+#include "platform/win32/NativePaths.h"
 
 #include "tests/disc/DvdWalk.h"
 
@@ -170,6 +171,57 @@ TEST_F(DvdFixture, ATitleOfAnotherPictureIsRefusedWithoutAConverter) {
     const std::string expected = wide.string() + " is 16:9 at 720 pixels, the disc's first title 4:3 at "
                                                             "720: one DVD title set holds titles of one picture.";
     EXPECT_EQ(count(log, 'E', expected), 1) << testing::PrintToString(entries(log));
+}
+
+// The sound of a program stream reaches its title whatever its kind: MPEG audio and AC-3 as they are (a
+// file with both keeps both), LPCM through the converter, and without one a refusal that names it.
+TEST_F(DvdFixture, EveryKindOfSoundInAProgramStreamReachesItsTitle) {
+    struct Case {
+        const char* name;
+        const char* sound; // FFmpeg's sound arguments
+        bool converter;
+        std::vector<std::string> formats; // as lsdvd names them, in order; empty: refused
+    };
+    const Case cases[] = {
+        {"mpeg audio", "-map 0:v -map 1:a -c:a mp2", false, {"mpeg1"}},
+        {"ac-3", "-map 0:v -map 1:a -c:a ac3", false, {"ac3"}},
+        {"both", "-map 0:v -map 1:a -map 1:a -c:a:0 mp2 -c:a:1 ac3", false, {"mpeg1", "ac3"}},
+        {"lpcm", "-map 0:v -map 1:a -c:a pcm_s16be", true, {"mpeg1"}},
+        {"lpcm, no converter", "-map 0:v -map 1:a -c:a pcm_s16be", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = scratch.path() / (std::string("sound '") + c.name + "' ü.mpg");
+        run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+            "sine=sample_rate=48000 -t 1 -c:v mpeg2video -b:v 4M -g 12 -aspect 4:3 -ac 2 " +
+            std::string(c.sound) + " -f vob " + quote(source));
+        services.fitTitle = nullptr;
+        if (c.converter) // a stand-in for the conversion engine: FFmpeg's DVD program stream with MPEG audio
+            services.fitTitle = [](const CString& file, const CString&, const CString& destination,
+                                   tlxArchiveModule::TitlePicture) {
+                return run("ffmpeg -nostdin -v error -y -i " + quote(LinuxPathOf(file)) +
+                           " -c:v copy -c:a mp2 -b:a 192k -f dvd " + quote(LinuxPathOf(destination)));
+            };
+        tlxArchiveModule disc(services.Record());
+        disc.SetDefaults();
+        disc.m_imagePath = module.m_imagePath;
+        fs::remove(image());
+        ASSERT_TRUE(disc.AddTracks(nullptr, win(source).c_str()));
+        const int errors = count(log, 'E', "");
+        EXPECT_EQ(disc.ImageFromList(false), !c.formats.empty());
+        if (c.formats.empty()) {
+            EXPECT_FALSE(fs::exists(image()));
+            EXPECT_EQ(count(log, 'E', "The LPCM sound of " + source.string() + " cannot be put on the disc"), 1)
+                << testing::PrintToString(entries(log));
+            continue;
+        }
+        EXPECT_EQ(count(log, 'E', ""), errors) << testing::PrintToString(entries(log));
+        const std::string listed = capture("lsdvd -a " + quote(image()));
+        std::vector<std::string> formats;
+        for (size_t at = 0; (at = listed.find("Format: ", at)) != std::string::npos; at += 8)
+            formats.push_back(listed.substr(at + 8, listed.find(',', at) - at - 8));
+        EXPECT_EQ(formats, c.formats) << listed;
+    }
 }
 
 // An image run keeps only the image: its work VOBs and its file set go, made or failed, so the next run
