@@ -53,6 +53,17 @@ std::string TwoDigits(size_t n) {
     return text;
 }
 
+// The disc's sectors each carry one pack of 2324 bytes. False for a program stream whose second pack
+// does not begin there (one multiplexed for another medium); true for anything else, left to the image tool.
+bool PacksFitSectors(const std::string& file) {
+    constexpr int kPack = 2324;
+    uint8_t b[kPack + 4];
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(b), sizeof b);
+    auto packAt = [&](int at) { return b[at] == 0 && b[at + 1] == 0 && b[at + 2] == 1 && b[at + 3] == 0xBA; };
+    return in.gcount() < static_cast<std::streamsize>(sizeof b) || !packAt(0) || packAt(kPack);
+}
+
 // Why a stream cannot stand on the disc as a track (or, for the menu, as a still); empty when it can.
 std::string NonCompliance(const std::string& file, bool svcd, bool still) {
     mpdx::SequenceHeaderInfo header{};
@@ -74,6 +85,9 @@ std::string NonCompliance(const std::string& file, bool svcd, bool still) {
     if (!sized)
         return file + ": the picture size " + std::to_string(width) + "x" + std::to_string(height) +
                " is not allowed on this disc";
+    if (!PacksFitSectors(file))
+        return file + ": the file was not multiplexed for " + (svcd ? "an SVCD" : "a VCD") +
+               ", whose sectors each take one pack of 2324 bytes";
     return {};
 }
 

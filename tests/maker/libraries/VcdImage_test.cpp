@@ -131,6 +131,42 @@ TEST(VcdImage, NonCompliantTrackFailsWithErrorKind) {
     EXPECT_FALSE(fs::exists(cue) || fs::exists(bin));
 }
 
+// A stream of the disc's video but multiplexed in packs of another size (as FFmpeg's plain MPEG and VOB
+// formats write them) is refused naming the file and its packs, before the image tool reads it.
+TEST(VcdImage, AStreamNotMultiplexedForTheDiscIsRefusedNamingIt) {
+    struct Case {
+        const char* name;
+        int type;
+        std::vector<std::string> encoding;
+    };
+    const Case cases[] = {
+        {"vcd", 1, {"-s", "352x288", "-c:v", "mpeg1video", "-b:v", "1150k", "-c:a", "mp2", "-f", "mpeg"}},
+        {"svcd", 2, {"-s", "480x576", "-c:v", "mpeg2video", "-b:v", "2000k", "-c:a", "mp2", "-f", "vob"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (scratch() / (std::string("packs of 2048 bytes for ") + c.name + ".mpg")).string();
+        std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc=rate=25", "-f", "lavfi", "-i",
+                                         "sine=sample_rate=44100", "-t", "1", "-ac", "2"};
+        args.insert(args.end(), c.encoding.begin(), c.encoding.end());
+        args.push_back(file);
+        ffmpeg(args);
+        maker::VcdImageBuilder builder;
+        const std::string cue = (scratch() / "packs.cue").string(), bin = (scratch() / "packs.bin").string();
+        builder.AddTrack(file);
+        builder.SetType(c.type);
+        builder.SetCueFile(cue);
+        builder.SetBinFile(bin);
+        logged.clear();
+        builder.SetLog(Log);
+        EXPECT_EQ(builder.Create(nullptr), -1);
+        ASSERT_EQ(logged.size(), 1u) << testing::PrintToString(logged);
+        EXPECT_EQ(logged[0].first, 3);
+        EXPECT_THAT(logged[0].second, HasSubstr(file + ": the file was not multiplexed for"));
+        EXPECT_FALSE(fs::exists(cue) || fs::exists(bin));
+    }
+}
+
 // Stands in for vcdxbuild: answers with given lines and status, and may write the image files.
 struct FakeVcdTool : maker::iProcessRunner {
     std::vector<std::string> lines;
