@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -202,10 +204,12 @@ int VcdImageBuilder::Create(VcdProgressCallback progress) {
     // The control file lives beside the bin file while the tool runs.
     const std::string control = binFile + ".xml." + std::to_string(getpid());
     {
+        errno = 0;
         std::ofstream out(control, std::ios::binary | std::ios::trunc);
         out << ControlFile();
         if (!out.flush()) {
-            Report(4, "cannot write the control file " + control);
+            // The image's folder refused the first file written there: the user's image is what fails.
+            Report(4, "the image " + binFile + " cannot be written" + (errno ? ": " + std::string(std::strerror(errno)) : ""));
             return -1;
         }
     }

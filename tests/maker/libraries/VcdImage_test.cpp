@@ -240,6 +240,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The finished image is measured against the disc's size: one sector too many is an error.
+// An image whose folder cannot take files names the image and the system's reason.
+TEST(VcdImage, AnImageInAFolderThatCannotBeWrittenNamesTheImageAndTheCause) {
+    std::ofstream(scratch() / "plain file") << "x";
+    const std::string bin = (scratch() / "plain file" / "disc.bin").string();
+    maker::VcdImageBuilder builder;
+    builder.AddTrack(track("vcd"));
+    builder.SetType(1);
+    builder.SetCueFile((scratch() / "plain file" / "disc.cue").string());
+    builder.SetBinFile(bin);
+    logged.clear();
+    builder.SetLog(Log);
+    EXPECT_EQ(builder.Create(nullptr), -1);
+    ASSERT_EQ(logged.size(), 1u) << testing::PrintToString(logged);
+    EXPECT_EQ(logged[0].second, "the image " + bin + " cannot be written: Not a directory");
+}
+
 TEST(VcdImage, ImageLargerThanTheDiscIsAnError) {
     struct SparseTool : maker::iProcessRunner {
         int Run(const std::vector<std::string>& a, const std::function<bool(const std::string&)>&) override {
