@@ -95,6 +95,21 @@ bool ReadTitlePicture(const CString& file, tlxArchiveModule::TitlePicture& pictu
     return true;
 }
 
+// Why a title's video cannot stand on a DVD-Video disc as it is; empty when it can. DVD-Video pictures are
+// 4:2:0 at 25 or 29.97 frames a second.
+std::string NotDvdVideo(const CString& file) {
+    const std::string path = LinuxPathOf(file);
+    const int chroma = mpdx::readChromaFormat(path.c_str());
+    if (chroma == 2 || chroma == 3)
+        return chroma == 2 ? "its picture is 4:2:2, a DVD's is 4:2:0" : "its picture is 4:4:4, a DVD's is 4:2:0";
+    static const char* const rates[] = {"", "23.976", "24", "25", "29.97", "30", "50", "59.94", "60"};
+    mpdx::SequenceHeaderInfo header{};
+    if (mpdx::readSequenceHeader(path.c_str(), header) > 0 && header.valid && header.frameRateCode != 3 &&
+        header.frameRateCode != 4 && header.frameRateCode >= 1 && header.frameRateCode <= 8)
+        return std::string("its frame rate is ") + rates[header.frameRateCode] + ", a DVD's 25 or 29.97";
+    return {};
+}
+
 bool SamePicture(const tlxArchiveModule::TitlePicture& a, const tlxArchiveModule::TitlePicture& b) {
     return a.wide == b.wide && a.width == b.width;
 }
@@ -159,8 +174,20 @@ bool tlxArchiveModule::CreateDVDImage() {
             multiplexed = true;
             return true;
         };
-        if (TitlePicture picture; i > 0 && discPictureKnown && ReadTitlePicture(file, picture) &&
-                                  !SamePicture(picture, discPicture)) {
+        if (const std::string unfit = NotDvdVideo(file); !unfit.empty()) {
+            const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
+            if (!m_services.fitTitle) {
+                DiscLog.Error("%s cannot be put on a DVD as it is: %s.", name.c_str(), unfit.c_str());
+                return false;
+            }
+            DiscLog.Info("Converting %s: %s", name.c_str(), unfit.c_str());
+            TitlePicture picture = discPicture;
+            if (!discPictureKnown)
+                ReadTitlePicture(file, picture);
+            if (!fit(picture))
+                return false;
+        } else if (TitlePicture picture; i > 0 && discPictureKnown && ReadTitlePicture(file, picture) &&
+                                         !SamePicture(picture, discPicture)) {
             const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
             if (!m_services.fitTitle) {
                 DiscLog.Error("%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "

@@ -224,6 +224,51 @@ TEST_F(DvdFixture, EveryKindOfSoundInAProgramStreamReachesItsTitle) {
     }
 }
 
+// A title whose picture DVD-Video cannot carry (4:2:2, or a rate other than 25 and 29.97) is converted;
+// without a converter it is refused naming the cause. A DVD picture goes on as it is.
+TEST_F(DvdFixture, ATitleOfAPictureNoDvdCarriesIsConvertedOrRefused) {
+    struct Case {
+        const char* name;
+        const char* picture; // FFmpeg's arguments for an MPEG-2 elementary stream
+        const char* cause;   // empty: a DVD picture
+    };
+    const Case cases[] = {
+        {"422", "-s 720x576 -r 25 -pix_fmt yuv422p", "its picture is 4:2:2, a DVD's is 4:2:0"},
+        {"23.976", "-s 720x480 -r 24000/1001 -pix_fmt yuv420p", "its frame rate is 23.976, a DVD's 25 or 29.97"},
+        {"pal", "-s 720x576 -r 25 -pix_fmt yuv420p", ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool converter : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (converter ? " with a converter" : " without one"));
+            const fs::path source = scratch.path() / (std::string("picture ") + c.name + ".m2v");
+            run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc -t 1 " + std::string(c.picture) +
+                " -c:v mpeg2video -b:v 4M -f mpeg2video " + quote(source));
+            int conversions = 0;
+            services.fitTitle = nullptr;
+            if (converter) // a stand-in for the conversion engine: FFmpeg's DVD program stream
+                services.fitTitle = [&](const CString& file, const CString&, const CString& destination,
+                                        tlxArchiveModule::TitlePicture picture) {
+                    ++conversions;
+                    return run("ffmpeg -nostdin -v error -y -i " + quote(LinuxPathOf(file)) + " -r " +
+                               (picture.ntsc ? "30000/1001" : "25") +
+                               " -pix_fmt yuv420p -c:v mpeg2video -b:v 4M -f dvd " + quote(LinuxPathOf(destination)));
+                };
+            tlxArchiveModule disc(services.Record());
+            disc.SetDefaults();
+            disc.m_imagePath = module.m_imagePath;
+            fs::remove(image());
+            ASSERT_TRUE(disc.AddTracks(nullptr, win(source).c_str()));
+            const bool refused = !converter && *c.cause;
+            EXPECT_EQ(disc.ImageFromList(false), !refused) << testing::PrintToString(entries(log));
+            EXPECT_EQ(fs::exists(image()), !refused);
+            EXPECT_EQ(conversions, converter && *c.cause ? 1 : 0);
+            if (refused)
+                EXPECT_EQ(count(log, 'E', source.string() + " cannot be put on a DVD as it is: " + c.cause + "."), 1)
+                    << testing::PrintToString(entries(log));
+        }
+    }
+}
+
 // An image run keeps only the image: its work VOBs and its file set go, made or failed, so the next run
 // authors into the same volume folder again. A file set the user had there and a ready VOB stay.
 TEST_F(DvdFixture, ImageRunsLeaveOnlyTheImage) {
