@@ -29,6 +29,15 @@ struct DvdFixture : testing::Test {
     }
     void add(const std::string& linuxFile) { ASSERT_TRUE(module.AddTracks(nullptr, win(linuxFile).c_str())); }
     fs::path image() const { return scratch.path() / "out" / "disc.iso"; }
+    // The image of one file, made by a module that takes the services as the test has set them now.
+    bool imageOf(const fs::path& file) {
+        tlxArchiveModule disc(services.Record());
+        disc.SetDefaults();
+        disc.m_imagePath = module.m_imagePath;
+        fs::remove(image());
+        EXPECT_TRUE(disc.AddTracks(nullptr, win(file).c_str()));
+        return disc.ImageFromList(false);
+    }
     std::vector<std::string> leftovers(const char* prefix = "demux_") const {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(scratch.path() / "temp"))
@@ -202,13 +211,8 @@ TEST_F(DvdFixture, EveryKindOfSoundInAProgramStreamReachesItsTitle) {
                 return run("ffmpeg -nostdin -v error -y -i " + quote(LinuxPathOf(file)) +
                            " -c:v copy -c:a mp2 -b:a 192k -f dvd " + quote(LinuxPathOf(destination)));
             };
-        tlxArchiveModule disc(services.Record());
-        disc.SetDefaults();
-        disc.m_imagePath = module.m_imagePath;
-        fs::remove(image());
-        ASSERT_TRUE(disc.AddTracks(nullptr, win(source).c_str()));
         const int errors = count(log, 'E', "");
-        EXPECT_EQ(disc.ImageFromList(false), !c.formats.empty());
+        EXPECT_EQ(imageOf(source), !c.formats.empty());
         if (c.formats.empty()) {
             EXPECT_FALSE(fs::exists(image()));
             EXPECT_EQ(count(log, 'E', "The LPCM sound of " + source.string() + " cannot be put on the disc"), 1)
@@ -253,13 +257,8 @@ TEST_F(DvdFixture, ATitleOfAPictureNoDvdCarriesIsConvertedOrRefused) {
                                (picture.ntsc ? "30000/1001" : "25") +
                                " -pix_fmt yuv420p -c:v mpeg2video -b:v 4M -f dvd " + quote(LinuxPathOf(destination)));
                 };
-            tlxArchiveModule disc(services.Record());
-            disc.SetDefaults();
-            disc.m_imagePath = module.m_imagePath;
-            fs::remove(image());
-            ASSERT_TRUE(disc.AddTracks(nullptr, win(source).c_str()));
             const bool refused = !converter && *c.cause;
-            EXPECT_EQ(disc.ImageFromList(false), !refused) << testing::PrintToString(entries(log));
+            EXPECT_EQ(imageOf(source), !refused) << testing::PrintToString(entries(log));
             EXPECT_EQ(fs::exists(image()), !refused);
             EXPECT_EQ(conversions, converter && *c.cause ? 1 : 0);
             if (refused)
