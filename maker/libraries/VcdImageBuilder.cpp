@@ -216,8 +216,11 @@ int VcdImageBuilder::Create(VcdProgressCallback progress) {
     std::error_code ignored;
     std::filesystem::remove(cueFile, ignored);
     std::filesystem::remove(binFile, ignored);
-    const std::vector<std::string> argv = {"vcdxbuild", "--gui", "--progress", "--cue-file", cueFile,
-                                           "--bin-file", binFile, "--", control};
+    // The control file is UTF-8, as are the names of the files it lists. Told nothing, vcdxbuild reads each
+    // name's UTF-8 bytes as Latin-1 and looks for a file of the doubly encoded name; told ISO-8859-1 it opens
+    // the name as written.
+    const std::vector<std::string> argv = {"vcdxbuild", "--gui", "--progress", "--filename-encoding=ISO-8859-1",
+                                           "--cue-file", cueFile, "--bin-file", binFile, "--", control};
     const int status = runner.Run(argv, [&](const std::string& line) { return HandleLine(line, progress); });
     std::filesystem::remove(control, ignored);
     if (status == -1)

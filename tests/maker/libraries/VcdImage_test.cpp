@@ -66,7 +66,7 @@ void PrintTo(const ImageCase& c, std::ostream* out) { *out << c.name; }
 
 class VcdImageTest : public testing::TestWithParam<ImageCase> {};
 
-// A menu and two tracks (one name with XML's special characters) become an image whose menu
+// A menu and two tracks (one name with XML's special characters and letters beyond ASCII) become an image whose menu
 // selection list leads to each track and whose tracks lead back.
 TEST_P(VcdImageTest, ImageHoldsMenuTracksAndSelectionList) {
     const ImageCase& c = GetParam();
@@ -75,7 +75,7 @@ TEST_P(VcdImageTest, ImageHoldsMenuTracksAndSelectionList) {
     ASSERT_TRUE(lib.init && lib.cdSize && lib.menu && lib.add && lib.type && lib.cue && lib.bin && lib.log &&
                 lib.create && lib.release);
     const std::string track = ::track(c.track);
-    const std::string odd = (scratch() / (std::string(c.name) + " a&b <'x'>.mpg")).string();
+    const std::string odd = (scratch() / (std::string(c.name) + " a&b <'x'> Grüße – 日本.mpg")).string();
     fs::copy_file(track, odd, fs::copy_options::overwrite_existing);
     const std::string cue = (scratch() / (std::string(c.name) + " image.cue")).string();
     const std::string bin = (scratch() / (std::string(c.name) + " image.bin")).string();
