@@ -1,5 +1,6 @@
 // "Save To Image" of a DVD-Video project: the start menu, each track as a title (a ready DVD program
-// stream as it is, any other multiplexed file demultiplexed first), then the engine's three stages.
+// stream as it is, any other multiplexed file demultiplexed first, one whose picture or sound a DVD
+// cannot carry converted), then the engine's three stages.
 #include "disc/ArchiveMessages.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
