@@ -179,7 +179,7 @@ int tlxArchiveMenu::Compose(bool encode, bool ntsc) {
         entries.push_back(std::move(entry));
     }
     m_picture->DrawButtons(std::move(entries));
-    const UINT line = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    const UINT line = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS; // a long line keeps its start
     // The header and footer lines at the PAL picture's places, their lines scaled to this one's.
     const auto at = [height](int y) { return y * height / MENU_PICTURE_HEIGHT; };
     m_picture->DrawText(RECT{8, at(20), m_picture->Width() - 16, at(76)}, m_header.size, m_header.text,
