@@ -7,15 +7,30 @@
 #include "disc/MenuStillPicture.h"
 
 #include "foundation/DebugTrace.h"
+#include "foundation/OutputFile.h"
 #include "platform/dshow/PictureShape.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/NativePaths.h"
+#include "platform/win32/UserPaths.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 namespace {
+// The still encoder tells no reason for a file it could not make: the folder's answer to a new file of
+// that name does (0 when the file can be made, and the failure lay elsewhere).
+DWORD FileCreationError(const CString& file) {
+    const bool existed = xFilePath(file).IsFile();
+    HANDLE probe = CreateFile(file, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CloseHandle(probe);
+    if (!existed)
+        DeleteFile(file);
+    return ERROR_SUCCESS;
+}
+
 void initLabel(tlxArchiveMenu::MenuLabel& label, int points) {
     label.text.Empty();
     memset(&label.font, 0, sizeof label.font);
@@ -164,7 +179,7 @@ int tlxArchiveMenu::Compose(bool encode, bool ntsc) {
         entries.push_back(std::move(entry));
     }
     m_picture->DrawButtons(std::move(entries));
-    const UINT line = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    const UINT line = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS; // a long line keeps its start
     // The header and footer lines at the PAL picture's places, their lines scaled to this one's.
     const auto at = [height](int y) { return y * height / MENU_PICTURE_HEIGHT; };
     m_picture->DrawText(RECT{8, at(20), m_picture->Width() - 16, at(76)}, m_header.size, m_header.text,
@@ -175,7 +190,9 @@ int tlxArchiveMenu::Compose(bool encode, bool ntsc) {
         return 0;
     const int result = m_picture->EncodeMenuStill(m_videoFile.GetPath(), cd ? (LPCSTR)m_muxFile.GetPath() : nullptr);
     if (result != 0 || !m_videoFile.IsFile() || (cd && !m_muxFile.IsFile())) {
-        DiscLog.Error(MSG_DVD_CREATE, "Could not create menu file");
+        const CString file = m_videoFile.IsFile() ? m_muxFile.GetPath() : m_videoFile.GetPath();
+        const CString what = CString("Could not create menu file ") + UserPathFromSystem((LPCSTR)file).c_str();
+        DiscLog.Error(MSG_DVD_CREATE, (LPCSTR)WithSystemError(what, FileCreationError(file)));
         return 1;
     }
     return 0;

@@ -7,4 +7,3 @@
 #define MSG_NO_BURN_DLL "Can't find Burning DLL %s"  // 5003
 #define MSG_TALVIX "Talvix: %s:"                     // 5010
 #define MSG_NO_VCD_DATA "No Data for VideoCD-Create" // 5014
-#define MSG_CANNOT_ADD "Cannot add %s.\nThere's no the corresponding video stream." // 4014

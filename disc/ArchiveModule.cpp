@@ -19,6 +19,7 @@ namespace {
 constexpr int kAviFile = 0x0005, kWindowsMediaFile = 0x0009; // ClassifyArchiveFile's codes
 constexpr UINT kNotForVideoDiscText = 4016; // "%s: a video disc takes MPEG files only. ..."
 constexpr UINT kImageReadyText = 5127;       // "The image %s is ready."
+constexpr UINT kNoVideoForAudioText = 4014;  // "No video track matches the audio file %s"
 enum {
     ID_VCD = 1198, ID_SVCD = 1199, ID_DVD = 1200, ID_DATA_CD = 1147, ID_DATA_DVD = 1148,
     ID_EDIT_TITLE = 1188, ID_EDIT_MENU = 1189, ID_SAVE_IMAGE = 1192, ID_BURN_IMAGE = 1262, ID_UDF_SAVE_IMAGE = 1418,
@@ -309,8 +310,10 @@ bool tlxArchiveModule::AddOneTrack(const CString& path, bool audioPass, bool rep
     if (matched)
         m_tracks.NotifyAll();
     if (!matched && reportMissing) {
-        CString text;
-        text.Format(MSG_CANNOT_ADD, (LPCSTR)path);
+        CString format, text;
+        if (!format.LoadString(kNoVideoForAudioText))
+            format = "No video track matches the audio file %s";
+        text.Format(format, UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
         DiscLog.Error(MSG_TALVIX, (LPCSTR)text);
     }
     return true;
@@ -517,12 +520,12 @@ bool tlxArchiveModule::MasterVolumeFolder() {
 bool tlxArchiveModule::MasterDataFolder(const CString& folder) {
     const std::vector<CString> entries = FolderEntries(folder);
     if (entries.empty()) {
-        DiscLog.Error("The folder %s holds nothing to put on a disc.", (LPCSTR)folder);
+        DiscLog.Error("The folder %s holds nothing to put on a disc.", UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
         return false;
     }
     ArchiveProgressScope progress(m_services.progress, &m_stopRequested);
     progress.SetStatus("Mastering...");
-    DiscLog.Info("Data disc of the folder %s", (LPCSTR)folder);
+    DiscLog.Info("Data disc of the folder %s", UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
     if (!WriteDataDisc(entries, m_imagePath))
         return false;
     ReportImageReady(m_imagePath.GetPath());

@@ -1,5 +1,6 @@
 // "Save To Image" of a DVD-Video project: the start menu, each track as a title (a ready DVD program
-// stream as it is, any other multiplexed file demultiplexed first), then the engine's three stages.
+// stream as it is, any other multiplexed file demultiplexed first, one whose picture or sound a DVD
+// cannot carry converted), then the engine's three stages.
 #include "disc/ArchiveMessages.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
@@ -95,6 +96,21 @@ bool ReadTitlePicture(const CString& file, tlxArchiveModule::TitlePicture& pictu
     return true;
 }
 
+// Why a title's video cannot stand on a DVD-Video disc as it is; empty when it can. DVD-Video pictures are
+// 4:2:0 at 25 or 29.97 frames a second.
+std::string NotDvdVideo(const CString& file) {
+    const std::string path = LinuxPathOf(file);
+    const int chroma = mpdx::readChromaFormat(path.c_str());
+    if (chroma == 2 || chroma == 3)
+        return chroma == 2 ? "its picture is 4:2:2, a DVD's is 4:2:0" : "its picture is 4:4:4, a DVD's is 4:2:0";
+    static const char* const rates[] = {"", "23.976", "24", "25", "29.97", "30", "50", "59.94", "60"};
+    mpdx::SequenceHeaderInfo header{};
+    if (mpdx::readSequenceHeader(path.c_str(), header) > 0 && header.valid && header.frameRateCode != 3 &&
+        header.frameRateCode != 4 && header.frameRateCode >= 1 && header.frameRateCode <= 8)
+        return std::string("its frame rate is ") + rates[header.frameRateCode] + ", a DVD's 25 or 29.97";
+    return {};
+}
+
 bool SamePicture(const tlxArchiveModule::TitlePicture& a, const tlxArchiveModule::TitlePicture& b) {
     return a.wide == b.wide && a.width == b.width;
 }
@@ -145,8 +161,34 @@ bool tlxArchiveModule::CreateDVDImage() {
         mpdx::DvdJobEntry title;
         CString file = track->GetFile(0);
         bool multiplexed = track->GetStreamType(-1) == iArchiveTrack::STREAMS_MULTIPLEXED;
-        if (TitlePicture picture; i > 0 && discPictureKnown && ReadTitlePicture(file, picture) &&
-                                  !SamePicture(picture, discPicture)) {
+        // Converts the title's file into a DVD program stream of the given picture, which replaces it.
+        auto fit = [&](TitlePicture wanted) {
+            CString fitted;
+            fitted.Format("fitted_title_%d.mpg", i + 1);
+            fitted = inFolder(m_folders.tempDir, fitted);
+            demuxed.Add(fitted);
+            wanted.ntsc = ntsc;
+            progress.SetStatus("Converting...");
+            if (!m_services.fitTitle(file, multiplexed ? CString() : track->GetFile(1), fitted, wanted))
+                return false;
+            file = fitted;
+            multiplexed = true;
+            return true;
+        };
+        if (const std::string unfit = NotDvdVideo(file); !unfit.empty()) {
+            const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
+            if (!m_services.fitTitle) {
+                DiscLog.Error("%s cannot be put on a DVD as it is: %s.", name.c_str(), unfit.c_str());
+                return false;
+            }
+            DiscLog.Info("Converting %s: %s", name.c_str(), unfit.c_str());
+            TitlePicture picture = discPicture;
+            if (!discPictureKnown)
+                ReadTitlePicture(file, picture);
+            if (!fit(picture))
+                return false;
+        } else if (TitlePicture picture; i > 0 && discPictureKnown && ReadTitlePicture(file, picture) &&
+                                         !SamePicture(picture, discPicture)) {
             const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
             if (!m_services.fitTitle) {
                 DiscLog.Error("%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "
@@ -157,17 +199,8 @@ bool tlxArchiveModule::CreateDVDImage() {
             }
             DiscLog.Info("Converting %s (%s, %d pixels) into the disc's picture (%s, %d pixels)", name.c_str(),
                        ShapeName(picture), picture.width, ShapeName(discPicture), discPicture.width);
-            CString fitted;
-            fitted.Format("fitted_title_%d.mpg", i + 1);
-            fitted = inFolder(m_folders.tempDir, fitted);
-            demuxed.Add(fitted);
-            TitlePicture wanted = discPicture;
-            wanted.ntsc = ntsc;
-            progress.SetStatus("Converting...");
-            if (!m_services.fitTitle(file, multiplexed ? CString() : track->GetFile(1), fitted, wanted))
+            if (!fit(discPicture))
                 return false;
-            file = fitted;
-            multiplexed = true;
         }
         if (!multiplexed) {
             title.kind = track->GetStreamType(0);
@@ -177,44 +210,68 @@ bool tlxArchiveModule::CreateDVDImage() {
             job.titles.push_back(title);
             continue;
         }
-        mpdx::File input(file, mpdx::FileMode::Read, mpdx::FileShare::Read);
-        if (!input.isOpen()) {
-            job.titles.push_back(title); // the multiplex stage reports the missing input
-            continue;
+        // A file whose sound the disc does not take as it is, LPCM inside the stream, is converted once.
+        for (bool converted = false;;) {
+            mpdx::File input(file, mpdx::FileMode::Read, mpdx::FileShare::Read);
+            if (!input.isOpen()) {
+                job.titles.push_back(title); // the multiplex stage reports the missing input
+                break;
+            }
+            uint8_t block[2048] = {};
+            const bool whole = input.read(block, sizeof block) == int64_t(sizeof block);
+            input.close();
+            if (whole && mpdx::startsWithNavPack(block)) {
+                title.kind = mpdx::DvdJobEntry::kReadyProgramStream;
+                title.file = LinuxPathOf(file);
+                job.titles.push_back(title);
+                break;
+            }
+            // Each track its own files: all titles are multiplexed only after every track is ready. The
+            // sound is MPEG audio or AC-3 (the first AC-3 substream); a file with both keeps both.
+            auto tempFile = [&](const char* pattern) {
+                CString name;
+                name.Format(pattern, i + 1);
+                name = inFolder(m_folders.tempDir, name);
+                demuxed.Add(name);
+                return name;
+            };
+            const CString video = tempFile("demux_video_%d.mpv"), audio = tempFile("demux_audio_%d.mpa"),
+                          ac3 = tempFile("demux_audio_%d.ac3"), lpcm = tempFile("demux_audio_%d.lpcm");
+            DemuxTrack lpcmRequest{5, 0xBD, 0xA0, lpcm, nullptr};
+            DemuxTrack ac3Request{5, 0xBD, 0x80, ac3, &lpcmRequest};
+            DemuxTrack audioRequest{4, 0xC0, 0, audio, &ac3Request};
+            DemuxTrack videoRequest{4, 0xE0, 0, video, &audioRequest};
+            if (mpegdemuxtracks(file, &videoRequest, ArchiveDemuxProgress) != 0 || !xFilePath(video).IsFile()) {
+                CString text = CString("Could not demux ") + UserPathFromSystem(std::string(file)).c_str();
+                DiscLog.Error(MSG_DVD_CREATE, (LPCSTR)text);
+                return false;
+            }
+            if (progress.StopPressed()) {
+                DiscLog.Warning("%s stopped by the user.", "Demultiplexing");
+                return false;
+            }
+            title.kind = track->GetStreamType(0);
+            title.file = LinuxPathOf(video);
+            if (xFilePath(audio).GetSize() > 0)
+                title.audio.push_back({1, LinuxPathOf(audio), ""});
+            if (xFilePath(ac3).GetSize() > 0)
+                title.audio.push_back({3, LinuxPathOf(ac3), ""});
+            if (!title.audio.empty() || xFilePath(lpcm).GetSize() == 0 || converted) {
+                job.titles.push_back(title);
+                break;
+            }
+            const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
+            if (!m_services.fitTitle) {
+                DiscLog.Error("The LPCM sound of %s cannot be put on the disc without converting it.", name.c_str());
+                return false;
+            }
+            DiscLog.Info("Converting %s to carry its LPCM sound onto the disc", name.c_str());
+            TitlePicture picture = discPicture;
+            ReadTitlePicture(file, picture);
+            if (!fit(picture))
+                return false;
+            converted = true;
         }
-        uint8_t block[2048] = {};
-        const bool whole = input.read(block, sizeof block) == int64_t(sizeof block);
-        input.close();
-        if (whole && mpdx::startsWithNavPack(block)) {
-            title.kind = mpdx::DvdJobEntry::kReadyProgramStream;
-            title.file = LinuxPathOf(file);
-            job.titles.push_back(title);
-            continue;
-        }
-        // Each track its own pair of files: all titles are multiplexed only after every track is ready.
-        CString video, audio;
-        video.Format("demux_video_%d.mpv", i + 1);
-        audio.Format("demux_audio_%d.mpa", i + 1);
-        video = inFolder(m_folders.tempDir, video);
-        audio = inFolder(m_folders.tempDir, audio);
-        demuxed.Add(video);
-        demuxed.Add(audio);
-        DemuxTrack audioRequest{4, 0xC0, 0, audio, nullptr};
-        DemuxTrack videoRequest{4, 0xE0, 0, video, &audioRequest};
-        if (mpegdemuxtracks(file, &videoRequest, ArchiveDemuxProgress) != 0 || !xFilePath(video).IsFile()) {
-            CString text = CString("Could not demux ") + UserPathFromSystem(std::string(file)).c_str();
-            DiscLog.Error(MSG_DVD_CREATE, (LPCSTR)text);
-            return false;
-        }
-        if (progress.StopPressed()) {
-            DiscLog.Warning("%s stopped by the user.", "Demultiplexing");
-            return false;
-        }
-        title.kind = track->GetStreamType(0);
-        title.file = LinuxPathOf(video);
-        if (xFilePath(audio).GetSize() > 0)
-            title.audio.push_back({1, LinuxPathOf(audio), ""});
-        job.titles.push_back(title);
     }
 
     job.volumeDir = LinuxPathOf(xFilePath(m_folders.itemDir).Combine("DVDVolume").GetPath());

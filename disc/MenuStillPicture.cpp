@@ -109,7 +109,8 @@ int MenuStillPicture::DrawButtons(std::vector<MenuButtonEntry> entries) {
             DbgWrite(DBG_ERROR, 0, "No Thumbnail DIB");
         }
         RECT label{button.left, 0, button.right, 0};
-        UINT format = DT_SINGLELINE | DT_CENTER;
+        // A name wider than its button keeps its start and ends in an ellipsis.
+        UINT format = DT_SINGLELINE | DT_CENTER | DT_END_ELLIPSIS;
         if (n < 6 || i < n / 2) {
             label.top = button.top - 64;
             label.bottom = button.top - 8;

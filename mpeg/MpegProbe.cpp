@@ -78,6 +78,19 @@ int readSequenceHeader(const char* path, SequenceHeaderInfo& summary) {
     return count < 0 ? count : parseSequenceHeader(head.get(), count, summary);
 }
 
+int chromaFormat(const uint8_t* bytes, int count) {
+    for (int i = 0; bytes && i + 6 <= count; ++i)
+        if (startCodeAt(bytes + i, 0xB5) && bytes[i + 4] >> 4 == 1) // the sequence extension
+            return (bytes[i + 5] >> 1) & 3;
+    return 0;
+}
+
+int readChromaFormat(const char* path) {
+    std::unique_ptr<uint8_t[]> head;
+    const int count = readHead(path, head);
+    return count < 0 ? count : chromaFormat(head.get(), count);
+}
+
 int isMpeg16by9(const char* path) {
     SequenceHeaderInfo summary{};
     return readSequenceHeader(path, summary) > 0 && summary.aspectRatio == 3 ? 3 : 0;

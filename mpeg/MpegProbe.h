@@ -33,5 +33,9 @@ int isMpeg16by9(const char* path);
 // one counts).  0: none found; 1: a sequence header found; 2: an extension start code met.
 int parseSequenceHeader(const uint8_t* bytes, int count, SequenceHeaderInfo& summary);
 int readSequenceHeader(const char* path, SequenceHeaderInfo& summary);
+// The chroma format of the first sequence extension: 1 4:2:0, 2 4:2:2, 3 4:4:4; 0 when there is none
+// (MPEG-1 is 4:2:0), or a probe error.
+int chromaFormat(const uint8_t* bytes, int count);
+int readChromaFormat(const char* path);
 
 } // namespace mpdx

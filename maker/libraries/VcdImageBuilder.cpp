@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -53,6 +55,17 @@ std::string TwoDigits(size_t n) {
     return text;
 }
 
+// The disc's sectors each carry one pack of 2324 bytes. False for a program stream whose second pack
+// does not begin there (one multiplexed for another medium); true for anything else, left to the image tool.
+bool PacksFitSectors(const std::string& file) {
+    constexpr int kPack = 2324;
+    uint8_t b[kPack + 4];
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(b), sizeof b);
+    auto packAt = [&](int at) { return b[at] == 0 && b[at + 1] == 0 && b[at + 2] == 1 && b[at + 3] == 0xBA; };
+    return in.gcount() < static_cast<std::streamsize>(sizeof b) || !packAt(0) || packAt(kPack);
+}
+
 // Why a stream cannot stand on the disc as a track (or, for the menu, as a still); empty when it can.
 std::string NonCompliance(const std::string& file, bool svcd, bool still) {
     mpdx::SequenceHeaderInfo header{};
@@ -74,6 +87,9 @@ std::string NonCompliance(const std::string& file, bool svcd, bool still) {
     if (!sized)
         return file + ": the picture size " + std::to_string(width) + "x" + std::to_string(height) +
                " is not allowed on this disc";
+    if (!PacksFitSectors(file))
+        return file + ": the file was not multiplexed for " + (svcd ? "an SVCD" : "a VCD") +
+               ", whose sectors each take one pack of 2324 bytes";
     return {};
 }
 
@@ -188,18 +204,23 @@ int VcdImageBuilder::Create(VcdProgressCallback progress) {
     // The control file lives beside the bin file while the tool runs.
     const std::string control = binFile + ".xml." + std::to_string(getpid());
     {
+        errno = 0;
         std::ofstream out(control, std::ios::binary | std::ios::trunc);
         out << ControlFile();
         if (!out.flush()) {
-            Report(4, "cannot write the control file " + control);
+            // The image's folder refused the first file written there: the user's image is what fails.
+            Report(4, "the image " + binFile + " cannot be written" + (errno ? ": " + std::string(std::strerror(errno)) : ""));
             return -1;
         }
     }
     std::error_code ignored;
     std::filesystem::remove(cueFile, ignored);
     std::filesystem::remove(binFile, ignored);
-    const std::vector<std::string> argv = {"vcdxbuild", "--gui", "--progress", "--cue-file", cueFile,
-                                           "--bin-file", binFile, "--", control};
+    // The control file is UTF-8, as are the names of the files it lists. Told nothing, vcdxbuild reads each
+    // name's UTF-8 bytes as Latin-1 and looks for a file of the doubly encoded name; told ISO-8859-1 it opens
+    // the name as written.
+    const std::vector<std::string> argv = {"vcdxbuild", "--gui", "--progress", "--filename-encoding=ISO-8859-1",
+                                           "--cue-file", cueFile, "--bin-file", binFile, "--", control};
     const int status = runner.Run(argv, [&](const std::string& line) { return HandleLine(line, progress); });
     std::filesystem::remove(control, ignored);
     if (status == -1)

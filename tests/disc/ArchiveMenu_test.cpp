@@ -81,7 +81,10 @@ TEST_F(MenuFixture, VcdMenusAreMultiplexedAndFailuresAreReported) {
     { std::ofstream(scratch.path() / "plain file") << "x"; }
     menu.SetTempDir(win(scratch.path() / "plain file" / "sub").c_str());
     EXPECT_FALSE(menu.CreateMenu({&a}, PROJECT_SVCD));
-    EXPECT_EQ(count(log, 'E', "DVDCreate: Could not create menu file"), 1) << testing::PrintToString(entries(log));
+    // The message names the file, in Linux form, and why it could not be made.
+    const std::string made = (scratch.path() / "plain file" / "sub").string() + "/menu_";
+    EXPECT_EQ(count(log, 'E', "DVDCreate: Could not create menu file " + made), 1) << testing::PrintToString(entries(log));
+    EXPECT_EQ(count(log, 'E', ".m2v: "), 1) << testing::PrintToString(entries(log));
     menu.SetTempDir(win(scratch.path() / "temp").c_str());
     // A background that is no picture is reported; the menu is still composed.
     menu.m_background = xFilePath(win(scratch.path() / "temp" / "not-a-picture.bmp").c_str());

@@ -5,6 +5,7 @@
 #include "foundation/LogReceiver.h"
 
 #include "platform/mfc/CMemFile.h"
+#include "resources/UiLanguage.h"
 
 #include <fstream>
 
@@ -43,9 +44,16 @@ TEST_F(ModuleFixture, AddsTracksAndJoinsAudioByTitle) {
     EXPECT_TRUE(module.AddTracks(nullptr, "C:\\m\\clip.ac3"));
     EXPECT_FALSE(module.AddTracks(nullptr, "C:\\m\\notes.txt"));
     EXPECT_EQ(titles(), std::vector<std::string>{"clip[es]+C:\\m\\clip.ac3"});
-    EXPECT_EQ(count(log, 'E', "Cannot add"), 0);
-    EXPECT_TRUE(module.AddTracks(nullptr, "C:\\m\\other.ac3"));
-    EXPECT_EQ(count(log, 'E', "Talvix: Cannot add C:\\m\\other.ac3."), 1) << testing::PrintToString(entries(log));
+    EXPECT_EQ(count(log, 'E', "No video track matches"), 0);
+    // An audio file without its video is named in Linux form, in the program's language.
+    const fs::path other = scratch.path() / "other.ac3";
+    for (const auto& [language, text] : {std::pair{UiLanguage::English, "No video track matches the audio file "},
+                                         std::pair{UiLanguage::German, "Kein Videotitel passt zur Audiodatei "}}) {
+        ApplyUiLanguage(language);
+        EXPECT_TRUE(module.AddTracks(nullptr, win(other).c_str()));
+        EXPECT_EQ(count(log, 'E', text + other.string()), 1) << testing::PrintToString(entries(log));
+    }
+    ApplyUiLanguage(UiLanguage::English);
 }
 
 TEST_F(ModuleFixture, AudioListedBeforeItsVideoJoinsWithoutAnError) {
@@ -53,7 +61,7 @@ TEST_F(ModuleFixture, AudioListedBeforeItsVideoJoinsWithoutAnError) {
     EXPECT_TRUE(module.AddTracks(&files));
     EXPECT_EQ(titles(), (std::vector<std::string>{"b+C:\\a\\b.mp2", "c"}));
     // Only the audio file without any video is reported, once.
-    EXPECT_EQ(count(log, 'E', "Cannot add"), 1);
+    EXPECT_EQ(count(log, 'E', "No video track matches the audio file"), 1);
     EXPECT_EQ(count(log, 'E', "lone.wav"), 1);
     // The open dialog's choice goes the same way; a project type without a filter is refused.
     services.chooseFiles = [](int) { return std::vector<CString>{"C:\\a\\d.m2v"}; };

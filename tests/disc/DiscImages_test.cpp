@@ -328,13 +328,16 @@ TEST_F(ImagesFixture, AFolderWithoutVideoTsBecomesADataDisc) {
     }
     EXPECT_EQ(count(log, 'E', ""), 0) << testing::PrintToString(entries(log));
     EXPECT_EQ(count(log, 'I', "The image " + iso.string() + " is ready."), 1) << testing::PrintToString(entries(log));
+    // The folder is named as the user typed it, in Linux form.
+    EXPECT_EQ(count(log, 'I', "Data disc of the folder " + folder.string()), 1) << testing::PrintToString(entries(log));
 
     // An empty folder gives a message and no image.
     fs::create_directories(scratch.path() / "empty");
     module.m_videoTsPath = xFilePath(win(scratch.path() / "empty").c_str());
     module.m_imagePath = xFilePath((win(scratch.path() / "out") + "\\nothing.iso").c_str());
     EXPECT_FALSE(module.MasterVolumeFolder());
-    EXPECT_EQ(count(log, 'E', "holds nothing to put on a disc"), 1) << testing::PrintToString(entries(log));
+    EXPECT_EQ(count(log, 'E', "The folder " + (scratch.path() / "empty").string() + " holds nothing to put on a disc"), 1)
+        << testing::PrintToString(entries(log));
     EXPECT_FALSE(fs::exists(scratch.path() / "out" / "nothing.iso"));
 }
 

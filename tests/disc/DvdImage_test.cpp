@@ -9,6 +9,7 @@
 #include "foundation/LogReceiver.h"
 #include "disc/MenuStillPicture.h"
 #include "platform/gdi/Surface.h"
+#include "platform/win32/NativePaths.h"
 
 #include "tests/disc/DvdWalk.h"
 
@@ -28,6 +29,15 @@ struct DvdFixture : testing::Test {
     }
     void add(const std::string& linuxFile) { ASSERT_TRUE(module.AddTracks(nullptr, win(linuxFile).c_str())); }
     fs::path image() const { return scratch.path() / "out" / "disc.iso"; }
+    // The image of one file, made by a module that takes the services as the test has set them now.
+    bool imageOf(const fs::path& file) {
+        tlxArchiveModule disc(services.Record());
+        disc.SetDefaults();
+        disc.m_imagePath = module.m_imagePath;
+        fs::remove(image());
+        EXPECT_TRUE(disc.AddTracks(nullptr, win(file).c_str()));
+        return disc.ImageFromList(false);
+    }
     std::vector<std::string> leftovers(const char* prefix = "demux_") const {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(scratch.path() / "temp"))
@@ -170,6 +180,92 @@ TEST_F(DvdFixture, ATitleOfAnotherPictureIsRefusedWithoutAConverter) {
     const std::string expected = wide.string() + " is 16:9 at 720 pixels, the disc's first title 4:3 at "
                                                             "720: one DVD title set holds titles of one picture.";
     EXPECT_EQ(count(log, 'E', expected), 1) << testing::PrintToString(entries(log));
+}
+
+// The sound of a program stream reaches its title whatever its kind: MPEG audio and AC-3 as they are (a
+// file with both keeps both), LPCM through the converter, and without one a refusal that names it.
+TEST_F(DvdFixture, EveryKindOfSoundInAProgramStreamReachesItsTitle) {
+    struct Case {
+        const char* name;
+        const char* sound; // FFmpeg's sound arguments
+        bool converter;
+        std::vector<std::string> formats; // as lsdvd names them, in order; empty: refused
+    };
+    const Case cases[] = {
+        {"mpeg audio", "-map 0:v -map 1:a -c:a mp2", false, {"mpeg1"}},
+        {"ac-3", "-map 0:v -map 1:a -c:a ac3", false, {"ac3"}},
+        {"both", "-map 0:v -map 1:a -map 1:a -c:a:0 mp2 -c:a:1 ac3", false, {"mpeg1", "ac3"}},
+        {"lpcm", "-map 0:v -map 1:a -c:a pcm_s16be", true, {"mpeg1"}},
+        {"lpcm, no converter", "-map 0:v -map 1:a -c:a pcm_s16be", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = scratch.path() / (std::string("sound '") + c.name + "' ü.mpg");
+        run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+            "sine=sample_rate=48000 -t 1 -c:v mpeg2video -b:v 4M -g 12 -aspect 4:3 -ac 2 " +
+            std::string(c.sound) + " -f vob " + quote(source));
+        services.fitTitle = nullptr;
+        if (c.converter) // a stand-in for the conversion engine: FFmpeg's DVD program stream with MPEG audio
+            services.fitTitle = [](const CString& file, const CString&, const CString& destination,
+                                   tlxArchiveModule::TitlePicture) {
+                return run("ffmpeg -nostdin -v error -y -i " + quote(LinuxPathOf(file)) +
+                           " -c:v copy -c:a mp2 -b:a 192k -f dvd " + quote(LinuxPathOf(destination)));
+            };
+        const int errors = count(log, 'E', "");
+        EXPECT_EQ(imageOf(source), !c.formats.empty());
+        if (c.formats.empty()) {
+            EXPECT_FALSE(fs::exists(image()));
+            EXPECT_EQ(count(log, 'E', "The LPCM sound of " + source.string() + " cannot be put on the disc"), 1)
+                << testing::PrintToString(entries(log));
+            continue;
+        }
+        EXPECT_EQ(count(log, 'E', ""), errors) << testing::PrintToString(entries(log));
+        const std::string listed = capture("lsdvd -a " + quote(image()));
+        std::vector<std::string> formats;
+        for (size_t at = 0; (at = listed.find("Format: ", at)) != std::string::npos; at += 8)
+            formats.push_back(listed.substr(at + 8, listed.find(',', at) - at - 8));
+        EXPECT_EQ(formats, c.formats) << listed;
+    }
+}
+
+// A title whose picture DVD-Video cannot carry (4:2:2, or a rate other than 25 and 29.97) is converted;
+// without a converter it is refused naming the cause. A DVD picture goes on as it is.
+TEST_F(DvdFixture, ATitleOfAPictureNoDvdCarriesIsConvertedOrRefused) {
+    struct Case {
+        const char* name;
+        const char* picture; // FFmpeg's arguments for an MPEG-2 elementary stream
+        const char* cause;   // empty: a DVD picture
+    };
+    const Case cases[] = {
+        {"422", "-s 720x576 -r 25 -pix_fmt yuv422p", "its picture is 4:2:2, a DVD's is 4:2:0"},
+        {"23.976", "-s 720x480 -r 24000/1001 -pix_fmt yuv420p", "its frame rate is 23.976, a DVD's 25 or 29.97"},
+        {"pal", "-s 720x576 -r 25 -pix_fmt yuv420p", ""},
+    };
+    for (const Case& c : cases) {
+        for (const bool converter : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (converter ? " with a converter" : " without one"));
+            const fs::path source = scratch.path() / (std::string("picture ") + c.name + ".m2v");
+            run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc -t 1 " + std::string(c.picture) +
+                " -c:v mpeg2video -b:v 4M -f mpeg2video " + quote(source));
+            int conversions = 0;
+            services.fitTitle = nullptr;
+            if (converter) // a stand-in for the conversion engine: FFmpeg's DVD program stream
+                services.fitTitle = [&](const CString& file, const CString&, const CString& destination,
+                                        tlxArchiveModule::TitlePicture picture) {
+                    ++conversions;
+                    return run("ffmpeg -nostdin -v error -y -i " + quote(LinuxPathOf(file)) + " -r " +
+                               (picture.ntsc ? "30000/1001" : "25") +
+                               " -pix_fmt yuv420p -c:v mpeg2video -b:v 4M -f dvd " + quote(LinuxPathOf(destination)));
+                };
+            const bool refused = !converter && *c.cause;
+            EXPECT_EQ(imageOf(source), !refused) << testing::PrintToString(entries(log));
+            EXPECT_EQ(fs::exists(image()), !refused);
+            EXPECT_EQ(conversions, converter && *c.cause ? 1 : 0);
+            if (refused)
+                EXPECT_EQ(count(log, 'E', source.string() + " cannot be put on a DVD as it is: " + c.cause + "."), 1)
+                    << testing::PrintToString(entries(log));
+        }
+    }
 }
 
 // An image run keeps only the image: its work VOBs and its file set go, made or failed, so the next run

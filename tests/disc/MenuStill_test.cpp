@@ -84,6 +84,26 @@ TEST(MenuStill, ButtonsPlaceThumbnailsAndNames) {
     EXPECT_FALSE(anyOf(many, RECT{0, 0, 704, 576}, {0, 0, 200}));
 }
 
+// A name wider than its button is cut at its end with an ellipsis, so that it shows its start; it was
+// centred and cut at both sides, showing a piece of its middle.
+TEST(MenuStill, ANameWiderThanItsButtonKeepsItsStartAndEndsInAnEllipsis) {
+    static const LOGFONT font = labelFont();
+    MenuStillPicture menu(5);
+    std::vector<MenuButtonEntry> entries;
+    for (const char* name : {"Die außergewöhnlich lange Überschrift eines Dokumentarfilms über Straßenbahnen", "B"})
+        entries.push_back({std::make_shared<FlatThumbnail>(RGB(0, 0, 200)), name, &font, RGB(255, 255, 0), 20});
+    ASSERT_EQ(menu.DrawButtons(std::move(entries)), 0);
+    WriteBitmapPng(menu.Bitmap(), (scratch() / "menu long name.png").c_str());
+    RECT b;
+    ASSERT_TRUE(MenuButtonRect(2, 0, b));
+    const RECT label{b.left, b.top - 64, b.right, b.top - 8};
+    EXPECT_TRUE(anyOf(menu, label, {255, 255, 0}));
+    EXPECT_FALSE(anyOf(menu, RECT{label.left, label.top, label.left + 1, label.bottom}, {255, 255, 0}))
+        << "the name runs out of its button on the left";
+    EXPECT_FALSE(anyOf(menu, RECT{label.right - 1, label.top, label.right, label.bottom}, {255, 255, 0}))
+        << "the name runs out of its button on the right";
+}
+
 // A menu of buttons and text, as the start-menu builder composes it.
 void compose(MenuStillPicture& menu) {
     static const LOGFONT font = labelFont();

@@ -66,7 +66,7 @@ void PrintTo(const ImageCase& c, std::ostream* out) { *out << c.name; }
 
 class VcdImageTest : public testing::TestWithParam<ImageCase> {};
 
-// A menu and two tracks (one name with XML's special characters) become an image whose menu
+// A menu and two tracks (one name with XML's special characters and letters beyond ASCII) become an image whose menu
 // selection list leads to each track and whose tracks lead back.
 TEST_P(VcdImageTest, ImageHoldsMenuTracksAndSelectionList) {
     const ImageCase& c = GetParam();
@@ -75,7 +75,7 @@ TEST_P(VcdImageTest, ImageHoldsMenuTracksAndSelectionList) {
     ASSERT_TRUE(lib.init && lib.cdSize && lib.menu && lib.add && lib.type && lib.cue && lib.bin && lib.log &&
                 lib.create && lib.release);
     const std::string track = ::track(c.track);
-    const std::string odd = (scratch() / (std::string(c.name) + " a&b <'x'>.mpg")).string();
+    const std::string odd = (scratch() / (std::string(c.name) + " a&b <'x'> Grüße – 日本.mpg")).string();
     fs::copy_file(track, odd, fs::copy_options::overwrite_existing);
     const std::string cue = (scratch() / (std::string(c.name) + " image.cue")).string();
     const std::string bin = (scratch() / (std::string(c.name) + " image.bin")).string();
@@ -129,6 +129,42 @@ TEST(VcdImage, NonCompliantTrackFailsWithErrorKind) {
     EXPECT_EQ(logged[0].first, 3);
     EXPECT_THAT(logged[0].second, HasSubstr("MPEG-1"));
     EXPECT_FALSE(fs::exists(cue) || fs::exists(bin));
+}
+
+// A stream of the disc's video but multiplexed in packs of another size (as FFmpeg's plain MPEG and VOB
+// formats write them) is refused naming the file and its packs, before the image tool reads it.
+TEST(VcdImage, AStreamNotMultiplexedForTheDiscIsRefusedNamingIt) {
+    struct Case {
+        const char* name;
+        int type;
+        std::vector<std::string> encoding;
+    };
+    const Case cases[] = {
+        {"vcd", 1, {"-s", "352x288", "-c:v", "mpeg1video", "-b:v", "1150k", "-c:a", "mp2", "-f", "mpeg"}},
+        {"svcd", 2, {"-s", "480x576", "-c:v", "mpeg2video", "-b:v", "2000k", "-c:a", "mp2", "-f", "vob"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (scratch() / (std::string("packs of 2048 bytes for ") + c.name + ".mpg")).string();
+        std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc=rate=25", "-f", "lavfi", "-i",
+                                         "sine=sample_rate=44100", "-t", "1", "-ac", "2"};
+        args.insert(args.end(), c.encoding.begin(), c.encoding.end());
+        args.push_back(file);
+        ffmpeg(args);
+        maker::VcdImageBuilder builder;
+        const std::string cue = (scratch() / "packs.cue").string(), bin = (scratch() / "packs.bin").string();
+        builder.AddTrack(file);
+        builder.SetType(c.type);
+        builder.SetCueFile(cue);
+        builder.SetBinFile(bin);
+        logged.clear();
+        builder.SetLog(Log);
+        EXPECT_EQ(builder.Create(nullptr), -1);
+        ASSERT_EQ(logged.size(), 1u) << testing::PrintToString(logged);
+        EXPECT_EQ(logged[0].first, 3);
+        EXPECT_THAT(logged[0].second, HasSubstr(file + ": the file was not multiplexed for"));
+        EXPECT_FALSE(fs::exists(cue) || fs::exists(bin));
+    }
 }
 
 // Stands in for vcdxbuild: answers with given lines and status, and may write the image files.
@@ -204,6 +240,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The finished image is measured against the disc's size: one sector too many is an error.
+// An image whose folder cannot take files names the image and the system's reason.
+TEST(VcdImage, AnImageInAFolderThatCannotBeWrittenNamesTheImageAndTheCause) {
+    std::ofstream(scratch() / "plain file") << "x";
+    const std::string bin = (scratch() / "plain file" / "disc.bin").string();
+    maker::VcdImageBuilder builder;
+    builder.AddTrack(track("vcd"));
+    builder.SetType(1);
+    builder.SetCueFile((scratch() / "plain file" / "disc.cue").string());
+    builder.SetBinFile(bin);
+    logged.clear();
+    builder.SetLog(Log);
+    EXPECT_EQ(builder.Create(nullptr), -1);
+    ASSERT_EQ(logged.size(), 1u) << testing::PrintToString(logged);
+    EXPECT_EQ(logged[0].second, "the image " + bin + " cannot be written: Not a directory");
+}
+
 TEST(VcdImage, ImageLargerThanTheDiscIsAnError) {
     struct SparseTool : maker::iProcessRunner {
         int Run(const std::vector<std::string>& a, const std::function<bool(const std::string&)>&) override {
