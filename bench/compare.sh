@@ -72,14 +72,22 @@ wall() {
     echo "$end - $start" | bc -l
 }
 
+# settle FRESH: before a run, FRESH=1 removes the outputs; either way what the runs before wrote is on
+# the disk first, so no run pays for the write-back of another's output (over an existing output, a
+# run would otherwise start while the previous one's gigabyte is still being written out).
+settle() {
+    if [ "$1" = 1 ]; then rm -rf out/*; fi
+    sync
+}
+
 # pair NAME FRESH "OUR COMMAND" "THEIR COMMAND": FRESH=1 removes the outputs before each run.
 pair() {
     local name=$1 fresh=$2 ours=$3 theirs=$4 ratios=() a b i
     if [ -n "$only" ] && [[ $name != *"$only"* ]]; then return; fi
     for ((i = 0; i <= runs; i++)); do
-        [ "$fresh" = 1 ] && rm -rf out/* && sync
+        settle "$fresh"
         a=$(eval wall "$ours")
-        [ "$fresh" = 1 ] && rm -rf out/* && sync
+        settle "$fresh"
         b=$(eval wall "$theirs")
         [ "$i" -gt 0 ] && ratios+=("$(echo "$a / $b" | bc -l)") # the first pair warms up
     done
