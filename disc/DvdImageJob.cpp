@@ -152,8 +152,10 @@ std::vector<SoundStream> SoundStreamsAsked() {
     return sounds;
 }
 
-// Demultiplexes the video and the sound streams of `file`, in as many runs as the demultiplexer needs.
-bool DemuxInRuns(const CString& file, const CString& video, const std::vector<SoundStream>& sounds) {
+// Demultiplexes the video and the sound streams of `file`, in as many runs as the demultiplexer needs; a
+// stop pressed during a run ends them after it (the caller tells the stop).
+bool DemuxInRuns(const CString& file, const CString& video, const std::vector<SoundStream>& sounds,
+                 const ArchiveProgressScope& progress) {
     std::vector<DemuxTrack> tracks{{4, 0xE0, 0, video, nullptr}};
     for (const SoundStream& sound : sounds)
         tracks.push_back({sound.substream < 0 ? 4 : 5, sound.streamId, std::max(sound.substream, 0), sound.file,
@@ -164,6 +166,8 @@ bool DemuxInRuns(const CString& file, const CString& video, const std::vector<So
             tracks[k].next = &tracks[k + 1];
         if (mpegdemuxtracks(file, &tracks[from], ArchiveDemuxProgress) != 0)
             return false;
+        if (progress.StopPressed())
+            break;
     }
     return true;
 }
@@ -287,7 +291,7 @@ bool tlxArchiveModule::CreateDVDImage() {
             std::vector<SoundStream> sounds = SoundStreamsAsked();
             for (SoundStream& sound : sounds)
                 sound.file = tempFile(sound.pattern, sound.substream < 0 ? sound.streamId : sound.substream);
-            if (!DemuxInRuns(file, video, sounds) || !xFilePath(video).IsFile()) {
+            if (!DemuxInRuns(file, video, sounds, progress) || !xFilePath(video).IsFile()) {
                 CString text = CString("Could not demux ") + UserPathFromSystem(std::string(file)).c_str();
                 DiscLog.Error(MSG_DVD_CREATE, (LPCSTR)text);
                 return false;
@@ -307,7 +311,7 @@ bool tlxArchiveModule::CreateDVDImage() {
                     lpcm = true;
                     continue;
                 }
-                const char* why = sound.kind == kDtsSound ? "a DVD title here carries MPEG audio, AC-3 and LPCM"
+                const char* why = sound.kind == kDtsSound ? "the disc's titles take MPEG audio, AC-3 and LPCM sound"
                                   : title.audio.size() >= kMaxTitleSounds
                                       ? "a DVD title holds at most 8 sound streams"
                                       : nullptr;

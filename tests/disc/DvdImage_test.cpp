@@ -205,6 +205,10 @@ TEST_F(DvdFixture, EveryKindOfSoundInAProgramStreamReachesItsTitle) {
          false,
          {"mpeg1", "mpeg1", "mpeg1", "mpeg1", "mpeg1", "ac3", "ac3", "ac3"},
          "The AC-3 sound (stream 0x83) of {} is left out: a DVD title holds at most 8 sound streams."},
+        {"dts beside mpeg audio", "-map 0:v -map 1:a -map 1:a -c:a:0 mp2 -c:a:1 dca -strict -2", false, {"mpeg1"},
+         "The DTS sound (stream 0x88) of {} is left out: the disc's titles take MPEG audio, AC-3 and LPCM sound."},
+        {"lpcm beside ac-3", "-map 0:v -map 1:a -map 1:a -c:a:0 ac3 -c:a:1 pcm_s16be", true, {"ac3"},
+         "The LPCM sound of {} is left out: it goes on the disc only converted, and the title has other sound."},
         {"lpcm", "-map 0:v -map 1:a -c:a pcm_s16be", true, {"mpeg1"}},
         {"lpcm, no converter", "-map 0:v -map 1:a -c:a pcm_s16be", false, {}},
     };
