@@ -123,8 +123,6 @@ const char* ShapeName(const tlxArchiveModule::TitlePicture& picture) {
 
 // DVD-Video allows a title this many sound streams.
 constexpr size_t kMaxTitleSounds = 8;
-// The demultiplexer takes at most this many tracks in one run.
-constexpr size_t kTracksPerRun = 10;
 // Sound a program stream may hold that a title takes only converted (LPCM) or not at all (DTS).
 constexpr int32_t kLpcmSound = -1, kDtsSound = -2;
 
@@ -152,21 +150,44 @@ std::vector<SoundStream> SoundStreamsAsked() {
     return sounds;
 }
 
-// Demultiplexes the video and the sound streams of `file`, in as many runs as the demultiplexer needs; a
-// stop pressed during a run ends them after it (the caller tells the stop).
+// The streams of the first demultiplexing run: the video, the first three MPEG audio and four AC-3
+// streams, LPCM and DTS (ten tracks, the most one run of the demultiplexer takes). Almost every file
+// holds no more; only when the last MPEG audio or AC-3 stream asked for is there does a second run,
+// over the whole file again, ask for the rest.
+bool InFirstRun(const SoundStream& sound) {
+    if (sound.kind == 1)
+        return sound.streamId < 0xC3;
+    if (sound.kind == 3)
+        return sound.substream < 0x84;
+    return true;
+}
+bool ShowsMoreStreams(const SoundStream& sound) {
+    return (sound.kind == 1 && sound.streamId == 0xC2) || (sound.kind == 3 && sound.substream == 0x83);
+}
+
+// Demultiplexes the video and the sound streams of `file` into their files, in a second run only when
+// the first shows there may be more; a stop pressed during the first run ends them after it (the caller
+// tells the stop).
 bool DemuxInRuns(const CString& file, const CString& video, const std::vector<SoundStream>& sounds,
                  const ArchiveProgressScope& progress) {
-    std::vector<DemuxTrack> tracks{{4, 0xE0, 0, video, nullptr}};
-    for (const SoundStream& sound : sounds)
-        tracks.push_back({sound.substream < 0 ? 4 : 5, sound.streamId, std::max(sound.substream, 0), sound.file,
-                          nullptr});
-    for (size_t from = 0; from < tracks.size(); from += kTracksPerRun) {
-        const size_t to = std::min(tracks.size(), from + kTracksPerRun);
-        for (size_t k = from; k + 1 < to; ++k)
-            tracks[k].next = &tracks[k + 1];
-        if (mpegdemuxtracks(file, &tracks[from], ArchiveDemuxProgress) != 0)
+    std::vector<DemuxTrack> first{{4, 0xE0, 0, video, nullptr}}, second;
+    bool more = false;
+    for (const SoundStream& sound : sounds) {
+        std::vector<DemuxTrack>& run = InFirstRun(sound) ? first : second;
+        run.push_back({sound.substream < 0 ? 4 : 5, sound.streamId, std::max(sound.substream, 0), sound.file, nullptr});
+    }
+    for (std::vector<DemuxTrack>* run : {&first, &second}) {
+        if (run->empty())
+            continue;
+        for (size_t k = 0; k + 1 < run->size(); ++k)
+            (*run)[k].next = &(*run)[k + 1];
+        if (mpegdemuxtracks(file, run->data(), ArchiveDemuxProgress) != 0)
             return false;
         if (progress.StopPressed())
+            break;
+        for (const SoundStream& sound : sounds)
+            more = more || (ShowsMoreStreams(sound) && xFilePath(sound.file).GetSize() > 0);
+        if (!more)
             break;
     }
     return true;
