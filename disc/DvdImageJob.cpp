@@ -18,7 +18,9 @@
 #include "platform/win32/UserPaths.h"
 #include "mpeg/mpegdemux.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 // The demultiplexed streams of one image run, deleted when the run ends, however it ends.
@@ -117,6 +119,78 @@ bool SamePicture(const tlxArchiveModule::TitlePicture& a, const tlxArchiveModule
 
 const char* ShapeName(const tlxArchiveModule::TitlePicture& picture) {
     return picture.wide ? "16:9" : "4:3";
+}
+
+// DVD-Video allows a title this many sound streams.
+constexpr size_t kMaxTitleSounds = 8;
+// Sound a program stream may hold that a title takes only converted (LPCM) or not at all (DTS).
+constexpr int32_t kLpcmSound = -1, kDtsSound = -2;
+
+// One sound stream of a program stream as the demultiplexer is asked for it.
+struct SoundStream {
+    int32_t kind; // as the authoring job counts sound (1 MPEG audio, 3 AC-3), or one of the two above
+    const char* kindName;
+    int32_t streamId;
+    int32_t substream; // of private stream 1; negative: none
+    const char* pattern; // the name of its file in the temporary folder: title and stream numbers
+    CString file;
+};
+
+// Every stream a title can carry as it is, in the order it joins the title: MPEG audio, then AC-3, each by
+// stream number. The first LPCM and DTS streams are asked for only to tell that the file has them.
+// A title is full at 8 streams; a ninth MPEG audio stream is asked for to tell that it is left out.
+std::vector<SoundStream> SoundStreamsAsked() {
+    std::vector<SoundStream> sounds;
+    for (int32_t n = 0; n <= int32_t(kMaxTitleSounds); ++n) // one past the most, to tell that it is left out
+        sounds.push_back({1, "MPEG audio", 0xC0 + n, -1, "demux_audio_%d_%02x.mpa", {}});
+    for (int32_t n = 0; n < int32_t(kMaxTitleSounds); ++n)
+        sounds.push_back({3, "AC-3", 0xBD, 0x80 + n, "demux_audio_%d_%02x.ac3", {}});
+    sounds.push_back({kLpcmSound, "LPCM", 0xBD, 0xA0, "demux_audio_%d_%02x.lpcm", {}});
+    sounds.push_back({kDtsSound, "DTS", 0xBD, 0x88, "demux_audio_%d_%02x.dts", {}});
+    return sounds;
+}
+
+// The streams of the first demultiplexing run: the video, the first three MPEG audio and four AC-3
+// streams, LPCM and DTS (ten tracks, the most one run of the demultiplexer takes). Almost every file
+// holds no more; only when the last MPEG audio or AC-3 stream asked for is there does a second run,
+// over the whole file again, ask for the rest.
+bool InFirstRun(const SoundStream& sound) {
+    if (sound.kind == 1)
+        return sound.streamId < 0xC3;
+    if (sound.kind == 3)
+        return sound.substream < 0x84;
+    return true;
+}
+bool ShowsMoreStreams(const SoundStream& sound) {
+    return (sound.kind == 1 && sound.streamId == 0xC2) || (sound.kind == 3 && sound.substream == 0x83);
+}
+
+// Demultiplexes the video and the sound streams of `file` into their files, in a second run only when
+// the first shows there may be more; a stop pressed during the first run ends them after it (the caller
+// tells the stop).
+bool DemuxInRuns(const CString& file, const CString& video, const std::vector<SoundStream>& sounds,
+                 const ArchiveProgressScope& progress) {
+    std::vector<DemuxTrack> first{{4, 0xE0, 0, video, nullptr}}, second;
+    bool more = false;
+    for (const SoundStream& sound : sounds) {
+        std::vector<DemuxTrack>& run = InFirstRun(sound) ? first : second;
+        run.push_back({sound.substream < 0 ? 4 : 5, sound.streamId, std::max(sound.substream, 0), sound.file, nullptr});
+    }
+    for (std::vector<DemuxTrack>* run : {&first, &second}) {
+        if (run->empty())
+            continue;
+        for (size_t k = 0; k + 1 < run->size(); ++k)
+            (*run)[k].next = &(*run)[k + 1];
+        if (mpegdemuxtracks(file, run->data(), ArchiveDemuxProgress) != 0)
+            return false;
+        if (progress.StopPressed())
+            break;
+        for (const SoundStream& sound : sounds)
+            more = more || (ShowsMoreStreams(sound) && xFilePath(sound.file).GetSize() > 0);
+        if (!more)
+            break;
+    }
+    return true;
 }
 } // namespace
 
@@ -226,22 +300,19 @@ bool tlxArchiveModule::CreateDVDImage() {
                 job.titles.push_back(title);
                 break;
             }
-            // Each track its own files: all titles are multiplexed only after every track is ready. The
-            // sound is MPEG audio or AC-3 (the first AC-3 substream); a file with both keeps both.
-            auto tempFile = [&](const char* pattern) {
+            // Each track its own files: all titles are multiplexed only after every track is ready.
+            auto tempFile = [&](const char* pattern, int stream) {
                 CString name;
-                name.Format(pattern, i + 1);
+                name.Format(pattern, i + 1, stream);
                 name = inFolder(m_folders.tempDir, name);
                 demuxed.Add(name);
                 return name;
             };
-            const CString video = tempFile("demux_video_%d.mpv"), audio = tempFile("demux_audio_%d.mpa"),
-                          ac3 = tempFile("demux_audio_%d.ac3"), lpcm = tempFile("demux_audio_%d.lpcm");
-            DemuxTrack lpcmRequest{5, 0xBD, 0xA0, lpcm, nullptr};
-            DemuxTrack ac3Request{5, 0xBD, 0x80, ac3, &lpcmRequest};
-            DemuxTrack audioRequest{4, 0xC0, 0, audio, &ac3Request};
-            DemuxTrack videoRequest{4, 0xE0, 0, video, &audioRequest};
-            if (mpegdemuxtracks(file, &videoRequest, ArchiveDemuxProgress) != 0 || !xFilePath(video).IsFile()) {
+            const CString video = tempFile("demux_video_%d.mpv", 0);
+            std::vector<SoundStream> sounds = SoundStreamsAsked();
+            for (SoundStream& sound : sounds)
+                sound.file = tempFile(sound.pattern, sound.substream < 0 ? sound.streamId : sound.substream);
+            if (!DemuxInRuns(file, video, sounds, progress) || !xFilePath(video).IsFile()) {
                 CString text = CString("Could not demux ") + UserPathFromSystem(std::string(file)).c_str();
                 DiscLog.Error(MSG_DVD_CREATE, (LPCSTR)text);
                 return false;
@@ -252,15 +323,34 @@ bool tlxArchiveModule::CreateDVDImage() {
             }
             title.kind = track->GetStreamType(0);
             title.file = LinuxPathOf(video);
-            if (xFilePath(audio).GetSize() > 0)
-                title.audio.push_back({1, LinuxPathOf(audio), ""});
-            if (xFilePath(ac3).GetSize() > 0)
-                title.audio.push_back({3, LinuxPathOf(ac3), ""});
-            if (!title.audio.empty() || xFilePath(lpcm).GetSize() == 0 || converted) {
+            const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
+            bool lpcm = false;
+            for (const SoundStream& sound : sounds) {
+                if (xFilePath(sound.file).GetSize() <= 0)
+                    continue;
+                if (sound.kind == kLpcmSound) {
+                    lpcm = true;
+                    continue;
+                }
+                const char* why = sound.kind == kDtsSound ? "the disc's titles take MPEG audio, AC-3 and LPCM sound"
+                                  : title.audio.size() >= kMaxTitleSounds
+                                      ? "a DVD title holds at most 8 sound streams"
+                                      : nullptr;
+                if (why) {
+                    DiscLog.Warning("The %s sound (stream 0x%02X) of %s is left out: %s.", sound.kindName,
+                                    sound.substream < 0 ? sound.streamId : sound.substream, name.c_str(), why);
+                    continue;
+                }
+                title.audio.push_back({sound.kind, LinuxPathOf(sound.file), ""});
+            }
+            if (lpcm && !title.audio.empty())
+                DiscLog.Warning("The LPCM sound of %s is left out: it goes on the disc only converted, and the title "
+                                "has other sound.",
+                                name.c_str());
+            if (!title.audio.empty() || !lpcm || converted) {
                 job.titles.push_back(title);
                 break;
             }
-            const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
             if (!m_services.fitTitle) {
                 DiscLog.Error("The LPCM sound of %s cannot be put on the disc without converting it.", name.c_str());
                 return false;

@@ -12,6 +12,7 @@
 #include "foundation/OutputFile.h"
 #include "mpeg/File.h"
 #include "mpeg/SplitFileWriter.h"
+#include "platform/win32/Kernel.h"
 
 #include <algorithm>
 #include <array>
@@ -156,9 +157,12 @@ int32_t Author::run() {
         job_.volumeDir = volume;
         vtsdir = volume + "/VIDEO_TS";
     }
-    fs::create_directories(vtsdir, error);
-    if (error || !fs::is_directory(vtsdir, error)) {
-        log_ << "could not create video_ts directory \"" << vtsdir << "\"." << logError;
+    std::error_code made;
+    fs::create_directories(vtsdir, made);
+    if (made || !fs::is_directory(vtsdir, error)) {
+        const std::string what = "could not create video_ts directory \"" + vtsdir + "\"";
+        log_ << (LPCSTR)WithSystemError(what.c_str(), made ? tlx::win32::ErrorFromErrno(made.value()) : ERROR_SUCCESS)
+             << logError;
         return DvdFailed;
     }
     // The set is unfinished until the caller's run is over; a start removes one whose run was killed.

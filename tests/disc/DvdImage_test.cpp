@@ -182,19 +182,33 @@ TEST_F(DvdFixture, ATitleOfAnotherPictureIsRefusedWithoutAConverter) {
     EXPECT_EQ(count(log, 'E', expected), 1) << testing::PrintToString(entries(log));
 }
 
-// The sound of a program stream reaches its title whatever its kind: MPEG audio and AC-3 as they are (a
-// file with both keeps both), LPCM through the converter, and without one a refusal that names it.
+// The sound of a program stream reaches its title whatever its kind: MPEG audio and AC-3 as they are (every
+// stream, up to the 8 a title holds, and a warning names one past them), LPCM through the converter, and
+// without one a refusal that names it.
 TEST_F(DvdFixture, EveryKindOfSoundInAProgramStreamReachesItsTitle) {
     struct Case {
         const char* name;
         const char* sound; // FFmpeg's sound arguments
         bool converter;
         std::vector<std::string> formats; // as lsdvd names them, in order; empty: refused
+        const char* leftOut = nullptr;    // the warning naming a stream the title cannot take
     };
     const Case cases[] = {
         {"mpeg audio", "-map 0:v -map 1:a -c:a mp2", false, {"mpeg1"}},
         {"ac-3", "-map 0:v -map 1:a -c:a ac3", false, {"ac3"}},
         {"both", "-map 0:v -map 1:a -map 1:a -c:a:0 mp2 -c:a:1 ac3", false, {"mpeg1", "ac3"}},
+        {"two ac-3 (two languages)", "-map 0:v -map 1:a -map 1:a -c:a ac3", false, {"ac3", "ac3"}},
+        {"two mpeg audio", "-map 0:v -map 1:a -map 1:a -c:a mp2", false, {"mpeg1", "mpeg1"}},
+        {"nine streams, one more than a title holds",
+         "-map 0:v -map 1:a -map 1:a -map 1:a -map 1:a -map 1:a -map 1:a -map 1:a -map 1:a -map 1:a -c:a mp2 "
+         "-c:a:5 ac3 -c:a:6 ac3 -c:a:7 ac3 -c:a:8 ac3",
+         false,
+         {"mpeg1", "mpeg1", "mpeg1", "mpeg1", "mpeg1", "ac3", "ac3", "ac3"},
+         "The AC-3 sound (stream 0x83) of {} is left out: a DVD title holds at most 8 sound streams."},
+        {"dts beside mpeg audio", "-map 0:v -map 1:a -map 1:a -c:a:0 mp2 -c:a:1 dca -strict -2", false, {"mpeg1"},
+         "The DTS sound (stream 0x88) of {} is left out: the disc's titles take MPEG audio, AC-3 and LPCM sound."},
+        {"lpcm beside ac-3", "-map 0:v -map 1:a -map 1:a -c:a:0 ac3 -c:a:1 pcm_s16be", true, {"ac3"},
+         "The LPCM sound of {} is left out: it goes on the disc only converted, and the title has other sound."},
         {"lpcm", "-map 0:v -map 1:a -c:a pcm_s16be", true, {"mpeg1"}},
         {"lpcm, no converter", "-map 0:v -map 1:a -c:a pcm_s16be", false, {}},
     };
@@ -220,6 +234,11 @@ TEST_F(DvdFixture, EveryKindOfSoundInAProgramStreamReachesItsTitle) {
             continue;
         }
         EXPECT_EQ(count(log, 'E', ""), errors) << testing::PrintToString(entries(log));
+        if (c.leftOut) {
+            std::string warning = c.leftOut;
+            warning.replace(warning.find("{}"), 2, source.string());
+            EXPECT_EQ(count(log, 'W', warning), 1) << testing::PrintToString(entries(log));
+        }
         const std::string listed = capture("lsdvd -a " + quote(image()));
         std::vector<std::string> formats;
         for (size_t at = 0; (at = listed.find("Format: ", at)) != std::string::npos; at += 8)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -105,7 +106,12 @@ TEST(DvdAuthoringFaults, FolderThatCannotBeMadeFailsTheStage) {
     writeBytes(folder.path() / "plain-file", {1, 2, 3});
     job.volumeDir = (folder.path() / "plain-file" / "volume").string();
     EXPECT_EQ(runJob(job), mpdx::DvdFailed);
-    EXPECT_TRUE(hasLine(lines, 0, "could not create video_ts directory"));
+    // The message names the folder and the system's reason after it.
+    const std::string named = "could not create video_ts directory \"" + job.volumeDir + "/VIDEO_TS\": ";
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const LogLine& l) { return l.level == 0 && l.text.find(named) != std::string::npos; });
+    ASSERT_NE(line, lines.end()) << errors(lines);
+    EXPECT_GT(line->text.size(), line->text.find(named) + named.size()) << line->text;
 }
 
 // Runs `stage` in a child whose files may not grow past 100 KiB; true when it answered true.
