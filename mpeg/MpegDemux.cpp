@@ -105,7 +105,7 @@ private:
     DemuxReader in{report};
     std::vector<Track> tracks;
     bool substreams = false;
-    bool outputsCut = false;
+    bool outputsCut = false, cutFailed = false;
     bool mpeg2 = false;
     bool versionKnown = false;
     int64_t packs = 0, systemHeaders = 0;
@@ -170,7 +170,7 @@ int DemuxRun::run(DemuxTrack* list) {
     if (in.open(inputPath.c_str()) != 0)
         return 1;
     if (requireDistinctOutputs && outputIsInput(list))
-        return -1; // checked before set-up would cut the input
+        return -1; // checked before any output is opened
     if (setUp(list) != 0) {
         in.close();
         closeOutputs(false);
@@ -487,12 +487,13 @@ bool DemuxRun::deliverAll(int id, int64_t n) {
 // Empties every output that was there before the run, once, before the first byte is written.
 bool DemuxRun::cutOutputs() {
     if (outputsCut)
-        return true;
+        return !cutFailed; // after a failed cut, nothing is written over the bytes from before
     outputsCut = true;
     for (Track& t : tracks) {
         // A device (/dev/null) has no length to cut.
         if (t.cutPending && t.file.size() > 0 && !t.file.resize(0)) {
             report.print("Error writing to output file %s.", t.name.c_str());
+            cutFailed = true;
             return false;
         }
         t.cutPending = false;
