@@ -58,14 +58,15 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : handle(std::exchange(other.handle, nullptr)), at(std::exchange(other.at, 0)), lastError(other.lastError),
-      name(std::move(other.name)) {}
+    : handle(std::exchange(other.handle, nullptr)), at(std::exchange(other.at, 0)),
+      made(std::exchange(other.made, false)), lastError(other.lastError), name(std::move(other.name)) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
         handle = std::exchange(other.handle, nullptr);
         at = std::exchange(other.at, 0);
+        made = std::exchange(other.made, false);
         lastError = other.lastError;
         name = std::move(other.name);
     }
@@ -80,6 +81,7 @@ bool File::failed() {
 bool File::open(const char* path, FileMode mode, FileShare share) {
     close();
     at = 0;
+    made = false;
     name = path ? path : "";
     if (name.empty()) {
         lastError = ERROR_INVALID_PARAMETER;
@@ -89,6 +91,8 @@ bool File::open(const char* path, FileMode mode, FileShare share) {
         CreateFile(path, accessOf(mode), shareOf(share), nullptr, dispositionOf(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return failed();
+    // The platform tells on every successful open that makes files whether the file was there.
+    made = (mode == FileMode::Create || mode == FileMode::Update) && GetLastError() != ERROR_ALREADY_EXISTS;
     handle = h;
     return true;
 }
@@ -96,6 +100,7 @@ bool File::open(const char* path, FileMode mode, FileShare share) {
 bool File::adopt(void* platformHandle, const char* path) {
     close();
     at = 0;
+    made = false;
     name = path ? path : "";
     if (!platformHandle || platformHandle == INVALID_HANDLE_VALUE) {
         lastError = ERROR_INVALID_HANDLE;

@@ -46,6 +46,8 @@ public:
     // handle.
     bool adopt(void* platformHandle, const char* path);
     bool isOpen() const { return handle != nullptr; }
+    // The open made the file: it did not exist before.
+    bool created() const { return made; }
     // False when the platform reported a failure; true when nothing was open.
     bool close() override;
 
@@ -80,6 +82,7 @@ private:
 
     void* handle = nullptr;
     int64_t at = 0;
+    bool made = false;
     uint32_t lastError = 0;
     std::string name;
 };

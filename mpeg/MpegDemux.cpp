@@ -15,6 +15,7 @@
 #include "mpeg/DemuxRun.h"
 #include "mpeg/File.h"
 #include "mpeg/PesPacket.h"
+#include "platform/win32/FileApi.h"
 
 namespace mpdx::demux {
 
@@ -40,6 +41,9 @@ bool hasVobExtension(const char* path) {
 struct Track {
     const DemuxTrack* request = nullptr;
     File file;
+    // An output that was there before the run keeps its bytes until the input is taken as a program
+    // stream or a first block is written, so that a refused input leaves it as it was.
+    bool cutPending = false;
     std::string name;
     std::vector<uint8_t> buffer;
     int fill = 0;
@@ -58,7 +62,7 @@ enum class Step { Go, End, Fail };
 class DemuxRun {
 public:
     DemuxRun(const char* input, DemuxProgress progress) : inputPath(input ? input : ""), progress(progress) {}
-    ~DemuxRun() { closeOutputs(); }
+    ~DemuxRun() { closeOutputs(false); }
 
     // 0 or 1 as mpegdemuxtracks; -1 (nothing read) when distinct outputs are required and two
     // tracks write the same file, or one would write the input.
@@ -87,7 +91,9 @@ private:
     bool deliver(const Target* targets, int count, int64_t n);
     bool deliverAll(int id, int64_t n);
     bool flushTrack(Track& t);
-    bool closeOutputs();
+    bool cutOutputs();
+    // After a failed run, the outputs the run made and left empty are removed.
+    bool closeOutputs(bool succeeded);
     void summary();
     void printCounts(const std::string& name, int64_t packets, int64_t bytes);
     bool outputsDistinct() const;
@@ -99,6 +105,7 @@ private:
     DemuxReader in{report};
     std::vector<Track> tracks;
     bool substreams = false;
+    bool outputsCut = false, cutFailed = false;
     bool mpeg2 = false;
     bool versionKnown = false;
     int64_t packs = 0, systemHeaders = 0;
@@ -130,10 +137,11 @@ int DemuxRun::setUp(DemuxTrack* list) {
             report.print("An output filename must be specified\n");
             return 1;
         }
-        if (!track.file.open(t->outputFile, FileMode::Create, FileShare::All)) {
+        if (!track.file.open(t->outputFile, FileMode::Update, FileShare::All)) {
             report.print("Unable to open %s for output\n", t->outputFile);
             return 1;
         }
+        track.cutPending = !track.file.created();
         track.name = t->outputFile;
         if (t->argCount == 4) {
             report.print("Scanning for stream id's, press control-c to quit ...\n");
@@ -162,10 +170,10 @@ int DemuxRun::run(DemuxTrack* list) {
     if (in.open(inputPath.c_str()) != 0)
         return 1;
     if (requireDistinctOutputs && outputIsInput(list))
-        return -1; // checked before set-up would cut the input
+        return -1; // checked before any output is opened
     if (setUp(list) != 0) {
         in.close();
-        closeOutputs();
+        closeOutputs(false);
         return 1;
     }
     if (requireDistinctOutputs && !outputsDistinct())
@@ -183,7 +191,7 @@ int DemuxRun::run(DemuxTrack* list) {
                 if (packs > 0)
                     break;
                 in.close();
-                closeOutputs();
+                closeOutputs(false);
                 return 1;
             }
             code = 0x100 | in.readBits(8);
@@ -201,20 +209,21 @@ int DemuxRun::run(DemuxTrack* list) {
     }
     summary();
     in.close();
-    if (!closeOutputs()) {
+    // Packets without a single pack header are not a program stream.
+    const bool accepted = packs > 0;
+    if (!closeOutputs(accepted)) {
         std::fflush(stdout);
         return 1;
     }
     std::fflush(stdout);
-    // Packets without a single pack header are not a program stream.
-    return packs > 0 ? 0 : 1;
+    return accepted ? 0 : 1;
 }
 
 int DemuxRun::fail() {
     report.print("Error %d\n", 1);
     summary();
     in.close();
-    closeOutputs();
+    closeOutputs(false);
     std::fflush(stdout);
     return 1;
 }
@@ -243,7 +252,8 @@ Step DemuxRun::act(uint32_t code) {
 }
 
 Step DemuxRun::pack() {
-    ++packs;
+    if (++packs == 1 && !cutOutputs())
+        return Step::Fail;
     if (!versionKnown) {
         versionKnown = true;
         mpeg2 = in.peekBits(2) == 1;
@@ -413,6 +423,10 @@ int DemuxRun::targetsOf(int id, int first, Target* out) {
 bool DemuxRun::flushTrack(Track& t) {
     if (t.fill == 0)
         return true;
+    if (!cutOutputs()) {
+        t.fill = 0;
+        return false;
+    }
     if (t.file.write(t.buffer.data(), t.fill) != t.fill) {
         report.print("Error writing to output file %s.", t.name.c_str());
         t.fill = 0;
@@ -470,17 +484,39 @@ bool DemuxRun::deliverAll(int id, int64_t n) {
     return deliver(targets, targetsOf(id, -1, targets), n);
 }
 
-bool DemuxRun::closeOutputs() {
+// Empties every output that was there before the run, once, before the first byte is written.
+bool DemuxRun::cutOutputs() {
+    if (outputsCut)
+        return !cutFailed; // after a failed cut, nothing is written over the bytes from before
+    outputsCut = true;
+    for (Track& t : tracks) {
+        // A device (/dev/null) has no length to cut.
+        if (t.cutPending && t.file.size() > 0 && !t.file.resize(0)) {
+            report.print("Error writing to output file %s.", t.name.c_str());
+            cutFailed = true;
+            return false;
+        }
+        t.cutPending = false;
+    }
+    return true;
+}
+
+bool DemuxRun::closeOutputs(bool succeeded) {
     bool ok = true;
+    std::vector<std::string> unused;
     for (Track& t : tracks) {
         if (!t.file.isOpen())
             continue;
         ok = flushTrack(t) && ok;
+        if (!succeeded && t.file.created() && t.file.size() == 0)
+            unused.push_back(t.name);
         if (!t.file.close() && ok) {
             report.print("Error writing to output file %s.", t.name.c_str());
             ok = false;
         }
     }
+    for (const std::string& name : unused)
+        DeleteFile(name.c_str());
     return ok;
 }
 

@@ -209,24 +209,27 @@ void NamesFromSelection(HWND dlg, const FileDialog& d) {
     SetDlgItemText(dlg, kName, text.c_str());
 }
 
+// The names in the name box: several, each in double quotes and apart by spaces, or else the whole
+// text as one name, which may hold double quotes itself. Inside the quotes a name ends at the quote
+// that a space or the end follows, so a quoted name may hold double quotes too.
 std::vector<std::string> SplitNames(const std::string& text) {
+    const size_t a = text.find_first_not_of(' ');
+    if (a == std::string::npos)
+        return {};
+    const std::string whole = text.substr(a, text.find_last_not_of(' ') - a + 1);
     std::vector<std::string> out;
-    if (text.find('"') == std::string::npos) {
-        size_t a = text.find_first_not_of(' '), b = text.find_last_not_of(' ');
-        if (a != std::string::npos)
-            out.push_back(text.substr(a, b - a + 1));
-        return out;
-    }
-    for (size_t i = 0; i < text.size();) {
-        size_t open = text.find('"', i);
-        if (open == std::string::npos)
-            break;
-        size_t close = text.find('"', open + 1);
-        if (close == std::string::npos)
-            close = text.size();
-        if (close > open + 1)
-            out.push_back(text.substr(open + 1, close - open - 1));
+    for (size_t i = 0; i < whole.size(); i = whole.find_first_not_of(' ', i)) {
+        size_t close = i;
+        do
+            close = whole.find('"', close + 1);
+        while (close != std::string::npos && close + 1 < whole.size() && whole[close + 1] != ' ');
+        if (whole[i] != '"' || close == std::string::npos)
+            return {whole};
+        if (close > i + 1)
+            out.push_back(whole.substr(i + 1, close - i - 1));
         i = close + 1;
+        if (i >= whole.size())
+            break;
     }
     return out;
 }

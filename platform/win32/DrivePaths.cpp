@@ -123,7 +123,9 @@ BOOL ResolvePath(LPCSTR windowsPath, ResolvedPath& out) {
             return Fail(ERROR_PATH_NOT_FOUND);
         path = IsSeparator(path[0]) ? cwd.substr(0, 2) + path : cwd + "\\" + path;
     }
-    if (path.find_first_of("<>\"|", 2) != std::string::npos || path.find(':', 2) != std::string::npos)
+    // A double quote is allowed: Linux file names hold it, and the drive form must reach every file a
+    // folder lists.
+    if (path.find_first_of("<>|", 2) != std::string::npos || path.find(':', 2) != std::string::npos)
         return Fail(ERROR_INVALID_NAME);
     std::string root = DriveFolder(path[0]);
     if (root.empty())

@@ -375,6 +375,59 @@ TEST(MpegDemux, ElevenTracksAreRefusedBeforeAnyFileIsOpened) {
     EXPECT_EQ(mpegtest::readFile(name), text("abc"));
 }
 
+// Outputs are written in place under their final names. A refused input leaves behind no output the
+// run made, and an output that was there before keeps its bytes; over an input that is accepted, the
+// earlier bytes are replaced, also for a track that finds no stream.
+TEST(MpegDemux, RefusedInputLeavesTheOutputsAsTheyWere) {
+    mpegtest::writeFile(scratch("zeros.mpg"), Bytes(100000, 0));
+    const struct {
+        const char* name;
+        fs::path input;
+    } refused[] = {
+        {"transport stream",
+         mpegtest::ffmpegMade("small.ts", "-f lavfi -i testsrc=size=64x64:rate=25 -f lavfi -i "
+                                          "sine=sample_rate=48000 -t 0.5 -c:v mpeg2video -c:a mp2 -f mpegts")},
+        {"zeros", scratch("zeros.mpg")},
+        {"elementary stream", mpegtest::sample("pal-svcd").video},
+    };
+    const std::string video = scratch("refused.m2v").string(), audio = scratch("refused.mp2").string();
+    const Bytes earlier = text("bytes from before the run");
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        for (bool earlierVideo : {false, true}) {
+            fs::remove(video);
+            if (earlierVideo)
+                mpegtest::writeFile(video, earlier);
+            mpegtest::writeFile(audio, earlier);
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(mpegdemux(c.input.c_str(), video.c_str(), audio.c_str()), 1);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(fs::exists(video), earlierVideo);
+            if (earlierVideo)
+                EXPECT_EQ(mpegtest::readFile(video), earlier);
+            EXPECT_EQ(mpegtest::readFile(audio), earlier);
+        }
+    }
+    // A refusal at set-up removes the outputs opened before it.
+    fs::remove(video);
+    mpegtest::writeFile(scratch("in.mpg"), Pack2 + pes2(0xE0, text("abc")));
+    const std::string unopenable = scratch("missing/folder/x").string();
+    DemuxTrack second{4, 0xC0, -1, unopenable.c_str(), nullptr};
+    DemuxTrack first{4, 0xE0, -1, video.c_str(), &second};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mpegdemuxtracks(scratch("in.mpg").c_str(), &first, nullptr), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fs::exists(video));
+
+    // Accepted: each output holds exactly what the run gave it.
+    mpegtest::writeFile(video, earlier);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mpegdemux(scratch("in.mpg").c_str(), video.c_str(), audio.c_str()), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mpegtest::readFile(video), text("abc"));
+    EXPECT_EQ(mpegtest::readFile(audio), Bytes{});
+}
+
 // The demultiplexer reads its input in blocks of this size, and writes each track in blocks of the other.
 constexpr size_t kReadBlock = mpdx::demux::DemuxReader::BlockSize;
 constexpr size_t kBlock = mpdx::demux::OutputBlockSize;

@@ -175,6 +175,35 @@ TEST_F(FileDialogTest, TypedNamesFoldersAndPatterns) {
     EXPECT_STREQ(file, (folder + "\\sub folder\\inner.vob").c_str());
 }
 
+// A typed name may hold double quotes; names each in double quotes are a multiple selection (the form
+// the name box shows for selected rows), and a name in them may hold double quotes too.
+TEST_F(FileDialogTest, TypedNamesWithDoubleQuotes) {
+    for (const char* name : {"say \"hi\".mpg", "\"quoted\".mpg"})
+        std::ofstream(temp.path() + "/my media.v1/" + name) << "data";
+    const std::string say = folder + "\\say \"hi\".mpg";
+    const struct {
+        const char* typed;
+        bool multi;
+        std::string answer;
+    } cases[] = {
+        {"say \"hi\".mpg", false, say},
+        {"\"quoted\".mpg", false, folder + "\\\"quoted\".mpg"},
+        {"\"say \"hi\".mpg\"", false, say},
+        {"\"clip one.mpg\"", true, folder + "\\clip one.mpg"},
+        {"\"clip one.mpg\"  \"say \"hi\".mpg\"", true,
+         folder + std::string("\0clip one.mpg\0say \"hi\".mpg\0\0", 28)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // A refused name opens a message box: it is closed, then the dialog is cancelled.
+        DialogScript script({Type(kName, c.typed), Press(IDOK), Key(VK_RETURN), Press(IDCANCEL)});
+        std::memset(file, 0, sizeof file);
+        ofn.Flags = OFN_FILEMUSTEXIST | (c.multi ? OFN_ALLOWMULTISELECT | OFN_EXPLORER : 0);
+        EXPECT_TRUE(GetOpenFileName(&ofn));
+        EXPECT_EQ(std::string(file, c.answer.size() + 1), c.answer + '\0');
+    }
+}
+
 TEST_F(FileDialogTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
     struct Case {
         const char* typed;

@@ -40,6 +40,7 @@ TEST(DrivePaths, WindowsToLinux) {
         {"\\\\server\\share\\f", "", ERROR_BAD_NETPATH},
         {"Q:\\nothing", "", ERROR_PATH_NOT_FOUND},
         {"C:\\bad|name", "", ERROR_INVALID_NAME},
+        {"C:\\Video\\say \"hi\".mpg", tmp.path() + "/Video/say \"hi\".mpg", 0},
         {"", "", ERROR_PATH_NOT_FOUND},
     };
     for (const Case& c : cases) {
