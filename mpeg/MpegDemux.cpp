@@ -97,7 +97,8 @@ private:
     void summary();
     void printCounts(const std::string& name, int64_t packets, int64_t bytes);
     bool outputsDistinct() const;
-    bool outputIsInput(const DemuxTrack* list) const;
+    // The first track whose output file is the input, or null.
+    const DemuxTrack* outputIsInput(const DemuxTrack* list) const;
     int fail();
 
     std::string inputPath;
@@ -169,8 +170,13 @@ int DemuxRun::run(DemuxTrack* list) {
     report.print("\nmpegdemux\n");
     if (in.open(inputPath.c_str()) != 0)
         return 1;
-    if (requireDistinctOutputs && outputIsInput(list))
-        return -1; // checked before any output is opened
+    // Checked before any output is opened: writing the input would destroy what is being read.
+    if (const DemuxTrack* same = outputIsInput(list)) {
+        if (requireDistinctOutputs)
+            return -1;
+        report.print("The output file %s is the input file\n", same->outputFile);
+        return 1;
+    }
     if (setUp(list) != 0) {
         in.close();
         closeOutputs(false);
@@ -580,14 +586,16 @@ void DemuxRun::summary() {
     }
 }
 
-bool DemuxRun::outputIsInput(const DemuxTrack* list) const {
-    for (const DemuxTrack* t = list; t; t = t->next) {
+const DemuxTrack* DemuxRun::outputIsInput(const DemuxTrack* list) const {
+    // No further than a run takes: a list whose links run in a circle is refused at set-up.
+    int n = 0;
+    for (const DemuxTrack* t = list; t && n < MaxTracks; t = t->next, ++n) {
         File existing;
-        if (t->outputFile && existing.open(t->outputFile, FileMode::Read, FileShare::All) &&
+        if (t->argCount > 3 && t->outputFile && existing.open(t->outputFile, FileMode::Read, FileShare::All) &&
             existing.sameFileAs(in.source()))
-            return true;
+            return t;
     }
-    return false;
+    return nullptr;
 }
 
 bool DemuxRun::outputsDistinct() const {

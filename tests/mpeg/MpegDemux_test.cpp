@@ -419,6 +419,18 @@ TEST(MpegDemux, RefusedInputLeavesTheOutputsAsTheyWere) {
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(fs::exists(video));
 
+    // An output that is the input (its own name or another path to it) is refused before anything is
+    // written: the input stays whole.
+    const Bytes input = mpegtest::readFile(scratch("in.mpg"));
+    fs::remove(scratch("link.mpg"));
+    fs::create_hard_link(scratch("in.mpg"), scratch("link.mpg"));
+    for (const fs::path& same : {scratch("in.mpg"), scratch("link.mpg")}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mpegdemux(scratch("in.mpg").c_str(), same.c_str(), audio.c_str()), 1);
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("is the input file"), std::string::npos);
+        EXPECT_EQ(mpegtest::readFile(scratch("in.mpg")), input);
+    }
+
     // Accepted: each output holds exactly what the run gave it.
     mpegtest::writeFile(video, earlier);
     testing::internal::CaptureStdout();
