@@ -9,10 +9,10 @@
 #include "platform/dshow/PictureScaler.h"
 #include "platform/dshow/PictureShape.h"
 #include "platform/dshow/SampleFrame.h"
-#include "platform/win32/UsableCores.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
 }
@@ -26,14 +26,15 @@ namespace maker::filters {
 namespace {
 constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
 
-// Slice threads: one for each core the process may run on, no more than the picture has
-// macroblock rows. The scaler's threads as many: it and the encoder take turns on the worker's
-// thread.
+// Slice threads: one for each core the process may run on (FFmpeg counts the CPUs its affinity
+// allows, as under taskset or a container's cpuset, not the machine's), no more than the picture
+// has macroblock rows. The scaler's threads as many: it and the encoder take turns on the
+// worker's thread.
 int EncoderThreads(int height) {
-    return std::clamp(tlx::win32::UsableCores(), 1, std::clamp((height + 15) / 16, 1, 16));
+    return std::clamp(av_cpu_count(), 1, std::clamp((height + 15) / 16, 1, 16));
 }
 int ScalerThreads() {
-    return tlx::win32::UsableCores();
+    return std::max(1, av_cpu_count());
 }
 
 } // namespace
