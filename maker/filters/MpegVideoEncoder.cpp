@@ -214,6 +214,15 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         current->pict_type = cost.ChangedShare() > 1.0 / 64 ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;
     }
 
+    // Grain (noise new in every picture) is no cheaper to code from two pictures than from one, so
+    // a B-frame of it gets only the coarser quantiser: a grainy picture becomes a predicted one (no
+    // B-frames before it). Clean pictures measure a grain below 0.3, grainy ones from 1 up.
+    void PredictGrain() {
+        if (!measured)
+            cost.BitsAtQuantiser(current, kMaxQuantiser);
+        current->pict_type = cost.Grain() > 0.6 ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;
+    }
+
     bool FillsFrame() const { return fit.width == settings.width && fit.height == settings.height; }
 
     // A decoded picture of the frame's size, format and range, shown upright and whole, is encoded
@@ -367,6 +376,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
             return hr;
         if (settings.adaptiveBFrames)
             PlaceBFrames();
+        else if (settings.predictGrain)
+            PredictGrain();
         while (SlotTime(nextSlot) < end) {
             HRESULT hr = Encode(out);
             if (hr != S_OK)

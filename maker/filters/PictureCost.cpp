@@ -51,6 +51,16 @@ float CoefficientsBits(const int16_t* f, const float* reciprocal, bool intra) {
     }
     return intra || bits > 0 ? bits + kBlockBits : 0.0f;
 }
+
+// The mean magnitude of the 28 coefficients past the anti-diagonal of a block transformed by
+// libavcodec (eight times the orthonormal transform), in sample levels.
+float FinestMagnitude(const int16_t* f) {
+    int sum = 0;
+    for (int v = 1; v < 8; ++v)
+        for (int u = 8 - v; u < 8; ++u)
+            sum += std::abs(int(f[v * 8 + u]));
+    return float(sum) / (28 * 8);
+}
 } // namespace
 
 void PictureCost::DctFree::operator()(AVDCT* dct) const {
@@ -95,6 +105,8 @@ double PictureCost::PlaneBits(const uint8_t* plane, int stride, int width, int h
             if (before) {
                 m_dct->fdct(change);
                 cost = std::min(cost, CoefficientsBits(change, m_interReciprocal.data(), false));
+                if (luma)
+                    m_finest.push_back(std::min(FinestMagnitude(pixels), FinestMagnitude(change)));
             }
             bits += cost;
         }
@@ -109,10 +121,17 @@ double PictureCost::BitsAtQuantiser(const AVFrame* f, int quantiser) {
     m_next.clear();
     size_t kept = 0;
     m_lumaBlocks = m_changedBlocks = 0;
+    m_finest.clear();
     const double bits = PlaneBits(f->data[0], f->linesize[0], f->width, f->height, kept, true) +
                         PlaneBits(f->data[1], f->linesize[1], f->width / 2, f->height / 2, kept, false) +
                         PlaneBits(f->data[2], f->linesize[2], f->width / 2, f->height / 2, kept, false);
     m_last.swap(m_next);
+    m_grain = 0;
+    if (!m_finest.empty()) {
+        const auto quarter = m_finest.begin() + ptrdiff_t(m_finest.size() / 4);
+        std::nth_element(m_finest.begin(), quarter, m_finest.end());
+        m_grain = *quarter;
+    }
     return bits;
 }
 

@@ -27,6 +27,14 @@ public:
     // Of the sampled luma blocks of the picture last measured, the share that differs from the
     // picture before more than from its own mean (0 for the first picture).
     double ChangedShare() const { return m_lumaBlocks ? double(m_changedBlocks) / m_lumaBlocks : 0.0; }
+    // The grain of the picture last measured, noise new in every picture: of its sampled luma
+    // blocks, the quarter with the least finest detail (the mean magnitude, in sample levels, of the
+    // 28 coefficients past the anti-diagonal) in the block or in its change from the picture before
+    // have at most this much. About 0 for a clean picture, whose smooth parts have no such detail
+    // and whose fine detail that stays has no such change; about three quarters of the standard
+    // deviation of noise that lies on every part (more where it lies on fine detail). 0 for the
+    // first picture.
+    double Grain() const { return m_grain; }
 
 private:
     double PlaneBits(const uint8_t* plane, int stride, int width, int height, std::size_t& kept, bool luma);
@@ -40,6 +48,8 @@ private:
     std::vector<uint8_t> m_last; // the sampled blocks of the picture measured before
     std::vector<uint8_t> m_next;
     int m_lumaBlocks = 0, m_changedBlocks = 0;
+    std::vector<float> m_finest; // each sampled luma block's finest detail, its own or its change's
+    double m_grain = 0;
 };
 
 } // namespace maker::filters

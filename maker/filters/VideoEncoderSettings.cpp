@@ -103,6 +103,11 @@ VideoEncoderSettings SettingsFromRecord(const uint8_t* r) {
     // pictures), and the pictures after them still find 40 % of the buffer.
     if (s.profile == 1 || s.profile == 2)
         s.pictureShare = 0.6f;
+    // At the VCD rate a B-frame of grain costs as much as a predicted picture and gets a coarser
+    // quantiser: 0.1 dB PSNR-Y on a noisy picture. An SVCD gains nothing from it, and its first
+    // predicted pictures of grain reach the coarsest quantiser, which turns trellis quantisation on.
+    if (s.profile == 1)
+        s.predictGrain = true;
     return s;
 }
 

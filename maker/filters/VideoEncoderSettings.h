@@ -35,6 +35,8 @@ struct VideoEncoderSettings {
     int gop = 15, bFrames = 2;
     // B-frames only where the pictures' change lets them pay (up to `bFrames`).
     bool adaptiveBFrames = false;
+    // Grainy pictures as predicted ones, never B-frames.
+    bool predictGrain = false;
     bool quality = false;
     int noiseReduction = 0;
     bool interlaced = false, topFieldFirst = false;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 namespace makertest {
@@ -259,6 +260,33 @@ TEST_F(Encoders, QualityAndBitRateOfTheRecordGrowTheFile) {
     const auto plain = sizeWith(0, 8000000, "plain.mpv");
     EXPECT_GT(sizeWith(16, 8000000, "quality.mpv"), plain);
     EXPECT_GT(sizeWith(0, 3000000, "more.mpv"), sizeWith(0, 1500000, "less.mpv"));
+}
+
+// At the VCD rate a B-frame of grain (noise new in every picture) costs as much as a predicted
+// picture and gets a coarser quantiser: grainy pictures are coded as predicted ones. A clean moving
+// picture keeps its B-frames, and so do the other formats.
+TEST_F(Encoders, VcdCodesGrainWithoutBFrames) {
+    const VideoSource grainy{"yuv420p", "noise=alls=20:allf=t", MEDIASUBTYPE_IYUV, 12, false};
+    for (const Target* t : {&kTargets[0], &kTargets[1]}) {
+        uint8_t record[maker::filters::kVideoRecordSize];
+        FillRecord(record, *t);
+        for (const auto& [name, source, withB] : {std::tuple{"clean", kI420, true}, std::tuple{"grainy", grainy, false}}) {
+            SCOPED_TRACE(std::string(t->name) + " " + name);
+            const std::string video = Scratch(std::string(name) + ".mpv");
+            Encode(source, record, video);
+            std::istringstream types(Probe(video, "frame=pict_type"));
+            int pictures = 0, b = 0;
+            for (std::string line; std::getline(types, line);) {
+                pictures += !line.empty();
+                b += line == "B";
+            }
+            EXPECT_EQ(pictures, t->frames);
+            if (withB || t->profile != 1)
+                EXPECT_GT(b, pictures / 2);
+            else
+                EXPECT_EQ(b, 0);
+        }
+    }
 }
 
 // A decoder's frame handed to the encoder by reference is coded as the same picture in a sample's

@@ -9,6 +9,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -86,6 +87,45 @@ TEST(PictureCost, ChangedShareCountsNewContentButNotSlowMovement) {
     EXPECT_GT(cost.ChangedShare(), 0.25) << "new content";
     cost.BitsAtQuantiser(Picture(waves(8)).get(), 31);
     EXPECT_GT(cost.ChangedShare(), 0.25) << "back from the noise";
+}
+
+// Grain is noise new in every picture, on every part of it: detail in each block and in its change.
+// Clean pictures have smooth parts, or detail that stays where it is.
+TEST(PictureCost, GrainMeasuresNewNoiseButNotDetailThatStaysOrSmoothParts) {
+    std::mt19937 random(11);
+    auto noise = [&random](double deviation) {
+        return std::normal_distribution<double>(0.0, deviation)(random);
+    };
+    // Sharp stripes a few samples wide: detail in the finest coefficients too.
+    auto detail = [](int x, int y, int shift) { return ((x + shift) % 3 ? 60 : -60) * (y % 4 < 2 ? 1 : -1); };
+    struct Case {
+        const char* name;
+        std::function<double(int x, int y, int picture)> luma; // around mid-grey
+        double low, high;                                       // the grain of the second picture
+    } cases[] = {
+        {"fine detail that stays", [&](int x, int y, int) { return detail(x, y, 0); }, 0, 0.3},
+        {"fine detail moving over half a smooth picture",
+         [&](int x, int y, int picture) { return x < 176 ? detail(x, y, picture) : x / 4.0; }, 0, 0.3},
+        {"a cut from fine detail to a smooth picture",
+         [&](int x, int y, int picture) { return picture ? y / 4.0 : detail(x, y, 0); }, 0, 0.3},
+        {"faint grain on a smooth picture", [&](int x, int, int) { return x / 4.0 + noise(1.5); }, 0.8, 1.4},
+        {"grain on fine detail", [&](int x, int y, int) { return detail(x, y, 0) + noise(3); }, 1.8, 3.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureCost cost;
+        for (int picture = 0; picture < 2; ++picture) {
+            cost.BitsAtQuantiser(Picture([&](int plane, int x, int y) {
+                                     return uint8_t(plane ? 128 : std::clamp(128 + c.luma(x, y, picture), 0.0, 255.0));
+                                 }).get(),
+                                 31);
+            if (picture == 0) {
+                EXPECT_EQ(cost.Grain(), 0.0) << "no picture before";
+            }
+        }
+        EXPECT_GE(cost.Grain(), c.low);
+        EXPECT_LE(cost.Grain(), c.high);
+    }
 }
 
 } // namespace
