@@ -354,6 +354,45 @@ TEST_F(ConversionGraph, AviWithoutAChosenCompressorTakesMpeg4) {
     EXPECT_TRUE(p.aviProfile.CompressVideo);
 }
 
+// The output profiles keep the source's sound: AAC, MP3 and AC-3 copied into AVI keep their times
+// (the second packet one frame of the codec in, the sound as long as its source, decoding cleanly),
+// and Windows Media takes sound above the 48 kHz its encoder reaches, resampled.
+TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
+    const struct {
+        const char* file;
+        const char* codecs;
+        int32_t format;
+        const char* sound; // codec and rate written
+        double frameSeconds; // copied sound: the time of one packet
+    } cases[] = {
+        {"aac.mp4", "-c:v mpeg4 -c:a aac", P::FormatAVI, "aac,48000", 1024 / 48000.0},
+        {"mp3.mkv", "-c:v mpeg4 -c:a libmp3lame -ar 22050", P::FormatAVI, "mp3,22050", 576 / 22050.0},
+        {"ac3.mkv", "-c:v mpeg4 -c:a ac3", P::FormatAVI, "ac3,48000", 1536 / 48000.0},
+        {"96 kHz.mp4", "-c:v mpeg4 -c:a aac -ar 96000", P::FormatWMV, "wmav2,48000", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path source = Media(c.file, "size=320x240:rate=25", c.codecs);
+        const fs::path out = folder / (std::string(c.file) + (c.format == P::FormatAVI ? ".avi" : ".wmv"));
+        P p;
+        p.VideoFormat = c.format;
+        ConvertJob job = JobFor(source, out);
+        listener.files.clear();
+        ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+        EXPECT_FALSE(listener.failed) << LogText();
+        const std::vector<std::string> streams = Streams(out);
+        EXPECT_NE(std::find(streams.begin(), streams.end(), c.sound), streams.end()) << testing::PrintToString(streams);
+        const std::string sound = "-select_streams a -of csv=p=0 " + Quoted(out);
+        if (c.frameSeconds) {
+            const std::string times = Capture("ffprobe -v error -show_entries packet=pts_time -read_intervals %+#2 " + sound);
+            ASSERT_NE(times.find('\n'), std::string::npos) << times;
+            EXPECT_NEAR(std::stod(times.substr(times.find('\n') + 1)), c.frameSeconds, 1e-4);
+        }
+        EXPECT_NEAR(std::stod(Capture("ffprobe -v error -show_entries stream=duration " + sound)), 2.0, 0.1);
+        EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -f null - 2>&1"), "");
+    }
+}
+
 // An SVCD-compliant MPEG-2 video is copied when the profile allows it: the program stream holds
 // the source's pictures bit for bit.
 TEST_F(ConversionGraph, CompliantMpeg2IsCopied) {
