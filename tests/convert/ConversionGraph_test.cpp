@@ -356,7 +356,8 @@ TEST_F(ConversionGraph, AviWithoutAChosenCompressorTakesMpeg4) {
 
 // The output profiles keep the source's sound: AAC, MP3 and AC-3 copied into AVI keep their times
 // (the second packet one frame of the codec in, the sound as long as its source, decoding cleanly),
-// and Windows Media takes sound above the 48 kHz its encoder reaches, resampled.
+// and Windows Media takes sound above the 48 kHz and the two channels its encoder reaches, resampled
+// and mixed down.
 TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
     const struct {
         const char* file;
@@ -369,6 +370,7 @@ TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
         {"mp3.mkv", "-c:v mpeg4 -c:a libmp3lame -ar 22050", P::FormatAVI, "mp3,22050", 576 / 22050.0},
         {"ac3.mkv", "-c:v mpeg4 -c:a ac3", P::FormatAVI, "ac3,48000", 1536 / 48000.0},
         {"96 kHz.mp4", "-c:v mpeg4 -c:a aac -ar 96000", P::FormatWMV, "wmav2,48000", 0},
+        {"six channels.avi", "-c:v mjpeg -c:a pcm_s16le -ac 6", P::FormatWMV, "wmav2,48000", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -391,6 +393,22 @@ TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
         EXPECT_NEAR(std::stod(Capture("ffprobe -v error -show_entries stream=duration " + sound)), 2.0, 0.1);
         EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -f null - 2>&1"), "");
     }
+}
+
+// Sound an AVI file cannot hold (Opus) fails the conversion with the graph's error, and no file is
+// left under the output's name, in place of an unreadable file reported as made.
+TEST_F(ConversionGraph, AnAviThatCannotHoldTheSoundFails) {
+    const fs::path source = Media("opus.mkv", "size=320x240:rate=25", "-c:v mpeg4 -c:a libopus");
+    const fs::path out = folder / "opus.avi";
+    P p;
+    p.VideoFormat = P::FormatAVI;
+    ConvertJob job = JobFor(source, out);
+    listener.files.clear();
+    ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+    EXPECT_TRUE(listener.failed);
+    EXPECT_TRUE(listener.files.empty());
+    EXPECT_NE(LogText().find("Conversion aborted by the filter graph"), std::string::npos) << LogText();
+    EXPECT_FALSE(fs::exists(out));
 }
 
 // An SVCD-compliant MPEG-2 video is copied when the profile allows it: the program stream holds

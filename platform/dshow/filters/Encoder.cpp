@@ -27,6 +27,18 @@ int EncoderSampleRate(const AVCodec* c, int input) {
     return best;
 }
 
+// The channels the encoder takes nearest the input's: the input's own where it can, else the most
+// of those it lists up to the input's. FFmpeg's WMA encoders list none and hold two at most.
+int EncoderChannels(const AVCodec* c, int input) {
+    if (!c->ch_layouts)
+        return c->id == AV_CODEC_ID_WMAV1 || c->id == AV_CODEC_ID_WMAV2 ? std::min(input, 2) : input;
+    int best = 0;
+    for (const AVChannelLayout* layout = c->ch_layouts; layout->nb_channels; ++layout)
+        if (layout->nb_channels <= input && layout->nb_channels > best)
+            best = layout->nb_channels;
+    return best ? best : c->ch_layouts[0].nb_channels;
+}
+
 } // namespace
 
 CodecEncoder::~CodecEncoder() {
@@ -73,7 +85,7 @@ HRESULT CodecEncoder::Open(AVCodecID codec, const AM_MEDIA_TYPE& input, int64_t 
     } else {
         const WAVEFORMATEX* wfx = WaveFormatOf(input);
         m_ctx->sample_rate = EncoderSampleRate(c, int(wfx->nSamplesPerSec));
-        av_channel_layout_default(&m_ctx->ch_layout, wfx->nChannels);
+        av_channel_layout_default(&m_ctx->ch_layout, EncoderChannels(c, wfx->nChannels));
         m_ctx->sample_fmt = c->sample_fmts ? c->sample_fmts[0] : AV_SAMPLE_FMT_S16;
         m_ctx->time_base = AVRational{1, m_ctx->sample_rate};
     }
@@ -83,8 +95,11 @@ HRESULT CodecEncoder::Open(AVCodecID codec, const AM_MEDIA_TYPE& input, int64_t 
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     if (c->type == AVMEDIA_TYPE_AUDIO) {
-        if (!m_resampler.Prepare(m_ctx->ch_layout, AV_SAMPLE_FMT_S16, int(WaveFormatOf(input)->nSamplesPerSec),
-                                 m_ctx->ch_layout.nb_channels, m_ctx->sample_rate, m_ctx->sample_fmt) ||
+        const WAVEFORMATEX* wfx = WaveFormatOf(input);
+        AVChannelLayout layout{};
+        av_channel_layout_default(&layout, wfx->nChannels);
+        if (!m_resampler.Prepare(layout, AV_SAMPLE_FMT_S16, int(wfx->nSamplesPerSec), m_ctx->ch_layout.nb_channels,
+                                 m_ctx->sample_rate, m_ctx->sample_fmt) ||
             !(m_fifo = av_audio_fifo_alloc(m_ctx->sample_fmt, m_ctx->ch_layout.nb_channels, 4096))) {
             Close();
             return E_OUTOFMEMORY;
@@ -147,7 +162,7 @@ HRESULT CodecEncoder::Encode(const BYTE* data, long size, REFERENCE_TIME start, 
 
 HRESULT CodecEncoder::EncodeAudio(const BYTE* data, long size, REFERENCE_TIME start, const PacketSink& sink,
                                   bool last) {
-    int channels = m_ctx->ch_layout.nb_channels;
+    const int channels = WaveFormatOf(m_input)->nChannels; // the input's, before any mixing down
     if (data && size > 0) {
         if (m_nextAudio == AV_NOPTS_VALUE)
             m_nextAudio = av_rescale_q(start, kHundredNs, m_ctx->time_base);
