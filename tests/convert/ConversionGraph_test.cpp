@@ -395,6 +395,28 @@ TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
     }
 }
 
+// AVI and Windows Media keep the source's pictures at their times: a 30 fps source, whose frame
+// times are rounded to 100 ns, gives one picture for each of the source's.
+TEST_F(ConversionGraph, OutputProfilesKeepThePictureTimes) {
+    for (const char* rate : {"30"}) {
+        const fs::path source = Media(std::string("rate ") + rate + ".mp4", std::string("size=320x240:rate=") + rate,
+                                      "-c:v mpeg4 -c:a aac");
+        for (const int32_t format : {P::FormatAVI, P::FormatWMV}) {
+            const fs::path out = folder / (std::string("rate ") + rate + (format == P::FormatAVI ? ".avi" : ".wmv"));
+            SCOPED_TRACE(out.filename().string());
+            P p;
+            p.VideoFormat = format;
+            ConvertJob job = JobFor(source, out);
+            listener.files.clear();
+            ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+            EXPECT_FALSE(listener.failed) << LogText();
+            EXPECT_EQ(Capture("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
+                              "-of csv=p=0 " + Quoted(out)),
+                      std::to_string(2 * std::atoi(rate)) + "\n");
+        }
+    }
+}
+
 // Sound an AVI file cannot hold (Opus) fails the conversion with the graph's error, and no file is
 // left under the output's name, in place of an unreadable file reported as made.
 TEST_F(ConversionGraph, AnAviThatCannotHoldTheSoundFails) {
