@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -87,6 +88,17 @@ fs::path Media(const std::string& name, const std::string& picture, const std::s
 
 std::string Win(const fs::path& p) {
     return WindowsPathFromLinux(p.string());
+}
+
+// Runs `check` once in each language with the text expected in it, then puts the language back.
+void InEachLanguage(const std::function<void(const char* text)>& check, const char* english, const char* german) {
+    const UiLanguage before = CurrentUiLanguage();
+    for (const auto& [language, text] : {std::pair{UiLanguage::English, english}, std::pair{UiLanguage::German, german}}) {
+        SCOPED_TRACE(text);
+        ApplyUiLanguage(language);
+        check(text);
+    }
+    ApplyUiLanguage(before);
 }
 
 // A caller's own graph (as the cutter hands one): the engine builds into it.
@@ -417,20 +429,31 @@ TEST_F(ConversionGraph, OutputProfilesKeepThePictureTimes) {
     }
 }
 
-// Sound an AVI file cannot hold (Opus) fails the conversion with the graph's error, and no file is
-// left under the output's name, in place of an unreadable file reported as made.
+// Sound an AVI file cannot hold (Opus) fails the conversion with a message naming the source and
+// the graph's error in the user's language, and no file is left under the output's name, in place
+// of an unreadable file reported as made.
 TEST_F(ConversionGraph, AnAviThatCannotHoldTheSoundFails) {
     const fs::path source = Media("opus.mkv", "size=320x240:rate=25", "-c:v mpeg4 -c:a libopus");
     const fs::path out = folder / "opus.avi";
-    P p;
-    p.VideoFormat = P::FormatAVI;
-    ConvertJob job = JobFor(source, out);
-    listener.files.clear();
-    ASSERT_TRUE(RunToEnd(p, job)) << LogText();
-    EXPECT_TRUE(listener.failed);
-    EXPECT_TRUE(listener.files.empty());
-    EXPECT_NE(LogText().find("Conversion aborted by the filter graph"), std::string::npos) << LogText();
-    EXPECT_FALSE(fs::exists(out));
+    InEachLanguage(
+        [&](const char* text) {
+            const int from = log.GetCount();
+            P p;
+            p.VideoFormat = P::FormatAVI;
+            ConvertJob job = JobFor(source, out);
+            listener.files.clear();
+            ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+            EXPECT_TRUE(listener.failed);
+            EXPECT_TRUE(listener.files.empty());
+            bool named = false;
+            for (int i = from; i < log.GetCount(); ++i)
+                named = named || (log.GetAt(i).level == xLogger::LevelError &&
+                                  std::string(log.GetAt(i).text).find(text) != std::string::npos);
+            EXPECT_TRUE(named) << LogText();
+            EXPECT_FALSE(fs::exists(out));
+        },
+        "opus.mkv could not be converted: the conversion stopped with error 0x",
+        "opus.mkv konnte nicht umgewandelt werden: die Umwandlung brach mit dem Fehler 0x");
 }
 
 // An SVCD-compliant MPEG-2 video is copied when the profile allows it: the program stream holds
@@ -479,37 +502,40 @@ TEST_F(ConversionGraph, AnUndecodableFileIsRefused) {
     EXPECT_FALSE(fs::exists(folder / "broken.mpv"));
 }
 
-// A file whose video no decoder on the machine reads (a FOURCC nobody knows) is refused before
-// anything runs, with the file and the codec named on the screen (the log's error dialog) in the
-// user's language, and nothing is claimed.
-TEST_F(ConversionGraph, AVideoNoDecoderReadsIsNamed) {
-    const fs::path source =
-        Media("phone.mov", "size=96x64:rate=10", "-c:v mpeg4 -tag:v xyz1 -strict unofficial -c:a aac", 1);
+// Files a DVD cannot be made from are refused before anything runs, with the file and the cause
+// named on the screen (the log's error dialog) in the user's language, and nothing is claimed: a
+// file whose video no decoder on the machine reads (a FOURCC nobody knows), and a sound file.
+TEST_F(ConversionGraph, FilesADvdCannotBeMadeFromAreNamed) {
+    const fs::path sound = folder / "tone.mp3";
+    testsupport::runTool({"ffmpeg"}, "ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=1 -c:a libmp3lame " + Quoted(sound));
+    const struct {
+        fs::path source;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {Media("phone.mov", "size=96x64:rate=10", "-c:v mpeg4 -tag:v xyz1 -strict unofficial -c:a aac", 1),
+         "The video of phone.mov (codec 'xyz1') cannot be decoded.",
+         "Das Video von phone.mov (Codec 'xyz1') kann nicht dekodiert werden."},
+        {sound, "tone.mp3 has no picture, and the DVD format needs one.",
+         "tone.mp3 enthält kein Bild, und eine DVD braucht eines."},
+    };
     std::vector<std::string> shown;
     log.SetErrorHook([&](xLogger&, const CString& text) { shown.emplace_back(text); });
-    const UiLanguage before = CurrentUiLanguage();
-    const struct {
-        UiLanguage language;
-        const char* text;
-    } cases[] = {
-        {UiLanguage::English, "The video of phone.mov (codec 'xyz1') cannot be decoded."},
-        {UiLanguage::German, "Das Video von phone.mov (Codec 'xyz1') kann nicht dekodiert werden."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        ApplyUiLanguage(c.language);
-        shown.clear();
-        P p;
-        p.VideoFormat = P::FormatDVD;
-        ConvertJob job = JobFor(source, folder / "phone.mpg");
-        EXPECT_FALSE(p.Convert(job));
-        EXPECT_EQ(p.GetState(), P::StateIdle);
-        EXPECT_EQ(shown, std::vector<std::string>{c.text}) << LogText();
-        EXPECT_EQ(listener.completions, 0);
-        EXPECT_FALSE(fs::exists(folder / "phone.mpg"));
-        EXPECT_FALSE(fs::exists(folder / "phone.mpv"));
-    }
-    ApplyUiLanguage(before);
+    for (const auto& c : cases)
+        InEachLanguage(
+            [&](const char* text) {
+                shown.clear();
+                P p;
+                p.VideoFormat = P::FormatDVD;
+                ConvertJob job = JobFor(c.source, folder / "refused.mpg");
+                EXPECT_FALSE(p.Convert(job));
+                EXPECT_EQ(p.GetState(), P::StateIdle);
+                EXPECT_EQ(shown, std::vector<std::string>{text}) << LogText();
+                EXPECT_EQ(listener.completions, 0);
+                EXPECT_FALSE(fs::exists(folder / "refused.mpg"));
+                EXPECT_FALSE(fs::exists(folder / "refused.mpv"));
+            },
+            c.english, c.german);
 }
 
 // Building an AVI output from a file returns the step that failed, 0 when every step was built.
