@@ -407,6 +407,30 @@ TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
     }
 }
 
+// Sound copied into AVI starts with the pictures: AAC's priming frame, timed before the start, is
+// left out, so a tone that begins at one second sounds at one second, not a frame later (128 ms at
+// 8 kHz).
+TEST_F(ConversionGraph, CopiedSoundStartsWithThePictures) {
+    for (const char* rate : {"8000", "48000"}) {
+        SCOPED_TRACE(rate);
+        const fs::path source = Media(std::string("late tone ") + rate + ".mp4", "size=160x120:rate=25",
+                                      std::string("-c:v mpeg4 -c:a aac -ar ") + rate +
+                                          " -af \"volume=0:enable='lt(t,1)'\"");
+        const fs::path out = folder / (std::string("late tone ") + rate + ".avi");
+        P p;
+        p.VideoFormat = P::FormatAVI;
+        ConvertJob job = JobFor(source, out);
+        listener.files.clear();
+        ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+        EXPECT_FALSE(listener.failed) << LogText();
+        const std::string silence = Capture("ffmpeg -nostdin -i " + Quoted(out) +
+                                            " -map 0:a -af silencedetect=n=-30dB:d=0.5 -f null - 2>&1");
+        const size_t at = silence.find("silence_end: ");
+        ASSERT_NE(at, std::string::npos) << silence;
+        EXPECT_NEAR(std::atof(silence.c_str() + at + 13), 1.0, 0.015);
+    }
+}
+
 // AVI and Windows Media keep the source's pictures at their times: a 30 fps source, whose frame
 // times are rounded to 100 ns, gives one picture for each of the source's.
 TEST_F(ConversionGraph, OutputProfilesKeepThePictureTimes) {

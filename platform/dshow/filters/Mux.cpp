@@ -240,6 +240,11 @@ HRESULT CMux::Write(CMuxInputPin* pin, IMediaSample* sample) {
     if (pin->encoder)
         return pin->encoder->Encode(data, size, std::max<REFERENCE_TIME>(0, start),
                                     SinkFor(pin));
+    // Copied sound that ends before the start is the codec's priming (AAC's first frame, which its
+    // decoder throws away): AVI times sound by its packets alone, so kept, it would put all the
+    // sound a frame late (128 ms at 8 kHz).
+    if (timed && end <= 0 && pin->stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        return S_OK;
     AVPacket* pkt = av_packet_alloc();
     if (!pkt || av_new_packet(pkt, int(size)) < 0) {
         av_packet_free(&pkt);
