@@ -308,6 +308,7 @@ bool ConvertCallersPins(P& p, ConvertJob& job, CallerGraph& caller, const fs::pa
 }
 
 const char kVideoCompressors[] = "@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\";
+const char kAudioCompressors[] = "@device:sw:{33D9A761-90C8-11D0-BD43-00A0C911CE86}\\";
 
 // The output profiles write AVI (the video through a compressor, the audio copied) and Windows
 // Media files, in the codecs of the writer's profile chosen, that FFmpeg reads back with the
@@ -368,8 +369,8 @@ TEST_F(ConversionGraph, AviWithoutAChosenCompressorTakesMpeg4) {
 
 // The output profiles keep the source's sound: AAC, MP3 and AC-3 copied into AVI keep their times
 // (the second packet one frame of the codec in, the sound as long as its source, decoding cleanly),
-// and Windows Media takes sound above the 48 kHz and the two channels its encoder reaches, resampled
-// and mixed down.
+// and the Windows Media and AVI sound encoders take sound of rates and channels beyond theirs,
+// resampled to the nearest rate they take and mixed down.
 TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
     const struct {
         const char* file;
@@ -377,12 +378,17 @@ TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
         int32_t format;
         const char* sound; // codec and rate written
         double frameSeconds; // copied sound: the time of one packet
+        const char* audioCompressor = nullptr; // AVI: the sound compressed by it
     } cases[] = {
         {"aac.mp4", "-c:v mpeg4 -c:a aac", P::FormatAVI, "aac,48000", 1024 / 48000.0},
         {"mp3.mkv", "-c:v mpeg4 -c:a libmp3lame -ar 22050", P::FormatAVI, "mp3,22050", 576 / 22050.0},
         {"ac3.mkv", "-c:v mpeg4 -c:a ac3", P::FormatAVI, "ac3,48000", 1536 / 48000.0},
         {"96 kHz.mp4", "-c:v mpeg4 -c:a aac -ar 96000", P::FormatWMV, "wmav2,48000", 0},
         {"six channels.avi", "-c:v mjpeg -c:a pcm_s16le -ac 6", P::FormatWMV, "wmav2,48000", 0},
+        {"96 kHz six channels.mp4", "-c:v mpeg4 -c:a aac -ar 96000 -ac 6", P::FormatAVI, "mp2,48000", 0,
+         "{6C1A3E30-2B7D-4E55-9A31-5D0C47B21901}"},
+        {"8 kHz.mp4", "-c:v mpeg4 -c:a aac -ar 8000", P::FormatAVI, "mp2,16000", 0,
+         "{6C1A3E30-2B7D-4E55-9A31-5D0C47B21901}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -390,6 +396,10 @@ TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
         const fs::path out = folder / (std::string(c.file) + (c.format == P::FormatAVI ? ".avi" : ".wmv"));
         P p;
         p.VideoFormat = c.format;
+        if (c.audioCompressor) {
+            p.aviProfile.CompressAudio = true;
+            p.aviProfile.AudioEncoder.DisplayName = (std::string(kAudioCompressors) + c.audioCompressor).c_str();
+        }
         ConvertJob job = JobFor(source, out);
         listener.files.clear();
         ASSERT_TRUE(RunToEnd(p, job)) << LogText();
