@@ -10,6 +10,12 @@
 #include "platform/win32/SyncApi.h"
 #include "platform/win32/UserPaths.h"
 
+namespace {
+// "%s could not be converted: the conversion stopped with error 0x%08X": the source's path and
+// the graph's error (the system's text for it follows where there is one).
+constexpr UINT kGraphAbortText = 5128;
+} // namespace
+
 void tlxCompressProfile::BeginJob(const ConvertJob& job) {
     overwrite = job.overwrite;
     deleteTempFiles = job.deleteTempFiles;
@@ -233,8 +239,10 @@ void tlxCompressProfile::OnGraphEvent(long code, long param1, long param2) {
     const bool dvdCopy = param1 == kDvdCopyDone1 && param2 == kDvdCopyDone2;
     if (aborted) {
         // The streams of an aborted graph are incomplete: nothing is multiplexed or claimed.
-        CString text;
-        text.Format("Conversion aborted by the filter graph: HRESULT 0x%08X", static_cast<unsigned>(param1));
+        CString format, text;
+        if (!format.LoadString(kGraphAbortText))
+            format = "%s could not be converted: the conversion stopped with error 0x%08X";
+        text.Format(format, static_cast<LPCSTR>(m_sourceName), static_cast<unsigned>(param1));
         convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(text, static_cast<DWORD>(param1))));
         results.failed = true;
     } else if (!dvdCopy && !SourceHeldPictures()) {

@@ -481,7 +481,7 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         if (!format.LoadString(kNoPictureText))
             format = "%s has no picture, and the %s format needs one.";
         cause.Format(format, job.source.FileName, FormatFolderName(VideoFormat));
-        convertlog::Error("%s: %s", "No Video File", static_cast<LPCSTR>(cause));
+        convertlog::Error("%s", static_cast<LPCSTR>(cause)); // the cause in the user's language alone
         return 1;
     }
     if (!video) {

@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -87,6 +88,17 @@ fs::path Media(const std::string& name, const std::string& picture, const std::s
 
 std::string Win(const fs::path& p) {
     return WindowsPathFromLinux(p.string());
+}
+
+// Runs `check` once in each language with the text expected in it, then puts the language back.
+void InEachLanguage(const std::function<void(const char* text)>& check, const char* english, const char* german) {
+    const UiLanguage before = CurrentUiLanguage();
+    for (const auto& [language, text] : {std::pair{UiLanguage::English, english}, std::pair{UiLanguage::German, german}}) {
+        SCOPED_TRACE(text);
+        ApplyUiLanguage(language);
+        check(text);
+    }
+    ApplyUiLanguage(before);
 }
 
 // A caller's own graph (as the cutter hands one): the engine builds into it.
@@ -296,6 +308,7 @@ bool ConvertCallersPins(P& p, ConvertJob& job, CallerGraph& caller, const fs::pa
 }
 
 const char kVideoCompressors[] = "@device:sw:{33D9A760-90C8-11D0-BD43-00A0C911CE86}\\";
+const char kAudioCompressors[] = "@device:sw:{33D9A761-90C8-11D0-BD43-00A0C911CE86}\\";
 
 // The output profiles write AVI (the video through a compressor, the audio copied) and Windows
 // Media files, in the codecs of the writer's profile chosen, that FFmpeg reads back with the
@@ -354,6 +367,129 @@ TEST_F(ConversionGraph, AviWithoutAChosenCompressorTakesMpeg4) {
     EXPECT_TRUE(p.aviProfile.CompressVideo);
 }
 
+// The output profiles keep the source's sound: AAC, MP3 and AC-3 copied into AVI keep their times
+// (the second packet one frame of the codec in, the sound as long as its source, decoding cleanly),
+// and the Windows Media and AVI sound encoders take sound of rates and channels beyond theirs,
+// resampled to the nearest rate they take and mixed down.
+TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
+    const struct {
+        const char* file;
+        const char* codecs;
+        int32_t format;
+        const char* sound; // codec and rate written
+        double frameSeconds; // copied sound: the time of one packet
+        const char* audioCompressor = nullptr; // AVI: the sound compressed by it
+    } cases[] = {
+        {"aac.mp4", "-c:v mpeg4 -c:a aac", P::FormatAVI, "aac,48000", 1024 / 48000.0},
+        {"mp3.mkv", "-c:v mpeg4 -c:a libmp3lame -ar 22050", P::FormatAVI, "mp3,22050", 576 / 22050.0},
+        {"ac3.mkv", "-c:v mpeg4 -c:a ac3", P::FormatAVI, "ac3,48000", 1536 / 48000.0},
+        {"96 kHz.mp4", "-c:v mpeg4 -c:a aac -ar 96000", P::FormatWMV, "wmav2,48000", 0},
+        {"six channels.avi", "-c:v mjpeg -c:a pcm_s16le -ac 6", P::FormatWMV, "wmav2,48000", 0},
+        {"96 kHz six channels.mp4", "-c:v mpeg4 -c:a aac -ar 96000 -ac 6", P::FormatAVI, "mp2,48000", 0,
+         "{6C1A3E30-2B7D-4E55-9A31-5D0C47B21901}"},
+        {"8 kHz.mp4", "-c:v mpeg4 -c:a aac -ar 8000", P::FormatAVI, "mp2,16000", 0,
+         "{6C1A3E30-2B7D-4E55-9A31-5D0C47B21901}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path source = Media(c.file, "size=320x240:rate=25", c.codecs);
+        const fs::path out = folder / (std::string(c.file) + (c.format == P::FormatAVI ? ".avi" : ".wmv"));
+        P p;
+        p.VideoFormat = c.format;
+        if (c.audioCompressor) {
+            p.aviProfile.CompressAudio = true;
+            p.aviProfile.AudioEncoder.DisplayName = (std::string(kAudioCompressors) + c.audioCompressor).c_str();
+        }
+        ConvertJob job = JobFor(source, out);
+        listener.files.clear();
+        ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+        EXPECT_FALSE(listener.failed) << LogText();
+        const std::vector<std::string> streams = Streams(out);
+        EXPECT_NE(std::find(streams.begin(), streams.end(), c.sound), streams.end()) << testing::PrintToString(streams);
+        const std::string sound = "-select_streams a -of csv=p=0 " + Quoted(out);
+        if (c.frameSeconds) {
+            const std::string times = Capture("ffprobe -v error -show_entries packet=pts_time -read_intervals %+#2 " + sound);
+            ASSERT_NE(times.find('\n'), std::string::npos) << times;
+            EXPECT_NEAR(std::stod(times.substr(times.find('\n') + 1)), c.frameSeconds, 1e-4);
+        }
+        EXPECT_NEAR(std::stod(Capture("ffprobe -v error -show_entries stream=duration " + sound)), 2.0, 0.1);
+        EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -f null - 2>&1"), "");
+    }
+}
+
+// Sound copied into AVI starts with the pictures: AAC's priming frame, timed before the start, is
+// left out, so a tone that begins at one second sounds at one second, not a frame later (128 ms at
+// 8 kHz).
+TEST_F(ConversionGraph, CopiedSoundStartsWithThePictures) {
+    for (const char* rate : {"8000", "48000"}) {
+        SCOPED_TRACE(rate);
+        const fs::path source = Media(std::string("late tone ") + rate + ".mp4", "size=160x120:rate=25",
+                                      std::string("-c:v mpeg4 -c:a aac -ar ") + rate +
+                                          " -af \"volume=0:enable='lt(t,1)'\"");
+        const fs::path out = folder / (std::string("late tone ") + rate + ".avi");
+        P p;
+        p.VideoFormat = P::FormatAVI;
+        ConvertJob job = JobFor(source, out);
+        listener.files.clear();
+        ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+        EXPECT_FALSE(listener.failed) << LogText();
+        const std::string silence = Capture("ffmpeg -nostdin -i " + Quoted(out) +
+                                            " -map 0:a -af silencedetect=n=-30dB:d=0.5 -f null - 2>&1");
+        const size_t at = silence.find("silence_end: ");
+        ASSERT_NE(at, std::string::npos) << silence;
+        EXPECT_NEAR(std::atof(silence.c_str() + at + 13), 1.0, 0.015);
+    }
+}
+
+// AVI and Windows Media keep the source's pictures at their times: a 30 fps source, whose frame
+// times are rounded to 100 ns, gives one picture for each of the source's.
+TEST_F(ConversionGraph, OutputProfilesKeepThePictureTimes) {
+    for (const char* rate : {"30"}) {
+        const fs::path source = Media(std::string("rate ") + rate + ".mp4", std::string("size=320x240:rate=") + rate,
+                                      "-c:v mpeg4 -c:a aac");
+        for (const int32_t format : {P::FormatAVI, P::FormatWMV}) {
+            const fs::path out = folder / (std::string("rate ") + rate + (format == P::FormatAVI ? ".avi" : ".wmv"));
+            SCOPED_TRACE(out.filename().string());
+            P p;
+            p.VideoFormat = format;
+            ConvertJob job = JobFor(source, out);
+            listener.files.clear();
+            ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+            EXPECT_FALSE(listener.failed) << LogText();
+            EXPECT_EQ(Capture("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
+                              "-of csv=p=0 " + Quoted(out)),
+                      std::to_string(2 * std::atoi(rate)) + "\n");
+        }
+    }
+}
+
+// Sound an AVI file cannot hold (Opus) fails the conversion with a message naming the source and
+// the graph's error in the user's language, and no file is left under the output's name, in place
+// of an unreadable file reported as made.
+TEST_F(ConversionGraph, AnAviThatCannotHoldTheSoundFails) {
+    const fs::path source = Media("opus.mkv", "size=320x240:rate=25", "-c:v mpeg4 -c:a libopus");
+    const fs::path out = folder / "opus.avi";
+    InEachLanguage(
+        [&](const char* text) {
+            const int from = log.GetCount();
+            P p;
+            p.VideoFormat = P::FormatAVI;
+            ConvertJob job = JobFor(source, out);
+            listener.files.clear();
+            ASSERT_TRUE(RunToEnd(p, job)) << LogText();
+            EXPECT_TRUE(listener.failed);
+            EXPECT_TRUE(listener.files.empty());
+            bool named = false;
+            for (int i = from; i < log.GetCount(); ++i)
+                named = named || (log.GetAt(i).level == xLogger::LevelError &&
+                                  std::string(log.GetAt(i).text).find(text) != std::string::npos);
+            EXPECT_TRUE(named) << LogText();
+            EXPECT_FALSE(fs::exists(out));
+        },
+        "opus.mkv could not be converted: the conversion stopped with error 0x",
+        "opus.mkv konnte nicht umgewandelt werden: die Umwandlung brach mit dem Fehler 0x");
+}
+
 // An SVCD-compliant MPEG-2 video is copied when the profile allows it: the program stream holds
 // the source's pictures bit for bit.
 TEST_F(ConversionGraph, CompliantMpeg2IsCopied) {
@@ -400,37 +536,40 @@ TEST_F(ConversionGraph, AnUndecodableFileIsRefused) {
     EXPECT_FALSE(fs::exists(folder / "broken.mpv"));
 }
 
-// A file whose video no decoder on the machine reads (a FOURCC nobody knows) is refused before
-// anything runs, with the file and the codec named on the screen (the log's error dialog) in the
-// user's language, and nothing is claimed.
-TEST_F(ConversionGraph, AVideoNoDecoderReadsIsNamed) {
-    const fs::path source =
-        Media("phone.mov", "size=96x64:rate=10", "-c:v mpeg4 -tag:v xyz1 -strict unofficial -c:a aac", 1);
+// Files a DVD cannot be made from are refused before anything runs, with the file and the cause
+// named on the screen (the log's error dialog) in the user's language, and nothing is claimed: a
+// file whose video no decoder on the machine reads (a FOURCC nobody knows), and a sound file.
+TEST_F(ConversionGraph, FilesADvdCannotBeMadeFromAreNamed) {
+    const fs::path sound = folder / "tone.mp3";
+    testsupport::runTool({"ffmpeg"}, "ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=1 -c:a libmp3lame " + Quoted(sound));
+    const struct {
+        fs::path source;
+        const char* english;
+        const char* german;
+    } cases[] = {
+        {Media("phone.mov", "size=96x64:rate=10", "-c:v mpeg4 -tag:v xyz1 -strict unofficial -c:a aac", 1),
+         "The video of phone.mov (codec 'xyz1') cannot be decoded.",
+         "Das Video von phone.mov (Codec 'xyz1') kann nicht dekodiert werden."},
+        {sound, "tone.mp3 has no picture, and the DVD format needs one.",
+         "tone.mp3 enthält kein Bild, und eine DVD braucht eines."},
+    };
     std::vector<std::string> shown;
     log.SetErrorHook([&](xLogger&, const CString& text) { shown.emplace_back(text); });
-    const UiLanguage before = CurrentUiLanguage();
-    const struct {
-        UiLanguage language;
-        const char* text;
-    } cases[] = {
-        {UiLanguage::English, "The video of phone.mov (codec 'xyz1') cannot be decoded."},
-        {UiLanguage::German, "Das Video von phone.mov (Codec 'xyz1') kann nicht dekodiert werden."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        ApplyUiLanguage(c.language);
-        shown.clear();
-        P p;
-        p.VideoFormat = P::FormatDVD;
-        ConvertJob job = JobFor(source, folder / "phone.mpg");
-        EXPECT_FALSE(p.Convert(job));
-        EXPECT_EQ(p.GetState(), P::StateIdle);
-        EXPECT_EQ(shown, std::vector<std::string>{c.text}) << LogText();
-        EXPECT_EQ(listener.completions, 0);
-        EXPECT_FALSE(fs::exists(folder / "phone.mpg"));
-        EXPECT_FALSE(fs::exists(folder / "phone.mpv"));
-    }
-    ApplyUiLanguage(before);
+    for (const auto& c : cases)
+        InEachLanguage(
+            [&](const char* text) {
+                shown.clear();
+                P p;
+                p.VideoFormat = P::FormatDVD;
+                ConvertJob job = JobFor(c.source, folder / "refused.mpg");
+                EXPECT_FALSE(p.Convert(job));
+                EXPECT_EQ(p.GetState(), P::StateIdle);
+                EXPECT_EQ(shown, std::vector<std::string>{text}) << LogText();
+                EXPECT_EQ(listener.completions, 0);
+                EXPECT_FALSE(fs::exists(folder / "refused.mpg"));
+                EXPECT_FALSE(fs::exists(folder / "refused.mpv"));
+            },
+            c.english, c.german);
 }
 
 // Building an AVI output from a file returns the step that failed, 0 when every step was built.

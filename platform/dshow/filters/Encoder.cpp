@@ -15,6 +15,30 @@ namespace tlx::dshow {
 namespace {
 constexpr AVRational kHundredNs{1, 10000000};
 
+// The rate the encoder takes nearest the input's: the input's own where it can, else the nearest
+// of those it lists. FFmpeg's WMA encoders list none and refuse more than 48 kHz.
+int EncoderSampleRate(const AVCodec* c, int input) {
+    if (!c->supported_samplerates)
+        return c->id == AV_CODEC_ID_WMAV1 || c->id == AV_CODEC_ID_WMAV2 ? std::min(input, 48000) : input;
+    int best = c->supported_samplerates[0];
+    for (const int* rate = c->supported_samplerates; *rate; ++rate)
+        if (std::abs(*rate - input) < std::abs(best - input))
+            best = *rate;
+    return best;
+}
+
+// The channels the encoder takes nearest the input's: the input's own where it can, else the most
+// of those it lists up to the input's. FFmpeg's WMA encoders list none and hold two at most.
+int EncoderChannels(const AVCodec* c, int input) {
+    if (!c->ch_layouts)
+        return c->id == AV_CODEC_ID_WMAV1 || c->id == AV_CODEC_ID_WMAV2 ? std::min(input, 2) : input;
+    int best = 0;
+    for (const AVChannelLayout* layout = c->ch_layouts; layout->nb_channels; ++layout)
+        if (layout->nb_channels <= input && layout->nb_channels > best)
+            best = layout->nb_channels;
+    return best ? best : c->ch_layouts[0].nb_channels;
+}
+
 } // namespace
 
 CodecEncoder::~CodecEncoder() {
@@ -60,8 +84,8 @@ HRESULT CodecEncoder::Open(AVCodecID codec, const AM_MEDIA_TYPE& input, int64_t 
             m_ctx->bit_rate = int64_t(m_ctx->width) * m_ctx->height * 4;
     } else {
         const WAVEFORMATEX* wfx = WaveFormatOf(input);
-        m_ctx->sample_rate = int(wfx->nSamplesPerSec);
-        av_channel_layout_default(&m_ctx->ch_layout, wfx->nChannels);
+        m_ctx->sample_rate = EncoderSampleRate(c, int(wfx->nSamplesPerSec));
+        av_channel_layout_default(&m_ctx->ch_layout, EncoderChannels(c, wfx->nChannels));
         m_ctx->sample_fmt = c->sample_fmts ? c->sample_fmts[0] : AV_SAMPLE_FMT_S16;
         m_ctx->time_base = AVRational{1, m_ctx->sample_rate};
     }
@@ -71,8 +95,11 @@ HRESULT CodecEncoder::Open(AVCodecID codec, const AM_MEDIA_TYPE& input, int64_t 
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     if (c->type == AVMEDIA_TYPE_AUDIO) {
-        if (!m_resampler.Prepare(m_ctx->ch_layout, AV_SAMPLE_FMT_S16, m_ctx->sample_rate,
-                                 m_ctx->ch_layout.nb_channels, m_ctx->sample_rate, m_ctx->sample_fmt) ||
+        const WAVEFORMATEX* wfx = WaveFormatOf(input);
+        AVChannelLayout layout{};
+        av_channel_layout_default(&layout, wfx->nChannels);
+        if (!m_resampler.Prepare(layout, AV_SAMPLE_FMT_S16, int(wfx->nSamplesPerSec), m_ctx->ch_layout.nb_channels,
+                                 m_ctx->sample_rate, m_ctx->sample_fmt) ||
             !(m_fifo = av_audio_fifo_alloc(m_ctx->sample_fmt, m_ctx->ch_layout.nb_channels, 4096))) {
             Close();
             return E_OUTOFMEMORY;
@@ -135,30 +162,18 @@ HRESULT CodecEncoder::Encode(const BYTE* data, long size, REFERENCE_TIME start, 
 
 HRESULT CodecEncoder::EncodeAudio(const BYTE* data, long size, REFERENCE_TIME start, const PacketSink& sink,
                                   bool last) {
-    int channels = m_ctx->ch_layout.nb_channels;
+    const int channels = WaveFormatOf(m_input)->nChannels; // the input's, before any mixing down
     if (data && size > 0) {
-        int samples = int(size / (2 * channels));
         if (m_nextAudio == AV_NOPTS_VALUE)
             m_nextAudio = av_rescale_q(start, kHundredNs, m_ctx->time_base);
-        av_frame_unref(m_frame);
-        m_frame->format = m_ctx->sample_fmt;
-        m_frame->nb_samples = samples;
-        av_channel_layout_copy(&m_frame->ch_layout, &m_ctx->ch_layout);
-        if (av_frame_get_buffer(m_frame, 0) < 0)
-            return E_OUTOFMEMORY;
         const uint8_t* in[1] = {data};
-        int made = m_resampler.Convert(m_frame->data, samples, in, samples);
-        if (made > 0)
-            av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(m_frame->data), made);
+        if (HRESULT hr = Resample(in, int(size / (2 * channels))); FAILED(hr))
+            return hr;
     }
     int frameSize = m_ctx->frame_size > 0 ? m_ctx->frame_size : 1024;
     while (av_audio_fifo_size(m_fifo) >= frameSize || (last && av_audio_fifo_size(m_fifo) > 0)) {
         int n = std::min(frameSize, av_audio_fifo_size(m_fifo));
-        av_frame_unref(m_frame);
-        m_frame->format = m_ctx->sample_fmt;
-        m_frame->nb_samples = n;
-        av_channel_layout_copy(&m_frame->ch_layout, &m_ctx->ch_layout);
-        if (av_frame_get_buffer(m_frame, 0) < 0)
+        if (!ReadySoundFrame(n))
             return E_OUTOFMEMORY;
         av_audio_fifo_read(m_fifo, reinterpret_cast<void**>(m_frame->data), n);
         m_frame->pts = m_nextAudio == AV_NOPTS_VALUE ? 0 : m_nextAudio;
@@ -169,9 +184,32 @@ HRESULT CodecEncoder::EncodeAudio(const BYTE* data, long size, REFERENCE_TIME st
     return S_OK;
 }
 
+bool CodecEncoder::ReadySoundFrame(int samples) {
+    av_frame_unref(m_frame);
+    m_frame->format = m_ctx->sample_fmt;
+    m_frame->nb_samples = samples;
+    av_channel_layout_copy(&m_frame->ch_layout, &m_ctx->ch_layout);
+    return av_frame_get_buffer(m_frame, 0) >= 0;
+}
+
+HRESULT CodecEncoder::Resample(const uint8_t* const* in, int samples) {
+    const int room = m_resampler.Room(samples);
+    if (room <= 0)
+        return S_OK;
+    if (!ReadySoundFrame(room))
+        return E_OUTOFMEMORY;
+    const int made = m_resampler.Convert(m_frame->data, room, in, samples);
+    if (made > 0 && av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(m_frame->data), made) < made)
+        return E_OUTOFMEMORY;
+    return S_OK;
+}
+
 HRESULT CodecEncoder::Flush(const PacketSink& sink) {
     if (!m_ctx)
         return S_OK;
+    if (m_ctx->codec_type == AVMEDIA_TYPE_AUDIO)
+        if (HRESULT hr = Resample(nullptr, 0); FAILED(hr)) // what a change of rate still holds
+            return hr;
     if (m_ctx->codec_type == AVMEDIA_TYPE_AUDIO && !(m_ctx->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
         // A last short frame is padded with silence up to the frame size the codec needs.
         int frameSize = m_ctx->frame_size, have = av_audio_fifo_size(m_fifo);

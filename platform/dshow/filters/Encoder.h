@@ -34,6 +34,10 @@ public:
 
 private:
     HRESULT Send(AVFrame* frame, const PacketSink& sink);
+    // The work frame with room for `samples` of the encoder's sound; false when out of memory.
+    bool ReadySoundFrame(int samples);
+    // Converts samples of the input (null: what the resampler still holds) into the fifo.
+    HRESULT Resample(const uint8_t* const* in, int samples);
     HRESULT EncodeAudio(const BYTE* data, long size, REFERENCE_TIME start, const PacketSink& sink, bool last);
 
     AVCodecContext* m_ctx = nullptr;

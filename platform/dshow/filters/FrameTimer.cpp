@@ -64,7 +64,7 @@ HRESULT FrameTimer::DeliverWaiting(REFERENCE_TIME first) {
 
 HRESULT FrameTimer::Finish() {
     HRESULT hr = DeliverWaiting(m_fallback);
-    if (hr == S_OK && m_last && m_lastGap > m_lastEnd - m_lastStart)
+    if (hr == S_OK && m_last && IsGap(m_lastStart + m_lastGap))
         hr = Hand(m_last, m_lastEnd, m_lastStart + m_lastGap);
     av_frame_free(&m_last);
     return hr;
@@ -76,7 +76,7 @@ HRESULT FrameTimer::DeliverAtNext(AVFrame* frame, REFERENCE_TIME length) {
     if (!m_fillGaps)
         return Hand(frame, start, end);
     if (m_last) {
-        if (start > m_lastEnd)
+        if (IsGap(start))
             if (HRESULT hr = Hand(m_last, m_lastEnd, start); hr != S_OK)
                 return hr;
         if (start > m_lastStart)
@@ -89,6 +89,10 @@ HRESULT FrameTimer::DeliverAtNext(AVFrame* frame, REFERENCE_TIME length) {
     m_lastStart = start;
     m_lastEnd = end;
     return Hand(frame, start, end);
+}
+
+bool FrameTimer::IsGap(REFERENCE_TIME next) const {
+    return next - m_lastEnd >= std::max<REFERENCE_TIME>(1, (m_lastEnd - m_lastStart) / 2);
 }
 
 HRESULT FrameTimer::Hand(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end) {

@@ -7,8 +7,9 @@
 //
 // A timer that fills gaps (pictures) lets a frame last until the next one starts, as a player
 // shows it: when a frame starts after the one before has ended, that one is handed on once more
-// for the gap, so a source of variable frame rate fills a constant-rate output without holes. The
-// last frame lasts its own length or, when longer, the time between the two frames before it.
+// for the gap, so a source of variable frame rate fills a constant-rate output without holes (a gap
+// of less than half a frame is the times' rounding, not a missing picture). The last frame lasts
+// its own length or, when longer, the time between the two frames before it.
 // Frames go on as soon as they are timed: filling adds no delay.
 #pragma once
 
@@ -48,6 +49,11 @@ private:
     HRESULT DeliverWaiting(REFERENCE_TIME first);
     HRESULT DeliverAtNext(AVFrame* frame, REFERENCE_TIME length);
     HRESULT Hand(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end);
+    // Whether a picture is missing between the last one's end and `next`: the time between is half
+    // the last one's length or more. Less is only the times' rounding to 100 ns (a 30 fps frame
+    // lasts 333333 and the next starts at 333334), which a repeated picture would turn into a frame
+    // of its own, pushing every later one back.
+    bool IsGap(REFERENCE_TIME next) const;
 
     Deliver m_deliver;
     bool m_fillGaps;

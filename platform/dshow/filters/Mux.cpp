@@ -17,6 +17,22 @@ namespace tlx::dshow {
 namespace {
 constexpr AVRational kHundredNs{1, 10000000};
 
+// The samples in each packet of a compressed sound stream of a codec whose packets all hold the
+// same number, 0 for any other. An AVI file times such a stream by its packets, so without it
+// the sound's packets would be timed as bytes and a reader would put them at the wrong times.
+int SamplesPerPacket(const AVCodecParameters* par) {
+    switch (par->codec_id) {
+    case AV_CODEC_ID_AAC:
+        return 1024;
+    case AV_CODEC_ID_MP3: // MPEG-2 and 2.5 (the rates below 32 kHz) halve the frame
+        return par->sample_rate >= 32000 ? 1152 : 576;
+    case AV_CODEC_ID_EAC3:
+        return 1536;
+    default:
+        return av_get_audio_frame_duration2(const_cast<AVCodecParameters*>(par), 0); // MP2, AC-3...
+    }
+}
+
 // The system's error behind one of FFmpeg's (a negated errno); E_FAIL for FFmpeg's own.
 HRESULT FromAvError(int error) {
     return error < 0 && error > -4096 ? HRESULT_FROM_WIN32(tlx::win32::ErrorFromErrno(-error)) : E_FAIL;
@@ -130,9 +146,10 @@ HRESULT CMux::Begin() {
         AVCodecID encode = video ? m_videoEncoder : m_audioEncoder;
         if (encode != AV_CODEC_ID_NONE) {
             pin->encoder = std::make_unique<CodecEncoder>();
-            if (FAILED(pin->encoder->Open(encode, mt, video ? m_videoBitRate : m_audioBitRate)) ||
-                avcodec_parameters_from_context(st->codecpar, pin->encoder->Context()) < 0)
-                return m_failed = true, E_FAIL;
+            if (HRESULT hr = pin->encoder->Open(encode, mt, video ? m_videoBitRate : m_audioBitRate); FAILED(hr))
+                return m_failed = true, hr;
+            if (avcodec_parameters_from_context(st->codecpar, pin->encoder->Context()) < 0)
+                return m_failed = true, E_OUTOFMEMORY;
             st->time_base = pin->encoder->Context()->time_base;
         } else if (const VideoOutputFormat* raw = VideoOutputFormatOf(mt.subtype)) {
             const BITMAPINFOHEADER* bih = BitmapHeaderOf(mt);
@@ -145,6 +162,8 @@ HRESULT CMux::Begin() {
             st->codecpar->format = raw->pixelFormat;
         } else if (!ParametersFromMediaType(mt, st->codecpar)) {
             return m_failed = true, VFW_E_TYPE_NOT_ACCEPTED;
+        } else if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !st->codecpar->frame_size) {
+            st->codecpar->frame_size = SamplesPerPacket(st->codecpar);
         }
         if (!pin->encoder) {
             REFERENCE_TIME frame = FrameDurationOf(mt);
@@ -186,9 +205,13 @@ HRESULT CMux::WritePacket(CMuxInputPin* pin, AVPacket* pkt, AVRational base) {
 }
 
 void CMux::WriteFailed(int error) {
+    Failed(FromAvError(error));
+}
+
+void CMux::Failed(HRESULT error) {
     if (FAILED(m_writeError))
         return;
-    m_writeError = FromAvError(error);
+    m_writeError = error;
     if (!m_stopping)
         NotifyEvent(EC_ERRORABORT, m_writeError, 0);
 }
@@ -205,7 +228,8 @@ CodecEncoder::PacketSink CMux::SinkFor(CMuxInputPin* pin) {
 HRESULT CMux::Write(CMuxInputPin* pin, IMediaSample* sample) {
     std::lock_guard<std::mutex> lock(m_muxLock);
     if (!m_started)
-        Begin();
+        if (HRESULT hr = Begin(); FAILED(hr))
+            Failed(hr);
     if (m_failed || m_finished || !pin->stream)
         return E_FAIL;
     BYTE* data = nullptr;
@@ -216,6 +240,11 @@ HRESULT CMux::Write(CMuxInputPin* pin, IMediaSample* sample) {
     if (pin->encoder)
         return pin->encoder->Encode(data, size, std::max<REFERENCE_TIME>(0, start),
                                     SinkFor(pin));
+    // Copied sound that ends before the start is the codec's priming (AAC's first frame, which its
+    // decoder throws away): AVI times sound by its packets alone, so kept, it would put all the
+    // sound a frame late (128 ms at 8 kHz).
+    if (timed && end <= 0 && pin->stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        return S_OK;
     AVPacket* pkt = av_packet_alloc();
     if (!pkt || av_new_packet(pkt, int(size)) < 0) {
         av_packet_free(&pkt);
@@ -235,7 +264,8 @@ HRESULT CMux::Write(CMuxInputPin* pin, IMediaSample* sample) {
 
 void CMux::Finish() {
     if (!m_started)
-        Begin();
+        if (HRESULT hr = Begin(); FAILED(hr))
+            Failed(hr);
     if (m_format && !m_failed) {
         for (CMuxInputPin* pin : m_inputs)
             if (pin->encoder && pin->stream)

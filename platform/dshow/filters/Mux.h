@@ -90,6 +90,8 @@ private:
     HRESULT m_writeError = S_OK;
     bool m_stopping = false; // finishing at Stop or destruction: the graph hears of no failure
     void WriteFailed(int error);
+    // A container that cannot be begun or written: the graph hears of it once.
+    void Failed(HRESULT error);
 };
 
 IUnknown* CreateAviMux();
