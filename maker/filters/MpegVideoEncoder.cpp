@@ -63,8 +63,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     double bufferFullness = 0; // bits in the player's buffer after the last picture delivered
     uint8_t lastBytes[4] = {}; // the end of what was delivered, to find a closing end code
     bool wroteAny = false;
-    // Measures a picture while the one before is encoded.
-    SideTask measuring;
+    // Takes and measures a picture while the one before is encoded.
+    SideTask preparing;
     // Scales and encodes on a thread of its own while the streaming thread decodes the next
     // picture; last, so it stops before the rest of the run goes.
     std::unique_ptr<SampleWorker> worker;
@@ -360,7 +360,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         return S_OK;
     }
 
-    // Takes the sample's picture, measures it while the picture before is encoded, and keeps it
+    // Takes and measures the sample's picture while the picture before is encoded, and keeps it
     // as the pending one (on the worker's thread).
     HRESULT Work(IMediaSample* sample, tlx::dshow::CBaseOutputPin& out) {
         // The decoder's own frame when it is attached, else the sample's buffer.
@@ -379,18 +379,22 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
             FramePlanes(input, data, planes, strides);
             picture = {planes, strides, input.pixfmt, input.width, input.height};
         }
-        if (!Take(picture, decoded))
-            return E_FAIL;
-        // The picture is measured (busy-picture estimate, change for the B-frames) while the one
-        // before is encoded: the measure is the same, the encoder's thread no longer waits for it.
-        if (settings.adaptiveBFrames || !trellis) {
-            const AVFrame* measured = current;
-            measuring.Start([this, measured] { pictureBits = cost.BitsAtQuantiser(measured, kMaxQuantiser); });
-        }
+        // The picture is taken (scaled) and measured (busy-picture estimate, change for the
+        // B-frames) while the one before is encoded: the same picture and measure, but the
+        // encoder's thread no longer waits for them.
+        const bool measure = settings.adaptiveBFrames || !trellis;
+        bool taken = false;
+        preparing.Start([this, &picture, decoded, measure, &taken] {
+            taken = Take(picture, decoded);
+            if (taken && measure)
+                pictureBits = cost.BitsAtQuantiser(current, kMaxQuantiser);
+        });
         const HRESULT sent = EncodePending(out);
-        measuring.Wait();
+        preparing.Wait();
         if (sent != S_OK)
             return sent;
+        if (!taken)
+            return E_FAIL;
 
         REFERENCE_TIME start = 0, end = 0;
         const HRESULT timed = sample->GetTime(&start, &end);
