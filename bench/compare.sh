@@ -114,14 +114,16 @@ video_rate() {
                  END { printf "%d %d\n", bytes, n ? bytes * 8 * fps / n : 0 }'
 }
 
-# ffmpeg's preset once more (untimed) with its video rate set to ours, so both streams are about the
-# same size: the quality that counts is the one at equal size. A constant-rate preset (VCD) keeps
-# its rate constant at that rate.
+# ffmpeg's preset once more (untimed, on the same cores as the timed runs) with its video rate set to
+# ours, so both streams are about the same size: the quality that counts is the one at equal size.
+# A constant-rate preset (VCD) keeps its rate constant at that rate.
 equal_size() {
     local target=$1 source=$2 quality=$3 ours theirs rate limits=()
     read -r ours rate < <(video_rate out/ours.mpg)
     [[ $target == *vcd ]] && limits=(-minrate:v "$rate" -maxrate:v "$rate")
-    ffmpeg -nostdin -v error -y -i "$source" -target "$target" -b:v "$rate" "${limits[@]}" out/same.mpg
+    # On the timed runs' cores: both encoders cut a picture into as many slices as they find cores
+    # (FFmpeg one more), and where the slices' borders fall moves PSNR-Y by tenths of a dB.
+    "${pin[@]}" ffmpeg -nostdin -v error -y -i "$source" -target "$target" -b:v "$rate" "${limits[@]}" out/same.mpg
     read -r theirs _ < <(video_rate out/same.mpg)
     printf '    equal size: PSNR-Y ours %s dB at %s video bytes, ffmpeg %s dB at %s (%s of ours)\n' \
         "$quality" "$ours" "$(psnr out/same.mpg "$source")" "$theirs" \

@@ -5,6 +5,7 @@
 #include "maker/filters/PictureCost.h"
 #include "maker/filters/RawVideoFormat.h"
 #include "maker/filters/SampleWorker.h"
+#include "maker/filters/SideTask.h"
 #include "maker/filters/VideoEncoderSettings.h"
 #include "platform/dshow/PictureScaler.h"
 #include "platform/dshow/PictureShape.h"
@@ -49,15 +50,21 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     std::vector<uint8_t> turned; // a turned source: its picture scaled, before it is turned
     tlx::dshow::FramePtr passed; // a decoded picture the encoder takes as it is
     AVFrame* current = nullptr;  // the picture to encode: `frame` or `passed`
+    // The picture before, ready to be encoded (a reference), until the next one is measured.
+    tlx::dshow::FramePtr pending;
+    bool hasPending = false;
+    REFERENCE_TIME pendingEnd = 0; // where its sample ends
     int64_t nextSlot = 0;      // the next frame on the output grid
     bool trellis = false;      // the context quantises with trellis
     bool atCeiling = false;    // a picture took the coarsest quantiser and left the buffer low
     PictureCost cost;          // what the pictures would take at the coarsest quantiser
-    bool measured = false;     // `cost` has measured the picture in `current`
+    double pictureBits = 0;    // what `cost` found the picture in `current` to take
     double ceilingExcess = 0;  // bits that, at the coarsest quantiser, the pictures took beyond the rate
     double bufferFullness = 0; // bits in the player's buffer after the last picture delivered
     uint8_t lastBytes[4] = {}; // the end of what was delivered, to find a closing end code
     bool wroteAny = false;
+    // Takes and measures a picture while the one before is encoded.
+    SideTask preparing;
     // Scales and encodes on a thread of its own while the streaming thread decodes the next
     // picture; last, so it stops before the rest of the run goes.
     std::unique_ptr<SampleWorker> worker;
@@ -71,7 +78,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         frame = av_frame_alloc();
         packet = av_packet_alloc();
         passed = tlx::dshow::NewFrame();
-        if (!frame || !packet || !passed)
+        pending = tlx::dshow::NewFrame();
+        if (!frame || !packet || !passed || !pending)
             return E_OUTOFMEMORY;
         current = frame;
         frame->format = AV_PIX_FMT_YUV420P;
@@ -179,10 +187,9 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     // brings in their time (dense grain, noise), for long enough to empty an eighth of the buffer.
     // Pictures of fine but steady detail stay under it: their predicted pictures cost little.
     bool Busy() {
-        measured = true;
         const double rate = double(settings.maxrate > 0 ? settings.maxrate : settings.bitrate);
         const double share = rate * settings.fpsDen / settings.fpsNum;
-        ceilingExcess = std::max(0.0, ceilingExcess + cost.BitsAtQuantiser(current, kMaxQuantiser) - share);
+        ceilingExcess = std::max(0.0, ceilingExcess + pictureBits - share);
         return ceilingExcess > double(settings.bufferBits) / 8;
     }
 
@@ -191,7 +198,6 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     // trellis quantisation. What the encoder holds is finished first; the new run starts a
     // sequence of its own with the buffer as the pictures so far left it.
     HRESULT Prepare(tlx::dshow::CBaseOutputPin& out) {
-        measured = false;
         if (trellis || (!atCeiling && !Busy()))
             return S_OK;
         if (avcodec_send_frame(ctx, nullptr) < 0)
@@ -209,8 +215,6 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     // busy-picture estimate already; the encoder's own measure (`b_strategy`) compared every
     // macroblock of every picture on this thread, about half a millisecond a DVD picture.
     void PlaceBFrames() {
-        if (!measured)
-            cost.BitsAtQuantiser(current, kMaxQuantiser);
         current->pict_type = cost.ChangedShare() > 1.0 / 64 ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;
     }
 
@@ -218,8 +222,6 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     // a B-frame of it gets only the coarser quantiser: a grainy picture becomes a predicted one (no
     // B-frames before it). Clean pictures measure a grain below 0.3, grainy ones from 1 up.
     void PredictGrain() {
-        if (!measured)
-            cost.BitsAtQuantiser(current, kMaxQuantiser);
         current->pict_type = cost.Grain() > 0.6 ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;
     }
 
@@ -256,8 +258,19 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
             return true;
         }
         current = frame;
-        // The encoder may still hold the previous frame's buffer (B-frame delay).
-        return av_frame_make_writable(frame) >= 0 && Place(picture);
+        return Renew() && Place(picture);
+    }
+
+    // The encoder (B-frame delay) or `pending` may still hold the frame's buffer: the frame gets a
+    // new one then, not a copy, as the picture is drawn into it whole.
+    bool Renew() {
+        if (av_frame_is_writable(frame))
+            return true;
+        av_frame_unref(frame);
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = settings.width;
+        frame->height = settings.height;
+        return av_frame_get_buffer(frame, 0) >= 0;
     }
 
     // The picture's planes scaled into the frame, black around it and turned upright.
@@ -332,19 +345,30 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         }
     }
 
-    HRESULT Encode(tlx::dshow::CBaseOutputPin& out) {
-        current->pts = nextSlot++;
-        if (settings.interlaced) {
-            current->interlaced_frame = 1;
-            current->top_field_first = settings.topFieldFirst ? 1 : 0;
+    // Encodes the pending picture into every slot of the output grid that starts before its
+    // sample ends.
+    HRESULT EncodePending(tlx::dshow::CBaseOutputPin& out) {
+        if (!hasPending)
+            return S_OK;
+        hasPending = false;
+        AVFrame* f = pending.get();
+        while (SlotTime(nextSlot) < pendingEnd) {
+            f->pts = nextSlot++;
+            if (settings.interlaced) {
+                f->interlaced_frame = 1;
+                f->top_field_first = settings.topFieldFirst ? 1 : 0;
+            }
+            if (avcodec_send_frame(ctx, f) < 0)
+                return E_FAIL;
+            if (HRESULT hr = Drain(out); hr != S_OK)
+                return hr;
         }
-        if (avcodec_send_frame(ctx, current) < 0)
-            return E_FAIL;
-        return Drain(out);
+        av_frame_unref(f);
+        return S_OK;
     }
 
-    // Encodes the sample's picture into every slot of the output grid that starts before it ends
-    // (on the worker's thread).
+    // Takes and measures the sample's picture while the picture before is encoded, and keeps it
+    // as the pending one (on the worker's thread).
     HRESULT Work(IMediaSample* sample, tlx::dshow::CBaseOutputPin& out) {
         // The decoder's own frame when it is attached, else the sample's buffer.
         const AVFrame* decoded = tlx::dshow::AttachedFrame(sample);
@@ -362,7 +386,21 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
             FramePlanes(input, data, planes, strides);
             picture = {planes, strides, input.pixfmt, input.width, input.height};
         }
-        if (!Take(picture, decoded))
+        // The picture is taken (scaled) and measured (busy-picture estimate, change for the
+        // B-frames) while the one before is encoded: the same picture and measure, but the
+        // encoder's thread no longer waits for them.
+        const bool measure = settings.adaptiveBFrames || settings.predictGrain || !trellis;
+        bool taken = false;
+        preparing.Start([this, &picture, decoded, measure, &taken] {
+            taken = Take(picture, decoded);
+            if (taken && measure)
+                pictureBits = cost.BitsAtQuantiser(current, kMaxQuantiser);
+        });
+        const HRESULT sent = EncodePending(out);
+        preparing.Wait();
+        if (sent != S_OK)
+            return sent;
+        if (!taken)
             return E_FAIL;
 
         REFERENCE_TIME start = 0, end = 0;
@@ -378,16 +416,18 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
             PlaceBFrames();
         else if (settings.predictGrain)
             PredictGrain();
-        while (SlotTime(nextSlot) < end) {
-            HRESULT hr = Encode(out);
-            if (hr != S_OK)
-                return hr;
-        }
+        av_frame_unref(pending.get());
+        if (av_frame_ref(pending.get(), current) < 0)
+            return E_OUTOFMEMORY;
+        hasPending = true;
+        pendingEnd = end;
         return S_OK;
     }
 
     HRESULT Finish(tlx::dshow::CBaseOutputPin& out) override {
         if (HRESULT hr = worker->Wait(); hr != S_OK)
+            return hr;
+        if (HRESULT hr = EncodePending(out); hr != S_OK)
             return hr;
         if (avcodec_send_frame(ctx, nullptr) < 0)
             return E_FAIL;

@@ -9,6 +9,7 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace maker::filters {
@@ -23,33 +24,31 @@ constexpr uint8_t kIntraMatrix[64] = {
 
 // Every `kStep`-th block across and down is measured: a sixteenth of the picture.
 constexpr int kStep = 4;
-// Bits of a block's DC difference or coded-block flag and end of block, and of a coefficient by
-// its level (run-level codes: short for small levels, an escape of 20 bits for large ones).
+// Bits of a block's DC difference or coded-block flag and end of block.
 constexpr float kBlockBits = 8.0f;
 // How far (in summed absolute differences) a block's change from the picture before must exceed
 // its own detail (from its mean) for the block to count as changed: a few levels a sample, so
 // that slow movement of fine detail does not count.
 constexpr int kChangeMargin = 500;
-constexpr int kEscapeLevel = 41;
-constexpr std::array<float, kEscapeLevel + 1> kCoefficientBits = [] {
-    std::array<float, kEscapeLevel + 1> bits{};
-    for (int level = 1; level <= kEscapeLevel; ++level)
-        bits[size_t(level)] = level == 1 ? 5.0f : level <= 4 ? 9.0f : level <= 40 ? 14.0f : 20.0f;
-    return bits;
-}();
+// Bits of a coefficient by its level (run-level codes): 5 for 1, 9 up to 4, 14 up to 40 and an
+// escape of 20 beyond. `scaled` is the coefficient in steps, before it is cut to its level: a level
+// of at least k is a scaled value of at least k. Steps, not a table, so that the block's loop
+// vectorises.
+int LevelBits(float scaled) {
+    return 5 * (scaled >= 1.0f) + 4 * (scaled >= 2.0f) + 5 * (scaled >= 5.0f) + 6 * (scaled >= 41.0f);
+}
 
 // Bits of the block's coefficients, as libavcodec's forward DCT gives them (eight times the
 // orthonormal transform), at the step of each coefficient: intra (the encoder rounds up from 5/8 of
-// a step; the DC is counted with the block) or not (steps of twice the quantiser, from 5/4 of one;
-// a block with nothing left is not coded). `reciprocal` holds 1 / (8 x each step).
+// a step; the DC is counted with the block, its reciprocal is 0) or not (steps of twice the
+// quantiser, from 5/4 of one; a block with nothing left is not coded). `reciprocal` holds
+// 1 / (8 x each step).
 float CoefficientsBits(const int16_t* f, const float* reciprocal, bool intra) {
     const float rounding = intra ? 0.375f : -0.25f;
-    float bits = 0;
-    for (int i = intra ? 1 : 0; i < 64; ++i) {
-        const int level = int(float(std::abs(int(f[i]))) * reciprocal[i] + rounding);
-        bits += kCoefficientBits[size_t(std::clamp(level, 0, kEscapeLevel))];
-    }
-    return intra || bits > 0 ? bits + kBlockBits : 0.0f;
+    int bits = 0;
+    for (int i = 0; i < 64; ++i)
+        bits += LevelBits(float(std::abs(int(f[i]))) * reciprocal[i] + rounding);
+    return intra || bits > 0 ? float(bits) + kBlockBits : 0.0f;
 }
 
 // The mean magnitude of the 28 coefficients past the anti-diagonal of a block transformed by
@@ -79,14 +78,18 @@ double PictureCost::PlaneBits(const uint8_t* plane, int stride, int width, int h
             // The transform's vector code reads and writes the blocks aligned.
             alignas(32) int16_t pixels[64], change[64];
             const bool before = kept + 64 <= m_last.size();
-            for (int y = 0; y < 8; ++y) {
-                const uint8_t* row = plane + int64_t(by + y) * stride + bx;
-                for (int x = 0; x < 8; ++x) {
-                    pixels[y * 8 + x] = row[x];
-                    if (before)
-                        change[y * 8 + x] = int16_t(row[x] - m_last[kept + size_t(y * 8 + x)]);
-                }
-                m_next.insert(m_next.end(), row, row + 8);
+            // The block's samples and the same block before copied out first, so that the loops
+            // below run over 64 samples of their own (vectorised).
+            alignas(32) uint8_t samples[64], previous[64];
+            for (int y = 0; y < 8; ++y)
+                std::memcpy(samples + y * 8, plane + int64_t(by + y) * stride + bx, 8);
+            m_next.insert(m_next.end(), samples, samples + 64);
+            for (int i = 0; i < 64; ++i)
+                pixels[i] = samples[i];
+            if (before) {
+                std::memcpy(previous, m_last.data() + kept, 64);
+                for (int i = 0; i < 64; ++i)
+                    change[i] = int16_t(samples[i] - previous[i]);
             }
             if (luma && before) {
                 int sum = 0, own = 0, moved = 0;
@@ -118,6 +121,7 @@ double PictureCost::BitsAtQuantiser(const AVFrame* f, int quantiser) {
         m_intraReciprocal[i] = 1.0f / float(quantiser * kIntraMatrix[i]);
         m_interReciprocal[i] = 1.0f / float(16 * quantiser);
     }
+    m_intraReciprocal[0] = 0; // the DC is counted with the block
     m_next.clear();
     size_t kept = 0;
     m_lumaBlocks = m_changedBlocks = 0;
