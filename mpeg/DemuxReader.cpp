@@ -34,11 +34,11 @@ void DemuxReader::close() {
     bits = bytesRead = fileLength = 0;
 }
 
-bool DemuxReader::have(int n) {
-    if (count - pos >= n)
-        return true;
+bool DemuxReader::refill(int n) {
     if (sourceDone || !file.isOpen())
         return false;
+    if (beforeRefill)
+        beforeRefill();
     // Keep the unread rest (a few bytes at most when peeking across blocks) and refill behind it.
     const int rest = count - pos;
     std::memmove(buffer, buffer + pos, rest);
@@ -57,7 +57,7 @@ bool DemuxReader::atEnd() {
     return !have(1);
 }
 
-uint32_t DemuxReader::readBits(int n) {
+uint32_t DemuxReader::readBitsSlowly(int n) {
     uint32_t v = 0;
     if (bitIndex == 8 && (n & 7) == 0 && have(n / 8)) {
         for (int i = 0; i < n / 8; ++i)
@@ -80,7 +80,7 @@ uint32_t DemuxReader::readBits(int n) {
     return v;
 }
 
-uint32_t DemuxReader::peekBits(int n) {
+uint32_t DemuxReader::peekBitsSlowly(int n) {
     have((8 - bitIndex + n + 7) / 8); // bytes touched, so a refill cannot happen while reading back
     const int savedPos = pos, savedBit = bitIndex;
     const int64_t savedBits = bits;
