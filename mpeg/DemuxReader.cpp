@@ -15,9 +15,11 @@ int DemuxReader::open(const char* path) {
     fileLength = std::max<int64_t>(file.size(), 0);
     // A byte past the length shows the end in the first read.
     blockSize = static_cast<int>(std::clamp<int64_t>(fileLength + 1, MinBlockSize, BlockSize));
-    if (static_cast<int>(storage.size()) < blockSize)
-        storage.resize(size_t(blockSize));
-    buffer = storage.data();
+    if (storageSize < 2 * size_t(blockSize)) {
+        storage.reset(new uint8_t[2 * size_t(blockSize)]);
+        storageSize = 2 * size_t(blockSize);
+    }
+    buffer = storage.get();
     if (!have(1)) {
         report.print("Unable to read from file %s.\n", path ? path : "");
         close();
@@ -37,11 +39,13 @@ void DemuxReader::close() {
 bool DemuxReader::refill(int n) {
     if (sourceDone || !file.isOpen())
         return false;
+    uint8_t* const next = buffer == storage.get() ? buffer + blockSize : storage.get();
     if (beforeRefill)
-        beforeRefill();
+        beforeRefill(next, next + blockSize);
     // Keep the unread rest (a few bytes at most when peeking across blocks) and refill behind it.
     const int rest = count - pos;
-    std::memmove(buffer, buffer + pos, rest);
+    std::memcpy(next, buffer + pos, size_t(rest));
+    buffer = next;
     count = rest;
     pos = 0;
     const int wanted = blockSize - rest;

@@ -1,10 +1,11 @@
 // The demultiplexer's bit reader: a file read in blocks of up to 1 MiB, handed out bit by
-// bit (most significant first) or, on byte boundaries, as spans of the block.
+// bit (most significant first) or, on byte boundaries, as spans of the block. Two blocks take
+// turns, so the bytes of a span stay put while the next block is read.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include "mpeg/DemuxReport.h"
 #include "mpeg/File.h"
@@ -18,9 +19,11 @@ public:
     static constexpr int BlockSize = 1024 * 1024;
     static constexpr int MinBlockSize = 64 * 1024;
 
-    // Messages go to the run's report. beforeRefill, when given, is called before a refill reuses the
-    // block: the spans handed out until then are about to change.
-    explicit DemuxReader(DemuxReport& report, std::function<void()> beforeRefill = {})
+    // The bytes from begin up to end are about to be read over.
+    using RefillListener = std::function<void(const uint8_t* begin, const uint8_t* end)>;
+
+    // Messages go to the run's report; beforeRefill, when given, hears of each block read over.
+    explicit DemuxReader(DemuxReport& report, RefillListener beforeRefill = {})
         : report(report), beforeRefill(std::move(beforeRefill)) {}
     ~DemuxReader() { close(); }
     DemuxReader(const DemuxReader&) = delete;
@@ -52,7 +55,7 @@ public:
     // Consumes n whole bytes (or fewer at the end); returns the count consumed.
     int64_t skipBytes(int64_t n);
     // The bytes ready at the cursor on a byte boundary (0 at the end), and their consumption. They
-    // stay as they are until the next refill, also after close().
+    // stay as they are until beforeRefill names them, also after close().
     int span(const uint8_t*& at);
     void consume(int n);
     // The byte just read, where it lies in the block (valid as a span is), or null when a refill
@@ -82,12 +85,13 @@ private:
     uint32_t peekBitsSlowly(int n);
 
     DemuxReport& report;
-    std::function<void()> beforeRefill;
+    RefillListener beforeRefill;
     File file;
     int64_t fileLength = 0;
     int64_t bytesRead = 0;
-    std::vector<uint8_t> storage;
-    uint8_t* buffer = nullptr;
+    std::unique_ptr<uint8_t[]> storage; // the two blocks, left unset: each is read into before use
+    size_t storageSize = 0;
+    uint8_t* buffer = nullptr;    // the one being read
     int blockSize = 0;
     int count = 0;
     int pos = 0;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -61,9 +62,9 @@ struct Track {
     // Then it is written over from its start and cut to the run's length when it closes.
     bool trimAtClose = false;
     std::string name;
-    // The bytes for the file not yet written, in order: ranges of the input's read block (written
+    // The bytes for the file not yet written, in order: ranges of the input's read blocks (written
     // from where they were read, without a copy), of `carry` and of ByteValues. Before the reader
-    // reuses its block, the ranges in it are copied into carry.
+    // reads over a block, the ranges are copied into carry.
     std::vector<ByteRange> pending;
     std::vector<uint8_t> carry;
     int fill = 0; // bytes in pending
@@ -111,7 +112,8 @@ private:
     bool put(Track& t, const uint8_t* bytes, int n);
     // Copies the bytes a track holds into its own buffer, so they no longer depend on the read block.
     static void keep(Track& t);
-    void keepAll();
+    // Keeps the bytes of each track that holds some from begin up to end.
+    void keepFrom(const uint8_t* begin, const uint8_t* end);
     // Moves the next n payload bytes of the input into each target (or past them when none takes them).
     bool deliver(const Target* targets, int count, int64_t n);
     bool deliverAll(int id, int64_t n);
@@ -128,7 +130,7 @@ private:
 
     std::string inputPath;
     DemuxProgress progress;
-    DemuxReader in{report, [this] { keepAll(); }};
+    DemuxReader in{report, [this](const uint8_t* begin, const uint8_t* end) { keepFrom(begin, end); }};
     std::vector<Track> tracks;
     bool substreams = false;
     bool outputsCut = false, cutFailed = false;
@@ -500,9 +502,12 @@ void DemuxRun::keep(Track& t) {
     t.pending.assign(1, ByteRange{t.carry.data(), t.fill});
 }
 
-void DemuxRun::keepAll() {
+void DemuxRun::keepFrom(const uint8_t* begin, const uint8_t* end) {
     for (Track& t : tracks)
-        keep(t);
+        if (std::any_of(t.pending.begin(), t.pending.end(), [&](const ByteRange& r) {
+                return std::less<>{}(r.bytes, end) && std::less<>{}(begin, r.bytes + r.size);
+            }))
+            keep(t);
 }
 
 bool DemuxRun::deliver(const Target* targets, int count, int64_t n) {
