@@ -1,4 +1,4 @@
-// The demultiplexer's bit reader: a file read in blocks of up to 1 MiB, handed out bit by
+// The demultiplexer's bit reader: a file read in blocks of up to 512 KiB, handed out bit by
 // bit (most significant first) or, on byte boundaries, as spans of the block. Two blocks take
 // turns, so the bytes of a span stay put while the next block is read.
 #pragma once
@@ -15,8 +15,10 @@ namespace mpdx::demux {
 class DemuxReader {
 public:
     // A file is read in blocks of this size, or in one block when it is smaller (a small file, as a
-    // fuzz input, takes no large buffer); a file of unknown size in blocks of MinBlockSize.
-    static constexpr int BlockSize = 1024 * 1024;
+    // fuzz input, takes no large buffer); a file of unknown size in blocks of MinBlockSize. A block
+    // holds more than a block of output of the busiest track, so that track writes from the block
+    // before it is read over; on a 1 GB stream 512 KiB came out faster than 1 MiB.
+    static constexpr int BlockSize = 512 * 1024;
     static constexpr int MinBlockSize = 64 * 1024;
 
     // The bytes from begin up to end are about to be read over.
