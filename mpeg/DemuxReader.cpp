@@ -15,9 +15,11 @@ int DemuxReader::open(const char* path) {
     fileLength = std::max<int64_t>(file.size(), 0);
     // A byte past the length shows the end in the first read.
     blockSize = static_cast<int>(std::clamp<int64_t>(fileLength + 1, MinBlockSize, BlockSize));
-    if (static_cast<int>(storage.size()) < blockSize)
-        storage.resize(size_t(blockSize));
-    buffer = storage.data();
+    if (storageSize < 2 * size_t(blockSize)) {
+        storage.reset(new uint8_t[2 * size_t(blockSize)]);
+        storageSize = 2 * size_t(blockSize);
+    }
+    buffer = storage.get();
     if (!have(1)) {
         report.print("Unable to read from file %s.\n", path ? path : "");
         close();
@@ -34,14 +36,16 @@ void DemuxReader::close() {
     bits = bytesRead = fileLength = 0;
 }
 
-bool DemuxReader::have(int n) {
-    if (count - pos >= n)
-        return true;
+bool DemuxReader::refill(int n) {
     if (sourceDone || !file.isOpen())
         return false;
+    uint8_t* const next = buffer == storage.get() ? buffer + blockSize : storage.get();
+    if (beforeRefill)
+        beforeRefill(next, next + blockSize);
     // Keep the unread rest (a few bytes at most when peeking across blocks) and refill behind it.
     const int rest = count - pos;
-    std::memmove(buffer, buffer + pos, rest);
+    std::memcpy(next, buffer + pos, size_t(rest));
+    buffer = next;
     count = rest;
     pos = 0;
     const int wanted = blockSize - rest;
@@ -57,7 +61,7 @@ bool DemuxReader::atEnd() {
     return !have(1);
 }
 
-uint32_t DemuxReader::readBits(int n) {
+uint32_t DemuxReader::readBitsSlowly(int n) {
     uint32_t v = 0;
     if (bitIndex == 8 && (n & 7) == 0 && have(n / 8)) {
         for (int i = 0; i < n / 8; ++i)
@@ -80,7 +84,7 @@ uint32_t DemuxReader::readBits(int n) {
     return v;
 }
 
-uint32_t DemuxReader::peekBits(int n) {
+uint32_t DemuxReader::peekBitsSlowly(int n) {
     have((8 - bitIndex + n + 7) / 8); // bytes touched, so a refill cannot happen while reading back
     const int savedPos = pos, savedBit = bitIndex;
     const int64_t savedBits = bits;

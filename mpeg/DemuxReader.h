@@ -1,9 +1,11 @@
-// The demultiplexer's bit reader: a file read in blocks of up to 1 MiB, handed out bit by
-// bit (most significant first) or, on byte boundaries, as spans of the block.
+// The demultiplexer's bit reader: a file read in blocks of up to 512 KiB, handed out bit by
+// bit (most significant first) or, on byte boundaries, as spans of the block. Two blocks take
+// turns, so the bytes of a span stay put while the next block is read.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <functional>
+#include <memory>
 
 #include "mpeg/DemuxReport.h"
 #include "mpeg/File.h"
@@ -13,12 +15,18 @@ namespace mpdx::demux {
 class DemuxReader {
 public:
     // A file is read in blocks of this size, or in one block when it is smaller (a small file, as a
-    // fuzz input, takes no large buffer); a file of unknown size in blocks of MinBlockSize.
-    static constexpr int BlockSize = 1024 * 1024;
+    // fuzz input, takes no large buffer); a file of unknown size in blocks of MinBlockSize. A block
+    // holds more than a block of output of the busiest track, so that track writes from the block
+    // before it is read over; on a 1 GB stream 512 KiB came out faster than 1 MiB.
+    static constexpr int BlockSize = 512 * 1024;
     static constexpr int MinBlockSize = 64 * 1024;
 
-    // Messages go to the run's report.
-    explicit DemuxReader(DemuxReport& report) : report(report) {}
+    // The bytes from begin up to end are about to be read over.
+    using RefillListener = std::function<void(const uint8_t* begin, const uint8_t* end)>;
+
+    // Messages go to the run's report; beforeRefill, when given, hears of each block read over.
+    explicit DemuxReader(DemuxReport& report, RefillListener beforeRefill = {})
+        : report(report), beforeRefill(std::move(beforeRefill)) {}
     ~DemuxReader() { close(); }
     DemuxReader(const DemuxReader&) = delete;
     DemuxReader& operator=(const DemuxReader&) = delete;
@@ -31,14 +39,30 @@ public:
     bool atEnd();
     // At least n whole bytes are left.
     bool hasBytes(int n) { return have(n); }
-    // Up to 32 bits; bits past the end read as 0.
-    uint32_t readBits(int n);
-    uint32_t peekBits(int n);
+    // Up to 32 bits; bits past the end read as 0. Bits within the block (every header field but
+    // one across a block's end) take the short way here.
+    uint32_t readBits(int n) {
+        const int used = 8 - bitIndex + n; // bits of the bytes touched, from the cursor's byte on
+        if (count - pos < (used + 7) / 8)
+            return readBitsSlowly(n);
+        const uint32_t v = bitsAtCursor(n);
+        pos += used / 8;
+        bitIndex = 8 - used % 8;
+        bits += n;
+        return v;
+    }
+    uint32_t peekBits(int n) {
+        return count - pos < (8 - bitIndex + n + 7) / 8 ? peekBitsSlowly(n) : bitsAtCursor(n);
+    }
     // Consumes n whole bytes (or fewer at the end); returns the count consumed.
     int64_t skipBytes(int64_t n);
-    // The bytes ready at the cursor on a byte boundary (0 at the end), and their consumption.
+    // The bytes ready at the cursor on a byte boundary (0 at the end), and their consumption. They
+    // stay as they are until beforeRefill names them, also after close().
     int span(const uint8_t*& at);
     void consume(int n);
+    // The byte just read, where it lies in the block (valid as a span is), or null when a refill
+    // moved it out or the cursor is inside a byte.
+    const uint8_t* lastByte() const { return pos > 0 && bitIndex == 8 ? buffer + pos - 1 : nullptr; }
     // Moves to the next byte boundary, then on until the last `bits` bits read equal value.
     bool seekSync(uint32_t value, int bits);
 
@@ -48,14 +72,28 @@ public:
     const File& source() const { return file; }
 
 private:
-    bool have(int n); // makes n bytes from the cursor available when the file has them
+    // Makes n bytes from the cursor available when the file has them.
+    bool have(int n) { return count - pos >= n || refill(n); }
+    bool refill(int n);
+    // The n bits from the cursor, all in the block.
+    uint32_t bitsAtCursor(int n) const {
+        const int bytes = (8 - bitIndex + n + 7) / 8;
+        uint64_t window = 0;
+        for (int i = 0; i < bytes; ++i)
+            window = (window << 8) | buffer[pos + i];
+        return static_cast<uint32_t>((window >> (8 * bytes - (8 - bitIndex) - n)) & ((uint64_t(1) << n) - 1));
+    }
+    uint32_t readBitsSlowly(int n);
+    uint32_t peekBitsSlowly(int n);
 
     DemuxReport& report;
+    RefillListener beforeRefill;
     File file;
     int64_t fileLength = 0;
     int64_t bytesRead = 0;
-    std::vector<uint8_t> storage;
-    uint8_t* buffer = nullptr;
+    std::unique_ptr<uint8_t[]> storage; // the two blocks, left unset: each is read into before use
+    size_t storageSize = 0;
+    uint8_t* buffer = nullptr;    // the one being read
     int blockSize = 0;
     int count = 0;
     int pos = 0;

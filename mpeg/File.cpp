@@ -159,6 +159,47 @@ int64_t File::write(const void* bytes, int64_t n) {
     return put;
 }
 
+int64_t File::writeRanges(const ByteRange* ranges, size_t count) {
+    if (!isOpen())
+        return 0;
+    // The platform counts a transfer in 32 bits: ranges go in batches of at most kMaxPiece bytes.
+    constexpr size_t kBatch = 1024;
+    FILE_BYTE_RANGE batch[kBatch];
+    int64_t total = 0;
+    size_t i = 0;
+    int64_t from = 0; // bytes of ranges[i] already in a batch
+    while (i < count) {
+        DWORD n = 0;
+        int64_t bytes = 0;
+        while (i < count && n < kBatch && bytes < kMaxPiece) {
+            const int64_t piece = std::min(ranges[i].size - from, kMaxPiece - bytes);
+            if (piece > 0)
+                batch[n++] = {ranges[i].bytes + from, DWORD(piece)};
+            bytes += std::max<int64_t>(piece, 0);
+            from += std::max<int64_t>(piece, 0);
+            if (from >= ranges[i].size) {
+                ++i;
+                from = 0;
+            }
+        }
+        if (n == 0)
+            break;
+        OVERLAPPED where{};
+        const uint64_t offset = uint64_t(at + total);
+        where.Offset = DWORD(offset);
+        where.OffsetHigh = DWORD(offset >> 32);
+        DWORD moved = 0;
+        const BOOL ok = WriteFileRanges(asHandle(handle), batch, n, &moved, &where);
+        total += moved;
+        if (!ok) {
+            failed();
+            break;
+        }
+    }
+    at += total;
+    return total;
+}
+
 int64_t File::readAt(int64_t offset, void* bytes, int64_t n) {
     return transfer(offset, bytes, n, false);
 }

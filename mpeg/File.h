@@ -28,6 +28,12 @@ enum class FileShare {
     All, // reading, writing, renaming and deleting
 };
 
+// A run of bytes in memory, one piece of a gathered write.
+struct ByteRange {
+    const uint8_t* bytes;
+    int64_t size;
+};
+
 class File : public ByteSource, public ByteSink {
 public:
     File() = default;
@@ -54,6 +60,9 @@ public:
     // Sequential transfers at the position, which moves past the bytes moved.
     int64_t read(void* bytes, int64_t n) override;
     int64_t write(const void* bytes, int64_t n) override;
+    // The ranges' bytes one after the other at the position, in as few transfers as the platform
+    // allows; result as write() for their total.
+    int64_t writeRanges(const ByteRange* ranges, size_t count);
     // Positioned transfers: the position stays. Results as read() and write().
     int64_t readAt(int64_t offset, void* bytes, int64_t n);
     int64_t writeAt(int64_t offset, const void* bytes, int64_t n);

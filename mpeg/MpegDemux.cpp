@@ -3,11 +3,14 @@
 #include "mpeg/mpegdemux.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mpeg/DemuxReader.h"
@@ -25,6 +28,18 @@ constexpr int MaxTracks = 10;
 // The most report text held back while two runs are made in one pass; a longer report (an input
 // full of damage) is made by two runs instead.
 constexpr size_t HeldReportLimit = 1 << 20;
+// The most ranges a track holds before it copies them into its own buffer: a stream of tiny packets
+// keeps a bounded list and writes a block in one transfer of the platform (at most 1024 ranges).
+constexpr size_t MaxPendingRanges = 1024;
+
+// Every byte value, for the substream id byte a track writes in front of a payload: a range can point
+// at it for as long as the run lasts.
+constexpr std::array<uint8_t, 256> ByteValues = [] {
+    std::array<uint8_t, 256> values{};
+    for (int i = 0; i < 256; ++i)
+        values[size_t(i)] = uint8_t(i);
+    return values;
+}();
 
 // Private stream 1 is split into substreams for DVD files: extension ".vob" in any case.
 bool hasVobExtension(const char* path) {
@@ -44,9 +59,15 @@ struct Track {
     // An output that was there before the run keeps its bytes until the input is taken as a program
     // stream or a first block is written, so that a refused input leaves it as it was.
     bool cutPending = false;
+    // Then it is written over from its start and cut to the run's length when it closes.
+    bool trimAtClose = false;
     std::string name;
-    std::vector<uint8_t> buffer;
-    int fill = 0;
+    // The bytes for the file not yet written, in order: ranges of the input's read blocks (written
+    // from where they were read, without a copy), of `carry` and of ByteValues. Before the reader
+    // reads over a block, the ranges are copied into carry.
+    std::vector<ByteRange> pending;
+    std::vector<uint8_t> carry;
+    int fill = 0; // bytes in pending
 };
 
 // A track's share of one payload: its first byte (the substream id already read; -1: none) and the
@@ -62,6 +83,8 @@ enum class Step { Go, End, Fail };
 class DemuxRun {
 public:
     DemuxRun(const char* input, DemuxProgress progress) : inputPath(input ? input : ""), progress(progress) {}
+    DemuxRun(const DemuxRun&) = delete;
+    DemuxRun& operator=(const DemuxRun&) = delete;
     ~DemuxRun() { closeOutputs(false); }
 
     // 0 or 1 as mpegdemuxtracks; -1 (nothing read) when distinct outputs are required and two
@@ -87,6 +110,10 @@ private:
     // (-1: stream without a payload byte read yet); returns their count.
     int targetsOf(int id, int first, Target* out);
     bool put(Track& t, const uint8_t* bytes, int n);
+    // Copies the bytes a track holds into its own buffer, so they no longer depend on the read block.
+    static void keep(Track& t);
+    // Keeps the bytes of each track that holds some from begin up to end.
+    void keepFrom(const uint8_t* begin, const uint8_t* end);
     // Moves the next n payload bytes of the input into each target (or past them when none takes them).
     bool deliver(const Target* targets, int count, int64_t n);
     bool deliverAll(int id, int64_t n);
@@ -103,7 +130,7 @@ private:
 
     std::string inputPath;
     DemuxProgress progress;
-    DemuxReader in{report};
+    DemuxReader in{report, [this](const uint8_t* begin, const uint8_t* end) { keepFrom(begin, end); }};
     std::vector<Track> tracks;
     bool substreams = false;
     bool outputsCut = false, cutFailed = false;
@@ -196,8 +223,8 @@ int DemuxRun::run(DemuxTrack* list) {
                 // Trailing padding or a cut-off last packet: what came before is complete.
                 if (packs > 0)
                     break;
-                in.close();
                 closeOutputs(false);
+                in.close();
                 return 1;
             }
             code = 0x100 | in.readBits(8);
@@ -214,10 +241,12 @@ int DemuxRun::run(DemuxTrack* list) {
         code = readCode();
     }
     summary();
-    in.close();
-    // Packets without a single pack header are not a program stream.
+    // Packets without a single pack header are not a program stream. The outputs are written before
+    // the input closes: their last bytes may still be in its read block.
     const bool accepted = packs > 0;
-    if (!closeOutputs(accepted)) {
+    const bool written = closeOutputs(accepted);
+    in.close();
+    if (!written) {
         std::fflush(stdout);
         return 1;
     }
@@ -228,8 +257,8 @@ int DemuxRun::run(DemuxTrack* list) {
 int DemuxRun::fail() {
     report.print("Error %d\n", 1);
     summary();
-    in.close();
     closeOutputs(false);
+    in.close();
     std::fflush(stdout);
     return 1;
 }
@@ -429,32 +458,56 @@ int DemuxRun::targetsOf(int id, int first, Target* out) {
 bool DemuxRun::flushTrack(Track& t) {
     if (t.fill == 0)
         return true;
-    if (!cutOutputs()) {
-        t.fill = 0;
-        return false;
-    }
-    if (t.file.write(t.buffer.data(), t.fill) != t.fill) {
+    const int64_t fill = std::exchange(t.fill, 0);
+    const bool cut = cutOutputs();
+    const bool written = cut && t.file.writeRanges(t.pending.data(), t.pending.size()) == fill;
+    t.pending.clear(); // also after a failure: nothing is written twice
+    if (cut && !written)
         report.print("Error writing to output file %s.", t.name.c_str());
-        t.fill = 0;
-        return false;
-    }
-    t.fill = 0;
-    return true;
+    return written;
 }
 
 bool DemuxRun::put(Track& t, const uint8_t* data, int n) {
     while (n > 0) {
         const int m = std::min(n, OutputBlockSize - t.fill);
-        if (t.fill + m > int(t.buffer.size()))
-            t.buffer.resize(size_t(std::min(OutputBlockSize, std::max({t.fill + m, 2 * int(t.buffer.size()), 4096}))));
-        std::copy(data, data + m, t.buffer.begin() + t.fill);
+        if (!t.pending.empty() && t.pending.back().bytes + t.pending.back().size == data)
+            t.pending.back().size += m; // goes on where the last range ends
+        else
+            t.pending.push_back({data, m});
         t.fill += m;
         data += m;
         n -= m;
-        if (t.fill == OutputBlockSize && !flushTrack(t))
-            return false;
+        if (t.fill == OutputBlockSize) {
+            if (!flushTrack(t))
+                return false;
+        } else if (t.pending.size() >= MaxPendingRanges) {
+            keep(t);
+        }
     }
     return true;
+}
+
+void DemuxRun::keep(Track& t) {
+    if (t.pending.empty())
+        return;
+    // What carry already holds is its first range; the others follow it.
+    const bool carried = t.pending.front().bytes == t.carry.data();
+    size_t at = carried ? size_t(t.pending.front().size) : 0;
+    if (t.carry.size() < size_t(t.fill))
+        t.carry.resize(std::max(size_t(t.fill), std::min(2 * t.carry.size(), size_t(OutputBlockSize))));
+    for (size_t i = carried ? 1 : 0; i < t.pending.size(); ++i) {
+        std::copy_n(t.pending[i].bytes, t.pending[i].size, t.carry.data() + at);
+        at += size_t(t.pending[i].size);
+    }
+    t.pending.assign(1, ByteRange{t.carry.data(), t.fill});
+}
+
+void DemuxRun::keepFrom(const uint8_t* begin, const uint8_t* end) {
+    for (Track& t : tracks)
+        if (std::any_of(t.pending.begin(), t.pending.end(), [&](const ByteRange& r) {
+                return std::less<>{}(r.bytes, end) && std::less<>{}(begin, r.bytes + r.size);
+            }))
+            keep(t);
 }
 
 bool DemuxRun::deliver(const Target* targets, int count, int64_t n) {
@@ -462,12 +515,15 @@ bool DemuxRun::deliver(const Target* targets, int count, int64_t n) {
         in.skipBytes(n);
         return true;
     }
+    // The payload byte read already goes from the block when it is still there, so that it joins the
+    // bytes after it in one range.
+    const uint8_t* last = in.lastByte();
     for (int i = 0; i < count; ++i) {
-        if (targets[i].first >= 0) {
-            const uint8_t first = static_cast<uint8_t>(targets[i].first);
-            if (!put(*targets[i].track, &first, 1))
-                return false;
-        }
+        if (targets[i].first < 0)
+            continue;
+        const uint8_t first = static_cast<uint8_t>(targets[i].first);
+        if (!put(*targets[i].track, last && *last == first ? last : &ByteValues[first], 1))
+            return false;
     }
     for (int64_t done = 0; done < n;) {
         const uint8_t* at;
@@ -490,14 +546,19 @@ bool DemuxRun::deliverAll(int id, int64_t n) {
     return deliver(targets, targetsOf(id, -1, targets), n);
 }
 
-// Empties every output that was there before the run, once, before the first byte is written.
+// Readies every output that was there before the run, once, before the first byte is written. Each
+// is written over and cut to its new length at its close: it keeps its pages and blocks, where
+// emptying it now would drop them all and have the file system write the whole new file back at
+// the close. Outputs that share a file write over each other's bytes: they are emptied now.
 bool DemuxRun::cutOutputs() {
     if (outputsCut)
         return !cutFailed; // after a failed cut, nothing is written over the bytes from before
     outputsCut = true;
+    const bool overwrite = outputsDistinct();
     for (Track& t : tracks) {
+        t.trimAtClose = overwrite && t.cutPending;
         // A device (/dev/null) has no length to cut.
-        if (t.cutPending && t.file.size() > 0 && !t.file.resize(0)) {
+        if (t.cutPending && !overwrite && t.file.size() > 0 && !t.file.resize(0)) {
             report.print("Error writing to output file %s.", t.name.c_str());
             cutFailed = true;
             return false;
@@ -514,6 +575,10 @@ bool DemuxRun::closeOutputs(bool succeeded) {
         if (!t.file.isOpen())
             continue;
         ok = flushTrack(t) && ok;
+        if (t.trimAtClose && t.file.size() > t.file.position() && !t.file.resize(t.file.position()) && ok) {
+            report.print("Error writing to output file %s.", t.name.c_str());
+            ok = false;
+        }
         if (!succeeded && t.file.created() && t.file.size() == 0)
             unused.push_back(t.name);
         if (!t.file.close() && ok) {

@@ -64,6 +64,15 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
               LPOVERLAPPED lpOverlapped);
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped);
+// This layer's own gathered write (the platform's WriteFileGather takes whole pages of unbuffered
+// files only): the ranges' bytes one after the other in one transfer, as WriteFile writes one range.
+// The count written is set also when the write fails part of the way.
+struct FILE_BYTE_RANGE {
+    LPCVOID Buffer;
+    DWORD Length;
+};
+BOOL WriteFileRanges(HANDLE hFile, const FILE_BYTE_RANGE* lpRanges, DWORD nRangeCount, LPDWORD lpNumberOfBytesWritten,
+                     LPOVERLAPPED lpOverlapped);
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
 BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
                       DWORD dwMoveMethod);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -79,6 +80,45 @@ bool WriteAll(int fd, const BYTE* data, size_t size, size_t& done, const OVERLAP
         if (n < 0)
             return false;
         done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The ranges in pieces of at most IOV_MAX, each piece resumed after a short write.
+bool WriteRangesAll(int fd, const FILE_BYTE_RANGE* ranges, DWORD count, size_t& done, const OVERLAPPED* at) {
+    done = 0;
+    iovec pieces[IOV_MAX];
+    DWORD next = 0;   // the first range not yet in a piece
+    size_t skip = 0;  // bytes of ranges[next] already written
+    while (next < count) {
+        int n = 0;
+        for (DWORD i = next; i < count && n < IOV_MAX; ++i, ++n) {
+            const size_t from = i == next ? skip : 0;
+            pieces[n] = {const_cast<BYTE*>(static_cast<const BYTE*>(ranges[i].Buffer)) + from, ranges[i].Length - from};
+        }
+        ssize_t moved = at ? pwritev(fd, pieces, n,
+                                     static_cast<off_t>((static_cast<ULONGLONG>(at->OffsetHigh) << 32 | at->Offset) + done))
+                           : writev(fd, pieces, n);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved < 0)
+            return false;
+        done += static_cast<size_t>(moved);
+        // Past the ranges the write took whole, then into the one it took in part.
+        for (size_t left = static_cast<size_t>(moved); next < count;) {
+            const size_t rest = ranges[next].Length - skip;
+            if (left < rest) {
+                skip += left;
+                break;
+            }
+            left -= rest;
+            skip = 0;
+            ++next;
+        }
+        if (moved == 0 && next < count) { // nothing taken: the file cannot grow (a full device)
+            errno = ENOSPC;
+            return false;
+        }
     }
     return true;
 }
@@ -332,6 +372,25 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
         return Fail(ERROR_INVALID_PARAMETER);
     size_t done = 0;
     bool ok = WriteAll(file->fd, static_cast<const BYTE*>(lpBuffer), nNumberOfBytesToWrite, done, lpOverlapped);
+    if (lpNumberOfBytesWritten)
+        *lpNumberOfBytesWritten = static_cast<DWORD>(done);
+    return ok ? TRUE : FailErrno();
+}
+
+BOOL WriteFileRanges(HANDLE hFile, const FILE_BYTE_RANGE* lpRanges, DWORD nRangeCount, LPDWORD lpNumberOfBytesWritten,
+                     LPOVERLAPPED lpOverlapped) {
+    if (lpNumberOfBytesWritten)
+        *lpNumberOfBytesWritten = 0;
+    auto file = WritableFile(hFile);
+    if (!file)
+        return FALSE;
+    if (!lpRanges && nRangeCount)
+        return Fail(ERROR_INVALID_PARAMETER);
+    for (DWORD i = 0; i < nRangeCount; ++i)
+        if (!lpRanges[i].Buffer && lpRanges[i].Length)
+            return Fail(ERROR_INVALID_PARAMETER);
+    size_t done = 0;
+    bool ok = WriteRangesAll(file->fd, lpRanges, nRangeCount, done, lpOverlapped);
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = static_cast<DWORD>(done);
     return ok ? TRUE : FailErrno();

@@ -482,6 +482,71 @@ TEST(MpegDemux, InputOfSeveralReadBlocks) {
     EXPECT_EQ(o.report.find("resynch"), std::string::npos) << o.report;
 }
 
+// Tracks that hold bytes across many read blocks (a sparse AC-3 track, a track of tiny packets)
+// give them whole, also written over longer outputs from before the run, which end where the new
+// bytes end; outputs that share one file are emptied first.
+TEST(MpegDemux, TracksHoldingBytesAcrossReadBlocksAndOutputsFromBefore) {
+    Bytes stream, video, ac3, lpcm;
+    for (int i = 0; stream.size() < 2 * kReadBlock + 300000; ++i) {
+        const auto add = [](Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); };
+        const Bytes chunk(size_t(1500 + i % 500), uint8_t(i));
+        add(video, chunk);
+        add(stream, Pack2 + pes2(0xE0, chunk));
+        if (i % 3 == 0) {
+            const Bytes frames(size_t(100 + i % 200), uint8_t(i * 7));
+            add(ac3, frames);
+            add(stream, pes2(0xBD, Bytes{0x80, 1, 0, 1} + frames));
+        }
+        for (int k = 0; k < 2; ++k) { // tiny packets: many pieces for one block of output
+            const Bytes sample(size_t(1 + (i + k) % 3), uint8_t(i + k));
+            add(lpcm, Bytes{0xA0} + sample);
+            add(stream, pes2(0xBD, Bytes{0xA0} + sample));
+        }
+    }
+    mpegtest::writeFile(scratch("many.vob"), stream);
+    const std::string names[] = {scratch("many.m2v").string(), scratch("many.ac3").string(),
+                                 scratch("many.pcm").string()};
+    DemuxTrack tracks[3] = {{4, 0xE0, -1, names[0].c_str(), &tracks[1]},
+                            {5, 0xBD, 0x80, names[1].c_str(), &tracks[2]},
+                            {5, 0xBD, 0xA0, names[2].c_str(), nullptr}};
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "over longer outputs" : "new outputs");
+        for (const std::string& name : names) {
+            fs::remove(name);
+            if (before)
+                mpegtest::writeFile(name, Bytes(3 * kReadBlock, 'o'));
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mpegdemuxtracks(scratch("many.vob").c_str(), tracks, nullptr), 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(mpegtest::readFile(names[0]) == video);
+        EXPECT_TRUE(mpegtest::readFile(names[1]) == ac3);
+        EXPECT_TRUE(mpegtest::readFile(names[2]) == lpcm);
+    }
+
+    // A run that fails after its first bytes leaves them alone in the output, as over a new one.
+    const Bytes earlier(5000, 'o');
+    mpegtest::writeFile(names[0], earlier);
+    mpegtest::writeFile(scratch("bad.mpg"),
+                        Pack1 + pes1(0xE0, text("abc")) + start(0xE0, 5) + Bytes{0x00, 1, 2, 3, 4} + Pack1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mpegdemuxtracks(scratch("bad.mpg").c_str(), &tracks[2], nullptr), 1); // no video track
+    tracks[0].next = nullptr;
+    EXPECT_EQ(mpegdemuxtracks(scratch("bad.mpg").c_str(), tracks, nullptr), 1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Invalid bits"), std::string::npos);
+    EXPECT_EQ(mpegtest::readFile(names[0]), text("abc"));
+
+    // Two tracks writing one file each write from its start, over nothing from before.
+    mpegtest::writeFile(names[0], earlier);
+    mpegtest::writeFile(scratch("shared.mpg"), Pack2 + pes2(0xE0, text("abcdef")) + pes2(0xC0, text("xy")));
+    DemuxTrack audio{4, 0xC0, -1, names[0].c_str(), nullptr};
+    tracks[0].next = &audio;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mpegdemuxtracks(scratch("shared.mpg").c_str(), tracks, nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mpegtest::readFile(names[0]), text("xycdef"));
+}
+
 std::vector<long long> g_sizesAtProgress;
 int recordOutputSize(int percent, int total) {
     EXPECT_EQ(total, 100);

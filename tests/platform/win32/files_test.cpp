@@ -1,10 +1,13 @@
 #include "platform/win32/FileApi.h"
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -270,6 +273,65 @@ TEST(Files, ReadWriteAccessAndEndOfFile) {
     CloseHandle(file);
     EXPECT_EQ(GetFileAttributes(name.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// A gathered write puts its ranges one after the other, however many there are (more than one
+// transfer of the system takes), at the handle's position or at a given offset; a write that stops
+// part of the way reports the bytes it wrote.
+TEST(Files, GatheredWriteOfManyRanges) {
+    TempFolder tmp;
+    const std::string name = tmp.windows() + "\\gathered.bin";
+    std::string bytes;
+    for (int i = 0; bytes.size() < 20000; ++i)
+        bytes += std::string(size_t(i % 8), char('a' + i % 26)); // lengths 0 to 7
+    std::vector<FILE_BYTE_RANGE> ranges;
+    for (size_t at = 0, i = 0; at < bytes.size(); at += i % 8, ++i)
+        ranges.push_back({bytes.data() + at, DWORD(std::min(i % 8, bytes.size() - at))});
+    ASSERT_GT(ranges.size(), 3000u);
+
+    HANDLE file = CreateFile(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(file, "head:", 5, &n, nullptr));
+    ASSERT_TRUE(WriteFileRanges(file, ranges.data(), DWORD(ranges.size()), &n, nullptr));
+    EXPECT_EQ(n, bytes.size());
+    OVERLAPPED at{};
+    at.Offset = 2;
+    const FILE_BYTE_RANGE over[] = {{"X", 1}, {"", 0}, {"YZ", 2}};
+    ASSERT_TRUE(WriteFileRanges(file, over, 3, &n, &at));
+    EXPECT_EQ(n, 3u);
+    // Refused without a write: a range without bytes, a handle not open for writing.
+    const FILE_BYTE_RANGE missing[] = {{"ok", 2}, {nullptr, 1}};
+    EXPECT_FALSE(WriteFileRanges(file, missing, 2, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(n, 0u);
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    EXPECT_EQ(ReadAllFrom(file), "heXYZ" + bytes);
+    CloseHandle(file);
+    file = CreateFile(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_FALSE(WriteFileRanges(file, over, 3, &n, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    CloseHandle(file);
+
+    // A file that may grow only so far: the write stops inside a range and says how far it came.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 10001;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    file = CreateFile(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const BOOL ok = WriteFileRanges(file, ranges.data(), DWORD(ranges.size()), &n, nullptr);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, previous);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+    EXPECT_EQ(n, 10001u);
+    file = CreateFile(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(ReadAllFrom(file), bytes.substr(0, 10001));
+    CloseHandle(file);
 }
 
 TEST(Files, FindWithWildcardsAndDotRules) {
