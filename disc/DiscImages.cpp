@@ -136,7 +136,7 @@ bool tlxArchiveModule::VCDImageCreate() {
         } else if (run.aborted) {
             DiscLog.Error(MSG_TALVIX, (LPCSTR)run.abortText);
         } else if (created != 0 || run.failed) {
-            DiscLog.Error(MSG_TALVIX, "The VCD image could not be created");
+            DiscLog.Error(MSG_TALVIX, static_cast<LPCSTR>(ResourceFormat(5152, "The VCD image could not be created")));
         } else if (!xFilePath(cue).IsFile() || !xFilePath(bin).IsFile()) {
             CString text = "The VCD image library made no " + (xFilePath(cue).IsFile() ? bin : cue);
             DiscLog.Error(MSG_TALVIX, (LPCSTR)text);
@@ -174,7 +174,7 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
     PendingOutput output;
     DWORD error = ERROR_SUCCESS;
     if (!output.Begin(image.GetPath(), error)) {
-        const CString what = "The data disc image " + CString(shownName.c_str()) + " could not be created";
+        const CString what = ResourceText(5153, "The data disc image %s could not be created", shownName.c_str());
         DiscLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }
@@ -197,11 +197,11 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
     // A disc image is never empty: the burning engine answering done without writing is a failure.
     const xFilePath written(output.Temporary());
     if (shown != 0 || !written.IsFile() || written.GetSize() == 0) {
-        DiscLog.Error("The data disc image %s could not be created.", shownName.c_str());
+        DiscLog.ErrorText(5154, "The data disc image %s could not be created.", shownName.c_str());
         return false;
     }
     if (!output.Commit(error)) {
-        const CString what = "The data disc image " + CString(shownName.c_str()) + " could not be put in place";
+        const CString what = ResourceText(5155, "The data disc image %s could not be put in place", shownName.c_str());
         DiscLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }

@@ -265,8 +265,9 @@ bool tlxArchiveModule::CreateDVDImage() {
                                          !SamePicture(picture, discPicture)) {
             const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
             if (!m_services.fitTitle) {
-                DiscLog.Error("%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "
-                            "titles of one picture.",
+                DiscLog.ErrorText(5160,
+                                  "%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "
+                                  "titles of one picture.",
                             name.c_str(), ShapeName(picture), picture.width, ShapeName(discPicture),
                             discPicture.width);
                 return false;
@@ -332,27 +333,32 @@ bool tlxArchiveModule::CreateDVDImage() {
                     lpcm = true;
                     continue;
                 }
-                const char* why = sound.kind == kDtsSound ? "the disc's titles take MPEG audio, AC-3 and LPCM sound"
-                                  : title.audio.size() >= kMaxTitleSounds
-                                      ? "a DVD title holds at most 8 sound streams"
-                                      : nullptr;
-                if (why) {
-                    DiscLog.Warning("The %s sound (stream 0x%02X) of %s is left out: %s.", sound.kindName,
-                                    sound.substream < 0 ? sound.streamId : sound.substream, name.c_str(), why);
+                const std::pair<UINT, const char*> why =
+                    sound.kind == kDtsSound
+                        ? std::pair{5161u, "The %s sound (stream 0x%02X) of %s is left out: the disc's titles take "
+                                           "MPEG audio, AC-3 and LPCM sound."}
+                    : title.audio.size() >= kMaxTitleSounds
+                        ? std::pair{5162u, "The %s sound (stream 0x%02X) of %s is left out: a DVD title holds at "
+                                           "most 8 sound streams."}
+                        : std::pair{0u, static_cast<const char*>(nullptr)};
+                if (why.second) {
+                    DiscLog.WarningText(why.first, why.second, sound.kindName,
+                                        sound.substream < 0 ? sound.streamId : sound.substream, name.c_str());
                     continue;
                 }
                 title.audio.push_back({sound.kind, LinuxPathOf(sound.file), ""});
             }
             if (lpcm && !title.audio.empty())
-                DiscLog.Warning("The LPCM sound of %s is left out: it goes on the disc only converted, and the title "
-                                "has other sound.",
+                DiscLog.WarningText(5163,
+                                    "The LPCM sound of %s is left out: it goes on the disc only converted, and the "
+                                    "title has other sound.",
                                 name.c_str());
             if (!title.audio.empty() || !lpcm || converted) {
                 job.titles.push_back(title);
                 break;
             }
             if (!m_services.fitTitle) {
-                DiscLog.Error("The LPCM sound of %s cannot be put on the disc without converting it.", name.c_str());
+                DiscLog.ErrorText(5164, "The LPCM sound of %s cannot be put on the disc without converting it.", name.c_str());
                 return false;
             }
             DiscLog.Info("Converting %s to carry its LPCM sound onto the disc", name.c_str());
