@@ -505,7 +505,7 @@ bool tlxArchiveModule::MasterVolumeFolder() {
     progress.SetStatus("Mastering...");
     const int32_t result = mpdx::masterImage(job);
     if (result == mpdx::DvdStopped) {
-        DiscLog.Warning("%s stopped by the user.", "Mastering");
+        DiscLog.WarningText(kMasteringStoppedText, "Mastering stopped by the user.");
         return false;
     }
     if (result != 0) {

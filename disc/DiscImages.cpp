@@ -132,7 +132,7 @@ bool tlxArchiveModule::VCDImageCreate() {
         DbgTrace(1, "VCDImage: Create");
         const int created = library->Create(engine, vcdProgress);
         if (created != 0 && progress.StopPressed()) {
-            DiscLog.Warning("%s stopped by the user.", "VCD image");
+            DiscLog.WarningText(5166, "VCD image stopped by the user.");
         } else if (run.aborted) {
             DiscLog.Error(MSG_TALVIX, (LPCSTR)run.abortText);
         } else if (created != 0 || run.failed) {
@@ -191,7 +191,7 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
     DiscLog.Info("Calling BurnDLL");
     const int shown = library->Show(options);
     if (shown == -2) {
-        DiscLog.Warning("%s stopped by the user.", "Data disc");
+        DiscLog.WarningText(5167, "Data disc stopped by the user.");
         return false;
     }
     // A disc image is never empty: the burning engine answering done without writing is a failure.

@@ -319,7 +319,7 @@ bool tlxArchiveModule::CreateDVDImage() {
                 return false;
             }
             if (progress.StopPressed()) {
-                DiscLog.Warning("%s stopped by the user.", "Demultiplexing");
+                DiscLog.WarningText(5169, "Demultiplexing stopped by the user.");
                 return false;
             }
             title.kind = track->GetStreamType(0);
@@ -379,11 +379,11 @@ bool tlxArchiveModule::CreateDVDImage() {
     if (!job.menus.empty())
         LayoutMenuButtons(job.buttons, int(job.titles.size()), ntsc ? 480 : MENU_PICTURE_HEIGHT);
 
-    auto stage = [&](const char* status, const char* name, const char* message, auto run) {
+    auto stage = [&](const char* status, UINT stoppedId, const char* stopped, const char* message, auto run) {
         progress.SetStatus(status);
         const int32_t result = run();
         if (result == mpdx::DvdStopped || (result != 0 && progress.StopPressed())) {
-            DiscLog.Warning("%s stopped by the user.", name);
+            DiscLog.WarningText(stoppedId, stopped);
             return false;
         }
         if (result != 0) {
@@ -394,9 +394,9 @@ bool tlxArchiveModule::CreateDVDImage() {
     };
     mpdx::DvdMuxResult muxed;
     EngineFiles engineFiles(job, muxed);
-    if (!stage("Multiplexing...", "Multiplexing", MSG_DVD_MULTIPLEX_ERROR, [&] { return mpdx::multiplexDvd(job, muxed); }))
+    if (!stage("Multiplexing...", 5170, "Multiplexing stopped by the user.", MSG_DVD_MULTIPLEX_ERROR, [&] { return mpdx::multiplexDvd(job, muxed); }))
         return false;
-    if (!stage("Authoring...", "Authoring", MSG_DVD_CREATE_ERROR, [&] { return mpdx::authorDvd(job, muxed); }))
+    if (!stage("Authoring...", 5171, "Authoring stopped by the user.", MSG_DVD_CREATE_ERROR, [&] { return mpdx::authorDvd(job, muxed); }))
         return false;
     const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {
@@ -404,7 +404,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         return false;
     }
     job.imageFile = LinuxPathOf(image.GetPath());
-    if (!stage("Mastering...", "Mastering", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); }))
+    if (!stage("Mastering...", kMasteringStoppedText, "Mastering stopped by the user.", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); }))
         return false;
     // The file set of a finished image is the user's to keep unless temporary files are deleted.
     engineFiles.keepFileSet = !m_folders.deleteTempFiles;

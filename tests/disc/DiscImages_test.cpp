@@ -316,14 +316,30 @@ TEST_F(ImagesFixture, FailedImagesAreReportedInGerman) {
     const struct {
         const char* what;
         std::function<bool()> run;
+        char level;
         std::string text;
     } cases[] = {
+        {"VCD image stopped",
+         [&] {
+             services.loadVcdLibrary = [&] {
+                 auto library = std::make_unique<RecordingVcd>(calls, std::map<std::string, int>{});
+                 library->duringCreate = [&](int step) {
+                     if (step == 1)
+                         module.RequestStop(true);
+                 };
+                 return library;
+             };
+             const bool done = image(PROJECT_VCD, "stopped.bin");
+             module.RequestStop(false);
+             return done;
+         },
+         'W', "Das VCD-Abbild wurde vom Benutzer angehalten."},
         {"VCD image not created",
          [&] {
              useRecorder({{"create fails", 1}});
              return image(PROJECT_VCD, "disc.bin");
          },
-         "Talvix: Das VCD-Abbild konnte nicht erstellt werden:"},
+         'E', "Talvix: Das VCD-Abbild konnte nicht erstellt werden:"},
         {"data disc onto a full disk",
          [&] {
              ArchiveJob full;
@@ -332,20 +348,20 @@ TEST_F(ImagesFixture, FailedImagesAreReportedInGerman) {
              full.imageFile = "Z:\\dev\\full";
              return module.DoArchive(&full);
          },
-         "Das Daten-Disc-Abbild /dev/full konnte nicht erstellt werden."},
+         'E', "Das Daten-Disc-Abbild /dev/full konnte nicht erstellt werden."},
         {"empty folder",
          [&] {
              module.m_videoTsPath = xFilePath(win(scratch.path() / "empty").c_str());
              module.m_imagePath = xFilePath((win(scratch.path() / "out") + "\\nothing.iso").c_str());
              return module.MasterVolumeFolder();
          },
-         "Der Ordner " + (scratch.path() / "empty").string() + " enthält nichts, was auf eine Disc kommen kann."},
+         'E', "Der Ordner " + (scratch.path() / "empty").string() + " enthält nichts, was auf eine Disc kommen kann."},
     };
     ApplyUiLanguage(UiLanguage::German);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(c.run());
-        EXPECT_EQ(count(log, 'E', c.text), 1) << testing::PrintToString(entries(log));
+        EXPECT_EQ(count(log, c.level, c.text), 1) << testing::PrintToString(entries(log));
     }
     ApplyUiLanguage(UiLanguage::English);
 }
