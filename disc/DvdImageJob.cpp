@@ -104,12 +104,14 @@ std::string NotDvdVideo(const CString& file) {
     const std::string path = LinuxPathOf(file);
     const int chroma = mpdx::readChromaFormat(path.c_str());
     if (chroma == 2 || chroma == 3)
-        return chroma == 2 ? "its picture is 4:2:2, a DVD's is 4:2:0" : "its picture is 4:4:4, a DVD's is 4:2:0";
+        return static_cast<LPCSTR>(
+            ResourceText(5173, "its picture is %s, a DVD's is 4:2:0", chroma == 2 ? "4:2:2" : "4:4:4"));
     static const char* const rates[] = {"", "23.976", "24", "25", "29.97", "30", "50", "59.94", "60"};
     mpdx::SequenceHeaderInfo header{};
     if (mpdx::readSequenceHeader(path.c_str(), header) > 0 && header.valid && header.frameRateCode != 3 &&
         header.frameRateCode != 4 && header.frameRateCode >= 1 && header.frameRateCode <= 8)
-        return std::string("its frame rate is ") + rates[header.frameRateCode] + ", a DVD's 25 or 29.97";
+        return static_cast<LPCSTR>(
+            ResourceText(5174, "its frame rate is %s, a DVD's 25 or 29.97", rates[header.frameRateCode]));
     return {};
 }
 
@@ -252,7 +254,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         if (const std::string unfit = NotDvdVideo(file); !unfit.empty()) {
             const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
             if (!m_services.fitTitle) {
-                DiscLog.Error("%s cannot be put on a DVD as it is: %s.", name.c_str(), unfit.c_str());
+                DiscLog.ErrorText(5172, "%s cannot be put on a DVD as it is: %s.", name.c_str(), unfit.c_str());
                 return false;
             }
             DiscLog.Info("Converting %s: %s", name.c_str(), unfit.c_str());
