@@ -80,7 +80,8 @@ bool tlxArchiveModule::VCDImageCreate() {
     if (!m_job.menu) {
         DiscLog.Warning("No VCD Menu.");
     } else if (count > MENU_TITLE_LIMIT) {
-        DiscLog.Error("A start menu holds at most %d titles; this disc has %d.", int(MENU_TITLE_LIMIT), count);
+        DiscLog.ErrorText(kTooManyMenuTitlesText, "A start menu holds at most %d titles; this disc has %d.",
+                          int(MENU_TITLE_LIMIT), count);
         return false;
     } else {
         std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
@@ -138,7 +139,8 @@ bool tlxArchiveModule::VCDImageCreate() {
         } else if (created != 0 || run.failed) {
             DiscLog.Error(MSG_TALVIX, static_cast<LPCSTR>(ResourceFormat(5152, "The VCD image could not be created")));
         } else if (!xFilePath(cue).IsFile() || !xFilePath(bin).IsFile()) {
-            CString text = "The VCD image library made no " + (xFilePath(cue).IsFile() ? bin : cue);
+            const CString text =
+                ResourceText(5176, "The VCD image library made no %s", xFilePath(cue).IsFile() ? bin : cue);
             DiscLog.Error(MSG_TALVIX, (LPCSTR)text);
         } else {
             progress.SetStatus("Creating Cuesheet...");

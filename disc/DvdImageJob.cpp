@@ -209,7 +209,8 @@ bool tlxArchiveModule::CreateDVDImage() {
         DiscLog.Warning("No Menu available"); // the titles are authored without a start menu
     const int count = int(m_job.tracks.size());
     if (m_job.menu && count > MENU_TITLE_LIMIT) {
-        DiscLog.Error("A start menu holds at most %d titles; this disc has %d.", int(MENU_TITLE_LIMIT), count);
+        DiscLog.ErrorText(kTooManyMenuTitlesText, "A start menu holds at most %d titles; this disc has %d.",
+                          int(MENU_TITLE_LIMIT), count);
         return false;
     }
     std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());

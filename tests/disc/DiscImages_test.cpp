@@ -340,6 +340,12 @@ TEST_F(ImagesFixture, FailedImagesAreReportedInGerman) {
              return image(PROJECT_VCD, "disc.bin");
          },
          'E', "Talvix: Das VCD-Abbild konnte nicht erstellt werden:"},
+        {"VCD image files missing",
+         [&] {
+             useRecorder({{"no files", 1}});
+             return image(PROJECT_VCD, "none made.bin");
+         },
+         'E', "Talvix: Die VCD-Abbild-Bibliothek hat "},
         {"data disc onto a full disk",
          [&] {
              ArchiveJob full;
@@ -356,6 +362,14 @@ TEST_F(ImagesFixture, FailedImagesAreReportedInGerman) {
              return module.MasterVolumeFolder();
          },
          'E', "Der Ordner " + (scratch.path() / "empty").string() + " enthält nichts, was auf eine Disc kommen kann."},
+        {"too many titles for the start menu",
+         [&] {
+             useRecorder();
+             while (tracks.size() < 11)
+                 addTrack((scratch.path() / "clip.mpg").string());
+             return image(PROJECT_VCD, "menu.bin", 0, true);
+         },
+         'E', "Ein Startmenü fasst höchstens 10 Titel; diese Disc hat 11."},
     };
     ApplyUiLanguage(UiLanguage::German);
     for (const auto& c : cases) {
