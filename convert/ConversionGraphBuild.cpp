@@ -182,7 +182,7 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
                                              int32_t) {
     IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
     if (!g) {
-        convertlog::Error("The source pins belong to no filter graph.");
+        convertlog::ErrorText(5181, "The source pins belong to no filter graph.");
         return 99;
     }
     m_sectionGraph = g;

@@ -211,7 +211,7 @@ bool tlxArchiveModule::ImageCreate() {
         made = CreateDataDisc();
         break;
     default:
-        DiscLog.Error("A disc of project type %d cannot be made.", m_job.projectType);
+        DiscLog.ErrorText(5182, "A disc of project type %d cannot be made.", m_job.projectType);
         return false;
     }
     if (made)
