@@ -168,7 +168,7 @@ bool tlxCompressProfile::KeepStreams() {
         DWORD error = ERROR_SUCCESS;
         if (!stream->Temporary().IsEmpty() && !stream->Commit(error)) {
             const CString what = ResourceText(5132, "The stream file cannot be written: %s",
-                                                  UserPathFromSystem(static_cast<LPCSTR>(stream->Destination())).c_str());
+                                              UserPathFromSystem(static_cast<LPCSTR>(stream->Destination())).c_str());
             convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
             AbandonStreams();
             return false;

@@ -123,12 +123,15 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
     };
     DWORD error = ERROR_SUCCESS;
     if (!audioStream.Begin(audioFile.GetPath(), error)) {
-        convertlog::Error("%s", (LPCSTR)WithSystemError(ResourceText(kAudioStreamUnwritableText, "The audio stream file cannot be written: %s", UserPathFromSystem(audioFile.GetPath()).c_str()), error));
+        const CString what = ResourceText(kAudioStreamUnwritableText, "The audio stream file cannot be written: %s",
+                                          UserPathFromSystem(audioFile.GetPath()).c_str());
+        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return writerFails(8);
     }
     if (!AddFilterByClass(writer, CLSID_MakerEsFileWriter, "Quorvane MPEG-Audio File") ||
         !graphsteps::SetFileName(writer.Get(), xFilePath(audioStream.Temporary()))) {
-        convertlog::ErrorText(kAudioStreamUnwritableText, "The audio stream file cannot be written: %s", UserPathFromSystem(audioFile.GetPath()).c_str());
+        convertlog::ErrorText(kAudioStreamUnwritableText, "The audio stream file cannot be written: %s",
+                              UserPathFromSystem(audioFile.GetPath()).c_str());
         return writerFails(8);
     }
     if (streamCopy.audioMode == StreamCopyInfo::ModeCopy) {
@@ -292,12 +295,15 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
         }
         DWORD error = ERROR_SUCCESS;
         if (!videoStream.Begin(videoFile.GetPath(), error)) {
-            convertlog::Error("%s", (LPCSTR)WithSystemError(ResourceText(kVideoStreamUnwritableText, "The video stream file cannot be written: %s", UserPathFromSystem(videoFile.GetPath()).c_str()), error));
+            const CString what = ResourceText(kVideoStreamUnwritableText, "The video stream file cannot be written: %s",
+                                              UserPathFromSystem(videoFile.GetPath()).c_str());
+            convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
             return fails(9);
         }
         if (!AddFilterByClass(videoWriter, CLSID_MakerEsFileWriter, "Quorvane MPEG-Video File") ||
             !graphsteps::SetFileName(videoWriter.Get(), xFilePath(videoStream.Temporary()))) {
-            convertlog::ErrorText(kVideoStreamUnwritableText, "The video stream file cannot be written: %s", UserPathFromSystem(videoFile.GetPath()).c_str());
+            convertlog::ErrorText(kVideoStreamUnwritableText, "The video stream file cannot be written: %s",
+                                  UserPathFromSystem(videoFile.GetPath()).c_str());
             return fails(9);
         }
         IPin* const writerIn = graphsteps::Pin(videoWriter.Get(), PINDIR_INPUT, 0);
@@ -387,7 +393,8 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
             IPin* altAudio = nullptr;
             graphsteps::AddSourceFile(g, job.altSource, altVideo, altAudio);
             if (!altAudio) {
-                convertlog::ErrorText(5135, "The audio file %s holds no sound that can be read.", UserPathFromSystem(job.altSource.GetPath()).c_str());
+                convertlog::ErrorText(5135, "The audio file %s holds no sound that can be read.",
+                                      UserPathFromSystem(job.altSource.GetPath()).c_str());
                 return 1;
             }
             convertlog::Info("Audio from %s", UserPathFromSystem(job.altSource.GetPath()).c_str());

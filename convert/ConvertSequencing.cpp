@@ -240,7 +240,8 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     m_deleteTempFiles = job.deleteTempFiles;
 
     if (!track.EnsureDestFolder()) {
-        convertlog::ErrorText(5143, "Could not create directory %s", UserPathFromSystem(static_cast<LPCSTR>(track.GetDestFolder())).c_str());
+        convertlog::ErrorText(5143, "Could not create directory %s",
+                              UserPathFromSystem(static_cast<LPCSTR>(track.GetDestFolder())).c_str());
         return false;
     }
     if (!extraRun)

@@ -139,7 +139,8 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     mpdx::DvdTitleReader& reader = *worker->reader;
     const mpdx::VtsInfo* titleSet = nullptr;
     if (folder.empty() || reader.readIfos(folder) != 0 || !(titleSet = reader.titleSet(job.title))) {
-        convertlog::ErrorText(5145, "QuickCopy: cannot read the DVD title %d in %s", job.title, UserPathFromSystem(job.source).c_str());
+        convertlog::ErrorText(5145, "QuickCopy: cannot read the DVD title %d in %s", job.title,
+                              UserPathFromSystem(job.source).c_str());
         return false;
     }
     if (job.pgc < 0 || job.pgc >= static_cast<int>(titleSet->titlepgcs.size())) {
@@ -152,8 +153,9 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     }
     DWORD error = ERROR_SUCCESS;
     if (!m_output.Begin(job.destination.c_str(), error)) {
-        const CString what = ResourceText(kDestinationNotCreatedText, "QuickCopy failed: the destination cannot be created: %s",
-                                          job.destination.c_str());
+        const CString what =
+            ResourceText(kDestinationNotCreatedText, "QuickCopy failed: the destination cannot be created: %s",
+                         job.destination.c_str());
         convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }

@@ -131,7 +131,8 @@ int dsuWMVCompressProfile::BuildCompressSection(const xFilePath& output, IPin* v
     DirectShow::xBaseFilter writer;
     if (!g || !writer.Create(graphsteps::kAsfWriter) || !graphsteps::AddFilter(g, writer.Get(), "WM ASF Writer") ||
         !graphsteps::SetFileName(writer.Get(), output)) {
-        convertlog::ErrorText(5138, "The Windows Media file cannot be written: %s", UserPathFromSystem(output.GetPath()).c_str());
+        convertlog::ErrorText(5138, "The Windows Media file cannot be written: %s",
+                              UserPathFromSystem(output.GetPath()).c_str());
         return 1;
     }
     if (const tlx::dshow::WindowsMediaProfile* profile = ChosenProfile()) {

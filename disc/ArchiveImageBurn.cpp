@@ -68,7 +68,8 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options) {
         if (PathEndsWith(file, ".bin"))
             file = file.Left(file.GetLength() - 4) + ".cue";
         if (!PathEndsWith(file, ".cue")) {
-            DiscLog.ErrorText(5157, "A (S)VCD image is burnt through its cue sheet: %s", UserPathFromSystem(static_cast<LPCSTR>(file)).c_str());
+            DiscLog.ErrorText(5157, "A (S)VCD image is burnt through its cue sheet: %s",
+                              UserPathFromSystem(static_cast<LPCSTR>(file)).c_str());
             return false;
         }
     }
@@ -93,8 +94,8 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options) {
     } else if (result != 0) {
         // The cause in the message's first line: the user reads it there, not behind the log.
         const std::string cause = BurnFailureCause();
-        DiscLog.ErrorText(5159, "Burning %s failed%s%s", UserPathFromSystem(fileText).c_str(), cause.empty() ? "" : ": ",
-                          cause.c_str());
+        DiscLog.ErrorText(5159, "Burning %s failed%s%s", UserPathFromSystem(fileText).c_str(),
+                          cause.empty() ? "" : ": ", cause.c_str());
     }
     return result == 0;
 }

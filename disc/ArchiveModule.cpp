@@ -520,7 +520,8 @@ bool tlxArchiveModule::MasterVolumeFolder() {
 bool tlxArchiveModule::MasterDataFolder(const CString& folder) {
     const std::vector<CString> entries = FolderEntries(folder);
     if (entries.empty()) {
-        DiscLog.ErrorText(5156, "The folder %s holds nothing to put on a disc.", UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
+        DiscLog.ErrorText(5156, "The folder %s holds nothing to put on a disc.",
+                          UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
         return false;
     }
     ArchiveProgressScope progress(m_services.progress, &m_stopRequested);

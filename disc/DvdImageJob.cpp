@@ -271,8 +271,8 @@ bool tlxArchiveModule::CreateDVDImage() {
                 DiscLog.ErrorText(5160,
                                   "%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "
                                   "titles of one picture.",
-                            name.c_str(), ShapeName(picture), picture.width, ShapeName(discPicture),
-                            discPicture.width);
+                                  name.c_str(), ShapeName(picture), picture.width, ShapeName(discPicture),
+                                  discPicture.width);
                 return false;
             }
             DiscLog.Info("Converting %s (%s, %d pixels) into the disc's picture (%s, %d pixels)", name.c_str(),
@@ -355,13 +355,14 @@ bool tlxArchiveModule::CreateDVDImage() {
                 DiscLog.WarningText(5163,
                                     "The LPCM sound of %s is left out: it goes on the disc only converted, and the "
                                     "title has other sound.",
-                                name.c_str());
+                                    name.c_str());
             if (!title.audio.empty() || !lpcm || converted) {
                 job.titles.push_back(title);
                 break;
             }
             if (!m_services.fitTitle) {
-                DiscLog.ErrorText(5164, "The LPCM sound of %s cannot be put on the disc without converting it.", name.c_str());
+                DiscLog.ErrorText(5164, "The LPCM sound of %s cannot be put on the disc without converting it.",
+                                  name.c_str());
                 return false;
             }
             DiscLog.Info("Converting %s to carry its LPCM sound onto the disc", name.c_str());
@@ -397,9 +398,11 @@ bool tlxArchiveModule::CreateDVDImage() {
     };
     mpdx::DvdMuxResult muxed;
     EngineFiles engineFiles(job, muxed);
-    if (!stage("Multiplexing...", 5170, "Multiplexing stopped by the user.", MSG_DVD_MULTIPLEX_ERROR, [&] { return mpdx::multiplexDvd(job, muxed); }))
+    if (!stage("Multiplexing...", 5170, "Multiplexing stopped by the user.", MSG_DVD_MULTIPLEX_ERROR,
+               [&] { return mpdx::multiplexDvd(job, muxed); }))
         return false;
-    if (!stage("Authoring...", 5171, "Authoring stopped by the user.", MSG_DVD_CREATE_ERROR, [&] { return mpdx::authorDvd(job, muxed); }))
+    if (!stage("Authoring...", 5171, "Authoring stopped by the user.", MSG_DVD_CREATE_ERROR,
+               [&] { return mpdx::authorDvd(job, muxed); }))
         return false;
     const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {
@@ -407,7 +410,8 @@ bool tlxArchiveModule::CreateDVDImage() {
         return false;
     }
     job.imageFile = LinuxPathOf(image.GetPath());
-    if (!stage("Mastering...", kMasteringStoppedText, "Mastering stopped by the user.", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); }))
+    if (!stage("Mastering...", kMasteringStoppedText, "Mastering stopped by the user.", MSG_DVD_CREATE_ERROR,
+               [&] { return mpdx::masterImage(job); }))
         return false;
     // The file set of a finished image is the user's to keep unless temporary files are deleted.
     engineFiles.keepFileSet = !m_folders.deleteTempFiles;

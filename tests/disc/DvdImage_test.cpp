@@ -270,7 +270,8 @@ TEST_F(DvdFixture, WhatADvdCannotTakeIsSaidInGerman) {
         SCOPED_TRACE(c.name);
         const fs::path source = scratch.path() / (std::string(c.name) + ".mpg");
         run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc -f lavfi -i sine=sample_rate=48000 -t 1 "
-            "-c:v mpeg2video -b:v 4M -g 12 " + std::string(c.ffmpeg) + " " + quote(source));
+            "-c:v mpeg2video -b:v 4M -g 12 " +
+            std::string(c.ffmpeg) + " " + quote(source));
         imageOf(source);
         std::string text = c.text;
         text.replace(text.find("{}"), 2, source.string());
