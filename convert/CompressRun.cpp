@@ -147,8 +147,7 @@ bool tlxCompressProfile::BeginFileOutput(const xFilePath& destination) {
     DWORD error = ERROR_SUCCESS;
     if (fileOutput.Begin(destination.GetPath(), error))
         return true;
-    const CString text = WithSystemError("The output file cannot be written", error);
-    convertlog::Error("%s (%s)", static_cast<LPCSTR>(text), UserPathFromSystem(destination.GetPath()).c_str());
+    convertlog::OutputUnwritable(UserPathFromSystem(destination.GetPath()).c_str(), error);
     return false;
 }
 
@@ -166,9 +165,7 @@ bool tlxCompressProfile::KeepFileOutput() {
         results.files.Add(result);
         return true;
     }
-    const CString text = WithSystemError("The output file cannot be written", error);
-    convertlog::Error("%s (%s)", static_cast<LPCSTR>(text),
-                      UserPathFromSystem(static_cast<LPCSTR>(fileOutput.Destination())).c_str());
+    convertlog::OutputUnwritable(UserPathFromSystem(static_cast<LPCSTR>(fileOutput.Destination())).c_str(), error);
     return false;
 }
 
@@ -176,9 +173,9 @@ bool tlxCompressProfile::KeepStreams() {
     for (PendingOutput* stream : {&videoStream, &audioStream}) {
         DWORD error = ERROR_SUCCESS;
         if (!stream->Temporary().IsEmpty() && !stream->Commit(error)) {
-            convertlog::Error("%s", (LPCSTR)WithSystemError(CString("The stream file cannot be written: ") +
-                                                                  UserPathFromSystem(static_cast<LPCSTR>(stream->Destination())).c_str(),
-                                                              error));
+            const CString what = ResourceText(5132, "The stream file cannot be written: %s",
+                                              UserPathFromSystem(static_cast<LPCSTR>(stream->Destination())).c_str());
+            convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
             AbandonStreams();
             return false;
         }
@@ -199,9 +196,10 @@ bool tlxCompressProfile::SourceHeldPictures() {
     if (m_picturesExpected && !videoStream.Temporary().IsEmpty())
         noPicture = noPicture || FileSize64(videoStream.Temporary(), nullptr) == 0;
     if (noPicture) {
-        convertlog::Error("%s holds no picture that can be read: it ends before its first picture, it is cut short "
-                          "or damaged.",
-                          static_cast<LPCSTR>(m_sourceName));
+        convertlog::ErrorText(5129,
+                              "%s holds no picture that can be read: it ends before its first picture, it is cut "
+                              "short or damaged.",
+                              static_cast<LPCSTR>(m_sourceName));
         return false;
     }
     if (!m_lengthKnown || total <= 0)
@@ -211,11 +209,11 @@ bool tlxCompressProfile::SourceHeldPictures() {
     const int64_t slack = std::max<int64_t>(20000000, total / 50);
     if (position + slack < total) {
         // A file broken off (a download or a copy that stopped) is converted as far as it goes.
-        CString seconds;
-        seconds.Format("%.1f s of %.1f s", static_cast<double>(position) / 1e7, static_cast<double>(total) / 1e7);
-        convertlog::Warning("%s ended after %s: it is cut short or could not be read to its end. The part up to "
-                            "there is converted.",
-                            static_cast<LPCSTR>(m_sourceName), static_cast<LPCSTR>(seconds));
+        convertlog::WarningText(5130,
+                                "%s ended after %.1f s of %.1f s: it is cut short or could not be read to its end. "
+                                "The part up to there is converted.",
+                                static_cast<LPCSTR>(m_sourceName), static_cast<double>(position) / 1e7,
+                                static_cast<double>(total) / 1e7);
     }
     return true;
 }

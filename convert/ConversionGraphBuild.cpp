@@ -43,6 +43,7 @@ bool SubtypeIsFourCC(const GUID& subtype, const char (&fourcc)[5]) {
 // "The video of %s (codec '%s') cannot be decoded."
 constexpr UINT kUndecodableVideoText = 5111;
 constexpr UINT kNoPictureText = 5126;
+constexpr UINT kVideoStreamUnwritableText = 5133, kAudioStreamUnwritableText = 5134;
 
 void LogUndecodableVideo(const xFilePath& source, const CString& codec) {
     CString format, text;
@@ -107,7 +108,7 @@ bool tlxCompressProfile::ConfigureEncoder(IBaseFilter* encoder) {
     const auto bytes = record.bytes();
     hr = config->SetParameters(bytes.data());
     if (hr < 0) {
-        convertlog::Error("The MPEG video encoder refused its configuration.");
+        convertlog::ErrorText(5136, "The MPEG video encoder refused its configuration.");
         graphsteps::LogHResult(hr);
         return false;
     }
@@ -122,12 +123,15 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
     };
     DWORD error = ERROR_SUCCESS;
     if (!audioStream.Begin(audioFile.GetPath(), error)) {
-        convertlog::Error("%s", (LPCSTR)WithSystemError(CString("The audio stream file cannot be written: ") + UserPathFromSystem(audioFile.GetPath()).c_str(), error));
+        const CString what = ResourceText(kAudioStreamUnwritableText, "The audio stream file cannot be written: %s",
+                                          UserPathFromSystem(audioFile.GetPath()).c_str());
+        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return writerFails(8);
     }
     if (!AddFilterByClass(writer, CLSID_MakerEsFileWriter, "Quorvane MPEG-Audio File") ||
         !graphsteps::SetFileName(writer.Get(), xFilePath(audioStream.Temporary()))) {
-        convertlog::Error("The audio stream file cannot be written: %s", UserPathFromSystem(audioFile.GetPath()).c_str());
+        convertlog::ErrorText(kAudioStreamUnwritableText, "The audio stream file cannot be written: %s",
+                              UserPathFromSystem(audioFile.GetPath()).c_str());
         return writerFails(8);
     }
     if (streamCopy.audioMode == StreamCopyInfo::ModeCopy) {
@@ -168,7 +172,7 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
     config->SetOutputSampleRate(rate);
     // The profile's sizes count the audio at its rate: the encoder writes that rate.
     if (config->SetBitrate(GetBitrate(true)) < 0)
-        convertlog::Warning("The audio encoder keeps its own bit rate.");
+        convertlog::WarningText(5142, "The audio encoder keeps its own bit rate.");
     if (!graphsteps::Connect(g, audio, graphsteps::Pin(encoder.Get(), PINDIR_INPUT, 0)))
         return writerFails(7);
     if (!graphsteps::Connect(g, graphsteps::Pin(encoder.Get(), PINDIR_OUTPUT, 0),
@@ -181,7 +185,7 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
                                              int32_t) {
     IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
     if (!g) {
-        convertlog::Error("The source pins belong to no filter graph.");
+        convertlog::ErrorText(5181, "The source pins belong to no filter graph.");
         return 99;
     }
     m_sectionGraph = g;
@@ -291,12 +295,15 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
         }
         DWORD error = ERROR_SUCCESS;
         if (!videoStream.Begin(videoFile.GetPath(), error)) {
-            convertlog::Error("%s", (LPCSTR)WithSystemError(CString("The video stream file cannot be written: ") + UserPathFromSystem(videoFile.GetPath()).c_str(), error));
+            const CString what = ResourceText(kVideoStreamUnwritableText, "The video stream file cannot be written: %s",
+                                              UserPathFromSystem(videoFile.GetPath()).c_str());
+            convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
             return fails(9);
         }
         if (!AddFilterByClass(videoWriter, CLSID_MakerEsFileWriter, "Quorvane MPEG-Video File") ||
             !graphsteps::SetFileName(videoWriter.Get(), xFilePath(videoStream.Temporary()))) {
-            convertlog::Error("The video stream file cannot be written: %s", UserPathFromSystem(videoFile.GetPath()).c_str());
+            convertlog::ErrorText(kVideoStreamUnwritableText, "The video stream file cannot be written: %s",
+                                  UserPathFromSystem(videoFile.GetPath()).c_str());
             return fails(9);
         }
         IPin* const writerIn = graphsteps::Pin(videoWriter.Get(), PINDIR_INPUT, 0);
@@ -386,7 +393,8 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
             IPin* altAudio = nullptr;
             graphsteps::AddSourceFile(g, job.altSource, altVideo, altAudio);
             if (!altAudio) {
-                convertlog::Error("The audio file %s holds no sound that can be read.", UserPathFromSystem(job.altSource.GetPath()).c_str());
+                convertlog::ErrorText(5135, "The audio file %s holds no sound that can be read.",
+                                      UserPathFromSystem(job.altSource.GetPath()).c_str());
                 return 1;
             }
             convertlog::Info("Audio from %s", UserPathFromSystem(job.altSource.GetPath()).c_str());

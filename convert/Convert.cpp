@@ -126,8 +126,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     DWORD nameError = ERROR_SUCCESS;
     if (!CheckOutputName(job.destination.GetPath(), nameError)) {
         // The cause first: a long name would push it out of the log's line.
-        const CString text = WithSystemError("The output file cannot be written", nameError);
-        convertlog::Error("%s (%s)", static_cast<LPCSTR>(text), UserPathFromSystem(job.destination.GetPath()).c_str());
+        convertlog::OutputUnwritable(UserPathFromSystem(job.destination.GetPath()).c_str(), nameError);
         m_state = StateIdle;
         return false;
     }

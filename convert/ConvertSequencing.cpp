@@ -240,7 +240,8 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     m_deleteTempFiles = job.deleteTempFiles;
 
     if (!track.EnsureDestFolder()) {
-        convertlog::Error("Could not create directory %s", UserPathFromSystem(static_cast<LPCSTR>(track.GetDestFolder())).c_str());
+        convertlog::ErrorText(5143, "Could not create directory %s",
+                              UserPathFromSystem(static_cast<LPCSTR>(track.GetDestFolder())).c_str());
         return false;
     }
     if (!extraRun)
@@ -462,7 +463,7 @@ bool tlxConvertModule::Complete() {
     services.stopArchive(false);
     UpdateProgressPanel();
     if (cancelled) {
-        convertlog::Warning("Making the disc image was cancelled.");
+        convertlog::WarningText(5144, "Making the disc image was cancelled.");
     } else if (!ok && !imageMade && !causeLogged) { // one message per failure: the archive's names it
         CString text;
         if (!text.LoadString(5021))

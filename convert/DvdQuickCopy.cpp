@@ -18,6 +18,7 @@ constexpr UINT kProgressMessage = WM_APP + 0x201;
 constexpr UINT kCompleteMessage = WM_APP + 0x202;
 constexpr char kWindowClass[] = "TlxQuickCopyNotify";
 constexpr DWORD kStopWait = 5000;
+constexpr UINT kDestinationNotCreatedText = 5165; // "QuickCopy failed: the destination cannot be created: %s"
 
 HANDLE MakeEvent() {
     HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
@@ -138,21 +139,24 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     mpdx::DvdTitleReader& reader = *worker->reader;
     const mpdx::VtsInfo* titleSet = nullptr;
     if (folder.empty() || reader.readIfos(folder) != 0 || !(titleSet = reader.titleSet(job.title))) {
-        convertlog::Error("QuickCopy: cannot read the DVD title %d in %s", job.title, UserPathFromSystem(job.source).c_str());
+        convertlog::ErrorText(5145, "QuickCopy: cannot read the DVD title %d in %s", job.title,
+                              UserPathFromSystem(job.source).c_str());
         return false;
     }
     if (job.pgc < 0 || job.pgc >= static_cast<int>(titleSet->titlepgcs.size())) {
-        convertlog::Error("QuickCopy: title %d has no program chain %d", job.title, job.pgc + 1);
+        convertlog::ErrorText(5146, "QuickCopy: title %d has no program chain %d", job.title, job.pgc + 1);
         return false;
     }
     if (reader.openTitleSet(job.title, true) != 0 || reader.selectPgc(job.pgc) != 0 || reader.size() <= 0) {
-        convertlog::Error("QuickCopy: the DVD title %d cannot be opened or is empty", job.title);
+        convertlog::ErrorText(5147, "QuickCopy: the DVD title %d cannot be opened or is empty", job.title);
         return false;
     }
     DWORD error = ERROR_SUCCESS;
     if (!m_output.Begin(job.destination.c_str(), error)) {
-        const std::string what = "QuickCopy failed: the destination cannot be created: " + job.destination;
-        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what.c_str(), error)));
+        const CString what =
+            ResourceText(kDestinationNotCreatedText, "QuickCopy failed: the destination cannot be created: %s",
+                         UserPathFromSystem(job.destination).c_str());
+        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }
     m_total = reader.size();
@@ -267,17 +271,21 @@ void DvdQuickCopy::OnCompletePosted(uint32_t generation, Outcome outcome, DWORD 
     DWORD error = ERROR_SUCCESS;
     if (failed) {
         m_output.Abandon();
-        static const char* const kWhy[] = {"", "stopped", "the destination cannot be created",
-                                           "the destination cannot be written", "the title ended early"};
-        const std::string what = std::string("QuickCopy failed: ") + kWhy[static_cast<int>(outcome)] + ": " +
-                                 UserPathFromSystem(m_job.destination);
+        static const std::pair<UINT, const char*> kWhy[] = {
+            {0, ""},
+            {5148, "QuickCopy failed: stopped: %s"},
+            {kDestinationNotCreatedText, "QuickCopy failed: the destination cannot be created: %s"},
+            {5149, "QuickCopy failed: the destination cannot be written: %s"},
+            {5150, "QuickCopy failed: the title ended early: %s"}};
+        const auto& [id, english] = kWhy[static_cast<int>(outcome)];
+        const CString what = ResourceText(id, english, UserPathFromSystem(m_job.destination).c_str());
         if (outcome != Outcome::Stopped || !m_job.requantDvd)
-            convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what.c_str(), writeError)));
+            convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, writeError)));
     } else if (!m_output.Commit(error)) {
         failed = true;
-        const std::string what =
-            "QuickCopy failed: the copy cannot be put in place: " + UserPathFromSystem(m_job.destination);
-        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what.c_str(), error)));
+        const CString what = ResourceText(5151, "QuickCopy failed: the copy cannot be put in place: %s",
+                                          UserPathFromSystem(m_job.destination).c_str());
+        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
     } else {
         results.push_back({m_job.destination, m_job.disc});
     }

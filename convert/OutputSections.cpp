@@ -62,7 +62,7 @@ int dsuAVICompressProfile::BuildCompressSection(const xFilePath& output, IPin* v
     // writer's connection does.
     if (!g || !writer.Create(graphsteps::kFileWriter) || !graphsteps::AddFilter(g, writer.Get(), output.GetPath()) ||
         !graphsteps::SetFileName(writer.Get(), output)) {
-        convertlog::Error("The AVI file cannot be written: %s", UserPathFromSystem(output.GetPath()).c_str());
+        convertlog::ErrorText(5137, "The AVI file cannot be written: %s", UserPathFromSystem(output.GetPath()).c_str());
         return 1;
     }
     if (!mux.Create(graphsteps::kAviMux) || !graphsteps::AddFilter(g, mux.Get(), "AVI mux") ||
@@ -131,24 +131,25 @@ int dsuWMVCompressProfile::BuildCompressSection(const xFilePath& output, IPin* v
     DirectShow::xBaseFilter writer;
     if (!g || !writer.Create(graphsteps::kAsfWriter) || !graphsteps::AddFilter(g, writer.Get(), "WM ASF Writer") ||
         !graphsteps::SetFileName(writer.Get(), output)) {
-        convertlog::Error("The Windows Media file cannot be written: %s", UserPathFromSystem(output.GetPath()).c_str());
+        convertlog::ErrorText(5138, "The Windows Media file cannot be written: %s",
+                              UserPathFromSystem(output.GetPath()).c_str());
         return 1;
     }
     if (const tlx::dshow::WindowsMediaProfile* profile = ChosenProfile()) {
         ComPtr<IConfigAsfWriter> config = ComPtr<IBaseFilter>(writer.Get()).As<IConfigAsfWriter>(IID_IConfigAsfWriter);
         if (!config || FAILED(config->ConfigureFilterUsingProfileId(profile->id))) {
-            convertlog::Error("The Windows Media writer does not take the profile %s.", profile->name);
+            convertlog::ErrorText(5139, "The Windows Media writer does not take the profile %s.", profile->name);
             return 1;
         }
         convertlog::Info("Windows Media %d: %s", profile->version, profile->name);
     }
     // The writer's inputs: audio first, then video.
     if (video && !graphsteps::Connect(g, video, graphsteps::Pin(writer.Get(), PINDIR_INPUT, 1))) {
-        convertlog::Error("The video cannot be connected to the Windows Media writer.");
+        convertlog::ErrorText(5140, "The video cannot be connected to the Windows Media writer.");
         return 2;
     }
     if (audio && !graphsteps::Connect(g, audio, graphsteps::Pin(writer.Get(), PINDIR_INPUT, 0))) {
-        convertlog::Error("The audio cannot be connected to the Windows Media writer.");
+        convertlog::ErrorText(5141, "The audio cannot be connected to the Windows Media writer.");
         return 3;
     }
     return 0;

@@ -68,7 +68,8 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options) {
         if (PathEndsWith(file, ".bin"))
             file = file.Left(file.GetLength() - 4) + ".cue";
         if (!PathEndsWith(file, ".cue")) {
-            DiscLog.Error("A (S)VCD image is burnt through its cue sheet: %s", UserPathFromSystem(static_cast<LPCSTR>(file)).c_str());
+            DiscLog.ErrorText(5157, "A (S)VCD image is burnt through its cue sheet: %s",
+                              UserPathFromSystem(static_cast<LPCSTR>(file)).c_str());
             return false;
         }
     }
@@ -89,12 +90,12 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options) {
     }
     const int32_t result = calls.show(record);
     if (result == -2) {
-        DiscLog.Error("Burning %s cancelled", UserPathFromSystem(fileText).c_str());
+        DiscLog.ErrorText(5158, "Burning %s cancelled", UserPathFromSystem(fileText).c_str());
     } else if (result != 0) {
         // The cause in the message's first line: the user reads it there, not behind the log.
         const std::string cause = BurnFailureCause();
-        DiscLog.Error("Burning %s failed%s%s", UserPathFromSystem(fileText).c_str(), cause.empty() ? "" : ": ",
-                  cause.c_str());
+        DiscLog.ErrorText(5159, "Burning %s failed%s%s", UserPathFromSystem(fileText).c_str(),
+                          cause.empty() ? "" : ": ", cause.c_str());
     }
     return result == 0;
 }

@@ -7,3 +7,8 @@
 #define MSG_NO_BURN_DLL "Can't find Burning DLL %s"  // 5003
 #define MSG_TALVIX "Talvix: %s:"                     // 5010
 #define MSG_NO_VCD_DATA "No Data for VideoCD-Create" // 5014
+
+// Said by both a VCD and a DVD image whose start menu would hold more titles than it can.
+inline constexpr unsigned kTooManyMenuTitlesText = 5175; // "A start menu holds at most %d titles; ..."
+// Said by both a DVD image and a volume folder's image when the user stops the mastering.
+inline constexpr unsigned kMasteringStoppedText = 5168; // "Mastering stopped by the user."

@@ -211,7 +211,7 @@ bool tlxArchiveModule::ImageCreate() {
         made = CreateDataDisc();
         break;
     default:
-        DiscLog.Error("A disc of project type %d cannot be made.", m_job.projectType);
+        DiscLog.ErrorText(5182, "A disc of project type %d cannot be made.", m_job.projectType);
         return false;
     }
     if (made)
@@ -505,7 +505,7 @@ bool tlxArchiveModule::MasterVolumeFolder() {
     progress.SetStatus("Mastering...");
     const int32_t result = mpdx::masterImage(job);
     if (result == mpdx::DvdStopped) {
-        DiscLog.Warning("%s stopped by the user.", "Mastering");
+        DiscLog.WarningText(kMasteringStoppedText, "Mastering stopped by the user.");
         return false;
     }
     if (result != 0) {
@@ -520,7 +520,8 @@ bool tlxArchiveModule::MasterVolumeFolder() {
 bool tlxArchiveModule::MasterDataFolder(const CString& folder) {
     const std::vector<CString> entries = FolderEntries(folder);
     if (entries.empty()) {
-        DiscLog.Error("The folder %s holds nothing to put on a disc.", UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
+        DiscLog.ErrorText(5156, "The folder %s holds nothing to put on a disc.",
+                          UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
         return false;
     }
     ArchiveProgressScope progress(m_services.progress, &m_stopRequested);

@@ -80,7 +80,8 @@ bool tlxArchiveModule::VCDImageCreate() {
     if (!m_job.menu) {
         DiscLog.Warning("No VCD Menu.");
     } else if (count > MENU_TITLE_LIMIT) {
-        DiscLog.Error("A start menu holds at most %d titles; this disc has %d.", int(MENU_TITLE_LIMIT), count);
+        DiscLog.ErrorText(kTooManyMenuTitlesText, "A start menu holds at most %d titles; this disc has %d.",
+                          int(MENU_TITLE_LIMIT), count);
         return false;
     } else {
         std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
@@ -132,13 +133,14 @@ bool tlxArchiveModule::VCDImageCreate() {
         DbgTrace(1, "VCDImage: Create");
         const int created = library->Create(engine, vcdProgress);
         if (created != 0 && progress.StopPressed()) {
-            DiscLog.Warning("%s stopped by the user.", "VCD image");
+            DiscLog.WarningText(5166, "VCD image stopped by the user.");
         } else if (run.aborted) {
             DiscLog.Error(MSG_TALVIX, (LPCSTR)run.abortText);
         } else if (created != 0 || run.failed) {
-            DiscLog.Error(MSG_TALVIX, "The VCD image could not be created");
+            DiscLog.Error(MSG_TALVIX, static_cast<LPCSTR>(ResourceFormat(5152, "The VCD image could not be created")));
         } else if (!xFilePath(cue).IsFile() || !xFilePath(bin).IsFile()) {
-            CString text = "The VCD image library made no " + (xFilePath(cue).IsFile() ? bin : cue);
+            const CString text =
+                ResourceText(5176, "The VCD image library made no %s", xFilePath(cue).IsFile() ? bin : cue);
             DiscLog.Error(MSG_TALVIX, (LPCSTR)text);
         } else {
             progress.SetStatus("Creating Cuesheet...");
@@ -174,7 +176,7 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
     PendingOutput output;
     DWORD error = ERROR_SUCCESS;
     if (!output.Begin(image.GetPath(), error)) {
-        const CString what = "The data disc image " + CString(shownName.c_str()) + " could not be created";
+        const CString what = ResourceText(5153, "The data disc image %s could not be created", shownName.c_str());
         DiscLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }
@@ -191,17 +193,17 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
     DiscLog.Info("Calling BurnDLL");
     const int shown = library->Show(options);
     if (shown == -2) {
-        DiscLog.Warning("%s stopped by the user.", "Data disc");
+        DiscLog.WarningText(5167, "Data disc stopped by the user.");
         return false;
     }
     // A disc image is never empty: the burning engine answering done without writing is a failure.
     const xFilePath written(output.Temporary());
     if (shown != 0 || !written.IsFile() || written.GetSize() == 0) {
-        DiscLog.Error("The data disc image %s could not be created.", shownName.c_str());
+        DiscLog.ErrorText(5154, "The data disc image %s could not be created.", shownName.c_str());
         return false;
     }
     if (!output.Commit(error)) {
-        const CString what = "The data disc image " + CString(shownName.c_str()) + " could not be put in place";
+        const CString what = ResourceText(5155, "The data disc image %s could not be put in place", shownName.c_str());
         DiscLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }

@@ -104,12 +104,14 @@ std::string NotDvdVideo(const CString& file) {
     const std::string path = LinuxPathOf(file);
     const int chroma = mpdx::readChromaFormat(path.c_str());
     if (chroma == 2 || chroma == 3)
-        return chroma == 2 ? "its picture is 4:2:2, a DVD's is 4:2:0" : "its picture is 4:4:4, a DVD's is 4:2:0";
+        return static_cast<LPCSTR>(
+            ResourceText(5173, "its picture is %s, a DVD's is 4:2:0", chroma == 2 ? "4:2:2" : "4:4:4"));
     static const char* const rates[] = {"", "23.976", "24", "25", "29.97", "30", "50", "59.94", "60"};
     mpdx::SequenceHeaderInfo header{};
     if (mpdx::readSequenceHeader(path.c_str(), header) > 0 && header.valid && header.frameRateCode != 3 &&
         header.frameRateCode != 4 && header.frameRateCode >= 1 && header.frameRateCode <= 8)
-        return std::string("its frame rate is ") + rates[header.frameRateCode] + ", a DVD's 25 or 29.97";
+        return static_cast<LPCSTR>(
+            ResourceText(5174, "its frame rate is %s, a DVD's 25 or 29.97", rates[header.frameRateCode]));
     return {};
 }
 
@@ -207,7 +209,8 @@ bool tlxArchiveModule::CreateDVDImage() {
         DiscLog.Warning("No Menu available"); // the titles are authored without a start menu
     const int count = int(m_job.tracks.size());
     if (m_job.menu && count > MENU_TITLE_LIMIT) {
-        DiscLog.Error("A start menu holds at most %d titles; this disc has %d.", int(MENU_TITLE_LIMIT), count);
+        DiscLog.ErrorText(kTooManyMenuTitlesText, "A start menu holds at most %d titles; this disc has %d.",
+                          int(MENU_TITLE_LIMIT), count);
         return false;
     }
     std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
@@ -252,7 +255,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         if (const std::string unfit = NotDvdVideo(file); !unfit.empty()) {
             const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
             if (!m_services.fitTitle) {
-                DiscLog.Error("%s cannot be put on a DVD as it is: %s.", name.c_str(), unfit.c_str());
+                DiscLog.ErrorText(5172, "%s cannot be put on a DVD as it is: %s.", name.c_str(), unfit.c_str());
                 return false;
             }
             DiscLog.Info("Converting %s: %s", name.c_str(), unfit.c_str());
@@ -265,10 +268,11 @@ bool tlxArchiveModule::CreateDVDImage() {
                                          !SamePicture(picture, discPicture)) {
             const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
             if (!m_services.fitTitle) {
-                DiscLog.Error("%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "
-                            "titles of one picture.",
-                            name.c_str(), ShapeName(picture), picture.width, ShapeName(discPicture),
-                            discPicture.width);
+                DiscLog.ErrorText(5160,
+                                  "%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "
+                                  "titles of one picture.",
+                                  name.c_str(), ShapeName(picture), picture.width, ShapeName(discPicture),
+                                  discPicture.width);
                 return false;
             }
             DiscLog.Info("Converting %s (%s, %d pixels) into the disc's picture (%s, %d pixels)", name.c_str(),
@@ -318,7 +322,7 @@ bool tlxArchiveModule::CreateDVDImage() {
                 return false;
             }
             if (progress.StopPressed()) {
-                DiscLog.Warning("%s stopped by the user.", "Demultiplexing");
+                DiscLog.WarningText(5169, "Demultiplexing stopped by the user.");
                 return false;
             }
             title.kind = track->GetStreamType(0);
@@ -332,27 +336,33 @@ bool tlxArchiveModule::CreateDVDImage() {
                     lpcm = true;
                     continue;
                 }
-                const char* why = sound.kind == kDtsSound ? "the disc's titles take MPEG audio, AC-3 and LPCM sound"
-                                  : title.audio.size() >= kMaxTitleSounds
-                                      ? "a DVD title holds at most 8 sound streams"
-                                      : nullptr;
-                if (why) {
-                    DiscLog.Warning("The %s sound (stream 0x%02X) of %s is left out: %s.", sound.kindName,
-                                    sound.substream < 0 ? sound.streamId : sound.substream, name.c_str(), why);
+                const std::pair<UINT, const char*> why =
+                    sound.kind == kDtsSound
+                        ? std::pair{5161u, "The %s sound (stream 0x%02X) of %s is left out: the disc's titles take "
+                                           "MPEG audio, AC-3 and LPCM sound."}
+                    : title.audio.size() >= kMaxTitleSounds
+                        ? std::pair{5162u, "The %s sound (stream 0x%02X) of %s is left out: a DVD title holds at "
+                                           "most 8 sound streams."}
+                        : std::pair{0u, static_cast<const char*>(nullptr)};
+                if (why.second) {
+                    DiscLog.WarningText(why.first, why.second, sound.kindName,
+                                        sound.substream < 0 ? sound.streamId : sound.substream, name.c_str());
                     continue;
                 }
                 title.audio.push_back({sound.kind, LinuxPathOf(sound.file), ""});
             }
             if (lpcm && !title.audio.empty())
-                DiscLog.Warning("The LPCM sound of %s is left out: it goes on the disc only converted, and the title "
-                                "has other sound.",
-                                name.c_str());
+                DiscLog.WarningText(5163,
+                                    "The LPCM sound of %s is left out: it goes on the disc only converted, and the "
+                                    "title has other sound.",
+                                    name.c_str());
             if (!title.audio.empty() || !lpcm || converted) {
                 job.titles.push_back(title);
                 break;
             }
             if (!m_services.fitTitle) {
-                DiscLog.Error("The LPCM sound of %s cannot be put on the disc without converting it.", name.c_str());
+                DiscLog.ErrorText(5164, "The LPCM sound of %s cannot be put on the disc without converting it.",
+                                  name.c_str());
                 return false;
             }
             DiscLog.Info("Converting %s to carry its LPCM sound onto the disc", name.c_str());
@@ -373,11 +383,11 @@ bool tlxArchiveModule::CreateDVDImage() {
     if (!job.menus.empty())
         LayoutMenuButtons(job.buttons, int(job.titles.size()), ntsc ? 480 : MENU_PICTURE_HEIGHT);
 
-    auto stage = [&](const char* status, const char* name, const char* message, auto run) {
+    auto stage = [&](const char* status, UINT stoppedId, const char* stopped, const char* message, auto run) {
         progress.SetStatus(status);
         const int32_t result = run();
         if (result == mpdx::DvdStopped || (result != 0 && progress.StopPressed())) {
-            DiscLog.Warning("%s stopped by the user.", name);
+            DiscLog.WarningText(stoppedId, stopped);
             return false;
         }
         if (result != 0) {
@@ -388,9 +398,11 @@ bool tlxArchiveModule::CreateDVDImage() {
     };
     mpdx::DvdMuxResult muxed;
     EngineFiles engineFiles(job, muxed);
-    if (!stage("Multiplexing...", "Multiplexing", MSG_DVD_MULTIPLEX_ERROR, [&] { return mpdx::multiplexDvd(job, muxed); }))
+    if (!stage("Multiplexing...", 5170, "Multiplexing stopped by the user.", MSG_DVD_MULTIPLEX_ERROR,
+               [&] { return mpdx::multiplexDvd(job, muxed); }))
         return false;
-    if (!stage("Authoring...", "Authoring", MSG_DVD_CREATE_ERROR, [&] { return mpdx::authorDvd(job, muxed); }))
+    if (!stage("Authoring...", 5171, "Authoring stopped by the user.", MSG_DVD_CREATE_ERROR,
+               [&] { return mpdx::authorDvd(job, muxed); }))
         return false;
     const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {
@@ -398,7 +410,8 @@ bool tlxArchiveModule::CreateDVDImage() {
         return false;
     }
     job.imageFile = LinuxPathOf(image.GetPath());
-    if (!stage("Mastering...", "Mastering", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); }))
+    if (!stage("Mastering...", kMasteringStoppedText, "Mastering stopped by the user.", MSG_DVD_CREATE_ERROR,
+               [&] { return mpdx::masterImage(job); }))
         return false;
     // The file set of a finished image is the user's to keep unless temporary files are deleted.
     engineFiles.keepFileSet = !m_folders.deleteTempFiles;

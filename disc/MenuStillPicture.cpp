@@ -2,6 +2,7 @@
 
 #include "disc/MenuButtonLayout.h"
 #include "disc/StillEncoderLibrary.h"
+#include "foundation/ComponentLog.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileHelpers.h"
 #include "mpeg/MplexDriver.h"
@@ -161,21 +162,22 @@ int MenuStillPicture::EncodeMenuStill(const char* videoPath, const char* muxPath
     PublishStillPlanes(nullptr, nullptr, nullptr, 0, 0);
     if (result != 0) {
         if (result == -1)
-            StillEncoderError("The menu still could not be encoded");
+            StillEncoderError(ResourceFormat(5177, "The menu still could not be encoded"));
         return result;
     }
     if (!fitted) {
-        const std::string text = "The menu still stays above " + std::to_string(format->sizeLimit) +
-                                 " bytes at every step; the smallest attempt (" + std::to_string(smallest.size()) +
-                                 " bytes) is kept";
-        StillEncoderError(text.c_str());
+        StillEncoderError(ResourceText(5178,
+                                       "The menu still stays above %s bytes at every step; the smallest attempt "
+                                       "(%s bytes) is kept",
+                                       std::to_string(format->sizeLimit).c_str(),
+                                       std::to_string(smallest.size()).c_str()));
         if (smallest.empty() || !WriteWhole(videoPath, smallest))
             return -1;
     }
     if (format->muxFormat) {
         const std::string muxed = muxPath && *muxPath ? std::string(muxPath) : std::string(videoPath) + ".mpg";
         if (mpdx::muxFiles(muxed.c_str(), videoPath, nullptr, format->muxFormat, 0, 0, 0, nullptr) != 0) {
-            StillEncoderError("The menu still could not be multiplexed");
+            StillEncoderError(ResourceFormat(5179, "The menu still could not be multiplexed"));
             return -1;
         }
     }

@@ -1,5 +1,12 @@
 #include "foundation/ComponentLog.h"
 
+CString ResourceFormat(UINT id, const char* english) {
+    CString format;
+    if (!format.LoadString(id))
+        format = english;
+    return format;
+}
+
 void ComponentLog::Write(tlx::LogLevel level, size_t limit, std::string text) const {
     if (text.size() > limit)
         text.resize(limit);

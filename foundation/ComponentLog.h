@@ -8,6 +8,14 @@
 
 #include <string>
 
+// The string-table format with that number in the program's language; its English text while the
+// table lacks it.
+CString ResourceFormat(UINT id, const char* english);
+// That format filled in with printf arguments.
+template <typename... Args> CString ResourceText(UINT id, const char* english, const Args&... args) {
+    return CString(AfxFormat(static_cast<LPCSTR>(ResourceFormat(id, english)), tlx_format::Pass(args)...).c_str());
+}
+
 class ComponentLog {
 public:
     explicit constexpr ComponentLog(const char* component) : m_component(component) {}
@@ -23,6 +31,13 @@ public:
     template <typename... Args> void Error(const char* format, const Args&... args) const {
         if (format)
             Write(tlx::LogLevel::Error, 299, AfxFormat(format, tlx_format::Pass(args)...));
+    }
+    // The same, with a string-table format (English text as its fallback) and its printf arguments.
+    template <typename... Args> void ErrorText(UINT id, const char* english, const Args&... args) const {
+        Error(static_cast<LPCSTR>(ResourceFormat(id, english)), args...);
+    }
+    template <typename... Args> void WarningText(UINT id, const char* english, const Args&... args) const {
+        Warning(static_cast<LPCSTR>(ResourceFormat(id, english)), args...);
     }
     // A text as it stands.
     void InfoText(const char* text) const { tlx::WriteLog(m_component, tlx::LogLevel::Info, text); }

@@ -695,6 +695,50 @@ TEST_F(ConversionGraph, SectionsThatCannotBeBuiltFailTheJob) {
     maker::filters::RegisterMakerClasses();
 }
 
+// The German program says why a job could not be built in German, with the file it names.
+TEST_F(ConversionGraph, BuildFailuresAreReportedInGerman) {
+    const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
+    const fs::path silent = Media("silent.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -an");
+    struct Case {
+        const char* what;
+        std::function<bool(P&, ConvertJob&)> run;
+        std::string logged;
+    } cases[] = {
+        {"record refused",
+         [&](P& p, ConvertJob& job) {
+             p.dvdProfile.bitrate = 0;
+             CallerGraph caller;
+             return ConvertCallersPins(p, job, caller, source);
+         },
+         "Der MPEG-Video-Encoder hat seine Einstellungen abgelehnt."},
+        {"name refused",
+         [&](P& p, ConvertJob& job) {
+             job.destination = "Q:\\nowhere\\out.mpg";
+             CallerGraph caller;
+             return ConvertCallersPins(p, job, caller, source);
+         },
+         "Die Ausgabedatei kann nicht geschrieben werden"},
+        {"audio file without sound",
+         [&](P& p, ConvertJob& job) {
+             job.altSource = Win(silent).c_str();
+             return p.Convert(job);
+         },
+         "Die Audiodatei " + silent.string() + " enthält keinen lesbaren Ton."},
+    };
+    const UiLanguage before = CurrentUiLanguage();
+    ApplyUiLanguage(UiLanguage::German);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        P p;
+        p.VideoFormat = P::FormatDVD;
+        ConvertJob job = JobFor(source, folder / "refused.mpg");
+        EXPECT_FALSE(c.run(p, job));
+        EXPECT_TRUE(Logged(c.logged.c_str())) << LogText();
+        EXPECT_FALSE(fs::exists(folder / "refused.mpg"));
+    }
+    ApplyUiLanguage(before);
+}
+
 // A disk that fills while the streams are written aborts the job: it completes as failed with
 // no file claimed, and nothing is multiplexed.
 TEST_F(ConversionGraph, ADiskThatFillsFailsTheJob) {

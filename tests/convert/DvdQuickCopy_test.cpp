@@ -201,6 +201,39 @@ TEST_F(QuickCopyTest, FullDiskAndEarlyEndFailWithTheirCause) {
     }
 }
 
+// The German program says in German why a copy did not start or did not end, with the title or file.
+TEST_F(QuickCopyTest, FailuresAreReportedInGerman) {
+    const fs::path cut = scratch.path() / "cut";
+    fs::copy(authoredVolume(), cut, fs::copy_options::recursive);
+    const fs::path vob = cut / "VIDEO_TS" / "VTS_01_1.VOB";
+    fs::resize_file(vob, fs::file_size(vob) / 2 / 2048 * 2048);
+    QuickCopyJob noChain = jobFor(authoredVolume(), 1, scratch.path() / "a.mpg");
+    noChain.pgc = 7;
+    struct Row {
+        const char* what;
+        QuickCopyJob job;
+        bool starts;
+        std::string text; // the log's last line
+    } rows[] = {
+        {"no such chain", noChain, false, "QuickCopy: Titel 1 hat keine Programmkette 8"},
+        {"title ends early", jobFor(cut, 1, scratch.path() / "cut.mpg"), true,
+         "QuickCopy fehlgeschlagen: der Titel endete zu früh: " + (scratch.path() / "cut.mpg").string()},
+        {"full disk", jobFor(authoredVolume(), 1, "/dev/full"), true,
+         "QuickCopy fehlgeschlagen: das Ziel kann nicht geschrieben werden: /dev/full: "},
+    };
+    ApplyUiLanguage(UiLanguage::German);
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        Listener listener;
+        DvdQuickCopy copy(&listener);
+        EXPECT_EQ(copy.Start(r.job), r.starts);
+        if (r.starts)
+            ASSERT_TRUE(PumpUntil([&] { return listener.completions > 0; }, 20s));
+        EXPECT_TRUE(lastLogText().starts_with(r.text)) << lastLogText();
+    }
+    ApplyUiLanguage(UiLanguage::English);
+}
+
 // A destination the test drains slowly, so that the copy is still running when it is stopped. Given
 // `holdAt`, it takes no more than that many bytes until Release(): the copy cannot end before the
 // test lets it, however long this thread takes to look at it.

@@ -7,6 +7,7 @@
 #include "convert/tlxCompressProfile.h"
 
 #include "platform/win32/DrivePaths.h"
+#include "resources/UiLanguage.h"
 #include "tests/convert/ConversionEngineTest.h"
 #include "tests/convert/SourceRecipe.h"
 
@@ -194,6 +195,16 @@ int Entries(xLogger& log, int from, int level, std::initializer_list<std::string
 
 constexpr const char* kMkvCodecs = "-c:v libx264 -preset ultrafast -c:a aac";
 
+// A job of the file (a Linux path) into `out`, from the first disc on.
+ConvertJob JobFor(const fs::path& source, const fs::path& out, RecordingListener& listener) {
+    ConvertJob job;
+    job.source = WindowsPathFromLinux(source.string()).c_str();
+    job.destination = WindowsPathFromLinux(out.string()).c_str();
+    job.listener = &listener;
+    job.resetTotals = true;
+    return job;
+}
+
 fs::path TenSeconds(const std::string& file, const std::string& codecs) {
     return convtest::MadeSource({file, "testsrc2=size=320x240:rate=25", "frequency=440:sample_rate=44100", 10, codecs});
 }
@@ -255,12 +266,8 @@ TEST_F(TruncatedSource, NothingReadableIsAnErrorNamingTheFileAndTheCause) {
         SCOPED_TRACE(c.cut.filename().string());
         P p;
         p.VideoFormat = P::FormatVCD;
-        ConvertJob job;
-        job.source = WindowsPathFromLinux(c.cut.string()).c_str();
         const fs::path out = scratch.path() / (c.cut.filename().string() + ".mpg");
-        job.destination = WindowsPathFromLinux(out.string()).c_str();
-        job.listener = &listener;
-        job.resetTotals = true;
+        ConvertJob job = JobFor(c.cut, out, listener);
         listener = RecordingListener();
         const int from = log.GetCount();
         EXPECT_FALSE(RunToEnd(p, job) && !listener.failed);
@@ -268,4 +275,35 @@ TEST_F(TruncatedSource, NothingReadableIsAnErrorNamingTheFileAndTheCause) {
         EXPECT_TRUE(listener.files.empty());
         EXPECT_FALSE(fs::exists(out));
     }
+}
+
+// The German program says in German where a cut-short file ended, and that one cut before its first
+// picture holds none.
+TEST_F(TruncatedSource, CutShortFilesAreReportedInGerman) {
+    if (!HaveEncoder("libx264"))
+        GTEST_SKIP() << "FFmpeg on this machine has no libx264 encoder";
+    const fs::path mkv = TenSeconds("whole.mkv", kMkvCodecs);
+    const std::string firstCluster = "\x1F\x43\xB6\x75";
+    struct Case {
+        fs::path cut;
+        int level;
+        std::string file, text;
+    } cases[] = {
+        {convtest::CutCopy(mkv, fs::file_size(mkv) * 6 / 10, scratch.path() / "cut.mkv"), xLogger::LevelWarning,
+         "cut.mkv endete nach ", " s von 10.0 s: die Datei ist abgeschnitten"},
+        {convtest::CutCopy(mkv, convtest::OffsetOf(mkv, firstCluster) + 64, scratch.path() / "no-picture.mkv"),
+         xLogger::LevelError, "no-picture.mkv enthält kein lesbares Bild: ", "die Datei endet vor ihrem ersten Bild"},
+    };
+    const UiLanguage before = CurrentUiLanguage();
+    ApplyUiLanguage(UiLanguage::German);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cut.filename().string());
+        P p;
+        p.VideoFormat = P::FormatVCD;
+        ConvertJob job = JobFor(c.cut, scratch.path() / (c.cut.filename().string() + ".mpg"), listener);
+        const int from = log.GetCount();
+        RunToEnd(p, job);
+        EXPECT_EQ(Entries(log, from, c.level, {c.file, c.text}), 1) << LogText();
+    }
+    ApplyUiLanguage(before);
 }

@@ -7,6 +7,8 @@
 #include "tests/maker/libraries/MakerMedia.h"
 #include "tests/support/SmallDisk.h"
 
+#include "resources/UiLanguage.h"
+
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -304,6 +306,78 @@ TEST_F(ImagesFixture, DataDiscImageHoldsEveryTrackFile) {
     EXPECT_EQ(count(log, 'E', "Can't find Burning DLL"), 1);
     EXPECT_FALSE(fs::exists(scratch.path() / "out" / "third.iso"));
     EXPECT_EQ(count(log, 'I', " is ready."), 1) << testing::PrintToString(entries(log));
+}
+
+// The German program names a failed image, and its file, in German.
+TEST_F(ImagesFixture, FailedImagesAreReportedInGerman) {
+    std::ofstream(scratch.path() / "clip.mpg") << std::string(5000, 'c');
+    addTrack((scratch.path() / "clip.mpg").string());
+    fs::create_directories(scratch.path() / "empty");
+    const struct {
+        const char* what;
+        std::function<bool()> run;
+        char level;
+        std::string text;
+    } cases[] = {
+        {"VCD image stopped",
+         [&] {
+             services.loadVcdLibrary = [&] {
+                 auto library = std::make_unique<RecordingVcd>(calls, std::map<std::string, int>{});
+                 library->duringCreate = [&](int step) {
+                     if (step == 1)
+                         module.RequestStop(true);
+                 };
+                 return library;
+             };
+             const bool done = image(PROJECT_VCD, "stopped.bin");
+             module.RequestStop(false);
+             return done;
+         },
+         'W', "Das VCD-Abbild wurde vom Benutzer angehalten."},
+        {"VCD image not created",
+         [&] {
+             useRecorder({{"create fails", 1}});
+             return image(PROJECT_VCD, "disc.bin");
+         },
+         'E', "Talvix: Das VCD-Abbild konnte nicht erstellt werden:"},
+        {"VCD image files missing",
+         [&] {
+             useRecorder({{"no files", 1}});
+             return image(PROJECT_VCD, "none made.bin");
+         },
+         'E', "Talvix: Die VCD-Abbild-Bibliothek hat "},
+        {"data disc onto a full disk",
+         [&] {
+             ArchiveJob full;
+             full.tracks.push_back(&tracks[0]);
+             full.projectType = PROJECT_DATA_CD;
+             full.imageFile = "Z:\\dev\\full";
+             return module.DoArchive(&full);
+         },
+         'E', "Das Daten-Disc-Abbild /dev/full konnte nicht erstellt werden."},
+        {"empty folder",
+         [&] {
+             module.m_videoTsPath = xFilePath(win(scratch.path() / "empty").c_str());
+             module.m_imagePath = xFilePath((win(scratch.path() / "out") + "\\nothing.iso").c_str());
+             return module.MasterVolumeFolder();
+         },
+         'E', "Der Ordner " + (scratch.path() / "empty").string() + " enthält nichts, was auf eine Disc kommen kann."},
+        {"too many titles for the start menu",
+         [&] {
+             useRecorder();
+             while (tracks.size() < 11)
+                 addTrack((scratch.path() / "clip.mpg").string());
+             return image(PROJECT_VCD, "menu.bin", 0, true);
+         },
+         'E', "Ein Startmenü fasst höchstens 10 Titel; diese Disc hat 11."},
+    };
+    ApplyUiLanguage(UiLanguage::German);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(count(log, c.level, c.text), 1) << testing::PrintToString(entries(log));
+    }
+    ApplyUiLanguage(UiLanguage::English);
 }
 
 // "Save To Image" of the UDF dialog on a folder without VIDEO_TS: a data disc of everything in it,

@@ -10,6 +10,7 @@
 #include "disc/MenuStillPicture.h"
 #include "platform/gdi/Surface.h"
 #include "platform/win32/NativePaths.h"
+#include "resources/UiLanguage.h"
 
 #include "tests/disc/DvdWalk.h"
 
@@ -245,6 +246,38 @@ TEST_F(DvdFixture, EveryKindOfSoundInAProgramStreamReachesItsTitle) {
             formats.push_back(listed.substr(at + 8, listed.find(',', at) - at - 8));
         EXPECT_EQ(formats, c.formats) << listed;
     }
+}
+
+// The German program says in German which title or sound a DVD cannot take, and why.
+TEST_F(DvdFixture, WhatADvdCannotTakeIsSaidInGerman) {
+    const struct {
+        const char* name;
+        const char* ffmpeg; // the source's picture and sound arguments
+        char level;
+        const char* text; // {} stands for the source
+    } cases[] = {
+        {"23.976", "-s 720x480 -r 24000/1001 -pix_fmt yuv420p -an -f mpeg2video", 'E',
+         "{} kann nicht unverändert auf eine DVD: ihre Bildrate ist 23.976, die einer DVD 25 oder 29.97."},
+        {"dts", "-s 720x576 -r 25 -ac 2 -map 0:v -map 1:a -map 1:a -c:a:0 mp2 -c:a:1 dca -strict -2 -f vob", 'W',
+         "Der DTS-Ton (Stream 0x88) von {} wird weggelassen: die Titel der Disc nehmen MPEG-Audio, AC-3 und "
+         "LPCM-Ton auf."},
+        {"lpcm", "-s 720x576 -r 25 -ac 2 -map 0:v -map 1:a -c:a pcm_s16be -f vob", 'E',
+         "Der LPCM-Ton von {} kann nicht ohne Konvertierung auf die Disc gebracht werden."},
+    };
+    services.fitTitle = nullptr;
+    ApplyUiLanguage(UiLanguage::German);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = scratch.path() / (std::string(c.name) + ".mpg");
+        run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc -f lavfi -i sine=sample_rate=48000 -t 1 "
+            "-c:v mpeg2video -b:v 4M -g 12 " +
+            std::string(c.ffmpeg) + " " + quote(source));
+        imageOf(source);
+        std::string text = c.text;
+        text.replace(text.find("{}"), 2, source.string());
+        EXPECT_EQ(count(log, c.level, text), 1) << testing::PrintToString(entries(log));
+    }
+    ApplyUiLanguage(UiLanguage::English);
 }
 
 // A title whose picture DVD-Video cannot carry (4:2:2, or a rate other than 25 and 29.97) is converted;
