@@ -15,6 +15,7 @@
 
 #include "platform/user/Render.h"
 #include "platform/user/User.h"
+#include "platform/win32/DrivePaths.h"
 
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
@@ -220,6 +221,11 @@ TEST_F(QuickCopyTest, FailuresAreReportedInGerman) {
          "QuickCopy fehlgeschlagen: der Titel endete zu früh: " + (scratch.path() / "cut.mpg").string()},
         {"full disk", jobFor(authoredVolume(), 1, "/dev/full"), true,
          "QuickCopy fehlgeschlagen: das Ziel kann nicht geschrieben werden: /dev/full: "},
+        // The job holds the system's form of the path; the user reads the one they typed.
+        {"destination folder missing",
+         jobFor(authoredVolume(), 1, WindowsPathFromLinux((scratch.path() / "none" / "a.mpg").string())), false,
+         "QuickCopy fehlgeschlagen: das Ziel kann nicht angelegt werden: " +
+             (scratch.path() / "none" / "a.mpg").string()},
     };
     ApplyUiLanguage(UiLanguage::German);
     for (auto& r : rows) {
