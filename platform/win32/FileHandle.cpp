@@ -69,21 +69,6 @@ bool ReadAll(int fd, BYTE* data, size_t size, size_t& done, const OVERLAPPED* at
     return true;
 }
 
-bool WriteAll(int fd, const BYTE* data, size_t size, size_t& done, const OVERLAPPED* at) {
-    done = 0;
-    while (done < size) {
-        ssize_t n = at ? pwrite(fd, data + done, size - done,
-                                static_cast<off_t>((static_cast<ULONGLONG>(at->OffsetHigh) << 32 | at->Offset) + done))
-                       : write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The ranges in pieces of at most IOV_MAX, each piece resumed after a short write.
 bool WriteRangesAll(int fd, const FILE_BYTE_RANGE* ranges, DWORD count, size_t& done, const OVERLAPPED* at) {
     done = 0;
@@ -363,18 +348,8 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped) {
-    if (lpNumberOfBytesWritten)
-        *lpNumberOfBytesWritten = 0;
-    auto file = WritableFile(hFile);
-    if (!file)
-        return FALSE;
-    if (!lpBuffer && nNumberOfBytesToWrite)
-        return Fail(ERROR_INVALID_PARAMETER);
-    size_t done = 0;
-    bool ok = WriteAll(file->fd, static_cast<const BYTE*>(lpBuffer), nNumberOfBytesToWrite, done, lpOverlapped);
-    if (lpNumberOfBytesWritten)
-        *lpNumberOfBytesWritten = static_cast<DWORD>(done);
-    return ok ? TRUE : FailErrno();
+    const FILE_BYTE_RANGE whole{lpBuffer, nNumberOfBytesToWrite};
+    return WriteFileRanges(hFile, &whole, 1, lpNumberOfBytesWritten, lpOverlapped);
 }
 
 BOOL WriteFileRanges(HANDLE hFile, const FILE_BYTE_RANGE* lpRanges, DWORD nRangeCount, LPDWORD lpNumberOfBytesWritten,
