@@ -241,7 +241,8 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
     CheckStreamCopy(streamCopy);
     // A stream of another shape or width than its disc's titles is encoded into theirs.
     if (m_disc.Fixed() && streamCopy.videoMode != StreamCopyInfo::ModeEncode &&
-        (m_disc.wide != (m_source.Wide() ? 1 : 0) || (VideoFormat == FormatDVD && m_disc.width != sourceWidth))) {
+        (m_disc.wide != (m_source.Wide() ? 1 : 0) ||
+         (VideoFormat == FormatDVD && m_disc.width && m_disc.width != sourceWidth))) {
         convertlog::Info("The video is encoded into the picture of the disc's titles");
         streamCopy.videoMode = StreamCopyInfo::ModeEncode;
     }

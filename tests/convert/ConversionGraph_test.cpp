@@ -425,7 +425,10 @@ TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
             ASSERT_NE(times.find('\n'), std::string::npos) << times;
             EXPECT_NEAR(std::stod(times.substr(times.find('\n') + 1)), c.frameSeconds, 1e-4);
         }
-        EXPECT_NEAR(std::stod(Capture("ffprobe -v error -show_entries stream=duration " + sound)), 2.0, 0.1);
+        // The sound as long as the source's: its decoded samples counted (PCM in AVI states no length).
+        const std::string decoded =
+            Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -map 0:a -ac 1 -ar 48000 -f s16le - 2>/dev/null");
+        EXPECT_NEAR(decoded.size() / 2 / 48000.0, 2.0, 0.1);
         EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -f null - 2>&1"), "");
     }
 }
