@@ -40,7 +40,8 @@ bool InstallScreen(std::string* cause) {
     }
     if (const char* driver = SDL_GetCurrentVideoDriver(); !IsDisplay(driver)) {
         if (cause)
-            *cause = std::string("no desktop display; SDL's video driver is ") + (driver ? driver : "none");
+            *cause = std::string("no desktop display answers (SDL's only video driver here is ") +
+                     (driver ? driver : "none") + ")";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
