@@ -90,17 +90,30 @@ std::vector<double> PictureTimes(const std::string& file) {
     return known[file] = times;
 }
 
-// FFmpeg's picture number `n` (from 0, in showing order), decoded from the file's start. FFmpeg's
-// seeking is not used: on program streams its input seek lands after the key picture before the
-// time and answers with the next key picture.
+// FFmpeg's picture number `n` (from 0, in showing order; none past the last), decoded from the file's
+// start. FFmpeg's seeking is not used: on program streams its input seek lands after the key picture
+// before the time and answers with the next key picture. Every picture is decoded in one run, once per
+// file, shape and process.
 // With `displayShape`, in the shape it is shown in, as the file grabber gives it (a DV picture's pixels
 // are not square).
 std::vector<unsigned char> FFmpegFrame(const std::string& file, long n, bool displayShape = false) {
-    const std::string shape = displayShape ? ",scale=trunc(iw*sar/2+0.5)*2:ih" : "";
-    media::RunResult r = media::Run({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-vf",
-                                     "select=eq(n\\," + std::to_string(std::max(0L, n)) + ")" + shape, "-vsync",
-                                     "passthrough", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
-    return std::vector<unsigned char>(r.out.begin(), r.out.end());
+    static std::map<std::pair<std::string, bool>, std::vector<std::vector<unsigned char>>> known;
+    auto [at, fresh] = known.try_emplace({file, displayShape});
+    std::vector<std::vector<unsigned char>>& pictures = at->second;
+    if (fresh) {
+        std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-i", file};
+        if (displayShape)
+            argv.insert(argv.end(), {"-vf", "scale=trunc(iw*sar/2+0.5)*2:ih"});
+        argv.insert(argv.end(), {"-vsync", "passthrough", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+        const media::RunResult r = media::Run(argv);
+        const size_t count = PictureTimes(file).size();
+        EXPECT_TRUE(r.ok && count > 0 && r.out.size() % count == 0) << "pictures of " << file;
+        const size_t bytes = count > 0 ? r.out.size() / count : 0;
+        for (size_t i = 0; bytes > 0 && i < count; ++i)
+            pictures.emplace_back(r.out.begin() + long(i * bytes), r.out.begin() + long((i + 1) * bytes));
+    }
+    const size_t i = size_t(std::max(0L, n));
+    return i < pictures.size() ? pictures[i] : std::vector<unsigned char>();
 }
 
 // FFmpeg's picture showing at `seconds` (from the file's start): the last one starting at or before it.
