@@ -124,9 +124,7 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
     };
     DWORD error = ERROR_SUCCESS;
     if (!audioStream.Begin(audioFile.GetPath(), error)) {
-        const CString what = ResourceText(kAudioStreamUnwritableText, "The audio stream file cannot be written: %s",
-                                          UserPathFromSystem(audioFile.GetPath()).c_str());
-        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
+        convertlog::FolderUnwritable(audioFile.GetPath(), error);
         return writerFails(8);
     }
     if (!AddFilterByClass(writer, CLSID_MakerEsFileWriter, "Quorvane MPEG-Audio File") ||
@@ -297,9 +295,7 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
         }
         DWORD error = ERROR_SUCCESS;
         if (!videoStream.Begin(videoFile.GetPath(), error)) {
-            const CString what = ResourceText(kVideoStreamUnwritableText, "The video stream file cannot be written: %s",
-                                              UserPathFromSystem(videoFile.GetPath()).c_str());
-            convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
+            convertlog::FolderUnwritable(videoFile.GetPath(), error);
             return fails(9);
         }
         if (!AddFilterByClass(videoWriter, CLSID_MakerEsFileWriter, "Quorvane MPEG-Video File") ||
@@ -514,9 +510,10 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     case FormatVCD:
     case FormatSVCD:
     case FormatDVD: {
+        const unsigned errors = convertlog::ErrorCount();
         result = BuildCompressSection(job.destination, video, audio, job.sectionArg1, job.sectionArg2);
         convertlog::Info("BuildCompressSection returns %d", result);
-        if (result > 1) {
+        if (result > 1 && convertlog::ErrorCount() == errors) { // a failure that said its cause is not said twice
             CString ext = job.source.Extension ? job.source.Extension : "";
             ext.MakeLower();
             convertlog::ErrorRes(ext == ".mov" || ext == ".qt" ? 5106 : 5110,

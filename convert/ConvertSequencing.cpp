@@ -28,6 +28,7 @@ constexpr int64_t kUnits = 10000000;
 constexpr int64_t kTempNeed = 2097152; // bytes the temporary drive needs
 constexpr UINT kNoDiskSpaceText = 5741; // "Cannot determine the available disk space in %s ..."
 constexpr UINT kFreeSpaceOnText = 5742; // "Free space on"
+constexpr UINT kExtendedInformationText = 5184, kDriveNeedsText = 5185;
 constexpr UINT kIdleHintText = 2338;    // "Add files, choose a format, press Convert."
 constexpr UINT kBatchShapeText = 5192;
 
@@ -171,11 +172,12 @@ bool tlxConvertModule::Start() {
         drive(RootOf(options.imageFolder)).image += m_totalSize;
         drive(RootOf(options.tempFolder)).temporary += kTempNeed;
         for (const DriveSpace& d : drives) {
-            CString info;
-            info.Format("%s %s: %s: \nFilmdateien: %s\nImagedateien: %s\nTemporäre Dateien: %s", "Freier Speicher auf ",
-                        UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(), static_cast<LPCSTR>(ByteSize(d.free)),
-                        static_cast<LPCSTR>(ByteSize(d.film)), static_cast<LPCSTR>(ByteSize(d.image)),
-                        static_cast<LPCSTR>(ByteSize(d.temporary)));
+            // In the user's language: the report shows it.
+            const CString info = ResourceText(
+                kDriveNeedsText, "Free space on %s: %s:\nFilm files: %s\nImage files: %s\nTemporary files: %s",
+                UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(), static_cast<LPCSTR>(ByteSize(d.free)),
+                static_cast<LPCSTR>(ByteSize(d.film)), static_cast<LPCSTR>(ByteSize(d.image)),
+                static_cast<LPCSTR>(ByteSize(d.temporary)));
             convertlog::Info("%s", static_cast<LPCSTR>(info));
             convertlog::Info("left space on drive %s: before/after: %s / %s",
                              UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(),
@@ -186,7 +188,8 @@ bool tlxConvertModule::Start() {
                     format = "%s additional disk space is required in %s to complete conversion.\n";
                 line.Format(format, static_cast<LPCSTR>(ByteSize(-d.Left())),
                             UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str());
-                report += line + "\nErweiterte Informationen:\n" + info + "\n";
+                report += line + "\n" + ResourceFormat(kExtendedInformationText, "Extended information:") + "\n" + info +
+                          "\n";
             }
         }
         if (!report.IsEmpty()) {
@@ -374,6 +377,11 @@ void tlxConvertModule::OnProgress() {
 void tlxConvertModule::OnComplete(const ConvertResults& results) {
     if (!m_running || !m_current)
         return; // a completion after Cancel belongs to no batch
+    // A source that ended early is said before its film counts as made.
+    if (!results.failed && !results.warning.IsEmpty())
+        Ask(results.warning, MB_OK | MB_ICONWARNING);
+    if (!m_running || !m_current)
+        return; // cancelled while the warning was shown
     if (!results.failed) {
         DbgTrace(4, "ConvertComplete: %d files", results.files.GetSize());
         for (int i = 0; i < results.files.GetSize(); ++i) {
