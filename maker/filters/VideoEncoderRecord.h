@@ -1,11 +1,13 @@
 // The MPEG video encoder's 208-byte parameter record, as the conversion writes it and the encoder
-// reads it: little-endian int32 fields at fixed byte offsets, every offset not named here 0.
+// reads it: little-endian int32 fields at fixed byte offsets, every offset not named here 0. Header
+// only: the conversion writes records without linking the encoder.
 #pragma once
 
 #include "maker/filters/MakerInterfaces.h"
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace maker::filters {
 
@@ -55,15 +57,64 @@ private:
     std::array<uint8_t, kBytes> m_bytes{};
 };
 
+// The record's fields on raw bytes.
+inline int32_t RecordField(const uint8_t* r, int offset) {
+    return int32_t(uint32_t(r[offset]) | uint32_t(r[offset + 1]) << 8 | uint32_t(r[offset + 2]) << 16 |
+                   uint32_t(r[offset + 3]) << 24);
+}
+
+inline void SetRecordField(uint8_t* r, int offset, int32_t value) {
+    for (int i = 0; i < 4; ++i)
+        r[offset + i] = uint8_t(uint32_t(value) >> (8 * i));
+}
+
+inline VideoEncoderRecord VideoEncoderRecord::Defaults() {
+    VideoEncoderRecord r;
+    r.Set(Revision, 2);
+    r.Set(MpegVersion, 2);
+    r.Set(Profile, ProfileOpen);
+    r.Set(Bitrate, 4500000);
+    r.Set(GopLength, 15);
+    r.Set(ReferenceDistance, 3);
+    return r;
+}
+
+inline VideoEncoderRecord VideoEncoderRecord::Read(const uint8_t* bytes) {
+    VideoEncoderRecord r;
+    std::memcpy(r.m_bytes.data(), bytes, kBytes);
+    return r;
+}
+
+inline void VideoEncoderRecord::Write(uint8_t* bytes) const {
+    std::memcpy(bytes, m_bytes.data(), kBytes);
+}
+
+inline void VideoEncoderRecord::Set(Field field, int32_t value) {
+    SetRecordField(m_bytes.data(), field, value);
+}
+
+inline int32_t VideoEncoderRecord::at(int offset) const {
+    return RecordField(m_bytes.data(), offset);
+}
+
+// The default record (the values a caller starts from).
+inline void DefaultVideoRecord(uint8_t* record) {
+    VideoEncoderRecord::Defaults().Write(record);
+}
+
 // The picture a profile gives when the record names no size.
 struct PresetPicture {
     int width, height;
 };
-PresetPicture PresetPictureOf(int32_t profile, bool ntsc);
-
-// The record's fields on raw bytes.
-int32_t RecordField(const uint8_t* record, int offset);
-void SetRecordField(uint8_t* record, int offset, int32_t value);
-void DefaultVideoRecord(uint8_t* record);
+inline PresetPicture PresetPictureOf(int32_t profile, bool ntsc) {
+    switch (profile) {
+    case VideoEncoderRecord::ProfileVcd:
+        return {352, ntsc ? 240 : 288};
+    case VideoEncoderRecord::ProfileSvcd:
+        return {480, ntsc ? 480 : 576};
+    default:
+        return {720, ntsc ? 480 : 576};
+    }
+}
 
 } // namespace maker::filters
