@@ -10,6 +10,7 @@
 #include "app/tlxOptions.h"
 #include "app/xMediaPlayer.h"
 #include "convert/ConversionGraph.h"
+#include "convert/OutputFormats.h"
 #include "convert/iConvertModule.h"
 #include "convert/tlxConvertModule.h"
 #include "convert/tlxConvertTrack.h"
@@ -381,11 +382,8 @@ void tlxApp::SweepAbandonedOutputs() {
     std::vector<xFilePath> folders{options.m_ItemDir, options.m_MovieDir, options.m_ImageDir, options.m_TempDir};
     // The converter writes into a folder per format inside the movie folder.
     if (!options.m_MovieDir.IsEmpty())
-        for (const tlxCompressProfile::Format format :
-             {tlxCompressProfile::FormatVCD, tlxCompressProfile::FormatSVCD, tlxCompressProfile::FormatDVD,
-              tlxCompressProfile::FormatAVI, tlxCompressProfile::FormatWMV, tlxCompressProfile::FormatReal,
-              tlxCompressProfile::FormatQuickTime})
-            folders.push_back(options.m_MovieDir.Combine(FormatFolderName(format)));
+        for (const OutputFormat& format : OutputFormats())
+            folders.push_back(options.m_MovieDir.Combine(format.name));
     for (const xFilePath& folder : folders)
         if (!folder.IsEmpty())
             if (const int removed = SweepAbandonedTemporaries(folder.GetPath()); removed > 0)

@@ -16,6 +16,7 @@
 namespace DirectShow {
 class xSystemDeviceEnum;
 }
+struct OutputFormat;
 
 class CompressSettings : public iDisplayItem {
 public:
@@ -54,6 +55,9 @@ public:
     ~CompressSettings() override;
     CompressSettings(const CompressSettings&) = delete;
     CompressSettings& operator=(const CompressSettings&) = delete;
+
+    // The descriptor of the target format.
+    const OutputFormat& Output() const;
 
     // ---- names and stored forms ----
     // "%s / %s": the format's short name and the AVI profile's text or the TV standard's name.

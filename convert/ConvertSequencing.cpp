@@ -3,6 +3,7 @@
 // hands the results to the disc archive one disc at a time.
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
+#include "convert/OutputFormats.h"
 #include "convert/tlxConvertModule.h"
 
 #include "foundation/DebugTrace.h"
@@ -55,19 +56,6 @@ CString RootOf(const CString& path) {
     if (GetVolumePathName(path, volume, sizeof volume))
         return volume;
     return xFilePath(path).GetRoot().GetPath();
-}
-
-int ProjectTypeOf(int32_t format) {
-    switch (format) {
-    case tlxCompressProfile::FormatVCD:
-        return PROJECT_VCD;
-    case tlxCompressProfile::FormatSVCD:
-        return PROJECT_SVCD;
-    case tlxCompressProfile::FormatDVD:
-        return PROJECT_DVD;
-    default:
-        return PROJECT_DATA_CD;
-    }
 }
 
 // Space per drive, in the order the drives are first met.
@@ -136,7 +124,7 @@ bool tlxConvertModule::Start() {
     for (int i = 0; i < m_tracks.GetCount(); ++i)
         MakeDestinationUnique(m_tracks.GetAt(i));
     const ConvertOptions options = Options();
-    if (m_profile->VideoFormat != tlxCompressProfile::FormatAVI) {
+    if (m_profile->Output().estimatesSize) {
         std::vector<DriveSpace> drives;
         CString report;
         auto drive = [&](const CString& root) -> DriveSpace& {
@@ -442,8 +430,7 @@ CString tlxConvertModule::MakeImageFileName(int disc) {
         number.Format("_%0.2d", disc);
         name += number;
     }
-    const int format = m_profile->VideoFormat;
-    name += format == tlxCompressProfile::FormatVCD || format == tlxCompressProfile::FormatSVCD ? ".bin" : ".iso";
+    name += m_profile->Output().imageExtension;
     return name;
 }
 
@@ -476,7 +463,7 @@ bool tlxConvertModule::Complete() {
             job.tracks.push_back(&record);
         job.menu = m_menu;
         job.mediumSize = m_profile->GetMediaSize();
-        job.projectType = ProjectTypeOf(m_profile->VideoFormat);
+        job.projectType = m_profile->Output().projectType;
         job.mode = m_postAction;
         const CString image = MakeImageFileName(numbered ? disc : -1);
         job.imageFile = image;

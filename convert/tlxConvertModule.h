@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+struct OutputFormat;
+
 class tlxConvertModule : public CCmdTarget, public tlxCompressNotify, public iConvertModule, public iConvertTrackHost {
 public:
     enum PostAction : int32_t { PostMovie = 0, PostImage = 1, PostBurn = 2, PostStreams = 3 };
@@ -149,7 +151,8 @@ private:
     // The current track's conversion clock starts, and with it the batch's for the batch's first run.
     void StartClocks(bool batch);
     bool ChangesSettings(UINT id);
-    void SelectFormat(const char* name, int32_t cdType);
+    // A format's button: the format with its usual medium.
+    void SelectFormat(const OutputFormat& format);
     void EditStartMenu();
     void NotifyViews();
     // Position and length of the running job in 100-ns media time (a quick copy counts in bytes

@@ -8,6 +8,7 @@
 #include "convert/EncodingOptionsFile.h"
 #include "convert/GraphSteps.h"
 #include "convert/KeyedValue.h"
+#include "convert/OutputFormats.h"
 #include "convert/tlxCompressProfile.h"
 #include "convert/iConvertTrackHost.h"
 
@@ -86,27 +87,6 @@ int32_t AverageBitrate(int64_t fileSize, int64_t length100ns) {
     if (!(rate < static_cast<double>(std::numeric_limits<int32_t>::max())))
         return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(rate);
-}
-
-const char* FormatFolderName(int32_t videoFormat) {
-    switch (videoFormat) {
-    case tlxCompressProfile::FormatVCD:
-        return "VCD";
-    case tlxCompressProfile::FormatSVCD:
-        return "SVCD";
-    case tlxCompressProfile::FormatDVD:
-        return "DVD";
-    case tlxCompressProfile::FormatAVI:
-        return "AVI";
-    case tlxCompressProfile::FormatWMV:
-        return "WMV";
-    case tlxCompressProfile::FormatReal:
-        return "REAL";
-    case tlxCompressProfile::FormatQuickTime:
-        return "QUICKTIME";
-    default:
-        return "";
-    }
 }
 
 // ---- streams ----
@@ -246,7 +226,7 @@ CString tlxConvertTrack::GetDestFolder() {
         if (folder.IsEmpty() || folder[folder.GetLength() - 1] != '\\')
             folder += "\\";
         if (m_host)
-            folder += FormatFolderName(m_host->Profile().VideoFormat);
+            folder += m_host->Profile().Output().name;
     } else {
         folder = destFolder;
     }
@@ -438,11 +418,11 @@ BOOL tlxConvertTrack::UpdateData(int) {
         audio.mode = info.audioMode;
         video.kind = info.videoKind;
         audio.kind = info.audioKind;
-        if (profile.VideoFormat == tlxCompressProfile::FormatAVI) {
+        if (!profile.Output().estimatesSize) {
             estimatedSize = 0;
             return TRUE;
         }
-        if (source.isDVDSource && source.useQuickCopy && profile.VideoFormat == tlxCompressProfile::FormatDVD) {
+        if (source.isDVDSource && source.useQuickCopy && profile.Output().copiesDvdTitle) {
             // A quick copy writes the title's own bytes, whatever the bit rates say.
             const CString vob = source.vobs.GetSize() > 0 ? CString(source.vobs[0]) : CString(video.file.GetPath());
             estimatedSize = DvdQuickCopy::TitleBytes(static_cast<LPCSTR>(vob), source.title, source.pgc);
