@@ -198,8 +198,8 @@ bool tlxConvertModule::Start() {
 
 int32_t tlxConvertModule::ChooseBatchShape() {
     const bool discs = m_postAction == PostImage || m_postAction == PostBurn;
-    if (!discs || (m_profile->VideoFormat != tlxCompressProfile::FormatSVCD &&
-                   m_profile->VideoFormat != tlxCompressProfile::FormatDVD))
+    const OutputFormat& format = m_profile->Output();
+    if (!discs || format.kind != OutputKind::Mpeg || !format.picture.mayBeWide)
         return -1; // a VCD's pictures are 4:3 whatever its sources
     // One title set holds one shape: the one of most of the picture area, so that a narrow title
     // does not letterbox a majority of wide ones, nor a wide one pillarbox narrow ones.
