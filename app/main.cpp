@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     (void)argc;
     (void)argv;
     // Without a display the program runs headless and behaves the same.
-    tlx::display::InstallScreen();
+    tlx::display::InstallScreen("Talvix");
     const int code = AfxWinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
     tlx::display::RemoveScreen();
     return code;

@@ -9,8 +9,8 @@ namespace tlx::display {
 // thread that runs the user interface: the screen's events are read there, inside message loops, and only
 // that thread talks to SDL (what other threads' windows ask of the screen waits for its next message loop
 // turn).  Returns false and leaves the system headless when no display can be opened.  True again when
-// already installed.
-bool InstallScreen();
+// already installed.  `program` names the program's windows for the desktop (their class); null: SDL's name.
+bool InstallScreen(const char* program = nullptr);
 
 // Takes every window off the screen, returns the system to headless and closes SDL's video.  On the same
 // thread as InstallScreen.
