@@ -130,6 +130,8 @@ private:
     void PlayNeighbour(int step);
     void ChoosePriority();
     void ShellOpen(const char* file, const char* parameters, const char* folder, const char* what);
+    // A page of the help beside the program, in the language the program runs in.
+    CString HelpPage(const char* page) const;
     void RunHelp();
 
     SingleInstanceGuard m_guard;

@@ -144,7 +144,8 @@ bool CompressSettings::IsFormatAvailable(int32_t format, CString* why) const {
 }
 
 bool CompressSettings::ChooseDefaultVideoCompressor() {
-    if (aviProfile.CompressVideo && aviProfile.VideoEncoder.HasCompressor())
+    // A chosen compressor is the user's, and so is the "Compress video" switch beside it.
+    if (aviProfile.VideoEncoder.HasCompressor())
         return true;
     const GUID& category = CLSID_VideoCompressorCategory;
     const int count = Devices().GetCount(category);

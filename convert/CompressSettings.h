@@ -91,7 +91,8 @@ public:
     // The installed filters and devices (the compressors of the AVI page), made on first use.
     DirectShow::xSystemDeviceEnum& Devices();
     // An AVI profile without a video compressor takes the system's MPEG-4 compressor (else its
-    // first); false when the system lists none.
+    // first) and compresses with it; one with a compressor keeps its choice and its "Compress
+    // video" switch. False when the system lists none.
     bool ChooseDefaultVideoCompressor();
     // Opens an encoding-options file into this profile (the Open dialog asks when path is null). The
     // filter path the file names is not taken: a library path is only chosen by the user here. False

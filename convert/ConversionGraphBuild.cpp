@@ -44,6 +44,7 @@ bool SubtypeIsFourCC(const GUID& subtype, const char (&fourcc)[5]) {
 constexpr UINT kUndecodableVideoText = 5111;
 constexpr UINT kNoPictureText = 5126;
 constexpr UINT kVideoStreamUnwritableText = 5133, kAudioStreamUnwritableText = 5134;
+constexpr UINT kAviVideoNotCompressedText = 5190;
 
 void LogUndecodableVideo(const xFilePath& source, const CString& codec) {
     CString format, text;
@@ -240,7 +241,8 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
     CheckStreamCopy(streamCopy);
     // A stream of another shape or width than its disc's titles is encoded into theirs.
     if (m_disc.Fixed() && streamCopy.videoMode != StreamCopyInfo::ModeEncode &&
-        (m_disc.wide != (m_source.Wide() ? 1 : 0) || (VideoFormat == FormatDVD && m_disc.width != sourceWidth))) {
+        (m_disc.wide != (m_source.Wide() ? 1 : 0) ||
+         (VideoFormat == FormatDVD && m_disc.width && m_disc.width != sourceWidth))) {
         convertlog::Info("The video is encoded into the picture of the disc's titles");
         streamCopy.videoMode = StreamCopyInfo::ModeEncode;
     }
@@ -472,13 +474,8 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
 
     DirectShow::xSampleGrabber grabber;
     if (!video && !audio) {
-        // Nothing to convert: the file and the cause, in one message.
-        CString text;
-        if (!text.LoadString(5105))
-            text = "Could not Add Stream Source.";
-        text.TrimRight();
-        convertlog::Error("%s %s", static_cast<LPCSTR>(text),
-                          static_cast<LPCSTR>(DES::DescribeMediaFailure(job.source.GetPath())));
+        // Nothing to convert: the cause in the user's language, naming the file.
+        convertlog::Error("%s", static_cast<LPCSTR>(DES::DescribeMediaFailure(job.source.GetPath())));
         return 1;
     }
     const bool discFormat = VideoFormat == FormatVCD || VideoFormat == FormatSVCD || VideoFormat == FormatDVD;
@@ -528,8 +525,13 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         break;
     }
     case FormatAVI:
-        if (!ChooseDefaultVideoCompressor()) {
-            convertlog::ErrorRes(5101, "Choose a video compressor for the AVI target.");
+        // An AVI file is made with its video compressed: without a compressor, or with "Compress
+        // video" switched off, nothing is built.
+        if (!ChooseDefaultVideoCompressor() || !aviProfile.CompressVideo) {
+            convertlog::ErrorRes(5101, static_cast<LPCSTR>(ResourceFormat(kAviVideoNotCompressedText,
+                                                    "An AVI file is made with its video compressed: choose a video "
+                                                    "compressor and tick \"Compress video\" on the AVI page of the "
+                                                    "encoding options.")));
             return 1;
         }
         if (!BeginFileOutput(job.destination))

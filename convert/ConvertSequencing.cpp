@@ -10,6 +10,8 @@
 #include "media/ReferenceTime.h"
 
 #include "platform/comctl/CommCtrl.h"
+#include "platform/dshow/PictureShape.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/ShellPath.h"
@@ -27,6 +29,7 @@ constexpr int64_t kTempNeed = 2097152; // bytes the temporary drive needs
 constexpr UINT kNoDiskSpaceText = 5741; // "Cannot determine the available disk space in %s ..."
 constexpr UINT kFreeSpaceOnText = 5742; // "Free space on"
 constexpr UINT kIdleHintText = 2338;    // "Add files, choose a format, press Convert."
+constexpr UINT kBatchShapeText = 5192;
 
 CString ByteSize(int64_t bytes) {
     char text[64] = "";
@@ -197,8 +200,39 @@ bool tlxConvertModule::Start() {
                 return false;
         }
     }
+    m_batchWide = ChooseBatchShape();
     NextTrack(true);
     return m_running;
+}
+
+int32_t tlxConvertModule::ChooseBatchShape() {
+    const bool discs = m_postAction == PostImage || m_postAction == PostBurn;
+    if (!discs || (m_profile->VideoFormat != tlxCompressProfile::FormatSVCD &&
+                   m_profile->VideoFormat != tlxCompressProfile::FormatDVD))
+        return -1; // a VCD's pictures are 4:3 whatever its sources
+    // One title set holds one shape: the one of most of the picture area, so that a narrow title
+    // does not letterbox a majority of wide ones, nor a wide one pillarbox narrow ones.
+    double wideArea = 0, narrowArea = 0;
+    for (int i = 0; i < m_tracks.GetCount(); ++i) {
+        const tlxConvertTrack& track = m_tracks.GetAt(i);
+        SourcePicture picture;
+        if (track.source.isDVDSource) {
+            picture.aspectX = track.source.aspect == 3 ? 16 : 4;
+            picture.aspectY = track.source.aspect == 3 ? 9 : 3;
+        } else {
+            const tlx::dshow::PictureShape shape =
+                tlx::dshow::ReadPictureShape(LinuxPathOf(track.video.file.GetPath()));
+            picture.aspectX = shape.Known() ? shape.aspectX : track.width;
+            picture.aspectY = shape.Known() ? shape.aspectY : track.height;
+        }
+        (picture.Wide() ? wideArea : narrowArea) += double(track.width) * track.height;
+    }
+    const int32_t wide = wideArea > narrowArea ? 1 : 0;
+    convertlog::Info("%s", static_cast<LPCSTR>(ResourceText(kBatchShapeText,
+                                                            "The titles of the discs are made %s, the shape of most "
+                                                            "of the batch's picture area.",
+                                                            wide ? "16:9" : "4:3")));
+    return wide;
 }
 
 bool tlxConvertModule::StartJob(bool extraRun) {
@@ -238,6 +272,8 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     // A title joining a disc of the image or burn that follows takes the picture of the disc's titles.
     if (!first && (m_postAction == PostImage || m_postAction == PostBurn))
         job.disc = m_profile->CurrentDiscPicture();
+    if (!job.disc.Fixed())
+        job.disc.wide = m_batchWide; // a disc's first title takes the batch's shape
     m_deleteTempFiles = job.deleteTempFiles;
 
     if (!track.EnsureDestFolder()) {

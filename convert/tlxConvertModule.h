@@ -187,6 +187,10 @@ private:
     CString m_extraAudioFile; // the temporary AC-3 file of the extra run
     bool m_deleteTempFiles = true;
     bool m_batchStarted = false; // a job of this batch has started
+    // The shape of the titles of the discs the batch's image or burn makes: 1 16:9, 0 4:3, -1 each
+    // title its own. Chosen from all the batch's titles before its first job.
+    int32_t m_batchWide = -1;
+    int32_t ChooseBatchShape();
     bool m_mediaSizeReported = false;
     CString m_volumesText;
 };

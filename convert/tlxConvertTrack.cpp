@@ -19,7 +19,7 @@
 #include "media/des/MediaFailure.h"
 #include "media/des/xMediaDetEx.h"
 
-
+#include "platform/dshow/CodecSubtype.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/UserPaths.h"
 
@@ -34,12 +34,14 @@ namespace {
 constexpr int64_t kUnits = 10000000; // 100-ns units per second
 
 // One message for a file that cannot be used: the failure's own text, then the file and the cause.
+// A source that cannot be taken: the cause in the user's language, naming the file (the failure's
+// own text only where no cause can be said).
 void LogSourceFailure(UINT failure, const char* fallback, const char* path) {
-    CString text;
-    if (!text.LoadString(failure))
+    CString text = DES::DescribeMediaFailure(path);
+    if (text.IsEmpty() && !text.LoadString(failure))
         text = fallback;
     text.TrimRight();
-    convertlog::Error("%s %s", static_cast<LPCSTR>(text), static_cast<LPCSTR>(DES::DescribeMediaFailure(path)));
+    convertlog::Error("%s", static_cast<LPCSTR>(text));
 }
 
 void LogProgramError(const char* what, bool warning) {
@@ -69,6 +71,10 @@ CString Longer(const CString& a, const CString& b) {
 CString TrimmedSubtypeName(const GUID& subtype) {
     static constexpr int kPrefix = 13; // "MEDIASUBTYPE_"
     const char* name = GetMediaGuidName(subtype);
+    // A codec the media layer knows through FFmpeg alone is named as FFmpeg names it.
+    if (!name || std::strcmp(name, "Unknown") == 0)
+        if (const std::string codec = tlx::dshow::CodecLongNameOfSubtype(subtype); !codec.empty())
+            return codec.c_str();
     CString text = name ? name : "";
     return text.GetLength() > kPrefix ? text.Mid(kPrefix) : text;
 }

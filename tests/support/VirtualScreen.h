@@ -21,7 +21,7 @@ public:
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-        up_ = display::InstallScreen(program);
+        up_ = display::InstallScreen(nullptr, program);
     }
     ~VirtualScreen() { display::RemoveScreen(); }
     VirtualScreen(const VirtualScreen&) = delete;

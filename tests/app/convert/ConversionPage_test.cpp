@@ -184,6 +184,35 @@ TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
     app.ExitInstance();
 }
 
+// A screen recording (WebM of VP9 pictures and Opus sound) chosen in the open dialog and converted to
+// AVI from the page's buttons: the AVI file holds MPEG-4 pictures and its sound as 16-bit PCM, decodes
+// cleanly, and its beep sounds within a picture of its flash.
+TEST(ConversionPage, AWebmScreenRecordingBecomesAnAviWithItsSound) {
+    if (!HaveEncoder("libvpx-vp9") || !HaveEncoder("libopus"))
+        GTEST_SKIP() << "FFmpeg on this machine cannot make a WebM of VP9 and Opus";
+    ScratchRun run("conversion_page_webm");
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
+    const std::string webm = WindowsPathFromLinux(
+        convtest::MadeSource(convtest::SyncRecipe("screen.webm", "25",
+                                                  "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus"))
+            .string());
+    tlxApp app;
+    tlxConvertModule* module = StartConversionProgram(app, run);
+    ASSERT_NE(module, nullptr);
+    AnswerEveryQuestionYes(*module);
+    ConvertThroughThePage(app, *module, webm, kAvi);
+    const std::string log = LogLines(app);
+    ASSERT_EQ(module->Results().size(), 1u) << log;
+    const std::string avi = LinuxPath(std::string(module->Results()[0].first.file.GetPath()));
+    EXPECT_EQ(Capture("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + avi + "'"),
+              "mpeg4\npcm_s16le\n");
+    EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i '" + avi + "' -f null - 2>&1"), "");
+    const FlashAndBeep sync = FlashAndBeepOf(avi);
+    EXPECT_NEAR(sync.beep - sync.flash, 0.0, 0.04) << "flash at " << sync.flash << " s, beep at " << sync.beep;
+    EXPECT_NE(log.find("it is written as 16-bit PCM"), std::string::npos) << log;
+    app.ExitInstance();
+}
+
 // A phone's portrait clip (stored on its side, the turn in its metadata) chosen in the open dialog and
 // converted to DVD from the page's buttons: its thumbnail stands upright and tall, and the DVD picture
 // holds it upright between black bars, a circle in it still round.

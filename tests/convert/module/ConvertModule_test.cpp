@@ -127,7 +127,7 @@ TEST_F(ConvertModule, AddingFilesGoesOnPastOneThatCannotBeRead) {
     EXPECT_EQ(module->AddFiles(&paths, false), 1);
     EXPECT_EQ(module->Tracks().GetCount(), 2);
     // One error, naming the file and why; the track's own note follows only in the log.
-    EXPECT_EQ(Logged("The File could not be opened. broken.mpg cannot be read.", xLogger::LevelError), 1);
+    EXPECT_EQ(Logged("broken.mpg cannot be read.", xLogger::LevelError), 1);
     EXPECT_EQ(Logged("Could not add track.", xLogger::LevelError), 0);
     // The list's elements carry their small pictures and estimates.
     EXPECT_NE(module->Tracks().GetAt(1).smallThumbnail->Bits(), nullptr);
