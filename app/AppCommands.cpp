@@ -226,9 +226,12 @@ bool tlxApp::RunSettingsCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINF
         return true;
     case ID_ALWAYS_ON_TOP:
         Trace(id);
-        if (HWND main = MainWindow())
+        if (HWND main = MainWindow()) {
             SetWindowPos(main, IsTopmost() ? HWND_NOTOPMOST : HWND_TOPMOST, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            // Kept for the next start, which applies it to the new main window.
+            WriteSettingString(ProductKey, kAlwaysOnTopSetting, IsTopmost() ? "1" : "0");
+        }
         return true;
     case ID_LOAD_SETTINGS:
     case ID_SAVE_SETTINGS: {

@@ -206,6 +206,7 @@ bool tlxTimeline::Render(bool start) {
     job.graph = &RenderGraph();
     job.destination = m_Target;
     job.overwrite = GetOptions().m_bOverwriteFiles != 0;
+    job.questionOwner = GetRenderDialog();
     if (DbgLevelEnabled(DBG_TRACE, 2)) {
         graphsteps::SaveGraph(RenderGraph().Builder(), u"tx_timeline.grf");
         GetAppLog().InfoText("FilterGraph:");

@@ -58,6 +58,6 @@ BOOL dlgOptions::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 }
 
 void dlgOptions::OnOK() {
-    if (m_options.Validate())
+    if (m_options.Validate(m_hWnd))
         xCmdDialog::OnOK();
 }

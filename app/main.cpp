@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     (void)argv;
     // A desktop program that nobody could see would hold its single-copy lock for nothing: without a
     // display it says so and ends before it takes the lock.
-    if (std::string cause; !tlx::display::InstallScreen(&cause)) {
+    if (std::string cause; !tlx::display::InstallScreen(&cause, "Talvix")) {
         const std::string display = DisplayName();
         if (display.empty())
             std::fprintf(stderr, "talvix: cannot open a display: DISPLAY is not set (%s)\n", cause.c_str());

@@ -9,6 +9,7 @@
 #include "convert/OutputFormats.h"
 #include "convert/iConvertModule.h"
 #include "foundation/DebugTrace.h"
+#include "foundation/Settings.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "resources/resource.h"
 #include "skin/iSkinManager.h"
@@ -180,6 +181,9 @@ BOOL tlxMainDlg::OnInitDialog() {
         app->SwitchModule(module);
     else
         SendMessage(WM_COMMAND, kPageCommands[module], 0);
+    // "Always On Top" as the user left it.
+    if (ReadSettingInt(ProductKey, kAlwaysOnTopSetting, 0))
+        ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return TRUE;
 }
 

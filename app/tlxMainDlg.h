@@ -16,6 +16,8 @@ class dlgLog;
 
 // The main window's title for each module.
 inline constexpr const char* kMainTitles[3] = {"Ombrix Talvix", "Ombrix Talvix - Player", "Ombrix Talvix - Cutter"};
+// The setting (under the product key) that keeps "Always On Top" from one run to the next.
+inline constexpr const char* kAlwaysOnTopSetting = "AlwaysOnTop";
 
 class iMainDlg {
 public:

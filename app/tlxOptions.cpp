@@ -89,13 +89,13 @@ bool tlxOptions::LoadStartupState(iArchive* section) {
     return Validate();
 }
 
-bool tlxOptions::Validate() {
+bool tlxOptions::Validate(HWND owner) {
     for (xFilePath* folder : {&m_MovieDir, &m_ImageDir, &m_TempDir}) {
         if (folder->EnsureFolder())
             continue;
         CString message;
         message.Format(Text(IDS_CANNOT_CREATE_FOLDER), UserPathFromSystem(folder->GetPath()).c_str());
-        MessageBox(nullptr, message, Text(IDS_SHORT_NAME), MB_OK);
+        MessageBox(owner, message, Text(IDS_SHORT_NAME), MB_OK);
         return false;
     }
     return true;
@@ -124,11 +124,11 @@ BOOL tlxOptions::OnFolderEdit(xFilePath& folder, int code, CCmdUI* ui, bool move
     return FALSE;
 }
 
-BOOL tlxOptions::OnFolderBrowse(xFilePath& folder, bool moveSubFolders) {
+BOOL tlxOptions::OnFolderBrowse(xFilePath& folder, bool moveSubFolders, HWND dialog) {
     if (folder.BrowseForFolder("", false) && moveSubFolders)
         MoveSubFolders();
     if (!moveSubFolders)
-        Validate();
+        Validate(dialog);
     return FALSE;
 }
 
@@ -158,7 +158,9 @@ BOOL tlxOptions::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
             ui->Enable(TRUE);
             return TRUE;
         }
-        return OnFolderBrowse(folder, moveSubFolders);
+        // The dialog of the button: what the browse finds wrong is shown over it.
+        HWND dialog = ui && ui->m_pOther ? ::GetAncestor(ui->m_pOther->m_hWnd, GA_ROOT) : nullptr;
+        return OnFolderBrowse(folder, moveSubFolders, dialog);
     };
 
     switch (nID) {

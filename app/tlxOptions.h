@@ -34,8 +34,8 @@ public:
     // The dialog's end code.
     INT_PTR EditOptions();
     // Makes sure the movie, image and temporary folders exist; at the first that cannot be made,
-    // the message "Cannot create folder %s." and false.
-    bool Validate();
+    // the message "Cannot create folder %s." (in a box over `owner`, the dialog that asked) and false.
+    bool Validate(HWND owner = nullptr);
 
     // The dialog's commands and state requests.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -67,7 +67,7 @@ public:
 private:
     void MoveSubFolders();
     BOOL OnFolderEdit(xFilePath& folder, int code, CCmdUI* ui, bool moveSubFolders);
-    BOOL OnFolderBrowse(xFilePath& folder, bool moveSubFolders);
+    BOOL OnFolderBrowse(xFilePath& folder, bool moveSubFolders, HWND dialog);
 };
 
 // The one options object of the run.

@@ -18,6 +18,7 @@ constexpr UINT kGraphAbortText = 5128;
 
 void tlxCompressProfile::BeginJob(const ConvertJob& job) {
     overwrite = job.overwrite;
+    questionOwner = job.questionOwner;
     deleteTempFiles = job.deleteTempFiles;
     extra = job.extra;
     listener = job.listener;

@@ -250,7 +250,7 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
         for (const xFilePath* path : {&destination, const_cast<const xFilePath*>(&videoFile), const_cast<const xFilePath*>(&audioFile)})
             if (!path->IsEmpty() && path->IsFile())
                 existing.push_back(path->GetPath());
-        if (!MayOverwrite(existing))
+        if (!MayOverwrite(existing, questionOwner))
             return 1;
     }
 

@@ -135,7 +135,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     if (CopiesDvdTitle(dvdSource)) {
         // The copy writes over its destination as a conversion does: only when allowed or agreed.
         if (!overwrite && !extra && job.destination.IsFile() &&
-            !MayOverwrite({job.destination.GetPath()})) {
+            !MayOverwrite({job.destination.GetPath()}, questionOwner)) {
             m_state = StateIdle;
             return false;
         }

@@ -73,6 +73,9 @@ struct ConvertJob {
     int32_t extra = 0; // the extra audio run of a DVD title; no overwrite question
     bool deleteTempFiles = true;
     bool overwrite = true;
+    // The window the overwrite question stands over (the page or dialog that started the job); null:
+    // the window active when it is asked.
+    HWND questionOwner = nullptr;
     // A title joining a disc that already holds titles is converted into their picture.
     DiscPicture disc;
 };

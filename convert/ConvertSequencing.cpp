@@ -237,6 +237,7 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     job.deleteTempFiles = options.deleteTempFiles;
     job.tempFolder = options.tempFolder;
     job.overwrite = options.overwriteFiles;
+    job.questionOwner = m_owner;
     job.sectionArg1 = 2;
     job.sectionArg2 = 0;
     m_extraRun = extraRun;

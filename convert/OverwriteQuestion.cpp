@@ -3,7 +3,7 @@
 #include "platform/user/MessageBox.h"
 #include "platform/win32/UserPaths.h"
 
-bool MayOverwrite(const std::vector<CString>& existing) {
+bool MayOverwrite(const std::vector<CString>& existing, HWND owner) {
     if (existing.empty())
         return true;
     CString first, last;
@@ -17,5 +17,5 @@ bool MayOverwrite(const std::vector<CString>& existing) {
     for (const CString& path : existing)
         text += CString(UserPathFromSystem(std::string(path)).c_str()) + "\n";
     text += "\r\n" + last;
-    return MessageBox(nullptr, text, "Talvix", MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL;
+    return MessageBox(owner, text, "Talvix", MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL;
 }

@@ -114,6 +114,7 @@ public:
     bool streamsOnly = false;
     bool deleteTempFiles = true;
     bool overwrite = false;
+    HWND questionOwner = nullptr; // the job's: the overwrite question stands over it
     int32_t extra = 0;
     tlxCompressNotify* listener = nullptr;
     iConversionGraph* graph = nullptr;

@@ -28,7 +28,12 @@ dlgArchiveProgress::~dlgArchiveProgress() {
 
 BOOL dlgArchiveProgress::CreateAndShow() {
     InitCommonControls();
-    CWnd* owner = m_owner ? m_owner : AfxGetMainWnd();
+    // Without an owner of its own, the window belongs to the one that started the work: the active one.
+    CWnd* owner = m_owner;
+    if (!owner && ::IsWindowVisible(::GetActiveWindow()))
+        owner = CWnd::FromHandle(::GetActiveWindow());
+    if (!owner)
+        owner = AfxGetMainWnd();
     if (!Create(IDD_ARCHIVE_PROGRESS, owner))
         return FALSE;
     m_work.emplace(owner ? owner->m_hWnd : nullptr);

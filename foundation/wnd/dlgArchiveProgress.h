@@ -18,7 +18,8 @@ public:
     // the stop flag, so that a worker is told of Stop at its next report.
     enum { WM_REPORT_PROGRESS = WM_APP + 0x101 };
 
-    // owner null: the main window; the status lines are logged to `log` (when given).
+    // owner null: the window active when it is shown (the dialog that starts the work), else the main
+    // window; the status lines are logged to `log` (when given).
     explicit dlgArchiveProgress(CWnd* owner = nullptr, xLogger* log = nullptr);
     ~dlgArchiveProgress() override;
 

@@ -25,7 +25,7 @@ bool IsDisplay(const char* driver) {
 
 } // namespace
 
-bool InstallScreen(std::string* cause) {
+bool InstallScreen(std::string* cause, const char* program) {
     if (g_screen)
         return true;
     // Ctrl+C and SIGTERM keep their usual effect; a desktop program neither stops the screen saver nor asks
@@ -49,7 +49,7 @@ bool InstallScreen(std::string* cause) {
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
         user::SetScreenSize(mode.w, mode.h);
     SDL_StartTextInput();
-    g_screen = std::make_unique<SdlScreen>();
+    g_screen = std::make_unique<SdlScreen>(program ? program : "");
     user::InstallDisplayDriver(g_screen.get());
     return true;
 }

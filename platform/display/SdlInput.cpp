@@ -4,6 +4,7 @@
 #include "platform/display/KeyMap.h"
 #include "platform/display/SdlScreen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -321,6 +322,19 @@ void SdlScreen::TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Actio
         break;
     case SDL_WINDOWEVENT_CLOSE:
         out.push_back([top] { user::InputCloseRequest(top); });
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // Resized from outside (a tool, or a window manager that ignores the size hints): the window
+        // keeps the size the program gave it, a few times over, so that no fight with a window manager
+        // that insists goes on for ever; meanwhile its picture fills it.
+        if ((e.data1 != s->rect.right - s->rect.left || e.data2 != s->rect.bottom - s->rect.top) &&
+            s->sizeRestores < 3) {
+            ++s->sizeRestores;
+            SDL_SetWindowSize(s->window, std::max<int>(1, s->rect.right - s->rect.left),
+                              std::max<int>(1, s->rect.bottom - s->rect.top));
+        }
+        if (s->shown)
+            Draw(*s);
         break;
     default:
         break;

@@ -88,7 +88,7 @@ SdlScreen::Kind SdlScreen::KindOf(HWND top) {
     return kind;
 }
 
-SdlScreen::SdlScreen() : thread_(std::this_thread::get_id()) {
+SdlScreen::SdlScreen(std::string program) : thread_(std::this_thread::get_id()), program_(std::move(program)) {
     const char* driver = SDL_GetCurrentVideoDriver();
     rootEvents_ = driver && std::strcmp(driver, "x11") == 0;
     if (rootEvents_) {
@@ -132,6 +132,9 @@ void SdlScreen::Open(HWND top, Surface& s, bool shaped) {
         s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
     byId_[SDL_GetWindowID(s.window)] = top;
     s.xid = X11WindowOf(s.window);
+    SetX11WindowClass(s.window, program_);
+    SetX11WindowName(s.window, s.title);
+    ApplyIcon(s);
     if (s.shaped)
         ApplyShape(s);
     if (s.shown)
@@ -148,6 +151,7 @@ void SdlScreen::Show(Surface& s, bool modal) {
     SDL_ShowWindow(s.window);
     if (!s.takesFocus && before != s.xid && Ours(before) && X11InputFocus(s.window) == s.xid)
         GiveX11InputFocus(s.window, before);
+    KeepTopmostAbove();
     Draw(s);
 }
 
@@ -277,6 +281,7 @@ void SdlScreen::MoveSurface(HWND top, const RECT& rect) {
             SDL_SetWindowPosition(s->window, rect.left, rect.top);
         s->rect = rect;
         if (resized) {
+            s->sizeRestores = 0;
             SDL_SetWindowSize(s->window, Width(rect), Height(rect));
             if (s->shaped)
                 ApplyShape(*s);
@@ -303,10 +308,95 @@ void SdlScreen::SetTitle(HWND top, const std::string& utf8) {
     OnScreenThread([this, top, utf8] {
         if (Surface* s = Find(top)) {
             s->title = utf8;
-            if (s->window)
+            if (s->window) {
                 SDL_SetWindowTitle(s->window, utf8.c_str());
+                SetX11WindowName(s->window, utf8);
+            }
         }
     });
+}
+
+void SdlScreen::SetIcon(HWND top, HICON icon) {
+    // The picture is read here, on the caller's thread: the screen keeps a copy.
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ICONINFO info{};
+    if (icon && GetIconInfo(icon, &info)) {
+        GdiSurface pic;
+        if (info.hbmColor && GetSurface(info.hbmColor, &pic) && pic.width > 0 && pic.height > 0) {
+            width = pic.width;
+            height = pic.height;
+            pixels.resize(static_cast<size_t>(width) * height);
+            for (int y = 0; y < height; ++y)
+                std::memcpy(&pixels[static_cast<size_t>(y) * width], pic.pixels + static_cast<size_t>(y) * pic.pitch,
+                            static_cast<size_t>(width) * 4);
+        }
+        if (info.hbmColor)
+            DeleteObject(info.hbmColor);
+        if (info.hbmMask)
+            DeleteObject(info.hbmMask);
+    }
+    OnScreenThread([this, top, pixels = std::move(pixels), width, height]() mutable {
+        if (Surface* s = Find(top)) {
+            s->icon = std::move(pixels);
+            s->iconWidth = width;
+            s->iconHeight = height;
+            if (s->window)
+                ApplyIcon(*s);
+        }
+    });
+}
+
+void SdlScreen::ApplyIcon(Surface& s) {
+    if (!s.window || s.icon.empty())
+        return;
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(s.icon.data(), s.iconWidth, s.iconHeight, 32,
+                                                              s.iconWidth * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!picture)
+        return;
+    SDL_SetWindowIcon(s.window, picture);
+    SDL_FreeSurface(picture);
+}
+
+void SdlScreen::SetTopmost(HWND top, bool topmost) {
+    OnScreenThread([this, top, topmost] {
+        Surface* s = Find(top);
+        if (!s)
+            return;
+        if (topmost)
+            s->kind |= SDL_WINDOW_ALWAYS_ON_TOP;
+        else
+            s->kind &= ~Uint32(SDL_WINDOW_ALWAYS_ON_TOP);
+        if (!s->window)
+            return;
+        // SDL asks the window manager; without one the state is the window's own and the stacking ours.
+        SDL_SetWindowAlwaysOnTop(s->window, topmost ? SDL_TRUE : SDL_FALSE);
+        if (!X11WindowManagerRunning(s->window)) {
+            SetX11Above(s->window, topmost);
+            KeepTopmostAbove();
+        }
+    });
+}
+
+// Without a window manager nobody keeps "always on top" windows above the others: after a window is
+// raised or shown, they are raised again, owners before the windows they own and menus and tips last.
+void SdlScreen::KeepTopmostAbove() {
+    std::vector<std::pair<int, Surface*>> topmost;
+    for (auto& [h, s] : surfaces_) {
+        if (!s.window || !s.shown || !(s.kind & SDL_WINDOW_ALWAYS_ON_TOP))
+            continue;
+        int depth = 0;
+        for (Surface* o = s.owner ? Find(s.owner) : nullptr; o && depth < 64; o = o->owner ? Find(o->owner) : nullptr)
+            ++depth;
+        const bool popup = s.type != X11WindowType::Normal && s.type != X11WindowType::Dialog;
+        topmost.emplace_back(popup ? 1000 : depth, &s);
+    }
+    if (topmost.empty() || X11WindowManagerRunning(topmost.front().second->window))
+        return;
+    std::stable_sort(topmost.begin(), topmost.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [depth, s] : topmost)
+        RaiseX11Window(s->window);
 }
 
 void SdlScreen::SetShape(HWND top, const std::vector<RECT>& rects) {
@@ -420,10 +510,9 @@ void SdlScreen::Draw(Surface& s) {
     Update(s);
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
-    if (s.texture) {
-        SDL_Rect dst{0, 0, s.frameWidth, s.frameHeight};
-        SDL_RenderCopy(s.renderer, s.texture, nullptr, &dst);
-    }
+    // The picture fills the window, also while the window is of another size than the program gave it.
+    if (s.texture)
+        SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
     SDL_RenderPresent(s.renderer);
 }
 
@@ -454,14 +543,17 @@ void SdlScreen::RaiseSurface(HWND top) {
         // The keyboard goes with the active window. Without a window manager nobody else moves it: a
         // closed dialog would leave the keys with no window at all, and its owner would never get them.
         GiveX11InputFocus(s->window);
+        KeepTopmostAbove();
     });
 }
 
 void SdlScreen::StackSurface(HWND top) {
     OnScreenThread([this, top] {
         Surface* s = Find(top);
-        if (s && s->window && s->shown)
+        if (s && s->window && s->shown) {
             RaiseX11Window(s->window);
+            KeepTopmostAbove();
+        }
     });
 }
 

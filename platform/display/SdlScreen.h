@@ -46,6 +46,14 @@ bool X11WindowPlace(SDL_Window* window, int* x, int* y);
 bool X11WindowManagerRunning(SDL_Window* any);
 enum class X11WindowType { Normal, Dialog, PopupMenu, DropDownMenu, Tooltip };
 void SetX11WindowHints(SDL_Window* window, SDL_Window* owner, X11WindowType kind, bool modal);
+// The title in WM_NAME for tools that read only that: Latin-1 where every character has one, else
+// COMPOUND_TEXT (SDL writes the UTF-8 bytes there, typed as Latin-1). _NET_WM_NAME keeps UTF-8.
+void SetX11WindowName(SDL_Window* window, const std::string& utf8);
+// WM_CLASS: the program's name as the class, in lower case as the instance.
+void SetX11WindowClass(SDL_Window* window, const std::string& program);
+// Without a window manager: adds _NET_WM_STATE_ABOVE to the window's states (raising it) or takes it
+// away, as a window manager would on the program's request.
+void SetX11Above(SDL_Window* window, bool above);
 // The X11 window a message says was destroyed.
 bool DestroyedWindowOf(const SDL_SysWMmsg* msg, unsigned long* window);
 // The X11 window a message says was placed (moved, resized, mapped), by the program or by a window manager.
@@ -53,7 +61,8 @@ bool PlacedWindowOf(const SDL_SysWMmsg* msg, unsigned long* window);
 
 class SdlScreen final : public user::DisplayDriver {
 public:
-    SdlScreen();
+    // `program`: the program's name, the class of its windows on the desktop (empty: SDL's choice).
+    explicit SdlScreen(std::string program = {});
     SdlScreen(const SdlScreen&) = delete;
     SdlScreen& operator=(const SdlScreen&) = delete;
     ~SdlScreen() override;
@@ -63,6 +72,8 @@ public:
     void ShowSurface(HWND top, bool show) override;
     void MoveSurface(HWND top, const RECT& rect) override;
     void SetTitle(HWND top, const std::string& utf8) override;
+    void SetIcon(HWND top, HICON icon) override;
+    void SetTopmost(HWND top, bool topmost) override;
     void SetShape(HWND top, const std::vector<RECT>& rects) override;
     void Present(HWND top, const RECT& dirty, const uint32_t* pixels, int width, int height, int stride) override;
     void RaiseSurface(HWND top) override;
@@ -86,6 +97,9 @@ private:
         bool shown = false;
         bool minimized = false; // iconified by the desktop at the program's request
         std::string title;
+        std::vector<uint32_t> icon; // ARGB, rows top-down; empty: none
+        int iconWidth = 0;
+        int iconHeight = 0;
         Uint32 kind = 0;       // SDL's flags for the kind of window (menu, owned, topmost)
         HWND owner = nullptr;  // the top-level window it belongs to
         X11WindowType type = X11WindowType::Normal;
@@ -94,6 +108,7 @@ private:
         bool resized = false;  // the frame changed size since the texture was made
         unsigned long xid = 0; // the X11 window
         bool lost = false;     // the X server destroyed the window: made again when next shown
+        int sizeRestores = 0;  // sizes forced from outside and undone since the program last sized it
     };
     using Action = std::function<void()>;
     // An event taken from SDL, with what an X11 message said read while it is valid.
@@ -121,6 +136,8 @@ private:
     bool StaleFocus(Surface& s);
     void Close(Surface& s);
     void ApplyShape(Surface& s);
+    void ApplyIcon(Surface& s);
+    void KeepTopmostAbove();
     void Update(Surface& s);
     void Flush(Surface& s);
     void Draw(Surface& s);
@@ -143,6 +160,7 @@ private:
     void TranslateWindowEvent(const SDL_WindowEvent& e, std::vector<Action>& out);
 
     std::thread::id thread_; // the interface thread: the only one that calls SDL
+    std::string program_;
     std::recursive_mutex lock_;
     std::map<HWND, Surface> surfaces_;
     std::map<Uint32, HWND> byId_;

@@ -5,6 +5,7 @@
 #include <SDL_syswm.h>
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <vector>
@@ -65,6 +66,27 @@ namespace {
 }
 ::Atom AtomNamed(::Display* d, const char* name) {
     return XInternAtom(d, name, False);
+}
+// Adds a state to the window's _NET_WM_STATE or takes it away; the other states stay.
+void SetWindowState(::Display* d, ::Window xid, ::Atom state, bool on) {
+    ::Atom property = AtomNamed(d, "_NET_WM_STATE");
+    std::vector<::Atom> states;
+    ::Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, xid, property, 0, 64, False, XA_ATOM, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count; ++i)
+            if (reinterpret_cast<::Atom*>(data)[i] != state)
+                states.push_back(reinterpret_cast<::Atom*>(data)[i]);
+    if (data)
+        XFree(data);
+    if (on)
+        states.push_back(state);
+    XChangeProperty(d, xid, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(states.data()),
+                    static_cast<int>(states.size()));
 }
 } // namespace
 
@@ -130,8 +152,12 @@ void SetX11WindowHints(SDL_Window* window, SDL_Window* owner, X11WindowType kind
     ::Display* d = DisplayOf(window, &xid);
     if (!d)
         return;
+    // SDL makes every window transient for the root window, which would tie a window of its own to
+    // every other window of the program.
     if (owner && DisplayOf(owner, &ownerXid))
         XSetTransientForHint(d, xid, ownerXid);
+    else
+        XDeleteProperty(d, xid, XA_WM_TRANSIENT_FOR);
     const char* typeName = nullptr;
     switch (kind) {
     case X11WindowType::Normal:
@@ -154,24 +180,72 @@ void SetX11WindowHints(SDL_Window* window, SDL_Window* owner, X11WindowType kind
     XChangeProperty(d, xid, AtomNamed(d, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
     // The states SDL set stay; the modal state is added or taken away.
-    ::Atom stateName = AtomNamed(d, "_NET_WM_STATE"), modalState = AtomNamed(d, "_NET_WM_STATE_MODAL");
-    std::vector<::Atom> states;
-    ::Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, xid, stateName, 0, 64, False, XA_ATOM, &actual, &format, &count, &after, &data) ==
-            Success &&
-        data && format == 32)
-        for (unsigned long i = 0; i < count; ++i)
-            if (reinterpret_cast<::Atom*>(data)[i] != modalState)
-                states.push_back(reinterpret_cast<::Atom*>(data)[i]);
-    if (data)
-        XFree(data);
-    if (modal)
-        states.push_back(modalState);
-    XChangeProperty(d, xid, stateName, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(states.data()),
-                    static_cast<int>(states.size()));
+    SetWindowState(d, xid, AtomNamed(d, "_NET_WM_STATE_MODAL"), modal);
+}
+
+void SetX11WindowName(SDL_Window* window, const std::string& utf8) {
+    ::Window xid = 0;
+    ::Display* d = DisplayOf(window, &xid);
+    if (!d)
+        return;
+    // Latin-1 is the code points below 256; any other is a '?' there should COMPOUND_TEXT fail too.
+    std::string latin1;
+    bool fits = true;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (c < 0x80) {
+            latin1 += static_cast<char>(c);
+        } else if (length == 2 && c <= 0xC3 && i + 1 < utf8.size()) {
+            latin1 += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+        } else {
+            latin1 += '?';
+            fits = false;
+        }
+        i += length;
+    }
+    XTextProperty text{};
+    char* list[] = {const_cast<char*>(utf8.c_str())};
+    if (!fits && Xutf8TextListToTextProperty(d, list, 1, XCompoundTextStyle, &text) >= Success && text.value) {
+        XSetWMName(d, xid, &text);
+        XSetWMIconName(d, xid, &text);
+        XFree(text.value);
+        XFlush(d);
+        return;
+    }
+    text.value = reinterpret_cast<unsigned char*>(latin1.data());
+    text.encoding = XA_STRING;
+    text.format = 8;
+    text.nitems = latin1.size();
+    XSetWMName(d, xid, &text);
+    XSetWMIconName(d, xid, &text);
+    XFlush(d);
+}
+
+void SetX11WindowClass(SDL_Window* window, const std::string& program) {
+    ::Window xid = 0;
+    ::Display* d = DisplayOf(window, &xid);
+    if (!d || program.empty())
+        return;
+    std::string instance = program;
+    for (char& c : instance)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    XClassHint hint{instance.data(), const_cast<char*>(program.c_str())};
+    XSetClassHint(d, xid, &hint);
+    XFlush(d);
+}
+
+void SetX11Above(SDL_Window* window, bool above) {
+    ::Window xid = 0;
+    ::Display* d = DisplayOf(window, &xid);
+    if (!d)
+        return;
+    SetWindowState(d, xid, AtomNamed(d, "_NET_WM_STATE_ABOVE"), above);
+    XWindowAttributes attributes{};
+    if (above && XGetWindowAttributes(d, xid, &attributes) && attributes.map_state != IsUnmapped)
+        XRaiseWindow(d, xid);
+    XFlush(d);
 }
 
 bool DestroyedWindowOf(const SDL_SysWMmsg* msg, unsigned long* window) {
@@ -238,6 +312,9 @@ bool X11WindowManagerRunning(SDL_Window*) {
     return true;
 }
 void SetX11WindowHints(SDL_Window*, SDL_Window*, X11WindowType, bool) {}
+void SetX11WindowName(SDL_Window*, const std::string&) {}
+void SetX11WindowClass(SDL_Window*, const std::string&) {}
+void SetX11Above(SDL_Window*, bool) {}
 bool DestroyedWindowOf(const SDL_SysWMmsg*, unsigned long*) {
     return false;
 }

@@ -235,6 +235,8 @@ Handled OnTextAndIcons(HWND hwnd, Window* w, UINT msg, WPARAM wParam, LPARAM lPa
         HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
         HICON old = slot;
         slot = reinterpret_cast<HICON>(lParam);
+        if (IsTopLevel(w) && Driver())
+            Driver()->SetIcon(hwnd, IconOnScreen(w));
         return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON:

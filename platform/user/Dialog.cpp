@@ -334,6 +334,15 @@ bool LoadTemplate(HINSTANCE instance, LPCSTR name, DialogTemplate* t) {
     return true;
 }
 
+// A modal dialog or box belongs to the top-level window of its parent; made without one while a shown
+// window of the thread is active, it belongs to that window, which it holds and stays over.
+HWND ModalOwnerOf(HWND parent) {
+    HWND owner = parent;
+    if (!owner && IsWindowVisible(GetActiveWindow()))
+        owner = GetActiveWindow();
+    return owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+}
+
 INT_PTR RunModal(HWND dlg, HWND owner) {
     if (!dlg)
         return -1;
@@ -411,7 +420,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, LPCDLGTEMPLATE tmpl, HWND par
         SetError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
+    HWND owner = ModalOwnerOf(parent);
     return RunModal(CreateFromTemplate(instance, t, owner, proc, param), owner);
 }
 
@@ -419,7 +428,7 @@ INT_PTR DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLG
     DialogTemplate t;
     if (!LoadTemplate(instance, templateName, &t))
         return -1;
-    HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
+    HWND owner = ModalOwnerOf(parent);
     return RunModal(CreateFromTemplate(instance, t, owner, proc, param), owner);
 }
 

@@ -20,6 +20,10 @@ public:
     virtual void ShowSurface(HWND top, bool show) = 0;
     virtual void MoveSurface(HWND top, const RECT& rect) = 0;
     virtual void SetTitle(HWND top, const std::string& utf8) = 0;
+    // The picture the desktop shows for the window (its task bar entry, its switcher); null: none.
+    virtual void SetIcon(HWND /*top*/, HICON /*icon*/) {}
+    // The window stays above every window that is not (true), or no longer (false).
+    virtual void SetTopmost(HWND /*top*/, bool /*topmost*/) {}
     // The window's shape in window coordinates (empty: rectangular).
     virtual void SetShape(HWND top, const std::vector<RECT>& rects) = 0;
     // Pixels of the whole window (32-bit BGRA rows, stride in bytes) changed inside dirty (window coordinates).

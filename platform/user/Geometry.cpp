@@ -39,16 +39,24 @@ namespace {
 
 DisplayDriver* g_display = nullptr;
 
-void Reorder(Window* w, HWND after) {
+// Puts the window in its place among its siblings; the top-level windows whose "topmost" changed (it
+// and the windows it owns) are added to `changed`.
+void Reorder(Window* w, HWND after, std::vector<HWND>& changed) {
     std::lock_guard<std::recursive_mutex> g(Lock());
     Window* p = w->parent;
     if (!p)
         return;
     auto& list = p->children;
+    const auto noteTopmost = [&](Window* o, DWORD before) {
+        if (p == Desktop() && ((o->exStyle ^ before) & WS_EX_TOPMOST))
+            changed.push_back(o->hwnd);
+    };
+    const DWORD before = w->exStyle;
     if (after == HWND_TOPMOST)
         w->exStyle |= WS_EX_TOPMOST;
     else if (after == HWND_NOTOPMOST)
         w->exStyle &= ~WS_EX_TOPMOST;
+    noteTopmost(w, before);
     list.erase(std::remove(list.begin(), list.end(), w), list.end());
     auto it = list.begin();
     if (after == HWND_BOTTOM) {
@@ -72,10 +80,12 @@ void Reorder(Window* w, HWND after) {
         Window* o = Find(h);
         if (!o)
             continue;
+        const DWORD ownedBefore = o->exStyle;
         if (after == HWND_TOPMOST)
             o->exStyle |= WS_EX_TOPMOST;
         else if (after == HWND_NOTOPMOST)
             o->exStyle &= ~WS_EX_TOPMOST;
+        noteTopmost(o, ownedBefore);
         if ((o->exStyle & WS_EX_TOPMOST) && !(w->exStyle & WS_EX_TOPMOST))
             continue;
         list.erase(std::remove(list.begin(), list.end(), o), list.end());
@@ -179,8 +189,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     w->client = newClient;
     if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
         w->normalRect = newRect;
+    std::vector<HWND> topmostChanged;
     if (!(wp.flags & SWP_NOZORDER))
-        Reorder(w, wp.hwndInsertAfter);
+        Reorder(w, wp.hwndInsertAfter, topmostChanged);
+    if (g_display)
+        for (HWND h : topmostChanged)
+            if (Window* o = Find(h))
+                g_display->SetTopmost(h, (o->exStyle & WS_EX_TOPMOST) != 0);
     if (wp.flags & SWP_SHOWWINDOW)
         w->style |= WS_VISIBLE;
     if (wp.flags & SWP_HIDEWINDOW)
@@ -563,6 +578,7 @@ void tlx::user::InstallDisplayDriver(DisplayDriver* driver) {
             continue;
         driver->CreateSurface(h, ScreenRect(w));
         driver->SetTitle(h, w->text);
+        driver->SetIcon(h, IconOnScreen(w));
         if (w->style & WS_VISIBLE) {
             driver->ShowSurface(h, true);
             RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);

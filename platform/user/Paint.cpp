@@ -264,6 +264,7 @@ void ResizeBacking(Window* w) {
         POINT o = WindowOrigin(w);
         Driver()->CreateSurface(w->hwnd, RECT{o.x, o.y, o.x + Width(w->rect), o.y + Height(w->rect)});
         Driver()->SetTitle(w->hwnd, w->text);
+        Driver()->SetIcon(w->hwnd, IconOnScreen(w));
     }
 }
 

@@ -157,6 +157,9 @@ POINT ClientOrigin(const Window* w); // screen position of the client area's top
 POINT WindowOrigin(const Window* w); // screen position of the window rectangle's top-left
 RECT NonClientInsets(DWORD style, DWORD exStyle, bool menu);
 bool IsTopLevel(const Window* w);
+// The picture the screen shows for a top-level window: its own (large, else small), else its class's,
+// else its owner's.
+HICON IconOnScreen(const Window* w);
 Window* TopLevelOf(Window* w);
 bool IsVisibleChain(const Window* w); // the window and all its ancestors are visible
 // Where a point goes past a window that answered HTTRANSPARENT: the deepest window under it among the

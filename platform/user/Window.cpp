@@ -281,7 +281,9 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
 HWND SetParent(HWND child, HWND newParent) {
     Window* w = Find(child);
     Window* p = newParent ? Find(newParent) : Desktop();
-    if (!w || !p || w == Desktop()) {
+    // A window on its way out goes with the windows it is destroyed with: taken out of them, it would
+    // be left behind, marked as destroyed, for good.
+    if (!w || !p || w == Desktop() || w->destroying) {
         SetError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }

@@ -149,6 +149,17 @@ bool IsTopLevel(const Window* w) {
     return w && w->parent == Desktop();
 }
 
+HICON IconOnScreen(const Window* w) {
+    for (int depth = 0; w && depth < 64; ++depth) { // an owner chain is short; a cycle would not end
+        if (HICON own = w->iconBig ? w->iconBig : w->iconSmall)
+            return own;
+        if (w->cls && (w->cls->icon || w->cls->iconSmall))
+            return w->cls->icon ? w->cls->icon : w->cls->iconSmall;
+        w = w->owner ? Find(w->owner) : nullptr;
+    }
+    return nullptr;
+}
+
 Window* TopLevelOf(Window* w) {
     while (w && w->parent && w->parent != Desktop())
         w = w->parent;

@@ -93,7 +93,8 @@ public:
             HKEY k = nullptr;
             if (RegOpenKeyEx(HKEY_CURRENT_USER, key, 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS)
                 continue;
-            for (const char* name : {"VersionMode", "Lang", "LogInfo", "LogErrorMessageBoxes", "UseWMSource", "UseNullFilter"})
+            for (const char* name : {"VersionMode", "Lang", "LogInfo", "LogErrorMessageBoxes", "UseWMSource",
+                                     "UseNullFilter", "AlwaysOnTop"})
                 RegDeleteValue(k, name);
             RegCloseKey(k);
         }

@@ -77,6 +77,20 @@ TEST_F(SmallDialogsTest, AboutBoxShowsEachVersionOnItsLine) {
     }
 }
 
+// The program's icon stands in the about box also when start-up was given no instance, as the
+// program's main gives none.
+TEST_F(SmallDialogsTest, AboutBoxShowsTheProgramsIcon) {
+    app_.m_hInstance = nullptr;
+    dlgAbout dlg(AboutVersions{});
+    ASSERT_TRUE(dlg.Create(IDD_ABOUT));
+    HICON shown = nullptr;
+    for (HWND child = GetWindow(dlg.m_hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if ((GetWindowLong(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+            shown = reinterpret_cast<HICON>(SendMessage(child, STM_GETICON, 0, 0));
+    EXPECT_NE(shown, nullptr);
+    dlg.DestroyWindow();
+}
+
 // The system's name (a distribution's, with the kernel's release) fits its line of the about box, as
 // do the other lines (the versions this program gathers among them), in both languages.
 TEST_F(SmallDialogsTest, AboutBoxTextsFitTheirLines) {

@@ -295,4 +295,46 @@ TEST_F(TrackEditPlayingTest, PreviewSwitchesBetweenPausedVideoAndBitmap) {
     }
 }
 
+// Opened from "Media Tracks", the track editor belongs to it; closed, it leaves no window of its video
+// preview behind, however often it is opened.
+TEST_F(TrackEditPlayingTest, TheEditorBelongsToMediaTracksAndLeavesNoVideoWindowBehind) {
+    const auto videoWindows = [] {
+        int count = 0;
+        EnumWindows(
+            [](HWND h, LPARAM counted) {
+                *reinterpret_cast<int*>(counted) += TextOf(h) == "ActiveMovie Window";
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&count));
+        return count;
+    };
+    // A track a DVD takes as it is.
+    const std::string clip = MadeMedia("media tracks clip.mpg",
+                                       "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 "
+                                       "-t 2 -c:v mpeg2video -b:v 4M -maxrate 8M -bufsize 1835k -g 15 -pix_fmt yuv420p "
+                                       "-c:a mp2 -b:a 224k -ac 2 -f vob");
+    tlxArchiveModule archive(ProgramArchiveServices());
+    HWND tracks = nullptr;
+    std::vector<HWND> owners;
+    int left = -1;
+    const DialogScript::Step open = [&](HWND dlg) {
+        tracks = dlg;
+        Press(IDC_EDIT_TITLE)(dlg);
+    };
+    const DialogScript::Step look = [&](HWND editor) {
+        owners.push_back(GetWindow(editor, GW_OWNER));
+        WaitFor([&] { return VideoCentre(editor) != 0; }); // the preview plays into its window
+    };
+    DialogScript script({Press(IDC_WIZARD_NEXT), Press(IDC_ADD_TRACKS), Type(kFileName, clip), Press(IDOK), open, look,
+                         Press(IDCANCEL), open, look, Press(IDCANCEL), [&](HWND dlg) {
+                             WaitFor([&] { return videoWindows() == 0; });
+                             left = videoWindows();
+                             Press(IDCANCEL)(dlg);
+                         }});
+    archive.DoArchive(nullptr);
+    ASSERT_NE(tracks, nullptr);
+    EXPECT_EQ(owners, (std::vector<HWND>{tracks, tracks})) << "the editor does not belong to \"Media Tracks\"";
+    EXPECT_EQ(left, 0) << "closed editors left their video windows behind";
+}
+
 } // namespace

@@ -11,7 +11,8 @@ namespace tlx::test {
 
 class ScreenSuite : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { screen_ = new VirtualScreen(1024, 768); }
+    // The windows carry the program's name on the desktop, as the program gives it.
+    static void SetUpTestSuite() { screen_ = new VirtualScreen(1024, 768, "Talvix"); }
     static void TearDownTestSuite() {
         delete screen_;
         screen_ = nullptr;

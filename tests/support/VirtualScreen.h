@@ -14,13 +14,14 @@ namespace tlx::test {
 
 class VirtualScreen {
 public:
-    VirtualScreen(int width, int height) {
+    // `program`: the name the screen gives the windows' class on the desktop (null: SDL's).
+    VirtualScreen(int width, int height, const char* program = nullptr) {
         if (!server_.Start(width, height))
             return;
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-        up_ = display::InstallScreen();
+        up_ = display::InstallScreen(nullptr, program);
     }
     ~VirtualScreen() { display::RemoveScreen(); }
     VirtualScreen(const VirtualScreen&) = delete;

@@ -66,9 +66,12 @@ BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWn
     return lpDialogTemplate != nullptr;
 }
 
-// The top-level window a modal dialog disables while it runs: its parent's, else the main window's.
+// The top-level window a modal dialog disables while it runs: its parent's; without a parent, the window
+// the user works in (the active one: the dialog that opened this one), else the main window.
 HWND CDialog::ModalOwner() const {
     HWND owner = HwndOf(m_pParentWnd);
+    if (!owner && ::IsWindowVisible(::GetActiveWindow()))
+        owner = ::GetActiveWindow();
     if (!owner)
         owner = HwndOf(AfxGetMainWnd());
     if (!owner || owner == m_hWnd)

@@ -6,6 +6,7 @@
 #include "platform/mfc/wnd/CMenu.h"
 #include "platform/mfc/wnd/CWnd.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/Modules.h"
 #include "platform/win32/Resource.h"
 
 #include <atomic>
@@ -94,9 +95,13 @@ CWinApp* AfxGetApp() {
     return g_app;
 }
 
+// The program's own module when start-up was given no instance (a program's main has none to give):
+// its resources (icons among them) are found there.
 HINSTANCE AfxGetInstanceHandle() {
     CWinApp* app = g_app;
-    return app ? app->m_hInstance : nullptr;
+    if (!app)
+        return nullptr;
+    return app->m_hInstance ? app->m_hInstance : reinterpret_cast<HINSTANCE>(GetModuleHandle(nullptr));
 }
 
 HINSTANCE AfxGetResourceHandle() {
