@@ -170,6 +170,11 @@ bool tlxApp::PageCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info
             Trace(id);
         passOn(1223, 1223, 1223);
         return true;
+    case ID_CONVERT_ALL: // F5: the shown page's own start, the conversion's or the cutter's render
+        if (execute)
+            Trace(id);
+        passOn(ID_CONVERT_ALL, 0, ID_TIMELINE_RENDER);
+        return true;
     case ID_TITLE_MENU:
         if (execute)
             Trace(id);

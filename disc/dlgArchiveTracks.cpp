@@ -27,6 +27,13 @@ BOOL dlgArchiveTracks::OnInitDialog() {
     return dlgArchiveRouted::OnInitDialog();
 }
 
+BOOL dlgArchiveTracks::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    // Delete pressed in the list asks for the list's removal; here that is "Delete Tracks".
+    if (nID == xDataList::kRemoveCommand)
+        nID = IDC_DELETE_TRACKS;
+    return dlgArchiveRouted::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 LRESULT dlgArchiveTracks::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // The list stops showing the module's tracks before its window goes.
     if (message == WM_DESTROY && m_attached) {

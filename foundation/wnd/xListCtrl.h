@@ -67,6 +67,7 @@ private:
     LRESULT OnCustomDraw(NMLVCUSTOMDRAW* draw);
     void DrawCell(NMLVCUSTOMDRAW* draw);
     bool CellMouse(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    bool KeyboardContextMenu();
     void BeginDrag(int item);
     void DragMove(POINT pt);
     void EndDrag(POINT pt);
