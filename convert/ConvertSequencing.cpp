@@ -5,6 +5,7 @@
 #include "convert/ConvertLog.h"
 #include "convert/tlxConvertModule.h"
 
+#include "foundation/ComponentLog.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/xCmdDialog.h"
 #include "media/ReferenceTime.h"
@@ -21,6 +22,19 @@
 #include <map>
 
 namespace {
+
+// The profile's state name ("IDLE", "ENCODING", "MUXING") as the page shows it, in the program's
+// language.
+CString StateWord(const CString& name) {
+    static const struct {
+        const char* name;
+        UINT text;
+    } words[] = {{"IDLE", 5309}, {"ENCODING", 5310}, {"MUXING", 5311}};
+    for (const auto& w : words)
+        if (name == w.name)
+            return ResourceFormat(w.text, w.name);
+    return name;
+}
 
 constexpr int64_t kUnits = 10000000;
 constexpr int64_t kTempNeed = 2097152; // bytes the temporary drive needs
@@ -563,7 +577,7 @@ bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
         if (name.IsEmpty())
             text.Format("%d%%", percent);
         else
-            text.Format("%s: %d%%", static_cast<LPCSTR>(name), percent);
+            text.Format("%s: %d%%", static_cast<LPCSTR>(StateWord(name)), percent);
         ui->SetText(text);
         return true;
     }

@@ -222,7 +222,7 @@ bool CookKey(RawInput& raw) {
         if (!wasDown)
             g_keys[vk] ^= 0x01;
         g_keys[vk] |= 0x80;
-        g_keyText[vk] = raw.text ? raw.text : FallbackText(vk);
+        g_keyText[vk] = raw.text == kTypesNothing ? 0 : raw.text ? raw.text : FallbackText(vk);
     } else {
         g_keys[vk] &= ~0x80;
     }
