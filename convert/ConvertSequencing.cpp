@@ -182,11 +182,13 @@ bool tlxConvertModule::Start() {
         drive(RootOf(options.imageFolder)).image += m_totalSize;
         drive(RootOf(options.tempFolder)).temporary += kTempNeed;
         for (const DriveSpace& d : drives) {
-            CString info;
-            info.Format("%s %s: %s: \nFilmdateien: %s\nImagedateien: %s\nTemporäre Dateien: %s", "Freier Speicher auf ",
-                        UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(), static_cast<LPCSTR>(ByteSize(d.free)),
-                        static_cast<LPCSTR>(ByteSize(d.film)), static_cast<LPCSTR>(ByteSize(d.image)),
-                        static_cast<LPCSTR>(ByteSize(d.temporary)));
+            // One line a figure, in the program's language, without doubled spaces or trailing colons.
+            const CString info =
+                ResourceText(5312, "Free space on %s: %s", UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(),
+                             static_cast<LPCSTR>(ByteSize(d.free))) +
+                "\n" + ResourceText(5313, "Films: %s", static_cast<LPCSTR>(ByteSize(d.film))) + "\n" +
+                ResourceText(5314, "Images: %s", static_cast<LPCSTR>(ByteSize(d.image))) + "\n" +
+                ResourceText(5315, "Temporary files: %s", static_cast<LPCSTR>(ByteSize(d.temporary)));
             convertlog::Info("%s", static_cast<LPCSTR>(info));
             convertlog::Info("left space on drive %s: before/after: %s / %s",
                              UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(),
@@ -197,7 +199,7 @@ bool tlxConvertModule::Start() {
                     format = "%s additional disk space is required in %s to complete conversion.\n";
                 line.Format(format, static_cast<LPCSTR>(ByteSize(-d.Left())),
                             UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str());
-                report += line + "\nErweiterte Informationen:\n" + info + "\n";
+                report += line + "\n" + ResourceFormat(5316, "Details:") + "\n" + info + "\n";
             }
         }
         if (!report.IsEmpty()) {
