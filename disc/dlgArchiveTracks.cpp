@@ -23,6 +23,7 @@ BOOL dlgArchiveTracks::OnInitDialog() {
     const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_SUBITEMIMAGES;
     m_list.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
     m_list.UseSystemImageLists();
+    m_list.FillWidth(); // no cut-off cells beside an empty part of the list
     m_attached = m_module.m_tracks.Attach(&m_list, true) != FALSE;
     return dlgArchiveRouted::OnInitDialog();
 }

@@ -239,6 +239,26 @@ bool xListCtrl::CellMouse(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
     return false;
 }
 
+void xListCtrl::FillWidth() {
+    RECT client = {};
+    ::GetClientRect(m_hWnd, &client);
+    const int columns = int(::SendMessage(GetHeaderWnd(), HDM_GETITEMCOUNT, 0, 0));
+    int total = 0;
+    auto widthOf = [this](int i) { return int(SendMessage(LVM_GETCOLUMNWIDTH, WPARAM(i), 0)); };
+    for (int i = 0; i < columns; ++i)
+        total += widthOf(i);
+    const int spare = client.right - total - ::GetSystemMetrics(SM_CXVSCROLL);
+    if (columns <= 0 || total <= 0 || spare <= 0)
+        return;
+    int given = 0;
+    for (int i = 0; i < columns; ++i) {
+        const int width = widthOf(i);
+        const int more = i + 1 == columns ? spare - given : spare * width / total;
+        given += more;
+        SendMessage(LVM_SETCOLUMNWIDTH, WPARAM(i), MAKELPARAM(width + more, 0));
+    }
+}
+
 // The Menu key and Shift+F10: the focused row's context menu, as a right click on it gives, opened
 // below the row's start. False when no row has the focus or the row has no menu.
 bool xListCtrl::KeyboardContextMenu() {
