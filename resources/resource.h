@@ -110,7 +110,6 @@
 #define ID_TIMELINE_NEXT_FRAME 3095
 #define ID_TIMELINE_PLAY 3106
 #define ID_TIMELINE_RENDER 3107
-#define ID_CONVERT_ALL 2258 // the conversion page's Convert (and Cancel while a batch runs)
 #define ID_TIMELINE_ADD_FROM_PLAYLIST 3110
 // Burner dialog controls
 #define IDC_BURN_CLOSE 912

@@ -2,6 +2,7 @@
 // system, whose windows follow where the desktop puts them; keys become virtual-key codes with the text
 // they type, and dropped files arrive as one drop.
 #include "platform/display/KeyMap.h"
+#include "platform/user/KeyText.h"
 #include "platform/display/SdlScreen.h"
 
 #include <cmath>

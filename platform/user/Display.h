@@ -48,10 +48,7 @@ enum class MouseButton { Left, Right, Middle };
 void InputMouseMove(POINT screen);
 void InputMouseButton(MouseButton button, bool down, POINT screen);
 void InputMouseWheel(int delta, POINT screen);
-// A key press or release; text is the character the key produces, used by TranslateMessage. With 0 the
-// character follows from the key code and Shift (synthesised input); a screen that sends what keys type
-// as text of its own says kTypesNothing for a press whose character is not known with it.
-inline constexpr char32_t kTypesNothing = 0xFFFFFFFF;
+// A key press or release; text is the character the key produces (0 when none), used by TranslateMessage.
 void InputKey(UINT vk, bool down, char32_t text = 0);
 void InputCloseRequest(HWND top);
 // The desktop minimised (true) or restored (false) the window by its own means (a task bar, a key).

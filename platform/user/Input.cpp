@@ -1,6 +1,7 @@
 // Input routing: screen positions become mouse messages for the window under the pointer (or the capture
 // window) after WM_NCHITTEST, WM_MOUSEACTIVATE and WM_SETCURSOR; keys go to the focus window.
 #include "platform/user/Display.h"
+#include "platform/user/KeyText.h"
 #include "platform/user/InputState.h"
 #include "platform/user/ShellApi.h"
 #include "platform/user/UserInternal.h"
