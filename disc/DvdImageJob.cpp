@@ -401,11 +401,11 @@ bool tlxArchiveModule::CreateDVDImage() {
     };
     mpdx::DvdMuxResult muxed;
     EngineFiles engineFiles(job, muxed);
-    if (!stage(ResourceFormat(kMultiplexingStatus, "Multiplexing..."), 5170, "Multiplexing stopped by the user.", MSG_DVD_MULTIPLEX_ERROR,
-               [&] { return mpdx::multiplexDvd(job, muxed); }))
+    if (!stage(ResourceFormat(kMultiplexingStatus, "Multiplexing..."), 5170, "Multiplexing stopped by the user.",
+               MSG_DVD_MULTIPLEX_ERROR, [&] { return mpdx::multiplexDvd(job, muxed); }))
         return false;
-    if (!stage(ResourceFormat(kAuthoringStatus, "Authoring..."), 5171, "Authoring stopped by the user.", MSG_DVD_CREATE_ERROR,
-               [&] { return mpdx::authorDvd(job, muxed); }))
+    if (!stage(ResourceFormat(kAuthoringStatus, "Authoring..."), 5171, "Authoring stopped by the user.",
+               MSG_DVD_CREATE_ERROR, [&] { return mpdx::authorDvd(job, muxed); }))
         return false;
     const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {
@@ -413,8 +413,8 @@ bool tlxArchiveModule::CreateDVDImage() {
         return false;
     }
     job.imageFile = LinuxPathOf(image.GetPath());
-    if (!stage(ResourceFormat(kMasteringStatus, "Mastering..."), kMasteringStoppedText, "Mastering stopped by the user.", MSG_DVD_CREATE_ERROR,
-               [&] { return mpdx::masterImage(job); }))
+    if (!stage(ResourceFormat(kMasteringStatus, "Mastering..."), kMasteringStoppedText,
+               "Mastering stopped by the user.", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); }))
         return false;
     // The file set of a finished image is the user's to keep unless temporary files are deleted.
     engineFiles.keepFileSet = !m_folders.deleteTempFiles;

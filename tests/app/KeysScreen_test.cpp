@@ -133,10 +133,10 @@ TEST_F(KeysOnScreen, F5StartsTheConversionAndEnterClosesItsErrorBox) {
 class SlowMedium : public iArchiveProgress {
 public:
     struct Shared {
-        std::string stage;           // the status line of the stage to stop
+        std::string stage; // the status line of the stage to stop
         std::atomic<bool> inStage{false};
         std::atomic<int> stopX{0}, stopY{0};
-        Clock::time_point heard{};   // when the program saw Stop
+        Clock::time_point heard{}; // when the program saw Stop
         bool greyed = false, stoppingShown = false;
     };
     SlowMedium(std::unique_ptr<iArchiveProgress> window, Shared& shared)
@@ -202,10 +202,10 @@ TEST_F(KeysOnScreen, StopWhileADvdImageDemultiplexesOrMastersEndsTheJobWithinASe
                  {"Mastering...", "Mastering stopped by the user."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stage);
-        disctest::TestArchiveServices services(
-            ArchiveFolders{WindowsPathFromLinux((root / "items").string()).c_str(),
-                           WindowsPathFromLinux((root / "temp").string()).c_str(),
-                           WindowsPathFromLinux((root / "images").string()).c_str(), true});
+        disctest::TestArchiveServices services(ArchiveFolders{WindowsPathFromLinux((root / "items").string()).c_str(),
+                                                              WindowsPathFromLinux((root / "temp").string()).c_str(),
+                                                              WindowsPathFromLinux((root / "images").string()).c_str(),
+                                                              true});
         SlowMedium::Shared shared;
         shared.stage = c.stage;
         const ArchiveProgressFactory window = ProgramArchiveServices().progress;

@@ -179,8 +179,7 @@ TEST_F(ArchiveDialogTest, TrackListAddsMovesEditsAndDeletesThroughTheModule) {
                              ClickRow(dlg, 0);
                              SetFocus(GetDlgItem(dlg, IDC_TRACK_LIST));
                          },
-                         Key(VK_DELETE),
-                         [&](HWND dlg) { leftByKey = Titles(dlg); }, Press(IDCANCEL)});
+                         Key(VK_DELETE), [&](HWND dlg) { leftByKey = Titles(dlg); }, Press(IDCANCEL)});
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_FALSE(saveBefore) << "no tracks: nothing to save";
     EXPECT_FALSE(deleteBefore);

@@ -602,15 +602,18 @@ TEST_F(Screen, UmlautsOfAGermanKeyboardShiftedAndTypedFast) {
     Click(at);
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }, 3s));
     const std::string typed = "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC"; // ÄÖÜäöü
-    ASSERT_EQ(test::RunProgram({"xdotool", "key", "--delay", "0", "shift+adiaeresis", "shift+odiaeresis",
-                                "shift+udiaeresis"}),
+    ASSERT_EQ(test::RunProgram(
+                  {"xdotool", "key", "--delay", "0", "shift+adiaeresis", "shift+odiaeresis", "shift+udiaeresis"}),
               0);
     ASSERT_EQ(test::RunProgram({"xdotool", "type", "--delay", "0", "\xC3\xA4\xC3\xB6\xC3\xBC"}), 0);
     char text[64] = {};
-    EXPECT_TRUE(PumpUntil([&] {
-        GetWindowText(edit, text, sizeof text);
-        return std::string(text) == typed;
-    }, 5s)) << text;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            GetWindowText(edit, text, sizeof text);
+            return std::string(text) == typed;
+        },
+        5s))
+        << text;
     test::RunProgram({"setxkbmap", "-display", screen_->Display(), "us"});
 }
 
