@@ -163,10 +163,7 @@ TEST_F(ArchiveErrorOnScreen, TheDetailsOfABoxRaisedAsAnImageStartsAreDrawnAndThe
     tlxApp app;
     tlxConvertModule* module = convmodtest::StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
-    // The image's work folder is a file: the image fails as soon as it starts.
-    const std::string work = run.home().folder() + "\\Work";
-    std::ofstream(LinuxPath(work)) << "not a folder\n";
-    GetOptions().m_TempDir = work.c_str();
+    convmodtest::LetTheImageFail(run); // the image after the conversion fails with an error box
     convmodtest::AnswerEveryQuestionYes(*module);
 
     Watch watch;

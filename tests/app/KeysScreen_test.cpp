@@ -74,10 +74,7 @@ TEST_F(KeysOnScreen, F5StartsTheConversionAndEnterClosesItsErrorBox) {
     tlxApp app;
     tlxConvertModule* module = convmodtest::StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
-    // The image's work folder is a file: the image after the conversion fails with an error box.
-    const std::string work = run.home().folder() + "\\Work";
-    std::ofstream(LinuxPath(work)) << "not a folder\n";
-    GetOptions().m_TempDir = work.c_str();
+    convmodtest::LetTheImageFail(run); // the image after the conversion fails with an error box
     convmodtest::AnswerEveryQuestionYes(*module);
 
     std::atomic<bool> ready{false}, started{false}, ended{false}, watched{false};

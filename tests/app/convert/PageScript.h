@@ -21,6 +21,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -115,6 +116,13 @@ inline tlxConvertModule* StartConversionProgram(tlxApp& app, const ScratchRun& r
         return nullptr;
     GetOptions().m_MovieDir = (run.home().folder() + "\\Movies").c_str();
     return dynamic_cast<tlxConvertModule*>(app.ConvertModule());
+}
+
+// The DVD image after a conversion fails as it starts: its work folder is a file.
+inline void LetTheImageFail(const ScratchRun& run) {
+    const std::string work = run.home().folder() + "\\Work";
+    std::ofstream(LinuxPath(work)) << "not a folder\n";
+    GetOptions().m_TempDir = work.c_str();
 }
 
 // The module's questions answered as a user who agrees: Yes, or OK.
