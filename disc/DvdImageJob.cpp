@@ -11,6 +11,7 @@
 #include "dvd/DvdMuxStage.h"
 #include "dvd/NavPackDetect.h"
 #include "foundation/OutputFile.h"
+#include "foundation/WorkFolder.h"
 #include "mpeg/File.h"
 #include "mpeg/MpegProbe.h"
 #include "platform/win32/NativePaths.h"
@@ -24,45 +25,19 @@
 #include <vector>
 
 namespace {
-// The demultiplexed streams of one image run, deleted when the run ends, however it ends.
-class DemuxedFiles {
-public:
-    ~DemuxedFiles() {
-        for (const CString& file : m_files)
-            DeleteFile(file);
-    }
-    void Add(const CString& file) { m_files.push_back(file); }
-
-private:
-    std::vector<CString> m_files;
-};
-
-CString inFolder(const CString& folder, const CString& name) {
-    return xFilePath(folder).Combine(name).GetPath();
-}
-
 bool IsFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributes(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// What the engine writes for one image besides the image: the VOBs of its mux stage in the
-// temporary folder and the file set in the volume folder. Removed when the run ends, however it
-// ends, except a file set the run is told to keep; the tracks' own files (a ready VOB among them)
-// and a file set that was there before stay.
+// The file set the engine writes for one image in the volume folder (its mux stage's VOBs go into
+// the run's work folder). Removed when the run ends, however it ends, except a file set the run is
+// told to keep; a file set that was there before stays.
 class EngineFiles {
 public:
-    EngineFiles(const mpdx::DvdAuthoringJob& job, const mpdx::DvdMuxResult& muxed)
-        : m_job(job), m_muxed(muxed), m_volume(job.volumeDir), m_hadFileSet(IsFolder(job.volumeDir + "/VIDEO_TS")) {}
+    explicit EngineFiles(const mpdx::DvdAuthoringJob& job)
+        : m_job(job), m_volume(job.volumeDir), m_hadFileSet(IsFolder(job.volumeDir + "/VIDEO_TS")) {}
     ~EngineFiles() {
-        std::vector<std::string> vobs = m_muxed.menu;
-        vobs.push_back(m_muxed.vmgvob);
-        for (size_t i = 0; i < m_muxed.title.size(); ++i)
-            if (i >= m_job.titles.size() || m_muxed.title[i] != m_job.titles[i].file)
-                vobs.push_back(m_muxed.title[i]);
-        for (const std::string& vob : vobs)
-            if (!vob.empty())
-                DeleteFile(vob.c_str());
         // The authoring stage writes into a volume folder of its own when the named one holds a file set.
         if (m_job.volumeDir == m_volume && m_hadFileSet)
             return;
@@ -83,7 +58,6 @@ public:
 
 private:
     const mpdx::DvdAuthoringJob& m_job;
-    const mpdx::DvdMuxResult& m_muxed;
     const std::string m_volume;
     const bool m_hadFileSet;
 };
@@ -230,7 +204,15 @@ bool tlxArchiveModule::CreateDVDImage() {
         job.menus.push_back(menu);
     }
 
-    DemuxedFiles demuxed;
+    // The run's work files (converted titles, demultiplexed streams, the mux stage's VOBs) in a folder
+    // of its own, gone when the run ends.
+    WorkFolder work;
+    if (DWORD error = ERROR_SUCCESS; !work.Create(m_folders.tempDir, error)) {
+        const CString what = ResourceText(5199, "The work folder of the image cannot be made in %s",
+                                          UserPathFromSystem(static_cast<LPCSTR>(m_folders.tempDir)).c_str());
+        DiscLog.Error(MSG_DVD_CREATE, static_cast<LPCSTR>(WithSystemError(what, error)));
+        return false;
+    }
     // The title set's header declares the first title's picture; a title of another shape or width is
     // converted into it, as the converter does for the titles of one disc.
     TitlePicture discPicture;
@@ -244,8 +226,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         auto fit = [&](TitlePicture wanted) {
             CString fitted;
             fitted.Format("fitted_title_%d.mpg", i + 1);
-            fitted = inFolder(m_folders.tempDir, fitted);
-            demuxed.Add(fitted);
+            fitted = work.File(fitted);
             wanted.ntsc = ntsc;
             progress.SetStatus(ResourceFormat(kConvertingStatus, "Converting..."));
             if (!m_services.fitTitle(file, multiplexed ? CString() : track->GetFile(1), fitted, wanted))
@@ -310,9 +291,7 @@ bool tlxArchiveModule::CreateDVDImage() {
             auto tempFile = [&](const char* pattern, int stream) {
                 CString name;
                 name.Format(pattern, i + 1, stream);
-                name = inFolder(m_folders.tempDir, name);
-                demuxed.Add(name);
-                return name;
+                return work.File(name);
             };
             const CString video = tempFile("demux_video_%d.mpv", 0);
             std::vector<SoundStream> sounds = SoundStreamsAsked();
@@ -378,7 +357,7 @@ bool tlxArchiveModule::CreateDVDImage() {
     }
 
     job.volumeDir = LinuxPathOf(xFilePath(m_folders.itemDir).Combine("DVDVolume").GetPath());
-    job.workDir = LinuxPathOf(m_folders.tempDir);
+    job.workDir = LinuxPathOf(work.Path());
     job.progress = ArchiveProgressCallback;
     job.user = &progress;
     job.abortQuery = ArchiveAbortCallback;
@@ -400,7 +379,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         return true;
     };
     mpdx::DvdMuxResult muxed;
-    EngineFiles engineFiles(job, muxed);
+    EngineFiles engineFiles(job);
     if (!stage(ResourceFormat(kMultiplexingStatus, "Multiplexing..."), 5170, "Multiplexing stopped by the user.",
                MSG_DVD_MULTIPLEX_ERROR, [&] { return mpdx::multiplexDvd(job, muxed); }))
         return false;
