@@ -173,13 +173,8 @@ TEST_F(ArchiveErrorOnScreen, TheDetailsOfABoxRaisedAsAnImageStartsAreDrawnAndThe
     convmodtest::PageScript script({
         {nullptr,
          [&](HWND w) {
-             CStringArray paths;
-             paths.Add(clip.c_str());
-             ASSERT_EQ(module->AddFiles(&paths, false), 1);
-             const HWND page = ::GetDlgItem(w, ID_MODE_CONVERT);
-             SendMessage(page, WM_COMMAND, 1902, 0); // DVD
-             SendMessage(page, WM_COMMAND, 1149, 0); // the action "image"
-             SendMessage(page, WM_COMMAND, 2258, 0); // Convert
+             convmodtest::AddForADvdImage(*module, w, clip);
+             SendMessage(::GetDlgItem(w, ID_MODE_CONVERT), WM_COMMAND, 2258, 0); // Convert
          }},
         {[&] { return !module->Running() && !module->Imaging(); }, [&](HWND) { watch.converted = true; }},
         {[&] { return watch.done.load(); }, [&](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); }},

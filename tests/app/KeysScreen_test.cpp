@@ -101,12 +101,7 @@ TEST_F(KeysOnScreen, F5StartsTheConversionAndEnterClosesItsErrorBox) {
     convmodtest::PageScript script({
         {nullptr,
          [&](HWND w) {
-             CStringArray paths;
-             paths.Add(clip.c_str());
-             ASSERT_EQ(module->AddFiles(&paths, false), 1);
-             const HWND page = ::GetDlgItem(w, ID_MODE_CONVERT);
-             SendMessage(page, WM_COMMAND, 1902, 0); // DVD
-             SendMessage(page, WM_COMMAND, 1149, 0); // the action "image"
+             convmodtest::AddForADvdImage(*module, w, clip);
              char title[128] = "";
              ::GetWindowText(w, title, sizeof title);
              mainTitle = title;

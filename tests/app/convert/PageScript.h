@@ -125,6 +125,16 @@ inline void LetTheImageFail(const ScratchRun& run) {
     GetOptions().m_TempDir = work.c_str();
 }
 
+// The clip added to the conversion page of the main window, which is set to make a DVD image of it.
+inline void AddForADvdImage(tlxConvertModule& module, HWND main, const std::string& clip) {
+    CStringArray paths;
+    paths.Add(clip.c_str());
+    ASSERT_EQ(module.AddFiles(&paths, false), 1);
+    const HWND page = ::GetDlgItem(main, ID_MODE_CONVERT);
+    SendMessage(page, WM_COMMAND, 1902, 0); // DVD
+    SendMessage(page, WM_COMMAND, 1149, 0); // the action "image"
+}
+
 // The module's questions answered as a user who agrees: Yes, or OK.
 inline void AnswerEveryQuestionYes(tlxConvertModule& module) {
     module.services.ask = [](HWND, const CString&, UINT type) {
