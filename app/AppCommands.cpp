@@ -31,9 +31,6 @@
 
 namespace {
 
-// The program's web site; help and the update page live under it.
-constexpr const char* kHomePage = "https://talvix.example.org";
-
 int g_playbackState = 3;
 
 // Commands the cutter knows that also mean something on the other pages (open, delete, the slider,
@@ -352,11 +349,14 @@ bool tlxApp::RunDiscCommand(UINT id) {
 // The web site, help, the helpdesk, the update, the decoders and the about box.
 bool tlxApp::RunHelpCommand(UINT id) {
     switch (id) {
-    case ID_HOMEPAGE:
+    case ID_HOMEPAGE: {
+        // The program has no web site: its home is the help's first page.
         Trace(id);
-        Info("Starting Homepage: %s", kHomePage);
-        ShellOpen(kHomePage, nullptr, nullptr, "Error starting homepage: %d");
+        const CString page = HelpPage("index.html");
+        Info("Starting Homepage: %s", UserPathFromSystem(static_cast<const char*>(page)).c_str());
+        ShellOpen(page, nullptr, nullptr, "Error starting homepage: %d");
         return true;
+    }
     case 32819:
         Trace(id);
         if (m_branding & kFirstBrandingMarker) {
@@ -384,8 +384,9 @@ bool tlxApp::RunHelpCommand(UINT id) {
     case 32827:
         Trace(id);
         if (m_branding & kFirstBrandingMarker) {
-            const CString page = CString(kHomePage) + "/update";
-            Info("Starting Update: %s %s", static_cast<const char*>(page), "");
+            // How the program is brought up to date is told by the help's page on updating.
+            const CString page = HelpPage("update.html");
+            Info("Starting Update: %s %s", UserPathFromSystem(static_cast<const char*>(page)).c_str(), "");
             ShellOpen(page, nullptr, nullptr, "Error starting update: %d");
         } else {
             Error("There is currently no online update available.");
@@ -438,20 +439,28 @@ void tlxApp::ShellOpen(const char* file, const char* parameters, const char* fol
     if (result > 32)
         return;
     Info(failure, static_cast<int>(result));
-    // The user clicked for a page or a program: a line in the log alone would leave the click unanswered.
+    // The user clicked for a page, a document or a program: a line in the log alone would leave the
+    // click unanswered. A file is named as the user knows it.
     const bool page = std::strstr(file, "://") != nullptr;
+    const bool document = !page && !parameters && PathMatchSpec(file, "*.html");
     CString format, text, title;
-    format.LoadString(page ? IDS_NO_BROWSER : IDS_CANNOT_START_PROGRAM);
-    text.Format(format, file, static_cast<int>(result));
+    format.LoadString(page ? IDS_NO_BROWSER : document ? IDS_CANNOT_OPEN_DOCUMENT : IDS_CANNOT_START_PROGRAM);
+    text.Format(format, page ? file : UserPathFromSystem(file).c_str(), static_cast<int>(result));
     title.LoadString(IDS_SHORT_NAME);
     MessageBox(MainWindow(), text, title, MB_OK | MB_ICONINFORMATION);
 }
 
+CString tlxApp::HelpPage(const char* page) const {
+    // The language the program runs in was chosen once at start-up.
+    CString path(m_programFolder);
+    if (!path.IsEmpty() && path[path.GetLength() - 1] != '\\')
+        path += '\\';
+    return path + "help\\" + (m_languageNumber == 9 ? "en" : "de") + "\\" + page;
+}
+
 void tlxApp::RunHelp() {
-    // The help pages in the language the program runs in (chosen once at start-up).
-    const CString page = CString(kHomePage) + (m_languageNumber == 9 ? "/help/en" : "/help/de");
     InfoText("Starting Help");
-    ShellOpen(page, nullptr, nullptr, "Error starting help: %d");
+    ShellOpen(HelpPage("index.html"), nullptr, nullptr, "Error starting help: %d");
 }
 
 BOOL tlxApp::OnFileCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*) {

@@ -4,6 +4,7 @@
 #include "app/tlxOptions.h"
 #include "app/tlxTimeline.h"
 #include "convert/ConversionGraph.h"
+#include "convert/OutputFormats.h"
 #include "convert/GraphSteps.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/OutputFile.h"
@@ -87,7 +88,7 @@ void tlxTimeline::BuildTimeline() {
 }
 
 void tlxTimeline::ApplyFormat() {
-    const bool avi = m_Profile.VideoFormat == tlxCompressProfile::FormatAVI;
+    const bool avi = m_Profile.Output().kind == OutputKind::Avi;
     m_VideoGroup.SetOutputSize(avi ? AviOutputSize() : MpegOutputSize());
     if (IAMTimelineGroup* group = m_VideoGroup.iAMTimelineGroup::Get())
         DirectShow::Succeeded(group->SetOutputFPS(avi ? 25.0 : m_Profile.GetFrameRate()));

@@ -10,6 +10,7 @@
 #include "app/tlxOptions.h"
 #include "app/xMediaPlayer.h"
 #include "convert/ConversionGraph.h"
+#include "convert/OutputFormats.h"
 #include "convert/iConvertModule.h"
 #include "convert/tlxConvertModule.h"
 #include "convert/tlxConvertTrack.h"
@@ -169,6 +170,7 @@ bool tlxApp::StartUp() {
     m_pPlayer->SetNotify(this, true);
     OutputDebugString("Initializing complete\n");
     m_bInitialised = true;
+    StartSavingState();
     return true;
 }
 
@@ -289,6 +291,8 @@ int tlxApp::ExitInstance() {
         g_hook = nullptr;
     }
     if (m_bInitialised) {
+        StopSavingState();
+        ReportFailedSettingsSaves();
         GetOptions().m_UIMode = m_nCurrentModule;
         SerializeStateFile(false);
         // The cutter listens to the player, so it goes first; the player last.
@@ -378,11 +382,8 @@ void tlxApp::SweepAbandonedOutputs() {
     std::vector<xFilePath> folders{options.m_ItemDir, options.m_MovieDir, options.m_ImageDir, options.m_TempDir};
     // The converter writes into a folder per format inside the movie folder.
     if (!options.m_MovieDir.IsEmpty())
-        for (const tlxCompressProfile::Format format :
-             {tlxCompressProfile::FormatVCD, tlxCompressProfile::FormatSVCD, tlxCompressProfile::FormatDVD,
-              tlxCompressProfile::FormatAVI, tlxCompressProfile::FormatWMV, tlxCompressProfile::FormatReal,
-              tlxCompressProfile::FormatQuickTime})
-            folders.push_back(options.m_MovieDir.Combine(FormatFolderName(format)));
+        for (const OutputFormat& format : OutputFormats())
+            folders.push_back(options.m_MovieDir.Combine(format.name));
     for (const xFilePath& folder : folders)
         if (!folder.IsEmpty())
             if (const int removed = SweepAbandonedTemporaries(folder.GetPath()); removed > 0)
@@ -399,48 +400,61 @@ void tlxApp::SweepAbandonedOutputs() {
                  UserPathFromSystem(options.m_TempDir.GetPath()).c_str());
 }
 
+void tlxApp::SerializeSections(iArchive* archive) {
+    archive->SerializeChild("Options", &GetOptions());
+    archive->SerializeChild("playlist", &m_Playlist);
+    if (m_pConvertModule)
+        archive->SerializeChild("ConvertModule", m_pConvertModule);
+    if (m_pEditModule)
+        archive->SerializeChild("EditModule", m_pEditModule);
+    if (m_pPlayer)
+        archive->SerializeChild("Player", m_pPlayer);
+}
+
 bool tlxApp::SerializeStateFile(bool load) {
+    if (!load) {
+        std::vector<BYTE> bytes;
+        if (!StoreState(bytes))
+            return false;
+        m_savedState = bytes;
+        return WriteStateFile(bytes);
+    }
     const CString path = StateFilePath();
     tlxOptions& options = GetOptions();
-    if (load)
-        options.ResetDefaults();
+    options.ResetDefaults();
+    // What saves killed before their end left beside the file.
+    const int cut = path.ReverseFind('\\');
+    SweepAbandonedTemporaries(path.Left(cut < 0 ? 0 : cut));
+    if (!FileExists(path)) {
+        // A first start: the defaults, with their folders made.
+        options.Validate();
+        return true;
+    }
     iArchive* archive = xArchive::Open();
-    const bool read = load && archive->Load(path);
-    archive->SetStoring(load ? 0 : 1);
+    const bool read = archive->Load(path);
+    archive->SetStoring(0);
     bool ok = true;
     try {
-        if (!load) {
-            archive->SetString("versionString", kStateVersion);
-        } else {
-            CString version;
-            archive->GetString("versionString", version);
-            if (std::memcmp(static_cast<const char*>(version), kStateVersion, 6) != 0) {
-                // Another version's state, or a damaged file, is never read; it is kept beside the new one.
-                if (FileExists(path)) {
-                    const CString kept = KeepCopyAside(path);
-                    if (read)
-                        Info("State file of version \"%s\" kept as %s", static_cast<const char*>(version),
-                             UserPathFromSystem(static_cast<const char*>(kept)).c_str());
-                    else
-                        Info("The state file %s is damaged or unreadable; it is kept as %s",
-                             UserPathFromSystem(static_cast<const char*>(path)).c_str(),
-                             UserPathFromSystem(static_cast<const char*>(kept)).c_str());
-                }
-                AfxThrowArchiveException(CArchiveException::badSchema);
+        CString version;
+        archive->GetString("versionString", version);
+        if (std::memcmp(static_cast<const char*>(version), kStateVersion, 6) != 0) {
+            // Another version's state, or a damaged file, is never read; it is kept beside the new one.
+            const CString kept = KeepCopyAside(path);
+            const std::string file = UserPathFromSystem(static_cast<const char*>(path));
+            const std::string keptAs = kept.IsEmpty() ? "-" : UserPathFromSystem(static_cast<const char*>(kept));
+            if (read) {
+                Info("State file of version \"%s\" kept as %s", static_cast<const char*>(version), keptAs.c_str());
+            } else {
+                Info("The state file %s is damaged or unreadable; it is kept as %s", file.c_str(), keptAs.c_str());
+                CString format, text;
+                format.LoadString(IDS_STATE_DAMAGED);
+                text.Format(format, file.c_str(), keptAs.c_str());
+                AfxMessageBox(text, MB_OK | MB_ICONWARNING);
             }
+            AfxThrowArchiveException(CArchiveException::badSchema);
         }
-        archive->SerializeChild("Options", &options);
-        archive->SerializeChild("playlist", &m_Playlist);
-        if (m_pConvertModule)
-            archive->SerializeChild("ConvertModule", m_pConvertModule);
-        if (m_pEditModule)
-            archive->SerializeChild("EditModule", m_pEditModule);
-        if (m_pPlayer)
-            archive->SerializeChild("Player", m_pPlayer);
-        if (!load && !archive->Save(path))
-            Error("The state file %s cannot be written.", UserPathFromSystem(static_cast<const char*>(path)).c_str());
-        if (load)
-            options.Validate();
+        SerializeSections(archive);
+        options.Validate();
     } catch (CArchiveException* e) {
         InfoText("ArchiveException");
         if (e->m_cause == CArchiveException::endOfFile)

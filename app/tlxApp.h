@@ -23,6 +23,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class iConvertModule;
 class iSkinManager;
@@ -54,8 +56,14 @@ public:
     // Creates the main window and runs it modally; false (after a message) when it cannot be created.
     bool RunMainWindow();
 
-    // Loads (true) or saves (false) the state file; false after an archive exception.
+    // Loads (true) or saves (false) the state file; false after an archive exception or a failed save.
     bool SerializeStateFile(bool load);
+    // Writes the state file when the state differs from what was written last, and tells the user once
+    // when the settings or the state cannot be saved; a tick of a short timer on this thread runs it,
+    // so a change outlives a crash and a burst of changes (typing) is written once.
+    void SaveStateIfChanged();
+    // How often the state is compared with what was written.
+    static constexpr UINT kStateSaveInterval = 1000;
     // Removes what runs killed before this one left in the output folders: temporary files of
     // outputs whose writing process is gone.
     void SweepAbandonedOutputs();
@@ -118,6 +126,19 @@ private:
     void ReadBrandingAndLanguage();
     void LogSystemLines();
     void ReportDamagedSettings();
+    // The five sections of the state file, stored or loaded by the archive's direction.
+    void SerializeSections(iArchive* archive);
+    // The state as the file's bytes; false after an archive exception.
+    bool StoreState(std::vector<BYTE>& bytes);
+    // Writes the bytes as the state file, under a temporary name moved into place; false (after telling
+    // the user) when it cannot be written.
+    bool WriteStateFile(const std::vector<BYTE>& bytes);
+    // The settings files the registry could not save, told to the user.
+    void ReportFailedSettingsSaves();
+    // Tells the user, once until a save succeeds again, that `what` cannot be saved in the folder.
+    void ReportSaveFailure(const std::string& folder, const std::string& what, DWORD error);
+    void StartSavingState();
+    void StopSavingState();
     void LoadSkin();
     void InstallDialogHook();
     bool OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info, bool& answered);
@@ -130,6 +151,8 @@ private:
     void PlayNeighbour(int step);
     void ChoosePriority();
     void ShellOpen(const char* file, const char* parameters, const char* folder, const char* what);
+    // A page of the help beside the program, in the language the program runs in.
+    CString HelpPage(const char* page) const;
     void RunHelp();
 
     SingleInstanceGuard m_guard;
@@ -152,6 +175,11 @@ private:
     std::unique_ptr<tlxArchiveModule> m_archive;
     // Takes the lines of every layer into this log (installed early in start-up).
     xLogReceiver m_logReceiver{*this};
+    // The state as last written (or loaded), the timer that compares it, and whether a failed save was
+    // told.
+    std::vector<BYTE> m_savedState;
+    UINT_PTR m_saveTimer = 0;
+    bool m_saving = false, m_saveFailureTold = false;
 };
 
 // The one application object of the run (null before it is made).

@@ -6,6 +6,7 @@
 #include "app/dlgLog.h"
 #include "app/tlxApp.h"
 #include "app/tlxOptions.h"
+#include "convert/OutputFormats.h"
 #include "convert/iConvertModule.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/FileDialogs.h"
@@ -273,10 +274,20 @@ void tlxMainDlg::CreateConvertPage() {
             iZoneWnd* panel = skin->BindElement(c->m_hWnd, "convert_panel");
             if (panel)
                 panel->SetFont(&bold, RGB(204, 204, 204), RGB(170, 170, 170));
-            AddZones(panel, {{95, 1216, 0},  {116, 1223, 0}, {100, 1504, 0}, {124, 1900, 0}, {162, 1901, 0},
-                             {208, 1902, 0}, {229, 1903, 0}, {161, 1928, 0}, {156, 1929, 0}, {50, 1509, 0},
-                             {225, 1511, 0}, {160, 2306, 0}, {175, 1155, 0}, {206, 1149, 0}, {225, 1150, 0},
-                             {91, 2318, 0},  {92, 2321, 0},  {86, 1506, 0}});
+            AddZones(panel, {{95, 1216, 0}, {116, 1223, 0}, {100, 1504, 0}});
+            if (panel)
+                for (const OutputFormat& format : OutputFormats())
+                    if (format.skinZone != 0)
+                        panel->AddItem(format.skinZone, format.command, ZONE_BUTTON, 0, 0);
+            AddZones(panel, {{50, 1509, 0},
+                             {225, 1511, 0},
+                             {160, 2306, 0},
+                             {175, 1155, 0},
+                             {206, 1149, 0},
+                             {225, 1150, 0},
+                             {91, 2318, 0},
+                             {92, 2321, 0},
+                             {86, 1506, 0}});
             AddZones(panel, {{165, 1510, 0}}, ZONE_SLIDER);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/KeyedFields.h"
 #include "app/tlxOptions.h"
+#include "convert/OutputFormats.h"
 #include "foundation/ItemFile.h"
 
 #include "platform/mfc/CArchiveException.h"
@@ -95,8 +96,8 @@ void tlxTimeline::SetTargetFor(LPCSTR file) {
 SIZE tlxTimeline::MpegOutputSize() const {
     int32_t width = 0, height = 0;
     m_Profile.GetFrameSize(width, height);
-    if (m_Profile.VideoFormat == tlxCompressProfile::FormatSVCD)
-        width = 704;
+    if (const int32_t cutterWidth = m_Profile.Output().picture.cutterWidth; cutterWidth != 0)
+        width = cutterWidth;
     return SIZE{width, height};
 }
 

@@ -27,9 +27,10 @@ endfunction()
 # tlx_add_window_manager_run(<test executable> <label> <gtest filter>): the executable's tests on a
 # virtual screen run once more with a light window manager on that screen (the discovered tests run
 # them without one), as one ctest entry labelled <label> and window-manager. A test that still fails
-# there is left out by the filter ("-" part) and named where the run is added.
+# there is left out by the filter ("-" part) and named where the run is added. Being long, it starts among
+# the first where tests run at once (COST), so that it does not run alone at the end.
 function(tlx_add_window_manager_run name label filter)
     add_test(NAME ${name}_window_manager COMMAND ${name} --gtest_filter=${filter})
     set_tests_properties(${name}_window_manager PROPERTIES LABELS "${label};window-manager"
-                         ENVIRONMENT "TLX_TEST_WINDOW_MANAGER=openbox" TIMEOUT 900)
+                         ENVIRONMENT "TLX_TEST_WINDOW_MANAGER=openbox" TIMEOUT 900 COST 1000)
 endfunction()

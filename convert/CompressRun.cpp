@@ -208,12 +208,14 @@ bool tlxCompressProfile::SourceHeldPictures() {
     // track may run a little longer than the pictures.
     const int64_t slack = std::max<int64_t>(20000000, total / 50);
     if (position + slack < total) {
-        // A file broken off (a download or a copy that stopped) is converted as far as it goes.
-        convertlog::WarningText(5130,
-                                "%s ended after %.1f s of %.1f s: it is cut short or could not be read to its end. "
-                                "The part up to there is converted.",
-                                static_cast<LPCSTR>(m_sourceName), static_cast<double>(position) / 1e7,
-                                static_cast<double>(total) / 1e7);
+        // A file broken off (a download or a copy that stopped) is converted as far as it goes; the
+        // user learns how far before the output counts as made.
+        results.warning = ResourceText(5130,
+                                       "%s ended after %.1f s of %.1f s: it is cut short or could not be read to its "
+                                       "end. The part up to there is converted.",
+                                       static_cast<LPCSTR>(m_sourceName), static_cast<double>(position) / 1e7,
+                                       static_cast<double>(total) / 1e7);
+        convertlog::Warning("%s", static_cast<LPCSTR>(results.warning));
     }
     return true;
 }
@@ -234,8 +236,13 @@ void tlxCompressProfile::OnGraphEvent(long code, long param1, long param2) {
     convertlog::Info("Filtergraph conversion complete.");
     results.files.RemoveAll();
     results.failed = false;
+    results.warning.Empty();
     const bool dvdCopy = param1 == kDvdCopyDone1 && param2 == kDvdCopyDone2;
-    if (aborted) {
+    if (aborted && convertlog::IsWriteFailure(static_cast<DWORD>(param1))) {
+        // The destination took no more (a full or read-only disk): it is named, not the source.
+        convertlog::FolderUnwritable(destination.GetPath(), static_cast<DWORD>(param1));
+        results.failed = true;
+    } else if (aborted) {
         // The streams of an aborted graph are incomplete: nothing is multiplexed or claimed.
         const CString text = ResourceText(kGraphAbortText, "%s could not be converted: the conversion stopped with error 0x%08X",
                                           static_cast<LPCSTR>(m_sourceName), static_cast<unsigned>(param1));

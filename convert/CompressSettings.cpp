@@ -3,34 +3,13 @@
 
 #include "convert/ConvertLog.h"
 #include "convert/EncodingOptionsFile.h"
+#include "convert/OutputFormats.h"
 
 #include "media/xSystemDeviceEnum.h"
 
-namespace {
-
-struct MPEGDefaults {
-    int32_t bitrate, minBitrate, maxBitrate, stdMin, stdMax;
-    const char* name;
-};
-
-MPEGDefaults DefaultsFor(int32_t format) {
-    switch (format) {
-    case CompressSettings::FormatVCD:
-        return {1150000, 500000, 3500000, 1150000, 1152400, "Standard VCD"};
-    case CompressSettings::FormatSVCD:
-        return {2500000, 1000000, 4000000, 1600000, 2700000, "Standard SVCD"};
-    case CompressSettings::FormatDVD:
-        return {4500000, 2000000, 9000000, 2000000, 9000000, "Standard DVD"};
-    default:
-        return {4500000, 2000000, 9000000, 2000000, 9000000, "Standard Unknown?"};
-    }
-}
-
-} // namespace
-
 CompressSettings::MPEGProfile::MPEGProfile(CompressSettings* owner_, int32_t format_) : owner(owner_), format(format_) {
-    const MPEGDefaults d = DefaultsFor(format_);
-    minBitrate = d.minBitrate, maxBitrate = d.maxBitrate;
+    const OutputBitrates& d = OutputFormatOf(format_).bitrates;
+    minBitrate = d.min, maxBitrate = d.max;
     stdMinBitrate = d.stdMin, stdMaxBitrate = d.stdMax;
     bitrate = defaultBitrate = d.bitrate;
     name = d.name;
@@ -48,95 +27,37 @@ CompressSettings::CompressSettings() {
 
 CompressSettings::~CompressSettings() = default;
 
+const OutputFormat& CompressSettings::Output() const {
+    return OutputFormatOf(VideoFormat);
+}
+
 CString CompressSettings::GetDisplayText(int) {
-    const char* format = "Custom";
-    switch (VideoFormat) {
-    case FormatVCD:
-        format = "VCD";
-        break;
-    case FormatSVCD:
-        format = "SVCD";
-        break;
-    case FormatDVD:
-        format = "DVD";
-        break;
-    case FormatAVI:
-        format = "AVI";
-        break;
-    case FormatWMV:
-        format = "WMV";
-        break;
-    case FormatReal:
-        format = "REAL";
-        break;
-    case FormatQuickTime:
-        format = "QT";
-        break;
-    default:
-        break;
-    }
     CString second;
-    if (VideoFormat == FormatAVI)
+    if (Output().kind == OutputKind::Avi)
         second = aviProfile.GetDisplayText(1);
     else
         second = TVStandard == TvPal ? "PAL" : TVStandard == TvNtsc ? "NTSC" : "Custom";
     CString text;
-    text.Format("%s / %s", format, static_cast<LPCSTR>(second));
+    text.Format("%s / %s", Output().shortName, static_cast<LPCSTR>(second));
     return text;
 }
 
 CString CompressSettings::GetFormatName() const {
-    switch (VideoFormat) {
-    case FormatVCD:
-        return "VCD";
-    case FormatSVCD:
-        return "SVCD";
-    case FormatDVD:
-        return "DVD";
-    case FormatAVI:
-        return "AVI";
-    case FormatWMV:
-        return "WMV";
-    case FormatReal:
-        return "REAL";
-    case FormatQuickTime:
-        return "QUICKTIME";
-    default:
-        return "";
-    }
+    return Output().name;
 }
 
 CString CompressSettings::GetFileExtension(bool withDot) const {
-    const char* ext = nullptr;
-    switch (VideoFormat) {
-    case FormatVCD:
-    case FormatSVCD:
-    case FormatDVD:
-        ext = "mpg";
-        break;
-    case FormatAVI:
-        ext = "avi";
-        break;
-    case FormatWMV:
-        ext = "wmv";
-        break;
-    case FormatReal:
-        ext = "rm";
-        break;
-    case FormatQuickTime:
-        ext = "mov";
-        break;
-    default:
+    const char* ext = Output().extension;
+    if (!ext)
         return "unknown";
-    }
     return CString(withDot ? "." : "") + ext;
 }
 
 bool CompressSettings::IsFormatAvailable(int32_t format, CString* why) const {
-    switch (format) {
-    case FormatWMV:
+    switch (OutputFormatOf(format).kind) {
+    case OutputKind::WindowsMedia:
         return wmvProfile.IsAvailable(why);
-    case FormatReal:
+    case OutputKind::Real:
         return realProfile.IsAvailable(why);
     default:
         return true;
@@ -144,7 +65,8 @@ bool CompressSettings::IsFormatAvailable(int32_t format, CString* why) const {
 }
 
 bool CompressSettings::ChooseDefaultVideoCompressor() {
-    if (aviProfile.CompressVideo && aviProfile.VideoEncoder.HasCompressor())
+    // A chosen compressor is the user's, and so is the "Compress video" switch beside it.
+    if (aviProfile.VideoEncoder.HasCompressor())
         return true;
     const GUID& category = CLSID_VideoCompressorCategory;
     const int count = Devices().GetCount(category);

@@ -16,6 +16,7 @@
 namespace DirectShow {
 class xSystemDeviceEnum;
 }
+struct OutputFormat;
 
 class CompressSettings : public iDisplayItem {
 public:
@@ -55,6 +56,9 @@ public:
     CompressSettings(const CompressSettings&) = delete;
     CompressSettings& operator=(const CompressSettings&) = delete;
 
+    // The descriptor of the target format.
+    const OutputFormat& Output() const;
+
     // ---- names and stored forms ----
     // "%s / %s": the format's short name and the AVI profile's text or the TV standard's name.
     CString GetDisplayText(int column) override;
@@ -91,7 +95,8 @@ public:
     // The installed filters and devices (the compressors of the AVI page), made on first use.
     DirectShow::xSystemDeviceEnum& Devices();
     // An AVI profile without a video compressor takes the system's MPEG-4 compressor (else its
-    // first); false when the system lists none.
+    // first) and compresses with it; one with a compressor keeps its choice and its "Compress
+    // video" switch. False when the system lists none.
     bool ChooseDefaultVideoCompressor();
     // Opens an encoding-options file into this profile (the Open dialog asks when path is null). The
     // filter path the file names is not taken: a library path is only chosen by the user here. False

@@ -6,6 +6,7 @@
 #include "convert/ConvertLog.h"
 #include "convert/EncoderParams.h"
 #include "convert/GraphSteps.h"
+#include "convert/OutputFormats.h"
 #include "convert/OverwriteQuestion.h"
 #include "convert/tlxCompressProfile.h"
 #include "convert/tlxConvertTrack.h"
@@ -44,6 +45,7 @@ bool SubtypeIsFourCC(const GUID& subtype, const char (&fourcc)[5]) {
 constexpr UINT kUndecodableVideoText = 5111;
 constexpr UINT kNoPictureText = 5126;
 constexpr UINT kVideoStreamUnwritableText = 5133, kAudioStreamUnwritableText = 5134;
+constexpr UINT kAviVideoNotCompressedText = 5190;
 
 void LogUndecodableVideo(const xFilePath& source, const CString& codec) {
     CString format, text;
@@ -86,21 +88,11 @@ bool tlxCompressProfile::ConfigureEncoder(IBaseFilter* encoder) {
     }
     const bool wide = WidePicture();
     const EncoderParams record = MakeEncoderParams(*this, wide ? 3 : 0, m_source);
-    m_made.wide = VideoFormat == FormatVCD ? 0 : wide ? 1 : 0;
+    m_made.wide = Output().picture.mayBeWide && wide ? 1 : 0;
     if (m_source.Known())
         convertlog::Info("Source picture %d:%d, turned %d, into a %s picture", m_source.aspectX, m_source.aspectY,
                          m_source.rotation, m_made.wide ? "16:9" : "4:3");
-    switch (VideoFormat) {
-    case FormatVCD:
-        convertlog::Info("Setting VCD Format");
-        break;
-    case FormatSVCD:
-        convertlog::Info("Setting SVCD Format");
-        break;
-    default:
-        convertlog::Info("Setting DVD Format");
-        break;
-    }
+    convertlog::Info(Output().encoder.logText);
     convertlog::Info("Profile=%d Bitrate=%d Interlaced=%d VBR=%d TF=%d filt=%d speed=%x", record.at(8), record.at(12),
                      record.at(92), record.at(52), record.at(96), record.at(88), static_cast<unsigned>(record.at(60)));
     // A record the encoder refuses fails the job: encoding with its defaults instead would make a
@@ -123,9 +115,7 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
     };
     DWORD error = ERROR_SUCCESS;
     if (!audioStream.Begin(audioFile.GetPath(), error)) {
-        const CString what = ResourceText(kAudioStreamUnwritableText, "The audio stream file cannot be written: %s",
-                                          UserPathFromSystem(audioFile.GetPath()).c_str());
-        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
+        convertlog::FolderUnwritable(audioFile.GetPath(), error);
         return writerFails(8);
     }
     if (!AddFilterByClass(writer, CLSID_MakerEsFileWriter, "Quorvane MPEG-Audio File") ||
@@ -161,9 +151,9 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
         return 99;
     }
     config->SetInternalResampling(ReadSettingInt(ProductKey, "InternalResampling", 1));
-    int rate = 48000;
-    if (VideoFormat == FormatVCD || VideoFormat == FormatSVCD) {
-        rate = 44100;
+    const OutputSound& sound = Output().sound;
+    int rate = sound.sampleRate > 0 ? sound.sampleRate : 48000;
+    if (sound.allows48kHz) {
         if (ReadSettingInt(ProductKey, "Allow48kHzVCD", 0) != 0) {
             convertlog::Info("Allow 48kHz VCD");
             rate = 48000;
@@ -239,15 +229,17 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
     streamCopy.audioType = graphsteps::StreamTypeOf(audio);
     CheckStreamCopy(streamCopy);
     // A stream of another shape or width than its disc's titles is encoded into theirs.
+    const OutputPicture& picture = Output().picture;
     if (m_disc.Fixed() && streamCopy.videoMode != StreamCopyInfo::ModeEncode &&
-        (m_disc.wide != (m_source.Wide() ? 1 : 0) || (VideoFormat == FormatDVD && m_disc.width != sourceWidth))) {
+        (m_disc.wide != (m_source.Wide() ? 1 : 0) ||
+         (picture.widthFromProfile && m_disc.width && m_disc.width != sourceWidth))) {
         convertlog::Info("The video is encoded into the picture of the disc's titles");
         streamCopy.videoMode = StreamCopyInfo::ModeEncode;
     }
-    m_made.width = VideoFormat == FormatDVD ? DVDImageWidth : 0;
+    m_made.width = picture.widthFromProfile ? DVDImageWidth : 0;
     if (streamCopy.videoMode != StreamCopyInfo::ModeEncode) {
-        m_made.wide = VideoFormat == FormatVCD ? 0 : m_source.Wide() ? 1 : 0;
-        if (VideoFormat == FormatDVD)
+        m_made.wide = picture.mayBeWide && m_source.Wide() ? 1 : 0;
+        if (picture.widthFromProfile)
             m_made.width = sourceWidth;
     }
     videoFile = streamCopy.videoFile;
@@ -295,9 +287,7 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
         }
         DWORD error = ERROR_SUCCESS;
         if (!videoStream.Begin(videoFile.GetPath(), error)) {
-            const CString what = ResourceText(kVideoStreamUnwritableText, "The video stream file cannot be written: %s",
-                                              UserPathFromSystem(videoFile.GetPath()).c_str());
-            convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
+            convertlog::FolderUnwritable(videoFile.GetPath(), error);
             return fails(9);
         }
         if (!AddFilterByClass(videoWriter, CLSID_MakerEsFileWriter, "Quorvane MPEG-Video File") ||
@@ -472,32 +462,27 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
 
     DirectShow::xSampleGrabber grabber;
     if (!video && !audio) {
-        // Nothing to convert: the file and the cause, in one message.
-        CString text;
-        if (!text.LoadString(5105))
-            text = "Could not Add Stream Source.";
-        text.TrimRight();
-        convertlog::Error("%s %s", static_cast<LPCSTR>(text),
-                          static_cast<LPCSTR>(DES::DescribeMediaFailure(job.source.GetPath())));
+        // Nothing to convert: the cause in the user's language, naming the file.
+        convertlog::Error("%s", static_cast<LPCSTR>(DES::DescribeMediaFailure(job.source.GetPath())));
         return 1;
     }
-    const bool discFormat = VideoFormat == FormatVCD || VideoFormat == FormatSVCD || VideoFormat == FormatDVD;
-    if (!video && discFormat) {
+    const OutputFormat& format = Output();
+    if (!video && format.kind == OutputKind::Mpeg) {
         // A disc's film needs a picture: the sound alone would be encoded only for the multiplexer to
         // refuse it, so the file and the cause are said now, once.
-        CString format, cause;
-        if (!format.LoadString(kNoPictureText))
-            format = "%s has no picture, and the %s format needs one.";
-        cause.Format(format, job.source.FileName, FormatFolderName(VideoFormat));
+        CString text, cause;
+        if (!text.LoadString(kNoPictureText))
+            text = "%s has no picture, and the %s format needs one.";
+        cause.Format(text, job.source.FileName, format.name);
         convertlog::Error("%s", static_cast<LPCSTR>(cause)); // the cause in the user's language alone
         return 1;
     }
     if (!video) {
         // A sound-only source is converted as sound only: noted, not asked about.
-        CString format, text;
-        if (!format.LoadString(5010))
-            format = "%s:";
-        text.Format(format, "No video pin, only audio encoding?");
+        CString pattern, text;
+        if (!pattern.LoadString(5010))
+            pattern = "%s:";
+        text.Format(pattern, "No video pin, only audio encoding?");
         convertlog::Info("%s", static_cast<LPCSTR>(text));
     } else if (job.grabberCallback) {
         m_sectionGraph = g;
@@ -513,13 +498,12 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
 
     DbgTrace(1, "Build Compress Section");
     int result = 0;
-    switch (VideoFormat) {
-    case FormatVCD:
-    case FormatSVCD:
-    case FormatDVD: {
+    switch (format.kind) {
+    case OutputKind::Mpeg: {
+        const unsigned errors = convertlog::ErrorCount();
         result = BuildCompressSection(job.destination, video, audio, job.sectionArg1, job.sectionArg2);
         convertlog::Info("BuildCompressSection returns %d", result);
-        if (result > 1) {
+        if (result > 1 && convertlog::ErrorCount() == errors) { // a failure that said its cause is not said twice
             CString ext = job.source.Extension ? job.source.Extension : "";
             ext.MakeLower();
             convertlog::ErrorRes(ext == ".mov" || ext == ".qt" ? 5106 : 5110,
@@ -527,9 +511,14 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         }
         break;
     }
-    case FormatAVI:
-        if (!ChooseDefaultVideoCompressor()) {
-            convertlog::ErrorRes(5101, "Choose a video compressor for the AVI target.");
+    case OutputKind::Avi:
+        // An AVI file is made with its video compressed: without a compressor, or with "Compress
+        // video" switched off, nothing is built.
+        if (!ChooseDefaultVideoCompressor() || !aviProfile.CompressVideo) {
+            convertlog::ErrorRes(5101, static_cast<LPCSTR>(ResourceFormat(kAviVideoNotCompressedText,
+                                                    "An AVI file is made with its video compressed: choose a video "
+                                                    "compressor and tick \"Compress video\" on the AVI page of the "
+                                                    "encoding options.")));
             return 1;
         }
         if (!BeginFileOutput(job.destination))
@@ -545,16 +534,16 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         else if (result != 0)
             convertlog::ErrorRes(5103, "The AVI file section could not be built.");
         break;
-    case FormatWMV:
+    case OutputKind::WindowsMedia:
         if (!BeginFileOutput(job.destination))
             return 1;
         result =
             wmvProfile.BuildCompressSection(xFilePath(fileOutput.Temporary()), video, audio, job.sectionArg1, nullptr);
         break;
-    case FormatReal:
+    case OutputKind::Real:
         result = realProfile.BuildCompressSection(job.destination, video, audio, job.sectionArg1, nullptr);
         break;
-    default:
+    case OutputKind::None:
         break;
     }
 

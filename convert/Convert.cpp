@@ -34,6 +34,7 @@ public:
         for (const QuickCopyResult& r : copied)
             m_profile.results.files.Add(ConvertResult{xFilePath(r.file.c_str()), r.disc});
         m_profile.results.failed = failed;
+        m_profile.results.warning.Empty();
         m_profile.m_state = StateIdle;
         if (tlxCompressNotify* notify = m_profile.listener)
             notify->OnComplete(m_profile.results);
@@ -170,9 +171,11 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
         return false;
     }
     ExpectFirstSample();
+    const unsigned errors = convertlog::ErrorCount();
     const int built = BuildGraph(job);
     if (built != 0) {
-        if (built < 0)
+        // Said in general words only when the step that failed did not say why.
+        if (built < 0 && convertlog::ErrorCount() == errors)
             convertlog::ErrorRes(7100, "The conversion graph could not be built.");
         Stop();
         return false;

@@ -19,10 +19,12 @@ struct ConvertResult {
     int32_t disc = 0;
 };
 
-// The results of one job: the files in order, and whether the job failed.
+// The results of one job: the files in order, whether the job failed, and what the user must be told
+// before the files count as made (a source that ended early: how much of it was converted).
 struct ConvertResults {
     xArray<ConvertResult, const ConvertResult&> files;
     bool failed = false;
+    CString warning;
 };
 
 // The listener of one job: progress on every position tick, then the completion.

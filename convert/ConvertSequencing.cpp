@@ -3,6 +3,7 @@
 // hands the results to the disc archive one disc at a time.
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
+#include "convert/OutputFormats.h"
 #include "convert/tlxConvertModule.h"
 
 #include "foundation/ComponentLog.h"
@@ -11,6 +12,8 @@
 #include "media/ReferenceTime.h"
 
 #include "platform/comctl/CommCtrl.h"
+#include "platform/dshow/PictureShape.h"
+#include "platform/win32/NativePaths.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/ShellPath.h"
@@ -40,7 +43,9 @@ constexpr int64_t kUnits = 10000000;
 constexpr int64_t kTempNeed = 2097152; // bytes the temporary drive needs
 constexpr UINT kNoDiskSpaceText = 5741; // "Cannot determine the available disk space in %s ..."
 constexpr UINT kFreeSpaceOnText = 5742; // "Free space on"
+constexpr UINT kExtendedInformationText = 5184, kDriveNeedsText = 5185;
 constexpr UINT kIdleHintText = 2338;    // "Add files, choose a format, press Convert."
+constexpr UINT kBatchShapeText = 5192;
 
 CString ByteSize(int64_t bytes) {
     char text[64] = "";
@@ -65,19 +70,6 @@ CString RootOf(const CString& path) {
     if (GetVolumePathName(path, volume, sizeof volume))
         return volume;
     return xFilePath(path).GetRoot().GetPath();
-}
-
-int ProjectTypeOf(int32_t format) {
-    switch (format) {
-    case tlxCompressProfile::FormatVCD:
-        return PROJECT_VCD;
-    case tlxCompressProfile::FormatSVCD:
-        return PROJECT_SVCD;
-    case tlxCompressProfile::FormatDVD:
-        return PROJECT_DVD;
-    default:
-        return PROJECT_DATA_CD;
-    }
 }
 
 // Space per drive, in the order the drives are first met.
@@ -146,7 +138,7 @@ bool tlxConvertModule::Start() {
     for (int i = 0; i < m_tracks.GetCount(); ++i)
         MakeDestinationUnique(m_tracks.GetAt(i));
     const ConvertOptions options = Options();
-    if (m_profile->VideoFormat != tlxCompressProfile::FormatAVI) {
+    if (m_profile->Output().estimatesSize) {
         std::vector<DriveSpace> drives;
         CString report;
         auto drive = [&](const CString& root) -> DriveSpace& {
@@ -182,13 +174,12 @@ bool tlxConvertModule::Start() {
         drive(RootOf(options.imageFolder)).image += m_totalSize;
         drive(RootOf(options.tempFolder)).temporary += kTempNeed;
         for (const DriveSpace& d : drives) {
-            // One line a figure, in the program's language, without doubled spaces or trailing colons.
-            const CString info =
-                ResourceText(5312, "Free space on %s: %s", UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(),
-                             static_cast<LPCSTR>(ByteSize(d.free))) +
-                "\n" + ResourceText(5313, "Films: %s", static_cast<LPCSTR>(ByteSize(d.film))) + "\n" +
-                ResourceText(5314, "Images: %s", static_cast<LPCSTR>(ByteSize(d.image))) + "\n" +
-                ResourceText(5315, "Temporary files: %s", static_cast<LPCSTR>(ByteSize(d.temporary)));
+            // In the user's language: the report shows it.
+            const CString info = ResourceText(
+                kDriveNeedsText, "Free space on %s: %s\nFilm files: %s\nImage files: %s\nTemporary files: %s",
+                UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(), static_cast<LPCSTR>(ByteSize(d.free)),
+                static_cast<LPCSTR>(ByteSize(d.film)), static_cast<LPCSTR>(ByteSize(d.image)),
+                static_cast<LPCSTR>(ByteSize(d.temporary)));
             convertlog::Info("%s", static_cast<LPCSTR>(info));
             convertlog::Info("left space on drive %s: before/after: %s / %s",
                              UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(),
@@ -199,7 +190,8 @@ bool tlxConvertModule::Start() {
                     format = "%s additional disk space is required in %s to complete conversion.\n";
                 line.Format(format, static_cast<LPCSTR>(ByteSize(-d.Left())),
                             UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str());
-                report += line + "\n" + ResourceFormat(5316, "Details:") + "\n" + info + "\n";
+                report += line + "\n" + ResourceFormat(kExtendedInformationText, "Extended information:") + "\n" + info +
+                          "\n";
             }
         }
         if (!report.IsEmpty()) {
@@ -213,8 +205,39 @@ bool tlxConvertModule::Start() {
                 return false;
         }
     }
+    m_batchWide = ChooseBatchShape();
     NextTrack(true);
     return m_running;
+}
+
+int32_t tlxConvertModule::ChooseBatchShape() {
+    const bool discs = m_postAction == PostImage || m_postAction == PostBurn;
+    const OutputFormat& format = m_profile->Output();
+    if (!discs || format.kind != OutputKind::Mpeg || !format.picture.mayBeWide)
+        return -1; // a VCD's pictures are 4:3 whatever its sources
+    // One title set holds one shape: the one of most of the picture area, so that a narrow title
+    // does not letterbox a majority of wide ones, nor a wide one pillarbox narrow ones.
+    double wideArea = 0, narrowArea = 0;
+    for (int i = 0; i < m_tracks.GetCount(); ++i) {
+        const tlxConvertTrack& track = m_tracks.GetAt(i);
+        SourcePicture picture;
+        if (track.source.isDVDSource) {
+            picture.aspectX = track.source.aspect == 3 ? 16 : 4;
+            picture.aspectY = track.source.aspect == 3 ? 9 : 3;
+        } else {
+            const tlx::dshow::PictureShape shape =
+                tlx::dshow::ReadPictureShape(LinuxPathOf(track.video.file.GetPath()));
+            picture.aspectX = shape.Known() ? shape.aspectX : track.width;
+            picture.aspectY = shape.Known() ? shape.aspectY : track.height;
+        }
+        (picture.Wide() ? wideArea : narrowArea) += double(track.width) * track.height;
+    }
+    const int32_t wide = wideArea > narrowArea ? 1 : 0;
+    convertlog::Info("%s", static_cast<LPCSTR>(ResourceText(kBatchShapeText,
+                                                            "The titles of the discs are made %s, the shape of most "
+                                                            "of the batch's picture area.",
+                                                            wide ? "16:9" : "4:3")));
+    return wide;
 }
 
 bool tlxConvertModule::StartJob(bool extraRun) {
@@ -253,6 +276,8 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     // A title joining a disc of the image or burn that follows takes the picture of the disc's titles.
     if (!first && (m_postAction == PostImage || m_postAction == PostBurn))
         job.disc = m_profile->CurrentDiscPicture();
+    if (!job.disc.Fixed())
+        job.disc.wide = m_batchWide; // a disc's first title takes the batch's shape
     m_deleteTempFiles = job.deleteTempFiles;
 
     if (!track.EnsureDestFolder()) {
@@ -354,6 +379,11 @@ void tlxConvertModule::OnProgress() {
 void tlxConvertModule::OnComplete(const ConvertResults& results) {
     if (!m_running || !m_current)
         return; // a completion after Cancel belongs to no batch
+    // A source that ended early is said before its film counts as made.
+    if (!results.failed && !results.warning.IsEmpty())
+        Ask(results.warning, MB_OK | MB_ICONWARNING);
+    if (!m_running || !m_current)
+        return; // cancelled while the warning was shown
     if (!results.failed) {
         DbgTrace(4, "ConvertComplete: %d files", results.files.GetSize());
         for (int i = 0; i < results.files.GetSize(); ++i) {
@@ -414,8 +444,7 @@ CString tlxConvertModule::MakeImageFileName(int disc) {
         number.Format("_%0.2d", disc);
         name += number;
     }
-    const int format = m_profile->VideoFormat;
-    name += format == tlxCompressProfile::FormatVCD || format == tlxCompressProfile::FormatSVCD ? ".bin" : ".iso";
+    name += m_profile->Output().imageExtension;
     return name;
 }
 
@@ -448,7 +477,7 @@ bool tlxConvertModule::Complete() {
             job.tracks.push_back(&record);
         job.menu = m_menu;
         job.mediumSize = m_profile->GetMediaSize();
-        job.projectType = ProjectTypeOf(m_profile->VideoFormat);
+        job.projectType = m_profile->Output().projectType;
         job.mode = m_postAction;
         const CString image = MakeImageFileName(numbered ? disc : -1);
         job.imageFile = image;

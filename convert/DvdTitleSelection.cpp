@@ -155,7 +155,7 @@ std::string FindNoCase(const std::string& folder, const std::string& name) {
     return TrimmedFolder(folder) + "\\" + found.cFileName; // the name as the disc spells it
 }
 
-std::vector<mpdx::TitleInfo> ScanTitleSets(const std::string& folder) {
+std::vector<mpdx::TitleInfo> ScanTitleSets(const std::string& folder, std::vector<std::string>* damaged) {
     std::vector<mpdx::TitleInfo> titles;
     for (int n = 1; n <= 99; ++n) {
         char name[32];
@@ -164,8 +164,11 @@ std::vector<mpdx::TitleInfo> ScanTitleSets(const std::string& folder) {
         if (path.empty())
             break;
         mpdx::TitleInfo info;
-        if (mpdx::dvdtrackinfo(path.c_str(), info) != 0)
+        if (mpdx::dvdtrackinfo(path.c_str(), info) != 0) {
             info = mpdx::TitleInfo{}; // listed, but without chains
+            if (damaged)
+                damaged->push_back(path);
+        }
         titles.push_back(std::move(info));
     }
     return titles;

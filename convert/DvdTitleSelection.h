@@ -50,8 +50,8 @@ int32_t LengthSeconds(const mpdx::PgcInfo& pgc);
 // when there is none.
 std::string FindNoCase(const std::string& folder, const std::string& name);
 // The title information of VTS_01_0.IFO, VTS_02_0.IFO ... of folder, up to the first number missing.
-// A file that cannot be read gives an entry without program chains.
-std::vector<mpdx::TitleInfo> ScanTitleSets(const std::string& folder);
+// A file that cannot be read gives an entry without program chains, and its path goes to `damaged`.
+std::vector<mpdx::TitleInfo> ScanTitleSets(const std::string& folder, std::vector<std::string>* damaged = nullptr);
 // The title VOB files of title set n in folder: from VTS_nn_1.VOB (the menu VOB VTS_nn_0.VOB is never
 // part of a title) on, each following number while it exists.
 std::vector<std::string> TitleVobs(const std::string& folder, int titleSet);

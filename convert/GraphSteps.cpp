@@ -5,6 +5,7 @@
 #include "foundation/xFilePath.h"
 
 #include "media/Wrappers.h"
+#include "media/xBaseFilter.h"
 #include "media/xDXError.h"
 #include "media/xSystemDeviceEnum.h"
 #include "platform/com/ComApi.h"
@@ -131,6 +132,35 @@ CString CodecNoFilterTakes(IPin* pin) {
     if (name.empty())
         name = tlx::com::GuidToString(pairs[1]);
     return CString(name.c_str());
+}
+
+IPin* DecodeSound(IGraphBuilder* graph, IPin* pin) {
+    DirectShow::iPin wrapper(pin);
+    const DirectShow::xMediaType type = wrapper.GetMediaType(true);
+    if (!graph || type.majortype != MEDIATYPE_Audio)
+        return nullptr;
+    // Filters that take the sound's own type and give sound, connected straight to it; one that
+    // refuses the connection is taken out again.
+    const GUID input[2] = {type.majortype, type.subtype}, output[2] = {MEDIATYPE_Audio, GUID_NULL};
+    DirectShow::FilterMapper mapper(true);
+    IEnumMoniker* list = nullptr;
+    if (!mapper.EnumMatchingFilters(&list, 0, FALSE, MERIT_DO_NOT_USE + 1, TRUE, 1, input, nullptr, nullptr, FALSE,
+                                    TRUE, 1, output, nullptr, nullptr) ||
+        !list)
+        return nullptr;
+    IPin* decoded = nullptr;
+    for (IMoniker* moniker = nullptr; !decoded && list->Next(1, &moniker, nullptr) == S_OK && moniker;) {
+        DirectShow::xBaseFilter decoder;
+        if (decoder.CreateByMoniker(moniker, true) && AddFilter(graph, decoder.Get(), decoder.FriendlyName.c_str())) {
+            if (graph->ConnectDirect(pin, Pin(decoder.Get(), PINDIR_INPUT, 0), nullptr) >= 0)
+                decoded = Pin(decoder.Get(), PINDIR_OUTPUT, 0); // the graph holds the filter
+            else
+                graph->RemoveFilter(decoder.Get());
+        }
+        moniker->Release();
+    }
+    list->Release();
+    return decoded;
 }
 
 StreamType StreamTypeOf(IPin* pin) {

@@ -44,6 +44,9 @@ CString CodecNoFilterTakes(IPin* pin);
 bool AddSourceFile(IGraphBuilder* graph, const xFilePath& file, IPin*& video, IPin*& audio);
 // The source section of a DVD title from its VOB list file; false when the source cannot be added.
 bool AddDvdSource(IGraphBuilder* graph, const xFilePath& name, const CDVDSource& title, IPin*& video, IPin*& audio);
+// The sound of `pin` decoded by a filter the system registers for its media type, added to the
+// graph and connected: that filter's output pin (borrowed), or null when none takes the sound.
+IPin* DecodeSound(IGraphBuilder* graph, IPin* pin);
 // The graph's filters, one a line.
 CString DescribeFilters(IGraphBuilder* graph);
 

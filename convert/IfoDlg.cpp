@@ -1,13 +1,13 @@
 #include "convert/IfoDlg.h"
 
+#include "convert/OutputFormats.h"
+
 #include "foundation/wnd/ShellHelpers.h"
 #include "resources/resource.h"
 
 #include "platform/mfc/wnd/CWinApp.h"
 
 namespace {
-
-constexpr int kDvdFormat = 83;
 
 void AddLine(HWND dlg, int list, const std::string& line) {
     SendDlgItemMessage(dlg, list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
@@ -90,7 +90,7 @@ void IfoDlg::UpdateOk() {
 }
 
 bool IfoDlg::TargetAllowsCopy(const char* refusal) const {
-    if (m_targetFormat < 0 || m_targetFormat == kDvdFormat)
+    if (m_targetFormat < 0 || OutputFormatOf(m_targetFormat).copiesDvdTitle)
         return true;
     AfxMessageBox(refusal, MB_OK);
     return false;

@@ -1,26 +1,13 @@
 // The numbers behind a profile: frame rate and size, disc sizes, disc ranges and bit rates.
 #include "convert/CompressSettings.h"
-#include "resources/EncodingOptionsIds.h"
+#include "convert/OutputFormats.h"
+
+#include "maker/libraries/DiscSizes.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-struct CDTypeEntry {
-    int32_t sectors; // 0: the custom size
-    UINT nameId;
-};
-
-// CD types 1..17.
-constexpr CDTypeEntry kCDTypes[17] = {
-    {20552, ID_MEDIA_44MB},        {43104, ID_MEDIA_88MB},    {92720, ID_MEDIA_185MB},   {281648, ID_MEDIA_554MB},
-    {331000, ID_MEDIA_650MB},      {358000, ID_MEDIA_700MB},  {380500, ID_MEDIA_743MB},  {443500, ID_MEDIA_870MB},
-    {538000, ID_MEDIA_1GB},        {664000, ID_MEDIA_1_3GB},  {1118960, ID_MEDIA_2_6GB}, {1875000, ID_MEDIA_3_9GB},
-    {2000000, ID_MEDIA_4_1GB_RAM}, {2350000, ID_MEDIA_4_7GB}, {3850000, ID_MEDIA_8GB},   {0, ID_MEDIA_CUSTOM},
-    {4500, ID_MEDIA_9MB},
-};
-constexpr int64_t kCustomMediaSize = 20LL << 20;
 
 // Whole discs for `bytes`, counting a started disc; at least 1.
 int32_t DiscsFor(int64_t bytes, int64_t mediaSize, bool countStarted) {
@@ -32,21 +19,9 @@ int32_t DiscsFor(int64_t bytes, int64_t mediaSize, bool countStarted) {
     return static_cast<int32_t>(std::clamp<int64_t>(discs, 1, INT32_MAX));
 }
 
-// The audio bit rate the encoder writes for a format. VCD and SVCD audio is MPEG-1 Layer II at
-// 224 kbit/s: what VCD players take, and what leaves the video room in the disc's fixed rate
-// (VCD: 1,150,000 bit/s video in 1,411,200 bit/s; SVCD: video peaks of 2,516,000 bit/s in
-// 2,788,800 bit/s, where 384 kbit/s audio overran). DVD carries 384 kbit/s. AVI keeps the
-// source's sound.
+// The sound bit rate a format counts.
 int32_t AudioBitrate(int32_t format) {
-    switch (format) {
-    case CompressSettings::FormatAVI:
-        return 0;
-    case CompressSettings::FormatVCD:
-    case CompressSettings::FormatSVCD:
-        return 224000;
-    default:
-        return 384000;
-    }
+    return OutputFormatOf(format).sound.bitrate;
 }
 
 } // namespace
@@ -61,34 +36,16 @@ void CompressSettings::GetFrameSize(int32_t& width, int32_t& height) const {
     bool ntsc = TVStandard != TvPal;
     if (TVStandard == TvFromSource) // the size follows the same choice as the rate
         ntsc = sourceLines == 240 || sourceLines == 480;
-    const int32_t lines = ntsc ? 480 : 576;
-    width = height = 0;
-    switch (VideoFormat) {
-    case FormatVCD:
-        width = 352, height = lines / 2;
-        break;
-    case FormatSVCD:
-        width = 480, height = lines;
-        break;
-    case FormatDVD:
-        width = DVDImageWidth, height = lines;
-        break;
-    default:
-        break;
-    }
+    const OutputPicture& picture = Output().picture;
+    width = picture.widthFromProfile ? DVDImageWidth : picture.width;
+    height = ntsc ? picture.ntscLines : picture.palLines;
 }
 
 CompressSettings::MPEGProfile* CompressSettings::CurrentMPEGProfile() {
-    switch (VideoFormat) {
-    case FormatVCD:
-        return &vcdProfile;
-    case FormatSVCD:
-        return &svcdProfile;
-    case FormatDVD:
-        return &dvdProfile;
-    default:
-        return nullptr;
-    }
+    for (MPEGProfile* p : mpegProfiles)
+        if (p->format == VideoFormat)
+            return p;
+    return nullptr;
 }
 
 const CompressSettings::MPEGProfile* CompressSettings::CurrentMPEGProfile() const {
@@ -104,21 +61,16 @@ int32_t CompressSettings::GetBitrate(bool audio) const {
 
 void CompressSettings::SetCDType(int32_t type) {
     CDType = type;
-    if (type < 1 || type > 17)
+    const maker::DiscSize* size = maker::DiscSizeOfType(type);
+    if (!size)
         return;
-    const CDTypeEntry& entry = kCDTypes[type - 1];
-    if (entry.sectors == 0) {
-        mediaSize = kCustomMediaSize;
-        return;
-    }
-    const int64_t sectorBytes = VideoFormat == FormatVCD || VideoFormat == FormatSVCD ? 2324 : 2048;
-    mediaSize = static_cast<int64_t>(entry.sectors) * sectorBytes;
+    mediaSize = size->sectors == 0 ? maker::kCustomDiscBytes : size->sectors * Output().sectorBytes;
 }
 
 CString CompressSettings::GetCDTypeName() const {
     CString name;
-    if (CDType >= 1 && CDType <= 17)
-        name.LoadString(kCDTypes[CDType - 1].nameId);
+    if (const maker::DiscSize* size = maker::DiscSizeOfType(CDType))
+        name.LoadString(size->id);
     return name;
 }
 

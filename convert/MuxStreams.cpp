@@ -2,6 +2,7 @@
 #include "convert/ConvertLog.h"
 #include "convert/DiscPlan.h"
 #include "convert/MuxProgressUi.h"
+#include "convert/OutputFormats.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "foundation/DebugTrace.h"
@@ -17,14 +18,6 @@
 #include <string>
 
 namespace {
-
-// The sector of a VCD or SVCD program stream.
-constexpr int64_t kSectorBytes = 2324;
-
-struct MuxTarget {
-    const char* logText;
-    int format;
-};
 
 CString SystemPath(const std::string& native) {
     const std::string windows = WindowsPathFromLinux(native);
@@ -101,19 +94,11 @@ private:
 } // namespace
 
 unsigned tlxCompressProfile::MuxDataRate() const {
-    switch (VideoFormat) {
-    case FormatVCD:
-    case FormatSVCD: {
-        const MPEGProfile* mpeg = CurrentMPEGProfile();
-        if (mpeg->bitrate == mpeg->defaultBitrate)
-            return VideoFormat == FormatVCD ? 176400 : 348600;
+    const OutputMux& mux = Output().mux;
+    const MPEGProfile* mpeg = CurrentMPEGProfile();
+    if (mux.rateFromStreams && mpeg && mpeg->bitrate != mpeg->defaultBitrate)
         return static_cast<unsigned>((static_cast<int64_t>(GetBitrate(false)) + GetBitrate(true)) * 1.1 / 8);
-    }
-    case FormatDVD:
-        return 1260000;
-    default:
-        return 0;
-    }
+    return mux.rate;
 }
 
 DiscPicture tlxCompressProfile::CurrentDiscPicture() const {
@@ -121,20 +106,9 @@ DiscPicture tlxCompressProfile::CurrentDiscPicture() const {
 }
 
 int32_t tlxCompressProfile::MuxStreams() {
-    MuxTarget target;
-    switch (VideoFormat) {
-    case FormatVCD:
-        target = {"multiplexing VCD", mpdx::MuxFormatVcd};
-        break;
-    case FormatSVCD:
-        target = {"multiplexing SVCD", mpdx::MuxFormatSvcd};
-        break;
-    case FormatDVD:
-        target = {"multiplexing DVD", mpdx::MuxFormatDvd};
-        break;
-    default:
+    const OutputMux& target = Output().mux;
+    if (target.format == 0)
         return 0;
-    }
     convertlog::Info("MuxStreams");
     // The streams lie under their temporary names until the job is done.
     const xFilePath video(videoStream.Temporary()), audio(audioStream.Temporary());
@@ -158,8 +132,8 @@ int32_t tlxCompressProfile::MuxStreams() {
     const uint64_t inputBytes = SizeOf(video) + (withAudio ? SizeOf(audio) : 0);
     const int64_t estimate = static_cast<int64_t>(static_cast<double>(inputBytes) * 1.1);
     std::vector<uint64_t> splits;
-    if (VideoFormat != FormatDVD)
-        splits = PlanSplitSizes(estimate, mediaSize, bytesOnDisc, kSectorBytes);
+    if (target.splitsForDiscs)
+        splits = PlanSplitSizes(estimate, mediaSize, bytesOnDisc, target.packetBytes);
 
     std::vector<std::string> produced;
     const std::string output = LinuxPathOf(destination.GetPath());
@@ -171,7 +145,7 @@ int32_t tlxCompressProfile::MuxStreams() {
                                     avOffset, MuxProgress, splits, produced);
     }
     bool reported = false;
-    if (VideoFormat == FormatDVD) {
+    if (target.namesFailedStream) {
         // A DVD names the stream that failed.
         if (result == mpdx::MuxVideoError || result == mpdx::MuxAudioError) {
             convertlog::ErrorRes(5007, UserPathFromSystem(result == mpdx::MuxVideoError ? videoFile.GetPath() : audioFile.GetPath()).c_str());

@@ -3,6 +3,7 @@
 #include "convert/GraphSteps.h"
 #include "convert/WindowsMediaChoices.h"
 #include "convert/dsuCompressProfiles.h"
+#include "convert/tlxConvertTrack.h"
 
 #include "media/PictureTurning.h"
 #include "media/xBaseFilter.h"
@@ -25,6 +26,44 @@ void SetChosenFormat(IBaseFilter* compressor, int index) {
     DirectShow::iAMStreamConfig config(graphsteps::Pin(compressor, PINDIR_OUTPUT, 0));
     if (config.IsValid())
         config.SetFormat(index);
+}
+
+constexpr UINT kSoundDecodedForAviText = 5191;
+
+// The bits of a PCM sample the type gives, 0 for another type.
+int PcmBits(const DirectShow::xMediaType& type) {
+    if (type.subtype != MEDIASUBTYPE_PCM || type.formattype != FORMAT_WaveFormatEx || !type.pbFormat ||
+        type.cbFormat < 16)
+        return 0;
+    return type.pbFormat[14] | type.pbFormat[15] << 8; // wBitsPerSample
+}
+
+// Whether an AVI file holds the sound as it is and times it right: MPEG audio, AC-3 and 16-bit PCM.
+// Other sound (AAC, Opus, FLAC, PCM of other depths...) is copied wrongly timed or not at all.
+bool AviHoldsSound(IPin* audio) {
+    const DirectShow::xMediaType type = DirectShow::iPin(audio).GetMediaType(true);
+    switch (graphsteps::StreamTypeOf(type).kind) {
+    case StreamType::Mpeg1AudioPayload:
+    case StreamType::Mpeg2Audio:
+    case StreamType::Ac3:
+        return true;
+    case StreamType::Pcm:
+        return PcmBits(type) == 16;
+    default:
+        return false;
+    }
+}
+
+// Says in the log that the source's sound goes into the AVI file decoded, naming its kind.
+void LogSoundDecoded(IPin* audio) {
+    const DirectShow::xMediaType type = DirectShow::iPin(audio).GetMediaType(true);
+    CString kind = TrimmedSubtypeName(type.subtype);
+    if (const int bits = PcmBits(type))
+        kind.Format("%d-bit PCM", bits);
+    convertlog::Info("%s", static_cast<LPCSTR>(ResourceText(
+                               kSoundDecodedForAviText,
+                               "An AVI file cannot hold the source's %s sound as it is: it is written as 16-bit PCM.",
+                               kind)));
 }
 
 } // namespace
@@ -111,6 +150,11 @@ int dsuAVICompressProfile::BuildCompressSection(const xFilePath& output, IPin* v
         if (!graphsteps::Connect(g, graphsteps::Pin(audioCompressor.Get(), PINDIR_OUTPUT, 0),
                                  graphsteps::Pin(mux.Get(), PINDIR_INPUT, muxInput)))
             return 9;
+    } else if (!AviHoldsSound(audio)) {
+        IPin* decoded = graphsteps::DecodeSound(g, audio);
+        if (!decoded || !graphsteps::Connect(g, decoded, graphsteps::Pin(mux.Get(), PINDIR_INPUT, muxInput)))
+            return 10;
+        LogSoundDecoded(audio);
     } else if (!graphsteps::Connect(g, audio, graphsteps::Pin(mux.Get(), PINDIR_INPUT, muxInput))) {
         return 10;
     }

@@ -2,6 +2,7 @@
 
 #include "convert/ConvertLog.h"
 #include "convert/EncodingOptionsFile.h"
+#include "convert/OutputFormats.h"
 #include "convert/RealMediaPlugin.h"
 #include "convert/WindowsMediaChoices.h"
 #include "convert/CompressSettings.h"
@@ -26,10 +27,6 @@ struct Choice {
     int32_t value;
 };
 
-constexpr Choice kFormats[] = {
-    {ID_ENC_FORMAT_VCD, CompressSettings::FormatVCD}, {ID_ENC_FORMAT_SVCD, CompressSettings::FormatSVCD},
-    {ID_ENC_FORMAT_DVD, CompressSettings::FormatDVD}, {ID_ENC_FORMAT_AVI, CompressSettings::FormatAVI},
-    {ID_ENC_FORMAT_WMV, CompressSettings::FormatWMV}, {ID_ENC_FORMAT_REAL, CompressSettings::FormatReal}};
 constexpr Choice kTvStandards[] = {{IDC_ENC_PAL, CompressSettings::TvPal},
                                    {IDC_ENC_NTSC, CompressSettings::TvNtsc},
                                    {IDC_ENC_TV_FROM_SOURCE, CompressSettings::TvFromSource}};
@@ -136,8 +133,6 @@ void ShowPosition(CCmdUI* ui, int position) {
 #define PROFILE_SHOWN(id, state) ON_UPDATE_COMMAND_UI(id, state)
 
 BEGIN_MESSAGE_MAP(ProfileCommands, CCmdTarget)
-PROFILE_COMMANDS(ID_ENC_FORMAT_VCD, ID_ENC_FORMAT_AVI, OnUpdateFormat, OnFormat)
-PROFILE_COMMANDS(ID_ENC_FORMAT_REAL, ID_ENC_FORMAT_WMV, OnUpdateFormat, OnFormat)
 PROFILE_COMMANDS(IDC_ENC_PAL, IDC_ENC_TV_FROM_SOURCE, OnUpdateTvStandard, OnTvStandard)
 PROFILE_COMMANDS(ID_ENC_RESOLUTIONS_STANDARD, ID_ENC_RESOLUTIONS_ALL, OnUpdateResolutions, OnResolutions)
 PROFILE_COMMANDS(ID_ENC_INTERLACED_AUTO, ID_ENC_INTERLACED_BOTTOM_FIRST, OnUpdateInterlaced, OnInterlaced)
@@ -197,6 +192,15 @@ BOOL ProfileCommands::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINF
         return FALSE;
     if (!update && (code < 0 || code > 0x8000))
         return FALSE;
+    if (const OutputFormat* format = OutputFormatOfCommand(id)) {
+        if (update) {
+            ShowChoice(ui, m_profile.VideoFormat, format->code);
+            return TRUE;
+        }
+        Trace(id);
+        ChooseFormat(*format);
+        return FALSE;
+    }
     // A command's row is found whatever its code; the handler reads the code where it tells more.
     m_code = code;
     m_ui = ui;
@@ -207,16 +211,10 @@ BOOL ProfileCommands::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINF
 
 // ---- choices ----
 
-void ProfileCommands::OnUpdateFormat(CCmdUI* ui) {
-    ShowChoice(ui, m_profile.VideoFormat, ValueOf(kFormats, ui->m_nID));
-}
-
-BOOL ProfileCommands::OnFormat(UINT id) {
-    Trace(id);
-    m_profile.VideoFormat = ValueOf(kFormats, id);
+void ProfileCommands::ChooseFormat(const OutputFormat& format) {
+    m_profile.VideoFormat = format.code;
     m_profile.SetCDType(m_profile.CDType); // the media size of the format
     m_profile.CalcMedia();
-    return FALSE;
 }
 
 void ProfileCommands::OnUpdateTvStandard(CCmdUI* ui) {
@@ -468,6 +466,11 @@ BOOL ProfileCommands::OnFitToMedia(UINT id) {
 
 namespace {
 
+// The AVI page's compressors apply while the target is an AVI file.
+bool WritesAvi(const CompressSettings& profile) {
+    return profile.Output().kind == OutputKind::Avi;
+}
+
 const GUID& CategoryOf(UINT id) {
     return id == IDC_ENC_VIDEO_COMPRESSOR ? CLSID_VideoCompressorCategory : CLSID_AudioCompressorCategory;
 }
@@ -481,7 +484,7 @@ void ProfileCommands::OnUpdateCompressor(CCmdUI* ui) {
                                               ? static_cast<const dsuCompressorBase&>(avi.VideoEncoder)
                                               : avi.AudioEncoder;
     DirectShow::xSystemDeviceEnum& devices = m_profile.Devices();
-    ui->Enable(devices.GetCount(category) > 0 && m_profile.VideoFormat == CompressSettings::FormatAVI);
+    ui->Enable(devices.GetCount(category) > 0 && WritesAvi(m_profile));
     ShowPosition(ui,
                  compressor.HasCompressor() ? devices.Find(category, nullptr, nullptr, compressor.DisplayName) : -1);
 }
@@ -506,7 +509,7 @@ BOOL ProfileCommands::OnCompressor(UINT id) {
 
 void ProfileCommands::OnUpdateAudioFormat(CCmdUI* ui) {
     dsuAudioCompressor& audio = m_profile.aviProfile.AudioEncoder;
-    ui->Enable(audio.Formats.GetCount() > 1 && m_profile.VideoFormat == CompressSettings::FormatAVI);
+    ui->Enable(audio.Formats.GetCount() > 1 && WritesAvi(m_profile));
     ShowPosition(ui, audio.HasChosenFormat ? audio.FormatIndex : -1);
 }
 
@@ -518,8 +521,7 @@ BOOL ProfileCommands::OnAudioFormat(UINT) {
 
 void ProfileCommands::OnUpdateCompressVideo(CCmdUI* ui) {
     const dsuAVICompressProfile& avi = m_profile.aviProfile;
-    ShowPermission(ui, avi.VideoEncoder.HasCompressor() && m_profile.VideoFormat == CompressSettings::FormatAVI,
-                   avi.CompressVideo, false);
+    ShowPermission(ui, avi.VideoEncoder.HasCompressor() && WritesAvi(m_profile), avi.CompressVideo, false);
 }
 
 BOOL ProfileCommands::OnCompressVideo(UINT) {
@@ -529,8 +531,7 @@ BOOL ProfileCommands::OnCompressVideo(UINT) {
 
 void ProfileCommands::OnUpdateCompressAudio(CCmdUI* ui) {
     const dsuAVICompressProfile& avi = m_profile.aviProfile;
-    ShowPermission(ui, avi.AudioEncoder.HasCompressor() && m_profile.VideoFormat == CompressSettings::FormatAVI,
-                   avi.CompressAudio, false);
+    ShowPermission(ui, avi.AudioEncoder.HasCompressor() && WritesAvi(m_profile), avi.CompressAudio, false);
 }
 
 BOOL ProfileCommands::OnCompressAudio(UINT) {
@@ -539,8 +540,7 @@ BOOL ProfileCommands::OnCompressAudio(UINT) {
 }
 
 void ProfileCommands::OnUpdateConfigureVideo(CCmdUI* ui) {
-    ui->Enable(m_profile.aviProfile.VideoEncoder.HasConfigDialog &&
-               m_profile.VideoFormat == CompressSettings::FormatAVI);
+    ui->Enable(m_profile.aviProfile.VideoEncoder.HasConfigDialog && WritesAvi(m_profile));
 }
 
 BOOL ProfileCommands::OnConfigureVideo(UINT id) {
@@ -551,8 +551,7 @@ BOOL ProfileCommands::OnConfigureVideo(UINT id) {
 }
 
 void ProfileCommands::OnUpdateVideoGroup(CCmdUI* ui) {
-    ui->Enable(m_profile.aviProfile.VideoEncoder.HasCompressor() &&
-               m_profile.VideoFormat == CompressSettings::FormatAVI);
+    ui->Enable(m_profile.aviProfile.VideoEncoder.HasCompressor() && WritesAvi(m_profile));
 }
 
 void ProfileCommands::OnUpdateMasterStream(CCmdUI* ui) {

@@ -8,6 +8,7 @@
 #include "platform/mfc/wnd/CCmdTarget.h"
 
 class CompressSettings;
+struct OutputFormat;
 
 class ProfileCommands : public CCmdTarget {
 public:
@@ -24,8 +25,8 @@ protected:
 
 private:
     // The choices among values of one setting: a command sets it, a state request checks it.
-    void OnUpdateFormat(CCmdUI* ui);
-    BOOL OnFormat(UINT id);
+    // The format of the encoding options' list: its medium stays, sized for the format's sectors.
+    void ChooseFormat(const OutputFormat& format);
     void OnUpdateTvStandard(CCmdUI* ui);
     BOOL OnTvStandard(UINT id);
     void OnUpdateResolutions(CCmdUI* ui);

@@ -5,6 +5,8 @@
 #include "foundation/Settings.h"
 #include "resources/resource.h"
 
+#include "platform/win32/UserPaths.h"
+
 #include <cstring>
 #include <exception>
 
@@ -17,11 +19,26 @@ std::vector<std::string>& DvdVobList() {
 
 namespace {
 
+constexpr UINT kDamagedTitleSetText = 5186;
+
 void CopyBounded(char* buffer, size_t size, const char* text) {
     if (!buffer || size == 0)
         return;
     std::strncpy(buffer, text, size - 1);
     buffer[size - 1] = 0;
+}
+
+// The title sets whose information cannot be read are listed without chains: the user learns why.
+void TellDamagedTitleSets(const std::vector<std::string>& damaged) {
+    std::string names;
+    for (const std::string& path : damaged)
+        names += (names.empty() ? "" : ", ") + UserPathFromSystem(path.c_str());
+    CString format, text;
+    if (!format.LoadString(kDamagedTitleSetText))
+        format = "The title set %s cannot be read: it is damaged or not a title set's information file. Its titles "
+                 "cannot be chosen.";
+    text.Format(format, names.c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
 int Select(char* folder, size_t folderSize, DvdTitleChoice& source, int targetFormat) {
@@ -40,9 +57,12 @@ int Select(char* folder, size_t folderSize, DvdTitleChoice& source, int targetFo
     const std::string chosen = static_cast<LPCSTR>(start);
 
     IfoDlg dlg;
-    dlg.m_titles = dvdtitles::ScanTitleSets(chosen);
+    std::vector<std::string> damaged;
+    dlg.m_titles = dvdtitles::ScanTitleSets(chosen, &damaged);
     if (dlg.m_titles.empty())
         return 2;
+    if (!damaged.empty())
+        TellDamagedTitleSets(damaged);
     dlg.m_source = &source;
     dlg.m_targetFormat = targetFormat;
     if (dlg.DoModal() != IDOK)

@@ -1,13 +1,26 @@
 // The stream-copy decision of a profile.
 #include "convert/ConvertLog.h"
+#include "convert/OutputFormats.h"
 #include "convert/tlxCompressProfile.h"
 
 #include "foundation/Settings.h"
+
+#include <algorithm>
+#include <span>
 
 namespace {
 
 bool IsMpegAudio(StreamType::Kind k) {
     return k == StreamType::Mpeg1AudioPayload || k == StreamType::Mpeg2Audio;
+}
+
+// The source's video is MPEG video of the version the format's encoder writes.
+bool IsMpegVideoOf(StreamType::Kind k, int32_t version) {
+    return version == 1 ? k == StreamType::Mpeg1Video || k == StreamType::Mpeg1Payload : k == StreamType::Mpeg2Video;
+}
+
+bool Among(int32_t value, std::span<const int32_t> values) {
+    return value != 0 && std::find(values.begin(), values.end(), value) != values.end();
 }
 
 } // namespace
@@ -17,28 +30,20 @@ bool tlxCompressProfile::CheckVideoCopy(StreamCopyInfo& info) const {
     const int32_t w = v.width, h = v.height;
     if (w == 0 || h == 0)
         return false;
-    bool sizeOk = false;
-    const MPEGProfile* window = nullptr;
-    if (VideoFormat == FormatDVD && v.kind == StreamType::Mpeg2Video) {
-        sizeOk = (w == 352 || w == 704 || w == 720) && (h == 576 || h == 480);
-        if (!sizeOk && AllowNonStandardResolutions == 1) {
-            sizeOk = true;
-            if (w == 480 && (h == 576 || h == 480))
-                convertlog::Warning("Warning: DirectCopy SVCD resolution for DVD");
-        } else if (!sizeOk && AllowNonStandardResolutions == 2) {
-            sizeOk = true;
-            convertlog::Warning("Warning: DirectCopy Incompatible resolution for DVD: %d x %d", w, h);
-        }
-        info.videoKind = 2;
-        window = &dvdProfile;
-    } else if (VideoFormat == FormatSVCD && v.kind == StreamType::Mpeg2Video) {
-        sizeOk = w == 480 && (h == 576 || h == 480);
-        window = &svcdProfile;
-    } else if (VideoFormat == FormatVCD && (v.kind == StreamType::Mpeg1Video || v.kind == StreamType::Mpeg1Payload)) {
-        sizeOk = w == 352 && (h == 288 || h == 240);
-        window = &vcdProfile;
-    } else {
+    const OutputFormat& format = Output();
+    const OutputVideoCopy& copy = format.videoCopy;
+    const MPEGProfile* window = CurrentMPEGProfile();
+    if (!window || copy.widths[0] == 0 || !IsMpegVideoOf(v.kind, format.encoder.mpegVersion))
         return false;
+    bool sizeOk = Among(w, copy.widths) && Among(h, copy.lines);
+    if (!sizeOk && copy.otherSizesAllowed && AllowNonStandardResolutions == 1) {
+        sizeOk = true;
+        const OutputVideoCopy& svcd = OutputFormatOf(FormatSVCD).videoCopy;
+        if (Among(w, svcd.widths) && Among(h, svcd.lines))
+            convertlog::Warning("Warning: DirectCopy SVCD resolution for DVD");
+    } else if (!sizeOk && copy.otherSizesAllowed && AllowNonStandardResolutions == 2) {
+        sizeOk = true;
+        convertlog::Warning("Warning: DirectCopy Incompatible resolution for DVD: %d x %d", w, h);
     }
     if (!sizeOk)
         return false;
@@ -62,23 +67,23 @@ bool tlxCompressProfile::CheckVideoCopy(StreamCopyInfo& info) const {
 bool tlxCompressProfile::CheckAudioCopy(StreamCopyInfo& info) const {
     const StreamType& a = info.audioType;
     convertlog::Info("Checking StreamCopyAudio");
+    const OutputFormat& format = Output();
+    const OutputSound& sound = format.sound;
     bool ok = false;
-    if (VideoFormat == FormatDVD) {
-        // PCM is never copied into an MPEG audio stream: it is encoded.
-        if (IsMpegAudio(a.kind))
-            ok = a.sampleRate == 48000 && a.layer == 2;
-        else if (a.kind == StreamType::Ac3)
-            ok = a.sampleRate == 48000;
-        if (ok)
-            info.audioKind = a.kind == StreamType::Ac3 ? StreamCopyInfo::AudioKindAc3 : StreamCopyInfo::AudioKindMpeg;
+    if (sound.sampleRate == 0) {
+        // Without a rate of its own the format copies MPEG-2 audio only.
+        ok = sound.mpeg2AudioOnly && a.kind == StreamType::Mpeg2Audio;
     } else if (IsMpegAudio(a.kind)) {
-        // VCD and SVCD players take layer II at 44.1 kHz (48 kHz when the user allows it); other
-        // targets take MPEG-2 audio only.
-        const bool vcdLike = VideoFormat == FormatVCD || VideoFormat == FormatSVCD;
-        const bool rateOk =
-            a.sampleRate == 44100 || (a.sampleRate == 48000 && ReadSettingInt(ProductKey, "Allow48kHzVCD", 0) != 0);
-        ok = vcdLike ? a.layer == 2 && rateOk : a.kind == StreamType::Mpeg2Audio;
+        // Layer II at the format's rate (VCD and SVCD players take 48 kHz where the user allows it).
+        const bool rateOk = a.sampleRate == sound.sampleRate || (sound.allows48kHz && a.sampleRate == 48000 &&
+                                                                 ReadSettingInt(ProductKey, "Allow48kHzVCD", 0) != 0);
+        ok = a.layer == 2 && rateOk;
+    } else if (a.kind == StreamType::Ac3) {
+        ok = sound.copiesAc3 && a.sampleRate == sound.sampleRate;
     }
+    // PCM is never copied into an MPEG audio stream: it is encoded.
+    if (ok && format.notesStreamKinds)
+        info.audioKind = a.kind == StreamType::Ac3 ? StreamCopyInfo::AudioKindAc3 : StreamCopyInfo::AudioKindMpeg;
     if (!ok) {
         convertlog::Info("StreamCopyAudio not possible!");
         return false;
@@ -96,9 +101,8 @@ bool tlxCompressProfile::CheckStreamCopy(StreamCopyInfo& info) const {
     bool copiedAc3 = false;
     if (AllowDirectAudio && info.audioType.kind != StreamType::None)
         copiedAc3 = CheckAudioCopy(info) && info.audioKind == StreamCopyInfo::AudioKindAc3;
-    if (VideoFormat == FormatDVD) {
-        if (info.videoMode != StreamCopyInfo::ModeCopy)
-            info.videoKind = 2;
+    if (Output().notesStreamKinds) {
+        info.videoKind = 2;
         if (info.audioMode != StreamCopyInfo::ModeCopy)
             info.audioKind = StreamCopyInfo::AudioKindMpeg;
     }
@@ -109,4 +113,8 @@ bool tlxCompressProfile::CheckStreamCopy(StreamCopyInfo& info) const {
         info.audioFile.RenameExtension(copiedAc3 ? "ac3" : "mpa");
     }
     return true;
+}
+
+bool tlxCompressProfile::CopiesDvdTitle(const CDVDSource& source) const {
+    return source.isDVDSource && (source.useQuickCopy || source.useRequantDVD) && Output().copiesDvdTitle;
 }

@@ -1,5 +1,6 @@
 #include "convert/dlgCaptureFormat.h"
 
+#include "convert/OutputFormats.h"
 #include "convert/WindowsMediaChoices.h"
 
 #include "foundation/DebugTrace.h"
@@ -52,9 +53,10 @@ constexpr Page kPages[] = {{IDD_ENC_GENERAL, ID_ENC_GENERAL},
 struct Combo {
     UINT page, control;
     std::initializer_list<UINT> commands;
+    bool formats = false; // the formats the list offers, from the format table
 };
 const Combo kCombos[] = {
-    {ID_ENC_GENERAL, IDC_ENC_FORMAT, {ID_ENC_FORMAT_VCD, ID_ENC_FORMAT_SVCD, ID_ENC_FORMAT_DVD, ID_ENC_FORMAT_AVI}},
+    {ID_ENC_GENERAL, IDC_ENC_FORMAT, {}, true},
     {ID_ENC_GENERAL,
      IDC_ENC_MEDIA_SIZE,
      {ID_MEDIA_9MB, ID_MEDIA_44MB, ID_MEDIA_88MB, ID_MEDIA_185MB, ID_MEDIA_554MB, ID_MEDIA_650MB, ID_MEDIA_700MB,
@@ -121,22 +123,7 @@ HWND dlgCaptureFormat::PageControl(UINT pageCommand, UINT controlId) {
 }
 
 UINT dlgCaptureFormat::InitialPage() const {
-    switch (m_profile.VideoFormat) {
-    case CompressSettings::FormatVCD:
-        return ID_ENC_VCD;
-    case CompressSettings::FormatSVCD:
-        return ID_ENC_SVCD;
-    case CompressSettings::FormatDVD:
-        return ID_ENC_DVD;
-    case CompressSettings::FormatAVI:
-        return ID_ENC_AVI;
-    case CompressSettings::FormatWMV:
-        return ID_ENC_WINDOWS_MEDIA;
-    case CompressSettings::FormatReal:
-        return ID_ENC_REALMEDIA;
-    default:
-        return 0;
-    }
+    return m_profile.Output().optionsPage;
 }
 
 BOOL dlgCaptureFormat::OnInitDialog() {
@@ -145,7 +132,7 @@ BOOL dlgCaptureFormat::OnInitDialog() {
     if (caption.LoadString(IDS_ENC_CAPTION))
         SetWindowText(caption);
     m_profile.Devices(); // the compressor lists of the AVI page come from the copy's enumerator
-    if (m_profile.VideoFormat == CompressSettings::FormatAVI)
+    if (m_profile.Output().kind == OutputKind::Avi)
         m_profile.ChooseDefaultVideoCompressor(); // the page shows the compressor a conversion would use
 
     m_tree.SubclassDlgItem(IDC_ENC_TREE, this);
@@ -193,6 +180,10 @@ void dlgCaptureFormat::CreatePages() {
             xCmdComboBox* combo = page->SubclassCombo(c.control);
             for (UINT command : c.commands)
                 combo->AddCommand(command);
+            if (c.formats)
+                for (const OutputFormat& format : OutputFormats())
+                    if (format.inOptionsList)
+                        combo->AddCommand(format.command);
             m_combos.emplace_back(page, combo);
         }
     }

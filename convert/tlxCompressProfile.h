@@ -92,9 +92,7 @@ public:
     bool AddFilterByClass(DirectShow::xBaseFilter& filter, const GUID& clsid, const char* name);
     // Whether a job of the DVD title copies it (the quick copy or the shrinking mode to DVD): the
     // copied program stream, with every sound track, is then the whole result.
-    bool CopiesDvdTitle(const CDVDSource& source) const {
-        return source.isDVDSource && (source.useQuickCopy || source.useRequantDVD) && VideoFormat == FormatDVD;
-    }
+    bool CopiesDvdTitle(const CDVDSource& source) const;
     // Starts the quick copy (or the shrinking mode) of the DVD title of the job: true when its
     // worker runs.
     bool StartDVDCopy(const ConvertJob& job);

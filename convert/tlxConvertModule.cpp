@@ -4,6 +4,7 @@
 
 #include "convert/ConvertLog.h"
 #include "convert/KeyedValue.h"
+#include "convert/OutputFormats.h"
 #include "convert/SelectDvdTitle.h"
 #include "resources/resource.h"
 
@@ -347,9 +348,10 @@ void tlxConvertModule::EditOptions() {
     NotifyViews();
 }
 
-void tlxConvertModule::SelectFormat(const char* name, int32_t cdType) {
-    convertlog::Info("Selected Output Format Change: %s", name);
-    m_profile->SetCDType(cdType);
+void tlxConvertModule::SelectFormat(const OutputFormat& format) {
+    convertlog::Info("Selected Output Format Change: %s", format.name);
+    m_profile->VideoFormat = format.code;
+    m_profile->SetCDType(format.defaultCdType);
     m_profile->CalcMedia();
     RecomputeTotals();
     NotifyViews();
@@ -368,12 +370,7 @@ void tlxConvertModule::EditStartMenu() {
         paths.push_back(track.video.file.GetPath());
         titles.push_back(track.GetName());
     }
-    const int format = m_profile->VideoFormat;
-    const int projectType = format == tlxCompressProfile::FormatVCD    ? 0
-                            : format == tlxCompressProfile::FormatSVCD ? 1
-                            : format == tlxCompressProfile::FormatDVD  ? 2
-                                                                       : 3;
-    const bool edited = m_menu->EditMenu(sources, &dvdSources, &paths, projectType, &titles);
+    const bool edited = m_menu->EditMenu(sources, &dvdSources, &paths, m_profile->Output().projectType, &titles);
     for (int i = 0; i < m_tracks.GetCount(); ++i) {
         tlxConvertTrack& track = m_tracks.GetAt(i);
         // A title edited in the menu names the track's button and shows in the list.
@@ -409,12 +406,6 @@ bool tlxConvertModule::ChangesSettings(UINT id) {
     case 1223:
     case 1504:
     case 1510:
-    case 1900:
-    case 1901:
-    case 1902:
-    case 1903:
-    case 1928:
-    case 1929:
     case 2306:
     case 2318:
     case 2321:
@@ -423,6 +414,8 @@ bool tlxConvertModule::ChangesSettings(UINT id) {
     default:
         break;
     }
+    if (OutputFormatOfCommand(id))
+        return true;
     ProbeUI probe;
     probe.m_nID = id;
     m_profileCommands.OnCmdMsg(id, int(CN_UPDATE_COMMAND_UI), &probe, nullptr);
@@ -443,6 +436,16 @@ BOOL tlxConvertModule::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERIN
             ui->Enable(FALSE);
             return TRUE;
         }
+        return FALSE;
+    }
+    if (const OutputFormat* format = OutputFormatOfCommand(id)) {
+        if (update) {
+            ui->Enable(TRUE);
+            ui->SetCheck(m_profile->VideoFormat == format->code ? 1 : 0);
+            return TRUE;
+        }
+        DbgTrace(4, "ACTION %d", int(id));
+        SelectFormat(*format);
         return FALSE;
     }
     if (m_profileCommands.OnCmdMsg(id, code, extra, handlerInfo))
@@ -516,25 +519,6 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
         RecomputeSizes();
         NotifyViews();
         return false;
-    case 1900:
-    case 1901:
-    case 1902:
-    case 1903:
-    case 1928:
-    case 1929: {
-        if (update)
-            return enable(true);
-        static const struct {
-            UINT id;
-            const char* name;
-            int32_t cdType;
-        } kFormats[] = {{1900, "VCD", 6}, {1901, "SVCD", 6}, {1902, "DVD", 14},
-                        {1903, "AVI", 6}, {1928, "REAL", 6}, {1929, "WMV", 6}};
-        for (const auto& f : kFormats)
-            if (f.id == id)
-                SelectFormat(f.name, f.cdType);
-        return false;
-    }
     case 2258:
         if (update) {
             ui->Enable(m_tracks.GetCount() > 0 ? TRUE : FALSE);

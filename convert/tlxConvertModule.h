@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+struct OutputFormat;
+
 class tlxConvertModule : public CCmdTarget, public tlxCompressNotify, public iConvertModule, public iConvertTrackHost {
 public:
     enum PostAction : int32_t { PostMovie = 0, PostImage = 1, PostBurn = 2, PostStreams = 3 };
@@ -149,7 +151,8 @@ private:
     // The current track's conversion clock starts, and with it the batch's for the batch's first run.
     void StartClocks(bool batch);
     bool ChangesSettings(UINT id);
-    void SelectFormat(const char* name, int32_t cdType);
+    // A format's button: the format with its usual medium.
+    void SelectFormat(const OutputFormat& format);
     void EditStartMenu();
     void NotifyViews();
     // Position and length of the running job in 100-ns media time (a quick copy counts in bytes
@@ -187,6 +190,10 @@ private:
     CString m_extraAudioFile; // the temporary AC-3 file of the extra run
     bool m_deleteTempFiles = true;
     bool m_batchStarted = false; // a job of this batch has started
+    // The shape of the titles of the discs the batch's image or burn makes: 1 16:9, 0 4:3, -1 each
+    // title its own. Chosen from all the batch's titles before its first job.
+    int32_t m_batchWide = -1;
+    int32_t ChooseBatchShape();
     bool m_mediaSizeReported = false;
     CString m_volumesText;
 };

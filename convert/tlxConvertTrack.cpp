@@ -9,6 +9,7 @@
 #include "convert/EncodingOptionsFile.h"
 #include "convert/GraphSteps.h"
 #include "convert/KeyedValue.h"
+#include "convert/OutputFormats.h"
 #include "convert/tlxCompressProfile.h"
 #include "convert/iConvertTrackHost.h"
 
@@ -20,7 +21,7 @@
 #include "media/des/MediaFailure.h"
 #include "media/des/xMediaDetEx.h"
 
-
+#include "platform/dshow/CodecSubtype.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/UserPaths.h"
 
@@ -35,12 +36,14 @@ namespace {
 constexpr int64_t kUnits = 10000000; // 100-ns units per second
 
 // One message for a file that cannot be used: the failure's own text, then the file and the cause.
+// A source that cannot be taken: the cause in the user's language, naming the file (the failure's
+// own text only where no cause can be said).
 void LogSourceFailure(UINT failure, const char* fallback, const char* path) {
-    CString text;
-    if (!text.LoadString(failure))
+    CString text = DES::DescribeMediaFailure(path);
+    if (text.IsEmpty() && !text.LoadString(failure))
         text = fallback;
     text.TrimRight();
-    convertlog::Error("%s %s", static_cast<LPCSTR>(text), static_cast<LPCSTR>(DES::DescribeMediaFailure(path)));
+    convertlog::Error("%s", static_cast<LPCSTR>(text));
 }
 
 void LogProgramError(const char* what, bool warning) {
@@ -70,6 +73,10 @@ CString Longer(const CString& a, const CString& b) {
 CString TrimmedSubtypeName(const GUID& subtype) {
     static constexpr int kPrefix = 13; // "MEDIASUBTYPE_"
     const char* name = GetMediaGuidName(subtype);
+    // A codec the media layer knows through FFmpeg alone is named as FFmpeg names it.
+    if (!name || std::strcmp(name, "Unknown") == 0)
+        if (const std::string codec = tlx::dshow::CodecLongNameOfSubtype(subtype); !codec.empty())
+            return codec.c_str();
     CString text = name ? name : "";
     return text.GetLength() > kPrefix ? text.Mid(kPrefix) : text;
 }
@@ -81,27 +88,6 @@ int32_t AverageBitrate(int64_t fileSize, int64_t length100ns) {
     if (!(rate < static_cast<double>(std::numeric_limits<int32_t>::max())))
         return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(rate);
-}
-
-const char* FormatFolderName(int32_t videoFormat) {
-    switch (videoFormat) {
-    case tlxCompressProfile::FormatVCD:
-        return "VCD";
-    case tlxCompressProfile::FormatSVCD:
-        return "SVCD";
-    case tlxCompressProfile::FormatDVD:
-        return "DVD";
-    case tlxCompressProfile::FormatAVI:
-        return "AVI";
-    case tlxCompressProfile::FormatWMV:
-        return "WMV";
-    case tlxCompressProfile::FormatReal:
-        return "REAL";
-    case tlxCompressProfile::FormatQuickTime:
-        return "QUICKTIME";
-    default:
-        return "";
-    }
 }
 
 // ---- streams ----
@@ -241,7 +227,7 @@ CString tlxConvertTrack::GetDestFolder() {
         if (folder.IsEmpty() || folder[folder.GetLength() - 1] != '\\')
             folder += "\\";
         if (m_host)
-            folder += FormatFolderName(m_host->Profile().VideoFormat);
+            folder += m_host->Profile().Output().name;
     } else {
         folder = destFolder;
     }
@@ -438,11 +424,11 @@ BOOL tlxConvertTrack::UpdateData(int) {
         audio.mode = info.audioMode;
         video.kind = info.videoKind;
         audio.kind = info.audioKind;
-        if (profile.VideoFormat == tlxCompressProfile::FormatAVI) {
+        if (!profile.Output().estimatesSize) {
             estimatedSize = 0;
             return TRUE;
         }
-        if (source.isDVDSource && source.useQuickCopy && profile.VideoFormat == tlxCompressProfile::FormatDVD) {
+        if (source.isDVDSource && source.useQuickCopy && profile.Output().copiesDvdTitle) {
             // A quick copy writes the title's own bytes, whatever the bit rates say.
             const CString vob = source.vobs.GetSize() > 0 ? CString(source.vobs[0]) : CString(video.file.GetPath());
             estimatedSize = DvdQuickCopy::TitleBytes(static_cast<LPCSTR>(vob), source.title, source.pgc);

@@ -118,5 +118,3 @@ private:
 CString TrimmedSubtypeName(const GUID& subtype);
 // file size x 8 / seconds as bit/s; 0 when the length is not positive; clamped to the int32 range.
 int32_t AverageBitrate(int64_t fileSize, int64_t length100ns);
-// The profile's output folder name for a format ("VCD", ..., "" for any other).
-const char* FormatFolderName(int32_t videoFormat);

@@ -9,6 +9,11 @@
 #include <vector>
 
 enum ArchiveProjectType { PROJECT_VCD = 0, PROJECT_SVCD = 1, PROJECT_DVD = 2, PROJECT_DATA_CD = 3, PROJECT_DATA_DVD = 4 };
+// A VCD or SVCD project: its image is a cue sheet with a bin file of 2324-byte sectors, every other
+// project's an ISO image of 2048-byte sectors.
+constexpr bool IsVideoCdProject(int projectType) {
+    return projectType == PROJECT_VCD || projectType == PROJECT_SVCD;
+}
 enum ArchiveMode { ARCHIVE_FILE = 0, ARCHIVE_IMAGE = 1, ARCHIVE_BURN = 2, ARCHIVE_RAW = 3 };
 
 struct ArchiveJob {

@@ -2,6 +2,8 @@
 // medium sizes a project can choose, and the CD size the VCD image library is given.
 #pragma once
 
+#include "maker/libraries/DiscSizes.h"
+
 #include <cstdint>
 
 // Bits of a stream code.
@@ -22,15 +24,17 @@ enum : int {
 // The stream code of the file (by its extension, any case), 0 when the archive does not take it.
 int ClassifyArchiveFile(const char* path, bool& audioOnly);
 
-struct ArchiveMediumSize {
-    unsigned id;      // command id
-    const char* text; // the English text of the same id; null for the one the combo box leaves out
-    int64_t sectors;  // 2048-byte sectors; 0 for "Custom"
-};
-enum { ARCHIVE_SIZE_COUNT = 17, ARCHIVE_SIZE_CUSTOM = 3152, ARCHIVE_SECTOR_SIZE = 2048 };
-extern const ArchiveMediumSize kArchiveMediumSizes[ARCHIVE_SIZE_COUNT];
+// The medium sizes a project can choose: the disc-size table, by command id (its text is the
+// string of the same id; 2326 is left out of the combo box).
+using ArchiveMediumSize = maker::DiscSize;
+enum { ARCHIVE_SIZE_COUNT = maker::kDiscSizeCount, ARCHIVE_SIZE_CUSTOM = 3152, ARCHIVE_SECTOR_SIZE = 2048 };
+inline const auto& kArchiveMediumSizes = maker::kDiscSizes;
 // The entry of a command id, or null.
-const ArchiveMediumSize* FindArchiveMediumSize(unsigned id);
+inline const ArchiveMediumSize* FindArchiveMediumSize(unsigned id) {
+    return maker::DiscSizeOfCommand(id);
+}
 
 // The VCD image library's CD size for a medium: 0 up to 331,000 sectors, 1 up to 358,000, 2 above.
-int VcdCdSize(int64_t capacityBytes);
+inline int VcdCdSize(int64_t capacityBytes) {
+    return maker::VideoCdSizeFor(capacityBytes);
+}

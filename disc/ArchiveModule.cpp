@@ -382,6 +382,7 @@ BOOL tlxArchiveModule::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
 bool tlxArchiveModule::ExecuteCommand(UINT id) {
     if (const int type = projectTypeOf(id); type >= 0) {
         m_job.projectType = type;
+        FitCapacityToProjectType();
         return true;
     }
     if (const ArchiveMediumSize* size = FindArchiveMediumSize(id)) {
@@ -419,6 +420,15 @@ bool tlxArchiveModule::ExecuteCommand(UINT id) {
     default:
         return false;
     }
+}
+
+void tlxArchiveModule::FitCapacityToProjectType() {
+    constexpr UINT kSmallestDvd = 2330, kUsualDvd = 2333; // "2.6 GB DVD", "4.7 GB DVD"
+    const ArchiveMediumSize* smallest = FindArchiveMediumSize(kSmallestDvd);
+    const ArchiveMediumSize* usual = FindArchiveMediumSize(kUsualDvd);
+    if ((m_job.projectType == PROJECT_DVD || m_job.projectType == PROJECT_DATA_DVD) && smallest && usual &&
+        m_capacity < int64_t(smallest->sectors) * m_sectorSize)
+        m_capacity = int64_t(usual->sectors) * m_sectorSize;
 }
 
 void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {

@@ -87,6 +87,8 @@ private:
     bool MasterDataFolder(const CString& folder);
     bool ExecuteCommand(UINT id);
     void UpdateCommand(UINT id, CCmdUI* ui);
+    // A DVD project on a CD's size takes the usual DVD medium, which it then shows and uses.
+    void FitCapacityToProjectType();
     // The path an edit field of the dialogs shows and takes (image, VIDEO_TS), or null.
     xFilePath* EditedPath(UINT id);
 

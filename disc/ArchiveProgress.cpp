@@ -4,6 +4,8 @@
 #include "platform/mfc/CString.h"
 #include "platform/win32/LogSink.h"
 
+#include <utility>
+
 namespace {
 constexpr UINT kDvdCreate = 5000; // "DVDCreate: %s"
 
@@ -60,9 +62,19 @@ int ArchiveAbortCallback(void*, int32_t) {
     return 0;
 }
 
+namespace {
+std::string g_engineError; // the engine runs on the user-interface thread, as its callbacks do
+} // namespace
+
+std::string TakeEngineError() {
+    return std::exchange(g_engineError, std::string());
+}
+
 int ArchiveLogCallback(void*, int32_t level, const char* text) {
     if (!text)
         text = "";
+    if (level == 0 && g_engineError.empty())
+        g_engineError = text; // the first says the cause; later ones what it cost
     if (level < 0 || level > 2) {
         DbgWrite(32, 4, "%s", text);
         return 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class iArchiveProgress {
 public:
@@ -57,3 +58,6 @@ int ArchiveAbortCallback(void* user, int32_t value);
 // (unused, level, text): the DVD engine's lines "DVDCreate: <text>" join the program's log as "dvd"
 // lines of the log sink, level 0 an error, 1 and 2 information; others go to the debug trace only.
 int ArchiveLogCallback(void* user, int32_t level, const char* text);
+// The DVD engine's first error line since the last call ("" for none): a stage that failed says why with
+// it (a full disk, with the file it could not write).
+std::string TakeEngineError();

@@ -69,7 +69,7 @@ CString imageBase(CString name) {
 } // namespace
 
 CString tlxArchiveModule::JobImageToBurn() const {
-    if (m_job.projectType == PROJECT_VCD || m_job.projectType == PROJECT_SVCD)
+    if (IsVideoCdProject(m_job.projectType))
         return imageBase(JobImageFile()) + ".cue";
     return JobImageFile();
 }

@@ -367,13 +367,20 @@ bool tlxArchiveModule::CreateDVDImage() {
 
     auto stage = [&](const CString& status, UINT stoppedId, const char* stopped, const char* message, auto run) {
         progress.SetStatus(status);
+        TakeEngineError();
         const int32_t result = run();
+        const std::string cause = TakeEngineError();
         if (result == mpdx::DvdStopped || (result != 0 && progress.StopPressed())) {
             DiscLog.WarningText(stoppedId, stopped);
             return false;
         }
         if (result != 0) {
-            DiscLog.Error(message, UserPathFromSystem(static_cast<LPCSTR>(JobImageFile())).c_str());
+            // The engine's own line says why (a full disk, naming the file it could not write).
+            const std::string image = UserPathFromSystem(static_cast<LPCSTR>(JobImageFile()));
+            if (cause.empty())
+                DiscLog.Error(message, image.c_str());
+            else
+                DiscLog.Error((std::string(message) + ": %s").c_str(), image.c_str(), cause.c_str());
             return false;
         }
         return true;

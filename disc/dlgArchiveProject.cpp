@@ -22,7 +22,7 @@ INT_PTR dlgArchiveProject::Run(tlxArchiveModule& module) {
 
 BOOL dlgArchiveProject::OnInitDialog() {
     ApplyDialogResourceTexts(m_hWnd, IDD_ARCHIVE_PROJECT);
-    xCmdComboBox* sizes = SubclassCombo(IDC_MEDIUM_SIZE);
+    xCmdComboBox* sizes = m_sizes = SubclassCombo(IDC_MEDIUM_SIZE);
     for (UINT id : kSizeCommands)
         sizes->AddCommand(id);
     const BOOL result = xCmdDialog::OnInitDialog();
@@ -48,5 +48,19 @@ BOOL dlgArchiveProject::OnCommand(WPARAM wParam, LPARAM lParam) {
         EndDialog(IDOK);
         return TRUE;
     }
-    return xCmdDialog::OnCommand(wParam, lParam);
+    const BOOL result = xCmdDialog::OnCommand(wParam, lParam);
+    // A project type may bring its own medium with it: the box shows the size the module now uses.
+    switch (LOWORD(wParam)) {
+    case IDC_PROJECT_VCD:
+    case IDC_PROJECT_SVCD:
+    case IDC_PROJECT_DVD:
+    case IDC_PROJECT_DATA_CD:
+    case IDC_PROJECT_DATA_DVD:
+        if (m_sizes)
+            m_sizes->UpdateUI(m_module, FALSE);
+        break;
+    default:
+        break;
+    }
+    return result;
 }

@@ -19,4 +19,5 @@ protected:
 
 private:
     tlxArchiveModule* m_module = nullptr;
+    xCmdComboBox* m_sizes = nullptr;
 };

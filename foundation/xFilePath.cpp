@@ -336,6 +336,10 @@ CString TimestampSuffix() {
 }
 
 bool GetSystemErrorText(DWORD code, CString& out) {
+    // The common causes of a failed write or read come from the string table, in the user's language.
+    constexpr DWORD kTranslatedTexts = 7400, kTranslatedCount = 300;
+    if (code > 0 && code < kTranslatedCount && out.LoadString(kTranslatedTexts + code))
+        return true;
     char text[1024];
     DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
                                  MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof(text), nullptr);

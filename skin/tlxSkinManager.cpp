@@ -1,10 +1,12 @@
 // Finding, loading and selecting skins; fonts, colours and control positions of the loaded skin.
 #include "skin/tlxSkinManager.h"
 
+#include "foundation/ComponentLog.h"
 #include "foundation/wnd/xListCtrl.h"
 #include "foundation/xIniFile.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/LogSink.h"
 #include "platform/win32/Profile.h"
 #include "platform/win32/SyncApi.h"
 #include "platform/win32/ShellPath.h"
@@ -12,6 +14,12 @@
 #include "skin/tlxSkinSettings.h"
 #include "skin/tlxSkinWindow.h"
 #include "skin/tlxZoneWnd.h"
+
+#include <cstdint>
+
+namespace {
+constexpr UINT kSkinNotPlacedText = 5187;
+} // namespace
 
 tlxSkinManager& TheSkinManager() {
     static tlxSkinManager manager;
@@ -154,8 +162,22 @@ int tlxSkinManager::PlaceControl(CWnd* dialog, int id) {
     const int width = (int)GetPrivateProfileInt(section, "Width", 0, ini);
     const int height = (int)GetPrivateProfileInt(section, "Height", 0, ini);
     HWND control = ::GetDlgItem(dialog->m_hWnd, id);
-    if (control && left != 0 && top != 0)
-        SetWindowPos(control, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    if (!control || left == 0 || top == 0)
+        return 0;
+    // A rectangle outside the window would leave the control (a whole page) out of sight: it stays where
+    // the dialog has it, and the skin is named.
+    RECT client{};
+    ::GetClientRect(dialog->m_hWnd, &client);
+    if (width <= 0 || height <= 0 || left < 0 || top < 0 || int64_t{left} + width > client.right ||
+        int64_t{top} + height > client.bottom) {
+        const CString text = ResourceText(kSkinNotPlacedText,
+                                          "The skin %s cannot be placed: its control %d would lie outside its window "
+                                          "(skinpos.ini: Left %d, Top %d, Width %d, Height %d).",
+                                          static_cast<LPCSTR>(m_currentSkin), id, left, top, width, height);
+        tlx::WriteLog("skin", tlx::LogLevel::Error, text);
+        return 0;
+    }
+    SetWindowPos(control, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     return 0;
 }
 

@@ -463,8 +463,10 @@ HRESULT MpegVideoEncoder::SetParameters(const BYTE* record) {
     if (!record)
         return E_POINTER;
     // A record no stream can be made from is refused and the one in force stays.
-    const int32_t version = RecordField(record, 4), bitrate = RecordField(record, 12), rate = RecordField(record, 68),
-                  width = RecordField(record, 72), height = RecordField(record, 76);
+    using R = VideoEncoderRecord;
+    const R r = R::Read(record);
+    const int32_t version = r.Get(R::MpegVersion), bitrate = r.Get(R::Bitrate), rate = r.Get(R::FrameRate),
+                  width = r.Get(R::Width), height = r.Get(R::Height);
     if ((version != 1 && version != 2) || bitrate <= 0 || rate < 0 || width < 0 || height < 0 || width > 4096 ||
         height > 4096)
         return E_INVALIDARG;

@@ -1,5 +1,7 @@
 #include "maker/libraries/VcdImageBuilder.h"
 
+#include "maker/libraries/DiscSizes.h"
+
 #include "mpeg/MpegProbe.h"
 
 #include <algorithm>
@@ -58,7 +60,7 @@ std::string TwoDigits(size_t n) {
 // The disc's sectors each carry one pack of 2324 bytes. False for a program stream whose second pack
 // does not begin there (one multiplexed for another medium); true for anything else, left to the image tool.
 bool PacksFitSectors(const std::string& file) {
-    constexpr int kPack = 2324;
+    constexpr int kPack = kVideoCdSectorBytes;
     uint8_t b[kPack + 4];
     std::ifstream in(file, std::ios::binary);
     in.read(reinterpret_cast<char*>(b), sizeof b);
@@ -96,11 +98,7 @@ std::string NonCompliance(const std::string& file, bool svcd, bool still) {
 } // namespace
 
 uint64_t VcdImageBuilder::CapacitySectors(int size) {
-    switch (size) {
-    case 1: return 360000;
-    case 2: return 405000;
-    default: return 333000;
-    }
+    return VideoCdRawSectors(size);
 }
 
 std::string VcdImageBuilder::ControlFile() const {

@@ -13,6 +13,7 @@
 #include "platform/win32/NativePaths.h"
 #include "platform/dshow/filters/FilterUuids.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -165,7 +166,13 @@ bool xMediaDetEx::GrabFrame(GrabRequest& request) {
         return false;
 
     Info("Getting Duration");
-    LONGLONG duration = m_dvd ? LONGLONG(m_dvd->lengthInSeconds) * 10000000 : m_graph.GetDuration();
+    LONGLONG duration = m_graph.GetDuration();
+    if (m_dvd && m_dvd->lengthInSeconds > 0) {
+        // A title ends at its record's length, in whole seconds: before the end of its streams, or
+        // after their last picture when the record was rounded up, where no picture can be had.
+        const LONGLONG recorded = LONGLONG(m_dvd->lengthInSeconds) * 10000000;
+        duration = duration > 0 ? std::min(duration, recorded) : recorded;
+    }
     // A time at or past the end asks for the last picture, which starts one frame before it.
     if (duration > 0 && m_request.time >= duration)
         m_request.time = std::max<LONGLONG>(0, duration - m_frameTime);

@@ -49,4 +49,9 @@ std::string CodecNameOfSubtype(const GUID& subtype) {
     return FourccText(subtype);
 }
 
+std::string CodecLongNameOfSubtype(const GUID& subtype) {
+    const AVCodecDescriptor* codec = avcodec_descriptor_get(AVCodecID(CodecIdOfPrivateSubtype(subtype)));
+    return codec && codec->long_name ? codec->long_name : "";
+}
+
 } // namespace tlx::dshow

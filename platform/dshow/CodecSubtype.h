@@ -17,5 +17,7 @@ int CodecIdOfPrivateSubtype(const GUID& subtype);
 std::string FourccText(const GUID& subtype);
 // FFmpeg's name of a private subtype's codec, else the FOURCC's characters, else "".
 std::string CodecNameOfSubtype(const GUID& subtype);
+// FFmpeg's long name of a private subtype's codec ("raw video"), else "".
+std::string CodecLongNameOfSubtype(const GUID& subtype);
 
 } // namespace tlx::dshow

@@ -101,9 +101,9 @@ DWORD GetPriorityClass(HANDLE hProcess);
 #define SE_ERR_NOASSOC 31
 // nShowCmd takes the SW_ values of platform/user/UserStyles.h; it does not matter here.
 // "open" (or NULL) of a program runs it with lpParameters split as in CreateProcess; of a
-// document, folder or URL hands it to the desktop's opener (xdg-open) as one argument. Returns a
-// value above 32 on success, SE_ERR_FNF when the file is missing, SE_ERR_NOASSOC when nothing can
-// open it.
+// document, folder or URL hands it to the desktop's opener (xdg-open, found along PATH) as one
+// argument. Returns a value above 32 on success, SE_ERR_FNF when the file is missing,
+// SE_ERR_NOASSOC when nothing can open it.
 HINSTANCE ShellExecute(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory,
                        INT nShowCmd);
 

@@ -138,6 +138,27 @@ bool EndsWithExe(const std::string& name) {
     return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".exe") == 0;
 }
 
+// The desktop's opener of documents and addresses (xdg-open) along PATH, as a desktop session
+// starts it; "" when there is none.
+std::string DesktopOpener() {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder[0] != '/')
+            continue; // the current folder is no place to take a program from
+        const std::string file = folder + "/xdg-open";
+        struct stat st;
+        if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0)
+            return file;
+    }
+    return {};
+}
+
 // The Linux file of a program name; empty with the last error set when there is none.
 std::string ProgramFile(const std::string& name) {
     std::vector<std::string> candidates;
@@ -464,8 +485,8 @@ HINSTANCE ShellExecute(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParamet
         }
         target = native;
     }
-    const char* opener = "/usr/bin/xdg-open";
-    if (access(opener, X_OK) != 0)
+    const std::string opener = DesktopOpener();
+    if (opener.empty())
         return result(SE_ERR_NOASSOC);
     HANDLE process = Spawn(opener, {opener, target}, folder, environ);
     if (!process)

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -33,6 +35,7 @@ struct RegistryState {
     Hive hives[2];
     long saveLimit = -1;
     std::vector<DamagedRegistryFile> damaged; // not yet taken by the program
+    std::vector<RegistrySaveFailure> failedSaves; // not yet taken by the program
 };
 
 RegistryState& State() {
@@ -91,10 +94,39 @@ std::string KeepAside(const std::string& file) {
 // Loads a hive on first use. A file that cannot be parsed is moved aside and the hive starts
 // empty, so the program runs on defaults it can save again; when the file cannot be moved, the
 // hive answers ERROR_REGISTRY_CORRUPT rather than overwrite it.
+// Whether the process still runs (one of another user counts as running).
+bool ProcessRuns(long pid) {
+    return pid > 0 && (pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// Removes the temporary files that saves of killed processes left beside a hive's file:
+// "<file>.<pid>.XXXXXX" of a process that is gone, and "<file>.XXXXXX" of the form older runs used.
+void RemoveAbandonedSaves(int hive) {
+    DIR* dir = opendir(RegistryFolder().c_str());
+    if (!dir)
+        return;
+    const std::string head = std::string(HiveName(hive)) + ".reg.";
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0)
+            continue;
+        const std::string rest = name.substr(head.size());
+        const size_t dot = rest.find('.');
+        const bool older = dot == std::string::npos && rest.size() == 6;
+        const bool withPid = dot != std::string::npos && dot > 0 && rest.size() - dot - 1 == 6 &&
+                             rest.find_first_not_of("0123456789") == dot;
+        if ((older || (withPid && !ProcessRuns(std::strtol(rest.c_str(), nullptr, 10)))) &&
+            entry->d_type != DT_DIR)
+            unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+    closedir(dir);
+}
+
 LONG LoadHive(int hive) {
     Hive& h = State().hives[hive];
     if (!h.loaded) {
         h.loaded = true;
+        RemoveAbandonedSaves(hive);
         const std::string file = HiveFile(hive);
         std::ifstream in(file, std::ios::binary);
         if (in) {
@@ -130,19 +162,30 @@ bool WriteLimited(int fd, const std::string& text, long limit) {
     return true;
 }
 
+// Notes a failed save for the program to report; always false.
+bool SaveFailed(const std::string& folder, int error) {
+    State().failedSaves.push_back({folder, ErrorFromErrno(error ? error : EIO)});
+    return false;
+}
+
 bool SaveHive(int hive) {
     std::string folder = RegistryFolder();
     for (size_t pos = 1; pos <= folder.size(); ++pos)
         if (pos == folder.size() || folder[pos] == '/')
             mkdir(folder.substr(0, pos).c_str(), 0700);
     std::string file = HiveFile(hive);
-    std::string temp = file + ".XXXXXX";
+    // The process id in the name tells a later start whose save it was.
+    std::string temp = file + "." + std::to_string(getpid()) + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0)
-        return false;
+        return SaveFailed(folder, errno);
     bool ok =
         WriteLimited(fd, FormatHive(State().hives[hive].root, HiveName(hive)), State().saveLimit) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    int error = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (ok && rename(temp.c_str(), file.c_str()) == 0) {
         int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
@@ -151,8 +194,10 @@ bool SaveHive(int hive) {
         }
         return true;
     }
+    if (ok)
+        error = errno;
     unlink(temp.c_str());
-    return false;
+    return SaveFailed(folder, error);
 }
 
 // Runs a change on a hive and saves it; a failed save puts the hive back as it was.
@@ -314,6 +359,11 @@ void ForgetRegistry() {
 std::vector<DamagedRegistryFile> TakeDamagedRegistryFiles() {
     std::lock_guard<std::mutex> guard(State().lock);
     return std::exchange(State().damaged, {});
+}
+
+std::vector<RegistrySaveFailure> TakeRegistrySaveFailures() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return std::exchange(State().failedSaves, {});
 }
 
 void SetRegistrySaveLimitForTesting(long bytes) {

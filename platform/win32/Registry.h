@@ -9,7 +9,9 @@
 // change the same hive each write their own view, and the last save wins. Every change is written
 // at once, atomically (a temporary file beside it, flushed, then renamed over it): a change has
 // reached the disk when the call returns, and an interrupted save leaves the old file whole. When
-// the save fails the change is undone in memory too and the call returns ERROR_CANTWRITE.
+// the save fails the change is undone in memory too, the call returns ERROR_CANTWRITE and the
+// program learns the folder and the cause from TakeRegistrySaveFailures. The temporary file of a
+// save that a killed process left ("<file>.<pid>.XXXXXX") is removed when the hive is next read.
 // A file that cannot be parsed is moved aside to "<file>.damaged" (or "-2", "-3"... beside it, never over an
 // earlier one) and the hive starts empty; the program asks TakeDamagedRegistryFiles to tell the user.
 // Only when the file cannot be moved does every call on that hive answer ERROR_REGISTRY_CORRUPT.
@@ -84,6 +86,13 @@ struct DamagedRegistryFile {
 };
 // The damaged files found since the last call (each is reported once).
 std::vector<DamagedRegistryFile> TakeDamagedRegistryFiles();
+// A save of a settings file that failed: the folder it went to and the system's error code.
+struct RegistrySaveFailure {
+    std::string folder;
+    DWORD error = 0;
+};
+// The saves that failed since the last call (each is reported once).
+std::vector<RegistrySaveFailure> TakeRegistrySaveFailures();
 // Drops the hives read so far, so that the next call reads the files again (after the folder
 // changed, or another process wrote them).
 void ForgetRegistry();

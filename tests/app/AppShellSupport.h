@@ -17,6 +17,8 @@
 
 #include "tests/support/TestPaths.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -158,3 +160,46 @@ inline bool StartOnPlayerPage(TestApp& t) {
     GetOptions().m_UIMode = 1;
     return true;
 }
+
+// The desktop's opener (xdg-open) replaced, first along PATH for the object's life, by a script that
+// writes each document or address it is given into a file, one a line.
+class FakeDesktopOpener {
+public:
+    FakeDesktopOpener() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tlx-opener-XXXXXX").string();
+        m_folder = mkdtemp(pattern.data());
+        const std::string script = m_folder + "/xdg-open";
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        std::fprintf(f, "#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s/opened'\n", m_folder.c_str());
+        std::fclose(f);
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        m_oldPath = path ? path : "";
+        setenv("PATH", (m_folder + ":" + m_oldPath).c_str(), 1);
+    }
+    ~FakeDesktopOpener() {
+        setenv("PATH", m_oldPath.c_str(), 1);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    // What the opener was given so far, in order (a line still being written is left out).
+    std::vector<std::string> Opened() const {
+        std::vector<std::string> lines;
+        std::FILE* f = std::fopen((m_folder + "/opened").c_str(), "r");
+        if (!f)
+            return lines;
+        char line[4096];
+        while (std::fgets(line, sizeof line, f)) {
+            std::string text(line);
+            if (!text.empty() && text.back() == '\n') {
+                text.pop_back();
+                lines.push_back(text);
+            }
+        }
+        std::fclose(f);
+        return lines;
+    }
+
+private:
+    std::string m_folder, m_oldPath;
+};

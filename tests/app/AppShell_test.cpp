@@ -209,6 +209,7 @@ TEST(AppStartUp, SmartCutLibraryVersionComparesTheMajorNumber) {
 TEST(AppStateFile, SavedStateComesBackAndOtherVersionsAreKeptAside) {
     ScratchRun run("state");
     ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
+    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
     std::string path;
     {
         TestApp t;
@@ -254,8 +255,9 @@ TEST(AppStateFile, SavedStateComesBackAndOtherVersionsAreKeptAside) {
         EXPECT_TRUE(t.app.SerializeStateFile(true));
     }
 
-    // Damaged state files, at two starts: each is named damaged in the log and kept under a new name beside
-    // it, and every copy kept before stays as it was.
+    // Damaged state files, at two starts: each is kept under a new name beside it, and every copy kept
+    // before stays as it was; the log and a message name both, the message saying that the lists start
+    // empty.
     const auto keptCopies = [&] {
         std::map<std::string, std::string> copies;
         const std::filesystem::path file = LinuxPath(path);
@@ -270,6 +272,7 @@ TEST(AppStateFile, SavedStateComesBackAndOtherVersionsAreKeptAside) {
         WriteBytes(path, damaged);
         TestApp t;
         const int entries = t.app.GetCount();
+        MessageBoxRecorder boxes;
         ASSERT_TRUE(t.app.StartUp());
         EXPECT_TRUE(PlaylistPaths(t.app).empty());
         auto after = keptCopies();
@@ -286,9 +289,12 @@ TEST(AppStateFile, SavedStateComesBackAndOtherVersionsAreKeptAside) {
             logged = logged || (line.find("damaged") != std::string::npos && line.find(kept) != std::string::npos);
         }
         EXPECT_TRUE(logged) << kept;
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The file of your lists " + LinuxPath(path) +
+                                                          " was damaged. It has been kept as " + kept +
+                                                          ", and the lists start empty."});
     }
 
-    // A state file that cannot be written is logged.
+    // A state file that cannot be written is logged at every try and told once, naming its folder.
     {
         TestApp t;
         ASSERT_TRUE(t.app.StartUp());
@@ -296,11 +302,19 @@ TEST(AppStateFile, SavedStateComesBackAndOtherVersionsAreKeptAside) {
         std::filesystem::create_directories(LinuxPath(path)); // a folder where the file should be
         t.app.LogErrorMessageBoxes = 0;
         const int entries = t.app.GetCount();
-        t.app.SerializeStateFile(false);
-        bool logged = false;
+        MessageBoxRecorder boxes;
+        EXPECT_FALSE(t.app.SerializeStateFile(false));
+        EXPECT_FALSE(t.app.SerializeStateFile(false));
+        int logged = 0;
         for (int i = entries; i < t.app.GetCount(); ++i)
-            logged = logged || std::string(t.app.GetItemText(i, 0)).find("cannot be written") != std::string::npos;
-        EXPECT_TRUE(logged);
+            logged += std::string(t.app.GetItemText(i, 0)).find("cannot be written") != std::string::npos;
+        EXPECT_EQ(logged, 2);
+        ASSERT_EQ(boxes.texts().size(), 1u);
+        EXPECT_EQ(boxes.texts()[0].rfind("Your settings and lists cannot be saved in the folder " +
+                                             LinuxPath(path).substr(0, LinuxPath(path).rfind('/')) + ": ",
+                                         0),
+                  0u)
+            << boxes.texts()[0];
         std::filesystem::remove(LinuxPath(path));
     }
 }

@@ -81,7 +81,7 @@ POINT InBox(const Box& box, int unitX, int unitY) {
 }
 
 bool Click(POINT at) {
-    return tlx::test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y),
+    return tlx::test::RunProgram({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y),
                                   "click", "1"}) == 0;
 }
 

@@ -101,11 +101,11 @@ TEST(ErrorsOnScreen, EachUnusableFileIsOneMessageNamingItAndItsCause) {
     // Graph building's own attempts and the multiplexer's lines are only listed (its caller reports a
     // failure once).
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        "Error: Could not Add Stream Source. clip.mp4 is damaged: it cannot be opened, it may have "
+                        "Error: clip.mp4 is damaged: it cannot be opened, it may have "
                         "been cut short.",
-                        "Error: Could not Add Stream Source. noise.mpg is not a media file.",
-                        "Error: Could not Add Stream Source. notes.avi is not a media file.",
-                        "Error: The File could not be opened. empty.vob cannot be read."}));
+                        "Error: noise.mpg is not a media file.",
+                        "Error: notes.avi is not a media file.",
+                        "Error: empty.vob cannot be read."}));
     EXPECT_TRUE(HasEntry(program.app, "Too many frame drops", "Mux Error"));
 }
 

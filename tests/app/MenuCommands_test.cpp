@@ -180,6 +180,7 @@ struct Finding {
 std::vector<Finding> Sweep(const char* lang, const std::string& name) {
     ScratchRun run("sweep_" + name);
     EXPECT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", lang), 0);
+    FakeDesktopOpener opener; // a page the desktop opens is an effect the user sees
     tlxApp app;
     app.m_skinsFolder = BuiltSkins().c_str();
     std::vector<Finding> findings;
@@ -239,12 +240,14 @@ std::vector<Finding> Sweep(const char* lang, const std::string& name) {
             return;
         }
         watcher.Arm(WindowWatcher::Visible());
+        const size_t opened = opener.Opened().size();
         SendMessage(main, WM_COMMAND, id, 0);
         // A window opened by the command through a posted message comes up meanwhile.
         testsupport::PumpFor(std::chrono::milliseconds(100));
         watcher.Disarm();
         const Visible after = Look(app, main);
-        if (watcher.seen().empty() && before.SameAs(after) && !(state & MF_CHECKED))
+        if (watcher.seen().empty() && before.SameAs(after) && !(state & MF_CHECKED) &&
+            !testsupport::PumpUntil([&] { return opener.Opened().size() > opened; }, std::chrono::seconds(5)))
         {
             std::string logged; // what went only to the log, to tell the reader why
             for (int i = before.logEntries; i < app.GetCount(); ++i)
@@ -466,4 +469,38 @@ TEST(MenuCommands, FormatsDialogButtonsOpenTheirWindows) {
     EXPECT_EQ(opened[1], "Save As");
     EXPECT_EQ(opened[2], "Open");
     EXPECT_EQ(opened[3], "Error") << "the error dialog says the RealMedia plug-in cannot be used";
+}
+
+// Help > Help and Homepage open the first page of the help shipped beside the program, Online Update
+// its page on updating, each with the desktop's opener and in the program's language; every page is
+// there.
+TEST(MenuCommands, HelpOpensTheShippedPagesInTheProgramsLanguage) {
+    for (const char* lang : {"en", "de"}) {
+        SCOPED_TRACE(lang);
+        ScratchRun run(std::string("help_") + lang);
+        ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", lang), 0);
+        // The installation's marker that offers the update command.
+        ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "VersionMode", "{ECE355F2-E477-47db-83DA-6311841ABC22}"),
+                  0);
+        FakeDesktopOpener opener;
+        tlxApp app;
+        app.m_skinsFolder = BuiltSkins().c_str();
+        ASSERT_TRUE(app.StartUp());
+        std::deque<std::function<void(HWND)>> steps;
+        for (const UINT id : {UINT(ID_HELP_INDEX), UINT(ID_HOMEPAGE), UINT(ID_ONLINE_UPDATE)})
+            steps.push_back([&opener, id](HWND main) {
+                const size_t before = opener.Opened().size();
+                SendMessage(main, WM_COMMAND, id, 0);
+                EXPECT_TRUE(testsupport::PumpUntil([&] { return opener.Opened().size() > before; }, std::chrono::seconds(30)))
+                    << "command " << id;
+            });
+        steps.push_back([](HWND main) { SendMessage(main, WM_CLOSE, 0, 0); });
+        RunMainWindowSteps(app, std::move(steps));
+        const std::string help = (std::filesystem::path(TLX_TEST_BINARY_DIR) / "help" / lang).lexically_normal().string();
+        const std::vector<std::string> opened = opener.Opened();
+        EXPECT_EQ(opened, (std::vector<std::string>{help + "/index.html", help + "/index.html", help + "/update.html"}));
+        for (const std::string& page : opened)
+            EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
+    }
+    ApplyUiLanguage(UiLanguage::English);
 }

@@ -181,7 +181,7 @@ protected:
     // Clicks a window's centre with a button (1 left, 3 right), `times` in a row.
     static void Click(HWND h, int button = 1, int times = 1) {
         const POINT p = CentreOnScreen(h);
-        ASSERT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(p.x), std::to_string(p.y),
+        ASSERT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y),
                                          "click", "--repeat", std::to_string(times), "--delay", "60",
                                          std::to_string(button)}),
                   0);
@@ -248,10 +248,8 @@ TEST_F(PlayerOnScreen, TheTransportControlsByMouse) {
     POINT to{channel.left + (channel.right - channel.left) * 3 / 4, from.y};
     ClientToScreen(slider, &from);
     ClientToScreen(slider, &to);
-    ASSERT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(from.x),
-                                     std::to_string(from.y), "mousedown", "1", "mousemove", "--sync",
-                                     std::to_string((from.x + to.x) / 2), std::to_string(to.y), "mousemove", "--sync",
-                                     std::to_string(to.x), std::to_string(to.y), "mouseup", "1"}),
+    ASSERT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", std::to_string(from.x),
+                                     std::to_string(from.y), "mousedown", "1", "mousemove", std::to_string((from.x + to.x) / 2), std::to_string(to.y), "mousemove", std::to_string(to.x), std::to_string(to.y), "mouseup", "1"}),
               0);
     const LONGLONG duration = player_.GetDuration();
     EXPECT_TRUE(PumpUntil([&] {
@@ -380,7 +378,7 @@ std::vector<uint32_t> AreaOf(const tlx::test::Screenshot& shot, RECT box) {
 // A double click with xdotool on the first row of the main window's playlist.
 void DoubleClickFirstRow(HWND main) {
     const RECT list = ScreenRectOf(::GetDlgItem(::GetDlgItem(main, ID_MODE_PLAYER), 1206));
-    EXPECT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(list.left + 20),
+    EXPECT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", std::to_string(list.left + 20),
                                      std::to_string(list.top + 30), "click", "--repeat", "2", "--delay", "60", "1"}),
               0);
 }

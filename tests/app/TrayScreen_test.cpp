@@ -97,7 +97,7 @@ TEST_F(TrayOnScreen, WithoutATrayMinimizeToSystemTrayOnlyMinimises) {
 
             // View > Minimize To System Tray: the menu opened with a click on its title, the fourth item
             // chosen with the keys. The English menu bar has "View" 86 pixels from the window's left edge.
-            XdoTool({"mousemove", "--sync", std::to_string(placed.left + 86), std::to_string(placed.top + 30), "click",
+            XdoTool({"mousemove", std::to_string(placed.left + 86), std::to_string(placed.top + 30), "click",
                      "1", "sleep", "0.5", "key", "Down", "Down", "Down", "Down", "Return"});
             ASSERT_TRUE(testsupport::PumpUntil([&] { return IsIconic(w) != FALSE; }, 10s))
                 << "the window is minimised";

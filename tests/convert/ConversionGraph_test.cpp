@@ -24,6 +24,7 @@
 #include "resources/UiLanguage.h"
 #include "tests/support/WindowTestSupport.h"
 #include "tests/convert/ConversionEngineTest.h"
+#include "tests/convert/SourceRecipe.h"
 #include "tests/foundation/DiagSupport.h"
 #include "tests/support/TestMedia.h"
 #include "tests/support/TestPaths.h"
@@ -40,6 +41,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -141,6 +144,15 @@ protected:
         for (const auto& [file, disc] : listener.files)
             out.emplace_back(file);
         return out;
+    }
+
+    // Runs a job of the source into `out` to its end: whether it ended without a failure.
+    testing::AssertionResult Converted(tlxCompressProfile& p, const fs::path& source, const fs::path& out) {
+        ConvertJob job = JobFor(source, out);
+        listener.files.clear();
+        if (!RunToEnd(p, job) || listener.failed)
+            return testing::AssertionFailure() << "the conversion did not end well\n" << LogText();
+        return testing::AssertionSuccess();
     }
 
     bool Logged(const char* text) {
@@ -367,8 +379,9 @@ TEST_F(ConversionGraph, AviWithoutAChosenCompressorTakesMpeg4) {
     EXPECT_TRUE(p.aviProfile.CompressVideo);
 }
 
-// The output profiles keep the source's sound: AAC, MP3 and AC-3 copied into AVI keep their times
-// (the second packet one frame of the codec in, the sound as long as its source, decoding cleanly),
+// The output profiles keep the source's sound: MP3 and AC-3 copied into AVI keep their times (the
+// second packet one frame of the codec in, the sound as long as its source, decoding cleanly), AAC
+// goes in as 16-bit PCM,
 // and the Windows Media and AVI sound encoders take sound of rates and channels beyond theirs,
 // resampled to the nearest rate they take and mixed down.
 TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
@@ -380,7 +393,7 @@ TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
         double frameSeconds; // copied sound: the time of one packet
         const char* audioCompressor = nullptr; // AVI: the sound compressed by it
     } cases[] = {
-        {"aac.mp4", "-c:v mpeg4 -c:a aac", P::FormatAVI, "aac,48000", 1024 / 48000.0},
+        {"aac.mp4", "-c:v mpeg4 -c:a aac", P::FormatAVI, "pcm_s16le,48000", 0},
         {"mp3.mkv", "-c:v mpeg4 -c:a libmp3lame -ar 22050", P::FormatAVI, "mp3,22050", 576 / 22050.0},
         {"ac3.mkv", "-c:v mpeg4 -c:a ac3", P::FormatAVI, "ac3,48000", 1536 / 48000.0},
         {"96 kHz.mp4", "-c:v mpeg4 -c:a aac -ar 96000", P::FormatWMV, "wmav2,48000", 0},
@@ -412,15 +425,18 @@ TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
             ASSERT_NE(times.find('\n'), std::string::npos) << times;
             EXPECT_NEAR(std::stod(times.substr(times.find('\n') + 1)), c.frameSeconds, 1e-4);
         }
-        EXPECT_NEAR(std::stod(Capture("ffprobe -v error -show_entries stream=duration " + sound)), 2.0, 0.1);
+        // The sound as long as the source's: its decoded samples counted (PCM in AVI states no length).
+        const std::string decoded =
+            Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -map 0:a -ac 1 -ar 48000 -f s16le - 2>/dev/null");
+        EXPECT_NEAR(decoded.size() / 2 / 48000.0, 2.0, 0.1);
         EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -f null - 2>&1"), "");
     }
 }
 
-// Sound copied into AVI starts with the pictures: AAC's priming frame, timed before the start, is
+// AAC sound in an AVI file starts with the pictures: its priming frame, timed before the start, is
 // left out, so a tone that begins at one second sounds at one second, not a frame later (128 ms at
 // 8 kHz).
-TEST_F(ConversionGraph, CopiedSoundStartsWithThePictures) {
+TEST_F(ConversionGraph, AacSoundStartsWithThePictures) {
     for (const char* rate : {"8000", "48000"}) {
         SCOPED_TRACE(rate);
         const fs::path source = Media(std::string("late tone ") + rate + ".mp4", "size=160x120:rate=25",
@@ -463,31 +479,122 @@ TEST_F(ConversionGraph, OutputProfilesKeepThePictureTimes) {
     }
 }
 
-// Sound an AVI file cannot hold (Opus) fails the conversion with a message naming the source and
-// the graph's error in the user's language, and no file is left under the output's name, in place
-// of an unreadable file reported as made.
-TEST_F(ConversionGraph, AnAviThatCannotHoldTheSoundFails) {
-    const fs::path source = Media("opus.mkv", "size=320x240:rate=25", "-c:v mpeg4 -c:a libopus");
-    const fs::path out = folder / "opus.avi";
+// Sound an AVI file cannot hold as it is or time (Opus, FLAC, AAC, 24-bit PCM) is written as 16-bit
+// PCM, and the log says so in the user's language; with "Compress audio" on it goes through the AVI
+// page's sound compressor. Either way the file decodes cleanly, and its beep sounds within one picture
+// of its flash, as in the source.
+TEST_F(ConversionGraph, AviKeepsSoundItCannotHoldAsPcm) {
+    const struct {
+        const char* file;
+        const char* codecs;
+        const char* encoder; // the FFmpeg encoder the source needs
+        const char* sound;   // the AVI file's sound codec
+        const char* audioCompressor = nullptr;
+    } cases[] = {
+        {"vp9 opus.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus", "libopus", "pcm_s16le"},
+        {"flac.mkv", "-c:v mpeg4 -c:a flac", "flac", "pcm_s16le"},
+        {"aac.mp4", "-c:v mpeg4 -c:a aac", "aac", "pcm_s16le"},
+        {"pcm24.mov", "-c:v mpeg4 -c:a pcm_s24le", "pcm_s24le", "pcm_s16le"},
+        {"opus to mp2.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus", "libopus", "mp2",
+         "{6C1A3E30-2B7D-4E55-9A31-5D0C47B21901}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!HaveEncoder(c.encoder) || !HaveEncoder("libvpx-vp9")) {
+            std::cout << "[  SKIPPED ] " << c.file << ": FFmpeg on this machine lacks an encoder\n";
+            continue;
+        }
+        const fs::path source = convtest::MadeSource(convtest::SyncRecipe(c.file, "25", c.codecs));
+        const fs::path out = folder / (std::string(c.file) + ".avi");
+        const int from = log.GetCount();
+        P p;
+        p.VideoFormat = P::FormatAVI;
+        if (c.audioCompressor) {
+            p.aviProfile.CompressAudio = true;
+            p.aviProfile.AudioEncoder.DisplayName = (std::string(kAudioCompressors) + c.audioCompressor).c_str();
+        }
+        ASSERT_TRUE(Converted(p, source, out));
+        EXPECT_EQ(Capture("ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 " +
+                          Quoted(out)),
+                  std::string(c.sound) + "\n");
+        EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -f null - 2>&1"), "");
+        const FlashAndBeep sync = FlashAndBeepOf(out.string());
+        EXPECT_NEAR(sync.flash, 1.0, 0.05) << LogText();
+        EXPECT_NEAR(sync.beep - sync.flash, 0.0, 0.04) << "flash at " << sync.flash << " s, beep at " << sync.beep;
+        bool said = false;
+        for (int i = from; i < log.GetCount(); ++i)
+            said = said || std::string(log.GetAt(i).text).find("it is written as 16-bit PCM") != std::string::npos;
+        EXPECT_EQ(said, c.audioCompressor == nullptr) << LogText();
+    }
+}
+
+// The start time of each kind of stream in the file ("audio", "video"), in seconds.
+std::map<std::string, double> StartTimes(const fs::path& file) {
+    std::istringstream lines(
+        Capture("ffprobe -v error -show_entries stream=codec_type,start_time -of csv=p=0 " + Quoted(file)));
+    std::map<std::string, double> starts;
+    for (std::string line; std::getline(lines, line);)
+        if (const size_t comma = line.find(','); comma != std::string::npos)
+            starts[line.substr(0, comma)] = std::atof(line.c_str() + comma + 1);
+    return starts;
+}
+
+// A Windows Media file keeps its sound with its picture: the flash and the beep at one second of a
+// source at 25, at 29.97 and at a variable rate meet within one picture in the file, both streams
+// starting at the start (the sound encoder's priming, timed before it, is left out).
+TEST_F(ConversionGraph, WmvSoundKeepsWithThePicture) {
+    const struct {
+        const char* file;
+        const char* rate;
+        const char* codecs;
+        const char* filters;
+        double frame; // seconds
+    } cases[] = {
+        {"sync 25.avi", "25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le", "", 1 / 25.0},
+        {"sync 29.97.mp4", "30000/1001", "-c:v mpeg4 -c:a aac", "", 1001 / 30000.0},
+        // 30 pictures a second for half a second, then 15.
+        {"sync variable.mkv", "30", "-c:v mpeg4 -c:a aac -fps_mode vfr", "select='if(lt(t,0.5),1,not(mod(n,2)))'",
+         1 / 30.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path source = convtest::MadeSource(convtest::SyncRecipe(c.file, c.rate, c.codecs, c.filters));
+        const FlashAndBeep made = FlashAndBeepOf(source.string());
+        ASSERT_NEAR(made.beep - made.flash, 0.0, c.frame) << "the source itself";
+        const fs::path out = folder / (std::string(c.file) + ".wmv");
+        P p;
+        p.VideoFormat = P::FormatWMV;
+        ASSERT_TRUE(Converted(p, source, out));
+        const FlashAndBeep sync = FlashAndBeepOf(out.string());
+        // Each stream starts where the source's does: a player that starts each at its first packet
+        // keeps them together too.
+        const std::map<std::string, double> starts = StartTimes(out), sourceStarts = StartTimes(source);
+        for (const char* kind : {"audio", "video"})
+            EXPECT_NEAR(starts.at(kind), sourceStarts.at(kind), c.frame) << kind;
+        EXPECT_NEAR(sync.flash, made.flash, c.frame / 2);
+        EXPECT_NEAR(sync.beep - sync.flash, 0.0, c.frame) << "flash at " << sync.flash << " s, beep at " << sync.beep;
+    }
+}
+
+// "Compress video" switched off on the AVI page beside a chosen compressor stays off: the job is not
+// built, the message says why in the user's language, and nothing is written.
+TEST_F(ConversionGraph, AviWithCompressVideoOffIsNotConverted) {
+    const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
     InEachLanguage(
         [&](const char* text) {
-            const int from = log.GetCount();
             P p;
             p.VideoFormat = P::FormatAVI;
-            ConvertJob job = JobFor(source, out);
-            listener.files.clear();
-            ASSERT_TRUE(RunToEnd(p, job)) << LogText();
-            EXPECT_TRUE(listener.failed);
-            EXPECT_TRUE(listener.files.empty());
-            bool named = false;
-            for (int i = from; i < log.GetCount(); ++i)
-                named = named || (log.GetAt(i).level == xLogger::LevelError &&
-                                  std::string(log.GetAt(i).text).find(text) != std::string::npos);
-            EXPECT_TRUE(named) << LogText();
-            EXPECT_FALSE(fs::exists(out));
+            p.aviProfile.VideoEncoder.DisplayName =
+                (std::string(kVideoCompressors) + "{6C1A3E21-2B7D-4E55-9A31-5D0C47B21901}").c_str();
+            p.aviProfile.CompressVideo = false;
+            ConvertJob job = JobFor(source, folder / "not compressed.avi");
+            EXPECT_FALSE(p.Convert(job));
+            EXPECT_TRUE(Logged(text)) << LogText();
+            EXPECT_FALSE(p.aviProfile.CompressVideo);
+            EXPECT_EQ(listener.completions, 0);
+            EXPECT_FALSE(fs::exists(folder / "not compressed.avi"));
         },
-        "opus.mkv could not be converted: the conversion stopped with error 0x",
-        "opus.mkv konnte nicht umgewandelt werden: die Umwandlung brach mit dem Fehler 0x");
+        "An AVI file is made with its video compressed", "Eine AVI-Datei entsteht nur mit komprimiertem Video");
 }
 
 // An SVCD-compliant MPEG-2 video is copied when the profile allows it: the program stream holds
@@ -530,7 +637,7 @@ TEST_F(ConversionGraph, AnUndecodableFileIsRefused) {
     ConvertJob job = JobFor(broken, folder / "broken.mpg");
     EXPECT_FALSE(p.Convert(job));
     EXPECT_EQ(p.GetState(), P::StateIdle);
-    EXPECT_TRUE(Logged("Could not Add Stream Source. broken.avi is not a media file.")) << LogText();
+    EXPECT_TRUE(Logged("broken.avi is not a media file.")) << LogText();
     EXPECT_EQ(listener.completions, 0);
     EXPECT_FALSE(fs::exists(folder / "broken.mpg"));
     EXPECT_FALSE(fs::exists(folder / "broken.mpv"));

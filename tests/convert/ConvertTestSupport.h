@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
@@ -68,4 +70,25 @@ inline std::string Capture(const std::string& command) {
         pclose(p);
     }
     return out;
+}
+
+// Whether FFmpeg on this machine has the encoder (sources made with it cannot be made without).
+inline bool HaveEncoder(const char* name) {
+    return Capture("ffmpeg -hide_banner -encoders 2>/dev/null").find(std::string(" ") + name + " ") !=
+           std::string::npos;
+}
+
+// Where the flash and the beep of a sync source (convtest::SyncRecipe) fall in a file, in seconds: the
+// end of the picture's first black stretch and of the sound's first silence; -1 where none is found.
+struct FlashAndBeep {
+    double flash = -1, beep = -1;
+};
+inline FlashAndBeep FlashAndBeepOf(const std::string& file) {
+    const std::string text = Capture("ffmpeg -nostdin -i '" + file +
+                                     "' -vf blackdetect=d=0.5 -af silencedetect=n=-30dB:d=0.5 -f null - 2>&1");
+    const auto after = [&](const char* label) {
+        const size_t at = text.find(label);
+        return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + std::strlen(label));
+    };
+    return {after("black_end:"), after("silence_end: ")};
 }

@@ -197,6 +197,37 @@ TEST_F(TitleDialogTest, ChosenTitleFillsTheSourceAndTheVobList) {
     EXPECT_EQ(DvdVobList()[0], folder + "\\VTS_01_1.VOB");
 }
 
+// A folder whose second title set has a damaged information file: a message names the file and says
+// that its titles cannot be chosen; the window lists it without chains and with OK greyed.
+TEST_F(TitleDialogTest, ADamagedTitleSetIsNamedInAMessage) {
+    dvdtest::ScratchFolder scratch;
+    const fs::path ts = referenceSet(Reference::Ntsc) / "VIDEO_TS";
+    const fs::path dir = scratch.path() / "VIDEO_TS";
+    fs::create_directories(dir);
+    fs::copy_file(ts / "VTS_01_0.IFO", dir / "VTS_01_0.IFO");
+    writeBytes(dir / "VTS_02_0.IFO", {'D', 'V', 'D', 'V', 'I', 'D', 'E', 'O', '-', 'V', 'T', 'S', 0, 0});
+    ASSERT_EQ(WriteSettingString(kDvdSettingsKey, "LastDir", windowsForm(dir).c_str()), 0);
+    std::string told;
+    int chains = -1;
+    bool ok = true;
+    DialogScript script({Press(IDOK), // the folder browser, at the last folder
+                         [&](HWND box) { told = TextOf(GetDlgItem(box, 0xFFFF)); }, Press(IDOK),
+                         Choose(IDC_DVD_TITLES, 1),
+                         [&](HWND dlg) {
+                             chains = Count(dlg, IDC_DVD_PGCS);
+                             ok = IsWindowEnabled(GetDlgItem(dlg, IDOK));
+                         },
+                         Press(IDCANCEL)});
+    char chosen[MAX_PATH] = "";
+    DvdTitleChoice source;
+    EXPECT_EQ(SelectDVDTitle(nullptr, chosen, sizeof chosen, source, 83), 1);
+    EXPECT_EQ(told, "The title set " + (dir / "VTS_02_0.IFO").string() +
+                        " cannot be read: it is damaged or not a title set's information file. Its titles cannot be "
+                        "chosen.");
+    EXPECT_EQ(chains, 0);
+    EXPECT_FALSE(ok);
+}
+
 TEST_F(TitleDialogTest, CopyModesNeedADvdTargetAndCancelChangesNothing) {
     ASSERT_EQ(WriteSettingString(kDvdSettingsKey, "LastDir", windowsForm(referenceSet(Reference::Ntsc) / "VIDEO_TS").c_str()), 0);
     std::vector<std::string> boxes;

@@ -71,11 +71,6 @@ const Kind kKinds[] = {
      "-ac 6 -c:v mpeg2video -b:v 1M -c:a aac -f mpegts", P::TvNtsc},
 };
 
-bool HaveEncoder(const char* name) {
-    return Capture("ffmpeg -hide_banner -encoders 2>/dev/null").find(std::string(" ") + name + " ") !=
-           std::string::npos;
-}
-
 constexpr double kSeconds = 2.5;
 
 fs::path Source(const Kind& k) {

@@ -47,6 +47,16 @@ inline std::filesystem::path MadeSource(const SourceRecipe& r) {
     return testsupport::cachedMedia(command + r.file + (r.turned ? " turned" : ""), made) / r.file;
 }
 
+// A black picture at `rate` that flashes white at one second, with silence that beeps at one second:
+// the two meet in a file whose sound keeps with its picture. `filters` follow the flash on the picture
+// (a variable rate...), `codecs` name the file's codecs.
+inline SourceRecipe SyncRecipe(const std::string& file, const std::string& rate, const std::string& codecs,
+                               const std::string& filters = "") {
+    return {file, "color=c=black:size=160x120:rate=" + rate, "frequency=1000:sample_rate=48000", 2.5,
+            "-vf \"drawbox=color=white:t=fill:enable='between(t,1,1.1)'" + (filters.empty() ? "" : "," + filters) +
+                "\" -af \"volume=0:enable='lt(t,1)+gt(t,1.3)'\" " + codecs};
+}
+
 // A copy of the file broken off after `bytes`, as a download or a copy that stopped leaves it.
 inline std::filesystem::path CutCopy(const std::filesystem::path& whole, uintmax_t bytes,
                                      const std::filesystem::path& cut) {

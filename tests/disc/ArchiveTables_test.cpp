@@ -4,6 +4,7 @@
 #include "TestArchiveServices.h"
 
 #include "disc/MenuButtonLayout.h"
+#include "maker/libraries/VcdImageBuilder.h"
 #include "disc/MenuLayout.h"
 
 namespace {
@@ -75,6 +76,17 @@ TEST(ArchiveTables, CdSizeOfTheVcdLibrary) {
                  {358000LL * 2048 + 1, 2}, {734003200, 2}, {0, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(VcdCdSize(c.bytes), c.size) << c.bytes;
+    // The image tool takes 74, 80 and 90 minutes of 2352-byte sectors, a sector for each of the
+    // largest medium given that size.
+    const uint64_t raw[] = {333000, 360000, 405000};
+    for (int size = 0; size < 3; ++size)
+        EXPECT_EQ(maker::VcdImageBuilder::CapacitySectors(size), raw[size]) << size;
+    EXPECT_EQ(maker::VcdImageBuilder::CapacitySectors(7), raw[0]) << "an unknown size is the smallest";
+    for (const ArchiveMediumSize& medium : kArchiveMediumSizes)
+        if (medium.sectors > 0 && VcdCdSize(medium.sectors * 2048) < 2)
+            EXPECT_LE(uint64_t(medium.sectors),
+                      maker::VcdImageBuilder::CapacitySectors(VcdCdSize(medium.sectors * 2048)))
+                << medium.id;
 }
 
 TEST(ArchiveTables, ButtonLayoutLinksNeighboursInARing) {

@@ -3,6 +3,7 @@
 // failure and stop paths.
 #include "DiscTestSupport.h"
 #include "TestArchiveServices.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TestMedia.h"
 
 #include "disc/ArchiveProgress.h"
@@ -405,6 +406,43 @@ struct StoppingWindow : iArchiveProgress {
     int reports = 0;
     int* asksAfterStop = nullptr; // how long the work went on after Stop: it asks at every report
 };
+
+// A disk that fills in the multiplex stage (the temporary folder) or in the mastering stage (the image's
+// folder): the stage's one error names the file it could not write and the cause.
+TEST_F(DvdFixture, AFullDiskInAStageIsNamedWithItsFolder) {
+    // A conversion's job without a start menu: its title is multiplexed in the temporary folder.
+    const fs::path video = scratch.path() / "clip.m2v";
+    run("ffmpeg -nostdin -v error -y -i " + quote(programStream("testsrc")) + " -map 0:v -c copy -f mpeg2video " +
+        quote(video));
+    tlxArchiveTrack title(module.Services().tracks);
+    title.m_mainPath = xFilePath(win(video).c_str());
+    title.m_avFlag = false;
+    const struct {
+        const char* stage;
+        fs::path folder;
+        uint64_t bytes;
+    } cases[] = {{"DVD Multiplex Error", scratch.path() / "temp", 16 * 1024},
+                 {"DVD Create Error", scratch.path() / "out", 64 * 1024}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        testsupport::SmallDisk disk(c.folder, c.bytes);
+        if (!disk.mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        const int before = count(log, 'E', c.stage);
+        ArchiveJob job;
+        job.tracks = {&title};
+        job.imageFile = nullptr;
+        EXPECT_FALSE(module.DoArchive(&job));
+        const std::vector<std::string> all = entries(log);
+        std::vector<std::string> stage;
+        for (const std::string& e : all)
+            if (e[0] == 'E' && e.find(c.stage) != std::string::npos)
+                stage.push_back(e);
+        ASSERT_EQ(stage.size(), size_t(before + 1)) << testing::PrintToString(all);
+        EXPECT_NE(stage.back().find(c.folder.string() + "/"), std::string::npos) << testing::PrintToString(all);
+        EXPECT_NE(stage.back().find("There is not enough space on the disk."), std::string::npos) << stage.back();
+    }
+}
 
 TEST_F(DvdFixture, StopInEachStageIsReportedAsAStop) {
     add(programStream("testsrc"));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace dvdtest;
@@ -99,7 +100,12 @@ TEST_P(AuthoredFolder, IsListedOpenedAndItsNavigationPacksDecode) {
     EXPECT_EQ(t.format, pal ? "PAL" : "NTSC");
     EXPECT_EQ(t.fps, pal ? "25.00" : "29.97");
     EXPECT_EQ(t.aspect, wide ? "16/9" : "4/3");
-    EXPECT_EQ(t.length.substr(0, 8), "00:00:0" + std::to_string(int(plan.titles[0].seconds)));
+    // The title plays as long as its pictures: their count as FFmpeg made them, whatever length was asked.
+    const std::string counted = muxtest::capture("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                                 "stream=nb_read_frames -of csv=p=0 '" +
+                                                 muxtest::elementary(plan.titles[0].video, plan.titles[0].seconds) + "'");
+    const double played = std::atof(counted.c_str()) * (pal ? 1.0 / 25 : 1001.0 / 30000);
+    EXPECT_EQ(t.length.substr(0, 8), "00:00:0" + std::to_string(int(played))) << counted;
     ASSERT_EQ(t.audio.size(), plan.titles[0].audio.size());
     EXPECT_EQ(t.subtitles.size(), plan.titles[0].subpicture ? 1u : 0u);
     for (size_t i = 0; i < t.audio.size(); ++i) {

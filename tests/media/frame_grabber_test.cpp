@@ -18,10 +18,13 @@
 #include "platform/user/User.h"
 #include "platform/win32/SyncApi.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -61,50 +64,75 @@ std::vector<unsigned char> TopDown(xDib& dib) {
 
 class FrameGrabber : public media::MediaGraphTest {};
 
-// How far the first picture starts after the file's start, in seconds: the time FFmpeg gives
-// the first decoded picture (AVI with B-pictures starts one frame late).
-double VideoOffset(const std::string& file) {
-    media::RunResult first = media::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                         "frame=best_effort_timestamp_time", "-of", "csv=p=0", file});
+// The times FFmpeg shows the video's pictures at, in seconds from the file's start (the earliest start
+// of its streams), in showing order: the first picture may start after the file's start, the streams
+// may start at different times and a picture may be missing.
+// Decoded once per file and process.
+std::vector<double> PictureTimes(const std::string& file) {
+    static std::map<std::string, std::vector<double>> known;
+    if (auto it = known.find(file); it != known.end())
+        return it->second;
+    media::RunResult pictures = media::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                            "frame=best_effort_timestamp_time", "-of", "csv=p=0", file});
     media::RunResult start =
         media::Run({"ffprobe", "-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", file});
-    auto number = [](const std::string& text) {
-        std::istringstream lines(text);
-        std::string line;
-        std::getline(lines, line);
+    auto number = [](std::string line) {
         line = line.substr(0, line.find(','));
         return line.empty() || line.find("N/A") != std::string::npos ? 0.0 : std::stod(line);
     };
-    return number(first.out) - number(start.out);
+    const double origin = number(start.out);
+    std::vector<double> times;
+    std::istringstream lines(pictures.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            times.push_back(number(line) - origin);
+    EXPECT_FALSE(times.empty()) << "no pictures in " << file;
+    return known[file] = times;
 }
 
-// FFmpeg's picture number `n` (from 0, in showing order), decoded from the file's start. FFmpeg's
-// seeking is not used: on program streams its input seek lands after the key picture before the
-// time and answers with the next key picture.
+// FFmpeg's picture number `n` (from 0, in showing order; none past the last), decoded from the file's
+// start. FFmpeg's seeking is not used: on program streams its input seek lands after the key picture
+// before the time and answers with the next key picture. Every picture is decoded in one run, once per
+// file, shape and process.
 // With `displayShape`, in the shape it is shown in, as the file grabber gives it (a DV picture's pixels
 // are not square).
 std::vector<unsigned char> FFmpegFrame(const std::string& file, long n, bool displayShape = false) {
-    const std::string shape = displayShape ? ",scale=trunc(iw*sar/2+0.5)*2:ih" : "";
-    media::RunResult r = media::Run({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-vf",
-                                     "select=eq(n\\," + std::to_string(std::max(0L, n)) + ")" + shape, "-vsync",
-                                     "passthrough", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
-    return std::vector<unsigned char>(r.out.begin(), r.out.end());
+    static std::map<std::pair<std::string, bool>, std::vector<std::vector<unsigned char>>> known;
+    auto [at, fresh] = known.try_emplace({file, displayShape});
+    std::vector<std::vector<unsigned char>>& pictures = at->second;
+    if (fresh) {
+        std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-i", file};
+        if (displayShape)
+            argv.insert(argv.end(), {"-vf", "scale=trunc(iw*sar/2+0.5)*2:ih"});
+        argv.insert(argv.end(), {"-vsync", "passthrough", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+        const media::RunResult r = media::Run(argv);
+        const size_t count = PictureTimes(file).size();
+        EXPECT_TRUE(r.ok && count > 0 && r.out.size() % count == 0) << "pictures of " << file;
+        const size_t bytes = count > 0 ? r.out.size() / count : 0;
+        for (size_t i = 0; bytes > 0 && i < count; ++i)
+            pictures.emplace_back(r.out.begin() + long(i * bytes), r.out.begin() + long((i + 1) * bytes));
+    }
+    const size_t i = size_t(std::max(0L, n));
+    return i < pictures.size() ? pictures[i] : std::vector<unsigned char>();
 }
 
-// FFmpeg's picture showing at `seconds` (from the file's start) of a 25 frames per second video.
+// FFmpeg's picture showing at `seconds` (from the file's start): the last one starting at or before it.
 std::vector<unsigned char> FrameShowingAt(const std::string& file, double seconds, bool displayShape = false) {
-    return FFmpegFrame(file, long(std::floor((seconds - VideoOffset(file)) / 0.04 + 1e-6)), displayShape);
+    const std::vector<double> times = PictureTimes(file);
+    const long shown = long(std::upper_bound(times.begin(), times.end(), seconds + 1e-6) - times.begin()) - 1;
+    return FFmpegFrame(file, shown, displayShape);
 }
 
-// Grabs the pictures starting at the given frame numbers of a 25 frames per second file (opened
-// by the grabber) and checks each against FFmpeg's: above 40 dB, and nearer to it than to the
-// frames before and after.
+// Grabs FFmpeg's pictures of the given numbers, each at the time FFmpeg shows it, from a file opened
+// by the grabber, and checks each against FFmpeg's: above 40 dB, and nearer to it than to the pictures
+// before and after.
 void ExpectFFmpegsFrames(xMediaDetEx& grabber, const std::string& file, std::initializer_list<int> frames) {
-    const double offset = VideoOffset(file);
+    const std::vector<double> times = PictureTimes(file);
     for (int n : frames) {
         SCOPED_TRACE("frame " + std::to_string(n));
+        ASSERT_LT(size_t(n), times.size());
         xMediaDetEx::GrabRequest request;
-        request.time = LONGLONG(std::llround((offset + n * 0.04) * 1e7));
+        request.time = LONGLONG(std::llround(times[size_t(n)] * 1e7));
         ASSERT_TRUE(grabber.GrabFrame(request));
         std::unique_ptr<xDib> picture(static_cast<xDib*>(request.picture));
         ASSERT_TRUE(picture);
@@ -250,7 +278,7 @@ TEST_F(FrameGrabber, GrabsInsideGroupsOfPicturesThroughTheMakersDecoderAreFFmpeg
 TEST_F(FrameGrabber, APausedGraphSeekedByFlushesShowsFFmpegsFrames) {
     maker::filters::RegisterMakerClasses();
     const std::string file = MakeGopFile("gop.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"});
-    const double offset = VideoOffset(file);
+    const std::vector<double> times = PictureTimes(file);
     IGraphBuilder* graph = NewGraph();
     {
         tlx::dshow::ComPtr<IBaseFilter> filter = media::AddFilter(graph, CLSID_SampleGrabber, u"grabber");
@@ -279,7 +307,7 @@ TEST_F(FrameGrabber, APausedGraphSeekedByFlushesShowsFFmpegsFrames) {
         ASSERT_EQ(control->GetState(10000, &state), S_OK);
         for (int n : {46, 17, 58}) {
             SCOPED_TRACE(n);
-            LONGLONG at = std::llround((offset + n * 0.04) * 1e7);
+            LONGLONG at = std::llround(times[size_t(n)] * 1e7);
             ASSERT_EQ(seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
                       S_OK);
             ASSERT_EQ(control->GetState(10000, &state), S_OK);
@@ -462,12 +490,39 @@ TEST_F(FrameGrabber, CallbackLogLineIsQueuedForTheUserInterfaceThread) {
 
 // ---- a DVD title
 
+// A PAL title whose picture is one frame short of three seconds (74 pictures from 0.54 s) while its
+// AC-3 and MPEG sound start earlier (0.535 s and 0.53 s): 2.97 s from the first sound to the last
+// picture's end, so the title's length lands near no whole second.
+std::filesystem::path ShortPictureTitle() {
+    const std::string commands =
+        "set -e\n"
+        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=720x576:rate=25"
+        " -f lavfi -i sine=frequency=440:sample_rate=48000 -f lavfi -i sine=frequency=660:sample_rate=48000"
+        " -t 3 -frames:v 74 -map 0:v -map 1:a -map 2:a -aspect 4:3 -target pal-dvd -b:v 1000k -b:a 128k"
+        " -c:a:0 ac3 -c:a:1 mp2 main.mpg\n"
+        "VIDEO_FORMAT=PAL dvdauthor -o dvd -x dvd.xml\n";
+    const std::string config = "<dvdauthor><vmgm/><titleset><titles>"
+                               "<audio format=\"ac3\" lang=\"en\"/><audio format=\"mp2\" lang=\"de\"/>"
+                               "<pgc><vob file=\"main.mpg\" chapters=\"0,0:01,0:02\"/></pgc>"
+                               "</titles></titleset></dvdauthor>\n";
+    const auto folder = testsupport::cachedMedia(commands + config, [&](const std::filesystem::path& work) {
+        std::ofstream(work / "make.sh") << commands;
+        std::ofstream(work / "dvd.xml") << config;
+        testsupport::runTool({"ffmpeg", "dvdauthor"}, "cd '" + work.string() + "' && sh make.sh");
+        std::filesystem::remove(work / "main.mpg");
+    });
+    return folder / "dvd";
+}
+
 class DvdFrameGrabber : public FrameGrabber {
 protected:
     void SetUp() override {
         FrameGrabber::SetUp();
         maker::filters::RegisterMakerClasses();
-        const auto dvd = dvdtest::referenceSet(dvdtest::Reference::Pal) / "VIDEO_TS";
+    }
+    // Title 1 of a file set (the folder holding VIDEO_TS) with its first sound track.
+    void UseTitle(const std::filesystem::path& set) {
+        const auto dvd = set / "VIDEO_TS";
         title.listfile = TempPath("title 1.lst");
         std::ofstream(title.listfile, std::ios::binary)
             << (dvd / "VTS_01_0.VOB").string() << "\r\n" << (dvd / "VTS_01_1.VOB").string() << "\r\n";
@@ -500,19 +555,48 @@ protected:
     DirectShow::DvdTitleSource title;
 };
 
-// Pictures at the start and the middle of the title are FFmpeg's; the end is the record's length
-// (less one frame), not the stream's.
-TEST_F(DvdFrameGrabber, TitlePicturesAreFFmpegsFramesAndTheEndIsTheRecords) {
+// The usual reference title (its picture and sound also start at different times) and the one whose
+// length lands near no whole second.
+enum class TitleSet { Reference, ShortPicture };
+
+const char* NameOf(TitleSet set) {
+    return set == TitleSet::Reference ? "Reference" : "ShortPicture";
+}
+
+void PrintTo(TitleSet set, std::ostream* out) {
+    *out << NameOf(set);
+}
+
+class DvdTitleFrames : public DvdFrameGrabber, public ::testing::WithParamInterface<TitleSet> {
+protected:
+    void SetUp() override {
+        DvdFrameGrabber::SetUp();
+        UseTitle(GetParam() == TitleSet::Reference ? dvdtest::referenceSet(dvdtest::Reference::Pal)
+                                                   : ShortPictureTitle());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Titles, DvdTitleFrames, ::testing::Values(TitleSet::Reference, TitleSet::ShortPicture),
+                         [](const ::testing::TestParamInfo<TitleSet>& info) { return NameOf(info.param); });
+
+// Pictures at the start and the middle of the title are FFmpeg's at the same times; the end is the
+// record's length (less one frame), whether the record has the stream's whole seconds or fewer.
+TEST_P(DvdTitleFrames, PicturesAreFFmpegsFramesAndTheEndIsTheRecords) {
     constexpr LONGLONG kFrame = 400000;
     const std::string chain = ChainFile();
-    const double seconds = media::ProbeDuration(chain);
-    ASSERT_GT(seconds, 2.0);
-    title.lengthInSeconds = int(seconds);
+    const media::RunResult probed = media::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                "stream=duration", "-of", "csv=p=0", chain});
+    ASSERT_TRUE(probed.ok);
+    const double pictureSeconds = std::stod(probed.out);
+    ASSERT_GT(pictureSeconds, 2.5);
+    // The record has the title's playing time to the nearest second, as the title list makes it.
+    const int length = int(std::lround(pictureSeconds));
+    title.lengthInSeconds = length;
     xMediaDetEx grabber;
     DirectShow::iPin video, audio;
     ASSERT_TRUE(grabber.OpenDvd(title.listfile.c_str(), &video, &audio, &title, nullptr));
     EXPECT_TRUE(video.IsValid() && audio.IsValid());
-    const LONGLONG end = LONGLONG(title.lengthInSeconds) * 10000000;
+    const LONGLONG end = LONGLONG(length) * 10000000;
     for (LONGLONG asked : {LONGLONG(0), end / 2}) {
         SCOPED_TRACE(asked);
         xMediaDetEx::GrabRequest request;
@@ -526,29 +610,37 @@ TEST_F(DvdFrameGrabber, TitlePicturesAreFFmpegsFramesAndTheEndIsTheRecords) {
         ASSERT_EQ(got.size(), expected.size());
         EXPECT_GT(media::Psnr(got, expected), 40.0);
     }
-    // Inside groups of pictures (15 pictures each), through the maker's decoder.
+    // Inside groups of pictures (15 pictures each), through the maker's decoder; every picture asked
+    // for lies inside the record (a time past it asks for the record's end).
     EXPECT_TRUE(ClassConnectedTo(video) == CLSID_MakerMpeg2Decoder);
+    ASSERT_LT(PictureTimes(chain).at(68), length);
     ExpectFFmpegsFrames(grabber, chain, {7, 20, 38, 52, 68});
-    // At and past the end, and a record shorter than the stream: the record's end less one
-    // frame, whose picture is the one FFmpeg shows there (the title's last with the full length).
-    ASSERT_NEAR(seconds, title.lengthInSeconds, 0.1);
-    for (int length : {title.lengthInSeconds, 1}) {
-        for (LONGLONG asked : {length * 10000000LL, 3600 * 10000000LL}) {
-            SCOPED_TRACE(std::to_string(length) + " s, asked " + std::to_string(asked));
-            title.lengthInSeconds = length;
+    // At and past the end: the record's end less one frame, whose picture is the one FFmpeg shows
+    // there; with a record shorter than the streams too, and with one longer (rounded up past the last
+    // picture), whose end is the streams'.
+    const LONGLONG streams = std::llround(media::ProbeDuration(chain) * 1e7);
+    for (int recorded : {length, 1, length + 1}) {
+        for (LONGLONG asked : {recorded * 10000000LL, 3600 * 10000000LL}) {
+            SCOPED_TRACE(std::to_string(recorded) + " s, asked " + std::to_string(asked));
+            title.lengthInSeconds = recorded;
             xMediaDetEx::GrabRequest late;
             late.time = asked;
             EXPECT_TRUE(grabber.GrabFrame(late));
-            EXPECT_EQ(late.time, length * 10000000LL - kFrame);
+            const LONGLONG end = recorded * 10000000LL;
+            if (end < streams) {
+                EXPECT_EQ(late.time, end - kFrame);
+            } else { // the streams' length as the graph finds it, within a frame of FFmpeg's
+                EXPECT_NEAR(double(late.time), double(streams - kFrame), double(kFrame));
+            }
             std::unique_ptr<xDib> picture(static_cast<xDib*>(late.picture));
             ASSERT_TRUE(picture);
             std::vector<unsigned char> expected = FrameShowingAt(chain, double(late.time) / 1e7);
             EXPECT_GT(media::Psnr(TopDown(*picture), expected), 40.0);
         }
     }
-    title.lengthInSeconds = int(seconds);
-    const long frames = media::ProbeFrameCount(chain, "v");
-    EXPECT_EQ(frames, title.lengthInSeconds * 25);
+    title.lengthInSeconds = length;
+    // The chain holds every picture of the title: as many as its time stamps span.
+    EXPECT_EQ(media::ProbeFrameCount(chain, "v"), std::lround(pictureSeconds * 25));
 
     // A file request after the title is a file again: its own duration.
     std::string mpeg = media::MakeFile(media::FormatNamed("mpeg2"));
@@ -561,6 +653,7 @@ TEST_F(DvdFrameGrabber, TitlePicturesAreFFmpegsFramesAndTheEndIsTheRecords) {
 }
 
 TEST_F(DvdFrameGrabber, ATitleWhoseListIsMissingDoesNotOpen) {
+    UseTitle(dvdtest::referenceSet(dvdtest::Reference::Pal));
     title.listfile = TempPath("missing.lst");
     xMediaDetEx grabber;
     EXPECT_FALSE(grabber.OpenDvd(title.listfile.c_str(), nullptr, nullptr, &title, nullptr));

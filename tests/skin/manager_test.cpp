@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/win32/LogSink.h"
 
 using namespace skintest;
 
@@ -150,6 +154,52 @@ TEST(SkinManager, PlaceControlMovesOnlyWhenLeftAndTopAreSet) {
     EXPECT_EQ(r.top, 40);
     EXPECT_EQ(r.right - r.left, 50);
     EXPECT_EQ(r.bottom - r.top, 10);
+}
+
+// Values that would put a control outside its window (or give it no size) leave it where the dialog has
+// it, and an error line names the skin, the control and the values.
+TEST(SkinManager, PlaceControlRefusesRectanglesOutsideTheWindow) {
+    struct Row {
+        int id;
+        const char* values;
+    } rows[] = {{7, "Left=500\nTop=20\nWidth=50\nHeight=10"}, {8, "Left=30\nTop=40\nWidth=-5\nHeight=10"},
+                {9, "Left=30\nTop=40\nWidth=50\nHeight=0"},    {10, "Left=-30\nTop=40\nWidth=50\nHeight=10"},
+                {11, "Left=30\nTop=90\nWidth=50\nHeight=50"},  {12, "Left=2147483000\nTop=40\nWidth=2000\nHeight=10"}};
+    std::string pos;
+    for (const Row& row : rows)
+        pos += "[" + std::to_string(row.id) + "]\n" + row.values + "\n";
+    TempFolder dir;
+    WriteSkin(dir, "Far", "", pos);
+    tlxSkinManager& m = TheSkinManager();
+    ASSERT_TRUE(m.Init(dir.windows().c_str()));
+    ASSERT_TRUE(m.LoadSkin("Far"));
+    struct Lines : tlx::iLogReceiver {
+        void Receive(const tlx::LogLine& line) override {
+            if (line.level == tlx::LogLevel::Error)
+                errors.push_back(line.text);
+        }
+        std::vector<std::string> errors;
+    } lines;
+    tlx::iLogReceiver* before = tlx::SetLogReceiver(&lines);
+    RecordingParent parent(10, 10, 200, 100);
+    CWnd* dialog = CWnd::FromHandle(parent.hwnd);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.values);
+        HWND control = parent.Child("Static", row.id, 1, 2, 3, 4);
+        const size_t told = lines.errors.size();
+        EXPECT_EQ(m.PlaceControl(dialog, row.id), 0);
+        RECT r;
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, parent.hwnd, (POINT*)&r, 2);
+        EXPECT_EQ(r.left, 1);
+        EXPECT_EQ(r.top, 2);
+        EXPECT_EQ(r.right - r.left, 3);
+        ASSERT_EQ(lines.errors.size(), told + 1);
+        EXPECT_NE(lines.errors.back().find("The skin Far cannot be placed: its control " + std::to_string(row.id)),
+                  std::string::npos)
+            << lines.errors.back();
+    }
+    tlx::SetLogReceiver(before);
 }
 
 TEST(SkinManager, TheProgramsSkinHoldsEveryZoneTheMainWindowBinds) {

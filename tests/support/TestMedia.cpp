@@ -89,8 +89,17 @@ void runTool(std::initializer_list<const char*> programs, const std::string& com
         throw ToolFailure("could not make test media: " + command + "\n" + output);
 }
 
+fs::path mediaCacheFolder() {
+    // TLX_TEST_MEDIA_CACHE points a run at a folder of its own: with an empty one, every fixture is made
+    // afresh (tools/test --fresh-media), so a test that holds only for the media one machine made shows.
+    const char* chosen = std::getenv("TLX_TEST_MEDIA_CACHE");
+    if (chosen && *chosen)
+        return chosen;
+    return fs::temp_directory_path() / ("tlx-test-media-" + std::to_string(getuid()));
+}
+
 fs::path cachedMedia(const std::string& recipe, const std::function<void(const fs::path& work)>& make) {
-    const fs::path cache = fs::temp_directory_path() / ("tlx-test-media-" + std::to_string(getuid()));
+    const fs::path cache = mediaCacheFolder();
     const fs::path done = cache / keyOf(recipe);
     if (fs::exists(done))
         return done;

@@ -49,6 +49,10 @@ void requireTools(std::initializer_list<const char*> programs);
 // command and its output when it fails.
 void runTool(std::initializer_list<const char*> programs, const std::string& command);
 
+// Where made media are kept: TLX_TEST_MEDIA_CACHE when set, else one folder per user in the
+// temporary folder, shared by every checkout and build of the machine.
+fs::path mediaCacheFolder();
+
 // The folder for a recipe: made once per machine by make(work) into a private work folder and
 // renamed into place, so test processes running at once never see half of it.  The recipe text (for
 // instance the command lines) is the cache key: a changed recipe makes a new folder.

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +88,18 @@ int RunProgram(const std::vector<std::string>& args) {
     pid_t pid = StartProgram(args);
     if (pid < 0)
         return -1;
+    // A helper that hangs (an input tool waiting for an event that never comes) fails its test instead
+    // of holding the whole run until the test's time-out.
+    const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (exited >= 0) {
+        pollfd p{exited, POLLIN, 0};
+        int ready;
+        while ((ready = poll(&p, 1, 120'000)) < 0 && errno == EINTR) {
+        }
+        if (ready == 0)
+            kill(pid, SIGKILL);
+        close(exited);
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -6,6 +6,8 @@ set -eu
 build=$(cd "$1" && pwd)
 labels=${2:-mpeg|dvd}
 hidden="ffmpeg ffprobe dvdauthor lsdvd spumux"
+# The media cache is the empty one under TMPDIR, whatever folder the caller chose.
+unset TLX_TEST_MEDIA_CACHE
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin" "$work/tmp"

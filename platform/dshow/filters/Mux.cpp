@@ -218,6 +218,12 @@ void CMux::Failed(HRESULT error) {
 
 CodecEncoder::PacketSink CMux::SinkFor(CMuxInputPin* pin) {
     return [this, pin](const AVPacket* p, AVRational base) {
+        // An encoder's priming (WMA's first frame), timed before the start, is left out as copied
+        // priming is: kept, it would start the sound before the pictures, and the container would
+        // move every stream later to keep its times from going below zero.
+        if (pin->stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && p->pts != AV_NOPTS_VALUE &&
+            p->pts + p->duration <= 0)
+            return S_OK;
         AVPacket* copy = av_packet_clone(p);
         HRESULT hr = copy ? WritePacket(pin, copy, base) : E_OUTOFMEMORY;
         av_packet_free(&copy);

@@ -184,6 +184,35 @@ TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
     app.ExitInstance();
 }
 
+// A screen recording (WebM of VP9 pictures and Opus sound) chosen in the open dialog and converted to
+// AVI from the page's buttons: the AVI file holds MPEG-4 pictures and its sound as 16-bit PCM, decodes
+// cleanly, and its beep sounds within a picture of its flash.
+TEST(ConversionPage, AWebmScreenRecordingBecomesAnAviWithItsSound) {
+    if (!HaveEncoder("libvpx-vp9") || !HaveEncoder("libopus"))
+        GTEST_SKIP() << "FFmpeg on this machine cannot make a WebM of VP9 and Opus";
+    ScratchRun run("conversion_page_webm");
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
+    const std::string webm = WindowsPathFromLinux(
+        convtest::MadeSource(convtest::SyncRecipe("screen.webm", "25",
+                                                  "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus"))
+            .string());
+    tlxApp app;
+    tlxConvertModule* module = StartConversionProgram(app, run);
+    ASSERT_NE(module, nullptr);
+    AnswerEveryQuestionYes(*module);
+    ConvertThroughThePage(app, *module, webm, kAvi);
+    const std::string log = LogLines(app);
+    ASSERT_EQ(module->Results().size(), 1u) << log;
+    const std::string avi = LinuxPath(std::string(module->Results()[0].first.file.GetPath()));
+    EXPECT_EQ(Capture("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" + avi + "'"),
+              "mpeg4\npcm_s16le\n");
+    EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i '" + avi + "' -f null - 2>&1"), "");
+    const FlashAndBeep sync = FlashAndBeepOf(avi);
+    EXPECT_NEAR(sync.beep - sync.flash, 0.0, 0.04) << "flash at " << sync.flash << " s, beep at " << sync.beep;
+    EXPECT_NE(log.find("it is written as 16-bit PCM"), std::string::npos) << log;
+    app.ExitInstance();
+}
+
 // A phone's portrait clip (stored on its side, the turn in its metadata) chosen in the open dialog and
 // converted to DVD from the page's buttons: its thumbnail stands upright and tall, and the DVD picture
 // holds it upright between black bars, a circle in it still round.
@@ -236,61 +265,119 @@ TEST(ConversionPage, APortraitPhoneClipBecomesAnUprightDvdPictureBetweenBars) {
     app.ExitInstance();
 }
 
-// A file dropped on the page and converted with Convert into a folder of a read-only disk: the error
-// dialog names the cause, the batch ends with nothing converted, and the folder holds only the
-// earlier file of the output's name, as it was.
-TEST(ConversionPage, AReadOnlyDestinationShowsItsCauseAndLeavesNothing) {
-    ScratchRun run("conversion_read_only");
-    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "1"), 0);
-    ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
+// A file dropped on the page and converted with Convert into a folder of a read-only disk, or of a disk
+// that fills while the film is encoded: one message names the destination folder and the cause in the
+// user's language, the batch ends with nothing converted, and the folder holds only the earlier file of
+// the output's name, as it was.
+TEST(ConversionPage, AnUnwritableDestinationIsOneMessageNamingItAndTheCause) {
+    struct Case {
+        const char* name;
+        const char* language;
+        bool readOnly;
+        const char* message; // the folder, then the cause
+    } cases[] = {
+        {"read-only, English", "en", true, "The film cannot be written into the folder %s: The media is write protected."},
+        {"read-only, German", "de", true,
+         "Der Film kann nicht in den Ordner %s geschrieben werden: Der Datenträger ist schreibgeschützt."},
+        {"full, English", "en", false, "The film cannot be written into the folder %s: There is not enough space on the disk."},
+        {"full, German", "de", false,
+         "Der Film kann nicht in den Ordner %s geschrieben werden: Auf dem Datenträger ist nicht genügend Speicherplatz "
+         "vorhanden."},
+    };
     const std::string clip = MadeMedia("read-only clip.avi", "-f lavfi -i smptebars=size=320x240:rate=24 -f lavfi -i "
                                                              "sine=frequency=523:sample_rate=22050 -t 2 -c:v mpeg4 "
                                                              "-c:a pcm_s16le");
-    const std::filesystem::path movies = LinuxPath(run.home().folder() + "\\Movies");
-    testsupport::SmallDisk disk(movies, 4 << 20);
-    if (!disk.mounted())
-        GTEST_SKIP() << "a small file system cannot be mounted here";
-    std::filesystem::create_directories(movies / "VCD");
-    std::ofstream(movies / "VCD" / "read-only clip.mpg") << "an earlier output";
-    ASSERT_TRUE(disk.makeReadOnly());
-    const auto contents = [&] {
-        std::map<std::string, std::vector<uint8_t>> files;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(movies))
-            files[e.path().string()] = e.is_regular_file() ? testsupport::readBytes(e.path()) : std::vector<uint8_t>{};
-        return files;
-    };
-    const auto before = contents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchRun run("conversion_unwritable");
+        ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
+        ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "1"), 0);
+        ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", c.language), 0);
+        const std::filesystem::path movies = LinuxPath(run.home().folder() + "\\Movies");
+        testsupport::SmallDisk disk(movies, c.readOnly ? 4 << 20 : 96 << 10);
+        if (!disk.mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        std::filesystem::create_directories(movies / "VCD");
+        std::ofstream(movies / "VCD" / "read-only clip.mpg") << "an earlier output";
+        if (c.readOnly) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        }
+        const auto contents = [&] {
+            std::map<std::string, std::vector<uint8_t>> files;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(movies))
+                files[e.path().string()] = e.is_regular_file() ? testsupport::readBytes(e.path()) : std::vector<uint8_t>{};
+            return files;
+        };
+        const auto before = contents();
 
+        tlxApp app;
+        tlxConvertModule* module = StartConversionProgram(app, run);
+        ASSERT_NE(module, nullptr);
+        GetOptions().m_bOverwriteFiles = 1;
+        AnswerEveryQuestionYes(*module);
+        HWND page = nullptr;
+        MessageBoxRecorder boxes;
+        PageScript script({
+            {nullptr,
+             [&](HWND w) {
+                 page = ::GetDlgItem(w, ID_MODE_CONVERT);
+                 DropOnTrackList(page, clip);
+             }},
+            {[&] { return module->Tracks().GetCount() == 1; }, [&](HWND) { ConvertTo(page, kVcd); }},
+            {[&] { return !module->Running(); },
+             [&](HWND w) {
+                 if (c.readOnly && std::string(c.language) == "en")
+                     Render(w, "conversion_page_read_only.png");
+                 SendMessage(w, WM_CLOSE, 0, 0);
+             }},
+        });
+        EXPECT_TRUE(app.RunMainWindow());
+        EXPECT_EQ(script.done, 3);
+        char expected[512];
+        std::snprintf(expected, sizeof expected, c.message, (movies / "VCD").string().c_str());
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{expected});
+        EXPECT_TRUE(module->Results().empty());
+        EXPECT_EQ(contents(), before);
+        app.ExitInstance();
+    }
+}
+
+// A source broken off at 60 % converts the part it holds, and a message on screen says how much of it
+// was converted.
+TEST(ConversionPage, ACutShortSourceIsToldOnScreenWithHowMuchWasConverted) {
+    ScratchRun run("conversion_cut_short");
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
+    ASSERT_TRUE(ChooseEnglish());
+    const std::string made = MadeMedia("cut short whole.mp4", "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i "
+                                                             "sine=frequency=330:sample_rate=44100 -t 5 -c:v mpeg4 "
+                                                             "-c:a aac -movflags +faststart");
+    std::string whole;
+    ASSERT_TRUE(LinuxPathFromWindows(made.c_str(), whole));
+    const std::filesystem::path cut =
+        convtest::CutCopy(whole, std::filesystem::file_size(whole) * 6 / 10, LinuxPath(run.home().folder()) + "/cut.mp4");
     tlxApp app;
     tlxConvertModule* module = StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
-    GetOptions().m_bOverwriteFiles = 1;
-    AnswerEveryQuestionYes(*module);
     HWND page = nullptr;
     MessageBoxRecorder boxes;
     PageScript script({
         {nullptr,
          [&](HWND w) {
              page = ::GetDlgItem(w, ID_MODE_CONVERT);
-             DropOnTrackList(page, clip);
+             DropOnTrackList(page, WindowsPathFromLinux(cut.string()));
          }},
         {[&] { return module->Tracks().GetCount() == 1; }, [&](HWND) { ConvertTo(page, kVcd); }},
-        {[&] { return !module->Running(); },
-         [&](HWND w) {
-             Render(w, "conversion_page_read_only.png");
-             SendMessage(w, WM_CLOSE, 0, 0);
-         }},
+        {[&] { return !module->Running(); }, [&](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); }},
     });
     EXPECT_TRUE(app.RunMainWindow());
     EXPECT_EQ(script.done, 3);
-    std::string shown;
-    for (const std::string& text : boxes.texts())
-        shown += text + "\n";
-    EXPECT_NE(shown.find("The media is write protected."), std::string::npos) << shown;
-    EXPECT_TRUE(module->Results().empty());
-    EXPECT_EQ(contents(), before);
+    const size_t results = module->Results().size();
     app.ExitInstance();
+    EXPECT_EQ(results, 1u);
+    ASSERT_EQ(boxes.texts().size(), 1u) << testing::PrintToString(boxes.texts());
+    const std::string told = boxes.texts()[0];
+    EXPECT_EQ(told.rfind(cut.string() + " ended after ", 0), 0u) << told;
+    EXPECT_TRUE(std::regex_search(told, std::regex(" ended after [0-9]\\.[0-9] s of 5\\.0 s: it is cut short"))) << told;
 }
 
 // A 5-second 16:9 DVD file with MPEG-1 layer II sound, converted to DVD over an earlier result: the list

@@ -276,14 +276,15 @@ TEST_F(ConvertToDisc, AnImageThatFailsAsItStartsEndsWithOneError) {
     EXPECT_LT(seconds, 60) << "the run went on after the failure";
 }
 
-// A disc's titles share one picture, the first title's: a 16:9 clip first, then a 4:3 MPEG-2 file 720
-// wide; the second is converted into the first's 16:9 picture of its width, pillarboxed, and the
-// title set's header says what both are.
+// A disc's titles share one picture, the first title's width and the shape of most of the batch's
+// picture area: a 16:9 clip of the larger area first, then a 4:3 MPEG-2 file 720 wide; the second is
+// converted into the first's 16:9 picture of its width, pillarboxed, and the title set's header says
+// what both are.
 TEST_F(ConvertToDisc, TheTitlesOfADiscShareTheFirstTitlesShapeAndWidth) {
     Command(1902);
     CStringArray files;
-    files.Add(MadeMedia("wide clip.mp4", "-f lavfi -i testsrc=size=640x360:rate=25:duration=2 " + kTone +
-                                             "-c:v mpeg4 -q:v 3 -c:a aac")
+    files.Add(MadeMedia("wide large clip.mp4", "-f lavfi -i testsrc=size=1024x576:rate=25:duration=2 " + kTone +
+                                                   "-c:v mpeg4 -q:v 3 -c:a aac")
                   .c_str());
     files.Add(Mpeg2File().c_str());
     ASSERT_EQ(module->AddFiles(&files, false), 1);
@@ -311,6 +312,78 @@ TEST_F(ConvertToDisc, TheTitlesOfADiscShareTheFirstTitlesShapeAndWidth) {
     ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles[0].aspect, "16/9");
     EXPECT_EQ(titles[0].width, 704);
+}
+
+// Batches made into disc images take the shape of most of their picture area from all their titles,
+// whatever comes first, and say so before the first job: a DVD of a portrait phone clip and three 16:9
+// clips is 16:9 with the 16:9 titles unbarred; an SVCD of a 16:9 clip and three 4:3 clips is 4:3 with
+// the 4:3 titles unbarred.
+TEST_F(ConvertToDisc, ABatchTakesTheShapeOfMostOfItsPictureArea) {
+    const struct {
+        const char* name;
+        UINT format;
+        const char* first; // the odd one out, first in the list
+        const char* others;
+        const char* aspect;
+        int width, height; // of the converted pictures
+    } cases[] = {
+        {"DVD", 1902, "144x256", "320x180", "16:9", 704, 576},
+        {"SVCD", 1901, "320x180", "320x240", "4:3", 480, 576},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        module->Tracks().RemoveAll();
+        Command(c.format);
+        CStringArray files;
+        for (int i = 0; i < 4; ++i) {
+            const std::string size = i == 0 ? c.first : c.others;
+            files.Add(MadeMedia("grey " + size + " " + std::to_string(i) + ".mp4",
+                                "-f lavfi -i color=c=0x808080:size=" + size + ":rate=25:duration=2 " + kTone +
+                                    "-c:v mpeg4 -q:v 3 -c:a aac")
+                          .c_str());
+        }
+        ASSERT_EQ(module->AddFiles(&files, false), 1);
+        ASSERT_EQ(module->Tracks().GetCount(), 4);
+        Command(1149);
+        const int from = log->GetCount();
+        ASSERT_TRUE(RunBatch()) << Errors();
+        EXPECT_EQ(Errors(), "");
+        ASSERT_EQ(module->Results().size(), 4u) << Errors();
+        // Said before the first job starts.
+        int said = -1, started = -1;
+        for (int i = from; i < log->GetCount(); ++i) {
+            const std::string text(log->GetAt(i).text);
+            if (said < 0 && text.find(std::string("made ") + c.aspect) != std::string::npos)
+                said = i;
+            if (started < 0 && text.find("Source track entry volume") != std::string::npos)
+                started = i;
+        }
+        EXPECT_GE(said, 0);
+        EXPECT_LT(said, started);
+        for (size_t r = 0; r < module->Results().size(); ++r) {
+            SCOPED_TRACE(r);
+            const std::string file = LinuxPath(std::string(module->Results()[r].first.file.GetPath()));
+            const std::string aspect = Capture("ffprobe -v error -select_streams v -show_entries "
+                                               "stream=display_aspect_ratio -of csv=p=0 '" + file + "'");
+            EXPECT_EQ(aspect.rfind(std::string(c.aspect) + ",", 0), 0u) << aspect;
+            if (r == 0)
+                continue;
+            // The titles of the disc's own shape fill the picture: no bars above or beside them.
+            const std::string luma =
+                Capture("ffmpeg -nostdin -v error -i '" + file + "' -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null");
+            ASSERT_EQ(luma.size(), size_t(c.width) * c.height);
+            auto at = [&](int x, int y) { return static_cast<unsigned char>(luma[size_t(y) * c.width + size_t(x)]); };
+            EXPECT_GT(at(c.width / 2, 12), 80) << "barred above";
+            EXPECT_GT(at(12, c.height / 2), 80) << "barred beside";
+        }
+        if (c.format == 1902) { // the title set's header says it too
+            const auto images = Images(".iso");
+            ASSERT_EQ(images.size(), 1u) << Errors();
+            const auto titles = dvdtest::lsdvd(images[0]);
+            ASSERT_FALSE(titles.empty());
+            EXPECT_EQ(titles[0].aspect, "16/9");
+        }
+    }
 }
 
 TEST_F(ConvertToDisc, ThreeSourcesToVcdBurntToAPseudoDrive) {

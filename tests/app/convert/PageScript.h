@@ -84,6 +84,7 @@ enum PageCommand : UINT {
     kRemoveTracks = 1081,
     kVcd = 1900,
     kDvd = 1902,
+    kAvi = 1903,
     kActionImage = 1149,
     kConvert = 2258,
 };

@@ -127,7 +127,7 @@ TEST_F(ConvertModule, AddingFilesGoesOnPastOneThatCannotBeRead) {
     EXPECT_EQ(module->AddFiles(&paths, false), 1);
     EXPECT_EQ(module->Tracks().GetCount(), 2);
     // One error, naming the file and why; the track's own note follows only in the log.
-    EXPECT_EQ(Logged("The File could not be opened. broken.mpg cannot be read.", xLogger::LevelError), 1);
+    EXPECT_EQ(Logged("broken.mpg cannot be read.", xLogger::LevelError), 1);
     EXPECT_EQ(Logged("Could not add track.", xLogger::LevelError), 0);
     // The list's elements carry their small pictures and estimates.
     EXPECT_NE(module->Tracks().GetAt(1).smallThumbnail->Bits(), nullptr);
@@ -172,6 +172,42 @@ TEST_F(ConvertModule, DiscCountAndAMediaSizeOfZeroSaidOnce) {
     p.mediaSize = 0;
     Ask(module.get(), 1261);
     EXPECT_EQ(asked.size(), 2u) << "said again once the size was known in between";
+}
+
+// A format's button takes the format with its usual medium, in one step: the discs of a fitted batch
+// are worked out once, on that medium, not first on the medium chosen before.
+TEST_F(ConvertModule, AFormatButtonChoosesTheFormatWithItsMedium) {
+    const struct {
+        UINT id;
+        int32_t format, cdType;
+        int64_t mediaSize;
+        const char* logged;
+    } cases[] = {
+        {1900, 50, 6, 358000LL * 2324, "VCD"},   {1901, 82, 6, 358000LL * 2324, "SVCD"},
+        {1902, 83, 14, 2350000LL * 2048, "DVD"}, {1903, 128, 6, 358000LL * 2048, "AVI"},
+        {1928, 512, 6, 358000LL * 2048, "REAL"}, {1929, 256, 6, 358000LL * 2048, "WMV"},
+    };
+    tlxCompressProfile& p = module->Profile();
+    module->Tracks()["Z:\\a.mpg"].length = 4 * 3600 * 10000000LL;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        p.SetCDType(17); // 9 MB: a batch of four hours would need hundreds of them
+        p.AutoFitToMediaSize = true;
+        p.dvdProfile.discs = 1;
+        Command(c.id);
+        EXPECT_EQ(p.VideoFormat, c.format);
+        EXPECT_EQ(p.GetCDType(), c.cdType);
+        EXPECT_EQ(p.GetMediaSize(), c.mediaSize);
+        EXPECT_EQ(Logged(std::string("Selected Output Format Change: ") + c.logged), 1);
+        for (const auto& other : cases)
+            EXPECT_EQ(Ask(module.get(), other.id).checked, other.id == c.id ? 1 : 0) << other.id;
+    }
+    // Four hours of DVD at the lowest rate fit one 4.7 GB disc, which the batch keeps.
+    p.SetCDType(17);
+    p.dvdProfile.discs = 1;
+    Command(1902);
+    EXPECT_EQ(p.dvdProfile.discs, 1);
+    EXPECT_GT(p.dvdProfile.maxDiscs, 1);
 }
 
 TEST_F(ConvertModule, StoredFormsKeepListProfileAndPostAction) {

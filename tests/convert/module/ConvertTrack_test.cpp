@@ -9,6 +9,7 @@
 
 #include "platform/dshow/filters/FilterUuids.h"
 #include "platform/gdi/Gdi.h"
+#include "resources/UiLanguage.h"
 
 #include <cmath>
 #include <fstream>
@@ -98,10 +99,10 @@ TEST_F(ConvertTrack, RefusesSourcesItCannotReadWithTheirMessage) {
         std::string path;
         const char* message;
     } cases[] = {
-        {write("empty.mpg", ""), "The File could not be opened."},
-        {dir + "\\missing.mpg", "The File could not be opened."},
+        {write("empty.mpg", ""), "empty.mpg cannot be read."},
+        {dir + "\\missing.mpg", "missing.mpg cannot be read."},
         {write("old.MOV", junk), "Only Quicktime Files compatible to version 3.0 are supported."},
-        {write("other.xyz", junk), "Could not Add Stream Source."},
+        {write("other.xyz", junk), "other.xyz is not a media file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -113,6 +114,14 @@ TEST_F(ConvertTrack, RefusesSourcesItCannotReadWithTheirMessage) {
     // A separate audio file that cannot be read refuses the track too.
     tlxConvertTrack track(*module);
     EXPECT_FALSE(track.SetSource(Mpeg2File().c_str(), (dir + "\\missing.mp2").c_str(), false));
+    // The German program says the cause alone, in German.
+    ApplyUiLanguage(UiLanguage::German);
+    {
+        tlxConvertTrack german(*module);
+        EXPECT_FALSE(german.SetSource(cases[3].path.c_str(), nullptr, true));
+    }
+    ApplyUiLanguage(UiLanguage::English);
+    EXPECT_EQ(std::string(log->GetAt(log->GetCount() - 1).text), "other.xyz ist keine Mediendatei.");
 }
 
 TEST_F(ConvertTrack, EstimatesWhatTheProfileWillWrite) {
@@ -267,6 +276,37 @@ TEST_F(ConvertTrack, StoredDestinationNamesNamingOtherFoldersAreRefused) {
         if (c.loads) {
             EXPECT_EQ(std::string(fromStream.destName), c.name);
         }
+    }
+}
+
+// The list names each stream's codec: where the media layer knows a codec through FFmpeg alone (a
+// phone's HEVC, ProRes, a webcam's raw pictures) by FFmpeg's name, never "Unknown".
+TEST_F(ConvertTrack, NamesEveryCodecOfItsSources) {
+    const struct {
+        const char* file;
+        const char* codecs;
+        const char* encoder;
+        const char* video;
+        const char* audio;
+    } cases[] = {
+        {"names hevc.mp4", "-c:v libx265 -preset ultrafast -x265-params log-level=none -c:a aac", "libx265",
+         "H.265 / HEVC (High Efficiency Video Coding)", "AAC"},
+        {"names prores.mov", "-c:v prores_ks -profile:v 0 -c:a pcm_s24le", "prores_ks", "Apple ProRes (iCodec Pro)",
+         "PCM"},
+        {"names raw.avi", "-c:v rawvideo -pix_fmt yuyv422 -c:a pcm_u8", "rawvideo", "raw video", "PCM"},
+        {"names vp9.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus", "libopus",
+         "VP90", "Opus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!HaveEncoder(c.encoder))
+            continue;
+        const std::string file = MadeMedia(c.file, "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
+                                                   "sine=sample_rate=48000:duration=1 " + std::string(c.codecs));
+        tlxConvertTrack track(*module);
+        ASSERT_TRUE(track.SetSource(file.c_str(), nullptr, false)) << LogText(*log);
+        EXPECT_EQ(std::string(TrimmedSubtypeName(track.video.type.subtype)), c.video);
+        EXPECT_EQ(std::string(TrimmedSubtypeName(track.audio.type.subtype)), c.audio);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/comctl/CommCtrl.h"
 #include "maker/libraries/BurnJob.h"
 #include "platform/user/Render.h"
+#include "platform/win32/Registry.h"
 
 #include <gmock/gmock.h>
 
@@ -29,11 +30,21 @@ namespace {
 class BurnerDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A registry of this process alone: the file dialog opens in the folder last chosen, and
+        // another test's choice must not decide where the browse starts.
+        const path registry = scratch() / "registry";
+        makertest::fs::create_directories(registry);
+        setenv("TALVIX_REGISTRY_DIR", registry.c_str(), 1);
+        tlx::win32::ForgetRegistry();
         InitCommonControls();
         TestLog().SetErrorHook([](xLogger&, const CString&) {});
         ApplyUiLanguage(UiLanguage::English);
     }
-    void TearDown() override { ApplyUiLanguage(UiLanguage::English); }
+    void TearDown() override {
+        ApplyUiLanguage(UiLanguage::English);
+        unsetenv("TALVIX_REGISTRY_DIR");
+        tlx::win32::ForgetRegistry();
+    }
     ScopedLogReceiver receiver{TestLog()}; // the program's log, as the application installs it
 
     // Burns the image to a fresh pseudo-drive through the dialog; the dialog's log.

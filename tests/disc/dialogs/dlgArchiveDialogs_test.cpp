@@ -143,6 +143,42 @@ TEST_F(ArchiveDialogTest, WizardKeepsTheModulesCapacityUntilAnEntryIsChosen) {
     EXPECT_EQ(shown, "4.7 GB DVD");
 }
 
+// The medium size follows the project type at once: DVD-Video or Data-DVD chosen on a CD's size shows
+// and takes the usual DVD; a DVD size chosen before stays, and so does a CD size for a CD project.
+TEST_F(ArchiveDialogTest, WizardSizeFollowsTheProjectTypeAtOnce) {
+    const struct {
+        int from;
+        int64_t capacity;
+        int button;
+        const char* shown;
+        int64_t used;
+    } rows[] = {
+        {PROJECT_VCD, 20552LL * 2048, IDC_PROJECT_DVD, "4.7 GB DVD", 2350000LL * 2048},
+        {PROJECT_DATA_CD, 358000LL * 2048, IDC_PROJECT_DATA_DVD, "4.7 GB DVD", 2350000LL * 2048},
+        {PROJECT_VCD, 3850000LL * 2048, IDC_PROJECT_DVD, "8.0 GB DVD", 3850000LL * 2048},
+        {PROJECT_DVD, 2350000LL * 2048, IDC_PROJECT_SVCD, "4.7 GB DVD", 2350000LL * 2048},
+        {PROJECT_DVD, 20552LL * 2048, IDC_PROJECT_VCD, "44 MB (5 min)", 20552LL * 2048},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.button);
+        module.m_job.projectType = row.from;
+        module.m_capacity = row.capacity;
+        std::string shown;
+        int64_t used = 0;
+        dlgArchiveProject wizard;
+        DialogScript script({Press(row.button),
+                             [&](HWND dlg) {
+                                 shown = SizeShown(dlg);
+                                 used = module.m_capacity;
+                             },
+                             Press(IDC_WIZARD_NEXT)});
+        EXPECT_EQ(wizard.Run(module), IDOK);
+        EXPECT_EQ(shown, row.shown);
+        EXPECT_EQ(used, row.used);
+        EXPECT_EQ(module.m_capacity, row.used);
+    }
+}
+
 TEST_F(ArchiveDialogTest, TrackListAddsMovesEditsAndDeletesThroughTheModule) {
     services.chooseFiles = [](int) {
         return std::vector<CString>{"C:\\v\\one.mpg", "C:\\v\\two.mpg", "C:\\v\\three.m2v", "C:\\v\\three.mp2"};

@@ -47,7 +47,7 @@ void XdoTool(const std::vector<std::string>& args) {
 }
 
 std::vector<std::string> MoveTo(POINT p) {
-    return {"mousemove", "--sync", std::to_string(p.x), std::to_string(p.y)};
+    return {"mousemove", std::to_string(p.x), std::to_string(p.y)};
 }
 
 std::vector<std::string> DragPath(POINT from, POINT to) {
@@ -289,7 +289,6 @@ struct MultipleChoice {
         POINT first = row(0), third = row(2);
         tool = test::StartProgram({"xdotool",
                                    "mousemove",
-                                   "--sync",
                                    std::to_string(first.x),
                                    std::to_string(first.y),
                                    "click",
@@ -297,7 +296,6 @@ struct MultipleChoice {
                                    "sleep",
                                    "0.3",
                                    "mousemove",
-                                   "--sync",
                                    std::to_string(third.x),
                                    std::to_string(third.y),
                                    "keydown",

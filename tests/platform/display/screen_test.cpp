@@ -198,7 +198,7 @@ protected:
     }
 
     static void Click(POINT screen) {
-        ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(screen.x),
+        ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", std::to_string(screen.x),
                                     std::to_string(screen.y), "click", "1"}),
                   0);
     }
@@ -415,7 +415,7 @@ TEST_F(Screen, WheelTurnsReachTheFocusWindow) {
     SetFocus(top);
     POINT at{10, 150};
     ClientToScreen(top, &at);
-    ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click",
+    ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click",
                                 "4", "click", "5", "click", "5"}),
               0);
     std::vector<int> deltas;
@@ -436,7 +436,7 @@ TEST_F(Screen, WindowDraggedByTheProgramFollowsThePointer) {
     NEED_PROGRAM("xdotool");
     HWND h = CreateWindowEx(0, "ScreenTestDrag", "", WS_POPUP, 100, 100, 120, 80, nullptr, nullptr, nullptr, nullptr);
     Shown(h);
-    std::vector<std::string> drag = {"xdotool", "mousemove", "--sync", "130", "120", "mousedown", "1"};
+    std::vector<std::string> drag = {"xdotool", "mousemove", "130", "120", "mousedown", "1"};
     for (int i = 0; i < 40; ++i)
         for (const char* arg : {"mousemove_relative", "--sync", "7", "4", "sleep", "0.005"})
             drag.push_back(arg);
@@ -471,7 +471,7 @@ TEST_F(Screen, DialogDraggedByItsCaptionMovesOnTheScreen) {
     GetWindowRect(dialog, &start);
     POINT grab{start.left + 40, start.top + 3 + GetSystemMetrics(SM_CYCAPTION) / 2};
     ASSERT_EQ(SendMessage(dialog, WM_NCHITTEST, 0, MAKELPARAM(grab.x, grab.y)), HTCAPTION);
-    std::vector<std::string> drag = {"xdotool",   "mousemove", "--sync", std::to_string(grab.x), std::to_string(grab.y),
+    std::vector<std::string> drag = {"xdotool",   "mousemove", std::to_string(grab.x), std::to_string(grab.y),
                                      "mousedown", "1"};
     for (int i = 0; i < 10; ++i)
         for (const char* arg : {"mousemove_relative", "--sync", "6", "3", "sleep", "0.01"})
@@ -516,7 +516,7 @@ TEST_F(Screen, PopupMenuTakesTheClickOnItsItem) {
     tool = -1;
     SetTimer(owner, 2, 1, [](HWND h, UINT, UINT_PTR id, DWORD) {
         KillTimer(h, id);
-        tool = test::StartProgram({"xdotool", "mousemove", "--sync", "215", "207", "click", "1"});
+        tool = test::StartProgram({"xdotool", "mousemove", "215", "207", "click", "1"});
     });
     // Should the click miss, the menu still ends.
     SetTimer(owner, 1, 20000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
@@ -547,7 +547,7 @@ TEST_F(Screen, ThePointerMovesAMenusHighlight) {
         for (UINT item : {0u, 2u, 1u}) {
             RECT r{};
             GetMenuItemRect(nullptr, menu, item, &r);
-            for (std::string a : {std::string("mousemove"), std::string("--sync"), std::to_string((r.left + r.right) / 2),
+            for (std::string a : {std::string("mousemove"), std::to_string((r.left + r.right) / 2),
                                   std::to_string((r.top + r.bottom) / 2), std::string("sleep"), std::string("0.3")})
                 args.push_back(a);
         }
@@ -714,7 +714,7 @@ TEST_F(Screen, CloseRequestsAndDroppedFilesReachTheWindow) {
     DragAcceptFiles(top, TRUE);
     POINT at{200, 150};
     ClientToScreen(top, &at);
-    ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)}), 0);
+    ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y)}), 0);
     Settle();
     SDL_Window* window = SDL_GetMouseFocus();
     ASSERT_NE(window, nullptr);
@@ -866,7 +866,7 @@ struct ModalScript {
 ModalScript* ModalScript::current = nullptr;
 
 std::vector<std::string> ClickAt(POINT pt) {
-    return {"xdotool", "mousemove", "--sync", std::to_string(pt.x), std::to_string(pt.y), "click", "1"};
+    return {"xdotool", "mousemove", std::to_string(pt.x), std::to_string(pt.y), "click", "1"};
 }
 
 // While a message box is up its owner takes no input: a click on the owner's menu bar opens no menu and

@@ -1,8 +1,11 @@
 #include "platform/win32/Registry.h"
 #include "TempFolder.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sstream>
 #include <stdlib.h>
 #include <string>
@@ -15,6 +18,7 @@ protected:
     void SetUp() override {
         setenv("TALVIX_REGISTRY_DIR", folder.path().c_str(), 1);
         tlx::win32::ForgetRegistry();
+        tlx::win32::TakeRegistrySaveFailures();
     }
     void TearDown() override {
         tlx::win32::SetRegistrySaveLimitForTesting(-1);
@@ -108,6 +112,12 @@ TEST_F(Registry, InterruptedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(ReadString(key, "Name"), "first"); // undone in memory too
     EXPECT_EQ(FileText("HKEY_CURRENT_USER"), before);
     tlx::win32::SetRegistrySaveLimitForTesting(-1);
+    // The program learns where and why, once.
+    const auto failed = tlx::win32::TakeRegistrySaveFailures();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].folder, folder.path());
+    EXPECT_EQ(failed[0].error, DWORD(ERROR_DISK_FULL));
+    EXPECT_TRUE(tlx::win32::TakeRegistrySaveFailures().empty());
 
     tlx::win32::ForgetRegistry();
     EXPECT_EQ(ReadString(key, "Name"), "first");
@@ -117,6 +127,29 @@ TEST_F(Registry, InterruptedSaveLeavesTheOldFileWhole) {
         entries += entry.is_regular_file();
     EXPECT_EQ(entries, 1);
     RegCloseKey(key);
+}
+
+// A save killed before its rename leaves its temporary file; the next process to read the settings
+// removes those of processes that are gone (and of the older form without a process id), never one
+// whose process still runs, nor a file of another name.
+TEST_F(Registry, TemporaryFilesOfKilledSavesAreRemovedAtTheNextRead) {
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string base = folder.path() + "/HKEY_CURRENT_USER.reg.";
+    const std::string dead = base + std::to_string(gone) + ".a1B2c3";
+    const std::string older = base + "Zx9yW8";
+    const std::string running = base + std::to_string(getppid()) + ".q7R8s9";
+    const std::string other = folder.path() + "/HKEY_CURRENT_USER.reg.notes";
+    for (const std::string& name : {dead, older, running, other})
+        std::ofstream(name) << "[HKEY_CURRENT_USER";
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "Missing"), "<2>");
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_FALSE(std::filesystem::exists(older));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 // With the disk full, only a real change has to write: setting a value to what it already holds
