@@ -132,6 +132,10 @@ BOOL tlxApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHa
     return TRUE;
 }
 
+namespace {
+constexpr UINT kConvertAll = 2258; // the conversion page's Convert (Cancel while a batch runs); F5
+} // namespace
+
 // Open, delete, open DVD and the title menu: what they mean depends on the page shown.
 bool tlxApp::PageCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info, bool& answered) {
     const bool execute = IsExecution(code);
@@ -166,6 +170,11 @@ bool tlxApp::PageCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info
         if (execute)
             Trace(id);
         passOn(1223, 1223, 1223);
+        return true;
+    case kConvertAll: // F5: the shown page's own start, the conversion's or the cutter's render
+        if (execute)
+            Trace(id);
+        passOn(kConvertAll, 0, ID_TIMELINE_RENDER);
         return true;
     case ID_TITLE_MENU:
         if (execute)

@@ -1,7 +1,13 @@
 #include "app/MuxProgressWindow.h"
 
+#include "foundation/ComponentLog.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
+
+namespace {
+constexpr UINT kMuxStatus = 5307;  // "Multiplex..."
+constexpr UINT kMuxCaption = 5308; // "Multiplexing Progress"
+} // namespace
 
 MuxProgressWindow::MuxProgressWindow(xLogger& log) : m_log(log) {}
 
@@ -14,7 +20,9 @@ void MuxProgressWindow::Begin() {
         return;
     }
     m_dialog->SetRange(100);
-    m_dialog->SetText("Multiplex...");
+    // The conversion's own window, not the archive's: captioned as what it shows.
+    m_dialog->SetWindowText(ResourceFormat(kMuxCaption, "Multiplexing Progress"));
+    m_dialog->SetText(ResourceFormat(kMuxStatus, "Multiplex..."));
 }
 
 int MuxProgressWindow::Progress(int done, int total) {

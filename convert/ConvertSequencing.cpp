@@ -6,6 +6,7 @@
 #include "convert/OutputFormats.h"
 #include "convert/tlxConvertModule.h"
 
+#include "foundation/ComponentLog.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/xCmdDialog.h"
 #include "media/ReferenceTime.h"
@@ -24,6 +25,19 @@
 #include <map>
 
 namespace {
+
+// The profile's state name ("IDLE", "ENCODING", "MUXING") as the page shows it, in the program's
+// language.
+CString StateWord(const CString& name) {
+    static const struct {
+        const char* name;
+        UINT text;
+    } words[] = {{"IDLE", 5309}, {"ENCODING", 5310}, {"MUXING", 5311}};
+    for (const auto& w : words)
+        if (name == w.name)
+            return ResourceFormat(w.text, w.name);
+    return name;
+}
 
 constexpr int64_t kUnits = 10000000;
 constexpr int64_t kTempNeed = 2097152; // bytes the temporary drive needs
@@ -162,7 +176,7 @@ bool tlxConvertModule::Start() {
         for (const DriveSpace& d : drives) {
             // In the user's language: the report shows it.
             const CString info = ResourceText(
-                kDriveNeedsText, "Free space on %s: %s:\nFilm files: %s\nImage files: %s\nTemporary files: %s",
+                kDriveNeedsText, "Free space on %s: %s\nFilm files: %s\nImage files: %s\nTemporary files: %s",
                 UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(), static_cast<LPCSTR>(ByteSize(d.free)),
                 static_cast<LPCSTR>(ByteSize(d.film)), static_cast<LPCSTR>(ByteSize(d.image)),
                 static_cast<LPCSTR>(ByteSize(d.temporary)));
@@ -595,7 +609,7 @@ bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
         if (name.IsEmpty())
             text.Format("%d%%", percent);
         else
-            text.Format("%s: %d%%", static_cast<LPCSTR>(name), percent);
+            text.Format("%s: %d%%", static_cast<LPCSTR>(StateWord(name)), percent);
         ui->SetText(text);
         return true;
     }

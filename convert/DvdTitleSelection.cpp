@@ -1,10 +1,13 @@
 #include "convert/DvdTitleSelection.h"
 
+#include "foundation/ComponentLog.h"
 #include "foundation/LanguageNames.h"
 
 #include "platform/win32/FileApi.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 
 namespace dvdtitles {
@@ -62,23 +65,18 @@ std::string TrimmedFolder(std::string folder) {
 } // namespace
 
 std::string TitleLine(int titleSet) {
-    char line[64];
-    std::snprintf(line, sizeof line, "Title %02d \t VTS_%02d_0.IFO", titleSet, titleSet);
-    return line;
+    return static_cast<LPCSTR>(ResourceText(5317, "Title %02d \t VTS_%02d_0.IFO", titleSet, titleSet));
 }
 
+// Hours, minutes and seconds in the program's language.
 std::string SpelledInterval(int64_t milliseconds) {
-    const int64_t seconds = milliseconds / 1000;
-    char text[64];
+    const int seconds = static_cast<int>(std::min<int64_t>(milliseconds / 1000, INT_MAX));
     if (seconds >= 3600)
-        std::snprintf(text, sizeof text, "%lld hr %lld min %lld sec", static_cast<long long>(seconds / 3600),
-                      static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-    else if (seconds >= 60)
-        std::snprintf(text, sizeof text, "%lld min %lld sec", static_cast<long long>(seconds / 60),
-                      static_cast<long long>(seconds % 60));
-    else
-        std::snprintf(text, sizeof text, "%lld sec", static_cast<long long>(seconds));
-    return text;
+        return static_cast<LPCSTR>(
+            ResourceText(5318, "%d hr %d min %d sec", seconds / 3600, seconds / 60 % 60, seconds % 60));
+    if (seconds >= 60)
+        return static_cast<LPCSTR>(ResourceText(5319, "%d min %d sec", seconds / 60, seconds % 60));
+    return static_cast<LPCSTR>(ResourceText(5320, "%d sec", seconds));
 }
 
 std::string PgcLine(const mpdx::TitleInfo& title, int row) {

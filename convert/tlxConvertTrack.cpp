@@ -5,6 +5,7 @@
 
 #include "convert/ConvertLog.h"
 #include "convert/DvdQuickCopy.h"
+#include "convert/DvdTitleSourceOf.h"
 #include "convert/EncodingOptionsFile.h"
 #include "convert/GraphSteps.h"
 #include "convert/KeyedValue.h"
@@ -268,6 +269,7 @@ void tlxConvertTrack::LoadBitmapThumbnail() {
 }
 
 bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wantThumbnail) {
+    DirectShow::DvdTitleSource dvdTitle; // borrowed by the grabber: made before it, gone after it
     DES::xMediaDetEx grabber;
     DirectShow::iPin videoPin, audioPin;
     CString opened = path ? path : "";
@@ -278,9 +280,13 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
         if (!m_listFile.IsEmpty())
             DeleteFile(m_listFile);
         m_listFile = source.listfile;
-        // The grabber reads the title's first VOB: what its pins show decides.
-        const CString first = source.vobs.GetSize() > 0 ? source.vobs[0] : opened;
-        grabber.OpenFile(first, &videoPin, &audioPin);
+        // The grabber opens the title with the first chosen sound track alone, so that its audio pin
+        // shows that track (not the first of the disc); a probe writes no track or subpicture files.
+        dvdTitle = DvdTitleSourceOf(source);
+        if (dvdTitle.audioTracks.size() > 1)
+            dvdTitle.audioTracks.resize(1);
+        dvdTitle.subtitleStreams.clear();
+        grabber.OpenDvd(source.listfile, &videoPin, &audioPin, &dvdTitle, nullptr); // what its pins show decides
         opened = source.listfile;
     } else {
         if (path) {

@@ -512,7 +512,7 @@ bool tlxArchiveModule::MasterVolumeFolder() {
         return false;
     }
     job.imageFile = LinuxPathOf(m_imagePath.GetPath());
-    progress.SetStatus("Mastering...");
+    progress.SetStatus(ResourceFormat(kMasteringStatus, "Mastering..."));
     const int32_t result = mpdx::masterImage(job);
     if (result == mpdx::DvdStopped) {
         DiscLog.WarningText(kMasteringStoppedText, "Mastering stopped by the user.");
@@ -535,7 +535,7 @@ bool tlxArchiveModule::MasterDataFolder(const CString& folder) {
         return false;
     }
     ArchiveProgressScope progress(m_services.progress, &m_stopRequested);
-    progress.SetStatus("Mastering...");
+    progress.SetStatus(ResourceFormat(kMasteringStatus, "Mastering..."));
     DiscLog.Info("Data disc of the folder %s", UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
     if (!WriteDataDisc(entries, m_imagePath))
         return false;

@@ -143,7 +143,7 @@ bool tlxArchiveModule::VCDImageCreate() {
                 ResourceText(5176, "The VCD image library made no %s", xFilePath(cue).IsFile() ? bin : cue);
             DiscLog.Error(MSG_TALVIX, (LPCSTR)text);
         } else {
-            progress.SetStatus("Creating Cuesheet...");
+            progress.SetStatus(ResourceFormat(kCuesheetStatus, "Creating Cuesheet..."));
             result = true;
         }
     }

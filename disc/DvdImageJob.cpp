@@ -17,6 +17,7 @@
 #include "platform/win32/NativePaths.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/UserPaths.h"
+#include "mpeg/DemuxRun.h"
 #include "mpeg/mpegdemux.h"
 
 #include <algorithm>
@@ -142,8 +143,7 @@ bool ShowsMoreStreams(const SoundStream& sound) {
 }
 
 // Demultiplexes the video and the sound streams of `file` into their files, in a second run only when
-// the first shows there may be more; a stop pressed during the first run ends them after it (the caller
-// tells the stop).
+// the first shows there may be more; a stop ends them at once (the caller tells the stop).
 bool DemuxInRuns(const CString& file, const CString& video, const std::vector<SoundStream>& sounds,
                  const ArchiveProgressScope& progress) {
     std::vector<DemuxTrack> first{{4, 0xE0, 0, video, nullptr}}, second;
@@ -157,10 +157,12 @@ bool DemuxInRuns(const CString& file, const CString& video, const std::vector<So
             continue;
         for (size_t k = 0; k + 1 < run->size(); ++k)
             (*run)[k].next = &(*run)[k + 1];
-        if (mpegdemuxtracks(file, run->data(), ArchiveDemuxProgress) != 0)
-            return false;
-        if (progress.StopPressed())
+        // Stop ends the run at its next packet (the caller tells the stop).
+        const int result = mpdx::demux::demuxTracksUntilStopped(file, run->data(), ArchiveDemuxProgress);
+        if (result == mpdx::demux::kDemuxStopped || progress.StopPressed())
             break;
+        if (result != 0)
+            return false;
         for (const SoundStream& sound : sounds)
             more = more || (ShowsMoreStreams(sound) && xFilePath(sound.file).GetSize() > 0);
         if (!more)
@@ -193,7 +195,7 @@ bool tlxArchiveModule::CreateDVDImage() {
     if (m_job.menu && !m_job.menu->CreateMenu(sources, PROJECT_DVD, ntsc))
         return false;
 
-    progress.SetStatus("Creating DVD Structure...");
+    progress.SetStatus(ResourceFormat(kCreatingDvdStatus, "Creating DVD Structure..."));
     mpdx::DvdAuthoringJob job;
     if (m_job.menu) {
         mpdx::DvdJobEntry menu;
@@ -226,7 +228,7 @@ bool tlxArchiveModule::CreateDVDImage() {
             fitted.Format("fitted_title_%d.mpg", i + 1);
             fitted = work.File(fitted);
             wanted.ntsc = ntsc;
-            progress.SetStatus("Converting...");
+            progress.SetStatus(ResourceFormat(kConvertingStatus, "Converting..."));
             if (!m_services.fitTitle(file, multiplexed ? CString() : track->GetFile(1), fitted, wanted))
                 return false;
             file = fitted;
@@ -295,13 +297,14 @@ bool tlxArchiveModule::CreateDVDImage() {
             std::vector<SoundStream> sounds = SoundStreamsAsked();
             for (SoundStream& sound : sounds)
                 sound.file = tempFile(sound.pattern, sound.substream < 0 ? sound.streamId : sound.substream);
-            if (!DemuxInRuns(file, video, sounds, progress) || !xFilePath(video).IsFile()) {
-                CString text = CString("Could not demux ") + UserPathFromSystem(std::string(file)).c_str();
-                DiscLog.Error(MSG_DVD_CREATE, (LPCSTR)text);
-                return false;
-            }
+            const bool demuxed = DemuxInRuns(file, video, sounds, progress);
             if (progress.StopPressed()) {
                 DiscLog.WarningText(5169, "Demultiplexing stopped by the user.");
+                return false;
+            }
+            if (!demuxed || !xFilePath(video).IsFile()) {
+                CString text = CString("Could not demux ") + UserPathFromSystem(std::string(file)).c_str();
+                DiscLog.Error(MSG_DVD_CREATE, (LPCSTR)text);
                 return false;
             }
             title.kind = track->GetStreamType(0);
@@ -362,7 +365,7 @@ bool tlxArchiveModule::CreateDVDImage() {
     if (!job.menus.empty())
         LayoutMenuButtons(job.buttons, int(job.titles.size()), ntsc ? 480 : MENU_PICTURE_HEIGHT);
 
-    auto stage = [&](const char* status, UINT stoppedId, const char* stopped, const char* message, auto run) {
+    auto stage = [&](const CString& status, UINT stoppedId, const char* stopped, const char* message, auto run) {
         progress.SetStatus(status);
         TakeEngineError();
         const int32_t result = run();
@@ -384,11 +387,11 @@ bool tlxArchiveModule::CreateDVDImage() {
     };
     mpdx::DvdMuxResult muxed;
     EngineFiles engineFiles(job);
-    if (!stage("Multiplexing...", 5170, "Multiplexing stopped by the user.", MSG_DVD_MULTIPLEX_ERROR,
-               [&] { return mpdx::multiplexDvd(job, muxed); }))
+    if (!stage(ResourceFormat(kMultiplexingStatus, "Multiplexing..."), 5170, "Multiplexing stopped by the user.",
+               MSG_DVD_MULTIPLEX_ERROR, [&] { return mpdx::multiplexDvd(job, muxed); }))
         return false;
-    if (!stage("Authoring...", 5171, "Authoring stopped by the user.", MSG_DVD_CREATE_ERROR,
-               [&] { return mpdx::authorDvd(job, muxed); }))
+    if (!stage(ResourceFormat(kAuthoringStatus, "Authoring..."), 5171, "Authoring stopped by the user.",
+               MSG_DVD_CREATE_ERROR, [&] { return mpdx::authorDvd(job, muxed); }))
         return false;
     const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {
@@ -396,8 +399,8 @@ bool tlxArchiveModule::CreateDVDImage() {
         return false;
     }
     job.imageFile = LinuxPathOf(image.GetPath());
-    if (!stage("Mastering...", kMasteringStoppedText, "Mastering stopped by the user.", MSG_DVD_CREATE_ERROR,
-               [&] { return mpdx::masterImage(job); }))
+    if (!stage(ResourceFormat(kMasteringStatus, "Mastering..."), kMasteringStoppedText,
+               "Mastering stopped by the user.", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); }))
         return false;
     // The file set of a finished image is the user's to keep unless temporary files are deleted.
     engineFiles.keepFileSet = !m_folders.deleteTempFiles;

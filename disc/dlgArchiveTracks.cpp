@@ -23,8 +23,16 @@ BOOL dlgArchiveTracks::OnInitDialog() {
     const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_SUBITEMIMAGES;
     m_list.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
     m_list.UseSystemImageLists();
+    m_list.FillWidth(); // no cut-off cells beside an empty part of the list
     m_attached = m_module.m_tracks.Attach(&m_list, true) != FALSE;
     return dlgArchiveRouted::OnInitDialog();
+}
+
+BOOL dlgArchiveTracks::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    // Delete pressed in the list asks for the list's removal; here that is "Delete Tracks".
+    if (nID == xDataList::kRemoveCommand)
+        nID = IDC_DELETE_TRACKS;
+    return dlgArchiveRouted::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 LRESULT dlgArchiveTracks::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -17,4 +17,12 @@ constexpr int OutputBlockSize = 256 * 1024;
 // then nothing is printed and the caller makes the two runs itself; results is set only on true.
 bool runTwoInOnePass(const char* input, const DemuxTrack& first, const DemuxTrack& second, int results[2]);
 
+// What demuxTracksUntilStopped returns when its progress asked it to stop.
+constexpr int kDemuxStopped = 2;
+
+// mpegdemuxtracks for the program's own long work, which Stop must end at once: an answer other than
+// 0 from the progress (called after every packet) ends the run there, its outputs closed, and gives
+// kDemuxStopped.
+int demuxTracksUntilStopped(const char* input, DemuxTrack* tracks, DemuxProgress progress);
+
 } // namespace mpdx::demux

@@ -93,6 +93,8 @@ public:
 
     DemuxReport report;
     bool requireDistinctOutputs = false;
+    // A progress answer other than 0 ends the run (the program's own runs; the exports ignore it).
+    bool stopOnAnswer = false;
     // Where each track's set-up lines end in a held report, and where the first begins.
     size_t setUpStart = 0;
     std::vector<size_t> setUpEnds;
@@ -234,8 +236,14 @@ int DemuxRun::run(DemuxTrack* list) {
         const Step step = act(code);
         if (step == Step::Fail)
             return fail();
-        if (progress && in.length() > 0)
-            progress(static_cast<int>(in.filePosition() * 100 / in.length()), 100);
+        if (progress && in.length() > 0 &&
+            progress(static_cast<int>(in.filePosition() * 100 / in.length()), 100) != 0 && stopOnAnswer) {
+            report.print("Stopped\n");
+            closeOutputs(false);
+            in.close();
+            std::fflush(stdout);
+            return kDemuxStopped;
+        }
         if (step == Step::End || in.atEnd())
             break;
         code = readCode();
@@ -697,6 +705,18 @@ bool runTwoInOnePass(const char* input, const DemuxTrack& first, const DemuxTrac
         return true;
     } catch (const std::bad_alloc&) {
         return false;
+    }
+}
+
+int demuxTracksUntilStopped(const char* input, DemuxTrack* tracks, DemuxProgress progress) {
+    try {
+        auto run = std::make_unique<DemuxRun>(input, progress);
+        run->stopOnAnswer = true;
+        return run->run(tracks);
+    } catch (const std::bad_alloc&) {
+        std::printf("Unexpected dmux error\n");
+        std::fflush(stdout);
+        return 1;
     }
 }
 

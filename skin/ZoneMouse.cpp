@@ -112,7 +112,7 @@ void tlxZoneWnd::OnLButtonDown(POINT pt) {
     ::SetCapture(m_hWnd);
     if (item->kind == ZONE_SLIDER) {
         // The clicked slider takes the keys from now on.
-        m_keyZone = z;
+        MoveKeyboardTo(z);
         ::SetFocus(m_hWnd);
         const bool onThumb = SliderHit(*item, pt.x, true);
         SendCommand(*item);

@@ -100,6 +100,7 @@ void tlxZoneWnd::SetElement(tlxSkinElement* element) {
     // A new element is drawn at once, whether or not the size changed.
     RebuildBackBuffer();
     DrawAllItems();
+    SyncTabStop();
 }
 
 tlxZoneEntry& tlxZoneWnd::ItemFor(int zone, int command, int kind, int repeat) {
@@ -123,6 +124,7 @@ tlxZoneEntry& tlxZoneWnd::ItemFor(int zone, int command, int kind, int repeat) {
 
 void tlxZoneWnd::AddItem(int zone, int command, int kind, int, int repeat) {
     ItemFor(zone, command, kind, repeat);
+    SyncTabStop();
 }
 
 void tlxZoneWnd::AddItemEx(const tlxZoneItem* record) {
@@ -133,6 +135,7 @@ void tlxZoneWnd::AddItemEx(const tlxZoneItem* record) {
     item.textColor = record->textColor;
     item.disabledTextColor = record->disabledTextColor;
     item.textFormat = record->textFormat;
+    SyncTabStop();
 }
 
 void tlxZoneWnd::SetFont(const LOGFONT* font, COLORREF, COLORREF) {
@@ -264,6 +267,7 @@ int tlxZoneWnd::UpdateItems(CCmdTarget* target, BOOL disableIfNoHandler) {
     }
     m_currentCommand = 0;
     m_drawnOnce = 1;
+    SyncTabStop();
     if (anyDrawn)
         DrawAllItems();
     return 1;
@@ -307,12 +311,13 @@ LRESULT tlxZoneWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
     }
     case WM_PAINT: {
-        // Everything is on screen through the erase; painting only validates.
+        // Everything is on screen through the erase; painting adds the keyboard's focus.
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(m_hWnd, &ps);
         if (!ps.fErase && m_back.IsValid())
             BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
                    ps.rcPaint.bottom - ps.rcPaint.top, m_back.GetDC(), ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+        DrawKeyboardFocus(dc);
         ::EndPaint(m_hWnd, &ps);
         return 0;
     }
@@ -330,12 +335,21 @@ LRESULT tlxZoneWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
     case WM_NCHITTEST: // a panel made from a static text still takes the pointer
         return HTCLIENT;
-    case WM_GETDLGCODE: // a slider clicked takes the arrows
-        return m_keyZone ? DLGC_WANTARROWS : 0;
+    case WM_GETDLGCODE:
+        return DialogCode(reinterpret_cast<const MSG*>(lParam));
     case WM_KEYDOWN:
-        if (OnSliderKey(UINT(wParam)))
+        if (OnKey(UINT(wParam)))
             return 0;
         break;
+    case WM_KEYUP:
+    case WM_CHAR: // Space and Enter were taken at their key: the button underneath never clicks
+        if (wParam == VK_SPACE || wParam == VK_RETURN)
+            return 0;
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        OnFocusChange(message == WM_SETFOCUS);
+        return 0;
     case WM_NOTIFY:
         if (lParam && reinterpret_cast<NMHDR*>(lParam)->code == TTN_NEEDTEXT)
             return 1;

@@ -9,6 +9,8 @@
 #include "skin/iZoneWnd.h"
 #include "skin/tlxSkinElement.h"
 
+#include <vector>
+
 // One item of a zone window.
 struct tlxZoneEntry {
     int32_t zone = 0;
@@ -47,6 +49,8 @@ public:
     CxImage& BackBuffer() { return m_back; }
     tlxZoneEntry* FindItem(int zone) { return m_items.Find(zone); }
     int GetPressedZone() const { return m_pressedZone; }
+    // The item the keyboard is on (0: none); shown with a focus rectangle while the window has the focus.
+    int GetFocusZone() const { return m_focusZone; }
     int GetHoverZone() const { return m_hoverZone; }
     // The tooltip text shown for the hovered zone (empty: none).
     const CString& GetTipText() const { return m_tipText; }
@@ -73,7 +77,7 @@ private:
     void OnLButtonDown(POINT pt);
     void OnLButtonUp(POINT pt);
     void OnRButtonDown(POINT pt);
-    // The keys of the slider last clicked: arrows by one, Page Up and Page Down by ten, Home and End
+    // The keys of the slider the keyboard is on (clicked or reached by Tab): arrows by one, Page Up and Page Down by ten, Home and End
     // to its ends. False when no slider takes them.
     bool OnSliderKey(UINT key);
     void EndPress();
@@ -81,6 +85,19 @@ private:
     void HoverLeave(int zone, tlxZoneEntry& item);
     bool SliderHit(tlxZoneEntry& item, int x, bool paging);
     tlxZoneEntry* EnabledItemAt(int zone);
+
+    // The keyboard (ZoneKeys.cpp): Tab and the arrows walk the enabled buttons and sliders in reading
+    // order, Space and Enter press the button the keyboard is on.
+    std::vector<int> KeyboardZones();
+    // The zone after (or before) the keyboard's in reading order; 0 at the end.
+    int NextKeyboardZone(bool backwards);
+    void MoveKeyboardTo(int zone);
+    LRESULT DialogCode(const MSG* message);
+    bool OnKey(UINT key);
+    void OnFocusChange(bool gained);
+    void DrawKeyboardFocus(HDC dc);
+    // The window is a tab stop while it has an item the keyboard can reach.
+    void SyncTabStop();
 
     tlxSkinElement* m_element = nullptr;
     BYTE m_tracking = 0;
@@ -91,6 +108,7 @@ private:
     HCURSOR m_hand = nullptr, m_arrow = nullptr, m_cursor = nullptr;
     int m_pressedZone = 0;
     int m_keyZone = 0; // the slider the keys move
+    int m_focusZone = 0; // the item the keyboard is on
     BYTE m_drawnOnce = 0;
     BYTE m_dragging = 0;
     int m_currentCommand = 0;

@@ -30,7 +30,10 @@ BOOL CDlgError::OnInitDialog() {
     GetWindowRect(&r);
     SetWindowPos(nullptr, 0, 0, r.right - r.left, r.bottom - r.top - kListHeight, SWP_NOMOVE | SWP_NOZORDER);
     m_log.Attach(&m_list, true);
-    return TRUE;
+    // Enter closes the box: the focus starts on OK, which stays the default button, and not on the
+    // first tab stop ("...>>"), which would take the default on being focused.
+    GotoDlgCtrl(GetDlgItem(IDOK));
+    return FALSE;
 }
 
 void CDlgError::ToggleExpanded() {

@@ -1,5 +1,6 @@
 #include "foundation/wnd/dlgArchiveProgress.h"
 
+#include "foundation/ComponentLog.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "resources/resource.h"
 
@@ -10,7 +11,8 @@
 
 namespace {
 dlgArchiveProgress* g_current = nullptr;
-}
+constexpr UINT kStoppingText = 5300; // "Stopping..."
+} // namespace
 
 dlgArchiveProgress::dlgArchiveProgress(CWnd* owner, xLogger* log)
     : CDialog(IDD_ARCHIVE_PROGRESS, owner), m_owner(owner), m_log(log) {}
@@ -75,11 +77,27 @@ void dlgArchiveProgress::OnStop() {
         g_current = nullptr;
 }
 
+// Stop pressed: the button greys and the window says it is stopping at once, before the work has
+// reached its next report.
+void dlgArchiveProgress::OnStopPressed() {
+    const bool first = !m_stop;
+    OnStop();
+    if (!first || !m_hWnd)
+        return;
+    if (HWND stop = ::GetDlgItem(m_hWnd, IDC_PROGRESS_STOP)) {
+        if (::GetFocus() == stop)
+            ::SetFocus(m_hWnd); // the keyboard is not left on a greyed button
+        ::EnableWindow(stop, FALSE);
+    }
+    SetDlgItemText(IDC_PROGRESS_TEXT, ResourceFormat(kStoppingText, "Stopping..."));
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 BOOL dlgArchiveProgress::OnCommand(WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(wParam)) {
     case IDC_PROGRESS_STOP:
         if (HIWORD(wParam) == BN_CLICKED)
-            OnStop();
+            OnStopPressed();
         return TRUE;
     case IDOK:
     case IDCANCEL: // Enter and Escape leave the window to its owner

@@ -47,6 +47,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnStop();
+    void OnStopPressed();
 
 private:
     CWnd* m_owner;

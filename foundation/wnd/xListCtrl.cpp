@@ -1,4 +1,5 @@
 #include "foundation/wnd/xListCtrl.h"
+#include "foundation/wnd/xMenu.h"
 
 #include <algorithm>
 
@@ -238,7 +239,50 @@ bool xListCtrl::CellMouse(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
     return false;
 }
 
+void xListCtrl::FillWidth() {
+    RECT client = {};
+    ::GetClientRect(m_hWnd, &client);
+    const int columns = int(::SendMessage(GetHeaderWnd(), HDM_GETITEMCOUNT, 0, 0));
+    int total = 0;
+    auto widthOf = [this](int i) { return int(SendMessage(LVM_GETCOLUMNWIDTH, WPARAM(i), 0)); };
+    for (int i = 0; i < columns; ++i)
+        total += widthOf(i);
+    const int spare = client.right - total - ::GetSystemMetrics(SM_CXVSCROLL);
+    if (columns <= 0 || total <= 0 || spare <= 0)
+        return;
+    int given = 0;
+    for (int i = 0; i < columns; ++i) {
+        const int width = widthOf(i);
+        const int more = i + 1 == columns ? spare - given : spare * width / total;
+        given += more;
+        SendMessage(LVM_SETCOLUMNWIDTH, WPARAM(i), MAKELPARAM(width + more, 0));
+    }
+}
+
+// The Menu key and Shift+F10: the focused row's context menu, as a right click on it gives, opened
+// below the row's start. False when no row has the focus or the row has no menu.
+bool xListCtrl::KeyboardContextMenu() {
+    int item = GetNextItem(-1, LVNI_FOCUSED);
+    if (item < 0)
+        item = GetNextItem(-1, LVNI_SELECTED);
+    if (item < 0)
+        return false;
+    EnsureVisible(item, FALSE);
+    RECT cell = {};
+    cell.top = 0;
+    cell.left = LVIR_BOUNDS;
+    if (!SendMessage(LVM_GETSUBITEMRECT, WPARAM(item), reinterpret_cast<LPARAM>(&cell)))
+        return false;
+    POINT below{cell.left + 8, cell.bottom};
+    ::ClientToScreen(m_hWnd, &below);
+    xMenu::KeyboardAnchor anchor(below);
+    OnItemMouse(item, 0, WM_RBUTTONUP, 0, (cell.right - cell.left) / 2, (cell.bottom - cell.top) / 2);
+    return true;
+}
+
 LRESULT xListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CONTEXTMENU && lParam == -1 && KeyboardContextMenu())
+        return 0;
     if (message == WM_SETCURSOR || (message >= WM_MOUSEMOVE && message <= WM_RBUTTONDBLCLK)) {
         if (message == WM_LBUTTONDOWN)
             m_bLeftPending = true;

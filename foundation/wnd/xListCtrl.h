@@ -32,6 +32,8 @@ public:
     // Appends a column titled with the string-table text of the id ("Column" without one); its index, or
     // -1 without a header.
     int AddColumn(UINT stringId, int width, int format, int subItem);
+    // Widens the columns in proportion so that together they fill the list's client width.
+    void FillWidth();
     // WM_COMMAND with the list's control id and no control handle to the parent.
     void NotifyParent();
     // The auto-scroll period in milliseconds for a distance in pixels.
@@ -67,6 +69,7 @@ private:
     LRESULT OnCustomDraw(NMLVCUSTOMDRAW* draw);
     void DrawCell(NMLVCUSTOMDRAW* draw);
     bool CellMouse(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    bool KeyboardContextMenu();
     void BeginDrag(int item);
     void DragMove(POINT pt);
     void EndDrag(POINT pt);

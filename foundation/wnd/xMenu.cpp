@@ -5,6 +5,18 @@
 
 #include <cstdarg>
 
+namespace {
+const POINT* g_keyboardAnchor = nullptr;
+} // namespace
+
+xMenu::KeyboardAnchor::KeyboardAnchor(POINT screen) : m_previous(g_keyboardAnchor), m_point(screen) {
+    g_keyboardAnchor = &m_point;
+}
+
+xMenu::KeyboardAnchor::~KeyboardAnchor() {
+    g_keyboardAnchor = m_previous;
+}
+
 xMenu::xMenu(bool popup, bool ownerDrawn) : m_bOwnerDrawn(ownerDrawn) {
     m_hMenu = popup ? CreatePopupMenu() : CreateMenu();
     m_bOwned = m_hMenu != nullptr;
@@ -55,6 +67,8 @@ BOOL xMenu::Track(UINT flags, HWND owner, const POINT* point, const RECT* exclud
     POINT at = {};
     if (point)
         at = *point;
+    else if (g_keyboardAnchor)
+        at = *g_keyboardAnchor;
     else
         GetCursorPos(&at);
     if (!owner) {

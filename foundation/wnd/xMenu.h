@@ -31,6 +31,20 @@ public:
     BOOL Track(UINT flags, HWND owner = nullptr, const POINT* point = nullptr, const RECT* exclude = nullptr);
 
     HMENU GetHandle() const { return m_hMenu; }
+
+    // A context menu asked for from the keyboard opens beside what the keyboard is on, not at the
+    // pointer: while one lives, a Track without a point opens at this screen point.
+    class KeyboardAnchor {
+    public:
+        explicit KeyboardAnchor(POINT screen);
+        ~KeyboardAnchor();
+        KeyboardAnchor(const KeyboardAnchor&) = delete;
+        KeyboardAnchor& operator=(const KeyboardAnchor&) = delete;
+
+    private:
+        const POINT* m_previous;
+        POINT m_point;
+    };
     void SetDropBelowFocus(bool on) { m_bDropBelowFocus = on; }
     // The text kept for a command id, or null.
     const CString* GetItemText(UINT commandId) { return m_itemTexts.Find(commandId); }

@@ -2,6 +2,8 @@
 // one selected item (TVN_SELCHANGING/TVN_SELCHANGED), lines and buttons, keyboard and mouse, and a
 // tooltip that shows an item's info tip (TVN_GETINFOTIP) or a cut-off label.
 #include "platform/comctl/ComctlInternal.h"
+#include "platform/win32/Kernel.h"
+#include "platform/win32/Utf8.h"
 
 #include <cctype>
 #include <cstring>
@@ -42,6 +44,8 @@ struct TreeState {
     HWND tips = nullptr;
     HTREEITEM tipItem = nullptr;
     bool focus = false;
+    std::u32string typed; // the type-ahead so far, folded
+    DWORD typedAt = 0;
 };
 
 LONG StyleOf(HWND h) {
@@ -602,24 +606,46 @@ void OnKey(HWND h, TreeState& s, WPARAM vk) {
 
 // A typed character selects the next shown item whose text starts with it (ignoring case), after the
 // selected one and round to the top.
+// The first shown item after (or, with `fromNext` false, at) the selection whose folded name starts
+// with `wanted`, wrapping round; null when none does.
+HTREEITEM FindTyped(HWND h, TreeState& s, const std::vector<HTREEITEM>& v, const std::u32string& wanted,
+                    bool fromNext) {
+    const int at = IndexOf(v, s.selected);
+    const int count = static_cast<int>(v.size());
+    const int first = fromNext || at < 0 ? 1 : 0;
+    for (int step = first; step < first + count; ++step) {
+        HTREEITEM candidate = v[static_cast<size_t>((std::max(at, 0) + step) % count)];
+        if (win32::FoldCase(TextOf(h, candidate)).compare(0, wanted.size(), wanted) == 0)
+            return candidate;
+    }
+    return nullptr;
+}
+
+// Type-ahead: characters typed within a second of each other spell one name to look for among the
+// shown items (case folded). One letter typed again and again steps through the names of that
+// initial; a character that spells no name starts a new search with itself.
 void OnChar(HWND h, TreeState& s, WPARAM ch) {
     if (ch < 0x20 || ch == 0x7F)
         return;
     std::vector<HTREEITEM> v = VisibleItems(s);
     if (v.empty())
         return;
-    const int at = IndexOf(v, s.selected);
-    const int count = static_cast<int>(v.size());
-    const int wanted = std::tolower(static_cast<unsigned char>(ch));
-    for (int step = 1; step <= count; ++step) {
-        HTREEITEM candidate = v[static_cast<size_t>((std::max(at, -1) + step) % count)];
-        const std::string text = TextOf(h, candidate);
-        if (!text.empty() && std::tolower(static_cast<unsigned char>(text[0])) == wanted) {
-            if (candidate != s.selected)
-                Select(h, s, candidate, TVC_BYKEYBOARD);
-            return;
-        }
+    const DWORD now = GetMessageTime();
+    if (now - s.typedAt > 1000)
+        s.typed.clear();
+    s.typedAt = now;
+    std::string one;
+    AppendUtf8(one, static_cast<char32_t>(ch));
+    const std::u32string typed = win32::FoldCase(one);
+    s.typed += typed;
+    const bool repeated = s.typed.find_first_not_of(s.typed[0]) == std::u32string::npos;
+    HTREEITEM found = repeated ? FindTyped(h, s, v, s.typed.substr(0, 1), true) : FindTyped(h, s, v, s.typed, false);
+    if (!found && !repeated) {
+        s.typed = typed;
+        found = FindTyped(h, s, v, s.typed, true);
     }
+    if (found && found != s.selected)
+        Select(h, s, found, TVC_BYKEYBOARD);
 }
 
 // Creation, destruction, size, font, focus and the tooltip's text.

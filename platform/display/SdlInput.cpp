@@ -2,6 +2,7 @@
 // system, whose windows follow where the desktop puts them; keys become virtual-key codes with the text
 // they type, and dropped files arrive as one drop.
 #include "platform/display/KeyMap.h"
+#include "platform/user/KeyText.h"
 #include "platform/display/SdlScreen.h"
 
 #include <algorithm>
@@ -258,8 +259,16 @@ void SdlScreen::TranslateKey(const SDL_KeyboardEvent& key, char32_t text, std::v
     bool down = key.state == SDL_PRESSED;
     SDL_Keycode sym = key.keysym.sym;
     UINT vk = VirtualKeyFromSdl(sym, key.keysym.scancode, (key.keysym.mod & KMOD_NUM) != 0);
-    if (!vk)
+    if (!vk) {
+        // A key the platform has no code for (a letter of another layout the screen did not place)
+        // still types its text.
+        if (down && text)
+            out.push_back([text] {
+                user::InputKey(kPacketKey, true, text);
+                user::InputKey(kPacketKey, false);
+            });
         return;
+    }
     if (sym == SDLK_LCTRL || sym == SDLK_RCTRL)
         ctrlDown_ = down;
     if (sym == SDLK_RALT || sym == SDLK_MODE) {
@@ -279,6 +288,11 @@ void SdlScreen::TranslateKey(const SDL_KeyboardEvent& key, char32_t text, std::v
         altGrCtrl_ = true;
         out.push_back([] { user::InputKey(VK_CONTROL, true); });
     }
+    // What a key types is the screen's text, as the keyboard layout makes it (Shift+Ä is Ä, whatever
+    // key code the key has); a press without text types nothing of its own, unless Ctrl or Alt is
+    // held, whose letters the window system spells itself (menu mnemonics, shortcuts).
+    if (down && !text && !(key.keysym.mod & (KMOD_CTRL | KMOD_LALT)))
+        text = user::kTypesNothing;
     out.push_back([vk, down, text] { user::InputKey(vk, down, text); });
 }
 

@@ -667,6 +667,21 @@ void ActivateMnemonic(HWND dlg, HWND c) {
 }
 } // namespace
 
+namespace {
+// The dialog whose controls Tab walks: a page inside a dialog (a child marked WS_EX_CONTROLPARENT)
+// hands the walk to the dialog that holds it, so that Tab goes on to the controls beside the page.
+HWND TabRoot(HWND dlg) {
+    HWND root = dlg;
+    while ((GetWindowLong(root, GWL_STYLE) & WS_CHILD) && (GetWindowLong(root, GWL_EXSTYLE) & WS_EX_CONTROLPARENT)) {
+        HWND parent = GetParent(root);
+        if (!parent)
+            break;
+        root = parent;
+    }
+    return root;
+}
+} // namespace
+
 BOOL IsDialogMessage(HWND dlg, LPMSG msg) {
     if (!msg || !dlg || (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)))
         return FALSE;
@@ -681,7 +696,7 @@ BOOL IsDialogMessage(HWND dlg, LPMSG msg) {
             case VK_TAB:
                 if (code & DLGC_WANTTAB)
                     break;
-                SendMessage(dlg, WM_NEXTDLGCTL, shift, 0);
+                SendMessage(TabRoot(dlg), WM_NEXTDLGCTL, shift, 0);
                 return TRUE;
             case VK_LEFT:
             case VK_RIGHT:

@@ -1,6 +1,7 @@
 // Input routing: screen positions become mouse messages for the window under the pointer (or the capture
 // window) after WM_NCHITTEST, WM_MOUSEACTIVATE and WM_SETCURSOR; keys go to the focus window.
 #include "platform/user/Display.h"
+#include "platform/user/KeyText.h"
 #include "platform/user/InputState.h"
 #include "platform/user/ShellApi.h"
 #include "platform/user/UserInternal.h"
@@ -222,7 +223,7 @@ bool CookKey(RawInput& raw) {
         if (!wasDown)
             g_keys[vk] ^= 0x01;
         g_keys[vk] |= 0x80;
-        g_keyText[vk] = raw.text ? raw.text : FallbackText(vk);
+        g_keyText[vk] = raw.text == kTypesNothing ? 0 : raw.text ? raw.text : FallbackText(vk);
     } else {
         g_keys[vk] &= ~0x80;
     }

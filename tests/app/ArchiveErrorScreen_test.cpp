@@ -163,10 +163,7 @@ TEST_F(ArchiveErrorOnScreen, TheDetailsOfABoxRaisedAsAnImageStartsAreDrawnAndThe
     tlxApp app;
     tlxConvertModule* module = convmodtest::StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
-    // The image's work folder is a file: the image fails as soon as it starts.
-    const std::string work = run.home().folder() + "\\Work";
-    std::ofstream(LinuxPath(work)) << "not a folder\n";
-    GetOptions().m_TempDir = work.c_str();
+    convmodtest::LetTheImageFail(run); // the image after the conversion fails with an error box
     convmodtest::AnswerEveryQuestionYes(*module);
 
     Watch watch;
@@ -176,13 +173,8 @@ TEST_F(ArchiveErrorOnScreen, TheDetailsOfABoxRaisedAsAnImageStartsAreDrawnAndThe
     convmodtest::PageScript script({
         {nullptr,
          [&](HWND w) {
-             CStringArray paths;
-             paths.Add(clip.c_str());
-             ASSERT_EQ(module->AddFiles(&paths, false), 1);
-             const HWND page = ::GetDlgItem(w, ID_MODE_CONVERT);
-             SendMessage(page, WM_COMMAND, 1902, 0); // DVD
-             SendMessage(page, WM_COMMAND, 1149, 0); // the action "image"
-             SendMessage(page, WM_COMMAND, 2258, 0); // Convert
+             convmodtest::AddForADvdImage(*module, w, clip);
+             SendMessage(::GetDlgItem(w, ID_MODE_CONVERT), WM_COMMAND, 2258, 0); // Convert
          }},
         {[&] { return !module->Running() && !module->Imaging(); }, [&](HWND) { watch.converted = true; }},
         {[&] { return watch.done.load(); }, [&](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); }},

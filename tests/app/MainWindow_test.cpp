@@ -18,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -586,4 +587,89 @@ TEST(MainWindow, TheCuttersFrameStepsMoveThePictureOneFrame) {
     EXPECT_GE(stepped.position, playing.position + kFrame);
     EXPECT_NE(stepped.pixels, playing.pixels);
     EXPECT_EQ(later.position, stepped.position) << "paused";
+}
+
+// The main window from the keyboard alone: Tab walks its controls round, a button of a skinned panel
+// being one stop each, and shows which one it is on; Enter on the player's tab opens the player.
+TEST(MainWindow, TabWalksTheControlsWithAVisibleFocusAndEnterPressesTheFocusedButton) {
+    constexpr int kPlayerTab = 32830; // the tab strip's item that shows the player
+    ScratchRun run("main_keys");
+    TestApp t;
+    ASSERT_TRUE(StartInEnglish(t));
+    GetOptions().m_UIMode = 0;
+    struct Stop {
+        HWND window;
+        int zone;
+    };
+    std::vector<Stop> walk;
+    std::vector<DWORD> tabsUnfocused, tabsFocused;
+    HWND tabs = nullptr, list = nullptr, controls = nullptr;
+    auto stopNow = [] {
+        HWND focus = GetFocus();
+        const tlxZoneWnd* zone = FindZoneWnd(focus);
+        return Stop{focus, zone ? zone->GetFocusZone() : 0};
+    };
+    std::deque<std::function<void(HWND)>> steps;
+    steps.push_back([&](HWND w) {
+        tabs = ::GetDlgItem(w, IDC_TAB_STRIP);
+        list = ::GetDlgItem(::GetDlgItem(w, ID_MODE_CONVERT), IDC_CONVERT_LIST);
+        controls = ::GetDlgItem(::GetDlgItem(w, ID_MODE_CONVERT), IDC_CONVERT_CONTROL);
+        ASSERT_TRUE(tabs && list && controls);
+        SetFocus(list);
+        UpdateWindow(tabs);
+        tabsUnfocused = PixelsOf(w, IDC_TAB_STRIP);
+        PressKey(VK_TAB);
+    });
+    for (int i = 0; i < 40; ++i)
+        steps.push_back([&](HWND w) {
+            walk.push_back(stopNow());
+            if (walk.back().window == tabs && tabsFocused.empty()) {
+                UpdateWindow(tabs);
+                tabsFocused = PixelsOf(w, IDC_TAB_STRIP);
+            }
+            PressKey(VK_TAB);
+        });
+    // Tab on to the player's tab, then Enter.
+    bool onPlayerTab = false;
+    for (int i = 0; i < 40; ++i)
+        steps.push_back([&](HWND) {
+            const Stop now = stopNow();
+            tlxZoneWnd* zone = FindZoneWnd(now.window);
+            const tlxZoneEntry* item = zone && now.zone ? zone->FindItem(now.zone) : nullptr;
+            if (onPlayerTab)
+                return;
+            onPlayerTab = now.window == tabs && item && item->command == kPlayerTab;
+            PressKey(onPlayerTab ? VK_RETURN : VK_TAB);
+        });
+    steps.push_back([&](HWND w) {
+        EXPECT_TRUE(onPlayerTab) << "Tab never reached the player's tab";
+        EXPECT_EQ(Title(w), "Ombrix Talvix - Player") << "Enter on the player's tab";
+        EXPECT_EQ(t.app.m_nCurrentModule, 1);
+        SendMessage(w, WM_CLOSE, 0, 0);
+    });
+    const size_t count = steps.size();
+    Script script(std::move(steps));
+    EXPECT_TRUE(t.app.RunMainWindow());
+    EXPECT_EQ(static_cast<size_t>(script.done), count);
+
+    auto stops = [&](HWND window) {
+        std::set<int> zones;
+        for (const Stop& s : walk)
+            if (s.window == window)
+                zones.insert(s.zone);
+        return zones;
+    };
+    for (const Stop& s : walk)
+        EXPECT_NE(s.window, nullptr) << "the focus went nowhere";
+    EXPECT_EQ(stops(list).size(), 1u) << "the conversion list is a stop";
+    EXPECT_GE(stops(tabs).size(), 3u) << "each tab of the strip is a stop of its own";
+    EXPECT_GE(stops(controls).size(), 2u) << "each button of the control bar is a stop";
+    EXPECT_EQ(stops(tabs).count(0), 0u) << "the strip has the focus without a tab to show it on";
+    ASSERT_FALSE(tabsFocused.empty()) << "the tab strip was never reached";
+    EXPECT_NE(tabsFocused, tabsUnfocused) << "the focus is not shown";
+    // Round and round: the walk comes back to where it began.
+    size_t again = 0;
+    for (size_t i = 1; i < walk.size(); ++i)
+        again += walk[i].window == walk[0].window && walk[i].zone == walk[0].zone;
+    EXPECT_GE(again, 1u) << "Tab does not go round";
 }

@@ -135,14 +135,14 @@ TEST_F(TrayTest, MenuTextsInBothLanguages) {
         UiLanguage language;
         UINT menu, command;
         const char* text;
-    } rows[] = {{UiLanguage::English, IDR_TRAY_MENU, ID_TRAY_RESTORE, "Restore"},
-                {UiLanguage::English, IDR_TRAY_MENU, ID_APP_EXIT, "Close"},
-                {UiLanguage::English, IDR_MAINFRAME, ID_TITLE_MENU, "Title Menu..."},
-                {UiLanguage::English, IDR_MAINFRAME, ID_HOMEPAGE, "Homepage"},
-                {UiLanguage::German, IDR_TRAY_MENU, ID_TRAY_RESTORE, "Wiederherstellen"},
-                {UiLanguage::German, IDR_TRAY_MENU, ID_APP_EXIT, "Beenden"},
-                {UiLanguage::German, IDR_MAINFRAME, ID_TITLE_MENU, "Titelmenü..."},
-                {UiLanguage::German, IDR_MAINFRAME, ID_HOMEPAGE, "Homepage"}};
+    } rows[] = {{UiLanguage::English, IDR_TRAY_MENU, ID_TRAY_RESTORE, "&Restore"},
+                {UiLanguage::English, IDR_TRAY_MENU, ID_APP_EXIT, "&Close"},
+                {UiLanguage::English, IDR_MAINFRAME, ID_TITLE_MENU, "&Title Menu..."},
+                {UiLanguage::English, IDR_MAINFRAME, ID_HOMEPAGE, "Home&page"},
+                {UiLanguage::German, IDR_TRAY_MENU, ID_TRAY_RESTORE, "&Wiederherstellen"},
+                {UiLanguage::German, IDR_TRAY_MENU, ID_APP_EXIT, "&Beenden"},
+                {UiLanguage::German, IDR_MAINFRAME, ID_TITLE_MENU, "&Titelmenü..."},
+                {UiLanguage::German, IDR_MAINFRAME, ID_HOMEPAGE, "Home&page"}};
     for (auto& r : rows) {
         ApplyUiLanguage(r.language);
         HMENU menu = LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(r.menu));

@@ -74,6 +74,10 @@ TEST_F(ProgressTest, CallbacksMoveTheProgramsBarPumpAndHearStop) {
         SendMessage(dlg->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_STOP, BN_CLICKED),
                     reinterpret_cast<LPARAM>(GetDlgItem(dlg->m_hWnd, IDC_PROGRESS_STOP)));
         EXPECT_EQ(dlg->GetStop(), 1);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg->m_hWnd, IDC_PROGRESS_STOP))) << "Stop greys at once";
+        char stopping[64] = "";
+        GetDlgItemText(dlg->m_hWnd, IDC_PROGRESS_TEXT, stopping, sizeof stopping);
+        EXPECT_STREQ(stopping, "Stopping...") << "the window says at once that it heard Stop";
         EXPECT_EQ(dlgArchiveProgress::Current(), nullptr);
         EXPECT_EQ(ArchiveProgressCallback(nullptr, 60, 100), 1);
         EXPECT_EQ(BarPos(*dlg), 25);

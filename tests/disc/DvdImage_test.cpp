@@ -395,11 +395,16 @@ struct StoppingWindow : iArchiveProgress {
         pressed = pressed || at == text;
     }
     void SetProgress(int32_t, int32_t) override { reports += pressed; }
-    bool StopPressed() override { return pressed; }
+    bool StopPressed() override {
+        if (asksAfterStop)
+            *asksAfterStop += pressed;
+        return pressed;
+    }
     std::string at;
     std::vector<std::string>* statuses;
     bool pressed = false;
     int reports = 0;
+    int* asksAfterStop = nullptr; // how long the work went on after Stop: it asks at every report
 };
 
 // A disk that fills in the multiplex stage (the temporary folder) or in the mastering stage (the image's
@@ -444,10 +449,18 @@ TEST_F(DvdFixture, StopInEachStageIsReportedAsAStop) {
     const struct {
         const char* status;
         const char* stage;
-    } cases[] = {{"Multiplexing...", "Multiplexing"}, {"Authoring...", "Authoring"}, {"Mastering...", "Mastering"}};
+    } cases[] = {{"Creating DVD Structure...", "Demultiplexing"},
+                 {"Multiplexing...", "Multiplexing"},
+                 {"Authoring...", "Authoring"},
+                 {"Mastering...", "Mastering"}};
     for (const auto& c : cases) {
         std::vector<std::string> statuses;
-        services.progress = [&] { return std::make_unique<StoppingWindow>(c.status, &statuses); };
+        int asks = 0;
+        services.progress = [&] {
+            auto window = std::make_unique<StoppingWindow>(c.status, &statuses);
+            window->asksAfterStop = &asks;
+            return window;
+        };
         fs::remove(image());
         const int errorsBefore = count(log, 'E', "");
         EXPECT_FALSE(module.ImageFromList(false)) << c.stage;
@@ -455,6 +468,7 @@ TEST_F(DvdFixture, StopInEachStageIsReportedAsAStop) {
             << testing::PrintToString(entries(log));
         EXPECT_EQ(count(log, 'E', ""), errorsBefore) << testing::PrintToString(entries(log));
         EXPECT_EQ(statuses.back(), c.status);
+        EXPECT_LT(asks, 10) << c.stage << " went on after Stop";
         EXPECT_FALSE(fs::exists(image()) && fs::file_size(image()) > 0) << c.stage;
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
     }

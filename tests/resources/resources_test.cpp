@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,8 +184,8 @@ TEST_F(ResourcesTest, MenusInBothLanguages) {
         const char* quit;
         const char* restore;
         const char* close;
-    } rows[] = {{UiLanguage::English, "File", "Quit", "Restore", "Close"},
-                {UiLanguage::German, "Datei", "Programm beenden", "Wiederherstellen", "Beenden"}};
+    } rows[] = {{UiLanguage::English, "&File", "&Quit", "&Restore", "&Close"},
+                {UiLanguage::German, "&Datei", "Programm &beenden", "&Wiederherstellen", "&Beenden"}};
     for (auto& r : rows) {
         ApplyUiLanguage(r.language);
         HMENU main = LoadMenu(nullptr, MAKEINTRESOURCE(IDR_MAINFRAME));
@@ -213,6 +214,56 @@ TEST_F(ResourcesTest, MenusInBothLanguages) {
         GetMenuString(popup, ID_APP_EXIT, text, sizeof text, MF_BYCOMMAND);
         EXPECT_STREQ(text, r.close);
         DestroyMenu(tray);
+    }
+}
+
+// The letter an item's text marks with '&' ("&&" is a plain ampersand), lower case; 0 when none.
+char32_t MnemonicOf(const std::string& text) {
+    for (size_t k = 0; k + 1 < text.size(); ++k) {
+        if (text[k] != '&')
+            continue;
+        if (text[k + 1] == '&') {
+            ++k;
+            continue;
+        }
+        // One letter, ASCII or a two-byte UTF-8 one (the German umlauts).
+        const unsigned char c = static_cast<unsigned char>(text[k + 1]);
+        if (c < 0x80)
+            return char32_t(std::tolower(c));
+        return k + 2 < text.size() ? (char32_t(c) << 8 | static_cast<unsigned char>(text[k + 2])) : 0;
+    }
+    return 0;
+}
+
+// Every item of a popup and of the popups under it has a mnemonic of its own within its popup.
+void ExpectMnemonics(HMENU popup, const std::string& where) {
+    std::map<char32_t, std::string> taken;
+    for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+        char text[128] = "";
+        if (GetMenuString(popup, UINT(i), text, sizeof text, MF_BYPOSITION) <= 0)
+            continue; // a separator
+        const char32_t key = MnemonicOf(text);
+        EXPECT_NE(key, 0u) << where << ": \"" << text << "\" has no mnemonic";
+        if (key) {
+            auto [at, fresh] = taken.emplace(key, text);
+            EXPECT_TRUE(fresh) << where << ": \"" << text << "\" and \"" << at->second << "\" share a mnemonic";
+        }
+        if (HMENU sub = GetSubMenu(popup, i))
+            ExpectMnemonics(sub, where + " > " + text);
+    }
+}
+
+TEST_F(ResourcesTest, EveryMenuItemHasAMnemonicOfItsOwnInBothLanguages) {
+    for (UiLanguage language : {UiLanguage::English, UiLanguage::German}) {
+        ApplyUiLanguage(language);
+        for (UINT id : {UINT(IDR_MAINFRAME), UINT(IDR_TRAY_MENU)}) {
+            HMENU menu = LoadMenu(nullptr, MAKEINTRESOURCE(id));
+            ASSERT_TRUE(menu);
+            ExpectMnemonics(id == IDR_TRAY_MENU ? GetSubMenu(menu, 0) : menu,
+                            std::string(language == UiLanguage::German ? "German" : "English") + " menu " +
+                                std::to_string(id));
+            DestroyMenu(menu);
+        }
     }
 }
 

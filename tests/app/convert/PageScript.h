@@ -21,6 +21,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -116,6 +117,23 @@ inline tlxConvertModule* StartConversionProgram(tlxApp& app, const ScratchRun& r
         return nullptr;
     GetOptions().m_MovieDir = (run.home().folder() + "\\Movies").c_str();
     return dynamic_cast<tlxConvertModule*>(app.ConvertModule());
+}
+
+// The DVD image after a conversion fails as it starts: its work folder is a file.
+inline void LetTheImageFail(const ScratchRun& run) {
+    const std::string work = run.home().folder() + "\\Work";
+    std::ofstream(LinuxPath(work)) << "not a folder\n";
+    GetOptions().m_TempDir = work.c_str();
+}
+
+// The clip added to the conversion page of the main window, which is set to make a DVD image of it.
+inline void AddForADvdImage(tlxConvertModule& module, HWND main, const std::string& clip) {
+    CStringArray paths;
+    paths.Add(clip.c_str());
+    ASSERT_EQ(module.AddFiles(&paths, false), 1);
+    const HWND page = ::GetDlgItem(main, ID_MODE_CONVERT);
+    SendMessage(page, WM_COMMAND, 1902, 0); // DVD
+    SendMessage(page, WM_COMMAND, 1149, 0); // the action "image"
 }
 
 // The module's questions answered as a user who agrees: Yes, or OK.

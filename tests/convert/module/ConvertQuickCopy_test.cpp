@@ -6,6 +6,7 @@
 #include "DvdTestSupport.h"
 
 #include "convert/DvdTitleSelection.h"
+#include "maker/filters/MakerClasses.h"
 #include "tests/platform/comctl/DialogScript.h"
 
 #include "platform/win32/DrivePaths.h"
@@ -28,6 +29,7 @@ class ConvertDvdTitle : public BatchTest {
 protected:
     void SetUp() override {
         BatchTest::SetUp();
+        maker::filters::RegisterMakerClasses(); // the title's source, as the program has it
         // The reference disc: title 1 of three seconds with an AC-3 and an MPEG audio track.
         volume = dvdtest::referenceSet(dvdtest::Reference::Pal);
         module->services.selectDvdTitle = [this](CDVDSource& source, CString& chosen, std::vector<CString>& vobs, int) {
@@ -39,6 +41,11 @@ protected:
             auto audio = std::make_shared<CDVDAudioSource>();
             audio->streamindex = 0;
             audio->displayname = "English AC3";
+            if (germanSoundOnly) { // the disc's MPEG sound track chosen alone (its packets carry id 0xC0)
+                audio->streamindex = 0;
+                audio->type = 2;
+                audio->displayname = "Deutsch MPEG";
+            }
             source.audioTracks.push_back(audio);
             if (twoSoundTracks) { // as the title selection makes it for a title with two sound tracks
                 auto second = std::make_shared<CDVDAudioSource>(*audio);
@@ -64,7 +71,7 @@ protected:
         return lists;
     }
     fs::path volume;
-    bool quickCopy = true, twoSoundTracks = false;
+    bool quickCopy = true, twoSoundTracks = false, germanSoundOnly = false;
 };
 
 TEST_F(ConvertDvdTitle, ATitleIsAddedNamedAfterItsFolderAndCopiedAsItIs) {
@@ -134,6 +141,22 @@ TEST_F(ConvertDvdTitle, ATitleIsAddedNamedAfterItsFolderAndCopiedAsItIs) {
 }
 
 // The copy of a title with two sound tracks holds both: it is the result, and no sound run follows it.
+// The list's Format column shows the sound track the user chose, not the first of the disc.
+TEST_F(ConvertDvdTitle, TheFormatColumnShowsTheChosenSoundTrack) {
+    const struct {
+        bool germanOnly;
+        const char* format;
+    } cases[] = {{false, "DOLBY_AC3"}, {true, "MPEG1AudioPayload"}};
+    for (const auto& c : cases) {
+        germanSoundOnly = c.germanOnly;
+        Command(1223);
+        ASSERT_EQ(module->Tracks().GetCount(), 1);
+        const tlxConvertTrack& title = module->Tracks().GetAt(0);
+        EXPECT_EQ(std::string(TrimmedSubtypeName(title.audio.type.subtype)), c.format) << c.germanOnly;
+        module->Tracks().RemoveAll();
+    }
+}
+
 TEST_F(ConvertDvdTitle, AQuickCopyOfATitleWithTwoSoundTracksIsTheWholeRun) {
     twoSoundTracks = true;
     Command(1223);

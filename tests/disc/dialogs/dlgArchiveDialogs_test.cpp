@@ -190,7 +190,7 @@ TEST_F(ArchiveDialogTest, TrackListAddsMovesEditsAndDeletesThroughTheModule) {
         return true;
     };
     bool saveBefore = true, saveAfter = false, deleteBefore = true, deleteAfter = false;
-    std::vector<std::string> added, moved, left;
+    std::vector<std::string> added, moved, left, leftByKey;
     std::string audio;
     dlgArchiveTracks dialog(module);
     DialogScript script({[&](HWND dlg) {
@@ -211,7 +211,11 @@ TEST_F(ArchiveDialogTest, TrackListAddsMovesEditsAndDeletesThroughTheModule) {
                              left = Titles(dlg);
                              Picture(dlg, "archive-tracks_en.png");
                          },
-                         Press(IDCANCEL)});
+                         [](HWND dlg) {
+                             ClickRow(dlg, 0);
+                             SetFocus(GetDlgItem(dlg, IDC_TRACK_LIST));
+                         },
+                         Key(VK_DELETE), [&](HWND dlg) { leftByKey = Titles(dlg); }, Press(IDCANCEL)});
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_FALSE(saveBefore) << "no tracks: nothing to save";
     EXPECT_FALSE(deleteBefore);
@@ -222,7 +226,8 @@ TEST_F(ArchiveDialogTest, TrackListAddsMovesEditsAndDeletesThroughTheModule) {
     EXPECT_EQ(moved, (std::vector<std::string>{"three", "one", "two"}));
     EXPECT_EQ(menuTitles, moved) << "the start menu gets the tracks in list order";
     EXPECT_EQ(left, (std::vector<std::string>{"three", "two"}));
-    EXPECT_EQ(module.m_tracks.GetCount(), 2);
+    EXPECT_EQ(leftByKey, (std::vector<std::string>{"two"})) << "Delete in the list removes the selected track";
+    EXPECT_EQ(module.m_tracks.GetCount(), 1);
 }
 
 TEST_F(ArchiveDialogTest, ImageFileIsShownTypedAndChosen) {

@@ -192,6 +192,27 @@ TEST_F(TreeViewTest, TypedInitialsSelectTheNextShownItemOfThatInitial) {
     EXPECT_EQ(sel.back().item, TVC_BYKEYBOARD);
 }
 
+// Typing a whole name fast finds it (a folder browser's type-ahead); a character that spells no
+// shown name begins a new search.
+TEST_F(TreeViewTest, AWholeNameTypedFastSelectsThatName) {
+    SetFocus(tree);
+    SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(disc));
+    struct Case {
+        const char* typed;
+        HTREEITEM selected;
+    };
+    const Case cases[] = {{"title 2", title2}, {"E", extras}, {"ti", title1}};
+    for (const Case& c : cases) {
+        for (const char* p = c.typed; *p; ++p) {
+            const UINT vk = *p == ' ' ? VK_SPACE : UINT(std::toupper(static_cast<unsigned char>(*p)));
+            tlx::user::InputKey(vk, true, char32_t(*p));
+            tlx::user::InputKey(vk, false);
+        }
+        Pump();
+        EXPECT_EQ(Selected(), c.selected) << c.typed;
+    }
+}
+
 TEST_F(TreeViewTest, HoveringAnItemShowsTheParentsInfoTip) {
     HWND tips = reinterpret_cast<HWND>(SendMessage(tree, TVM_GETTOOLTIPS, 0, 0));
     ASSERT_TRUE(IsWindow(tips));

@@ -203,6 +203,8 @@ protected:
                   0);
     }
 
+    void ExpectTypedWithAGermanLayout(const std::vector<std::vector<std::string>>& typing, const std::string& wanted);
+
     static test::VirtualScreen* screen_;
     std::vector<HWND> made_;
 };
@@ -569,10 +571,10 @@ TEST_F(Screen, ThePointerMovesAMenusHighlight) {
     EXPECT_EQ(selected, (std::vector<UINT>{201, 203, 202}));
 }
 
-// On a German keyboard @, \\ and { are typed with AltGr.
-TEST_F(Screen, ThirdLevelCharactersOfAGermanKeyboard) {
-    NEED_PROGRAM("xdotool");
-    NEED_PROGRAM("setxkbmap");
+// Types into a dialog's edit with a German keyboard layout set on the screen, each command a run of
+// xdotool, and expects the edit to come to hold `wanted`.
+void Screen::ExpectTypedWithAGermanLayout(const std::vector<std::vector<std::string>>& typing,
+                                          const std::string& wanted) {
     ASSERT_EQ(test::RunProgram({"setxkbmap", "-display", screen_->Display(), "de"}), 0);
     HWND button, edit;
     ShowDialog(&button, &edit);
@@ -580,13 +582,35 @@ TEST_F(Screen, ThirdLevelCharactersOfAGermanKeyboard) {
     ClientToScreen(edit, &at);
     Click(at);
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == edit; }, 3s));
-    ASSERT_EQ(test::RunProgram({"xdotool", "type", "--delay", "30", "z@\\{"}), 0);
+    for (const std::vector<std::string>& command : typing)
+        ASSERT_EQ(test::RunProgram(command), 0);
     char text[64] = {};
-    EXPECT_TRUE(PumpUntil([&] {
-        GetWindowText(edit, text, sizeof text);
-        return std::string(text) == "z@\\{";
-    }, 3s)) << text;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            GetWindowText(edit, text, sizeof text);
+            return std::string(text) == wanted;
+        },
+        5s))
+        << text;
     test::RunProgram({"setxkbmap", "-display", screen_->Display(), "us"});
+}
+
+// On a German keyboard @, \\ and { are typed with AltGr.
+TEST_F(Screen, ThirdLevelCharactersOfAGermanKeyboard) {
+    NEED_PROGRAM("xdotool");
+    NEED_PROGRAM("setxkbmap");
+    ExpectTypedWithAGermanLayout({{"xdotool", "type", "--delay", "30", "z@\\{"}}, "z@\\{");
+}
+
+// On a German keyboard the umlauts have keys of their own; shifted they give the capitals, also typed
+// fast.
+TEST_F(Screen, UmlautsOfAGermanKeyboardShiftedAndTypedFast) {
+    NEED_PROGRAM("xdotool");
+    NEED_PROGRAM("setxkbmap");
+    ExpectTypedWithAGermanLayout(
+        {{"xdotool", "key", "--delay", "0", "shift+adiaeresis", "shift+odiaeresis", "shift+udiaeresis"},
+         {"xdotool", "type", "--delay", "0", "\xC3\xA4\xC3\xB6\xC3\xBC"}},
+        "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC"); // ÄÖÜäöü
 }
 
 // The screen giving a window the keyboard activates it.
@@ -636,6 +660,16 @@ TEST_F(Screen, KeySequencesTypeTheirText) {
         {"text of an input method, without keys",
          {{SDL_TEXTINPUT, 0, SDL_SCANCODE_UNKNOWN, "\xC3\xA4\xE2\x82\xAC"}},
          "\xC3\xA4\xE2\x82\xAC"},
+        {"a letter's text that comes after its key (Shift+\xC3\x84 of a German layout) types it once",
+         {{down, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, nullptr},
+          {down, 0xE4, SDL_SCANCODE_A, nullptr},
+          {up, 0xE4, SDL_SCANCODE_A, nullptr},
+          {SDL_TEXTINPUT, 0, SDL_SCANCODE_UNKNOWN, "\xC3\x84"},
+          {up, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, nullptr}},
+         "\xC3\x84"},
+        {"a key the platform has no code for still types its text",
+         {{down, 0xFC, SDL_SCANCODE_UNKNOWN, "\xC3\xBC"}, {up, 0xFC, SDL_SCANCODE_UNKNOWN, nullptr}},
+         "\xC3\xBC"},
         {"Backspace and Escape type their control characters",
          {{down, SDLK_x, SDL_SCANCODE_X, "x"},
           {down, SDLK_y, SDL_SCANCODE_Y, "y"},

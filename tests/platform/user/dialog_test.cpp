@@ -351,6 +351,11 @@ TEST_F(DialogTest, TabOrderRunsThroughPagesMarkedAsControlParents) {
     SetFocus(inner);
     Key(dlg_, VK_TAB);
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg_, kRadioA));
+    // Asked first, as the framework asks the innermost dialog, the page hands Tab on to its dialog: the
+    // walk leaves the page instead of going round inside it.
+    SetFocus(inner);
+    Key(p, VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg_, kRadioA));
 }
 
 TEST_F(DialogTest, ItemIntegersAreParsedStrictly) {

@@ -1,5 +1,6 @@
 #include "platform/win32/ShellPath.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/Locale.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,14 @@ TEST(ShellPath, ByteSizeInShortForm) {
         char text[32];
         EXPECT_STREQ(StrFormatByteSize(c.bytes, text, sizeof text), c.text) << c.bytes;
     }
+    // In German, with its decimal comma.
+    const LCID before = GetThreadLocale();
+    SetThreadLocale(MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT));
+    for (const Case& c : {Case{532, "532 Bytes"}, Case{23506, "22,9 KB"}, Case{1677722, "1,60 MB"}}) {
+        char text[32];
+        EXPECT_STREQ(StrFormatByteSize(c.bytes, text, sizeof text), c.text) << c.bytes;
+    }
+    SetThreadLocale(before);
     char small[6];
     EXPECT_STREQ(StrFormatByteSize(2400016, small, sizeof small), "2.28 ");
     EXPECT_EQ(StrFormatByteSize(1, nullptr, 10), nullptr);

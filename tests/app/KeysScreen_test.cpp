@@ -1,0 +1,239 @@
+// The program used from the keyboard alone and stopped by its Stop button, on a virtual X screen with
+// keys and clicks through the X server as a user gives them: F5 starts the conversion page's run and
+// Enter closes the error box it raises; Stop pressed while a DVD image demultiplexes or masters ends the
+// job within a second, with the button greyed and "Stopping..." shown at once.
+#include "app/Composition.h"
+#include "app/tlxMainDlg.h"
+#include "convert/tlxConvertModule.h"
+#include "disc/ArchiveMenu.h"
+#include "disc/ArchiveModule.h"
+#include "disc/ArchiveProgress.h"
+#include "foundation/LogReceiver.h"
+#include "foundation/wnd/ShellHelpers.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
+#include "resources/UiLanguage.h"
+#include "resources/resource.h"
+#include "tests/app/AppShellSupport.h"
+#include "tests/app/convert/PageScript.h"
+#include "tests/disc/TestArchiveServices.h"
+#include "tests/support/ScreenSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class KeysOnScreen : public tlx::test::ScreenSuite {};
+
+// The height of the first shown window of that exact title, as the X server has it; 0 when there is none.
+int ShownHeight(const std::string& title) {
+    const std::string command =
+        "xdotool search --onlyvisible --name '^" + title + "$' getwindowgeometry --shell %1 2>/dev/null";
+    int height = 0;
+    if (FILE* out = popen(command.c_str(), "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, out))
+            std::sscanf(line, "HEIGHT=%d", &height);
+        pclose(out);
+    }
+    return height;
+}
+
+bool Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> command{"xdotool", "key"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    return tlx::test::RunProgram(command) == 0;
+}
+
+// Polls what the screen shows until it holds or the time is up (the program's thread is busy meanwhile).
+template <typename Condition> bool Within(std::chrono::seconds limit, Condition holds) {
+    const auto end = Clock::now() + limit;
+    while (!holds()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+TEST_F(KeysOnScreen, F5StartsTheConversionAndEnterClosesItsErrorBox) {
+    ScratchRun run("screen_keys_convert");
+    ASSERT_NO_FATAL_FAILURE(convmodtest::PrepareScreenRun(true));
+    const std::string clip = MadeMedia("screen keys clip.mpg", "-f lavfi -i testsrc=size=352x288:rate=25:duration=2 "
+                                                               "-f lavfi -i sine=duration=2 -c:v mpeg2video -c:a mp2");
+    tlxApp app;
+    tlxConvertModule* module = convmodtest::StartConversionProgram(app, run);
+    ASSERT_NE(module, nullptr);
+    convmodtest::LetTheImageFail(run); // the image after the conversion fails with an error box
+    convmodtest::AnswerEveryQuestionYes(*module);
+
+    std::atomic<bool> ready{false}, started{false}, ended{false}, watched{false};
+    std::string mainTitle;
+    bool boxSeen = false, closedByEnter = false;
+    std::thread user([&] {
+        Within(std::chrono::minutes(1), [&] { return ready.load(); });
+        tlx::test::RunProgram({"xdotool", "search", "--name", "^" + mainTitle + "$", "windowfocus", "--sync"});
+        Keys({"F5"});
+        int collapsed = 0;
+        boxSeen = Within(std::chrono::minutes(3), [&] { return (collapsed = ShownHeight("Error")) > 0; });
+        if (boxSeen) {
+            Keys({"Return"});
+            closedByEnter = Within(std::chrono::seconds(10), [&] { return ShownHeight("Error") == 0; });
+            // Anything left open is answered with Escape, so that the run can end.
+            Within(std::chrono::minutes(2), [&] {
+                if (ShownHeight("Error") > 0)
+                    Keys({"Escape"});
+                return ended.load();
+            });
+        }
+        watched = true;
+    });
+    convmodtest::PageScript script({
+        {nullptr,
+         [&](HWND w) {
+             convmodtest::AddForADvdImage(*module, w, clip);
+             char title[128] = "";
+             ::GetWindowText(w, title, sizeof title);
+             mainTitle = title;
+             ready = true;
+         }},
+        {[&] { return module->Running() || module->Imaging(); }, [&](HWND) { started = true; }},
+        {[&] { return !module->Running() && !module->Imaging(); }, [&](HWND) { ended = true; }},
+        {[&] { return watched.load(); }, [&](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); }},
+    });
+    EXPECT_TRUE(app.RunMainWindow());
+    ended = true;
+    user.join();
+    EXPECT_TRUE(started) << "F5 started no conversion";
+    ASSERT_TRUE(boxSeen) << "no error box came";
+    EXPECT_TRUE(closedByEnter) << "Enter did not close the error box (it unfolded its details?)";
+    app.ExitInstance();
+}
+
+// The real progress window on a slow medium: every report of the stage takes a little while, and the
+// first one waits for Stop (pumping the window's messages) until the user has pressed it.
+class SlowMedium : public iArchiveProgress {
+public:
+    struct Shared {
+        std::string stage; // the status line of the stage to stop
+        std::atomic<bool> inStage{false};
+        std::atomic<int> stopX{0}, stopY{0};
+        Clock::time_point heard{}; // when the program saw Stop
+        bool greyed = false, stoppingShown = false;
+    };
+    SlowMedium(std::unique_ptr<iArchiveProgress> window, Shared& shared)
+        : m_window(std::move(window)), m_shared(shared) {}
+    void SetStatus(const char* text) override {
+        m_status = text;
+        m_window->SetStatus(text);
+    }
+    void SetProgress(int32_t done, int32_t total) override {
+        m_window->SetProgress(done, total);
+        if (m_status != m_shared.stage || m_waited)
+            return;
+        m_waited = true;
+        dlgArchiveProgress* dialog = dlgArchiveProgress::Current();
+        ASSERT_NE(dialog, nullptr);
+        HWND stop = ::GetDlgItem(dialog->m_hWnd, IDC_PROGRESS_STOP);
+        RECT r;
+        ::GetWindowRect(stop, &r);
+        m_shared.stopX = (r.left + r.right) / 2;
+        m_shared.stopY = (r.top + r.bottom) / 2;
+        m_shared.inStage = true;
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (!m_window->StopPressed() && Clock::now() < end) {
+            PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        m_shared.heard = Clock::now();
+        char text[64] = "";
+        ::GetDlgItemText(dialog->m_hWnd, IDC_PROGRESS_TEXT, text, sizeof text);
+        m_shared.stoppingShown = std::string(text) == "Stopping...";
+        m_shared.greyed = !::IsWindowEnabled(stop);
+    }
+    bool StopPressed() override {
+        if (m_status == m_shared.stage)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the medium is slow
+        return m_window->StopPressed();
+    }
+    void Pump() override { m_window->Pump(); }
+
+private:
+    std::unique_ptr<iArchiveProgress> m_window;
+    Shared& m_shared;
+    std::string m_status;
+    bool m_waited = false;
+};
+
+TEST_F(KeysOnScreen, StopWhileADvdImageDemultiplexesOrMastersEndsTheJobWithinASecond) {
+    ScratchRun run("screen_keys_stop");
+    ApplyUiLanguage(UiLanguage::English);
+    namespace fs = std::filesystem;
+    const fs::path root = LinuxPath(run.home().folder());
+    for (const char* folder : {"items", "temp", "images"})
+        fs::create_directories(root / folder);
+    // A PAL program stream without navigation packs: the image demultiplexes it first.
+    const std::string clip = MadeMedia("screen stop clip.mpg", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+                                                               "sine=sample_rate=48000 -t 2 -c:v mpeg2video -b:v 6M "
+                                                               "-maxrate 8M -bufsize 1835k -g 12 -aspect 4:3 -c:a mp2 "
+                                                               "-ac 2 -f vob");
+    const struct {
+        const char* stage;
+        const char* stopped;
+    } cases[] = {{"Creating DVD Structure...", "Demultiplexing stopped by the user."},
+                 {"Mastering...", "Mastering stopped by the user."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        disctest::TestArchiveServices services(ArchiveFolders{WindowsPathFromLinux((root / "items").string()).c_str(),
+                                                              WindowsPathFromLinux((root / "temp").string()).c_str(),
+                                                              WindowsPathFromLinux((root / "images").string()).c_str(),
+                                                              true});
+        SlowMedium::Shared shared;
+        shared.stage = c.stage;
+        const ArchiveProgressFactory window = ProgramArchiveServices().progress;
+        services.progress = [&] { return std::make_unique<SlowMedium>(window(), shared); };
+        xLogger log;
+        ScopedLogReceiver receiver{log};
+        tlxArchiveModule module(services.Record());
+        module.SetDefaults();
+        if (module.m_menu) { // the titles alone, without a start menu
+            module.m_menu->Release();
+            module.m_menu = nullptr;
+        }
+        module.m_imagePath = xFilePath(WindowsPathFromLinux((root / "images" / "disc.iso").string()).c_str());
+        ASSERT_TRUE(module.AddTracks(nullptr, clip.c_str()));
+
+        std::atomic<bool> clicked{false};
+        std::thread user([&] {
+            if (!Within(std::chrono::minutes(2), [&] { return shared.inStage.load(); }))
+                return;
+            clicked = tlx::test::RunProgram({"xdotool", "mousemove", "--sync", std::to_string(shared.stopX.load()),
+                                             std::to_string(shared.stopY.load()), "click", "1"}) == 0;
+        });
+        const bool made = module.ImageFromList(false);
+        const auto ended = Clock::now();
+        user.join();
+        ASSERT_TRUE(clicked) << "the stage was not reached or Stop not clicked";
+        EXPECT_FALSE(made);
+        EXPECT_TRUE(shared.greyed) << "Stop is not greyed at once";
+        EXPECT_TRUE(shared.stoppingShown) << "the window does not say at once that it is stopping";
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(ended - shared.heard).count();
+        EXPECT_LT(took, 1000) << "the job went on " << took << " ms after Stop";
+        int stoppedLines = 0;
+        for (int i = 0; i < log.GetCount(); ++i)
+            stoppedLines += std::string(log.GetAt(i).text) == c.stopped;
+        EXPECT_EQ(stoppedLines, 1);
+    }
+}
+
+} // namespace
