@@ -49,10 +49,10 @@ void Link(Window* w, Window* parent) {
     list.insert(it, w);
 }
 
-void MarkDestroying(Window* w) {
-    w->destroying = true;
+void MarkDestroying(Window* w, bool destroying = true) {
+    w->destroying = destroying;
     for (Window* c : w->children)
-        MarkDestroying(c);
+        MarkDestroying(c, destroying);
 }
 
 void NotifyParents(HWND child, UINT event) {
@@ -281,12 +281,14 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
 HWND SetParent(HWND child, HWND newParent) {
     Window* w = Find(child);
     Window* p = newParent ? Find(newParent) : Desktop();
-    // A window on its way out goes with the windows it is destroyed with: taken out of them, it would
-    // be left behind, marked as destroyed, for good.
-    if (!w || !p || w == Desktop() || w->destroying) {
+    if (!w || !p || w == Desktop()) {
         SetError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
+    // A window taken out of a tree that is being destroyed (a parent's WM_DESTROY keeping a child) lives
+    // on: only what stays in the tree goes with it, and the window can be destroyed on its own later.
+    if (w->destroying && !p->destroying)
+        MarkDestroying(w, false);
     for (Window* a = p; a; a = a->parent)
         if (a == w) {
             SetError(ERROR_INVALID_PARAMETER);
