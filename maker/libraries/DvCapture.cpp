@@ -1,7 +1,11 @@
 #include "maker/libraries/DvCapture.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <unistd.h>
 
 namespace maker {
@@ -52,15 +56,73 @@ bool DvCapture::Start(const std::string& target, bool fromStdin) {
     // dvgrab would take one from a dot anywhere in the folder names otherwise.
     argv.insert(argv.end(), {"-format", "dv2", "-size", "0", (fs::path(m_folder) / "capture.avi").string()});
     tlx::win32::ChildOptions options;
-    options.input = fromStdin ? tlx::win32::ChildStream::Inherit : tlx::win32::ChildStream::Null;
+    options.input = tlx::win32::ChildStream::Null;
     options.searchPath = true;
-    if (!m_child.Start(argv, options)) {
+    // From standard input the stream goes through a pipe of ours, so that the capture knows when
+    // dvgrab has been given all of it.
+    int ends[2] = {-1, -1};
+    if (fromStdin) {
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            m_error = "cannot make a pipe for the capture";
+            fs::remove_all(m_folder, ec);
+            return false;
+        }
+        options.input = tlx::win32::ChildStream::Descriptor;
+        options.inputFd = ends[0];
+    }
+    const bool started = m_child.Start(argv, options);
+    if (fromStdin)
+        close(ends[0]);
+    if (!started) {
+        if (fromStdin)
+            close(ends[1]);
         m_error = std::string("cannot start ") + kProgram;
         fs::remove_all(m_folder, ec);
         return false;
     }
+    if (fromStdin)
+        m_pump = std::thread([this, end = ends[1]] { Pump(end); });
     m_capturing = true;
     return true;
+}
+
+void DvCapture::Pump(int pipeEnd) {
+    char buffer[1 << 16];
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (!m_pumpStop) {
+        const int ready = poll(&input, 1, 200);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        bool written = true;
+        for (ssize_t done = 0; done < got && written;) {
+            const ssize_t n = write(pipeEnd, buffer + done, static_cast<size_t>(got - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            written = n > 0;
+            done += written ? n : 0;
+        }
+        if (!written)
+            break; // dvgrab has ended
+        m_fed += static_cast<uintmax_t>(got);
+    }
+    close(pipeEnd);
+    m_inputEnded = true;
+}
+
+uintmax_t DvCapture::CapturedBytes() const {
+    std::error_code ec;
+    uintmax_t largest = 0;
+    for (const auto& entry : fs::directory_iterator(m_folder, ec))
+        if (const uintmax_t size = entry.file_size(ec); !ec)
+            largest = std::max(largest, size);
+    return largest;
 }
 
 void DvCapture::Stop() {
@@ -68,11 +130,24 @@ void DvCapture::Stop() {
 }
 
 bool DvCapture::Running() {
-    return m_child.Running();
+    if (!m_child.Running())
+        return false;
+    // A file that holds every byte given has every frame: dvgrab is then told to close it.
+    if (m_inputEnded && !m_folder.empty() && CapturedBytes() >= m_fed) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_heldAllSince)
+            m_heldAllSince = now;
+        else if (now - *m_heldAllSince > std::chrono::seconds(1))
+            Stop();
+    }
+    return true;
 }
 
 int DvCapture::Finish() {
     m_child.Wait();
+    m_pumpStop = true;
+    if (m_pump.joinable())
+        m_pump.join();
     m_capturing = false;
     if (m_folder.empty())
         return 1;

@@ -5,11 +5,15 @@
 #include "platform/gdi/Surface.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace tlx::display {
 
 namespace {
+
+// How long a window manager is given to show a window before the program goes on without its word.
+constexpr int kMapWaitMs = 5000;
 
 int Width(const RECT& r) {
     return std::max<int>(1, r.right - r.left);
@@ -148,7 +152,10 @@ void SdlScreen::Show(Surface& s, bool modal) {
     Surface* owner = s.owner ? Find(s.owner) : nullptr;
     SetX11WindowHints(s.window, owner ? owner->window : nullptr, s.type, modal);
     unsigned long before = X11InputFocus(s.window);
-    SDL_ShowWindow(s.window);
+    if (MapX11Window(s.window, kMapWaitMs))
+        SDL_ShowWindow(s.window);
+    else
+        std::fprintf(stderr, "display: the window manager has not shown \"%s\" yet\n", s.title.c_str());
     if (!s.takesFocus && before != s.xid && Ours(before) && X11InputFocus(s.window) == s.xid)
         GiveX11InputFocus(s.window, before);
     KeepTopmostAbove();

@@ -40,6 +40,8 @@ unsigned long X11InputFocus(SDL_Window* any);
 void GiveX11InputFocus(SDL_Window* window, unsigned long xid = 0);
 // Puts the window above its siblings without giving it the keyboard.
 void RaiseX11Window(SDL_Window* window);
+// Maps an X11 window and waits up to `timeoutMs` for it to be mapped (true also where not X11).
+bool MapX11Window(SDL_Window* window, int timeoutMs);
 // Where the window is on the screen, as the X server has it (false: not known).
 bool X11WindowPlace(SDL_Window* window, int* x, int* y);
 // Whether a window manager runs on the screen.

@@ -111,6 +111,27 @@ void GiveX11InputFocus(SDL_Window* window, unsigned long xid) {
     XFlush(d);
 }
 
+// SDL maps a window and then waits for the server's word that it is mapped, for ever: under a window
+// manager that never maps it (one busy or gone) the program would hang. The window is mapped here and
+// waited for with a limit; SDL then finds it mapped and does not wait, or learns of it when it comes.
+bool MapX11Window(SDL_Window* window, int timeoutMs) {
+    ::Window xid = 0;
+    ::Display* d = DisplayOf(window, &xid);
+    if (!d)
+        return true;
+    XMapRaised(d, xid);
+    for (int waited = 0;; waited += 5) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(d, xid, &attributes))
+            return false;
+        if (attributes.map_state != IsUnmapped)
+            return true;
+        if (waited >= timeoutMs)
+            return false;
+        SDL_Delay(5);
+    }
+}
+
 void RaiseX11Window(SDL_Window* window) {
     ::Window xid = 0;
     if (::Display* d = DisplayOf(window, &xid)) {
@@ -305,6 +326,9 @@ void GiveX11InputFocus(SDL_Window* window, unsigned long) {
     SDL_SetWindowInputFocus(window);
 }
 void RaiseX11Window(SDL_Window*) {}
+bool MapX11Window(SDL_Window*, int) {
+    return true;
+}
 bool X11WindowPlace(SDL_Window*, int*, int*) {
     return false;
 }

@@ -1,9 +1,12 @@
 #include "tests/support/XServer.h"
 
+#include "tests/support/HangWatch.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -21,6 +24,9 @@ extern char** environ;
 namespace tlx::test {
 
 namespace {
+
+// Every program with tests on a screen watches them for hangs.
+const bool kWatchingForHangs = (WatchForHangs(), true);
 
 pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions) {
     std::vector<char*> argv;
@@ -196,11 +202,20 @@ void XServer::Stop() {
 }
 
 bool TakeScreenshot(const std::string& display, const std::string& workFile, Screenshot* out) {
-    if (RunProgram({"xwd", "-root", "-silent", "-display", display, "-out", workFile}) != 0)
+    // The dump goes to a name of its own first: runs of one test program beside each other (its
+    // tests one by one and under a window manager) name the same work files.
+    std::string own = workFile + ".XXXXXX";
+    const int fd = mkstemp(own.data());
+    if (fd < 0)
         return false;
-    std::ifstream in(workFile, std::ios::binary);
+    close(fd);
+    const bool dumped = RunProgram({"xwd", "-root", "-silent", "-display", display, "-out", own}) == 0;
+    std::ifstream in(own, std::ios::binary);
     std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ReadXwd(file, out);
+    // The last dump stays under the asked name, to be looked at after a failure.
+    if (std::rename(own.c_str(), workFile.c_str()) != 0)
+        std::remove(own.c_str());
+    return dumped && ReadXwd(file, out);
 }
 
 bool ReadXwd(const std::vector<unsigned char>& file, Screenshot* out) {

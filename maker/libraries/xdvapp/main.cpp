@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN); // a capture that ended early is seen by the write that fails
     if (!g_capture.Start(target, fromStdin)) {
         std::fprintf(stderr, "xdvapp: %s\n", g_capture.Error().c_str());
         // The caller tells the user when there is no camera to capture from.

@@ -4,9 +4,11 @@
 #include "platform/win32/ChildProcess.h"
 #include "tests/maker/libraries/MakerMedia.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace makertest {
@@ -85,6 +87,35 @@ TEST_F(Xdvapp, CapturesAStreamFromStandardInputWithoutOverwriting) {
     const auto first = ReadFile(target);
     EXPECT_NE(makertest::Run({"timeout", "60", XdvappPath(), "--stdin", target}, dv), 0);
     EXPECT_TRUE(ReadFile(target) == first);
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// dvgrab can miss the end of its input and wait for ever: a capture that holds all it was given is
+// then told to close, and is kept.
+TEST_F(Xdvapp, ACaptureThatMissesTheEndOfItsInputIsClosedOnceItHoldsItAll) {
+    const fs::path bin = m_dir / "bin";
+    fs::create_directories(bin);
+    {
+        std::ofstream fake(bin / "dvgrab");
+        fake << "#!/bin/sh\n"
+                "for last; do :; done\n"
+                "trap 'exit 0' INT\n"
+                "cat > \"$last\"\n"
+                "while :; do sleep 0.1; done\n";
+    }
+    fs::permissions(bin / "dvgrab", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    const std::string input = Scratch("input.dv"), target = Scratch("held.avi");
+    {
+        std::ofstream(input, std::ios::binary) << std::string(300000, 'x');
+    }
+    const auto began = std::chrono::steady_clock::now();
+    const int code = makertest::Run({"timeout", "30", XdvappPath(), "--stdin", target}, input);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(code, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    EXPECT_EQ(ReadFile(target), ReadFile(input));
     EXPECT_TRUE(Leftovers().empty());
 }
 
