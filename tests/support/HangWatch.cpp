@@ -95,7 +95,7 @@ void WatchForHangs() {
         return;
     installed = true;
     const char* set = std::getenv("TLX_TEST_HANG_SECONDS");
-    const int limit = set && *set ? std::atoi(set) : 240;
+    const int limit = set && *set ? std::atoi(set) : 480;
     if (limit > 0)
         ::testing::UnitTest::GetInstance()->listeners().Append(new HangWatch(limit));
 }

@@ -1,4 +1,4 @@
-// Ends a test program whose test runs longer than TLX_TEST_HANG_SECONDS (240 unless set; 0: never),
+// Ends a test program whose test runs longer than TLX_TEST_HANG_SECONDS (480 unless set; 0: never),
 // printing the stacks of its threads first.
 #pragma once
 
