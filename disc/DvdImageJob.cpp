@@ -246,7 +246,8 @@ bool tlxArchiveModule::CreateDVDImage() {
             demuxed.Add(fitted);
             wanted.ntsc = ntsc;
             progress.SetStatus("Converting...");
-            if (!m_services.fitTitle(file, multiplexed ? CString() : track->GetFile(1), fitted, wanted))
+            if (!m_services.fitTitle(file, multiplexed ? CString() : track->GetFile(1), fitted, wanted,
+                                     [&progress] { return progress.StopPressed(); }))
                 return false;
             file = fitted;
             multiplexed = true;

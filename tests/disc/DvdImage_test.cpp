@@ -222,7 +222,7 @@ TEST_F(DvdFixture, EveryKindOfSoundInAProgramStreamReachesItsTitle) {
         services.fitTitle = nullptr;
         if (c.converter) // a stand-in for the conversion engine: FFmpeg's DVD program stream with MPEG audio
             services.fitTitle = [](const CString& file, const CString&, const CString& destination,
-                                   tlxArchiveModule::TitlePicture) {
+                                   tlxArchiveModule::TitlePicture, const std::function<bool()>&) {
                 return run("ffmpeg -nostdin -v error -y -i " + quote(LinuxPathOf(file)) +
                            " -c:v copy -c:a mp2 -b:a 192k -f dvd " + quote(LinuxPathOf(destination)));
             };
@@ -303,7 +303,7 @@ TEST_F(DvdFixture, ATitleOfAPictureNoDvdCarriesIsConvertedOrRefused) {
             services.fitTitle = nullptr;
             if (converter) // a stand-in for the conversion engine: FFmpeg's DVD program stream
                 services.fitTitle = [&](const CString& file, const CString&, const CString& destination,
-                                        tlxArchiveModule::TitlePicture picture) {
+                                        tlxArchiveModule::TitlePicture picture, const std::function<bool()>&) {
                     ++conversions;
                     return run("ffmpeg -nostdin -v error -y -i " + quote(LinuxPathOf(file)) + " -r " +
                                (picture.ntsc ? "30000/1001" : "25") +
