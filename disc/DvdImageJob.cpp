@@ -196,6 +196,8 @@ bool DemuxInRuns(const CString& file, const CString& video, const std::vector<So
     return true;
 }
 
+using TitlePicture = ArchiveTitlePicture;
+
 // One title as the run makes it ready: its track, its number on the disc (from 1), the file it comes
 // from now (a fitted file replaces the track's) and whether that file is multiplexed.
 struct TitleSource {
