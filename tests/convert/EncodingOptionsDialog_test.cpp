@@ -376,7 +376,7 @@ TEST_F(EncodingOptions, AviPageListsTheInstalledCompressors) {
 }
 
 // Every audio compressor the AVI page lists (the program's, as the media layer installs them) shows
-// its sound formats once chosen, and "Configure..." is enabled for a video compressor exactly when it
+// the sound formats it offers once chosen (PCM offers none: it keeps its input's), and "Configure..." is enabled for a video compressor exactly when it
 // has a configuration dialog. The compressor taken back on OK shows its formats again in the dialog
 // opened anew.
 TEST_F(EncodingOptions, AviPageCompressorsOfferTheirFormatsAndDialogs) {
@@ -387,6 +387,7 @@ TEST_F(EncodingOptions, AviPageCompressorsOfferTheirFormatsAndDialogs) {
         std::string compressor;
         int formats;
         bool enabled;
+        int offered = 0; // by the compressor, as the catalog describes it
     };
     const auto formatsShown = [](dlgCaptureFormat& d) {
         HWND formats = Control(d, ID_ENC_AVI, IDC_ENC_AUDIO_FORMAT);
@@ -401,6 +402,9 @@ TEST_F(EncodingOptions, AviPageCompressorsOfferTheirFormatsAndDialogs) {
                         for (int i = 0; i < int(SendMessage(list, CB_GETCOUNT, 0, 0)); ++i) {
                             Choose(list, i);
                             audio.push_back(formatsShown(d));
+                            CompressorInfo info;
+                            p.Compressors().Describe(d.m_profile.aviProfile.AudioEncoder.DisplayName, info);
+                            audio.back().offered = int(info.formats.size());
                         }
                         HWND video = Control(d, ID_ENC_AVI, IDC_ENC_VIDEO_COMPRESSOR);
                         videoCount = int(SendMessage(video, CB_GETCOUNT, 0, 0));
@@ -420,11 +424,14 @@ TEST_F(EncodingOptions, AviPageCompressorsOfferTheirFormatsAndDialogs) {
                     true));
     ASSERT_GE(audio.size(), 2u) << "the media layer's audio compressors are listed";
     EXPECT_GT(videoCount, 0);
+    int offering = 0;
     for (const Shown& shown : audio) {
         SCOPED_TRACE(shown.compressor);
-        EXPECT_GT(shown.formats, 0) << "no sound format listed";
+        offering += shown.offered > 0;
+        EXPECT_EQ(shown.formats, shown.offered) << "the list shows the formats the compressor offers";
         EXPECT_EQ(shown.enabled, shown.formats > 1) << "a choice of formats is offered";
     }
+    EXPECT_GE(offering, 2) << "the MPEG sound compressors offer formats";
     EXPECT_EQ(wrongConfigure, std::vector<std::string>{}) << "Configure... does not follow the compressor's dialog";
 
     EXPECT_STREQ(p.aviProfile.AudioEncoder.FriendlyName, "MPEG Layer-2 Audio Compressor");

@@ -52,7 +52,7 @@ void Start(P& profile, FakeGraph& graph, Listener& listener) {
 
 // A quick copy worker of one profile: waits for its profile's stop request, then says it is done.
 TEST(JobRun, EachProfileHasItsOwnStopAndDoneEvents) {
-    P busy, other;
+    P busy{TestConversion()}, other{TestConversion()};
     EXPECT_TRUE(IsSet(busy.WorkerDoneEvent())); // no worker yet: a stop returns at once
     FakeGraph g;
     Listener l;
