@@ -302,7 +302,7 @@ TEST_F(CutterCommands, RenderDialogDestinationFormatAndProgress) {
     HWND progress = child(PROGRESS_CLASS, IDC_TIMELINE_PROGRESS);
     ASSERT_TRUE(dialog && edit && other && progress);
 
-    tlxTimeline cutter(TestDetector(), TestConversion(), TestConversion());
+    tlxTimeline cutter(TestDetector(), TestConversion());
     cutter.m_Profile.VideoFormat = tlxCompressProfile::FormatDVD;
     EXPECT_FALSE(cutter.OnCmdMsg(ID_TIMELINE_RENDER_DIALOG, CN_COMMAND, &dialog, nullptr));
     EXPECT_EQ(cutter.GetRenderDialog(), dialog);
@@ -346,7 +346,7 @@ TEST_F(CutterCommands, RenderDialogDestinationFormatAndProgress) {
 }
 
 TEST_F(CutterCommands, LosslessSwitchIsShownAndLogged) {
-    tlxTimeline cutter(TestDetector(), TestConversion(), TestConversion());
+    tlxTimeline cutter(TestDetector(), TestConversion());
     const bool before = tlxTimeline::LosslessSwitch;
     tlxTimeline::LosslessSwitch = false;
     EXPECT_EQ(Ask(cutter, ID_TIMELINE_LOSSLESS).checked, 0);

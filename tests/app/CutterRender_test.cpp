@@ -258,7 +258,7 @@ TEST_F(CutterRender, ThreeClipsFromTwoFilesRenderToDvdMpeg) {
     // The project saved and opened again.
     const std::string project = m_folder + "\\cut list.txep";
     ASSERT_TRUE(cutter.SaveProject(project.c_str()));
-    tlxTimeline reopened(TestDetector(), TestConversion(), TestConversion());
+    tlxTimeline reopened(TestDetector(), TestConversion());
     ASSERT_TRUE(reopened.OpenProject(project.c_str()));
     EXPECT_EQ(reopened.m_Profile.VideoFormat, tlxCompressProfile::FormatDVD);
     EXPECT_STREQ(reopened.m_Target.GetPath(), cutter.m_Target.GetPath());
@@ -524,7 +524,7 @@ TEST_F(CutterRender, FormatButtonAndALinuxDestinationRenderAviAgainAfterARestart
     // Stored as the state file stores it and opened again by a new cutter.
     const std::string project = m_folder + "\\state.txep";
     ASSERT_TRUE(cutter.SaveProject(project.c_str()));
-    tlxTimeline restarted(TestDetector(), TestConversion(), TestConversion());
+    tlxTimeline restarted(TestDetector(), TestConversion());
     ASSERT_TRUE(restarted.OpenProject(project.c_str()));
     {
         DialogScript script({shown(restarted, shownAfter), Press(IDC_RENDER_START)});

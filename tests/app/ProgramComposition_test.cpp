@@ -140,6 +140,18 @@ bool SendToPage(CCmdTarget* page, UINT id, int code, HWND list) {
     return code == int(CN_UPDATE_COMMAND_UI) ? request.enabled : answered != FALSE;
 }
 
+// What a multiplex stopped in its window leaves: the window was shown with its status and is gone, the
+// helper has ended, and no file is left in `folder`.
+void ExpectStoppedMultiplex(const MuxWindowWatch& watch, const fs::path& folder) {
+    EXPECT_NE(watch.seen, nullptr) << "the multiplex showed no window";
+    EXPECT_EQ(watch.status, "Multiplex...");
+    EXPECT_TRUE(watch.stopPressed);
+    EXPECT_FALSE(watch.seen && IsWindow(watch.seen)) << "the window stays after the multiplex";
+    EXPECT_EQ(ChildrenNamed("tlxmplex"), 0) << "the helper still runs";
+    for (const auto& entry : fs::directory_iterator(folder))
+        ADD_FAILURE() << "left behind: " << entry.path().filename();
+}
+
 } // namespace
 
 // An SVCD multiplex of a conversion runs behind the "Multiplex..." window; Stop in it ends the helper
@@ -159,15 +171,9 @@ TEST(ProgramComposition, MultiplexShowsItsWindowAndStopEndsIt) {
     MessageBoxRecorder boxes;
     MuxWindowWatch watch(true);
     const int32_t result = p.MuxStreams();
-    EXPECT_NE(watch.seen, nullptr) << "the multiplex showed no window";
-    EXPECT_EQ(watch.status, "Multiplex...");
-    EXPECT_TRUE(watch.stopPressed);
     EXPECT_EQ(result, mpdx::MuxStopped);
-    EXPECT_FALSE(watch.seen && IsWindow(watch.seen)) << "the window stays after the multiplex";
-    EXPECT_EQ(ChildrenNamed("tlxmplex"), 0) << "the helper still runs";
     EXPECT_FALSE(fs::exists(output));
-    for (const auto& entry : fs::directory_iterator(folder))
-        ADD_FAILURE() << "left behind: " << entry.path().filename();
+    ExpectStoppedMultiplex(watch, folder);
 }
 
 // The cutter's render to VCD, started with the render dialog's button, multiplexes behind the
@@ -211,16 +217,10 @@ TEST(ProgramComposition, CutterRenderMultiplexShowsItsWindowAndStopEndsIt) {
     EXPECT_FALSE(cutter->OnCmdMsg(ID_TIMELINE_RENDER, 0, nullptr, nullptr));
     KillTimer(nullptr, timer);
 
-    EXPECT_NE(watch.seen, nullptr) << "the multiplex showed no window";
+    ExpectStoppedMultiplex(watch, folder);
     EXPECT_NE(watch.owner, nullptr) << "the window has no owner";
     EXPECT_GT(watch.looks, 0);
-    EXPECT_EQ(watch.status, "Multiplex...");
-    EXPECT_TRUE(watch.stopPressed);
     EXPECT_FALSE(cutter->IsRendering());
-    EXPECT_FALSE(watch.seen && IsWindow(watch.seen)) << "the window stays after the multiplex";
-    EXPECT_EQ(ChildrenNamed("tlxmplex"), 0) << "the helper still runs";
-    for (const auto& entry : fs::directory_iterator(folder))
-        ADD_FAILURE() << "left behind: " << entry.path().filename();
 }
 
 // An audio compressor chosen on the AVI page of the conversion lists the sound formats of its first
