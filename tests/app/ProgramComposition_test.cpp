@@ -7,6 +7,7 @@
 #include "media/xSystemDeviceEnum.h"
 #include "resources/EncodingOptionsIds.h"
 #include "resources/resource.h"
+#include "app/AppLog.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
 #include "mpeg/MplexDriver.h"
 #include "tests/mpeg/MediaFixture.h"
@@ -199,7 +200,8 @@ TEST(ProgramComposition, CutterRenderMultiplexShowsItsWindowAndStopEndsIt) {
     static bool s_started;
     s_cutter = cutter;
     s_started = false;
-    MessageBoxRecorder boxes;
+    // The render dialog is modal: the errors of the stopped render are logged, not shown in boxes.
+    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
     MuxWindowWatch watch(true);
     s_watch = &watch;
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
