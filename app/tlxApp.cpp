@@ -19,6 +19,7 @@
 #include "foundation/OutputFile.h"
 #include "foundation/Settings.h"
 #include "foundation/WindowsVersion.h"
+#include "foundation/WorkFolder.h"
 #include "foundation/xArchive.h"
 #include "foundation/wnd/CDlgError.h"
 #include "foundation/wnd/FileDialogs.h"
@@ -335,51 +336,6 @@ CString KeepCopyAside(const CString& path) {
 } // namespace
 
 namespace {
-// Whether `name` is one of the start menus an image run composes in the temporary folder
-// ("menu_YYYYMMDD_HHMMSS.m2v" and ".mpg"). At a start no run is going on, so any work file there
-// is of a run that is over.
-bool IsStartMenu(const std::string& name) {
-    unsigned date = 0, time = 0;
-    char extension[8] = "";
-    return name.size() == std::string("menu_YYYYMMDD_HHMMSS.m2v").size() &&
-           std::sscanf(name.c_str(), "menu_%8u_%6u.%3s", &date, &time, extension) == 3 &&
-           (std::string(extension) == "m2v" || std::string(extension) == "mpg");
-}
-
-// Whether `name` is one the image run's work files in the temporary folder take: "video_ts.vob",
-// "menu<n>.vob" and "track<n>.vob" of its mux stage, "demux_video_<n>.mpv" and "demux_audio_<n>.mpa"
-// of the tracks it demultiplexes.
-bool IsImageWorkFile(const std::string& name) {
-    if (name == "video_ts.vob")
-        return true;
-    for (const auto& [head, tail] : {std::pair<std::string, std::string>{"menu", ".vob"}, {"track", ".vob"},
-                                     {"demux_video_", ".mpv"}, {"demux_audio_", ".mpa"}}) {
-        if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
-            name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-            continue;
-        const std::string number = name.substr(head.size(), name.size() - head.size() - tail.size());
-        if (number.find_first_not_of("0123456789") == std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-// The files in the folder whose names `ours` takes; the number removed.
-int RemoveFilesOf(const xFilePath& folder, bool (*ours)(const std::string&)) {
-    WIN32_FIND_DATA found{};
-    HANDLE search = FindFirstFile(folder.Combine("*").GetPath(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return 0;
-    int removed = 0;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ours(found.cFileName) &&
-            DeleteFile(folder.Combine(found.cFileName).GetPath()))
-            ++removed;
-    } while (FindNextFile(search, &found));
-    FindClose(search);
-    return removed;
-}
-
 // The DVD file sets ("DVDVolume", "DVDVolume1"...) in the item folder that a killed image run left
 // half written: those still marked unfinished by a process that is gone. A set a finished run kept
 // carries no mark and stays; only the files the authoring stage writes are removed.
@@ -435,13 +391,10 @@ void tlxApp::SweepAbandonedOutputs() {
         if (const int removed = SweepUnfinishedFileSets(options.m_ItemDir); removed > 0)
             Info("Removed %d unfinished DVD file set(s) of an earlier run from %s", removed,
                  UserPathFromSystem(options.m_ItemDir.GetPath()).c_str());
+    // Only the work folders of runs: the user's files in the temporary folder stay, whatever their names.
     if (!options.m_TempDir.IsEmpty())
-        if (const int removed = RemoveFilesOf(options.m_TempDir, IsImageWorkFile); removed > 0)
-            Info("Removed %d work file(s) of an earlier image run from %s", removed,
-                 UserPathFromSystem(options.m_TempDir.GetPath()).c_str());
-    if (!options.m_TempDir.IsEmpty())
-        if (const int removed = RemoveFilesOf(options.m_TempDir, IsStartMenu); removed > 0)
-            Info("Removed %d start menu file(s) of an earlier run from %s", removed,
+        if (const int removed = SweepAbandonedWorkFolders(options.m_TempDir.GetPath()); removed > 0)
+            Info("Removed the work files of %d earlier image run(s) from %s", removed,
                  UserPathFromSystem(options.m_TempDir.GetPath()).c_str());
 }
 

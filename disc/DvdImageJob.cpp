@@ -11,6 +11,7 @@
 #include "dvd/DvdMuxStage.h"
 #include "dvd/NavPackDetect.h"
 #include "foundation/OutputFile.h"
+#include "foundation/WorkFolder.h"
 #include "mpeg/File.h"
 #include "mpeg/MpegProbe.h"
 #include "platform/win32/NativePaths.h"
@@ -24,45 +25,19 @@
 #include <vector>
 
 namespace {
-// The demultiplexed streams of one image run, deleted when the run ends, however it ends.
-class DemuxedFiles {
-public:
-    ~DemuxedFiles() {
-        for (const CString& file : m_files)
-            DeleteFile(file);
-    }
-    void Add(const CString& file) { m_files.push_back(file); }
-
-private:
-    std::vector<CString> m_files;
-};
-
-CString inFolder(const CString& folder, const CString& name) {
-    return xFilePath(folder).Combine(name).GetPath();
-}
-
 bool IsFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributes(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// What the engine writes for one image besides the image: the VOBs of its mux stage in the
-// temporary folder and the file set in the volume folder. Removed when the run ends, however it
-// ends, except a file set the run is told to keep; the tracks' own files (a ready VOB among them)
-// and a file set that was there before stay.
+// The file set the engine writes for one image in the volume folder (its mux stage's VOBs go into
+// the run's work folder). Removed when the run ends, however it ends, except a file set the run is
+// told to keep; a file set that was there before stays.
 class EngineFiles {
 public:
-    EngineFiles(const mpdx::DvdAuthoringJob& job, const mpdx::DvdMuxResult& muxed)
-        : m_job(job), m_muxed(muxed), m_volume(job.volumeDir), m_hadFileSet(IsFolder(job.volumeDir + "/VIDEO_TS")) {}
+    explicit EngineFiles(const mpdx::DvdAuthoringJob& job)
+        : m_job(job), m_volume(job.volumeDir), m_hadFileSet(IsFolder(job.volumeDir + "/VIDEO_TS")) {}
     ~EngineFiles() {
-        std::vector<std::string> vobs = m_muxed.menu;
-        vobs.push_back(m_muxed.vmgvob);
-        for (size_t i = 0; i < m_muxed.title.size(); ++i)
-            if (i >= m_job.titles.size() || m_muxed.title[i] != m_job.titles[i].file)
-                vobs.push_back(m_muxed.title[i]);
-        for (const std::string& vob : vobs)
-            if (!vob.empty())
-                DeleteFile(vob.c_str());
         // The authoring stage writes into a volume folder of its own when the named one holds a file set.
         if (m_job.volumeDir == m_volume && m_hadFileSet)
             return;
@@ -83,7 +58,6 @@ public:
 
 private:
     const mpdx::DvdAuthoringJob& m_job;
-    const mpdx::DvdMuxResult& m_muxed;
     const std::string m_volume;
     const bool m_hadFileSet;
 };
@@ -212,9 +186,9 @@ struct TitleSource {
 // write are deleted when the run ends, however it ends.
 class DvdTitleStages {
 public:
-    DvdTitleStages(const ArchiveModuleServices& services, const ArchiveFolders& folders,
-                   ArchiveProgressScope& progress, bool ntsc)
-        : m_services(services), m_folders(folders), m_progress(progress), m_ntsc(ntsc) {}
+    DvdTitleStages(const ArchiveModuleServices& services, WorkFolder& work, ArchiveProgressScope& progress,
+                   bool ntsc)
+        : m_services(services), m_work(work), m_progress(progress), m_ntsc(ntsc) {}
 
     // The title set's header declares the first title's picture; a title of another shape or width is
     // converted into it, as the converter does for the titles of one disc.
@@ -307,8 +281,7 @@ private:
     bool Fit(TitleSource& title, TitlePicture wanted) {
         CString fitted;
         fitted.Format("fitted_title_%d.mpg", title.number);
-        fitted = inFolder(m_folders.tempDir, fitted);
-        m_files.Add(fitted);
+        fitted = m_work.File(fitted);
         wanted.ntsc = m_ntsc;
         if (FitStopped())
             return false;
@@ -339,9 +312,7 @@ private:
     CString TempFile(const char* pattern, int title, int stream) {
         CString name;
         name.Format(pattern, title, stream);
-        name = inFolder(m_folders.tempDir, name);
-        m_files.Add(name);
-        return name;
+        return m_work.File(name);
     }
 
     // Demultiplex: the video and every sound stream asked for, into their files.
@@ -409,12 +380,11 @@ private:
     }
 
     const ArchiveModuleServices& m_services;
-    const ArchiveFolders& m_folders;
+    WorkFolder& m_work;
     ArchiveProgressScope& m_progress;
     const bool m_ntsc;
     TitlePicture m_disc;
     bool m_discPictureKnown = false;
-    DemuxedFiles m_files;
 };
 
 // One of the engine's stages (multiplex, author, master) under its status; false when it failed or was
@@ -436,9 +406,9 @@ bool EngineStage(ArchiveProgressScope& progress, const char* status, UINT stoppe
 }
 // Multiplex, author, master: the engine's stages over the titles made ready, into the image file.
 bool AuthorDvdImage(mpdx::DvdAuthoringJob& job, ArchiveProgressScope& progress, bool ntsc,
-                    const ArchiveFolders& folders, const CString& imageFile) {
+                    const ArchiveFolders& folders, const WorkFolder& work, const CString& imageFile) {
     job.volumeDir = LinuxPathOf(xFilePath(folders.itemDir).Combine("DVDVolume").GetPath());
-    job.workDir = LinuxPathOf(folders.tempDir);
+    job.workDir = LinuxPathOf(work.Path());
     job.progress = ArchiveProgressCallback;
     job.user = &progress;
     job.abortQuery = ArchiveAbortCallback;
@@ -447,7 +417,7 @@ bool AuthorDvdImage(mpdx::DvdAuthoringJob& job, ArchiveProgressScope& progress, 
         LayoutMenuButtons(job.buttons, int(job.titles.size()), ntsc ? 480 : MENU_PICTURE_HEIGHT);
 
     mpdx::DvdMuxResult muxed;
-    EngineFiles engineFiles(job, muxed);
+    EngineFiles engineFiles(job);
     if (!EngineStage(progress, "Multiplexing...", 5170, "Multiplexing stopped by the user.", MSG_DVD_MULTIPLEX_ERROR,
                      imageFile, [&] { return mpdx::multiplexDvd(job, muxed); }) ||
         !EngineStage(progress, "Authoring...", 5171, "Authoring stopped by the user.", MSG_DVD_CREATE_ERROR,
@@ -499,7 +469,17 @@ bool tlxArchiveModule::CreateDVDImage() {
         menu.file = LinuxPathOf(m_job.menu->GetMenuFile());
         job.menus.push_back(menu);
     }
-    DvdTitleStages titles(m_services, m_folders, progress, ntsc);
+
+    // The run's work files (converted titles, demultiplexed streams, the mux stage's VOBs) in a folder
+    // of its own, gone when the run ends.
+    WorkFolder work;
+    if (DWORD error = ERROR_SUCCESS; !work.Create(m_folders.tempDir, error)) {
+        const CString what = ResourceText(5199, "The work folder of the image cannot be made in %s",
+                                          UserPathFromSystem(static_cast<LPCSTR>(m_folders.tempDir)).c_str());
+        DiscLog.Error(MSG_DVD_CREATE, static_cast<LPCSTR>(WithSystemError(what, error)));
+        return false;
+    }
+    DvdTitleStages titles(m_services, work, progress, ntsc);
     if (count > 0)
         titles.ReadDiscPicture(m_job.tracks.front()->GetFile(0));
     for (int i = 0; i < count; ++i) {
@@ -508,5 +488,5 @@ bool tlxArchiveModule::CreateDVDImage() {
         if (!titles.AddTitle({track, i + 1, track->GetFile(0), multiplexed}, job))
             return false;
     }
-    return AuthorDvdImage(job, progress, ntsc, m_folders, JobImageFile());
+    return AuthorDvdImage(job, progress, ntsc, m_folders, work, JobImageFile());
 }

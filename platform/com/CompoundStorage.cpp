@@ -4,6 +4,7 @@
 #include "platform/com/MemoryStream.h"
 #include "platform/com/ComApi.h"
 #include "platform/win32/DrivePaths.h"
+#include "platform/win32/PrivateFolder.h"
 #include "platform/win32/Utf16.h"
 
 #include <gsf/gsf.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unistd.h>
 
 namespace tlx::com {
 namespace {
@@ -103,12 +105,18 @@ private:
 HRESULT CompoundStorage::Commit(DWORD) {
     if ((m_mode & 3) == STGM_READ)
         return STG_E_ACCESSDENIED;
-    std::string temp = m_path + ".tmp";
-    GError* error = nullptr;
-    GsfOutput* file = gsf_output_stdio_new(temp.c_str(), &error);
+    // A temporary file of its own, never one another user has put a link at.
+    std::string temp;
+    const int fd = win32::OpenTemporaryBeside(m_path, temp, true);
+    FILE* stream = fd < 0 ? nullptr : fdopen(fd, "w+b");
+    GsfOutput* file = stream ? gsf_output_stdio_new_FILE(temp.c_str(), stream, FALSE) : nullptr;
     if (!file) {
-        if (error)
-            g_error_free(error);
+        if (stream)
+            std::fclose(stream);
+        else if (fd >= 0)
+            close(fd);
+        if (fd >= 0)
+            std::remove(temp.c_str());
         return STG_E_WRITEFAULT;
     }
     GsfOutfile* outfile = gsf_outfile_msole_new(file);

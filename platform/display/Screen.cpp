@@ -25,7 +25,7 @@ bool IsDisplay(const char* driver) {
 
 } // namespace
 
-bool InstallScreen() {
+bool InstallScreen(std::string* cause) {
     if (g_screen)
         return true;
     // Ctrl+C and SIGTERM keep their usual effect; a desktop program neither stops the screen saver nor asks
@@ -33,9 +33,15 @@ bool InstallScreen() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (cause)
+            *cause = SDL_GetError();
         return false;
-    if (!IsDisplay(SDL_GetCurrentVideoDriver())) {
+    }
+    if (const char* driver = SDL_GetCurrentVideoDriver(); !IsDisplay(driver)) {
+        if (cause)
+            *cause = std::string("no desktop display answers (SDL's only video driver here is ") +
+                     (driver ? driver : "none") + ")";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }

@@ -5,6 +5,8 @@
 // BringWindowToTop are forwarded to the owning process.
 #include "platform/user/RemoteWindows.h"
 #include "platform/user/UserInternal.h"
+#include "platform/win32/LogSink.h"
+#include "platform/win32/PrivateFolder.h"
 
 #include <cerrno>
 #include <csignal>
@@ -14,6 +16,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,10 +38,23 @@ std::map<uintptr_t, Proxy> g_proxies;
 uintptr_t g_nextProxy = 0x7F000000;
 bool g_listening = false;
 
+// The folder of the lists, private to the user; empty when the folder found there is not the user's
+// own private one (another user may have made it, or planted a link): it is refused, and the log is
+// told once per folder.
 std::string Folder() {
     const char* base = getenv("XDG_RUNTIME_DIR");
     std::string dir = std::string(base && *base ? base : "/tmp") + "/tlx-windows-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
+    if (const std::string fault = win32::MakePrivateFolder(dir); !fault.empty()) {
+        static std::mutex saidLock;
+        static std::string saidFor;
+        std::lock_guard<std::mutex> said(saidLock);
+        if (saidFor != dir && WriteLogF("windows", LogLevel::Warning,
+                                        "The window list folder %s is not used: %s. Another start of the "
+                                        "program cannot find this one's window.",
+                                        dir.c_str(), fault.c_str()))
+            saidFor = dir;
+        return {};
+    }
     return dir;
 }
 
@@ -60,7 +76,7 @@ bool Alive(pid_t pid) {
 // process as it ends).
 void RemoveEntries(bool own) {
     const std::string dir = Folder();
-    DIR* d = opendir(dir.c_str());
+    DIR* d = dir.empty() ? nullptr : opendir(dir.c_str());
     if (!d)
         return;
     while (dirent* e = readdir(d)) {
@@ -98,7 +114,7 @@ void Listen(int fd) {
 }
 
 void StartListening() {
-    if (g_listening)
+    if (g_listening || Folder().empty())
         return;
     g_listening = true;
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -149,7 +165,8 @@ bool ProxyOf(HWND hwnd, Proxy* out) {
 
 bool Listed(const Proxy& p) {
     struct stat st;
-    return Alive(p.pid) && stat((Folder() + "/" + EntryName(p.pid, p.remote)).c_str(), &st) == 0;
+    const std::string dir = Folder();
+    return Alive(p.pid) && !dir.empty() && stat((dir + "/" + EntryName(p.pid, p.remote)).c_str(), &st) == 0;
 }
 
 } // namespace
@@ -165,21 +182,24 @@ void PublishWindow(const Window* w) {
     // Listening first: a process that finds the entry can send to the window at once.
     StartListening();
     std::string dir = Folder();
+    if (dir.empty())
+        return;
     std::string name = dir + "/" + EntryName(getpid(), reinterpret_cast<uintptr_t>(w->hwnd));
-    std::string tmp = name + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f)
-            return;
-        f << w->cls->name << '\n' << w->text << '\n';
-    }
-    rename(tmp.c_str(), name.c_str());
+    std::string tmp;
+    const int fd = win32::OpenTemporaryBeside(name, tmp);
+    if (fd < 0)
+        return;
+    const std::string text = w->cls->name + '\n' + w->text + '\n';
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (close(fd) == 0 && written && rename(tmp.c_str(), name.c_str()) == 0)
+        return;
+    unlink(tmp.c_str());
 }
 
 void UnpublishWindow(const Window* w) {
-    if (!Listable(w))
-        return;
-    unlink((Folder() + "/" + EntryName(getpid(), reinterpret_cast<uintptr_t>(w->hwnd))).c_str());
+    const std::string dir = Listable(w) ? Folder() : std::string();
+    if (!dir.empty())
+        unlink((dir + "/" + EntryName(getpid(), reinterpret_cast<uintptr_t>(w->hwnd))).c_str());
 }
 
 HWND FindRemoteWindow(LPCSTR className, LPCSTR windowName) {
@@ -187,7 +207,7 @@ HWND FindRemoteWindow(LPCSTR className, LPCSTR windowName) {
         return nullptr;
     RemoveEntries(false);
     std::string dir = Folder();
-    DIR* d = opendir(dir.c_str());
+    DIR* d = dir.empty() ? nullptr : opendir(dir.c_str());
     if (!d)
         return nullptr;
     HWND found = nullptr;

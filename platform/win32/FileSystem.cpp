@@ -2,6 +2,7 @@
 // temporary files and the current folder.
 #include "platform/win32/FileApi.h"
 #include "platform/win32/FileHandle.h"
+#include "platform/win32/PrivateFolder.h"
 #include "platform/win32/VolumePath.h"
 
 #include <cerrno>
@@ -64,8 +65,8 @@ bool CopyRegular(const std::string& from, const std::string& to, bool failIfExis
         close(in);
         return Fail(ERROR_ACCESS_DENIED);
     }
-    std::string temp = Parent(to) + "/." + BaseName(to) + ".copy-XXXXXX";
-    int out = mkstemp(temp.data());
+    std::string temp;
+    int out = OpenTemporaryBeside(to, temp);
     if (out < 0) {
         DWORD error = errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno);
         close(in);

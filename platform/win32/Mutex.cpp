@@ -3,6 +3,7 @@
 // (held exclusively for a moment by the creator, which is how a creator knows it is first);
 // byte 1 is held exclusively by the owning process; byte 2 holds '1' while owned, so an owner
 // that died is recognised (abandoned) by the next one.
+#include "platform/win32/PrivateFolder.h"
 #include "platform/win32/SyncApi.h"
 #include "platform/win32/Waitable.h"
 
@@ -128,13 +129,9 @@ void AbandonOwnedMutexes() {
 
 namespace {
 
-// A folder of the user's that only the user may use; empty when someone else owns it.
+// A folder of the user's that only the user may use; empty when it is not one.
 std::string OwnFolder(const std::string& folder) {
-    mkdir(folder.c_str(), 0700);
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        return {};
-    return folder;
+    return MakePrivateFolder(folder).empty() ? folder : std::string();
 }
 
 std::string Escaped(const std::string& name) {

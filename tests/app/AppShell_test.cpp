@@ -8,9 +8,11 @@
 #include "app/tlxTimeline.h"
 #include "convert/ConversionGraph.h"
 #include "foundation/OutputFile.h"
+#include "foundation/WorkFolder.h"
 #include "foundation/xArchive.h"
 #include "media/DirectShowLog.h"
 #include "platform/win32/LogSink.h"
+#include "platform/win32/NativePaths.h"
 #include "media/xFilterGraph.h"
 #include "resources/UiLanguage.h"
 #include "tests/platform/comctl/DialogScript.h"
@@ -580,13 +582,15 @@ TEST(AppStartUp, BurningLibraryIsLoadedOnceAndFreedAtTheEnd) {
     EXPECT_EQ(GetProcAddress(first, "GetVersion"), nullptr) << "freed at the end of the run";
 }
 
-// What a run killed in the middle leaves (unfinished outputs under their temporary names, the start
-// menus and work files it made, the DVD file sets it was writing) is removed at the next start; the files of a
-// process that still runs, a file set a finished run kept, and files of other names stay.
+// What a run killed in the middle leaves (unfinished outputs under their temporary names, the work
+// folder of its image with the files in it, the DVD file sets it was writing) is removed at the next
+// start; the files of a process that still runs, a file set a finished run kept, and the user's own
+// files stay, whatever their names: the temporary folder may be a folder of the user's videos.
 TEST(AppStartUp, AStartRemovesTheUnfinishedFilesOfKilledRuns) {
     ScratchRun run("sweep");
     WriteSetting("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0");
     const std::filesystem::path base = LinuxPath(run.home().Videos()) + "/My Converted Videos";
+    const std::filesystem::path temp = base / "TempFiles";
     // DVD file sets in the item folder: two half written by a run killed in the middle, one a finished
     // run kept, one being written by a process that still runs.
     for (const char* set : {"DVDVolume", "DVDVolume1", "DVDVolume2", "DVDVolume3"}) {
@@ -599,6 +603,11 @@ TEST(AppStartUp, AStartRemovesTheUnfinishedFilesOfKilledRuns) {
     if (child == 0) {
         MarkFolderUnfinished((base / "DVDVolume").c_str());
         MarkFolderUnfinished((base / "DVDVolume2").c_str());
+        WorkFolder work;
+        DWORD error = 0;
+        if (work.Create(WindowsPathFromLinux(temp.string()).c_str(), error))
+            for (const char* name : {"fitted_title_1.mpg", "track0.vob", "menu0.vob", "video_ts.vob", "demux_video_1.mpv"})
+                std::ofstream(LinuxPathOf(work.File(name))) << "half a title";
         raise(SIGKILL);
     }
     ASSERT_GT(child, 0);
@@ -606,16 +615,31 @@ TEST(AppStartUp, AStartRemovesTheUnfinishedFilesOfKilledRuns) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     const std::string dead = ".tlx-" + std::to_string(child) + "-", alive = ".tlx-" + std::to_string(getppid()) + "-";
+    std::filesystem::path killedWork;
+    for (const auto& e : std::filesystem::directory_iterator(temp))
+        if (e.path().filename().string().rfind(dead, 0) == 0)
+            killedWork = e.path();
+    ASSERT_TRUE(std::filesystem::exists(killedWork / "fitted_title_1.mpg")) << "the killed run's work folder";
+    EXPECT_EQ(std::filesystem::status(killedWork).permissions(), std::filesystem::perms::owner_all);
+    // Folders of the work folders' names that are not a killed run's: one of a process that still runs,
+    // one open to others, one without the run's mark.
+    for (const std::string& folder : {alive + "0.work", dead + "90.work", dead + "91.work"}) {
+        std::filesystem::create_directories(temp / folder);
+        std::filesystem::permissions(temp / folder, folder == dead + "90.work" ? std::filesystem::perms::all
+                                                                                : std::filesystem::perms::owner_all);
+        if (folder != dead + "91.work")
+            std::ofstream(temp / folder / kUnfinishedMark) << (folder == alive + "0.work" ? getppid() : child) << "\n";
+    }
     const std::vector<std::filesystem::path> gone{base / "Movies" / (dead + "0.part"), base / "Images" / (dead + "3.part"),
-                                                  base / (dead + "1.part"), base / "TempFiles" / "menu_20261215_101010.m2v",
-                                                  base / "TempFiles" / "menu_20261215_101010.mpg", base / "DVDVolume",
-                                                  base / "DVDVolume2", base / "TempFiles" / "video_ts.vob",
-                                                  base / "TempFiles" / "track1.vob", base / "TempFiles" / "menu0.vob",
-                                                  base / "TempFiles" / "demux_video_2.mpv",
-                                                  base / "TempFiles" / "demux_audio_2.mpa"};
+                                                  base / (dead + "1.part"), base / "DVDVolume", base / "DVDVolume2",
+                                                  killedWork};
     const std::vector<std::filesystem::path> kept{base / "Movies" / (alive + "2.part"), base / "Movies" / "film.part",
-                                                  base / "Movies" / (dead + "4.part.mpg"), base / "TempFiles" / "menu_notes.txt",
-                                                  base / "TempFiles" / "track_notes.vob", base / "TempFiles" / "demux_video_.mpv",
+                                                  base / "Movies" / (dead + "4.part.mpg"), temp / "menu_notes.txt",
+                                                  temp / "track1.vob", temp / "menu2.vob", temp / "video_ts.vob",
+                                                  temp / "demux_video_2.mpv", temp / "menu_20261215_101010.m2v",
+                                                  temp / (alive + "0.work") / "track0.vob",
+                                                  temp / (dead + "90.work") / "track0.vob",
+                                                  temp / (dead + "91.work") / "track0.vob",
                                                   base / "DVDVolume1" / "VIDEO_TS" / "VTS_01_1.VOB",
                                                   base / "DVDVolume3" / "VIDEO_TS" / "VTS_01_1.VOB"};
     for (const auto& file : gone) {

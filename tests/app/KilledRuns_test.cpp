@@ -55,14 +55,14 @@ const KillPoint kKillPoints[] = {
     {"WhileItMastersTheImage", ".tlx-", "Images"},
 };
 
-// What is left of a killed run: unfinished files, DVD file sets, the temporary folder's menus and
-// work files.
+// What is left of a killed run: unfinished files, DVD file sets, work folders and any other work file
+// in the temporary folder. Its start menu stays there, as earlier start menus do.
 std::vector<std::string> LeftOver(const fs::path& items) {
     std::vector<std::string> left;
     std::error_code ignored;
     for (fs::recursive_directory_iterator it(items, ignored), end; it != end; it.increment(ignored)) {
         const std::string name = it->path().filename().string();
-        const bool inTemp = it->path().parent_path().filename() == "TempFiles";
+        const bool inTemp = it->path().parent_path().filename() == "TempFiles" && name.rfind("menu_", 0) != 0;
         if (name.rfind(".tlx-", 0) == 0 || name.rfind("DVDVolume", 0) == 0 || (inTemp && it->is_regular_file()))
             left.push_back(fs::relative(it->path(), items).string());
     }

@@ -1,6 +1,7 @@
-// The program started twice: the second copy brings the first forward and ends, whatever module the
-// first one shows.
+// The program started as the user starts it: started twice, the second copy brings the first forward
+// and ends, whatever module the first one shows; started without a display, it says so and ends.
 #include "AppShellSupport.h"
+#include "tests/support/XServer.h"
 
 #include "app/tlxMainDlg.h"
 #include "foundation/xArchive.h"
@@ -49,6 +50,15 @@ int WaitExit(pid_t pid, int seconds) {
     return -1;
 }
 
+// The exit status of a copy that should end by itself; one still running after `seconds` is killed,
+// which gives -1.
+int Ended(pid_t pid, int seconds) {
+    const int code = WaitExit(pid, seconds);
+    if (code < 0)
+        kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+    return code;
+}
+
 HWND WaitWindow(const char* title, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
@@ -74,11 +84,46 @@ void WriteState(int module) {
     state->Close();
 }
 
+// Sets an environment variable (null: removes it) while the object lives.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name) {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        m_old = old ? old : "";
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedVariable() { m_had ? setenv(m_name.c_str(), m_old.c_str(), 1) : unsetenv(m_name.c_str()); }
+
+private:
+    std::string m_name, m_old;
+    bool m_had = false;
+};
+
+// The leak checker's options for a sanitized copy of the program: SDL's video opens a bus connection
+// whose buffer libdbus keeps past SDL's own clean-up, which a copy that ends at once would count as
+// its own (and end with status 1 for it).
+std::string LeakOptions() {
+    const std::string suppressions = std::filesystem::path(TLX_TEST_BINARY_DIR) / "program-start.lsan";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+    return "suppressions=" + suppressions + ":print_suppressions=0";
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream said(path);
+    return std::string((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 TEST(SecondStart, BringsTheRunningCopyForwardAndEnds) {
     const std::string program = Program();
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    // The program shows itself on a display, as a user's does.
+    const ScopedVariable display("DISPLAY", std::getenv("DISPLAY"));
+    tlx::test::XServer screen;
+    ASSERT_TRUE(screen.Start(1280, 1024)) << "Xvfb";
+    const ScopedVariable leaks("LSAN_OPTIONS", LeakOptions().c_str());
     for (int module : {1, 2}) {
         SCOPED_TRACE(kMainTitles[module]);
         ScratchRun run("second_start");
@@ -91,17 +136,40 @@ TEST(SecondStart, BringsTheRunningCopyForwardAndEnds) {
         const std::string errors = LinuxPath(run.home().folder()) + "/second.err";
         const pid_t second = Start(program, errors);
         ASSERT_GT(second, 0);
-        const int code = WaitExit(second, 60);
-        if (code < 0)
-            kill(second, SIGKILL), waitpid(second, nullptr, 0);
-        EXPECT_EQ(code, 0) << "the second copy ends at once (a message box would keep it)";
-        std::ifstream said(errors);
-        const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(Ended(second, 60), 0) << "the second copy ends at once (a message box would keep it)";
+        const std::string text = FileText(errors);
         EXPECT_NE(text.find("is already running on this display"), std::string::npos)
             << "the second copy says where it went: " << text;
         EXPECT_EQ(WaitExit(first, 0), -1) << "the first copy runs on";
         kill(first, SIGTERM);
-        if (WaitExit(first, 20) < 0)
-            kill(first, SIGKILL), waitpid(first, nullptr, 0);
+        Ended(first, 20);
+    }
+}
+
+// Without a display nobody could see the program or end it: it says which display it tried and ends
+// with status 1 at once, holding no single-copy lock.
+TEST(ProgramStart, WithoutADisplayItSaysWhichAndEnds) {
+    const std::string program = Program();
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    ScratchRun run("no_display");
+    const ScopedVariable wayland("WAYLAND_DISPLAY", nullptr), driver("SDL_VIDEODRIVER", nullptr);
+    const ScopedVariable leaks("LSAN_OPTIONS", LeakOptions().c_str());
+    // A display number no server here answers.
+    int number = 90;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+        ++number;
+    const std::string name = ":" + std::to_string(number);
+    for (const char* display : {name.c_str(), static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(display ? display : "DISPLAY not set");
+        const ScopedVariable variable("DISPLAY", display);
+        const std::string errors = LinuxPath(run.home().folder()) + "/no-display.err";
+        const pid_t started = Start(program, errors);
+        ASSERT_GT(started, 0);
+        EXPECT_EQ(Ended(started, 60), 1);
+        const std::string text = FileText(errors);
+        EXPECT_NE(text.find(display ? "talvix: cannot open display " + name + ": "
+                                    : std::string("talvix: cannot open a display: DISPLAY is not set")),
+                  std::string::npos)
+            << text;
     }
 }

@@ -305,6 +305,11 @@ TEST_F(DvdFixture, ATitleOfAPictureNoDvdCarriesIsConvertedOrRefused) {
                 services.fitTitle = [&](const CString& file, const CString&, const CString& destination,
                                         tlxArchiveModule::TitlePicture picture, const std::function<bool()>&) {
                     ++conversions;
+                    // Into the run's own folder in the temporary folder, closed to other users.
+                    const fs::path work = fs::path(LinuxPathOf(destination)).parent_path();
+                    EXPECT_EQ(work.parent_path(), scratch.path() / "temp");
+                    EXPECT_EQ(work.filename().string().rfind(".tlx-", 0), 0u) << work;
+                    EXPECT_EQ(fs::status(work).permissions(), fs::perms::owner_all);
                     return run("ffmpeg -nostdin -v error -y -i " + quote(LinuxPathOf(file)) + " -r " +
                                (picture.ntsc ? "30000/1001" : "25") +
                                " -pix_fmt yuv420p -c:v mpeg2video -b:v 4M -f dvd " + quote(LinuxPathOf(destination)));
@@ -313,6 +318,7 @@ TEST_F(DvdFixture, ATitleOfAPictureNoDvdCarriesIsConvertedOrRefused) {
             EXPECT_EQ(imageOf(source), !refused) << testing::PrintToString(entries(log));
             EXPECT_EQ(fs::exists(image()), !refused);
             EXPECT_EQ(conversions, converter && *c.cause ? 1 : 0);
+            EXPECT_EQ(leftovers(""), std::vector<std::string>{}) << "the work folder goes with the run";
             if (refused)
                 EXPECT_EQ(count(log, 'E', source.string() + " cannot be put on a DVD as it is: " + c.cause + "."), 1)
                     << testing::PrintToString(entries(log));

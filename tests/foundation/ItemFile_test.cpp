@@ -1,13 +1,18 @@
 #include "foundation/ItemFile.h"
 
+#include "foundation/OutputFile.h"
 #include "foundation/xFilePath.h"
 #include "foundation/xNotifyMap.h"
+#include "platform/win32/FileApi.h"
 
 #include "TestStreams.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -145,8 +150,44 @@ TEST(ItemFile, AFailedSaveLeavesTheOldFile) {
     Failing f;
     EXPECT_FALSE(SaveItemFile(&f, path.c_str(), "TXCP"));
     EXPECT_EQ(FileBytes(path), before);
-    EXPECT_FALSE(std::filesystem::exists(LinuxPath(path + ".tmp")));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(LinuxPath(dir)))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"keep.txcp"}) << "no temporary file is left behind";
     EXPECT_FALSE(SaveItemFile(&p, (dir + "\\no\\such\\folder.txcp").c_str(), "TXCP"));
+}
+
+// Another user who may write into the folder cannot make a save write into a file of theirs choosing:
+// a link planted at a name the save may take for its temporary file (the fixed "<file>.tmp" of old,
+// the next names the program's temporary files take) is never written through.
+TEST(ItemFile, ASaveNeverWritesThroughALinkPlantedBesideIt) {
+    std::string dir = ScratchFolder("itemfiles_links");
+    std::string path = dir + "\\list.txpl";
+    const std::filesystem::path folder = LinuxPath(dir);
+    const std::string victimFile = ScratchFolder("itemfiles_victim") + "\\victim.txt";
+    const std::filesystem::path victim = LinuxPath(victimFile);
+    PutFileBytes(victimFile, Bytes{'m', 'i', 'n', 'e'});
+    std::filesystem::create_symlink(victim, LinuxPath(path + ".tmp"));
+    DWORD error = ERROR_SUCCESS;
+    const CString probe = CreateTemporaryBeside(path.c_str(), error); // where the count of names stands
+    ASSERT_FALSE(probe.IsEmpty());
+    DeleteFile(probe);
+    unsigned long pid = 0;
+    unsigned next = 0;
+    ASSERT_EQ(std::sscanf(std::filesystem::path(LinuxPath(static_cast<LPCSTR>(probe))).filename().c_str(),
+                          ".tlx-%lu-%u.part", &pid, &next),
+              2)
+        << probe;
+    for (unsigned n = next + 1; n <= next + 5; ++n)
+        std::filesystem::create_symlink(victim, folder / (".tlx-" + std::to_string(pid) + "-" + std::to_string(n) + ".part"));
+    Project p;
+    Fill(p, "saved", 2);
+    ASSERT_TRUE(SaveItemFile(&p, path.c_str(), "TXPL"));
+    EXPECT_EQ(FileBytes(victimFile), (Bytes{'m', 'i', 'n', 'e'}));
+    EXPECT_FALSE(std::filesystem::is_symlink(LinuxPath(path)));
+    Project back;
+    ASSERT_TRUE(OpenItemFile(&back, path.c_str(), "TXPL"));
+    EXPECT_EQ(Describe(back), Describe(p));
 }
 
 TEST(ItemFile, AnObjectThatFailsWhileStoringOrLoadingItselfIsAFailedOpen) {

@@ -1,9 +1,12 @@
 #include "foundation/xArchive.h"
 
 #include "TestStreams.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -316,7 +319,9 @@ TEST(xArchiveFile, SaveAndLoadThroughFiles) {
     EXPECT_TRUE(a->IsStoring());
     EXPECT_STREQ(a->GetPath(), path.c_str());
     EXPECT_EQ(FileBytes(path), Store(*a));
-    EXPECT_TRUE(FileBytes(path + ".tmp").empty()) << "no temporary file is left behind";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(LinuxPath(dir)), std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left behind";
 
     a->SetString("versionString", "9.9.9");
     ASSERT_TRUE(a->Save(path.c_str())); // replaces the file
@@ -338,12 +343,16 @@ TEST(xArchiveFile, FailuresReportFalseAndKeepFilesAndContent) {
     ASSERT_TRUE(a->Save(path.c_str()));
     Bytes good = FileBytes(path);
 
-    // The target's place is taken by a folder: the write fails and the old file stays.
     EXPECT_FALSE(a->Save((dir + "\\missing\\x.dat").c_str()));
-    std::filesystem::create_directories(LinuxPath(path + ".tmp"));
-    a->SetString("k", "new value");
-    EXPECT_FALSE(a->Save(path.c_str()));
-    EXPECT_EQ(FileBytes(path), good);
+    // A disk too full for the new content: the write fails and the old file stays.
+    const testsupport::SmallDisk disk(LinuxPath(dir) + "/small", 64 * 1024);
+    if (disk.mounted()) {
+        const std::string small = dir + "\\small\\state.dat";
+        ASSERT_TRUE(a->Save(small.c_str()));
+        a->SetString("k", CString(std::string(200 * 1024, 'x').c_str()));
+        EXPECT_FALSE(a->Save(small.c_str()));
+        EXPECT_EQ(FileBytes(small), good);
+    }
 
     ArchivePtr b = NewArchive();
     b->SetString("mine", "1");

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -42,9 +44,17 @@ TEST(Storage, CommittedStreamsFormACompoundFile) {
     EXPECT_EQ(written, payload.size());
     stream->Release();
     EXPECT_FALSE(std::filesystem::exists(path)); // nothing on disk before Commit
+    // A link planted at the name a temporary file had once is not written through.
+    const auto victim = TempFile("victim.txt"), planted = TempFile("graph.grf.tmp");
+    std::ofstream(victim) << "not the graph";
+    std::filesystem::create_symlink(victim, planted);
     ASSERT_EQ(stg->Commit(STGC_DEFAULT), S_OK);
     stg->Release();
     EXPECT_EQ(tlx::com::LiveObjects(), live);
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not the graph");
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
 
     GError* err = nullptr;
     GsfInput* input = gsf_input_stdio_new(path.c_str(), &err);
