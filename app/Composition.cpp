@@ -68,7 +68,13 @@ bool RunProgramStartMenu(tlxArchiveMenu& menu) {
     return RunArchiveStartMenu(menu, ProgramTitlePick());
 }
 
-ArchiveModuleServices ProgramArchiveServices() {
+ConversionServices ProgramConversionServices(iMuxProgressUi& muxWindow, iCompressorCatalog& compressors) {
+    ConversionServices services{muxWindow, compressors, *FilterGraphConversionFactory()};
+    services.backgroundDrawing = [](bool draw) { g_skinDrawBackground = draw ? 1 : 0; };
+    return services;
+}
+
+ArchiveModuleServices ProgramArchiveServices(const ConversionServices& conversion) {
     ArchiveModuleServices services;
     services.folders = [] {
         tlxOptions& options = GetOptions();
@@ -129,15 +135,17 @@ ArchiveModuleServices ProgramArchiveServices() {
         return detector.Detect(path, details) ? int64_t(details.length) : int64_t(0);
     };
     // A title of another picture than the disc's first is converted into it by the conversion engine.
-    services.fitTitle = FitDvdTitle;
+    services.fitTitle = [conversion](const CString& file, const CString& audio, const CString& destination,
+                                     ArchiveTitlePicture picture, const std::function<bool()>& stopPressed) {
+        return FitDvdTitle(conversion, {file, audio, destination, picture}, stopPressed);
+    };
     services.loadVcdLibrary = LoadVcdLibraryByName;
     services.loadBurnLibrary = [] { return BurnLibraryFromModule(LoadBurnDll()); };
     return services;
 }
 
-ConvertModuleServices ProgramConvertServices(iMuxProgressUi& muxWindow, iCompressorCatalog& compressors,
-                                             tlxArchiveModule& archive) {
-    ConvertModuleServices services{muxWindow, compressors, *FilterGraphConversionFactory()};
+ConvertModuleServices ProgramConvertServices(const ConversionServices& conversion, tlxArchiveModule& archive) {
+    ConvertModuleServices services{conversion};
     services.startMenu = RunProgramStartMenu;
     services.options = [] {
         tlxOptions& options = GetOptions();
@@ -171,6 +179,5 @@ ConvertModuleServices ProgramConvertServices(iMuxProgressUi& muxWindow, iCompres
     services.skinCommand = [](CCmdTarget* target, UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
         TheSkinManager().OnCmdMsg(target, id, code, extra, info);
     };
-    services.backgroundDrawing = [](bool draw) { g_skinDrawBackground = draw ? 1 : 0; };
     return services;
 }

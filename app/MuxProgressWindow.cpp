@@ -14,7 +14,10 @@ MuxProgressWindow::MuxProgressWindow(xLogger& log) : m_log(log) {}
 MuxProgressWindow::~MuxProgressWindow() = default;
 
 void MuxProgressWindow::Begin() {
-    m_dialog = std::make_unique<dlgArchiveProgress>(nullptr, &m_log);
+    // Owned by the window the user started the run from (a modal dialog such as the cutter's render
+    // dialog), else by the main window.
+    HWND active = GetActiveWindow();
+    m_dialog = std::make_unique<dlgArchiveProgress>(active ? CWnd::FromHandle(active) : nullptr, &m_log);
     if (!m_dialog->CreateAndShow()) {
         m_dialog.reset(); // the multiplex runs without a window
         return;

@@ -26,8 +26,9 @@ const char kProjectFilter[] = "Reel Mark edit project(*.txep)|*.txep||";
 
 } // namespace
 
-tlxTimeline::tlxTimeline(iMediaDetector& detector, iMediaPlayer* player, Host* host)
-    : m_detector(detector), m_pPlayer(player), m_pHost(host) {
+tlxTimeline::tlxTimeline(iMediaDetector& detector, const ConversionServices& conversion, iMediaPlayer* player,
+                         Host* host)
+    : m_Profile(conversion), m_detector(detector), m_pPlayer(player), m_pHost(host) {
     if (m_pPlayer)
         m_pPlayer->SetNotify(this, true);
 }
@@ -40,8 +41,9 @@ tlxTimeline::~tlxTimeline() {
     }
 }
 
-iEditModule* CreateEditModule(iMediaDetector& detector, iMediaPlayer* player, tlxTimeline::Host* host) {
-    return new (std::nothrow) tlxTimeline(detector, player, host);
+iEditModule* CreateEditModule(iMediaDetector& detector, const ConversionServices& conversion, iMediaPlayer* player,
+                              tlxTimeline::Host* host) {
+    return new (std::nothrow) tlxTimeline(detector, conversion, player, host);
 }
 
 void tlxTimeline::OnPlayerNotify(int code) {

@@ -157,11 +157,10 @@ bool tlxApp::StartUp() {
     ReportDamagedSettings();
 
     // The disc archive, before any command: the conversion module hands its discs to it.
-    m_archive = std::make_unique<tlxArchiveModule>(ProgramArchiveServices());
-    m_pConvertModule = m_makeConvertModule
-                           ? m_makeConvertModule()
-                           : CreateConvertModule(ProgramConvertServices(m_muxWindow, m_compressors, *m_archive));
-    m_pEditModule = CreateEditModule(m_mediaDetector, m_pPlayer, this);
+    m_archive = std::make_unique<tlxArchiveModule>(ProgramArchiveServices(m_conversion));
+    m_pConvertModule = m_makeConvertModule ? m_makeConvertModule()
+                                           : CreateConvertModule(ProgramConvertServices(m_conversion, *m_archive));
+    m_pEditModule = CreateEditModule(m_mediaDetector, m_conversion, m_pPlayer, this);
     SerializeStateFile(true);
     SweepAbandonedOutputs();
 

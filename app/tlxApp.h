@@ -7,6 +7,7 @@
 
 #include "app/iEditModule.h"
 #include "app/iMediaPlayer.h"
+#include "app/Composition.h"
 #include "app/MuxProgressWindow.h"
 #include "convert/MediaCompressorCatalog.h"
 #include "disc/ArchiveModule.h"
@@ -169,6 +170,8 @@ private:
     // The conversion module's services: the window its multiplexing runs behind, the compressors.
     MuxProgressWindow m_muxWindow{*this};
     MediaCompressorCatalog m_compressors;
+    // What every conversion run of the program takes (the page's, the cutter's, the archive's).
+    const ConversionServices m_conversion = ProgramConversionServices(m_muxWindow, m_compressors);
     // What the cutter learns of its clips' files.
     MediaDetDetector m_mediaDetector;
     // The disc archive (made at start-up, with the options read under the run's product key).

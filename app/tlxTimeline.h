@@ -45,8 +45,10 @@ public:
     };
 
     // Registers with the player (all borrowed; player and host may be null in a cutter that only holds
-    // data). Clips learn their size, frame rate, sound and length from the detector.
-    explicit tlxTimeline(iMediaDetector& detector, iMediaPlayer* player = nullptr, Host* host = nullptr);
+    // data). Clips learn their size, frame rate, sound and length from the detector; its renders run
+    // with the program's conversion services.
+    tlxTimeline(iMediaDetector& detector, const ConversionServices& conversion, iMediaPlayer* player = nullptr,
+                Host* host = nullptr);
     ~tlxTimeline() override;
     tlxTimeline(const tlxTimeline&) = delete;
     tlxTimeline& operator=(const tlxTimeline&) = delete;
@@ -180,4 +182,5 @@ private:
 };
 
 // The application's cutter, registered with the player; null when no memory is left.
-iEditModule* CreateEditModule(iMediaDetector& detector, iMediaPlayer* player, tlxTimeline::Host* host);
+iEditModule* CreateEditModule(iMediaDetector& detector, const ConversionServices& conversion, iMediaPlayer* player,
+                              tlxTimeline::Host* host);

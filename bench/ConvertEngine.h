@@ -2,6 +2,7 @@
 // bench's own, and one conversion run to its end with the window messages pumped meanwhile.
 #pragma once
 
+#include "convert/MediaCompressorCatalog.h"
 #include "convert/tlxCompressProfile.h"
 #include "maker/filters/MakerClasses.h"
 #include "mpeg/MplexDriver.h"
@@ -27,6 +28,20 @@ struct Listener : tlxCompressNotify {
         failed = r.failed || r.files.GetSize() != 1;
     }
 };
+
+// The services of the bench's profiles: a multiplex that shows no window, the media layer's
+// compressors and graphs.
+inline const ConversionServices& Services() {
+    struct NoWindow : iMuxProgressUi {
+        void Begin() override {}
+        int Progress(int, int) override { return 0; }
+        void End() override {}
+    };
+    static NoWindow window;
+    static MediaCompressorCatalog compressors;
+    static const ConversionServices services{window, compressors, *FilterGraphConversionFactory()};
+    return services;
+}
 
 // The classes and the multiplexer helper the engine uses, with the registry in `registry`.
 inline void PrepareEngine(const std::filesystem::path& registry, const char* mplexHelper) {

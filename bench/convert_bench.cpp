@@ -64,7 +64,7 @@ void BM_EngineToDvd(benchmark::State& state) {
     const std::string source = Source();
     benchengine::PrepareEngine(Folder() / "registry", TLX_MPLEX_HELPER);
     for (auto _ : state) {
-        tlxCompressProfile profile;
+        tlxCompressProfile profile(benchengine::Services());
         profile.VideoFormat = tlxCompressProfile::FormatDVD;
         if (const char* error = benchengine::Convert(profile, source, Folder() / "engine.mpg")) {
             state.SkipWithError(error);
@@ -116,7 +116,7 @@ void BM_VariableRateAverage(benchmark::State& state) {
     log.SetErrorHook([](xLogger&, const CString&) {});
     ScopedLogReceiver receiver(log);
     for (auto _ : state) {
-        tlxCompressProfile profile;
+        tlxCompressProfile profile(benchengine::Services());
         profile.VideoFormat = int32_t(state.range(0));
         const fs::path output = Folder() / "rate.mpg";
         const char* error = benchengine::Convert(profile, source, output, true);

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s dvd|svcd|vcd SOURCE OUTPUT\n", argv[0]);
         return 2;
     }
-    tlxCompressProfile profile;
+    tlxCompressProfile profile(benchengine::Services());
     if (std::strcmp(argv[1], "dvd") == 0)
         profile.VideoFormat = tlxCompressProfile::FormatDVD;
     else if (std::strcmp(argv[1], "svcd") == 0)

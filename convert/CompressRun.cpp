@@ -110,8 +110,8 @@ void tlxCompressProfile::EndGraph() {
         graph->Stop();
         graph->Release();
         graph = nullptr;
-        if (backgroundDrawing)
-            backgroundDrawing(true);
+        if (m_services.backgroundDrawing)
+            m_services.backgroundDrawing(true);
     }
     RemoveListFile();
 }

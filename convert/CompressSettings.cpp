@@ -21,7 +21,13 @@ void CompressSettings::MPEGProfile::GetRange(int32_t& low, int32_t& high) const 
     high = wide ? maxBitrate : stdMaxBitrate;
 }
 
-CompressSettings::CompressSettings() {
+CompressSettings::CompressSettings(iCompressorCatalog& compressors) : m_compressors(compressors) {
+    for (dsuOutputProfile* output :
+         {static_cast<dsuOutputProfile*>(&aviProfile), static_cast<dsuOutputProfile*>(&realProfile),
+          static_cast<dsuOutputProfile*>(&wmvProfile)}) {
+        output->VideoEncoder.catalog = &compressors;
+        output->AudioEncoder.catalog = &compressors;
+    }
     SetCDType(6);
 }
 
@@ -101,13 +107,4 @@ bool CompressSettings::OpenOptionsFile(const char* path) {
         VDubFilterPath = filter;
     }
     return opened;
-}
-
-void CompressSettings::UseCompressors(iCompressorCatalog* catalog) {
-    for (dsuOutputProfile* output :
-         {static_cast<dsuOutputProfile*>(&aviProfile), static_cast<dsuOutputProfile*>(&realProfile),
-          static_cast<dsuOutputProfile*>(&wmvProfile)}) {
-        output->VideoEncoder.catalog = catalog;
-        output->AudioEncoder.catalog = catalog;
-    }
 }

@@ -5,6 +5,7 @@
 // and disc counts from them.
 #pragma once
 
+#include "convert/CompressorCatalog.h"
 #include "convert/dsuCompressProfiles.h"
 
 #include "foundation/iDisplayItem.h"
@@ -51,7 +52,9 @@ public:
         int32_t format;
     };
 
-    CompressSettings();
+    // The output profiles' compressors are described by the catalog (the program's), for as long as
+    // these settings live.
+    explicit CompressSettings(iCompressorCatalog& compressors);
     ~CompressSettings() override;
     CompressSettings(const CompressSettings&) = delete;
     CompressSettings& operator=(const CompressSettings&) = delete;
@@ -69,7 +72,8 @@ public:
     // Plain form on a framework archive: the three output profiles, then the settings, with the
     // media size instead of the CD type.
     void Serialize(CArchive& ar);
-    // The encoding-options dialog on a copy of this profile, taken back on OK; true then.
+    // The encoding-options dialog on a copy of this profile (with the same compressors), taken back
+    // on OK; true then.
     bool EditOptions();
     // Whether this version can write the target format; `why` receives the text to show when not.
     bool IsFormatAvailable(int32_t format, CString* why) const;
@@ -138,9 +142,10 @@ public:
     // The MPEG profiles: VCD, SVCD, DVD.
     std::array<MPEGProfile*, 3> mpegProfiles{&vcdProfile, &svcdProfile, &dvdProfile};
 
-    // The output profiles' compressors are described by this catalog (the module's).
-    void UseCompressors(iCompressorCatalog* catalog);
+    // The installed compressors these settings were made with.
+    iCompressorCatalog& Compressors() const { return m_compressors; }
 
 private:
+    iCompressorCatalog& m_compressors;
     std::unique_ptr<DirectShow::xSystemDeviceEnum> m_devices;
 };

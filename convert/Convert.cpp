@@ -83,7 +83,8 @@ ISampleGrabberCB* tlxCompressProfile::GrabberCallback() {
     return m_grabberHook;
 }
 
-tlxCompressProfile::tlxCompressProfile() {
+tlxCompressProfile::tlxCompressProfile(const ConversionServices& services)
+    : CompressSettings(services.compressors), m_services(services) {
     // No worker runs yet: a stop before any returns at once.
     SetEvent(m_workerDone);
 }
@@ -153,7 +154,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
         Stop();
         return false;
     }
-    iConversionGraph* own = graphs ? graphs->Create(job.graph) : nullptr;
+    iConversionGraph* own = m_services.graphs.Create(job.graph);
     if (!own) {
         convertlog::ErrorRes(7100, "No filter graph can be made for the conversion.");
         Stop();
@@ -180,8 +181,8 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
         Stop();
         return false;
     }
-    if (backgroundDrawing)
-        backgroundDrawing(false);
+    if (m_services.backgroundDrawing)
+        m_services.backgroundDrawing(false);
     const HRESULT run = graph->Run(*this);
     if (run < 0) {
         CString text;

@@ -17,7 +17,7 @@ const char* MissingConvertService(const ConvertModuleServices& services) {
         {bool(services.freeSpace), "freeSpace"},
         {bool(services.programFolder), "programFolder"},
         {bool(services.skinCommand), "skinCommand"},
-        {bool(services.backgroundDrawing), "backgroundDrawing"},
+        {bool(services.conversion.backgroundDrawing), "backgroundDrawing"},
     };
     for (const auto& [present, name] : functions)
         if (!present)

@@ -4,9 +4,7 @@
 // asks for, or a function without which the module refuses to be made.
 #pragma once
 
-#include "convert/CompressorCatalog.h"
-#include "convert/ConversionGraph.h"
-#include "convert/MuxProgressUi.h"
+#include "convert/ConversionServices.h"
 #include "disc/ArchiveMenu.h"
 
 #include "platform/mfc/CString.h"
@@ -31,12 +29,9 @@ struct ConvertOptions {
 };
 
 struct ConvertModuleServices {
-    // The window its multiplexing runs behind.
-    iMuxProgressUi& muxWindow;
-    // The installed compressors of the AVI and Windows Media targets.
-    iCompressorCatalog& compressors;
-    // Makes the graphs its jobs run in.
-    iConversionGraphFactory& graphs;
+    // What its conversion runs take (multiplex window, compressors, graphs, the skin's background);
+    // the background switch is required here.
+    ConversionServices conversion;
 
     // The options as they stand at the call (the user may change them between two batches).
     std::function<ConvertOptions()> options{};
@@ -64,8 +59,6 @@ struct ConvertModuleServices {
     std::function<CString()> programFolder{};
     // The skin's part in a command or state request of the conversion page.
     std::function<void(CCmdTarget* target, UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info)> skinCommand{};
-    // Told false while a conversion graph runs and true once it has ended (the skin's background).
-    std::function<void(bool draw)> backgroundDrawing{};
 };
 
 // The name of the first function the record lacks; null when it has every one.

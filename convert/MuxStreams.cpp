@@ -139,7 +139,7 @@ int32_t tlxCompressProfile::MuxStreams() {
     const std::string output = LinuxPathOf(destination.GetPath());
     int result;
     {
-        ProgressWindow window(muxWindow);
+        ProgressWindow window(&m_services.muxWindow);
         result = mpdx::mplexFilesEx(output.c_str(), LinuxPathOf(video.GetPath()).c_str(),
                                     withAudio ? LinuxPathOf(audio.GetPath()).c_str() : nullptr, target.format, rate,
                                     avOffset, MuxProgress, splits, produced);

@@ -111,7 +111,8 @@ void FillList(HWND list, iMapServer* model) {
 
 } // namespace
 
-dlgCaptureFormat::dlgCaptureFormat(CWnd* parent) : CDialog(IDD_ENCODING_OPTIONS, parent) {}
+dlgCaptureFormat::dlgCaptureFormat(iCompressorCatalog& compressors, CWnd* parent)
+    : CDialog(IDD_ENCODING_OPTIONS, parent), m_profile(compressors) {}
 
 dlgCaptureFormat::~dlgCaptureFormat() {
     m_placeholder.m_hWnd = nullptr;
@@ -352,7 +353,7 @@ BOOL dlgCaptureFormat::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
 }
 
 bool CompressSettings::EditOptions() {
-    dlgCaptureFormat dialog;
+    dlgCaptureFormat dialog(m_compressors);
     dialog.m_profile.CopyFrom(this);
     // The keyed form holds no Windows Media choice: it travels beside it.
     dialog.m_profile.wmvProfile.WmVersion = wmvProfile.WmVersion;

@@ -15,7 +15,8 @@
 
 class dlgCaptureFormat : public CDialog {
 public:
-    explicit dlgCaptureFormat(CWnd* parent = nullptr);
+    // The pages list the compressors of the catalog.
+    explicit dlgCaptureFormat(iCompressorCatalog& compressors, CWnd* parent = nullptr);
     ~dlgCaptureFormat() override;
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

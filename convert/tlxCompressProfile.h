@@ -7,8 +7,8 @@
 
 #include "convert/CompressSettings.h"
 #include "convert/ConversionGraph.h"
+#include "convert/ConversionServices.h"
 #include "convert/ConvertJob.h"
-#include "convert/MuxProgressUi.h"
 #include "convert/StreamCopyInfo.h"
 
 #include "foundation/OutputFile.h"
@@ -31,7 +31,8 @@ public:
     enum State : int32_t { StateIdle = 0, StateEncoding = 1, StateMuxing = 2 };
     using Notify = tlxCompressNotify; // the listener of one job
 
-    tlxCompressProfile();
+    // Its jobs run with the program's services (multiplex window, compressors, graphs).
+    explicit tlxCompressProfile(const ConversionServices& services);
     ~tlxCompressProfile() override;
     tlxCompressProfile(const tlxCompressProfile&) = delete;
     tlxCompressProfile& operator=(const tlxCompressProfile&) = delete;
@@ -118,15 +119,8 @@ public:
     int32_t extra = 0;
     tlxCompressNotify* listener = nullptr;
     iConversionGraph* graph = nullptr;
-    // Told false while a conversion graph runs and true once it has ended: the skin leaves its
-    // background pictures undrawn meanwhile (the module gives the program's; none: nothing is told).
-    std::function<void(bool draw)> backgroundDrawing;
-    // Makes the graphs its jobs run in: the media layer's filter graphs unless the module (or a test)
-    // gives another; null: no graph can be made and a job is refused.
-    iConversionGraphFactory* graphs = FilterGraphConversionFactory();
-    // The window a multiplex runs behind, with its Stop (the module gives the program's; none: the
-    // multiplex runs without a window).
-    iMuxProgressUi* muxWindow = nullptr;
+    // What its jobs run with.
+    const ConversionServices& Services() const { return m_services; }
     xFilePath destination;
     xFilePath videoFile; // the elementary streams of the job
     xFilePath audioFile;
@@ -150,6 +144,7 @@ public:
     IGraphBuilder* Builder() const; // the job's graph manager, null without one
 
 private:
+    const ConversionServices m_services;
     class GrabberHook;
     class CopyHook;
     int BuildSourceSection(ConvertJob& job, IPin*& video, IPin*& audio);

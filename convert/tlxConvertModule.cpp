@@ -40,14 +40,11 @@ iConvertModule* CreateConvertModule(const ConvertModuleServices& program) {
     return new (std::nothrow) tlxConvertModule(program);
 }
 
-tlxConvertModule::tlxConvertModule(const ConvertModuleServices& program, std::unique_ptr<tlxCompressProfile> profile)
-    : services(program), m_profile(profile ? std::move(profile) : std::make_unique<tlxCompressProfile>()) {
+tlxConvertModule::tlxConvertModule(const ConvertModuleServices& program, const ProfileMaker& makeProfile)
+    : services(program), m_profile(makeProfile ? makeProfile(program.conversion)
+                                               : std::make_unique<tlxCompressProfile>(program.conversion)) {
     if (const char* missing = MissingConvertService(program))
         throw std::invalid_argument(std::string("The conversion module lacks its service \"") + missing + "\".");
-    m_profile->muxWindow = &program.muxWindow;
-    m_profile->graphs = &program.graphs;
-    m_profile->backgroundDrawing = program.backgroundDrawing;
-    m_profile->UseCompressors(&program.compressors);
     m_tracks.Attach(&m_tracksNotify, true);
     m_menu = CreateArchiveMenu(Options().tempFolder, program.startMenu);
 }

@@ -59,10 +59,11 @@ public:
         int64_t Rate() const;
     };
 
-    // The module converts with the profile given (a test's own), else with a profile of its own, with
+    // Makes the module's profile with the program's conversion services (a test makes its own kind).
+    using ProfileMaker = std::function<std::unique_ptr<tlxCompressProfile>(const ConversionServices&)>;
+    // The module converts with the profile the maker makes, else with a profile of its own, both with
     // the program's services; std::invalid_argument, naming it, when the record lacks a function.
-    explicit tlxConvertModule(const ConvertModuleServices& program,
-                              std::unique_ptr<tlxCompressProfile> profile = nullptr);
+    explicit tlxConvertModule(const ConvertModuleServices& program, const ProfileMaker& makeProfile = nullptr);
     ~tlxConvertModule() override;
     tlxConvertModule(const tlxConvertModule&) = delete;
     tlxConvertModule& operator=(const tlxConvertModule&) = delete;

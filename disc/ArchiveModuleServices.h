@@ -50,10 +50,11 @@ struct ArchiveModuleServices {
     // The length of a media file in 100-ns units, 0 when unknown.
     std::function<int64_t(const char* path)> mediaLength;
     // Converts a title's file (with its separate sound file, or "") into a DVD program stream of the
-    // disc's picture. False when it could not, the cause reported. Without it, a title of another
-    // picture than the disc's first is refused with a message naming both.
+    // disc's picture. False when it could not, the cause reported, or when the run's Stop (asked
+    // through the last argument while it converts) ended it. Without it, a title of another picture
+    // than the disc's first is refused with a message naming both.
     std::function<bool(const CString& file, const CString& audio, const CString& destination,
-                       ArchiveTitlePicture picture)>
+                       ArchiveTitlePicture picture, const std::function<bool()>& stopPressed)>
         fitTitle;
     // The VCD image and burning libraries.
     VcdLibraryLoader loadVcdLibrary;

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -170,6 +171,283 @@ bool DemuxInRuns(const CString& file, const CString& video, const std::vector<So
     }
     return true;
 }
+
+using TitlePicture = ArchiveTitlePicture;
+
+// One title as the run makes it ready: its track, its number on the disc (from 1), the file it comes
+// from now (a fitted file replaces the track's) and whether that file is multiplexed.
+struct TitleSource {
+    iArchiveTrack* track;
+    int number;
+    CString file;
+    bool multiplexed;
+};
+
+// The stages that make the titles of one DVD image ready for the engine: fit titles, demultiplex,
+// pick sounds. The run's Stop is checked before each stage and inside the long ones; the files they
+// write are deleted when the run ends, however it ends.
+class DvdTitleStages {
+public:
+    DvdTitleStages(const ArchiveModuleServices& services, WorkFolder& work, ArchiveProgressScope& progress,
+                   bool ntsc)
+        : m_services(services), m_work(work), m_progress(progress), m_ntsc(ntsc) {}
+
+    // The title set's header declares the first title's picture; a title of another shape or width is
+    // converted into it, as the converter does for the titles of one disc.
+    void ReadDiscPicture(const CString& firstTitle) { m_discPictureKnown = ReadTitlePicture(firstTitle, m_disc); }
+
+    // Makes the title ready and adds it to the job; false when the run ends (the cause said).
+    bool AddTitle(TitleSource title, mpdx::DvdAuthoringJob& job) {
+        if (!FitToDisc(title))
+            return false;
+        mpdx::DvdJobEntry entry;
+        if (!title.multiplexed) {
+            entry.kind = title.track->GetStreamType(0);
+            entry.file = LinuxPathOf(title.file);
+            if (!title.track->GetFile(1).IsEmpty())
+                entry.audio.push_back({title.track->GetStreamType(1), LinuxPathOf(title.track->GetFile(1)), ""});
+            job.titles.push_back(entry);
+            return true;
+        }
+        // A file whose sound the disc does not take as it is, LPCM inside the stream, is converted once.
+        for (bool converted = false;;) {
+            const std::optional<bool> ready = ReadyProgramStream(title.file);
+            if (!ready || *ready) {
+                if (ready) {
+                    entry.kind = mpdx::DvdJobEntry::kReadyProgramStream;
+                    entry.file = LinuxPathOf(title.file);
+                }
+                job.titles.push_back(entry); // without a file: the multiplex stage reports the missing input
+                return true;
+            }
+            std::vector<SoundStream> sounds = SoundStreamsAsked();
+            const CString video = TempFile("demux_video_%d.mpv", title.number, 0);
+            if (!Demultiplex(title, video, sounds))
+                return false;
+            entry.kind = title.track->GetStreamType(0);
+            entry.file = LinuxPathOf(video);
+            const bool lpcm = PickSounds(title, sounds, entry);
+            if (!entry.audio.empty() || !lpcm || converted) {
+                job.titles.push_back(entry);
+                return true;
+            }
+            if (!ConvertForLpcm(title))
+                return false;
+            converted = true;
+        }
+    }
+
+private:
+    // A stop asked before (or during) a stage ends the run, said as that stage's.
+    bool Stopped(UINT id, const char* text) {
+        if (!m_progress.StopPressed())
+            return false;
+        DiscLog.WarningText(id, text);
+        return true;
+    }
+    bool FitStopped() { return Stopped(5189, "Converting stopped by the user."); }
+
+    // Fit titles: a title whose picture or rate a DVD cannot carry, or whose picture is not the disc's,
+    // is converted into the disc's picture.
+    bool FitToDisc(TitleSource& title) {
+        const std::string name = UserPathFromSystem(static_cast<LPCSTR>(title.file));
+        if (const std::string unfit = NotDvdVideo(title.file); !unfit.empty()) {
+            if (!m_services.fitTitle) {
+                DiscLog.ErrorText(5172, "%s cannot be put on a DVD as it is: %s.", name.c_str(), unfit.c_str());
+                return false;
+            }
+            DiscLog.Info("Converting %s: %s", name.c_str(), unfit.c_str());
+            TitlePicture picture = m_disc;
+            if (!m_discPictureKnown)
+                ReadTitlePicture(title.file, picture);
+            return Fit(title, picture);
+        }
+        TitlePicture picture;
+        if (title.number == 1 || !m_discPictureKnown || !ReadTitlePicture(title.file, picture) ||
+            SamePicture(picture, m_disc))
+            return true;
+        if (!m_services.fitTitle) {
+            DiscLog.ErrorText(5160,
+                              "%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "
+                              "titles of one picture.",
+                              name.c_str(), ShapeName(picture), picture.width, ShapeName(m_disc), m_disc.width);
+            return false;
+        }
+        DiscLog.Info("Converting %s (%s, %d pixels) into the disc's picture (%s, %d pixels)", name.c_str(),
+                     ShapeName(picture), picture.width, ShapeName(m_disc), m_disc.width);
+        return Fit(title, m_disc);
+    }
+
+    // Converts the title's file into a DVD program stream of the given picture, which replaces it; the
+    // conversion hears the run's Stop.
+    bool Fit(TitleSource& title, TitlePicture wanted) {
+        CString fitted;
+        fitted.Format("fitted_title_%d.mpg", title.number);
+        fitted = m_work.File(fitted);
+        wanted.ntsc = m_ntsc;
+        if (FitStopped())
+            return false;
+        m_progress.SetStatus(ResourceFormat(kConvertingStatus, "Converting..."));
+        if (!m_services.fitTitle(title.file, title.multiplexed ? CString() : title.track->GetFile(1), fitted, wanted,
+                                 [this] { return m_progress.StopPressed(); })) {
+            FitStopped();
+            return false;
+        }
+        title.file = fitted;
+        title.multiplexed = true;
+        return true;
+    }
+
+    // Whether the file is a DVD program stream as it is (it starts with a navigation pack); none when it
+    // cannot be read.
+    static std::optional<bool> ReadyProgramStream(const CString& file) {
+        mpdx::File input(file, mpdx::FileMode::Read, mpdx::FileShare::Read);
+        if (!input.isOpen())
+            return std::nullopt;
+        uint8_t block[2048] = {};
+        const bool whole = input.read(block, sizeof block) == int64_t(sizeof block);
+        input.close();
+        return whole && mpdx::startsWithNavPack(block);
+    }
+
+    // Each title its own files: all titles are multiplexed only after every title is ready.
+    CString TempFile(const char* pattern, int title, int stream) {
+        CString name;
+        name.Format(pattern, title, stream);
+        return m_work.File(name);
+    }
+
+    // Demultiplex: the video and every sound stream asked for, into their files.
+    bool Demultiplex(const TitleSource& title, const CString& video, std::vector<SoundStream>& sounds) {
+        if (Stopped(5169, "Demultiplexing stopped by the user."))
+            return false;
+        for (SoundStream& sound : sounds)
+            sound.file = TempFile(sound.pattern, title.number, sound.substream < 0 ? sound.streamId : sound.substream);
+        const bool demuxed = DemuxInRuns(title.file, video, sounds, m_progress);
+        if (Stopped(5169, "Demultiplexing stopped by the user."))
+            return false;
+        if (!demuxed || !xFilePath(video).IsFile()) {
+            CString text = CString("Could not demux ") + UserPathFromSystem(std::string(title.file)).c_str();
+            DiscLog.Error(MSG_DVD_CREATE, (LPCSTR)text);
+            return false;
+        }
+        return true;
+    }
+
+    // Pick sounds: the streams the title takes, in order, each left out with a warning naming why;
+    // true when the file holds LPCM sound.
+    static bool PickSounds(const TitleSource& title, const std::vector<SoundStream>& sounds,
+                           mpdx::DvdJobEntry& entry) {
+        const std::string name = UserPathFromSystem(static_cast<LPCSTR>(title.file));
+        bool lpcm = false;
+        for (const SoundStream& sound : sounds) {
+            if (xFilePath(sound.file).GetSize() <= 0)
+                continue;
+            if (sound.kind == kLpcmSound) {
+                lpcm = true;
+                continue;
+            }
+            const std::pair<UINT, const char*> why =
+                sound.kind == kDtsSound
+                    ? std::pair{5161u, "The %s sound (stream 0x%02X) of %s is left out: the disc's titles take "
+                                       "MPEG audio, AC-3 and LPCM sound."}
+                : entry.audio.size() >= kMaxTitleSounds
+                    ? std::pair{5162u, "The %s sound (stream 0x%02X) of %s is left out: a DVD title holds at "
+                                       "most 8 sound streams."}
+                    : std::pair{0u, static_cast<const char*>(nullptr)};
+            if (why.second) {
+                DiscLog.WarningText(why.first, why.second, sound.kindName,
+                                    sound.substream < 0 ? sound.streamId : sound.substream, name.c_str());
+                continue;
+            }
+            entry.audio.push_back({sound.kind, LinuxPathOf(sound.file), ""});
+        }
+        if (lpcm && !entry.audio.empty())
+            DiscLog.WarningText(5163,
+                                "The LPCM sound of %s is left out: it goes on the disc only converted, and the "
+                                "title has other sound.",
+                                name.c_str());
+        return lpcm;
+    }
+
+    // A title whose only sound is LPCM is converted once, to carry it onto the disc.
+    bool ConvertForLpcm(TitleSource& title) {
+        const std::string name = UserPathFromSystem(static_cast<LPCSTR>(title.file));
+        if (!m_services.fitTitle) {
+            DiscLog.ErrorText(5164, "The LPCM sound of %s cannot be put on the disc without converting it.",
+                              name.c_str());
+            return false;
+        }
+        DiscLog.Info("Converting %s to carry its LPCM sound onto the disc", name.c_str());
+        TitlePicture picture = m_disc;
+        ReadTitlePicture(title.file, picture);
+        return Fit(title, picture);
+    }
+
+    const ArchiveModuleServices& m_services;
+    WorkFolder& m_work;
+    ArchiveProgressScope& m_progress;
+    const bool m_ntsc;
+    TitlePicture m_disc;
+    bool m_discPictureKnown = false;
+};
+
+// One of the engine's stages (multiplex, author, master) under its status; false when it failed or was
+// stopped (said which).
+template <typename Run>
+bool EngineStage(ArchiveProgressScope& progress, const CString& status, UINT stoppedId, const char* stopped,
+                 const char* message, const CString& imageFile, Run run) {
+    progress.SetStatus(status);
+    TakeEngineError();
+    const int32_t result = run();
+    const std::string cause = TakeEngineError();
+    if (result == mpdx::DvdStopped || (result != 0 && progress.StopPressed())) {
+        DiscLog.WarningText(stoppedId, stopped);
+        return false;
+    }
+    if (result != 0) {
+        // The engine's own line says why (a full disk, naming the file it could not write).
+        const std::string image = UserPathFromSystem(static_cast<LPCSTR>(imageFile));
+        if (cause.empty())
+            DiscLog.Error(message, image.c_str());
+        else
+            DiscLog.Error((std::string(message) + ": %s").c_str(), image.c_str(), cause.c_str());
+        return false;
+    }
+    return true;
+}
+// Multiplex, author, master: the engine's stages over the titles made ready, into the image file.
+bool AuthorDvdImage(mpdx::DvdAuthoringJob& job, ArchiveProgressScope& progress, bool ntsc,
+                    const ArchiveFolders& folders, const WorkFolder& work, const CString& imageFile) {
+    job.volumeDir = LinuxPathOf(xFilePath(folders.itemDir).Combine("DVDVolume").GetPath());
+    job.workDir = LinuxPathOf(work.Path());
+    job.progress = ArchiveProgressCallback;
+    job.user = &progress;
+    job.abortQuery = ArchiveAbortCallback;
+    job.log = ArchiveLogCallback;
+    if (!job.menus.empty())
+        LayoutMenuButtons(job.buttons, int(job.titles.size()), ntsc ? 480 : MENU_PICTURE_HEIGHT);
+
+    mpdx::DvdMuxResult muxed;
+    EngineFiles engineFiles(job);
+    if (!EngineStage(progress, ResourceFormat(kMultiplexingStatus, "Multiplexing..."), 5170, "Multiplexing stopped by the user.", MSG_DVD_MULTIPLEX_ERROR,
+                     imageFile, [&] { return mpdx::multiplexDvd(job, muxed); }) ||
+        !EngineStage(progress, ResourceFormat(kAuthoringStatus, "Authoring..."), 5171, "Authoring stopped by the user.", MSG_DVD_CREATE_ERROR,
+                     imageFile, [&] { return mpdx::authorDvd(job, muxed); }))
+        return false;
+    const xFilePath image(imageFile);
+    if (!image.EnsureParentFolder()) {
+        DiscLog.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
+        return false;
+    }
+    job.imageFile = LinuxPathOf(image.GetPath());
+    if (!EngineStage(progress, ResourceFormat(kMasteringStatus, "Mastering..."), kMasteringStoppedText, "Mastering stopped by the user.",
+                     MSG_DVD_CREATE_ERROR, imageFile, [&] { return mpdx::masterImage(job); }))
+        return false;
+    // The file set of a finished image is the user's to keep unless temporary files are deleted.
+    engineFiles.keepFileSet = !folders.deleteTempFiles;
+    return true;
+}
 } // namespace
 
 bool tlxArchiveModule::DiscIsNtsc() const {
@@ -213,196 +491,14 @@ bool tlxArchiveModule::CreateDVDImage() {
         DiscLog.Error(MSG_DVD_CREATE, static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }
-    // The title set's header declares the first title's picture; a title of another shape or width is
-    // converted into it, as the converter does for the titles of one disc.
-    TitlePicture discPicture;
-    const bool discPictureKnown = count > 0 && ReadTitlePicture(m_job.tracks.front()->GetFile(0), discPicture);
+    DvdTitleStages titles(m_services, work, progress, ntsc);
+    if (count > 0)
+        titles.ReadDiscPicture(m_job.tracks.front()->GetFile(0));
     for (int i = 0; i < count; ++i) {
         iArchiveTrack* track = m_job.tracks[size_t(i)];
-        mpdx::DvdJobEntry title;
-        CString file = track->GetFile(0);
-        bool multiplexed = track->GetStreamType(-1) == iArchiveTrack::STREAMS_MULTIPLEXED;
-        // Converts the title's file into a DVD program stream of the given picture, which replaces it.
-        auto fit = [&](TitlePicture wanted) {
-            CString fitted;
-            fitted.Format("fitted_title_%d.mpg", i + 1);
-            fitted = work.File(fitted);
-            wanted.ntsc = ntsc;
-            progress.SetStatus(ResourceFormat(kConvertingStatus, "Converting..."));
-            if (!m_services.fitTitle(file, multiplexed ? CString() : track->GetFile(1), fitted, wanted))
-                return false;
-            file = fitted;
-            multiplexed = true;
-            return true;
-        };
-        if (const std::string unfit = NotDvdVideo(file); !unfit.empty()) {
-            const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
-            if (!m_services.fitTitle) {
-                DiscLog.ErrorText(5172, "%s cannot be put on a DVD as it is: %s.", name.c_str(), unfit.c_str());
-                return false;
-            }
-            DiscLog.Info("Converting %s: %s", name.c_str(), unfit.c_str());
-            TitlePicture picture = discPicture;
-            if (!discPictureKnown)
-                ReadTitlePicture(file, picture);
-            if (!fit(picture))
-                return false;
-        } else if (TitlePicture picture; i > 0 && discPictureKnown && ReadTitlePicture(file, picture) &&
-                                         !SamePicture(picture, discPicture)) {
-            const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
-            if (!m_services.fitTitle) {
-                DiscLog.ErrorText(5160,
-                                  "%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "
-                                  "titles of one picture.",
-                                  name.c_str(), ShapeName(picture), picture.width, ShapeName(discPicture),
-                                  discPicture.width);
-                return false;
-            }
-            DiscLog.Info("Converting %s (%s, %d pixels) into the disc's picture (%s, %d pixels)", name.c_str(),
-                       ShapeName(picture), picture.width, ShapeName(discPicture), discPicture.width);
-            if (!fit(discPicture))
-                return false;
-        }
-        if (!multiplexed) {
-            title.kind = track->GetStreamType(0);
-            title.file = LinuxPathOf(file);
-            if (!track->GetFile(1).IsEmpty())
-                title.audio.push_back({track->GetStreamType(1), LinuxPathOf(track->GetFile(1)), ""});
-            job.titles.push_back(title);
-            continue;
-        }
-        // A file whose sound the disc does not take as it is, LPCM inside the stream, is converted once.
-        for (bool converted = false;;) {
-            mpdx::File input(file, mpdx::FileMode::Read, mpdx::FileShare::Read);
-            if (!input.isOpen()) {
-                job.titles.push_back(title); // the multiplex stage reports the missing input
-                break;
-            }
-            uint8_t block[2048] = {};
-            const bool whole = input.read(block, sizeof block) == int64_t(sizeof block);
-            input.close();
-            if (whole && mpdx::startsWithNavPack(block)) {
-                title.kind = mpdx::DvdJobEntry::kReadyProgramStream;
-                title.file = LinuxPathOf(file);
-                job.titles.push_back(title);
-                break;
-            }
-            // Each track its own files: all titles are multiplexed only after every track is ready.
-            auto tempFile = [&](const char* pattern, int stream) {
-                CString name;
-                name.Format(pattern, i + 1, stream);
-                return work.File(name);
-            };
-            const CString video = tempFile("demux_video_%d.mpv", 0);
-            std::vector<SoundStream> sounds = SoundStreamsAsked();
-            for (SoundStream& sound : sounds)
-                sound.file = tempFile(sound.pattern, sound.substream < 0 ? sound.streamId : sound.substream);
-            const bool demuxed = DemuxInRuns(file, video, sounds, progress);
-            if (progress.StopPressed()) {
-                DiscLog.WarningText(5169, "Demultiplexing stopped by the user.");
-                return false;
-            }
-            if (!demuxed || !xFilePath(video).IsFile()) {
-                CString text = CString("Could not demux ") + UserPathFromSystem(std::string(file)).c_str();
-                DiscLog.Error(MSG_DVD_CREATE, (LPCSTR)text);
-                return false;
-            }
-            title.kind = track->GetStreamType(0);
-            title.file = LinuxPathOf(video);
-            const std::string name = UserPathFromSystem(static_cast<LPCSTR>(file));
-            bool lpcm = false;
-            for (const SoundStream& sound : sounds) {
-                if (xFilePath(sound.file).GetSize() <= 0)
-                    continue;
-                if (sound.kind == kLpcmSound) {
-                    lpcm = true;
-                    continue;
-                }
-                const std::pair<UINT, const char*> why =
-                    sound.kind == kDtsSound
-                        ? std::pair{5161u, "The %s sound (stream 0x%02X) of %s is left out: the disc's titles take "
-                                           "MPEG audio, AC-3 and LPCM sound."}
-                    : title.audio.size() >= kMaxTitleSounds
-                        ? std::pair{5162u, "The %s sound (stream 0x%02X) of %s is left out: a DVD title holds at "
-                                           "most 8 sound streams."}
-                        : std::pair{0u, static_cast<const char*>(nullptr)};
-                if (why.second) {
-                    DiscLog.WarningText(why.first, why.second, sound.kindName,
-                                        sound.substream < 0 ? sound.streamId : sound.substream, name.c_str());
-                    continue;
-                }
-                title.audio.push_back({sound.kind, LinuxPathOf(sound.file), ""});
-            }
-            if (lpcm && !title.audio.empty())
-                DiscLog.WarningText(5163,
-                                    "The LPCM sound of %s is left out: it goes on the disc only converted, and the "
-                                    "title has other sound.",
-                                    name.c_str());
-            if (!title.audio.empty() || !lpcm || converted) {
-                job.titles.push_back(title);
-                break;
-            }
-            if (!m_services.fitTitle) {
-                DiscLog.ErrorText(5164, "The LPCM sound of %s cannot be put on the disc without converting it.",
-                                  name.c_str());
-                return false;
-            }
-            DiscLog.Info("Converting %s to carry its LPCM sound onto the disc", name.c_str());
-            TitlePicture picture = discPicture;
-            ReadTitlePicture(file, picture);
-            if (!fit(picture))
-                return false;
-            converted = true;
-        }
-    }
-
-    job.volumeDir = LinuxPathOf(xFilePath(m_folders.itemDir).Combine("DVDVolume").GetPath());
-    job.workDir = LinuxPathOf(work.Path());
-    job.progress = ArchiveProgressCallback;
-    job.user = &progress;
-    job.abortQuery = ArchiveAbortCallback;
-    job.log = ArchiveLogCallback;
-    if (!job.menus.empty())
-        LayoutMenuButtons(job.buttons, int(job.titles.size()), ntsc ? 480 : MENU_PICTURE_HEIGHT);
-
-    auto stage = [&](const CString& status, UINT stoppedId, const char* stopped, const char* message, auto run) {
-        progress.SetStatus(status);
-        TakeEngineError();
-        const int32_t result = run();
-        const std::string cause = TakeEngineError();
-        if (result == mpdx::DvdStopped || (result != 0 && progress.StopPressed())) {
-            DiscLog.WarningText(stoppedId, stopped);
+        const bool multiplexed = track->GetStreamType(-1) == iArchiveTrack::STREAMS_MULTIPLEXED;
+        if (!titles.AddTitle({track, i + 1, track->GetFile(0), multiplexed}, job))
             return false;
-        }
-        if (result != 0) {
-            // The engine's own line says why (a full disk, naming the file it could not write).
-            const std::string image = UserPathFromSystem(static_cast<LPCSTR>(JobImageFile()));
-            if (cause.empty())
-                DiscLog.Error(message, image.c_str());
-            else
-                DiscLog.Error((std::string(message) + ": %s").c_str(), image.c_str(), cause.c_str());
-            return false;
-        }
-        return true;
-    };
-    mpdx::DvdMuxResult muxed;
-    EngineFiles engineFiles(job);
-    if (!stage(ResourceFormat(kMultiplexingStatus, "Multiplexing..."), 5170, "Multiplexing stopped by the user.",
-               MSG_DVD_MULTIPLEX_ERROR, [&] { return mpdx::multiplexDvd(job, muxed); }))
-        return false;
-    if (!stage(ResourceFormat(kAuthoringStatus, "Authoring..."), 5171, "Authoring stopped by the user.",
-               MSG_DVD_CREATE_ERROR, [&] { return mpdx::authorDvd(job, muxed); }))
-        return false;
-    const xFilePath image(JobImageFile());
-    if (!image.EnsureParentFolder()) {
-        DiscLog.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
-        return false;
     }
-    job.imageFile = LinuxPathOf(image.GetPath());
-    if (!stage(ResourceFormat(kMasteringStatus, "Mastering..."), kMasteringStoppedText,
-               "Mastering stopped by the user.", MSG_DVD_CREATE_ERROR, [&] { return mpdx::masterImage(job); }))
-        return false;
-    // The file set of a finished image is the user's to keep unless temporary files are deleted.
-    engineFiles.keepFileSet = !m_folders.deleteTempFiles;
-    return true;
+    return AuthorDvdImage(job, progress, ntsc, m_folders, work, JobImageFile());
 }

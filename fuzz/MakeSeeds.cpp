@@ -344,7 +344,8 @@ void udfSeeds() {
 
 void optionsSeeds() {
     const fs::path file = g_out / "options.txpf";
-    tlxCompressProfile profile;
+    MediaCompressorCatalog compressors;
+    CompressSettings profile(compressors);
     if (!SaveEncodingOptionsFile(&profile, WindowsPathFromLinux(file.string()).c_str()))
         fail("cannot save an encoding-options file");
     seed("options", "options.txpf", fileBytes(file));
@@ -365,14 +366,15 @@ void fillCutter(tlxTimeline& cutter) {
 }
 
 void stateSeeds() {
-    xMediaPlayer player;
-    MediaDetDetector detector;
-    tlxTimeline cutter(detector, &player);
-    fillCutter(cutter);
     MuxProgressWindow muxWindow(GetAppLog());
     MediaCompressorCatalog compressors;
-    tlxArchiveModule discs(ProgramArchiveServices());
-    tlxConvertModule convert(ProgramConvertServices(muxWindow, compressors, discs));
+    const ConversionServices conversion = ProgramConversionServices(muxWindow, compressors);
+    xMediaPlayer player;
+    MediaDetDetector detector;
+    tlxTimeline cutter(detector, conversion, &player);
+    fillCutter(cutter);
+    tlxArchiveModule discs(ProgramArchiveServices(conversion));
+    tlxConvertModule convert(ProgramConvertServices(conversion, discs));
     tlxConvertTracks::CAssoc* track = convert.Tracks().NewAssoc();
     track->key.SetPath("C:\\Video\\holiday.avi");
     track->value.destName = "holiday";

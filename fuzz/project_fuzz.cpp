@@ -2,13 +2,20 @@
 // conversion profile and clips.
 #include "FuzzSupport.h"
 
+#include "app/AppLog.h"
+#include "app/Composition.h"
+#include "app/MuxProgressWindow.h"
 #include "app/iMediaDetector.h"
 #include "app/tlxTimeline.h"
+#include "convert/MediaCompressorCatalog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::windowsPath(fuzz::writeInput("input.txep", data, size));
     static MediaDetDetector detector;
-    static tlxTimeline* cutter = new tlxTimeline(detector); // one cutter, as the program keeps
+    static MuxProgressWindow muxWindow(GetAppLog());
+    static MediaCompressorCatalog compressors;
+    static const ConversionServices conversion = ProgramConversionServices(muxWindow, compressors);
+    static tlxTimeline* cutter = new tlxTimeline(detector, conversion); // one cutter, as the program keeps
     cutter->OpenProject(path.c_str());
     return 0;
 }

@@ -20,11 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The modules start-up makes once; every input is read into them as a start of the program reads it.
     static MuxProgressWindow muxWindow(GetAppLog());
     static MediaCompressorCatalog compressors;
-    static tlxArchiveModule* discs = new tlxArchiveModule(ProgramArchiveServices());
-    static tlxConvertModule* convert = new tlxConvertModule(ProgramConvertServices(muxWindow, compressors, *discs));
+    static const ConversionServices conversion = ProgramConversionServices(muxWindow, compressors);
+    static tlxArchiveModule* discs = new tlxArchiveModule(ProgramArchiveServices(conversion));
+    static tlxConvertModule* convert = new tlxConvertModule(ProgramConvertServices(conversion, *discs));
     static xMediaPlayer* player = new xMediaPlayer;
     static MediaDetDetector detector;
-    static tlxTimeline* cutter = new tlxTimeline(detector, player);
+    static tlxTimeline* cutter = new tlxTimeline(detector, conversion, player);
     tlxPlaylist playlist;
     tlxOptions& options = GetOptions();
     options.ResetDefaults();

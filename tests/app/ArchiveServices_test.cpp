@@ -23,6 +23,7 @@
 #include "platform/user/User.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
+#include "tests/app/ProgramConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ namespace {
 
 TEST(ArchiveServices, LongWorkShowsTheProgressWindowAndHearsItsStop) {
     GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
-    tlxArchiveModule module(ProgramArchiveServices());
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
     {
         ArchiveProgressScope scope(module.Services().progress);
         dlgArchiveProgress* window = dlgArchiveProgress::Current();
@@ -79,7 +80,7 @@ TEST(ArchiveServices, ProgramWideEntriesReachTheApplicationsArchive) {
 TEST(ArchiveServices, FoldersFollowTheOptions) {
     tlxOptions& options = GetOptions();
     const xFilePath item = options.m_ItemDir, temp = options.m_TempDir, images = options.m_ImageDir;
-    tlxArchiveModule module(ProgramArchiveServices());
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
     options.m_ItemDir = "C:\\Items";
     options.m_TempDir = "C:\\Temp";
     options.m_ImageDir = "C:\\Images";
@@ -104,7 +105,7 @@ TEST(ArchiveServices, AddTracksSaysWhyAFileIsNotAdded) {
     std::vector<std::string> errors;
     GetAppLog().SetErrorHook([&](xLogger&, const CString& text) { errors.push_back(std::string(text)); });
     ScopedLogReceiver receiver(GetAppLog()); // the program's log, as the application installs it
-    tlxArchiveModule module(ProgramArchiveServices());
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
     TempFolder folder;
     std::ofstream(folder.path() + "/notes.mpg") << "a shopping list, not a film\n";
     std::ofstream(folder.path() + "/clip.mp4") << "whatever it holds";
@@ -123,7 +124,7 @@ using namespace tlx::test;
 TEST(ArchiveServices, TheProgramsArchiveRunsTheWizardThenTheTrackListAndTheMenuEditor) {
     InitCommonControls();
     ApplyUiLanguage(UiLanguage::English);
-    tlxArchiveModule module(ProgramArchiveServices());
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
     std::vector<std::string> captions;
     auto caption = [&](HWND dlg) { captions.push_back(TextOf(dlg)); };
     DialogScript script({caption, Press(IDC_WIZARD_NEXT), caption, Press(IDC_EDIT_START_MENU), caption, Press(IDCANCEL),

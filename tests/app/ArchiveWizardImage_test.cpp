@@ -5,6 +5,7 @@
 #include "app/AppLog.h"
 #include "app/Composition.h"
 #include "foundation/LogReceiver.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
 #include "app/tlxOptions.h"
 #include "disc/ArchiveMenu.h"
 #include "disc/ArchiveModule.h"
@@ -12,6 +13,7 @@
 #include "disc/MenuStillPicture.h"
 #include "mpeg/MplexDriver.h"
 #include "resources/ArchiveDialogIds.h"
+#include "resources/resource.h"
 #include "resources/UiLanguage.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/disc/DvdWalk.h"
@@ -24,12 +26,14 @@
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
 #include "maker/filters/MakerClasses.h"
+#include "tests/app/ProgramConversion.h"
 
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -102,7 +106,7 @@ TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartM
     const std::string image = work.windows() + "\\out\\summer.iso";
 
     ScopedLogReceiver receiver(GetAppLog()); // the program's log, as the application installs it
-    tlxArchiveModule module(ProgramArchiveServices());
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
     std::vector<std::string> captions;
     auto caption = [&](HWND dlg) { captions.push_back(TextOf(dlg)); };
     int tracksShown = 0;
@@ -204,7 +208,7 @@ TEST(ArchiveWizardMixedShapes, EveryTitleHasThePictureTheTitleSetDeclares) {
     const TempFolder& work = folders.work;
     const std::string image = work.windows() + "\\out\\mixed.iso";
     ScopedLogReceiver receiver(GetAppLog()); // the program's log, as the application installs it
-    tlxArchiveModule module(ProgramArchiveServices());
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
     {
         DialogScript script({Press(IDC_WIZARD_NEXT), Press(IDC_ADD_TRACKS), Type(kFileName, wide), Press(IDOK),
                              Press(IDC_ADD_TRACKS), Type(kFileName, narrow), Press(IDOK),
@@ -289,6 +293,77 @@ TEST(ArchiveWizardMixedShapes, EveryTitleHasThePictureTheTitleSetDeclares) {
     EXPECT_GT(left, 80) << "a bar on the left";
     EXPECT_LT(right, 640) << "a bar on the right";
     EXPECT_NEAR((circleRight - circleLeft + 1) * pixelAspect / (circleBottom - circleTop + 1), 1.0, 0.03);
+}
+
+// Stop pressed in the archive's progress window while a 4:3 title is converted into the disc's 16:9
+// picture ends the run within a second: the conversion is not finished or multiplexed, and nothing of
+// it or of the image is left.
+TEST(ArchiveWizardMixedShapes, StopWhileATitleIsConvertedEndsTheRunAtOnce) {
+    InitCommonControls();
+    tlx::dshow::RegisterClasses();
+    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+    maker::filters::RegisterMakerClasses();
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    ApplyUiLanguage(UiLanguage::English);
+    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    const std::string wide = MadeMedia("stop wide.mpg", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+                                                        "sine=frequency=440:sample_rate=48000 -t 2 -c:v mpeg2video "
+                                                        "-b:v 4M -g 12 -aspect 16:9 -c:a mp2 -ac 2 -f vob");
+    const std::string narrow = MadeMedia("stop narrow.mpg", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
+                                                            "sine=frequency=660:sample_rate=48000 -t 2 -c:v mpeg2video "
+                                                            "-b:v 4M -g 12 -aspect 4:3 -c:a mp2 -ac 2 -f vob");
+    WizardFolders folders;
+    const TempFolder& work = folders.work;
+    const std::string image = work.windows() + "\\out\\stopped.iso";
+    ScopedLogReceiver receiver(GetAppLog());
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
+
+    // Stop pressed in the progress window once it has said that a title is converted (the status it
+    // logs; the conversion's own reports may have replaced the window's line by the time it is looked at).
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point s_stopped;
+    static int s_logAtStop, s_logRead;
+    s_stopped = {};
+    s_logAtStop = -1;
+    s_logRead = GetAppLog().GetCount();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {
+        dlgArchiveProgress* window = dlgArchiveProgress::Current();
+        bool converting = false;
+        for (; s_logRead < GetAppLog().GetCount(); ++s_logRead)
+            converting = converting || std::string(GetAppLog().GetAt(s_logRead).text) == "Converting...";
+        if (s_logAtStop >= 0 || !window || !window->m_hWnd || !converting)
+            return;
+        s_logAtStop = GetAppLog().GetCount();
+        s_stopped = Clock::now();
+        PostMessage(window->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_STOP, BN_CLICKED),
+                    LPARAM(GetDlgItem(window->m_hWnd, IDC_PROGRESS_STOP)));
+    });
+    Clock::time_point ended;
+    {
+        DialogScript script({Press(IDC_WIZARD_NEXT), Press(IDC_ADD_TRACKS), Type(kFileName, wide), Press(IDOK),
+                             Press(IDC_ADD_TRACKS), Type(kFileName, narrow), Press(IDOK),
+                             TypeFocused(IDC_IMAGE_FILE, image), [&](HWND dlg) {
+                                 SetFocus(GetDlgItem(dlg, IDCANCEL));
+                                 SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_SAVE_TO_IMAGE, BN_CLICKED), 0);
+                                 ended = Clock::now();
+                                 PostMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                             }});
+        module.DoArchive(nullptr);
+    }
+    KillTimer(nullptr, timer);
+
+    ASSERT_GE(s_logAtStop, 0) << "no title was converted";
+    EXPECT_LE(ended - s_stopped, std::chrono::seconds(1)) << "the run went on after Stop";
+    // A Stop that meets the conversion's end stops the multiplex it begins; none is finished.
+    for (int i = s_logAtStop; i < GetAppLog().GetCount(); ++i)
+        EXPECT_NE(std::string(GetAppLog().GetAt(i).text), "multiplexing dvd/vob OK") << "multiplexed after Stop";
+    EXPECT_FALSE(std::filesystem::exists(LinuxPath(image)));
+    for (const char* folder : {"temp", "out", "items/DVDVolume"}) {
+        const std::filesystem::path left = std::filesystem::path(work.path()) / folder;
+        if (std::filesystem::exists(left))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(left))
+                ADD_FAILURE() << "left behind: " << entry.path();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TvSystems, ArchiveWizardImage,

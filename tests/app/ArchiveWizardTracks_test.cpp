@@ -15,6 +15,7 @@
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
 #include "platform/win32/UserPaths.h"
+#include "tests/app/ProgramConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(ArchiveWizardTracks, SoundJoinsItsVideoAtOnceAndAnAviIsRefused) {
         MadeMedia("wizard.avi", "-f lavfi -i testsrc=size=320x240:rate=25 -t 1 -c:v mjpeg -pix_fmt yuvj420p");
 
     ScopedLogReceiver receiver(GetAppLog()); // the program's log, as the application installs it
-    tlxArchiveModule module(ProgramArchiveServices());
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
     auto add = [](const std::string& file) {
         return std::vector<DialogScript::Step>{Press(IDC_ADD_TRACKS), Type(kFileName, file), Press(IDOK)};
     };

@@ -11,6 +11,7 @@
 #include "tests/app/FfprobeDetector.h"
 
 #include "platform/comctl/CommCtrl.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -132,7 +133,7 @@ TEST_F(CutterCommands, MarkingFollowsThePlayerAndAddsClips) {
     FakeHost host;
     host.current = "Z:\\nowhere\\holiday.avi";
     {
-        tlxTimeline cutter(TestDetector(), &player, &host);
+        tlxTimeline cutter(TestDetector(), TestConversion(), &player, &host);
         ASSERT_EQ(player.listeners.count(&cutter), 1u);
         EXPECT_EQ(cutter.server, &player);
 
@@ -194,7 +195,7 @@ TEST_F(CutterCommands, MarkingFollowsThePlayerAndAddsClips) {
 
 TEST_F(CutterCommands, EditModuleIsTheCutter) {
     FakePlayer player;
-    iEditModule* module = CreateEditModule(TestDetector(), &player, nullptr);
+    iEditModule* module = CreateEditModule(TestDetector(), TestConversion(), &player, nullptr);
     ASSERT_NE(module, nullptr);
     auto* cutter = dynamic_cast<tlxTimeline*>(module);
     ASSERT_NE(cutter, nullptr);
@@ -208,7 +209,7 @@ TEST_F(CutterCommands, EditModuleIsTheCutter) {
 TEST_F(CutterCommands, OpeningPlaysPausedAndNamesTheTarget) {
     FakePlayer player;
     FakeHost host;
-    tlxTimeline cutter(TestDetector(), &player, &host);
+    tlxTimeline cutter(TestDetector(), TestConversion(), &player, &host);
     const xFilePath before = GetOptions().m_MovieDir;
     GetOptions().m_MovieDir = "C:\\Movies";
     cutter.m_Target = "C:\\kept.mpg";
@@ -248,7 +249,7 @@ TEST_F(CutterCommands, FrameStepsStayWithinTheMedium) {
     for (const auto& c : cases) {
         FakePlayer player;
         FakeHost host;
-        tlxTimeline cutter(TestDetector(), &player, &host);
+        tlxTimeline cutter(TestDetector(), TestConversion(), &player, &host);
         player.position = c.position;
         player.duration = c.duration;
         EXPECT_EQ(Ask(cutter, c.id).enabled, 1);
@@ -270,7 +271,7 @@ TEST_F(CutterCommands, SliderShowsTheMarkedStretch) {
     for (const auto& c : cases) {
         FakePlayer player;
         FakeHost host;
-        tlxTimeline cutter(TestDetector(), &player, &host);
+        tlxTimeline cutter(TestDetector(), TestConversion(), &player, &host);
         cutter.MarkIn(10 * kSecond);
         cutter.MarkOut(25 * kSecond);
         if (c.duration == 3 * kSecond) {
@@ -301,7 +302,7 @@ TEST_F(CutterCommands, RenderDialogDestinationFormatAndProgress) {
     HWND progress = child(PROGRESS_CLASS, IDC_TIMELINE_PROGRESS);
     ASSERT_TRUE(dialog && edit && other && progress);
 
-    tlxTimeline cutter(TestDetector());
+    tlxTimeline cutter(TestDetector(), TestConversion());
     cutter.m_Profile.VideoFormat = tlxCompressProfile::FormatDVD;
     EXPECT_FALSE(cutter.OnCmdMsg(ID_TIMELINE_RENDER_DIALOG, CN_COMMAND, &dialog, nullptr));
     EXPECT_EQ(cutter.GetRenderDialog(), dialog);
@@ -345,7 +346,7 @@ TEST_F(CutterCommands, RenderDialogDestinationFormatAndProgress) {
 }
 
 TEST_F(CutterCommands, LosslessSwitchIsShownAndLogged) {
-    tlxTimeline cutter(TestDetector());
+    tlxTimeline cutter(TestDetector(), TestConversion());
     const bool before = tlxTimeline::LosslessSwitch;
     tlxTimeline::LosslessSwitch = false;
     EXPECT_EQ(Ask(cutter, ID_TIMELINE_LOSSLESS).checked, 0);

@@ -8,6 +8,7 @@
 #include "tests/app/FfprobeDetector.h"
 
 #include "platform/win32/DrivePaths.h"
+#include "tests/convert/TestConversion.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ struct CountView : iMapClient {
 };
 
 TEST(CutterModel, MarkedClipsFollowOneAnotherOnTheTimeline) {
-    tlxTimeline cutter(TestDetector());
+    tlxTimeline cutter(TestDetector(), TestConversion());
     CountView view;
     cutter.GetClips().Attach(&view, true);
 
@@ -106,7 +107,7 @@ TEST(CutterModel, AddingNeedsPlaybackAndALength) {
     } cases[] = {{2, 0, 1, true},  {1, 0, 1, false}, {3, 0, 1, false},
                  {0, 0, 1, false}, {2, 5, 5, false}, {2, 6, 5, false}};
     for (const auto& c : cases) {
-        tlxTimeline cutter(TestDetector());
+        tlxTimeline cutter(TestDetector(), TestConversion());
         cutter.MarkIn(c.in);
         cutter.MarkOut(c.out);
         EXPECT_EQ(cutter.CanAddClip(c.state), c.can) << c.state << " " << c.in << ".." << c.out;
@@ -121,7 +122,7 @@ TEST(CutterModel, ClipsFromThePlaylistSpanTheirWholeMedium) {
     playlist.Select(0, true, 0);
     playlist.Select(2, true, 0);
 
-    tlxTimeline cutter(TestDetector());
+    tlxTimeline cutter(TestDetector(), TestConversion());
     cutter.MarkIn(kSecond);
     cutter.MarkOut(2 * kSecond);
     cutter.AddClip(vcd.c_str());
@@ -154,7 +155,7 @@ TEST(CutterModel, LargestClipSizeIsPerComponent) {
         {{}, 0, 0},
     };
     for (const auto& c : cases) {
-        tlxTimeline cutter(TestDetector());
+        tlxTimeline cutter(TestDetector(), TestConversion());
         for (auto [w, h] : c.sizes) {
             tlxClip& clip = cutter.GetClips().NewAssoc()->value;
             clip.m_szImage[0] = w;
@@ -166,7 +167,7 @@ TEST(CutterModel, LargestClipSizeIsPerComponent) {
 }
 
 TEST(CutterModel, AviSizeAndTarget) {
-    tlxTimeline cutter(TestDetector());
+    tlxTimeline cutter(TestDetector(), TestConversion());
     for (auto [w, h] : {std::pair{352, 288}, std::pair{720, 576}}) {
         tlxClip& clip = cutter.GetClips().NewAssoc()->value;
         clip.m_szImage[0] = w;
@@ -180,7 +181,7 @@ TEST(CutterModel, AviSizeAndTarget) {
     EXPECT_EQ(cutter.AviOutputSize().cx, 352);
     EXPECT_EQ(cutter.AviOutputSize().cy, 288);
     // Clips of unknown size (none measured): the image size setting, never an empty picture.
-    tlxTimeline unmeasured(TestDetector());
+    tlxTimeline unmeasured(TestDetector(), TestConversion());
     unmeasured.GetClips().NewAssoc();
     unmeasured.ResetTimelineSettings();
     EXPECT_EQ(unmeasured.AviOutputSize().cx, 352);
@@ -211,7 +212,7 @@ TEST(CutterModel, MpegOutputSizeFollowsTheProfile) {
         {tlxCompressProfile::FormatDVD, tlxCompressProfile::TvPal, 704, 576},
     };
     for (const auto& c : cases) {
-        tlxTimeline cutter(TestDetector());
+        tlxTimeline cutter(TestDetector(), TestConversion());
         cutter.m_Profile.VideoFormat = c.format;
         cutter.m_Profile.TVStandard = c.standard;
         EXPECT_EQ(cutter.MpegOutputSize().cx, c.width) << c.format;
@@ -243,14 +244,14 @@ void Fill(tlxTimeline& cutter) {
 TEST(CutterModel, ProjectIsSavedAndOpenedAgain) {
     const std::string folder = ScratchFolder("cutter project.v1");
     const std::string path = folder + "\\my.project.txep";
-    tlxTimeline saved(TestDetector());
+    tlxTimeline saved(TestDetector(), TestConversion());
     Fill(saved);
     ASSERT_TRUE(saved.SaveProject(path.c_str()));
     const Bytes written = FileBytes(path);
     ASSERT_GT(written.size(), 5u);
     EXPECT_EQ(std::string(written.begin(), written.begin() + 5), "TXEP\n");
 
-    tlxTimeline opened(TestDetector());
+    tlxTimeline opened(TestDetector(), TestConversion());
     ASSERT_TRUE(opened.OpenProject(path.c_str()));
     EXPECT_STREQ(opened.m_strName, "Timeline");
     EXPECT_EQ(opened.m_szImg[0], 720);
@@ -271,19 +272,19 @@ TEST(CutterModel, ProjectIsSavedAndOpenedAgain) {
 
 TEST(CutterModel, DamagedProjectsAreRefusedAndChangeNothing) {
     const std::string folder = ScratchFolder("cutter damaged");
-    tlxTimeline good(TestDetector());
+    tlxTimeline good(TestDetector(), TestConversion());
     Fill(good);
     const std::string goodPath = folder + "\\good.txep";
     ASSERT_TRUE(good.SaveProject(goodPath.c_str()));
     const Bytes bytes = FileBytes(goodPath);
 
-    tlxTimeline backwards(TestDetector()); // a clip whose out point lies before its in point
+    tlxTimeline backwards(TestDetector(), TestConversion()); // a clip whose out point lies before its in point
     Fill(backwards);
     backwards.GetClips().GetAt(1).OutPoint() = 0;
     const std::string backwardsPath = folder + "\\backwards.txep";
     ASSERT_TRUE(backwards.SaveProject(backwardsPath.c_str()));
 
-    tlxTimeline endless(TestDetector()); // two clips longer together than any timeline
+    tlxTimeline endless(TestDetector(), TestConversion()); // two clips longer together than any timeline
     Fill(endless);
     for (int i = 0; i < 2; ++i) {
         endless.GetClips().GetAt(i).InPoint() = 0;
@@ -308,7 +309,7 @@ TEST(CutterModel, DamagedProjectsAreRefusedAndChangeNothing) {
         SCOPED_TRACE(c.name);
         const std::string path = folder + "\\damaged.txep";
         testsupport::writeBytes(LinuxPath(path), c.content);
-        tlxTimeline cutter(TestDetector());
+        tlxTimeline cutter(TestDetector(), TestConversion());
         cutter.m_strName = "mine";
         cutter.m_Target = "Z:\\kept.mpg";
         cutter.GetClips().NewAssoc()->value.m_File = "Z:\\kept.avi";
@@ -318,7 +319,7 @@ TEST(CutterModel, DamagedProjectsAreRefusedAndChangeNothing) {
         ASSERT_EQ(cutter.GetClips().GetCount(), 1);
         EXPECT_STREQ(cutter.GetClips().GetAt(0).m_File.GetPath(), "Z:\\kept.avi");
     }
-    tlxTimeline cutter(TestDetector());
+    tlxTimeline cutter(TestDetector(), TestConversion());
     EXPECT_FALSE(cutter.OpenProject((folder + "\\missing.txep").c_str()));
 }
 

@@ -29,6 +29,7 @@
 #include "platform/user/Dialog.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/Registry.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,7 @@ protected:
     xLogger log;
     std::optional<ScopedLogReceiver> receiver; // the engine's lines reach `log`
     std::vector<std::string> errors;
-    tlxTimeline cutter{TestDetector()};
+    tlxTimeline cutter{TestDetector(), TestConversion()};
     std::string m_folder, m_registry;
 };
 
@@ -257,7 +258,7 @@ TEST_F(CutterRender, ThreeClipsFromTwoFilesRenderToDvdMpeg) {
     // The project saved and opened again.
     const std::string project = m_folder + "\\cut list.txep";
     ASSERT_TRUE(cutter.SaveProject(project.c_str()));
-    tlxTimeline reopened(TestDetector());
+    tlxTimeline reopened(TestDetector(), TestConversion());
     ASSERT_TRUE(reopened.OpenProject(project.c_str()));
     EXPECT_EQ(reopened.m_Profile.VideoFormat, tlxCompressProfile::FormatDVD);
     EXPECT_STREQ(reopened.m_Target.GetPath(), cutter.m_Target.GetPath());
@@ -304,7 +305,7 @@ TEST_F(CutterRender, ClipsOfA344PixelWideFileRenderToVcd) {
 // holds it, every row and column of the odd-sized picture kept.
 TEST_F(CutterRender, ATurnedClipIsPreviewedAndCutUprightWithEveryRowAndColumn) {
     MediaDetDetector program;
-    tlxTimeline turned(program);
+    tlxTimeline turned(program, TestConversion());
     turned.m_Profile.VideoFormat = tlxCompressProfile::FormatAVI;
     turned.m_Target = (m_folder + "\\turned.avi").c_str();
     turned.MarkIn(0);
@@ -523,7 +524,7 @@ TEST_F(CutterRender, FormatButtonAndALinuxDestinationRenderAviAgainAfterARestart
     // Stored as the state file stores it and opened again by a new cutter.
     const std::string project = m_folder + "\\state.txep";
     ASSERT_TRUE(cutter.SaveProject(project.c_str()));
-    tlxTimeline restarted(TestDetector());
+    tlxTimeline restarted(TestDetector(), TestConversion());
     ASSERT_TRUE(restarted.OpenProject(project.c_str()));
     {
         DialogScript script({shown(restarted, shownAfter), Press(IDC_RENDER_START)});

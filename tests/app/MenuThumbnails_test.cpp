@@ -16,6 +16,7 @@
 #include "platform/comctl/CommCtrl.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
+#include "tests/app/ProgramConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(MenuThumbnails, KeepTheirPicturesShapeWithBars) {
     ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
     GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
     ScopedLogReceiver receiver(GetAppLog()); // the program's log, as the application installs it
-    tlxArchiveModule module(ProgramArchiveServices());
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
     struct Clip {
         const char* name;
         const char* picture; // 16:9 stored in narrower pixels; portrait in square ones

@@ -6,6 +6,8 @@
 #include "convert/tlxConvertModule.h"
 #include "media/xSystemDeviceEnum.h"
 #include "resources/EncodingOptionsIds.h"
+#include "resources/resource.h"
+#include "app/AppLog.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
 #include "mpeg/MplexDriver.h"
 #include "tests/mpeg/MediaFixture.h"
@@ -71,6 +73,8 @@ struct MuxWindowWatch {
         GetDlgItemText(window->m_hWnd, IDC_PROGRESS_TEXT, text, sizeof text);
         s_watch->status = text;
         s_watch->seen = window->m_hWnd;
+        s_watch->owner = GetWindow(window->m_hWnd, GW_OWNER);
+        ++s_watch->looks; // the window lets the messages through while the multiplexer runs
         if (s_watch->pressStop && !s_watch->stopPressed) {
             s_watch->stopPressed = true;
             HWND stop = GetDlgItem(window->m_hWnd, IDC_PROGRESS_STOP);
@@ -89,7 +93,8 @@ struct MuxWindowWatch {
     static inline MuxWindowWatch* s_watch = nullptr;
     bool pressStop;
     bool stopPressed = false;
-    HWND seen = nullptr;
+    HWND seen = nullptr, owner = nullptr;
+    int looks = 0;
     std::string status;
     UINT_PTR timer = 0;
 };
@@ -136,6 +141,18 @@ bool SendToPage(CCmdTarget* page, UINT id, int code, HWND list) {
     return code == int(CN_UPDATE_COMMAND_UI) ? request.enabled : answered != FALSE;
 }
 
+// What a multiplex stopped in its window leaves: the window was shown with its status and is gone, the
+// helper has ended, and no file is left in `folder`.
+void ExpectStoppedMultiplex(const MuxWindowWatch& watch, const fs::path& folder) {
+    EXPECT_NE(watch.seen, nullptr) << "the multiplex showed no window";
+    EXPECT_EQ(watch.status, "Multiplex...");
+    EXPECT_TRUE(watch.stopPressed);
+    EXPECT_FALSE(watch.seen && IsWindow(watch.seen)) << "the window stays after the multiplex";
+    EXPECT_EQ(ChildrenNamed("tlxmplex"), 0) << "the helper still runs";
+    for (const auto& entry : fs::directory_iterator(folder))
+        ADD_FAILURE() << "left behind: " << entry.path().filename();
+}
+
 } // namespace
 
 // An SVCD multiplex of a conversion runs behind the "Multiplex..." window; Stop in it ends the helper
@@ -155,15 +172,57 @@ TEST(ProgramComposition, MultiplexShowsItsWindowAndStopEndsIt) {
     MessageBoxRecorder boxes;
     MuxWindowWatch watch(true);
     const int32_t result = p.MuxStreams();
-    EXPECT_NE(watch.seen, nullptr) << "the multiplex showed no window";
-    EXPECT_EQ(watch.status, "Multiplex...");
-    EXPECT_TRUE(watch.stopPressed);
     EXPECT_EQ(result, mpdx::MuxStopped);
-    EXPECT_FALSE(watch.seen && IsWindow(watch.seen)) << "the window stays after the multiplex";
-    EXPECT_EQ(ChildrenNamed("tlxmplex"), 0) << "the helper still runs";
     EXPECT_FALSE(fs::exists(output));
-    for (const auto& entry : fs::directory_iterator(folder))
-        ADD_FAILURE() << "left behind: " << entry.path().filename();
+    ExpectStoppedMultiplex(watch, folder);
+}
+
+// The cutter's render to VCD, started with the render dialog's button, multiplexes behind the
+// program's "Multiplex..." window, owned and letting the messages through; Stop in it ends the helper
+// and leaves no file.
+TEST(ProgramComposition, CutterRenderMultiplexShowsItsWindowAndStopEndsIt) {
+    StartedProgram program("composition_cut_mux");
+    ASSERT_TRUE(program.started);
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    auto* cutter = dynamic_cast<tlxTimeline*>(program.app.EditModule());
+    ASSERT_NE(cutter, nullptr);
+    const fs::path folder = EmptyFolder("composition cut mux");
+    cutter->m_Profile.VideoFormat = tlxCompressProfile::FormatVCD;
+    cutter->m_Profile.TVStandard = tlxCompressProfile::TvPal;
+    cutter->m_Target = WindowsPathFromLinux((folder / "cut.mpg").string()).c_str();
+    cutter->MarkIn(0);
+    cutter->MarkOut(10000000);
+    cutter->AddClip(ShortClip("composition cut.mpg").c_str());
+
+    // Render pressed once the dialog is up; the dialog closed once the render has ended.
+    static tlxTimeline* s_cutter;
+    static MuxWindowWatch* s_watch;
+    static bool s_started;
+    s_cutter = cutter;
+    s_started = false;
+    // The render dialog is modal: the errors of the stopped render are logged, not shown in boxes.
+    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    MuxWindowWatch watch(true);
+    s_watch = &watch;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND dialog = s_cutter->GetRenderDialog();
+        if (!dialog)
+            return;
+        if (!s_started) {
+            s_started = true;
+            PostMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_RENDER_START, BN_CLICKED),
+                        LPARAM(GetDlgItem(dialog, IDC_RENDER_START)));
+        } else if (s_watch->stopPressed && !s_cutter->IsRendering()) {
+            PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+        }
+    });
+    EXPECT_FALSE(cutter->OnCmdMsg(ID_TIMELINE_RENDER, 0, nullptr, nullptr));
+    KillTimer(nullptr, timer);
+
+    ExpectStoppedMultiplex(watch, folder);
+    EXPECT_NE(watch.owner, nullptr) << "the window has no owner";
+    EXPECT_GT(watch.looks, 0);
+    EXPECT_FALSE(cutter->IsRendering());
 }
 
 // An audio compressor chosen on the AVI page of the conversion lists the sound formats of its first

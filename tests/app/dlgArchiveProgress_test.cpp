@@ -16,6 +16,7 @@
 #include "platform/user/Render.h"
 #include "platform/user/User.h"
 #include "platform/win32/Windows.h"
+#include "tests/app/ProgramConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST_F(ProgressTest, PercentOfAReportStaysWithinTheBar) {
 }
 
 TEST_F(ProgressTest, CallbacksMoveTheProgramsBarPumpAndHearStop) {
-    tlxArchiveModule module(ProgramArchiveServices());
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
     ASSERT_EQ(dlgArchiveProgress::Current(), nullptr);
     PostThreadMessage(GetCurrentThreadId(), WM_APP, 0, 0); // a message waiting for the pump
     EXPECT_EQ(ArchiveProgressCallback(nullptr, 10, 100), 0) << "no window: the work goes on";

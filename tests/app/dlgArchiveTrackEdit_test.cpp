@@ -19,6 +19,7 @@
 #include "platform/dshow/filters/MediaFilters.h"
 #include "platform/user/Render.h"
 #include "platform/win32/Registry.h"
+#include "tests/app/ProgramConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ protected:
     TempFolder temp;
     std::string bitmap;
     // The program's archive: its tracks edit in the program's track editor.
-    tlxArchiveModule module{ProgramArchiveServices()};
+    tlxArchiveModule module{ProgramArchiveServices(ProgramConversion())};
     tlxArchiveTrack track{module.Services().tracks};
 };
 

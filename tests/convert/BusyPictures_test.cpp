@@ -7,6 +7,7 @@
 #include "platform/win32/DrivePaths.h"
 #include "tests/convert/ConversionEngineTest.h"
 #include "tests/support/TestMedia.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST_F(BusyPictures, KeepTheFormatsPeakRateAndMultiplexCleanly) {
     testsupport::ScratchFolder scratch;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format;
         ConvertJob job;
         job.source = WindowsPathFromLinux(source.string()).c_str();

@@ -13,6 +13,7 @@
 #include "tests/support/TestMedia.h"
 
 #include "platform/win32/DrivePaths.h"
+#include "tests/convert/TestConversion.h"
 
 #include <filesystem>
 #include <fstream>
@@ -119,7 +120,7 @@ TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
     {
         const fs::path folder = scratch.path() / "measure";
         fs::create_directories(folder);
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = P::FormatVCD;
         p.streamsOnly = true;
         ConvertJob job = JobFor(clip, folder / "measure.mpg");
@@ -190,7 +191,7 @@ TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
         }
         mpdx::setMplexHelperPath(std::string(f.name) == "helper killed" ? killing.string() : TLX_MPLEX_HELPER);
 
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = f.target == Avi         ? P::FormatAVI
                         : f.target == Wmv       ? P::FormatWMV
                         : f.target == QuickCopy ? P::FormatDVD
@@ -244,7 +245,7 @@ TEST_F(ConversionFaults, LongOutputPaths) {
         fs::create_directories(folder);
         std::ofstream(out) << "an earlier program stream";
 
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = P::FormatVCD;
         ConvertJob job = JobFor(clip, out);
         EXPECT_FALSE(Fails(p, job)) << LogText();
@@ -261,7 +262,7 @@ TEST_F(ConversionFaults, LongOutputPaths) {
     from = log.GetCount();
     const fs::path folder = scratch.path() / "too long";
     fs::create_directories(folder);
-    P p;
+    P p{TestConversion()};
     p.VideoFormat = P::FormatVCD;
     ConvertJob job = JobFor(clip, folder / (std::string(300, 'n') + ".mpg"));
     EXPECT_FALSE(p.Convert(job));

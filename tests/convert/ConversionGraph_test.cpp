@@ -28,6 +28,7 @@
 #include "tests/foundation/DiagSupport.h"
 #include "tests/support/TestMedia.h"
 #include "tests/support/TestPaths.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ TEST_F(ConversionGraph, CallersPinsToVcd) {
     CallerGraph caller;
     ConvertJob job = JobFor(source, folder / "caller.mpg");
     ASSERT_TRUE(CallersPins(caller, source, job));
-    P p;
+    P p{TestConversion()};
     p.VideoFormat = P::FormatVCD;
     ASSERT_TRUE(RunToEnd(p, job)) << LogText();
     EXPECT_FALSE(listener.failed) << LogText();
@@ -206,7 +207,7 @@ TEST_F(ConversionGraph, DefaultAudioFitsTheDiscRate) {
         xLogger muxLog;
         muxLog.SetErrorHook([](xLogger&, const CString&) {});
         std::optional<ScopedLogReceiver> receiver(std::in_place, muxLog);
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format;
         ConvertJob job = JobFor(c.source, folder / (std::string("default ") + c.what + ".mpg"));
         const bool ran = RunToEnd(p, job);
@@ -256,7 +257,7 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format;
         const fs::path out = folder / ("mpeg " + std::to_string(++n) + ".mpg");
         ConvertJob job = JobFor(c.source, out);
@@ -300,7 +301,7 @@ TEST_F(ConversionGraph, VariableRateVideoKeepsItsAverage) {
         Source("mandelbrot.mp4", "mandelbrot=size=720x576:rate=25", "-c:v mpeg4 -q:v 2 -c:a aac", 3);
     for (const int32_t format : {P::FormatSVCD, P::FormatDVD}) {
         SCOPED_TRACE(format == P::FormatDVD ? "DVD" : "SVCD");
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = format;
         ConvertJob job = JobFor(source, folder / (std::to_string(format) + ".mpg"));
         job.deleteTempFiles = false;
@@ -340,7 +341,7 @@ TEST_F(ConversionGraph, OutputProfilesWriteAviAndWmv) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format;
         p.wmvProfile.WmVersion = c.wmVersion;
         p.wmvProfile.WmSecond = c.wmProfile;
@@ -366,7 +367,7 @@ TEST_F(ConversionGraph, OutputProfilesWriteAviAndWmv) {
 // copies the sound: the file holds the source's picture and sound.
 TEST_F(ConversionGraph, AviWithoutAChosenCompressorTakesMpeg4) {
     const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
-    P p;
+    P p{TestConversion()};
     p.VideoFormat = P::FormatAVI;
     ConvertJob job = JobFor(source, folder / "default.avi");
     ASSERT_TRUE(RunToEnd(p, job)) << LogText();
@@ -407,7 +408,7 @@ TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
         SCOPED_TRACE(c.file);
         const fs::path source = Media(c.file, "size=320x240:rate=25", c.codecs);
         const fs::path out = folder / (std::string(c.file) + (c.format == P::FormatAVI ? ".avi" : ".wmv"));
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format;
         if (c.audioCompressor) {
             p.aviProfile.CompressAudio = true;
@@ -443,7 +444,7 @@ TEST_F(ConversionGraph, AacSoundStartsWithThePictures) {
                                       std::string("-c:v mpeg4 -c:a aac -ar ") + rate +
                                           " -af \"volume=0:enable='lt(t,1)'\"");
         const fs::path out = folder / (std::string("late tone ") + rate + ".avi");
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = P::FormatAVI;
         ConvertJob job = JobFor(source, out);
         listener.files.clear();
@@ -466,7 +467,7 @@ TEST_F(ConversionGraph, OutputProfilesKeepThePictureTimes) {
         for (const int32_t format : {P::FormatAVI, P::FormatWMV}) {
             const fs::path out = folder / (std::string("rate ") + rate + (format == P::FormatAVI ? ".avi" : ".wmv"));
             SCOPED_TRACE(out.filename().string());
-            P p;
+            P p{TestConversion()};
             p.VideoFormat = format;
             ConvertJob job = JobFor(source, out);
             listener.files.clear();
@@ -582,7 +583,7 @@ TEST_F(ConversionGraph, AviWithCompressVideoOffIsNotConverted) {
     const fs::path source = Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le");
     InEachLanguage(
         [&](const char* text) {
-            P p;
+            P p{TestConversion()};
             p.VideoFormat = P::FormatAVI;
             p.aviProfile.VideoEncoder.DisplayName =
                 (std::string(kVideoCompressors) + "{6C1A3E21-2B7D-4E55-9A31-5D0C47B21901}").c_str();
@@ -603,7 +604,7 @@ TEST_F(ConversionGraph, CompliantMpeg2IsCopied) {
     const fs::path source = Media("svcd.mpg", "size=480x576:rate=25",
                                   "-c:v mpeg2video -b:v 2200k -minrate 2200k -maxrate 2200k -bufsize 1835k "
                                   "-c:a mp2 -ar 44100 -b:a 224k -f mpeg");
-    P p;
+    P p{TestConversion()};
     p.VideoFormat = P::FormatSVCD;
     p.AllowDirectVideo = true;
     ConvertJob job = JobFor(source, folder / "copy.mpg");
@@ -632,7 +633,7 @@ TEST_F(ConversionGraph, CompliantMpeg2IsCopied) {
 TEST_F(ConversionGraph, AnUndecodableFileIsRefused) {
     const fs::path broken = folder / "broken.avi";
     std::ofstream(broken) << std::string(50000, 'x');
-    P p;
+    P p{TestConversion()};
     p.VideoFormat = P::FormatDVD;
     ConvertJob job = JobFor(broken, folder / "broken.mpg");
     EXPECT_FALSE(p.Convert(job));
@@ -666,7 +667,7 @@ TEST_F(ConversionGraph, FilesADvdCannotBeMadeFromAreNamed) {
         InEachLanguage(
             [&](const char* text) {
                 shown.clear();
-                P p;
+                P p{TestConversion()};
                 p.VideoFormat = P::FormatDVD;
                 ConvertJob job = JobFor(c.source, folder / "refused.mpg");
                 EXPECT_FALSE(p.Convert(job));
@@ -713,7 +714,7 @@ TEST_F(ConversionGraph, ExistingFilesAreKeptUnlessTheUserAgrees) {
     std::ofstream(out) << "keep me";
     std::ofstream(folder / "exists.mpv") << "keep me too";
     for (int button : {IDCANCEL, IDOK}) {
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = P::FormatVCD;
         ConvertJob job = JobFor(source, out);
         job.overwrite = false;
@@ -788,7 +789,7 @@ TEST_F(ConversionGraph, SectionsThatCannotBeBuiltFailTheJob) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         maker::filters::RegisterMakerClasses();
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = P::FormatDVD;
         ConvertJob job = JobFor(source, folder / "refused.mpg");
         c.arrange(p, job);
@@ -836,7 +837,7 @@ TEST_F(ConversionGraph, BuildFailuresAreReportedInGerman) {
     ApplyUiLanguage(UiLanguage::German);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = P::FormatDVD;
         ConvertJob job = JobFor(source, folder / "refused.mpg");
         EXPECT_FALSE(c.run(p, job));
@@ -850,7 +851,7 @@ TEST_F(ConversionGraph, BuildFailuresAreReportedInGerman) {
 // no file claimed, and nothing is multiplexed.
 TEST_F(ConversionGraph, ADiskThatFillsFailsTheJob) {
     const fs::path source = Media("dv.avi", "size=720x576:rate=25", "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le");
-    P p;
+    P p{TestConversion()};
     p.VideoFormat = P::FormatDVD;
     ConvertJob job = JobFor(source, folder / "full.mpg");
     auto* previous = std::signal(SIGXFSZ, SIG_IGN);
@@ -933,7 +934,7 @@ public:
 // Stop half-way: the job ends at once, idle, with no completion (not even a late one) and no
 // program stream; the listener saw the progress grow before.
 TEST_F(ConversionGraph, StopHalfWay) {
-    P p;
+    P p{TestConversion()};
     p.VideoFormat = P::FormatVCD;
     ConvertJob job = JobFor(folder / "paced", folder / "stopped.mpg");
     CallerGraph caller;

@@ -7,6 +7,7 @@
 
 #include "tests/convert/ConvertTestSupport.h"
 #include "tests/foundation/DiagSupport.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,20 @@ namespace {
 
 using P = tlxCompressProfile;
 
-// Hands out the test's graph.
+// Hands out the test's graph (none when it makes none).
 struct Factory : iConversionGraphFactory {
     FakeGraph graph;
     int creates = 0;
+    bool makesNone = false;
     iConversionGraph* Create(iConversionGraph*) override {
         ++creates;
-        return &graph;
+        return makesNone ? nullptr : &graph;
     }
 };
 
 // A profile whose graph sections "build" with the given result.
 struct Profile : P {
+    using P::P;
     int buildResult = 0;
     int builds = 0;
     int BuildGraph(ConvertJob&) override {
@@ -92,12 +95,12 @@ TEST_F(Convert, RefusalsLeaveTheProfileIdle) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Profile p;
+        Profile p{TestConversion(factory)};
         p.VideoFormat = c.format;
         p.buildResult = c.buildResult;
         factory.graph = FakeGraph();
         factory.graph.runResult = c.runResult;
-        p.graphs = c.factory ? &factory : nullptr;
+        factory.makesNone = !c.factory;
         const int before = log.GetCount();
         ConvertJob j = job;
         if (!c.sourceExists)
@@ -119,8 +122,7 @@ TEST_F(Convert, RefusalsLeaveTheProfileIdle) {
 
 // The cutter hands its own graph: a refused job leaves it alone.
 TEST_F(Convert, ARefusedJobLeavesTheCallersGraphAlone) {
-    Profile p;
-    p.graphs = &factory;
+    Profile p{TestConversion(factory)};
     p.VideoFormat = P::FormatReal;
     FakeGraph callers;
     job.graph = &callers;
@@ -134,8 +136,7 @@ TEST_F(Convert, ARefusedJobLeavesTheCallersGraphAlone) {
 }
 
 TEST_F(Convert, AStartedJobRunsAndCompletes) {
-    Profile p;
-    p.graphs = &factory;
+    Profile p{TestConversion(factory)};
     p.VideoFormat = P::FormatDVD;
     p.streamsOnly = true;
     job.source = "";

@@ -18,6 +18,7 @@
 #include "tests/convert/ConversionEngineTest.h"
 #include "tests/foundation/DiagSupport.h"
 #include "tests/support/TestPaths.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ TEST_F(DvdTitleConversion, TitleToVcdAndToAnAuthoredDvd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format;
         ConvertJob job = TitleJob(scratch.path() / c.file, false);
         ASSERT_TRUE(RunToEnd(p, job)) << LogText();
@@ -110,7 +111,7 @@ TEST_F(DvdTitleConversion, TitleToVcdAndToAnAuthoredDvd) {
 
 // A title with its quick copy chosen is copied, not converted: one completion lists the copy.
 TEST_F(DvdTitleConversion, QuickCopyThroughTheProfile) {
-    P p;
+    P p{TestConversion()};
     p.VideoFormat = P::FormatDVD;
     ConvertJob job = TitleJob(scratch.path() / "quick copy.mpg", true);
     ASSERT_TRUE(RunToEnd(p, job)) << LogText();

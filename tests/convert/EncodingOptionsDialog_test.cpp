@@ -15,8 +15,10 @@
 #include "foundation/xArchive.h"
 #include "platform/mfc/CMemFile.h"
 #include "platform/comctl/CommCtrl.h"
+#include "platform/dshow/filters/MediaFilters.h"
 #include "platform/user/Display.h"
 #include "platform/user/Render.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +144,7 @@ TEST_F(EncodingOptions, OpensOnThePageOfTheProfilesFormat) {
                  {1024, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        tlxCompressProfile p;
+        tlxCompressProfile p{TestConversion()};
         p.VideoFormat = c.format;
         UINT shown = 99;
         Run(p, {[&](dlgCaptureFormat& d, HWND) { shown = ShownPage(d); }}, false);
@@ -153,7 +155,7 @@ TEST_F(EncodingOptions, OpensOnThePageOfTheProfilesFormat) {
 TEST_F(EncodingOptions, PagesEditTheCopyTakenBackOnlyOnOk) {
     for (bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
-        tlxCompressProfile p;
+        tlxCompressProfile p{TestConversion()};
         const std::vector<uint8_t> before = Stored(p);
         UINT shownAfterClick = 0;
         std::string mediaText;
@@ -197,7 +199,7 @@ TEST_F(EncodingOptions, PagesEditTheCopyTakenBackOnlyOnOk) {
 }
 
 TEST_F(EncodingOptions, SliderRangesAndTheBitRateWindowWidenedAtOnce) {
-    tlxCompressProfile p;
+    tlxCompressProfile p{TestConversion()};
     p.vcdProfile.bitrate = 1151000;
     std::pair<int, int> speed, factor, vcdBefore, vcdAfter;
     int factorShown = 0, vcdPositionAfter = 0;
@@ -235,7 +237,7 @@ TEST_F(EncodingOptions, BitRateSlidersMoveByMouseAndKeys) {
                  {ID_ENC_DVD, IDC_ENC_DVD_BITRATE, "DVD", &tlxCompressProfile::dvdProfile}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        tlxCompressProfile p;
+        tlxCompressProfile p{TestConversion()};
         p.AllowNonStandardBitrates = true;
         HWND slider = nullptr;
         int low = 0, high = 0, start = 0, afterClick = 0, afterDrag = 0, afterHome = 0, afterEnd = 0, afterLeft = 0;
@@ -307,7 +309,7 @@ TEST_F(EncodingOptions, BitRateSlidersMoveByMouseAndKeys) {
 }
 
 TEST_F(EncodingOptions, HelpButtonsShowTheirTexts) {
-    tlxCompressProfile p;
+    tlxCompressProfile p{TestConversion()};
     std::vector<std::string> shown;
     bool visible = false;
     Run(p, {[&](dlgCaptureFormat& d, HWND) {
@@ -341,7 +343,7 @@ TEST_F(EncodingOptions, AviPageListsTheInstalledCompressors) {
     InstallCompressor(CLSID_VideoCompressorCategory, "v1", "Zeta Video");
     InstallCompressor(CLSID_VideoCompressorCategory, "v2", "Alpha Video");
     InstallCompressor(CLSID_AudioCompressorCategory, "a1", "Mu Audio");
-    tlxCompressProfile p;
+    tlxCompressProfile p{TestConversion()};
     p.VideoFormat = tlxCompressProfile::FormatAVI;
     std::vector<std::string> videoLines;
     std::string chosenVideo, compressText;
@@ -373,6 +375,73 @@ TEST_F(EncodingOptions, AviPageListsTheInstalledCompressors) {
     EXPECT_EQ(p.aviProfile.MasterStream, -1);
 }
 
+// Every audio compressor the AVI page lists (the program's, as the media layer installs them) shows
+// the sound formats it offers once chosen (PCM offers none: it keeps its input's), and "Configure..." is enabled for a video compressor exactly when it
+// has a configuration dialog. The compressor taken back on OK shows its formats again in the dialog
+// opened anew.
+TEST_F(EncodingOptions, AviPageCompressorsOfferTheirFormatsAndDialogs) {
+    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+    tlxCompressProfile p{TestConversion()};
+    p.VideoFormat = tlxCompressProfile::FormatAVI;
+    struct Shown {
+        std::string compressor;
+        int formats;
+        bool enabled;
+        int offered = 0; // by the compressor, as the catalog describes it
+    };
+    const auto formatsShown = [](dlgCaptureFormat& d) {
+        HWND formats = Control(d, ID_ENC_AVI, IDC_ENC_AUDIO_FORMAT);
+        return Shown{tlx::test::ComboSelection(Page(d, ID_ENC_AVI), IDC_ENC_AUDIO_COMPRESSOR),
+                     int(SendMessage(formats, CB_GETCOUNT, 0, 0)), IsWindowEnabled(formats) != FALSE};
+    };
+    std::vector<Shown> audio;
+    std::vector<std::string> wrongConfigure;
+    int videoCount = 0;
+    ASSERT_TRUE(Run(p, {[&](dlgCaptureFormat& d, HWND) {
+                        HWND list = Control(d, ID_ENC_AVI, IDC_ENC_AUDIO_COMPRESSOR);
+                        for (int i = 0; i < int(SendMessage(list, CB_GETCOUNT, 0, 0)); ++i) {
+                            Choose(list, i);
+                            audio.push_back(formatsShown(d));
+                            CompressorInfo info;
+                            p.Compressors().Describe(d.m_profile.aviProfile.AudioEncoder.DisplayName, info);
+                            audio.back().offered = int(info.formats.size());
+                        }
+                        HWND video = Control(d, ID_ENC_AVI, IDC_ENC_VIDEO_COMPRESSOR);
+                        videoCount = int(SendMessage(video, CB_GETCOUNT, 0, 0));
+                        for (int i = 0; i < videoCount; ++i) {
+                            Choose(video, i);
+                            CompressorInfo info;
+                            const bool described = p.Compressors().Describe(
+                                d.m_profile.aviProfile.VideoEncoder.DisplayName, info);
+                            const bool enabled = IsWindowEnabled(Control(d, ID_ENC_AVI, IDC_ENC_CONFIGURE_VIDEO));
+                            if (!described || enabled != info.hasConfigDialog)
+                                wrongConfigure.push_back(tlx::test::ComboSelection(Page(d, ID_ENC_AVI),
+                                                                                   IDC_ENC_VIDEO_COMPRESSOR));
+                        }
+                        Choose(list, int(SendMessage(list, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                                     LPARAM("MPEG Layer-2 Audio Compressor"))));
+                    }},
+                    true));
+    ASSERT_GE(audio.size(), 2u) << "the media layer's audio compressors are listed";
+    EXPECT_GT(videoCount, 0);
+    int offering = 0;
+    for (const Shown& shown : audio) {
+        SCOPED_TRACE(shown.compressor);
+        offering += shown.offered > 0;
+        EXPECT_EQ(shown.formats, shown.offered) << "the list shows the formats the compressor offers";
+        EXPECT_EQ(shown.enabled, shown.formats > 1) << "a choice of formats is offered";
+    }
+    EXPECT_GE(offering, 2) << "the MPEG sound compressors offer formats";
+    EXPECT_EQ(wrongConfigure, std::vector<std::string>{}) << "Configure... does not follow the compressor's dialog";
+
+    EXPECT_STREQ(p.aviProfile.AudioEncoder.FriendlyName, "MPEG Layer-2 Audio Compressor");
+    Shown reopened{};
+    Run(p, {[&](dlgCaptureFormat& d, HWND) { reopened = formatsShown(d); }}, false);
+    EXPECT_EQ(reopened.compressor, "MPEG Layer-2 Audio Compressor");
+    EXPECT_GT(reopened.formats, 1);
+    EXPECT_TRUE(reopened.enabled);
+}
+
 // The Windows Media page lists the versions the system's writer offers and the profiles of the
 // chosen version; another version lists its own profiles, and the profile chosen is taken back.
 TEST_F(EncodingOptions, WindowsMediaPageListsWhatTheWriterOffers) {
@@ -387,7 +456,7 @@ TEST_F(EncodingOptions, WindowsMediaPageListsWhatTheWriterOffers) {
     };
     const std::vector<std::string> profileNames = {"Video for dial-up modems (56 Kbps)",
                                                    "Video for broadband (300 Kbps)", "Video for LAN (768 Kbps)"};
-    tlxCompressProfile p;
+    tlxCompressProfile p{TestConversion()};
     p.VideoFormat = tlxCompressProfile::FormatWMV;
     std::vector<std::string> versions, profiles, profilesAfter;
     std::string version, profile, versionAfter, profileAfter;
@@ -428,7 +497,7 @@ TEST_F(EncodingOptions, RenderedInBothLanguages) {
     for (const Shown& s : shown) {
         SCOPED_TRACE(s.suffix);
         ApplyUiLanguage(s.language);
-        tlxCompressProfile p;
+        tlxCompressProfile p{TestConversion()};
         p.VideoFormat = tlxCompressProfile::FormatDVD;
         p.SetCDType(14);
         std::string caption, fit, strip;
@@ -473,7 +542,7 @@ TEST_F(EncodingOptions, RenderedInBothLanguages) {
 // The buttons that open another window: the options files' Open and Save dialogs, the filter file's
 // Open dialog, and the RealMedia options, which answer with a message where the plug-in is missing.
 TEST_F(EncodingOptions, ButtonsOpenTheirDialogsOrSayWhyNot) {
-    tlxCompressProfile p;
+    tlxCompressProfile p{TestConversion()};
     struct Case {
         UINT page, button;
     } const kCases[] = {{ID_ENC_GENERAL, IDC_ENC_OPEN_OPTIONS},

@@ -12,6 +12,7 @@
 #include "platform/win32/SyncApi.h"
 #include "tests/convert/ConvertTestSupport.h"
 #include "tests/foundation/DiagSupport.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ void Start(P& profile, FakeGraph& graph, Listener& listener) {
 
 // A quick copy worker of one profile: waits for its profile's stop request, then says it is done.
 TEST(JobRun, EachProfileHasItsOwnStopAndDoneEvents) {
-    P busy, other;
+    P busy{TestConversion()}, other{TestConversion()};
     EXPECT_TRUE(IsSet(busy.WorkerDoneEvent())); // no worker yet: a stop returns at once
     FakeGraph g;
     Listener l;
@@ -63,7 +64,7 @@ TEST(JobRun, EachProfileHasItsOwnStopAndDoneEvents) {
     });
     // Another profile made and stopped (the encoding options, a cutter conversion) touches
     // nothing of the busy one.
-    P dialogCopy;
+    P dialogCopy{TestConversion()};
     EXPECT_TRUE(other.Stop());
     EXPECT_TRUE(dialogCopy.Stop());
     EXPECT_FALSE(IsSet(busy.StopRequestEvent()));
@@ -93,7 +94,7 @@ TEST(JobRun, CompletionAbortAndLateEvents) {
         {kGraphComplete, kDvdCopyDone1, kDvdCopyDone2, false},
     };
     for (const Case& c : cases) {
-        P p;
+        P p{TestConversion()};
         FakeGraph g;
         Listener l;
         Start(p, g, l);
@@ -117,7 +118,7 @@ TEST(JobRun, CompletionAbortAndLateEvents) {
         EXPECT_EQ(g.stops, 1);
     }
     // A completion that arrives after the job was stopped is ignored.
-    P p;
+    P p{TestConversion()};
     FakeGraph g;
     Listener l;
     Start(p, g, l);
@@ -128,7 +129,7 @@ TEST(JobRun, CompletionAbortAndLateEvents) {
 }
 
 TEST(JobRun, GrabberCountsFromTheFirstSample) {
-    P p;
+    P p{TestConversion()};
     EXPECT_EQ(p.GetProgress(), 0); // no total yet
     p.SetTotal(40000000);          // 4 s
     p.ExpectFirstSample();
@@ -152,7 +153,7 @@ TEST(JobRun, GrabberCountsFromTheFirstSample) {
 }
 
 TEST(JobRun, GrabberCountersUnderConcurrentReads) {
-    P p;
+    P p{TestConversion()};
     p.SetTotal(1000000000);
     p.ExpectFirstSample();
     std::thread streaming([&] {
@@ -183,7 +184,7 @@ TEST(EncoderRecord, TargetsAndTheWidePictureFlag) {
     };
     const int offsets[] = {4, 8, 12, 40, 52, 60, 68, 72, 76, 80, 84, 88, 92, 96};
     for (const Case& c : cases) {
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format, p.TVStandard = c.standard, p.MpegQuality = c.quality;
         p.Interlaced = c.interlaced, p.Prefilter = c.prefilter;
         const EncoderParams r = MakeEncoderParams(p, c.wide);
@@ -223,7 +224,7 @@ TEST(JobRun, MuxDataRateByTarget) {
         {P::FormatSVCD, 2000000, 305800}, {P::FormatDVD, 8000000, 1260000}, {P::FormatAVI, 0, 0},
     };
     for (const Case& c : cases) {
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format;
         if (P::MPEGProfile* m = p.CurrentMPEGProfile())
             m->bitrate = c.bitrate;

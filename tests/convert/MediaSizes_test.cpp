@@ -2,6 +2,7 @@
 // and rates by target and TV standard, disc ranges, fixed bit rates and automatic fit.
 #include "convert/EncoderParams.h"
 #include "convert/tlxCompressProfile.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,13 @@ TEST(MediaSizes, DiscSizeFollowsCDTypeAndFormat) {
         {P::FormatDVD, 16, 20971520LL},
     };
     for (const Case& c : cases) {
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format;
         p.SetCDType(c.type);
         EXPECT_EQ(p.GetMediaSize(), c.bytes) << "format " << c.format << " type " << c.type;
     }
     // A type outside 1..17 is kept but leaves the size alone.
-    P p;
+    P p{TestConversion()};
     for (int32_t bad : {0, 18, -1}) {
         p.SetCDType(bad);
         EXPECT_EQ(p.GetCDType(), bad);
@@ -57,7 +58,7 @@ TEST(MediaSizes, FrameSizeAndRateByTargetAndStandard) {
         {P::FormatDVD, P::TvFromSource, 0, 720, 720, 576, 25.0},
     };
     for (const Case& c : cases) {
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format, p.TVStandard = c.standard, p.sourceLines = c.sourceLines;
         p.DVDImageWidth = c.dvdWidth;
         int32_t w = -1, h = -1;
@@ -71,7 +72,7 @@ TEST(MediaSizes, FrameSizeAndRateByTargetAndStandard) {
 }
 
 TEST(MediaSizes, BitratesByFormat) {
-    P p;
+    P p{TestConversion()};
     struct Case {
         int32_t format, video, audio;
     } cases[] = {{P::FormatVCD, 1150000, 224000}, // MPEG-1 Layer II as VCD players take it
@@ -116,7 +117,7 @@ TEST(MediaSizes, DiscCountsAndRangesForFixedBitrates) {
         {P::FormatSVCD, 6, 0, 1, 1, 1, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format;
         p.SetCDType(c.cdType);
         p.TotalMediaTime = c.time;
@@ -155,7 +156,7 @@ TEST(MediaSizes, AutoFitDerivesBitrateFromDiscs) {
         {P::FormatDVD, 14, 5000000, 1, 1, 2000000},
     };
     for (const Case& c : cases) {
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format;
         p.SetCDType(c.cdType);
         p.TotalMediaTime = c.time;

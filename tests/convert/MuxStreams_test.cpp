@@ -15,6 +15,7 @@
 #include "tests/support/TestPaths.h"
 
 #include "platform/win32/DrivePaths.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,6 @@ protected:
     // A job of the sample's streams (copied, since a job deletes them) ending in its completion.
     void Run(P& p, const std::string& target, const std::string& name, bool withAudio = true, bool resetTotals = true) {
         const mpegtest::Sample& s = mpegtest::sample(target);
-        p.muxWindow = &ui;
         ConvertJob job = JobTo(folder / (name + ".mpg"));
         job.resetTotals = resetTotals;
         p.BeginJob(job);
@@ -151,7 +151,7 @@ TEST_F(MuxStreams, EachTargetGivesAProgramStreamOfItsKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        P p;
+        P p{TestConversion(ui)};
         p.VideoFormat = c.format;
         p.SetCDType(6);
         listener = Listener();
@@ -177,7 +177,7 @@ TEST_F(MuxStreams, EachTargetGivesAProgramStreamOfItsKind) {
 }
 
 TEST_F(MuxStreams, SplitOutputIsPlacedOnDiscsOnce) {
-    P p;
+    P p{TestConversion(ui)};
     p.VideoFormat = P::FormatSVCD;
     p.mediaSize = 100 * 1024; // small discs, so that two seconds fill several
     p.bytesOnDisc = 0;
@@ -211,9 +211,8 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
     mpegtest::writeFile(emptyAudio, {});
     for (const fs::path& audioBytes : {fs::path(), emptyAudio}) {
         SCOPED_TRACE(audioBytes);
-        P p;
+        P p{TestConversion(ui)};
         p.VideoFormat = P::FormatVCD;
-        p.muxWindow = &ui;
         listener = Listener();
         const int from = log.GetCount();
         const std::string name = audioBytes.empty() ? "video only" : "empty audio";
@@ -232,7 +231,7 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
     }
     // No video stream: -1, failed, nothing claimed.
     {
-        P p;
+        P p{TestConversion(ui)};
         p.VideoFormat = P::FormatDVD;
         listener = Listener();
         p.BeginJob(JobTo(folder / "no video.mpg"));
@@ -244,7 +243,7 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
     }
     // A video stream that is no MPEG video: the job fails, and its streams are removed.
     {
-        P p;
+        P p{TestConversion(ui)};
         p.VideoFormat = P::FormatSVCD;
         const mpegtest::Sample& s = mpegtest::sample("pal-svcd");
         listener = Listener();
@@ -267,7 +266,7 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
     }
     // A DVD whose video stream cannot be read names that stream.
     {
-        P p;
+        P p{TestConversion(ui)};
         p.VideoFormat = P::FormatDVD;
         listener = Listener();
         const fs::path tiny = folder / "tiny.bin";
@@ -282,7 +281,7 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
     }
     // An output folder that does not exist.
     {
-        P p;
+        P p{TestConversion(ui)};
         p.VideoFormat = P::FormatVCD;
         const mpegtest::Sample& s = mpegtest::sample("pal-vcd");
         listener = Listener();
@@ -323,9 +322,8 @@ TEST_F(MuxStreams, AFailedMultiplexOpensOneDialogAndACompletedOneNone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " " + c.target);
         const mpegtest::Sample& s = mpegtest::sample(c.target);
-        P p;
+        P p{TestConversion(ui)};
         p.VideoFormat = c.format;
-        p.muxWindow = &ui;
         listener = Listener();
         dialogs = 0;
         p.BeginJob(JobTo(folder / c.output));
@@ -339,7 +337,7 @@ TEST_F(MuxStreams, AFailedMultiplexOpensOneDialogAndACompletedOneNone) {
 }
 
 TEST_F(MuxStreams, StopFromTheProgressWindowFailsTheJob) {
-    P p;
+    P p{TestConversion(ui)};
     p.VideoFormat = P::FormatDVD;
     ui.stopAt = 0;
     Run(p, "pal-dvd", "stopped");
@@ -355,7 +353,7 @@ TEST_F(MuxStreams, StopFromTheProgressWindowFailsTheJob) {
 // While the multiplexer runs inside the completion, the job cannot be stopped: it is reported as
 // MUXING, a stop is refused and the job completes with its files.
 TEST_F(MuxStreams, StopIsRefusedWhileMultiplexing) {
-    P p;
+    P p{TestConversion(ui)};
     p.VideoFormat = P::FormatVCD;
     int refused = 0;
     ui.onProgress = [&] {
@@ -376,7 +374,7 @@ TEST_F(MuxStreams, StopIsRefusedWhileMultiplexing) {
 // A disk that fills while the multiplexer writes (a file-size limit the helper inherits): the
 // job fails with the cause, nothing is claimed and nothing of the job is left.
 TEST_F(MuxStreams, ADiskThatFillsFailsTheJob) {
-    P p;
+    P p{TestConversion(ui)};
     p.VideoFormat = P::FormatDVD;
     const mpegtest::Sample& s = mpegtest::sample("pal-dvd");
     p.BeginJob(JobTo(folder / "full.mpg"));

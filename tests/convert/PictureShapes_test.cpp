@@ -11,6 +11,7 @@
 #include "platform/win32/DrivePaths.h"
 #include "tests/convert/ConversionEngineTest.h"
 #include "tests/convert/SourceRecipe.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST_P(PictureShapes, KeepTheirShapeOnVcdAndDvd) {
     } targets[] = {{"VCD", P::FormatVCD}, {"DVD", P::FormatDVD}};
     for (const Target& t : targets) {
         SCOPED_TRACE(std::string(s.name) + " to " + t.name);
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = t.format;
         p.TVStandard = P::TvPal;
         const fs::path out = ConvertOne(p, source, scratch.path() / (std::string(t.name) + ".mpg"));
@@ -192,7 +193,7 @@ TEST_P(PictureShapes, StandUprightInAnAviFile) {
     const Shape& s = GetParam();
     if (std::string(s.stored).find("setsar") != std::string::npos)
         GTEST_SKIP() << "the AVI file keeps the stored pixels";
-    P p;
+    P p{TestConversion()};
     p.VideoFormat = P::FormatAVI;
     const fs::path out = ConvertOne(p, Source(s), scratch.path() / "shape.avi");
     ASSERT_FALSE(out.empty());

@@ -16,6 +16,7 @@
 #include "tests/foundation/TestStreams.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/convert/InstalledCompressors.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(ProfileCommands, ChoicesAreSetAndChecked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        tlxCompressProfile p;
+        tlxCompressProfile p{TestConversion()};
         p.Interlaced = 0;
         EXPECT_FALSE(Execute(p, c.id)) << "an executed command goes on being offered";
         EXPECT_EQ(p.*c.field, c.value);
@@ -81,14 +82,14 @@ TEST(ProfileCommands, ChoicesAreSetAndChecked) {
         EXPECT_EQ(ui.checked, 1);
         EXPECT_EQ(Ask(p, c.other).checked, 0);
     }
-    tlxCompressProfile p;
+    tlxCompressProfile p{TestConversion()};
     ASSERT_FALSE(Execute(p, 12006));
     EXPECT_EQ(p.wmvProfile.WmVersion, 9);
     EXPECT_FALSE(ProfileCommands(p).OnCmdMsg(4711, 0, nullptr, nullptr)) << "not handled";
 }
 
 TEST(ProfileCommands, FormatChangeRecalculatesTheMediaSize) {
-    tlxCompressProfile p;
+    tlxCompressProfile p{TestConversion()};
     Execute(p, 2324); // one CD type for both formats
     Execute(p, 1900);
     const int64_t vcd = p.GetMediaSize();
@@ -106,7 +107,7 @@ TEST(ProfileCommands, BitRateIsSetBeforeTheDiscsAreCounted) {
     } cases[] = {{0, 575000, 1}, {50, 1150000, 1}, {100, 1725000, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
-        tlxCompressProfile p;
+        tlxCompressProfile p{TestConversion()};
         p.TotalMediaTime = kHour;
         Execute(p, 2325); // the 80-minute CD
         p.CalcMedia();
@@ -119,7 +120,7 @@ TEST(ProfileCommands, BitRateIsSetBeforeTheDiscsAreCounted) {
     }
 
     // A reset goes back to the default rate and counts the discs for it.
-    tlxCompressProfile p;
+    tlxCompressProfile p{TestConversion()};
     p.TotalMediaTime = kHour;
     Execute(p, 2325);
     p.AllowNonStandardBitrates = true;
@@ -135,7 +136,7 @@ TEST(ProfileCommands, BitRateIsSetBeforeTheDiscsAreCounted) {
 }
 
 TEST(ProfileCommands, Permissions) {
-    tlxCompressProfile p;
+    tlxCompressProfile p{TestConversion()};
     p.AllowNonStandardBitrates = true;
     p.vcdProfile.bitrate = 3000000;
     p.dvdProfile.bitrate = 100000;
@@ -146,7 +147,7 @@ TEST(ProfileCommands, Permissions) {
 
     for (bool requant : {false, true}) {
         SCOPED_TRACE(requant);
-        tlxCompressProfile q;
+        tlxCompressProfile q{TestConversion()};
         q.AllowDirectVideo = q.AllowDirectAudio = true;
         q.AllowRequantVideo = requant;
         Execute(q, 1383);
@@ -164,14 +165,14 @@ TEST(ProfileCommands, Permissions) {
 
 TEST(ProfileCommands, OptionFilesAndRealMediaOptions) {
     const std::string path = ScratchFolder("profile_commands") + "\\options.txpf";
-    tlxCompressProfile saved;
+    tlxCompressProfile saved{TestConversion()};
     saved.VideoFormat = tlxCompressProfile::FormatSVCD;
     saved.EncodingFactor = 40;
     {
         tlx::test::DialogScript save({tlx::test::Type(0x480, path), tlx::test::Press(IDOK)});
         EXPECT_FALSE(Execute(saved, 1923));
     }
-    tlxCompressProfile loaded;
+    tlxCompressProfile loaded{TestConversion()};
     {
         tlx::test::DialogScript open({tlx::test::Type(0x480, path), tlx::test::Press(IDOK)});
         EXPECT_FALSE(Execute(loaded, 1922));
@@ -234,7 +235,7 @@ TEST_F(SliderCommands, TakenOnlyWhileMovedAndHeldWithinRange) {
                  {7105, &tlxCompressProfile::EncodingFactor, 150, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " at " << c.position);
-        tlxCompressProfile p;
+        tlxCompressProfile p{TestConversion()};
         const int32_t before = p.*c.field;
         Move(c.position, false);
         Execute(p, c.id, 0, &m_wnd);
@@ -252,7 +253,7 @@ TEST_F(SliderCommands, TakenOnlyWhileMovedAndHeldWithinRange) {
         Ask(p, c.id, nullptr, &m_wnd);
         EXPECT_EQ(Position(), c.taken);
     }
-    tlxCompressProfile p;
+    tlxCompressProfile p{TestConversion()};
     EXPECT_EQ(Ask(p, 1260).text, "100") << "the default factor";
 
     // The bit-rate slider recalculates for the rate it sets.
@@ -327,8 +328,7 @@ protected:
 };
 
 TEST_F(AviPage, CompressorListsAndFormats) {
-    tlxCompressProfile p;
-    p.UseCompressors(&catalog);
+    tlxCompressProfile p{TestConversion(catalog)};
     for (unsigned id : {1029u, 1030u, 1048u, 1049u, 1050u, 1031u, 1131u})
         EXPECT_EQ(Ask(p, id, nullptr, &m_list).enabled, 0) << id << ": not for an MPEG target";
     Execute(p, 1903);
@@ -377,8 +377,7 @@ TEST_F(AviPage, CompressorListsAndFormats) {
 }
 
 TEST_F(AviPage, SwitchesMasterStreamAndFilterFile) {
-    tlxCompressProfile p;
-    p.UseCompressors(&catalog);
+    tlxCompressProfile p{TestConversion(catalog)};
     Execute(p, 1903);
     p.aviProfile.VideoEncoder.SetCompressor(CompressorDisplayName(CLSID_VideoCompressorCategory, "zeta").c_str());
     p.aviProfile.AudioEncoder.SetCompressor(CompressorDisplayName(CLSID_AudioCompressorCategory, "nu").c_str());
@@ -429,20 +428,20 @@ TEST_F(AviPage, SwitchesMasterStreamAndFilterFile) {
 // An options file is outside input: its settings are taken, the library path it names is not.
 TEST(ProfileCommands, OptionFilesDoNotChooseTheFilterLibrary) {
     const std::string path = ScratchFolder("profile_filter_path") + "\\shared.txpf";
-    tlxCompressProfile shared;
+    tlxCompressProfile shared{TestConversion()};
     shared.EncodingFactor = 55;
     shared.VDubFilterPath = "\\\\server\\share\\payload.vdf";
     ASSERT_TRUE(SaveEncodingOptionsFile(&shared, path.c_str()));
     for (const char* mine : {"C:\\filters\\mine.vdf", ""}) {
         SCOPED_TRACE(mine);
-        tlxCompressProfile p;
+        tlxCompressProfile p{TestConversion()};
         p.VDubFilterPath = mine;
         EXPECT_TRUE(p.OpenOptionsFile(path.c_str()));
         EXPECT_EQ(p.EncodingFactor, 55);
         EXPECT_EQ(p.VDubFilterPath, mine);
     }
     // The profile's own stored form keeps the path it was given (the dialog's copy, the settings).
-    tlxCompressProfile copy;
+    tlxCompressProfile copy{TestConversion()};
     copy.CopyFrom(&shared);
     EXPECT_EQ(copy.VDubFilterPath, shared.VDubFilterPath);
 }

@@ -10,6 +10,7 @@
 #include "resources/UiLanguage.h"
 #include "tests/convert/ConversionEngineTest.h"
 #include "tests/convert/SourceRecipe.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ TEST_P(SourceKinds, ConvertToEveryDiscFormat) {
     };
     for (const Target& t : targets) {
         SCOPED_TRACE(std::string(k.file) + " to " + t.name);
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = t.format;
         p.TVStandard = k.tv;
         const fs::path out = ConvertOne(p, source, scratch.path() / (std::string(t.name) + ".mpg"));
@@ -163,7 +164,7 @@ TEST_F(TruncatedSource, ATruncatedVobToVcdIsOneFileWithNoPieceBesideIt) {
     const fs::path cut = scratch.path() / "cut.vob";
     fs::copy_file(whole, cut);
     fs::resize_file(cut, fs::file_size(whole) / 2);
-    P p;
+    P p{TestConversion()};
     p.VideoFormat = P::FormatVCD;
     p.SetCDType(6);
     ASSERT_FALSE(ConvertOne(p, cut, scratch.path() / "cut.mpg").empty()) << "one file";
@@ -229,7 +230,7 @@ TEST_F(TruncatedSource, EachContainerCutShortConvertsThePartItHolds) {
         }
         const fs::path whole = TenSeconds(std::string("whole") + fs::path(c.file).extension().string(), c.codecs);
         const fs::path cut = convtest::CutCopy(whole, fs::file_size(whole) * 6 / 10, scratch.path() / c.file);
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = P::FormatVCD;
         const int from = log.GetCount();
         const fs::path out = ConvertOne(p, cut, scratch.path() / (std::string(c.file) + ".mpg"));
@@ -259,7 +260,7 @@ TEST_F(TruncatedSource, NothingReadableIsAnErrorNamingTheFileAndTheCause) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cut.filename().string());
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = P::FormatVCD;
         const fs::path out = scratch.path() / (c.cut.filename().string() + ".mpg");
         ConvertJob job = JobFor(c.cut, out, listener);
@@ -293,7 +294,7 @@ TEST_F(TruncatedSource, CutShortFilesAreReportedInGerman) {
     ApplyUiLanguage(UiLanguage::German);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cut.filename().string());
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = P::FormatVCD;
         ConvertJob job = JobFor(c.cut, scratch.path() / (c.cut.filename().string() + ".mpg"), listener);
         const int from = log.GetCount();

@@ -5,6 +5,7 @@
 
 #include "foundation/xArchive.h"
 #include "tests/foundation/TestStreams.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +120,7 @@ void ExpectSameSettings(const P& a, const P& b) {
 TEST(ProfileStore, KeyedFormRoundTripsAndAppliesTheCDType) {
     FakeCatalog c;
     Catalog(c);
-    P stored;
-    stored.UseCompressors(&c);
+    P stored{TestConversion(c)};
     Scramble(stored);
     ArchivePtr a = StoreKeyed(stored);
     // Values are entries of their documented widths, little-endian.
@@ -130,15 +130,13 @@ TEST(ProfileStore, KeyedFormRoundTripsAndAppliesTheCDType) {
     ASSERT_NE(range, nullptr);
     EXPECT_EQ(range[0], 2); // lower bound first
     EXPECT_EQ(range[4], 9);
-    P loaded;
-    loaded.UseCompressors(&c);
+    P loaded{TestConversion(c)};
     loaded.Serialize(a.get());
     ExpectSameSettings(stored, loaded);
     EXPECT_EQ(loaded.GetMediaSize(), 2350000LL * 2048); // from the CD type, not stored
 
     // The keyed copy is what the encoding-options dialog works on.
-    P copy;
-    copy.UseCompressors(&c);
+    P copy{TestConversion(c)};
     copy.CopyFrom(&stored);
     ExpectSameSettings(stored, copy);
 }
@@ -148,7 +146,7 @@ TEST(ProfileStore, MissingKeysKeepTheCurrentSettings) {
     const int32_t svcd = P::FormatSVCD;
     a->SetData("VideoFormat", &svcd, 4);
     a->SetStoring(0);
-    P p;
+    P p{TestConversion()};
     p.MpegQuality = 5;
     p.VDubFilterPath = "kept";
     p.aviProfile.MasterStream = -1;
@@ -159,7 +157,7 @@ TEST(ProfileStore, MissingKeysKeepTheCurrentSettings) {
     EXPECT_EQ(p.aviProfile.MasterStream, -1);
     EXPECT_EQ(p.GetMediaSize(), 831992000LL);
     // An empty path stored is an empty path loaded.
-    P empty;
+    P empty{TestConversion()};
     ArchivePtr b = StoreKeyed(empty);
     p.Serialize(b.get());
     EXPECT_STREQ(p.VDubFilterPath, "");
@@ -168,8 +166,7 @@ TEST(ProfileStore, MissingKeysKeepTheCurrentSettings) {
 TEST(ProfileStore, PlainFormRoundTripsWithMediaSizeAndLayout) {
     FakeCatalog c;
     Catalog(c);
-    P stored;
-    stored.UseCompressors(&c);
+    P stored{TestConversion(c)};
     Scramble(stored);
     stored.mediaSize = 123456789012LL; // the plain form carries the size itself
     stored.wmvProfile.WmVersion = 9, stored.wmvProfile.WmSecond = 77;
@@ -177,8 +174,7 @@ TEST(ProfileStore, PlainFormRoundTripsWithMediaSizeAndLayout) {
     // The AVI output profile opens the form: count 1, CompressVideo 1, CompressAudio 0, MasterStream 1.
     ASSERT_GE(bytes.size(), 14u);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 14), (Bytes{1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
-    P loaded;
-    loaded.UseCompressors(&c);
+    P loaded{TestConversion(c)};
     LoadBytes(bytes, [&](CArchive& ar) { loaded.Serialize(ar); });
     ExpectSameSettings(stored, loaded);
     EXPECT_EQ(loaded.GetMediaSize(), 123456789012LL);
@@ -186,8 +182,7 @@ TEST(ProfileStore, PlainFormRoundTripsWithMediaSizeAndLayout) {
     EXPECT_EQ(loaded.wmvProfile.WmSecond, 77);
     // Every prefix is refused with an archive exception instead of being read past its end.
     for (size_t n = 0; n < bytes.size(); n += 7) {
-        P partial;
-        partial.UseCompressors(&c);
+        P partial{TestConversion(c)};
         EXPECT_TRUE(LoadFails(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(n)), [&](CArchive& ar) {
             partial.Serialize(ar);
         })) << n;
@@ -291,7 +286,7 @@ TEST(ProfileDisplay, TextsNamesAndExtensions) {
         {7, P::TvPal, "Custom / PAL", "", "unknown", "unknown"},
     };
     for (const Case& c : cases) {
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format, p.TVStandard = c.standard;
         EXPECT_STREQ(p.GetDisplayText(0), c.display);
         EXPECT_STREQ(p.GetFormatName(), c.name);
@@ -300,8 +295,7 @@ TEST(ProfileDisplay, TextsNamesAndExtensions) {
     }
     FakeCatalog cat;
     Catalog(cat);
-    P avi;
-    avi.UseCompressors(&cat);
+    P avi{TestConversion(cat)};
     avi.VideoFormat = P::FormatAVI;
     avi.aviProfile.VideoEncoder.SetCompressor("@device:cm:{video}\\mjpeg");
     avi.aviProfile.AudioEncoder.SetCompressor("@device:cm:{audio}\\pcm");
@@ -313,7 +307,7 @@ TEST(ProfileDisplay, TextsNamesAndExtensions) {
 
 // The RealMedia target is offered disabled with a reason, never accepted and failed.
 TEST(ProfileDisplay, TargetsWithoutAWriterAreUnavailableWithAReason) {
-    P p;
+    P p{TestConversion()};
     CString why;
     for (int32_t f : {P::FormatVCD, P::FormatSVCD, P::FormatDVD, P::FormatAVI, P::FormatWMV})
         EXPECT_TRUE(p.IsFormatAvailable(f, &why)) << f;

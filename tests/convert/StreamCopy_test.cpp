@@ -4,6 +4,7 @@
 
 #include "foundation/Settings.h"
 #include "tests/foundation/DiagSupport.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST(StreamCopy, VideoByTargetSizeAndBitrate) {
         {"AVI target", P::FormatAVI, Video(K::Mpeg2Video, 720, 576, 6000000), true, true, 0, 1},
     };
     for (const Case& c : cases) {
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format;
         p.AllowDirectVideo = c.direct, p.AllowRequantVideo = c.requant;
         p.AllowNonStandardResolutions = c.resolutions;
@@ -88,7 +89,7 @@ TEST(StreamCopy, AudioByTargetRateAndLayer) {
         {"SVCD AC-3", P::FormatSVCD, Audio(K::Ac3, 48000, 0), 1, 0, ".mpa"},
     };
     for (const Case& c : cases) {
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = c.format;
         p.AllowDirectAudio = true;
         StreamCopyInfo info;
@@ -102,7 +103,7 @@ TEST(StreamCopy, AudioByTargetRateAndLayer) {
     }
     // 48 kHz layer II is copied to SVCD when the user allows 48 kHz VCDs.
     SetRegDword(HKEY_CURRENT_USER, ProductKey, "Allow48kHzVCD", 1);
-    P p;
+    P p{TestConversion()};
     p.VideoFormat = P::FormatSVCD;
     p.AllowDirectAudio = true;
     StreamCopyInfo info;
@@ -114,7 +115,7 @@ TEST(StreamCopy, AudioByTargetRateAndLayer) {
 // One decision record used for two jobs in turn: a job with copied AC-3 audio, then one with
 // MPEG audio, which writes ".mpa" again.
 TEST(StreamCopy, EachJobNamesItsStreamsAfresh) {
-    P p;
+    P p{TestConversion()};
     p.VideoFormat = P::FormatDVD;
     p.AllowDirectAudio = true;
     StreamCopyInfo info;

@@ -223,7 +223,7 @@ TEST_F(DvdFixture, EveryKindOfSoundInAProgramStreamReachesItsTitle) {
         services.fitTitle = nullptr;
         if (c.converter) // a stand-in for the conversion engine: FFmpeg's DVD program stream with MPEG audio
             services.fitTitle = [](const CString& file, const CString&, const CString& destination,
-                                   tlxArchiveModule::TitlePicture) {
+                                   tlxArchiveModule::TitlePicture, const std::function<bool()>&) {
                 return run("ffmpeg -nostdin -v error -y -i " + quote(LinuxPathOf(file)) +
                            " -c:v copy -c:a mp2 -b:a 192k -f dvd " + quote(LinuxPathOf(destination)));
             };
@@ -304,7 +304,7 @@ TEST_F(DvdFixture, ATitleOfAPictureNoDvdCarriesIsConvertedOrRefused) {
             services.fitTitle = nullptr;
             if (converter) // a stand-in for the conversion engine: FFmpeg's DVD program stream
                 services.fitTitle = [&](const CString& file, const CString&, const CString& destination,
-                                        tlxArchiveModule::TitlePicture picture) {
+                                        tlxArchiveModule::TitlePicture picture, const std::function<bool()>&) {
                     ++conversions;
                     // Into the run's own folder in the temporary folder, closed to other users.
                     const fs::path work = fs::path(LinuxPathOf(destination)).parent_path();

@@ -8,6 +8,7 @@
 #include "app/Composition.h"
 #include "app/tlxOptions.h"
 #include "disc/ArchiveModule.h"
+#include "tests/app/ProgramConversion.h"
 
 #include <memory>
 
@@ -26,7 +27,7 @@ protected:
         program.m_bDeleteTempFiles = options.deleteTempFiles ? 1 : 0;
         program.m_bOverwriteFiles = options.overwriteFiles ? 1 : 0;
         // The program's disc archive, made as start-up makes it, takes the batches' discs.
-        archive = std::make_unique<tlxArchiveModule>(ProgramArchiveServices());
+        archive = std::make_unique<tlxArchiveModule>(ProgramArchiveServices(ProgramConversion()));
     }
     void TearDown() override {
         archive.reset();
@@ -35,7 +36,8 @@ protected:
 
     // The program's services, but the test's multiplex window and answers to the module's questions.
     ConvertModuleServices ProgramServices() {
-        ConvertModuleServices services = ProgramConvertServices(muxWindow, compressors, *archive);
+        ConvertModuleServices services =
+            ProgramConvertServices(ProgramConversionServices(muxWindow, compressors), *archive);
         services.ask = [this](HWND, const CString& text, UINT type) { return Answer(text, type); };
         return services;
     }

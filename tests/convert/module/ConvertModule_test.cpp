@@ -75,7 +75,7 @@ TEST_F(ConvertModule, ARecordWithoutAServiceIsRefused) {
         {"editTrack", [](ConvertModuleServices& s) { s.editTrack = nullptr; }},
         {"archive", [](ConvertModuleServices& s) { s.archive = nullptr; }},
         {"skinCommand", [](ConvertModuleServices& s) { s.skinCommand = nullptr; }},
-        {"backgroundDrawing", [](ConvertModuleServices& s) { s.backgroundDrawing = nullptr; }},
+        {"backgroundDrawing", [](ConvertModuleServices& s) { s.conversion.backgroundDrawing = nullptr; }},
     };
     for (const auto& [name, drop] : drops) {
         ConvertModuleServices services = Program();

@@ -14,6 +14,7 @@
 #include "convert/tlxConvertModule.h"
 #include "foundation/LogReceiver.h"
 #include "tests/convert/ConvertTestSupport.h"
+#include "tests/convert/TestConversion.h"
 
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
@@ -47,18 +48,6 @@ inline RecordingUI Ask(CCmdTarget* target, UINT id) {
 }
 
 // The multiplex's progress window of a module under test: does at every report what the test asks.
-struct TestMuxWindow : iMuxProgressUi {
-    void Begin() override { ++begins; }
-    int Progress(int, int) override {
-        if (onProgress)
-            onProgress();
-        return 0;
-    }
-    void End() override {}
-    int begins = 0;
-    std::function<void()> onProgress;
-};
-
 class ModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -111,7 +100,7 @@ protected:
     // the module's own dialogs, the media layer's compressors and the graphs given (the media
     // layer's unless told); the program's track editor and options dialog are not there.
     ConvertModuleServices Program(iConversionGraphFactory& graphs = *FilterGraphConversionFactory()) {
-        ConvertModuleServices services{muxWindow, compressors, graphs};
+        ConvertModuleServices services{ConversionServices{muxWindow, compressors, graphs}};
         services.options = [this] { return options; };
         services.startMenu = [this](tlxArchiveMenu& menu) { return startMenu(menu); };
         services.editDestinationOptions = [] {};
@@ -125,7 +114,7 @@ protected:
         services.freeSpace = [](const CString& root) { return static_cast<int64_t>(xFilePath(root).GetFreeSpace()); };
         services.programFolder = [] { return ModulePath("", false); };
         services.skinCommand = [](CCmdTarget*, UINT, int, void*, AFX_CMDHANDLERINFO*) {};
-        services.backgroundDrawing = [](bool) {};
+        services.conversion.backgroundDrawing = [](bool) {};
         return services;
     }
 
@@ -146,6 +135,7 @@ protected:
 
 // A profile whose graph sections are the test's: each job is kept and building answers buildResult.
 struct ScriptedProfile : tlxCompressProfile {
+    using tlxCompressProfile::tlxCompressProfile;
     struct Job {
         std::string source, destination;
         int extra = 0;
@@ -181,9 +171,11 @@ class BatchTest : public ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        auto scripted = std::make_unique<ScriptedProfile>();
-        profile = scripted.get();
-        module = std::make_unique<tlxConvertModule>(Program(factory), std::move(scripted));
+        module = std::make_unique<tlxConvertModule>(Program(factory), [this](const ConversionServices& conversion) {
+            auto scripted = std::make_unique<ScriptedProfile>(conversion);
+            profile = scripted.get();
+            return scripted;
+        });
         module->services.freeSpace = [this](const CString& root) {
             auto it = space.find(std::string(root));
             return it == space.end() ? int64_t(1) << 40 : it->second;
