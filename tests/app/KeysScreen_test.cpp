@@ -13,6 +13,7 @@
 #include "foundation/wnd/dlgArchiveProgress.h"
 #include "resources/UiLanguage.h"
 #include "resources/resource.h"
+#include "tests/app/ProgramConversion.h"
 #include "tests/app/AppShellSupport.h"
 #include "tests/app/convert/PageScript.h"
 #include "tests/disc/TestArchiveServices.h"
@@ -200,7 +201,7 @@ TEST_F(KeysOnScreen, StopWhileADvdImageDemultiplexesOrMastersEndsTheJobWithinASe
                                                               true});
         SlowMedium::Shared shared;
         shared.stage = c.stage;
-        const ArchiveProgressFactory window = ProgramArchiveServices().progress;
+        const ArchiveProgressFactory window = ProgramArchiveServices(ProgramConversion()).progress;
         services.progress = [&] { return std::make_unique<SlowMedium>(window(), shared); };
         xLogger log;
         ScopedLogReceiver receiver{log};

@@ -9,6 +9,7 @@
 #include "mpeg/MplexDriver.h"
 #include "resources/ArchiveDialogIds.h"
 #include "resources/UiLanguage.h"
+#include "tests/app/ProgramConversion.h"
 #include "tests/app/AppShellSupport.h"
 #include "tests/app/convert/PageScript.h"
 #include "tests/platform/comctl/DialogScript.h"
@@ -218,7 +219,7 @@ TEST_F(OwnedWindowsOnScreen, MediaTracksIsHeldBehindTheProgressOfItsImage) {
     options.m_ImageDir = (work.windows() + "\\images").c_str();
     const std::string image = work.windows() + "\\film.iso";
 
-    tlxArchiveModule module(ProgramArchiveServices());
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
     HWND tracks = nullptr, progress = nullptr;
     HeldOwner held;
     bool heldSeen = false, tracksFreeDuringJob = false;

@@ -314,7 +314,7 @@ TEST_F(TrackEditPlayingTest, TheEditorBelongsToMediaTracksAndLeavesNoVideoWindow
                                        "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 "
                                        "-t 2 -c:v mpeg2video -b:v 4M -maxrate 8M -bufsize 1835k -g 15 -pix_fmt yuv420p "
                                        "-c:a mp2 -b:a 224k -ac 2 -f vob");
-    tlxArchiveModule archive(ProgramArchiveServices());
+    tlxArchiveModule archive(ProgramArchiveServices(ProgramConversion()));
     HWND tracks = nullptr;
     std::vector<HWND> owners;
     int left = -1;

@@ -508,7 +508,7 @@ TEST_F(ConversionGraph, AviKeepsSoundItCannotHoldAsPcm) {
         const fs::path source = convtest::MadeSource(convtest::SyncRecipe(c.file, "25", c.codecs));
         const fs::path out = folder / (std::string(c.file) + ".avi");
         const int from = log.GetCount();
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = P::FormatAVI;
         if (c.audioCompressor) {
             p.aviProfile.CompressAudio = true;
@@ -563,7 +563,7 @@ TEST_F(ConversionGraph, WmvSoundKeepsWithThePicture) {
         const FlashAndBeep made = FlashAndBeepOf(source.string());
         ASSERT_NEAR(made.beep - made.flash, 0.0, c.frame) << "the source itself";
         const fs::path out = folder / (std::string(c.file) + ".wmv");
-        P p;
+        P p{TestConversion()};
         p.VideoFormat = P::FormatWMV;
         ASSERT_TRUE(Converted(p, source, out));
         const FlashAndBeep sync = FlashAndBeepOf(out.string());

@@ -9,6 +9,7 @@
 #include "maker/filters/VideoEncoderSettings.h"
 #include "maker/libraries/DiscSizes.h"
 #include "platform/win32/Resource.h"
+#include "tests/convert/TestConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST(OutputFormats, PicturesAgreeWithTheEncoderPreset) {
         for (const int32_t standard : {tlxCompressProfile::TvPal, tlxCompressProfile::TvNtsc}) {
             SCOPED_TRACE(std::string(f.name) + (standard == tlxCompressProfile::TvPal ? " PAL" : " NTSC"));
             const bool ntsc = standard == tlxCompressProfile::TvNtsc;
-            tlxCompressProfile p;
+            tlxCompressProfile p{TestConversion()};
             p.VideoFormat = f.code;
             p.TVStandard = standard;
             int32_t width = -1, height = -1;
@@ -121,7 +122,7 @@ TEST(OutputFormats, DiscsAreTheArchiveProjectOfTheSameSectors) {
             EXPECT_EQ(f.projectType, PROJECT_DATA_CD);
         }
         // A medium chosen for the format holds whole sectors of its size.
-        tlxCompressProfile p;
+        tlxCompressProfile p{TestConversion()};
         p.VideoFormat = f.code;
         p.SetCDType(6);
         EXPECT_EQ(p.GetMediaSize(), maker::DiscSizeOfType(6)->sectors * f.sectorBytes);
