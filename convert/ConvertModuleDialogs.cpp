@@ -15,12 +15,12 @@ std::vector<CString> ChooseVideoFiles() {
 }
 
 int SelectDvdTitleSource(CDVDSource& source, CString& folder, std::vector<CString>& vobs, int format) {
-    char chosen[MAX_PATH] = "";
+    std::string chosen;
     DvdTitleChoice choice;
-    const int result = SelectDVDTitle(nullptr, chosen, sizeof chosen, choice, format);
+    const int result = SelectDVDTitle(chosen, choice, format);
     if (result != 0)
         return result;
-    folder = chosen;
+    folder = chosen.c_str();
     source.title = choice.title;
     source.pgc = choice.pgc;
     source.aspect = choice.aspect;
@@ -38,7 +38,7 @@ int SelectDvdTitleSource(CDVDSource& source, CString& folder, std::vector<CStrin
         source.audioTracks.push_back(track);
     }
     vobs.clear();
-    for (const std::string& vob : DvdVobList())
+    for (const std::string& vob : choice.vobs)
         vobs.push_back(vob.c_str());
     return 0;
 }

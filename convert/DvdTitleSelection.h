@@ -27,6 +27,7 @@ struct DvdTitleChoice {
     std::vector<DvdAudioChoice> audio;
     std::vector<int32_t> subtitles;
     int32_t lengthSeconds = 0;
+    std::vector<std::string> vobs; // the title set's VOB files (Windows form)
 };
 
 namespace dvdtitles {

@@ -7,26 +7,13 @@
 
 #include "platform/win32/UserPaths.h"
 
-#include <cstring>
 #include <exception>
 
 const char kDvdSettingsKey[] = "Software\\Quorvane\\DVD";
 
-std::vector<std::string>& DvdVobList() {
-    static std::vector<std::string> list;
-    return list;
-}
-
 namespace {
 
 constexpr UINT kDamagedTitleSetText = 5186;
-
-void CopyBounded(char* buffer, size_t size, const char* text) {
-    if (!buffer || size == 0)
-        return;
-    std::strncpy(buffer, text, size - 1);
-    buffer[size - 1] = 0;
-}
 
 // The title sets whose information cannot be read are listed without chains: the user learns why.
 void TellDamagedTitleSets(const std::vector<std::string>& damaged) {
@@ -41,8 +28,8 @@ void TellDamagedTitleSets(const std::vector<std::string>& damaged) {
     AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
-int Select(char* folder, size_t folderSize, DvdTitleChoice& source, int targetFormat) {
-    CopyBounded(folder, folderSize, "");
+int Select(std::string& folder, DvdTitleChoice& source, int targetFormat) {
+    folder.clear();
     char last[MAX_PATH] = "";
     CString start;
     if (ReadSettingString(kDvdSettingsKey, "LastDir", last, sizeof last) == 0 &&
@@ -52,7 +39,7 @@ int Select(char* folder, size_t folderSize, DvdTitleChoice& source, int targetFo
     prompt.LoadString(IDS_SELECT_VIDEO_TS);
     if (!BrowseForFolder(start, prompt, false))
         return 1;
-    CopyBounded(folder, folderSize, start);
+    folder = static_cast<LPCSTR>(start);
     WriteSettingString(kDvdSettingsKey, "LastDir", start);
     const std::string chosen = static_cast<LPCSTR>(start);
 
@@ -67,15 +54,15 @@ int Select(char* folder, size_t folderSize, DvdTitleChoice& source, int targetFo
     dlg.m_targetFormat = targetFormat;
     if (dlg.DoModal() != IDOK)
         return 1;
-    DvdVobList() = dvdtitles::TitleVobs(chosen, source.title);
+    source.vobs = dvdtitles::TitleVobs(chosen, source.title);
     return 0;
 }
 
 } // namespace
 
-int SelectDVDTitle(void*, char* folder, size_t folderSize, DvdTitleChoice& source, int targetFormat) {
+int SelectDVDTitle(std::string& folder, DvdTitleChoice& source, int targetFormat) {
     try {
-        return Select(folder, folderSize, source, targetFormat);
+        return Select(folder, source, targetFormat);
     } catch (...) {
         return -1;
     }

@@ -146,7 +146,6 @@ protected:
         InitCommonControls();
         EngineLog().SetErrorHook([](xLogger&, const CString&) {});
         ApplyUiLanguage(UiLanguage::English);
-        DvdVobList().clear();
     }
     void TearDown() override { ApplyUiLanguage(UiLanguage::English); }
     static int Count(HWND dlg, int list) { return int(SendDlgItemMessage(dlg, list, LB_GETCOUNT, 0, 0)); }
@@ -179,10 +178,10 @@ TEST_F(TitleDialogTest, ChosenTitleFillsTheSourceAndTheVobList) {
                          },
                          Choose(IDC_DVD_PGCS, 1),
                          [&](HWND dlg) { ok = IsWindowEnabled(GetDlgItem(dlg, IDOK)); }, Press(IDOK)});
-    char chosen[MAX_PATH] = "x";
+    std::string chosen = "x";
     DvdTitleChoice source;
-    EXPECT_EQ(SelectDVDTitle(nullptr, chosen, sizeof chosen, source, 83), 0);
-    EXPECT_EQ(std::string(chosen), folder);
+    EXPECT_EQ(SelectDVDTitle(chosen, source, 83), 0);
+    EXPECT_EQ(chosen, folder);
     EXPECT_EQ(titles, 1);
     EXPECT_EQ(chains, 2);
     EXPECT_EQ(audio, 2);
@@ -193,8 +192,8 @@ TEST_F(TitleDialogTest, ChosenTitleFillsTheSourceAndTheVobList) {
     EXPECT_EQ(source.title, 1);
     EXPECT_EQ(source.pgc, 1);
     EXPECT_TRUE(source.useQuickCopy);
-    ASSERT_FALSE(DvdVobList().empty());
-    EXPECT_EQ(DvdVobList()[0], folder + "\\VTS_01_1.VOB");
+    ASSERT_FALSE(source.vobs.empty());
+    EXPECT_EQ(source.vobs[0], folder + "\\VTS_01_1.VOB");
 }
 
 // A folder whose second title set has a damaged information file: a message names the file and says
@@ -218,9 +217,9 @@ TEST_F(TitleDialogTest, ADamagedTitleSetIsNamedInAMessage) {
                              ok = IsWindowEnabled(GetDlgItem(dlg, IDOK));
                          },
                          Press(IDCANCEL)});
-    char chosen[MAX_PATH] = "";
+    std::string chosen;
     DvdTitleChoice source;
-    EXPECT_EQ(SelectDVDTitle(nullptr, chosen, sizeof chosen, source, 83), 1);
+    EXPECT_EQ(SelectDVDTitle(chosen, source, 83), 1);
     EXPECT_EQ(told, "The title set " + (dir / "VTS_02_0.IFO").string() +
                         " cannot be read: it is damaged or not a title set's information file. Its titles cannot be "
                         "chosen.");
@@ -243,23 +242,23 @@ TEST_F(TitleDialogTest, CopyModesNeedADvdTargetAndCancelChangesNothing) {
                              requant = int(IsDlgButtonChecked(dlg, IDC_DVD_REQUANT));
                          },
                          Press(IDCANCEL)});
-    char chosen[MAX_PATH] = "";
+    std::string chosen;
     DvdTitleChoice source;
     source.title = 7;
-    EXPECT_EQ(SelectDVDTitle(nullptr, chosen, sizeof chosen, source, 50), 1);
+    EXPECT_EQ(SelectDVDTitle(chosen, source, 50), 1);
     EXPECT_EQ(quick, 0);
     EXPECT_EQ(requant, 0);
     EXPECT_EQ(titles, 2);
     EXPECT_EQ(boxes, (std::vector<std::string>{"QuickCopy nur möglich bei DVD nach DVD - Kopie",
                                                        "RequantDVD nur möglich bei DVD nach DVD - Kopie"}));
     EXPECT_EQ(source.title, 7);
-    EXPECT_TRUE(DvdVobList().empty());
+    EXPECT_TRUE(source.vobs.empty());
 
     // A cancelled browser empties the folder.
     DialogScript cancel({Press(IDCANCEL)});
-    std::strcpy(chosen, "left over");
-    EXPECT_EQ(SelectDVDTitle(nullptr, chosen, sizeof chosen, source, -1), 1);
-    EXPECT_STREQ(chosen, "");
+    chosen = "left over";
+    EXPECT_EQ(SelectDVDTitle(chosen, source, -1), 1);
+    EXPECT_EQ(chosen, "");
 }
 
 TEST_F(TitleDialogTest, DoubleClickOnATitleChoosesIt) {
