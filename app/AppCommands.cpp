@@ -169,7 +169,7 @@ bool tlxApp::PageCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info
     case ID_OPEN_DVD:
         if (execute)
             Trace(id);
-        passOn(1223, 1223, 1223);
+        passOn(ID_CONVERT_ADD_DVD, ID_CONVERT_ADD_DVD, ID_CONVERT_ADD_DVD);
         return true;
     case kConvertAll: // F5: the shown page's own start, the conversion's or the cutter's render
         if (execute)

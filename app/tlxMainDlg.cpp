@@ -278,21 +278,21 @@ void tlxMainDlg::CreateConvertPage() {
             iZoneWnd* panel = skin->BindElement(c->m_hWnd, "convert_panel");
             if (panel)
                 panel->SetFont(&bold, RGB(204, 204, 204), RGB(170, 170, 170));
-            AddZones(panel, {{95, 1216, 0}, {116, 1223, 0}, {100, 1504, 0}});
+            AddZones(panel, {{95, ID_CONVERT_ADD_FILE, 0}, {116, ID_CONVERT_ADD_DVD, 0}, {100, ID_CONVERT_ADD_DV, 0}});
             if (panel)
                 for (const OutputFormat& format : OutputFormats())
                     if (format.skinZone != 0)
                         panel->AddItem(format.skinZone, format.command, ZONE_BUTTON, 0, 0);
-            AddZones(panel, {{50, 1509, 0},
+            AddZones(panel, {{50, ID_CONVERT_ACTION_STREAMS, 0},
                              {225, 1511, 0},
-                             {160, 2306, 0},
-                             {175, 1155, 0},
-                             {206, 1149, 0},
-                             {225, 1150, 0},
-                             {91, 2318, 0},
-                             {92, 2321, 0},
-                             {86, 1506, 0}});
-            AddZones(panel, {{165, 1510, 0}}, ZONE_SLIDER);
+                             {160, ID_CONVERT_OPTIONS, 0},
+                             {175, ID_CONVERT_ACTION_MOVIE, 0},
+                             {206, ID_CONVERT_ACTION_IMAGE, 0},
+                             {225, ID_CONVERT_ACTION_BURN, 0},
+                             {91, ID_CONVERT_DESTINATION, 0},
+                             {92, ID_TITLE_MENU, 0},
+                             {86, IDC_CONVERT_BITRATE_RESET, 0}});
+            AddZones(panel, {{165, IDC_CONVERT_BITRATE, 0}}, ZONE_SLIDER);
         }
     }
     xDataList& list = BindList(page, 1249);

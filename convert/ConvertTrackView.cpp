@@ -1,5 +1,6 @@
 // The conversion track as the list shows it (drawing and mouse) and as the command target of its
 // destination controls.
+#include "resources/resource.h"
 #include "convert/ConvertLog.h"
 #include "convert/iConvertTrackHost.h"
 #include "convert/tlxConvertTrack.h"
@@ -170,7 +171,7 @@ BOOL tlxConvertTrack::OnMouse(xMouseRequest* request) {
         return TRUE;
     case WM_RBUTTONUP: {
         xMenu menu;
-        menu.AppendCommands(1081, 2258, 2304, xMenu::kEndOfCommands);
+        menu.AppendCommands(ID_TIMELINE_DELETE, ID_CONVERT_START, ID_CONVERT_CANCEL, xMenu::kEndOfCommands);
         menu.Track(TPM_LEFTALIGN | TPM_RIGHTBUTTON, m_host ? m_host->OwnerWindow() : nullptr);
         return FALSE;
     }

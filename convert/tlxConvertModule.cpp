@@ -397,16 +397,16 @@ struct ProbeUI : CCmdUI {
 // every setting of the profile.
 bool tlxConvertModule::ChangesSettings(UINT id) {
     switch (id) {
-    case 310:
-    case 1081:
-    case 1216:
-    case 1223:
-    case 1504:
-    case 1510:
-    case 2306:
-    case 2318:
-    case 2321:
-    case 57601:
+    case ID_OPEN_VIDEO:
+    case ID_TIMELINE_DELETE:
+    case ID_CONVERT_ADD_FILE:
+    case ID_CONVERT_ADD_DVD:
+    case ID_CONVERT_ADD_DV:
+    case IDC_CONVERT_BITRATE:
+    case ID_CONVERT_OPTIONS:
+    case ID_CONVERT_DESTINATION:
+    case ID_TITLE_MENU:
+    case ID_FILE_OPEN:
         return true;
     default:
         break;
@@ -469,20 +469,20 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
     if (!update)
         DbgTrace(4, "ACTION %d", int(id));
     switch (id) {
-    case 1:
+    case IDOK:
         return update ? enable(false) : false;
-    case 2:
+    case IDCANCEL:
         if (update)
             return enable(true);
         Cancel();
         return false;
-    case 310:
-    case 1216:
+    case ID_OPEN_VIDEO:
+    case ID_CONVERT_ADD_FILE:
         if (update)
             return enable(true);
         AddFiles(nullptr, false);
         return false;
-    case 1081:
+    case ID_TIMELINE_DELETE:
         if (update)
             return enable(m_tracks.GetCount() > 0 && !Busy());
         if (!Busy()) {
@@ -490,25 +490,25 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
             NotifyViews();
         }
         return false;
-    case 1149:
+    case ID_CONVERT_ACTION_IMAGE:
         return postAction(PostImage);
-    case 1150:
+    case ID_CONVERT_ACTION_BURN:
         return postAction(PostBurn);
-    case 1155:
+    case ID_CONVERT_ACTION_MOVIE:
         return postAction(PostMovie);
-    case 1509:
+    case ID_CONVERT_ACTION_STREAMS:
         return postAction(PostStreams);
-    case 1223:
+    case ID_CONVERT_ADD_DVD:
         if (update)
             return enable(true);
         AddDvdTitle();
         return false;
-    case 1504:
+    case ID_CONVERT_ADD_DV:
         if (update)
             return enable(true);
         CaptureFromDV();
         return false;
-    case 1510:
+    case IDC_CONVERT_BITRATE:
         if (update)
             return enable(true);
         convertlog::Info("Change of Bitrate Percentage");
@@ -516,7 +516,7 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
         RecomputeSizes();
         NotifyViews();
         return false;
-    case 2258:
+    case ID_CONVERT_START:
         if (update) {
             ui->Enable(m_tracks.GetCount() > 0 ? TRUE : FALSE);
             ui->SetCheck(Busy() ? 1 : 0);
@@ -529,41 +529,41 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
             Start();
         }
         return false;
-    case 2304:
+    case ID_CONVERT_CANCEL:
         if (update)
             return enable(Busy());
         Cancel();
         return false;
-    case 2306:
+    case ID_CONVERT_OPTIONS:
         if (update)
             return enable(true);
         EditOptions();
         return false;
-    case 2318:
+    case ID_CONVERT_DESTINATION:
         if (update)
             return enable(true);
         services.editDestinationOptions();
         UpdateAllTracks();
         NotifyViews();
         return false;
-    case 2321:
+    case ID_TITLE_MENU:
         if (update)
             return enable(true);
         EditStartMenu();
         return false;
-    case 32801:
-    case 32802:
+    case ID_MODE_PLAYER:
+    case ID_MODE_CUTTER:
         if (update)
             return enable(true);
         if (CWnd* main = AfxGetMainWnd())
             main->SendMessage(WM_COMMAND, id, 0);
         return false;
-    case 57601:
-    case 57603:
+    case ID_FILE_OPEN:
+    case ID_FILE_SAVE:
         if (update)
             return enable(true);
-        SaveOrOpenItemFile(this, id == 57601, "Reel Mark convert project (*.txcp)|*.txcp||", "TXCP", "txcp");
-        if (id == 57601) {
+        SaveOrOpenItemFile(this, id == ID_FILE_OPEN, "Reel Mark convert project (*.txcp)|*.txcp||", "TXCP", "txcp");
+        if (id == ID_FILE_OPEN) {
             RecomputeTotals();
             NotifyViews();
         }

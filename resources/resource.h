@@ -222,6 +222,19 @@
 #define IDC_CONVERT_BITRATE 1510
 #define IDC_CONVERT_BITRATE_RESET 1506
 
+// The conversion page's commands (the string of the same number is the command's name)
+#define ID_CONVERT_ADD_FILE 1216     // "Add Movie File"
+#define ID_CONVERT_ADD_DVD 1223      // "Add DVD Folder"
+#define ID_CONVERT_ADD_DV 1504       // "Add Movie from DVCAM"
+#define ID_CONVERT_ACTION_IMAGE 1149 // "Create Image"
+#define ID_CONVERT_ACTION_BURN 1150  // "Burn CD/DVD"
+#define ID_CONVERT_ACTION_MOVIE 1155 // "Create Movie"
+#define ID_CONVERT_ACTION_STREAMS 1509
+#define ID_CONVERT_START 2258        // "Convert All Files from Playlist"
+#define ID_CONVERT_CANCEL 2304       // "Cancel Conversion"
+#define ID_CONVERT_OPTIONS 2306      // "Encoding Options"
+#define ID_CONVERT_DESTINATION 2318  // "Conversion Destination Options..."
+
 // Commands the main menu offers beside those above
 #define ID_EDIT_START_MENU 1189
 #define ID_PLAYLIST_CLEAR 2252
