@@ -196,7 +196,7 @@ bool tlxApp::UpdateOwnCommand(UINT id, CCmdUI* ui, bool& answered) {
         }
     };
     switch (id) {
-    case 2269:
+    case ID_PLAYLIST_CONVERT:
         enable(m_Playlist.GetSelectedCount() > 0);
         return true;
     case ID_MODE_CONVERT:
@@ -216,9 +216,9 @@ bool tlxApp::UpdateOwnCommand(UINT id, CCmdUI* ui, bool& answered) {
         if (ui)
             ui->SetText(m_CurrentFile.IsEmpty() ? "" : PathFindFileName(m_CurrentFile.GetPath()));
         return true;
-    case ID_FOLDERS: case ID_LOAD_SETTINGS: case ID_SAVE_SETTINGS: case 1189: case ID_SAVE_LOG:
-    case ID_CLEAR_LOG: case ID_FORMATS: case ID_BURN_IMAGE: case ID_HOMEPAGE: case 32819: case ID_CODECS:
-    case 32827: case ID_ENCODING_PRIORITY: case 40037: case 32804: case ID_APP_ABOUT: case ID_HELP_INDEX:
+    case ID_FOLDERS: case ID_LOAD_SETTINGS: case ID_SAVE_SETTINGS: case ID_EDIT_START_MENU: case ID_SAVE_LOG:
+    case ID_CLEAR_LOG: case ID_FORMATS: case ID_BURN_IMAGE: case ID_HOMEPAGE: case ID_HELPDESK: case ID_CODECS:
+    case ID_ONLINE_UPDATE: case ID_ENCODING_PRIORITY: case ID_UDF_IMAGE: case ID_ARCHIVE_WIZARD: case ID_APP_ABOUT: case ID_HELP_INDEX:
         enable();
         return true;
     default:
@@ -285,7 +285,7 @@ bool tlxApp::RunPageCommand(UINT id) {
     case 2259:
         Trace(id);
         return true;
-    case 2269: {
+    case ID_PLAYLIST_CONVERT: {
         Trace(id);
         CStringArray paths;
         for (int i = 0; i < m_Playlist.GetCount(); ++i)
@@ -315,7 +315,7 @@ bool tlxApp::RunPageCommand(UINT id) {
 // The archive, its start menu, disc images and burning.
 bool tlxApp::RunDiscCommand(UINT id) {
     switch (id) {
-    case 1189: {
+    case ID_EDIT_START_MENU: {
         Trace(id);
         if (auto* menu = m_archive ? dynamic_cast<tlxArchiveMenu*>(m_archive->m_menu) : nullptr) {
             dlgArchiveStartMenu editor(*menu, ProgramTitlePick());
@@ -336,11 +336,11 @@ bool tlxApp::RunDiscCommand(UINT id) {
             burner.DestroyWindow();
         return true;
     }
-    case 32804:
+    case ID_ARCHIVE_WIZARD:
         Trace(id);
         DoArchive(nullptr);
         return true;
-    case 40037:
+    case ID_UDF_IMAGE:
         Trace(id);
         DoUdfImage(0);
         return true;
@@ -360,7 +360,7 @@ bool tlxApp::RunHelpCommand(UINT id) {
         ShellOpen(page, nullptr, nullptr, "Error starting homepage: %d");
         return true;
     }
-    case 32819:
+    case ID_HELPDESK:
         Trace(id);
         if (m_branding & kFirstBrandingMarker) {
             char common[MAX_PATH] = "";
@@ -384,7 +384,7 @@ bool tlxApp::RunHelpCommand(UINT id) {
             Info("Selected MPEG2 Video Decoder: %s", dialog.GetSelectedFilter().c_str());
         return true;
     }
-    case 32827:
+    case ID_ONLINE_UPDATE:
         Trace(id);
         if (m_branding & kFirstBrandingMarker) {
             // How the program is brought up to date is told by the help's page on updating.
@@ -541,7 +541,7 @@ BOOL tlxApp::OnPlaylistCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
     const bool execute = IsExecution(nCode);
     const int count = m_Playlist.GetCount();
     switch (nID) {
-    case 1081:
+    case ID_TIMELINE_DELETE:
         // The playlist's Delete; on the other pages the same id belongs to their own lists.
         if (m_nCurrentModule != 1)
             return FALSE;
@@ -552,7 +552,7 @@ BOOL tlxApp::OnPlaylistCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
             m_Playlist.RemoveSelected(0);
         }
         return !execute;
-    case 2252:
+    case ID_PLAYLIST_CLEAR:
         if (ui)
             ui->Enable(count > 0);
         if (execute) {
@@ -583,8 +583,8 @@ BOOL tlxApp::OnPlaylistCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
         return !execute;
     case 2270:
     case 2271:
-    case 2277:
-    case 2278:
+    case ID_PLAYLIST_MOVE_NEXT:
+    case ID_PLAYLIST_MOVE_PREVIOUS:
         if (ui) // moving the list's position needs an entry on that side
             ui->Enable(nID == 2277 ? m_Playlist.GetPos() < count - 1 : nID == 2278 ? m_Playlist.GetPos() > 0 : count > 1);
         if (execute) {
@@ -631,7 +631,7 @@ void tlxApp::AddToPlaylist(const xArray<xFilePath, LPCSTR>& files) {
 
 void tlxApp::OnDrop(HWND window, xArray<xFilePath, LPCSTR>& files) {
     switch (GetDlgCtrlID(window)) {
-    case 1249: {
+    case IDC_CONVERT_LIST: {
         CStringArray paths;
         for (int i = 0; i < files.GetSize(); ++i)
             paths.Add(CString(files[i].GetPath()));
@@ -639,7 +639,7 @@ void tlxApp::OnDrop(HWND window, xArray<xFilePath, LPCSTR>& files) {
             m_pConvertModule->AddFiles(&paths, false);
         break;
     }
-    case 1206:
+    case IDC_PLAYLIST:
         AddToPlaylist(files);
         break;
     default:
