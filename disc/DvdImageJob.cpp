@@ -467,10 +467,9 @@ bool tlxArchiveModule::CreateDVDImage() {
                           int(MENU_TITLE_LIMIT), count);
         return false;
     }
-    std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
     const bool ntsc = DiscIsNtsc();
     // The disc's steps after the menu need its file: a menu that could not be made (it said why) ends the run.
-    if (m_job.menu && !m_job.menu->CreateMenu(sources, PROJECT_DVD, ntsc))
+    if (m_job.menu && !CreateJobMenu(progress, PROJECT_DVD, ntsc))
         return false;
 
     progress.SetStatus(ResourceFormat(kCreatingDvdStatus, "Creating DVD Structure..."));
