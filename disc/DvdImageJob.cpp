@@ -12,6 +12,7 @@
 #include "dvd/NavPackDetect.h"
 #include "foundation/OutputFile.h"
 #include "foundation/WorkFolder.h"
+#include "maker/filters/DvdSound.h"
 #include "mpeg/File.h"
 #include "mpeg/MpegProbe.h"
 #include "platform/win32/NativePaths.h"
@@ -173,6 +174,91 @@ bool DemuxInRuns(const CString& file, const CString& video, const std::vector<So
 }
 
 using TitlePicture = ArchiveTitlePicture;
+using maker::filters::DvdSoundKind;
+using maker::filters::DvdSounds;
+
+CString SoundName(int32_t kind) {
+    return kind == maker::filters::kAc3Sound ? CString("AC-3") : ResourceFormat(5198, "MPEG audio");
+}
+
+const char* TvName(bool ntsc) {
+    return ntsc ? "NTSC" : "PAL";
+}
+
+// The sound kinds of a track's title: its separate sound file's, or those its multiplexed file holds.
+DvdSounds TrackSounds(iArchiveTrack& track) {
+    if (track.GetStreamType(-1) == iArchiveTrack::STREAMS_MULTIPLEXED)
+        return maker::filters::DvdSoundsOf(LinuxPathOf(track.GetFile(0)));
+    DvdSounds sounds;
+    if (!track.GetFile(1).IsEmpty()) {
+        sounds.mpegAudio = track.GetStreamType(1) == maker::filters::kMpegAudioSound;
+        sounds.ac3 = track.GetStreamType(1) == maker::filters::kAc3Sound;
+    }
+    return sounds;
+}
+
+// What every title of one disc shares: the title set's picture (its first title's) and TV system, and
+// the kind of its titles' first sound (its first title's), which a player takes as the set's stream 1.
+struct DiscShape {
+    TitlePicture picture;
+    bool pictureKnown = false;
+    bool ntsc = false;
+    int32_t sound = maker::filters::kNoDvdSound;
+};
+
+DiscShape ShapeOfDisc(const std::vector<iArchiveTrack*>& tracks, bool ntsc) {
+    DiscShape disc;
+    disc.ntsc = ntsc;
+    if (tracks.empty())
+        return disc;
+    disc.pictureKnown = ReadTitlePicture(tracks.front()->GetFile(0), disc.picture);
+    disc.sound = TrackSounds(*tracks.front()).First();
+    return disc;
+}
+
+// Why a title will be converted before it joins the disc, each cause a clause; empty when it joins as it
+// is. Its picture is converted only with a converter at hand (without one it is refused when its turn comes).
+std::vector<CString> ConversionCauses(iArchiveTrack& track, bool first, const DiscShape& disc, bool converter) {
+    std::vector<CString> causes;
+    const CString file = track.GetFile(0);
+    if (converter) {
+        if (const std::string unfit = NotDvdVideo(file); !unfit.empty())
+            causes.push_back(unfit.c_str());
+        TitlePicture picture;
+        if (!first && disc.pictureKnown && ReadTitlePicture(file, picture)) {
+            if (picture.ntsc != disc.ntsc)
+                causes.push_back(ResourceText(5194, "its TV system is %s, the disc's %s", TvName(picture.ntsc),
+                                              TvName(disc.ntsc)));
+            if (!SamePicture(picture, disc.picture))
+                causes.push_back(ResourceText(5195, "its picture is %s at %d pixels, the disc's %s at %d",
+                                              ShapeName(picture), picture.width, ShapeName(disc.picture),
+                                              disc.picture.width));
+        }
+    }
+    if (!first && disc.sound != maker::filters::kNoDvdSound) {
+        const DvdSounds sounds = TrackSounds(track);
+        if (sounds.First() != maker::filters::kNoDvdSound && !sounds.Has(disc.sound))
+            causes.push_back(ResourceText(5196, "its sound is %s, the disc's first title's %s",
+                                          static_cast<LPCSTR>(SoundName(sounds.First())),
+                                          static_cast<LPCSTR>(SoundName(disc.sound))));
+    }
+    return causes;
+}
+
+// Says, before any work, which titles will be converted and why.
+void AnnounceConversions(const std::vector<iArchiveTrack*>& tracks, const DiscShape& disc, bool converter) {
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const std::vector<CString> causes = ConversionCauses(*tracks[i], i == 0, disc, converter);
+        if (causes.empty())
+            continue;
+        CString why = causes.front();
+        for (size_t k = 1; k < causes.size(); ++k)
+            why += "; " + causes[k];
+        const std::string name = UserPathFromSystem(static_cast<LPCSTR>(tracks[i]->GetFile(0)));
+        DiscLog.Info(static_cast<LPCSTR>(ResourceFormat(5193, "%s will be converted: %s.")), name.c_str(),
+                     static_cast<LPCSTR>(why));
+    }
+}
 
 // One title as the run makes it ready: its track, its number on the disc (from 1), the file it comes
 // from now (a fitted file replaces the track's) and whether that file is multiplexed.
@@ -188,13 +274,12 @@ struct TitleSource {
 // write are deleted when the run ends, however it ends.
 class DvdTitleStages {
 public:
+    // The title set's header declares the first title's picture; a title of another shape, width or TV
+    // system is converted into it, as the converter does for the titles of one disc.
     DvdTitleStages(const ArchiveModuleServices& services, WorkFolder& work, ArchiveProgressScope& progress,
-                   bool ntsc)
-        : m_services(services), m_work(work), m_progress(progress), m_ntsc(ntsc) {}
-
-    // The title set's header declares the first title's picture; a title of another shape or width is
-    // converted into it, as the converter does for the titles of one disc.
-    void ReadDiscPicture(const CString& firstTitle) { m_discPictureKnown = ReadTitlePicture(firstTitle, m_disc); }
+                   const DiscShape& disc)
+        : m_services(services), m_work(work), m_progress(progress), m_ntsc(disc.ntsc), m_disc(disc.picture),
+          m_discPictureKnown(disc.pictureKnown), m_discSound(disc.sound) {}
 
     // Makes the title ready and adds it to the job; false when the run ends (the cause said).
     bool AddTitle(TitleSource title, mpdx::DvdAuthoringJob& job) {
@@ -206,13 +291,16 @@ public:
             entry.file = LinuxPathOf(title.file);
             if (!title.track->GetFile(1).IsEmpty())
                 entry.audio.push_back({title.track->GetStreamType(1), LinuxPathOf(title.track->GetFile(1)), ""});
+            if (!MatchSound(title, entry))
+                return false;
             job.titles.push_back(entry);
             return true;
         }
         // A file whose sound the disc does not take as it is, LPCM inside the stream, is converted once.
         for (bool converted = false;;) {
             const std::optional<bool> ready = ReadyProgramStream(title.file);
-            if (!ready || *ready) {
+            // A ready program stream whose sound is of another kind than the disc's is taken apart.
+            if (!ready || (*ready && !SoundOfAnotherKind(maker::filters::DvdSoundsOf(LinuxPathOf(title.file))))) {
                 if (ready) {
                     entry.kind = mpdx::DvdJobEntry::kReadyProgramStream;
                     entry.file = LinuxPathOf(title.file);
@@ -228,6 +316,8 @@ public:
             entry.file = LinuxPathOf(video);
             const bool lpcm = PickSounds(title, sounds, entry);
             if (!entry.audio.empty() || !lpcm || converted) {
+                if (!MatchSound(title, entry))
+                    return false;
                 job.titles.push_back(entry);
                 return true;
             }
@@ -263,8 +353,14 @@ private:
             return Fit(title, picture);
         }
         TitlePicture picture;
-        if (title.number == 1 || !m_discPictureKnown || !ReadTitlePicture(title.file, picture) ||
-            SamePicture(picture, m_disc))
+        if (title.number == 1 || !m_discPictureKnown || !ReadTitlePicture(title.file, picture))
+            return true;
+        if (SamePicture(picture, m_disc) && picture.ntsc != m_ntsc && m_services.fitTitle) {
+            DiscLog.Info("Converting %s (%s) into the disc's TV system (%s)", name.c_str(), TvName(picture.ntsc),
+                         TvName(m_ntsc));
+            return Fit(title, m_disc);
+        }
+        if (SamePicture(picture, m_disc))
             return true;
         if (!m_services.fitTitle) {
             DiscLog.ErrorText(5160,
@@ -370,6 +466,43 @@ private:
         return lpcm;
     }
 
+    // Whether the title's sound is all of another kind than the disc's first title's.
+    bool SoundOfAnotherKind(const DvdSounds& sounds) const {
+        return m_discSound != maker::filters::kNoDvdSound && sounds.First() != maker::filters::kNoDvdSound &&
+               !sounds.Has(m_discSound);
+    }
+
+    // Match sounds: the title's first sound is of the kind of the disc's first title's, so that a player
+    // finds it as stream 1 of every title: a stream of that kind goes first, and a title without one has
+    // its first sound converted into it.
+    bool MatchSound(const TitleSource& title, mpdx::DvdJobEntry& entry) {
+        if (title.number == 1 || m_discSound == maker::filters::kNoDvdSound || entry.audio.empty())
+            return true;
+        const auto same = std::find_if(entry.audio.begin(), entry.audio.end(),
+                                       [&](const mpdx::DvdJobAudio& a) { return a.kind == m_discSound; });
+        if (same != entry.audio.end()) {
+            std::rotate(entry.audio.begin(), same, same + 1);
+            return true;
+        }
+        const std::string name = UserPathFromSystem(static_cast<LPCSTR>(title.file));
+        if (Stopped(5189, "Converting stopped by the user."))
+            return false;
+        DiscLog.Info("Converting the %s sound of %s to %s", static_cast<LPCSTR>(SoundName(entry.audio.front().kind)),
+                     name.c_str(), static_cast<LPCSTR>(SoundName(m_discSound)));
+        const CString converted =
+            TempFile(m_discSound == maker::filters::kAc3Sound ? "matched_sound_%d_%d.ac3" : "matched_sound_%d_%d.mpa",
+                     title.number, 0);
+        const std::string cause = maker::filters::ConvertDvdSound(
+            entry.audio.front().file, LinuxPathOf(converted), DvdSoundKind(m_discSound));
+        if (!cause.empty()) {
+            DiscLog.ErrorText(5197, "The sound of %s cannot be converted to %s: %s.", name.c_str(),
+                              static_cast<LPCSTR>(SoundName(m_discSound)), cause.c_str());
+            return false;
+        }
+        entry.audio.front() = {m_discSound, LinuxPathOf(converted), ""};
+        return true;
+    }
+
     // A title whose only sound is LPCM is converted once, to carry it onto the disc.
     bool ConvertForLpcm(TitleSource& title) {
         const std::string name = UserPathFromSystem(static_cast<LPCSTR>(title.file));
@@ -388,8 +521,9 @@ private:
     WorkFolder& m_work;
     ArchiveProgressScope& m_progress;
     const bool m_ntsc;
-    TitlePicture m_disc;
-    bool m_discPictureKnown = false;
+    const TitlePicture m_disc;
+    const bool m_discPictureKnown;
+    const int32_t m_discSound;
 };
 
 // One of the engine's stages (multiplex, author, master) under its status; false when it failed or was
@@ -468,6 +602,8 @@ bool tlxArchiveModule::CreateDVDImage() {
         return false;
     }
     const bool ntsc = DiscIsNtsc();
+    const DiscShape disc = ShapeOfDisc(m_job.tracks, ntsc);
+    AnnounceConversions(m_job.tracks, disc, bool(m_services.fitTitle));
     // The disc's steps after the menu need its file: a menu that could not be made (it said why) ends the run.
     if (m_job.menu && !CreateJobMenu(progress, PROJECT_DVD, ntsc))
         return false;
@@ -490,9 +626,7 @@ bool tlxArchiveModule::CreateDVDImage() {
         DiscLog.Error(MSG_DVD_CREATE, static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }
-    DvdTitleStages titles(m_services, work, progress, ntsc);
-    if (count > 0)
-        titles.ReadDiscPicture(m_job.tracks.front()->GetFile(0));
+    DvdTitleStages titles(m_services, work, progress, disc);
     for (int i = 0; i < count; ++i) {
         iArchiveTrack* track = m_job.tracks[size_t(i)];
         const bool multiplexed = track->GetStreamType(-1) == iArchiveTrack::STREAMS_MULTIPLEXED;

@@ -295,6 +295,72 @@ TEST(ArchiveWizardMixedShapes, EveryTitleHasThePictureTheTitleSetDeclares) {
     EXPECT_NEAR((circleRight - circleLeft + 1) * pixelAspect / (circleBottom - circleTop + 1), 1.0, 0.03);
 }
 
+// An NTSC 4:3 film with MPEG audio first, then a PAL 16:9 film with 5.1 AC-3: before the work starts the
+// log says the PAL title will be converted and why, and the disc plays both titles in NTSC with one sound
+// kind, each title's sound its stream 1.
+TEST(ArchiveWizardMixedShapes, APalTitleInAnNtscArchiveIsAnnouncedAndConverted) {
+    InitCommonControls();
+    tlx::dshow::RegisterClasses();
+    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+    maker::filters::RegisterMakerClasses();
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    ApplyUiLanguage(UiLanguage::English);
+    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    const std::string ntsc = MadeMedia("tv ntsc.mpg", "-f lavfi -i testsrc=size=720x480:rate=30000/1001 -f lavfi -i "
+                                                      "sine=frequency=440:sample_rate=48000 -t 2 -c:v mpeg2video "
+                                                      "-b:v 4M -g 15 -aspect 4:3 -c:a mp2 -ac 2 -f vob");
+    const std::string pal = MadeMedia("tv pal wide 5.1.mpg",
+                                      "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
+                                      "sine=frequency=660:sample_rate=48000 -t 2 -c:v mpeg2video -b:v 4M -g 12 "
+                                      "-aspect 16:9 -c:a ac3 -ac 6 -f vob");
+    WizardFolders folders;
+    const std::string image = folders.work.windows() + "\\out\\tv.iso";
+    ScopedLogReceiver receiver(GetAppLog());
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
+    const int before = GetAppLog().GetCount();
+    {
+        DialogScript script({Press(IDC_WIZARD_NEXT), Press(IDC_ADD_TRACKS), Type(kFileName, ntsc), Press(IDOK),
+                             Press(IDC_ADD_TRACKS), Type(kFileName, pal), Press(IDOK),
+                             TypeFocused(IDC_IMAGE_FILE, image), [&](HWND dlg) {
+                                 SetFocus(GetDlgItem(dlg, IDCANCEL));
+                                 SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_SAVE_TO_IMAGE, BN_CLICKED), 0);
+                                 PostMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                             }});
+        module.DoArchive(nullptr);
+    }
+    std::vector<std::string> lines;
+    for (int i = before; i < GetAppLog().GetCount(); ++i)
+        lines.push_back(std::string(1, "IWE?"[std::min<int>(GetAppLog().GetAt(i).level, 3)]) + ":" +
+                        static_cast<LPCSTR>(GetAppLog().GetAt(i).text));
+    auto firstLine = [&](const std::string& part) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(part) != std::string::npos)
+                return int(i);
+        return -1;
+    };
+    const int announced = firstLine(LinuxPath(pal) + " will be converted: its TV system is PAL, the disc's NTSC; its "
+                                    "picture is 16:9 at 720 pixels, the disc's 4:3 at 720; its sound is AC-3, the "
+                                    "disc's first title's MPEG audio.");
+    EXPECT_GE(announced, 0) << testing::PrintToString(lines);
+    EXPECT_LT(announced, firstLine("Creating DVD Structure...")) << "said before the work starts";
+    EXPECT_LT(firstLine("Creating DVD Structure..."), firstLine("Converting..."));
+
+    const std::string file = LinuxPath(image);
+    ASSERT_TRUE(std::filesystem::exists(file)) << testing::PrintToString(lines);
+    dvd_reader_t* dvd = DVDOpen(file.c_str());
+    ASSERT_NE(dvd, nullptr);
+    ifo_handle_t* vts = ifoOpen(dvd, 1);
+    ASSERT_NE(vts, nullptr);
+    EXPECT_EQ(vts->vtsi_mat->vts_video_attr.video_format, 0) << "NTSC";
+    EXPECT_EQ(vts->vtsi_mat->nr_of_vts_audio_streams, 1) << "one sound kind";
+    EXPECT_EQ(vts->vtsi_mat->vts_audio_attr[0].audio_format, 2) << "MPEG audio";
+    ifoClose(vts);
+    DVDClose(dvd);
+    const dvdwalk::Walk walk = dvdwalk::walk(file, 2);
+    EXPECT_EQ(walk.failure, "");
+    EXPECT_EQ(walk.chapters, (std::vector<int>{1, 2}));
+}
+
 // Stop pressed in the archive's progress window while a 4:3 title is converted into the disc's 16:9
 // picture ends the run within a second: the conversion is not finished or multiplexed, and nothing of
 // it or of the image is left.

@@ -15,8 +15,12 @@
 
 #include "tests/disc/DvdWalk.h"
 
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+
 #include <fstream>
 #include <memory>
+#include <set>
 
 namespace {
 using namespace disctest;
@@ -247,6 +251,112 @@ TEST_F(DvdFixture, EveryKindOfSoundInAProgramStreamReachesItsTitle) {
             formats.push_back(listed.substr(at + 8, listed.find(',', at) - at - 8));
         EXPECT_EQ(formats, c.formats) << listed;
     }
+}
+
+// The sound streams each track of the image carries (a part of a title of its first title set), as its
+// packs give them: 0xC0.. for MPEG audio, 0x80.. for AC-3 (private stream 1).
+std::vector<std::set<int>> trackSoundStreams(const fs::path& image) {
+    std::vector<std::set<int>> out;
+    dvd_reader_t* dvd = DVDOpen(image.c_str());
+    if (!dvd)
+        return out;
+    ifo_handle_t* vmg = ifoOpen(dvd, 0);
+    ifo_handle_t* vts = ifoOpen(dvd, 1);
+    dvd_file_t* vobs = DVDOpenFile(dvd, 1, DVD_READ_TITLE_VOBS);
+    std::vector<const pgc_t*> parts;
+    for (int t = 0; vmg && vts && vobs && t < vmg->tt_srpt->nr_of_srpts; ++t) {
+        const ttu_t& ptts = vts->vts_ptt_srpt->title[vmg->tt_srpt->title[t].vts_ttn - 1];
+        for (int p = 0; p < ptts.nr_of_ptts; ++p)
+            parts.push_back(vts->vts_pgcit->pgci_srp[ptts.ptt[p].pgcn - 1].pgc);
+    }
+    for (const pgc_t* pgc : parts) {
+        std::set<int> streams;
+        std::vector<unsigned char> pack(2048);
+        for (uint32_t sector = pgc->cell_playback[0].first_sector;
+             sector <= pgc->cell_playback[pgc->nr_of_cells - 1].last_sector; ++sector) {
+            if (DVDReadBlocks(vobs, int(sector), 1, pack.data()) != 1)
+                break;
+            for (size_t at = 14 + (pack[13] & 7); at + 9 < pack.size();) {
+                if (pack[at] != 0 || pack[at + 1] != 0 || pack[at + 2] != 1)
+                    break;
+                const int id = pack[at + 3];
+                if (id >= 0xC0 && id < 0xE0)
+                    streams.insert(id);
+                if (id == 0xBD)
+                    streams.insert(pack[at + 9 + pack[at + 8]]);
+                at += 6 + size_t(pack[at + 4] << 8 | pack[at + 5]);
+            }
+        }
+        out.push_back(streams);
+    }
+    if (vobs)
+        DVDCloseFile(vobs);
+    if (vts)
+        ifoClose(vts);
+    if (vmg)
+        ifoClose(vmg);
+    DVDClose(dvd);
+    return out;
+}
+
+// Every title of a disc starts with the sound kind of its first title, so a player finds each title's sound
+// as stream 1: a title with a stream of that kind has it first, one without has its sound converted into it
+// (said, in German for the German program, before the work starts). Each title then carries its one sound.
+TEST_F(DvdFixture, EveryTitleStartsWithTheFirstTitlesSoundKind) {
+    const struct {
+        const char* name;
+        const char* first;  // FFmpeg's sound arguments of the first title
+        const char* second; // and of the second
+        std::vector<std::set<int>> streams; // of each track
+        std::vector<std::string> formats;   // the title set's sounds as lsdvd lists them
+        const char* cause = nullptr;      // the conversion announced for the second title
+    } cases[] = {
+        {"mpeg audio then ac-3", "-map 0:v -map 1:a -c:a mp2", "-map 0:v -map 1:a -c:a ac3 -ac 6",
+         {{0xC0}, {0xC0}}, {"mpeg1"}, "ihr Ton ist AC-3, der des ersten Titels der Disc MPEG-Audio"},
+        {"ac-3 then mpeg audio", "-map 0:v -map 1:a -c:a ac3", "-map 0:v -map 1:a -c:a mp2",
+         {{0x80}, {0x80}}, {"ac3"}, "ihr Ton ist MPEG-Audio, der des ersten Titels der Disc AC-3"},
+        {"ac-3 then both", "-map 0:v -map 1:a -c:a ac3", "-map 0:v -map 1:a -map 1:a -c:a:0 mp2 -c:a:1 ac3",
+         {{0x80}, {0x80, 0xC0}}, {"ac3", "mpeg1"}},
+    };
+    ApplyUiLanguage(UiLanguage::German);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<fs::path> files;
+        for (const char* sound : {c.first, c.second}) {
+            files.push_back(scratch.path() / ("sound kind " + std::to_string(files.size()) + ".mpg"));
+            run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+                "sine=sample_rate=48000 -t 1 -c:v mpeg2video -b:v 4M -g 12 -aspect 4:3 -ac 2 " +
+                std::string(sound) + " -f vob " + quote(files.back()));
+        }
+        tlxArchiveModule disc(services.Record());
+        disc.SetDefaults();
+        disc.m_imagePath = module.m_imagePath;
+        fs::remove(image());
+        for (const fs::path& file : files)
+            ASSERT_TRUE(disc.AddTracks(nullptr, win(file).c_str()));
+        const int before = log.GetCount(), announcedBefore = count(log, 'I', "wird konvertiert");
+        ASSERT_TRUE(disc.ImageFromList(false)) << testing::PrintToString(entries(log));
+        if (c.cause) {
+            const std::string announced = files[1].string() + " wird konvertiert: " + c.cause + ".";
+            EXPECT_EQ(count(log, 'I', announced), 1) << testing::PrintToString(entries(log));
+            auto firstLine = [&](const std::string& part) {
+                for (int i = before; i < log.GetCount(); ++i)
+                    if (std::string(log.GetAt(i).text).find(part) != std::string::npos)
+                        return i;
+                return -1;
+            };
+            EXPECT_LT(firstLine(announced), firstLine("Converting the")) << "said before the work starts";
+        } else {
+            EXPECT_EQ(count(log, 'I', "wird konvertiert"), announcedBefore) << testing::PrintToString(entries(log));
+        }
+        EXPECT_EQ(trackSoundStreams(image()), c.streams);
+        const std::string listed = capture("lsdvd -a " + quote(image()));
+        std::vector<std::string> formats;
+        for (size_t at = 0; (at = listed.find("Format: ", at)) != std::string::npos; at += 8)
+            formats.push_back(listed.substr(at + 8, listed.find(',', at) - at - 8));
+        EXPECT_EQ(formats, c.formats) << listed;
+    }
+    ApplyUiLanguage(UiLanguage::English);
 }
 
 // The German program says in German which title or sound a DVD cannot take, and why.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -48,43 +49,69 @@ void KillDescendants(pid_t parent) {
     }
 }
 
+// What the watching thread reads: never destroyed, since the thread outlives the test framework's
+// listeners (they go at exit, while it may be between two looks).
+struct Watched {
+    std::mutex lock;
+    std::string name;
+    long started = 0;
+    bool running = false;
+    int limit = 0;
+};
+
+Watched& State() {
+    static Watched& state = *new Watched;
+    return state;
+}
+
+long Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Watch() {
+    Watched& state = State();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::string name;
+        {
+            std::lock_guard<std::mutex> g(state.lock);
+            if (!state.running || Now() - state.started < state.limit)
+                continue;
+            name = state.name;
+        }
+        std::fprintf(stderr, "\n%s has run %d s: it hangs. The stacks of its threads:\n", name.c_str(), state.limit);
+        std::fflush(stderr);
+        const std::string command = "gdb -p " + std::to_string(getpid()) +
+                                    " -batch -nx -ex 'thread apply all bt' >&2 2>/dev/null </dev/null";
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "(gdb could not show them)\n");
+        KillDescendants(getpid());
+        std::_Exit(3);
+    }
+}
+
 class HangWatch : public ::testing::EmptyTestEventListener {
 public:
-    explicit HangWatch(int limitSeconds) : limit_(limitSeconds) {
-        std::thread([this] { Watch(); }).detach();
-    }
     void OnTestStart(const ::testing::TestInfo& info) override {
-        name_ = std::string(info.test_suite_name()) + "." + info.name();
-        started_ = Now();
-        running_ = true;
-    }
-    void OnTestEnd(const ::testing::TestInfo&) override { running_ = false; }
-
-private:
-    static long Now() {
-        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-    void Watch() {
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            if (!running_ || Now() - started_ < limit_)
-                continue;
-            std::fprintf(stderr, "\n%s has run %d s: it hangs. The stacks of its threads:\n", name_.c_str(), limit_);
-            std::fflush(stderr);
-            const std::string command = "gdb -p " + std::to_string(getpid()) +
-                                        " -batch -nx -ex 'thread apply all bt' >&2 2>/dev/null </dev/null";
-            if (std::system(command.c_str()) != 0)
-                std::fprintf(stderr, "(gdb could not show them)\n");
-            KillDescendants(getpid());
-            std::_Exit(3);
+        Watched& state = State();
+        std::lock_guard<std::mutex> g(state.lock);
+        state.name = std::string(info.test_suite_name()) + "." + info.name();
+        state.started = Now();
+        state.running = true;
+        if (!watching_) {
+            watching_ = true;
+            std::thread(Watch).detach();
         }
     }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        Watched& state = State();
+        std::lock_guard<std::mutex> g(state.lock);
+        state.running = false;
+    }
 
-    const int limit_;
-    std::string name_;
-    std::atomic<long> started_{0};
-    std::atomic<bool> running_{false};
+private:
+    bool watching_ = false;
 };
 
 } // namespace
@@ -96,8 +123,10 @@ void WatchForHangs() {
     installed = true;
     const char* set = std::getenv("TLX_TEST_HANG_SECONDS");
     const int limit = set && *set ? std::atoi(set) : 480;
-    if (limit > 0)
-        ::testing::UnitTest::GetInstance()->listeners().Append(new HangWatch(limit));
+    if (limit > 0) {
+        State().limit = limit;
+        ::testing::UnitTest::GetInstance()->listeners().Append(new HangWatch);
+    }
 }
 
 } // namespace tlx::test
