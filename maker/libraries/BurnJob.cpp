@@ -141,19 +141,19 @@ BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcess
     bool cancelled = false;
     std::string last;
     observer.Status("Writing...");
-    const int status = runner.Run(CdrdaoArguments(request.device, request.file), [&](const std::string& line) {
+    const auto goOn = [&] {
+        cancelled = cancelled || observer.CancelRequested();
+        return !cancelled;
+    };
+    const int status = runner.RunWatched(CdrdaoArguments(request.device, request.file), [&](const std::string& line) {
         const size_t at = line.find("Wrote ");
         int done = 0, total = 0;
         if (at != std::string::npos && std::sscanf(line.c_str() + at, "Wrote %d of %d MB", &done, &total) == 2)
             observer.Progress(done, total);
         else
             last = line;
-        if (observer.CancelRequested()) {
-            cancelled = true;
-            return false;
-        }
-        return true;
-    });
+        return goOn();
+    }, goOn);
     if (cancelled)
         return BurnCancelled;
     if (status == 0)
