@@ -4,6 +4,7 @@
 #include "app/AppLog.h"
 #include "app/Composition.h"
 #include "disc/BurnLibrary.h"
+#include "foundation/ComponentLog.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "app/tlxMainDlg.h"
 #include "app/tlxMedia.h"
@@ -266,7 +267,7 @@ void tlxApp::InstallDialogHook() {
 bool tlxApp::RunMainWindow() {
     tlxMainDlg* main = CreateMainDlg();
     if (!main) {
-        AfxMessageBox("The main window cannot be created.", MB_OK | MB_ICONSTOP);
+        AfxMessageBox(static_cast<LPCSTR>(ResourceFormat(IDS_NO_MAIN_WINDOW, "The main window cannot be created.")), MB_OK | MB_ICONSTOP);
         return false;
     }
     m_pMainWnd = main;
@@ -277,7 +278,7 @@ bool tlxApp::RunMainWindow() {
     MSG quit;
     PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     if (result == -1) {
-        AfxMessageBox("The main window cannot be created.", MB_OK | MB_ICONSTOP);
+        AfxMessageBox(static_cast<LPCSTR>(ResourceFormat(IDS_NO_MAIN_WINDOW, "The main window cannot be created.")), MB_OK | MB_ICONSTOP);
         return false;
     }
     return true;

@@ -171,58 +171,46 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
     return 0;
 }
 
-int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin* video, IPin* audio, int32_t,
-                                             int32_t) {
-    IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
-    if (!g) {
-        convertlog::ErrorText(5181, "The source pins belong to no filter graph.");
-        return 99;
-    }
-    m_sectionGraph = g;
-    struct ClearSection {
-        IGraphBuilder*& graph;
-        ~ClearSection() { graph = nullptr; }
-    } clearSection{m_sectionGraph};
-
-    bool converter = true;
-    bool passThrough = UseNullFilter != 0;
+int32_t tlxCompressProfile::ReadVideoSource(IPin* video, bool& converter, bool& passThrough) {
     int32_t sourceWidth = 0;
-    if (video) {
-        xArray<DirectShow::xMediaType> types;
-        DirectShow::iPin pin(video);
-        pin.EnumMediaTypes(types);
-        if (types.GetSize() == 0) {
-            convertlog::Warning("No MediaTypes found!");
-        } else {
-            for (int i = 0; i < types.GetSize(); ++i) {
-                if (types[i].subtype == GUID_NULL)
-                    continue;
-                const int32_t width = VideoWidth(types[i]);
-                sourceWidth = width;
-                // The titles of one disc share its width; the first title's source sets it.
-                if (m_disc.width == 704 || m_disc.width == 720) {
-                    DVDImageWidth = m_disc.width;
-                    convertlog::Info("Setting DVD Image Width %d", DVDImageWidth);
-                } else if (width == 704 || width == 720) {
-                    DVDImageWidth = width;
-                    convertlog::Info("Setting DVD Image Width %d", width);
-                }
-                break;
+    xArray<DirectShow::xMediaType> types;
+    DirectShow::iPin pin(video);
+    pin.EnumMediaTypes(types);
+    if (types.GetSize() == 0) {
+        convertlog::Warning("No MediaTypes found!");
+    } else {
+        for (int i = 0; i < types.GetSize(); ++i) {
+            if (types[i].subtype == GUID_NULL)
+                continue;
+            const int32_t width = VideoWidth(types[i]);
+            sourceWidth = width;
+            // The titles of one disc share its width; the first title's source sets it.
+            if (m_disc.width == 704 || m_disc.width == 720) {
+                DVDImageWidth = m_disc.width;
+                convertlog::Info("Setting DVD Image Width %d", DVDImageWidth);
+            } else if (width == 704 || width == 720) {
+                DVDImageWidth = width;
+                convertlog::Info("Setting DVD Image Width %d", width);
             }
-            for (int i = 0; i < types.GetSize(); ++i) {
-                if (SubtypeIsFourCC(types[i].subtype, "cvid")) {
-                    convertlog::Info("found Cinepak");
-                    passThrough = true;
-                }
-                if (types[i].subtype != MEDIASUBTYPE_RGB555) {
-                    convertlog::Info("found an connectable Pin");
-                    converter = false;
-                    break;
-                }
+            break;
+        }
+        for (int i = 0; i < types.GetSize(); ++i) {
+            if (SubtypeIsFourCC(types[i].subtype, "cvid")) {
+                convertlog::Info("found Cinepak");
+                passThrough = true;
+            }
+            if (types[i].subtype != MEDIASUBTYPE_RGB555) {
+                convertlog::Info("found an connectable Pin");
+                converter = false;
+                break;
             }
         }
     }
+    return sourceWidth;
+}
 
+void tlxCompressProfile::PlanStreamCopy(const xFilePath& destination, IPin* video, IPin* audio,
+                                        int32_t sourceWidth) {
     streamCopy.Reset();
     streamCopy.destination = destination;
     streamCopy.videoType = graphsteps::StreamTypeOf(video);
@@ -244,7 +232,116 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
     }
     videoFile = streamCopy.videoFile;
     audioFile = streamCopy.audioFile;
+}
 
+int tlxCompressProfile::BuildVideoSection(IGraphBuilder* g, IPin* video, bool converter, bool passThrough) {
+    DirectShow::xBaseFilter nullFilter, encoder, videoWriter;
+    const auto fails = [&](int code) {
+        graphsteps::SaveGraph(g, u"tx_error.grf");
+        return code;
+    };
+    if (passThrough) {
+        convertlog::Info("Adding Quorvane NULL-Transform-Filter");
+        if (!AddFilterByClass(nullFilter, CLSID_MakerPassThrough, "Quorvane NULL-Transform-Filter")) {
+            convertlog::Info("NULL-Transform-Filter not found");
+            passThrough = false;
+        }
+    }
+    if (streamCopy.videoMode == StreamCopyInfo::ModeEncode) {
+        convertlog::Info("Adding MPEG Video Encoder Filter");
+        if (!AddFilterByClass(encoder, CLSID_MakerMpegVideoEncoder, "Quorvane MPEG Video Encoder")) {
+            convertlog::Error("Lumecta Video Encoder not found. Please reinstall.");
+            return 99;
+        }
+        if (!ConfigureEncoder(encoder.Get())) {
+            convertlog::Error("Could not configure encoder");
+            return 99;
+        }
+    } else if (streamCopy.videoMode == StreamCopyInfo::ModeRequant) {
+        convertlog::Info("Adding MPEG Video Requant Filter");
+        ComPtr<maker::filters::IMpegRequantConfig> requant;
+        if (!AddFilterByClass(encoder, CLSID_MakerRequantiser, "Quorvane MPEG Video Requantiser") ||
+            encoder.Get()->QueryInterface(IID_IMpegRequantConfig, reinterpret_cast<void**>(&requant)) < 0 ||
+            !requant || requant->SetFactor(EncodingFactor) < 0)
+            convertlog::Error("Could not configure requant filter");
+    }
+    DWORD error = ERROR_SUCCESS;
+    if (!videoStream.Begin(videoFile.GetPath(), error)) {
+        convertlog::FolderUnwritable(videoFile.GetPath(), error);
+        return fails(9);
+    }
+    if (!AddFilterByClass(videoWriter, CLSID_MakerEsFileWriter, "Quorvane MPEG-Video File") ||
+        !graphsteps::SetFileName(videoWriter.Get(), xFilePath(videoStream.Temporary()))) {
+        convertlog::ErrorText(kVideoStreamUnwritableText, "The video stream file cannot be written: %s",
+                              UserPathFromSystem(videoFile.GetPath()).c_str());
+        return fails(9);
+    }
+    IPin* const writerIn = graphsteps::Pin(videoWriter.Get(), PINDIR_INPUT, 0);
+    const auto in = [](DirectShow::xBaseFilter& f) { return graphsteps::Pin(f.Get(), PINDIR_INPUT, 0); };
+    const auto out = [](DirectShow::xBaseFilter& f) { return graphsteps::Pin(f.Get(), PINDIR_OUTPUT, 0); };
+    if (streamCopy.videoMode == StreamCopyInfo::ModeCopy) {
+        if (!graphsteps::Connect(g, video, writerIn))
+            return fails(10);
+    } else {
+        if (converter || ForceColorConverter) {
+            convertlog::Info("need a color space converter");
+            convertlog::Info("Adding Color Space Converter Filter");
+            DirectShow::xBaseFilter csc;
+            AddFilterByClass(csc, graphsteps::kColourConverter, "Color Space Converter");
+            convertlog::Info("Connecting Sample Grabber and Color Space Converter");
+            if (!graphsteps::Connect(g, video, in(csc)))
+                return fails(2);
+            if (passThrough) {
+                convertlog::Info("Connecting Color Space Converter with Nullfilter");
+                if (!graphsteps::Connect(g, out(csc), in(nullFilter)))
+                    return fails(3);
+                convertlog::Info("Connecting Nullfilter with Video Encoder");
+                if (!graphsteps::Connect(g, out(nullFilter), in(encoder)))
+                    return fails(4);
+            } else {
+                convertlog::Info("Connecting Color Space Converter with Video Encoder");
+                if (!graphsteps::Connect(g, out(csc), in(encoder)))
+                    return fails(5);
+            }
+        } else {
+            if (DbgLevelEnabled(DBG_TRACE, 1))
+                graphsteps::SaveGraph(g, u"tx_video.grf");
+            if (passThrough) {
+                convertlog::Info("Connecting Video Pin with Null Filter");
+                if (!graphsteps::Connect(g, video, in(nullFilter)))
+                    return fails(6);
+                convertlog::Info("Connecting Video Encoder");
+                if (!graphsteps::Connect(g, out(nullFilter), in(encoder)))
+                    return fails(7);
+            } else {
+                convertlog::Info("Connecting Video Encoder");
+                if (!graphsteps::Connect(g, video, in(encoder)))
+                    return fails(8);
+            }
+        }
+        if (!graphsteps::Connect(g, out(encoder), writerIn))
+            return fails(9);
+    }
+    return 0;
+}
+
+int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin* video, IPin* audio, int32_t,
+                                             int32_t) {
+    IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
+    if (!g) {
+        convertlog::ErrorText(5181, "The source pins belong to no filter graph.");
+        return 99;
+    }
+    m_sectionGraph = g;
+    struct ClearSection {
+        IGraphBuilder*& graph;
+        ~ClearSection() { graph = nullptr; }
+    } clearSection{m_sectionGraph};
+
+    bool converter = true;
+    bool passThrough = UseNullFilter != 0;
+    const int32_t sourceWidth = video ? ReadVideoSource(video, converter, passThrough) : 0;
+    PlanStreamCopy(destination, video, audio, sourceWidth);
     if (!overwrite && !extra) {
         std::vector<CString> existing;
         for (const xFilePath* path : {&destination, const_cast<const xFilePath*>(&videoFile), const_cast<const xFilePath*>(&audioFile)})
@@ -254,94 +351,9 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
             return 1;
     }
 
-    DirectShow::xBaseFilter nullFilter, encoder, videoWriter;
-    const auto fails = [&](int code) {
-        graphsteps::SaveGraph(g, u"tx_error.grf");
-        return code;
-    };
     if (video) {
-        if (passThrough) {
-            convertlog::Info("Adding Quorvane NULL-Transform-Filter");
-            if (!AddFilterByClass(nullFilter, CLSID_MakerPassThrough, "Quorvane NULL-Transform-Filter")) {
-                convertlog::Info("NULL-Transform-Filter not found");
-                passThrough = false;
-            }
-        }
-        if (streamCopy.videoMode == StreamCopyInfo::ModeEncode) {
-            convertlog::Info("Adding MPEG Video Encoder Filter");
-            if (!AddFilterByClass(encoder, CLSID_MakerMpegVideoEncoder, "Quorvane MPEG Video Encoder")) {
-                convertlog::Error("Lumecta Video Encoder not found. Please reinstall.");
-                return 99;
-            }
-            if (!ConfigureEncoder(encoder.Get())) {
-                convertlog::Error("Could not configure encoder");
-                return 99;
-            }
-        } else if (streamCopy.videoMode == StreamCopyInfo::ModeRequant) {
-            convertlog::Info("Adding MPEG Video Requant Filter");
-            ComPtr<maker::filters::IMpegRequantConfig> requant;
-            if (!AddFilterByClass(encoder, CLSID_MakerRequantiser, "Quorvane MPEG Video Requantiser") ||
-                encoder.Get()->QueryInterface(IID_IMpegRequantConfig, reinterpret_cast<void**>(&requant)) < 0 ||
-                !requant || requant->SetFactor(EncodingFactor) < 0)
-                convertlog::Error("Could not configure requant filter");
-        }
-        DWORD error = ERROR_SUCCESS;
-        if (!videoStream.Begin(videoFile.GetPath(), error)) {
-            convertlog::FolderUnwritable(videoFile.GetPath(), error);
-            return fails(9);
-        }
-        if (!AddFilterByClass(videoWriter, CLSID_MakerEsFileWriter, "Quorvane MPEG-Video File") ||
-            !graphsteps::SetFileName(videoWriter.Get(), xFilePath(videoStream.Temporary()))) {
-            convertlog::ErrorText(kVideoStreamUnwritableText, "The video stream file cannot be written: %s",
-                                  UserPathFromSystem(videoFile.GetPath()).c_str());
-            return fails(9);
-        }
-        IPin* const writerIn = graphsteps::Pin(videoWriter.Get(), PINDIR_INPUT, 0);
-        const auto in = [](DirectShow::xBaseFilter& f) { return graphsteps::Pin(f.Get(), PINDIR_INPUT, 0); };
-        const auto out = [](DirectShow::xBaseFilter& f) { return graphsteps::Pin(f.Get(), PINDIR_OUTPUT, 0); };
-        if (streamCopy.videoMode == StreamCopyInfo::ModeCopy) {
-            if (!graphsteps::Connect(g, video, writerIn))
-                return fails(10);
-        } else {
-            if (converter || ForceColorConverter) {
-                convertlog::Info("need a color space converter");
-                convertlog::Info("Adding Color Space Converter Filter");
-                DirectShow::xBaseFilter csc;
-                AddFilterByClass(csc, graphsteps::kColourConverter, "Color Space Converter");
-                convertlog::Info("Connecting Sample Grabber and Color Space Converter");
-                if (!graphsteps::Connect(g, video, in(csc)))
-                    return fails(2);
-                if (passThrough) {
-                    convertlog::Info("Connecting Color Space Converter with Nullfilter");
-                    if (!graphsteps::Connect(g, out(csc), in(nullFilter)))
-                        return fails(3);
-                    convertlog::Info("Connecting Nullfilter with Video Encoder");
-                    if (!graphsteps::Connect(g, out(nullFilter), in(encoder)))
-                        return fails(4);
-                } else {
-                    convertlog::Info("Connecting Color Space Converter with Video Encoder");
-                    if (!graphsteps::Connect(g, out(csc), in(encoder)))
-                        return fails(5);
-                }
-            } else {
-                if (DbgLevelEnabled(DBG_TRACE, 1))
-                    graphsteps::SaveGraph(g, u"tx_video.grf");
-                if (passThrough) {
-                    convertlog::Info("Connecting Video Pin with Null Filter");
-                    if (!graphsteps::Connect(g, video, in(nullFilter)))
-                        return fails(6);
-                    convertlog::Info("Connecting Video Encoder");
-                    if (!graphsteps::Connect(g, out(nullFilter), in(encoder)))
-                        return fails(7);
-                } else {
-                    convertlog::Info("Connecting Video Encoder");
-                    if (!graphsteps::Connect(g, video, in(encoder)))
-                        return fails(8);
-                }
-            }
-            if (!graphsteps::Connect(g, out(encoder), writerIn))
-                return fails(9);
-        }
+        if (const int failed = BuildVideoSection(g, video, converter, passThrough); failed != 0)
+            return failed;
     }
     if (audio)
         return BuildAudioSection(g, audio);

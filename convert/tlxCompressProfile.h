@@ -149,6 +149,13 @@ private:
     class CopyHook;
     int BuildSourceSection(ConvertJob& job, IPin*& video, IPin*& audio);
     int BuildAudioSection(IGraphBuilder* graph, IPin* audio);
+    // The source video's width (0: unknown); `converter` when it needs a colour converter before the
+    // encoder, `passThrough` when it goes through the null transform first.
+    int32_t ReadVideoSource(IPin* video, bool& converter, bool& passThrough);
+    // Whether the stream copy leaves the video as it is, and what picture the output will have.
+    void PlanStreamCopy(const xFilePath& destination, IPin* video, IPin* audio, int32_t sourceWidth);
+    // The encoder (or requantiser) and the video stream's writer, connected from the source pin.
+    int BuildVideoSection(IGraphBuilder* graph, IPin* video, bool converter, bool passThrough);
     void OnCopyComplete(bool failed);
     // Deletes the VOB list file the job's source section wrote, once its graph no longer reads it.
     void RemoveListFile();

@@ -23,3 +23,8 @@ inline constexpr unsigned kMasteringStatus = 5304;    // "Mastering..."
 inline constexpr unsigned kConvertingStatus = 5305;   // "Converting..."
 inline constexpr unsigned kCuesheetStatus = 5306;     // "Creating Cuesheet..."
 inline constexpr unsigned kCreatingMenuStatus = 5330; // "Creating Start Menu..."
+
+// Log lines of the archive's own (English texts of the same numbers).
+inline constexpr unsigned kImageWithoutFolderText = 5340; // "The image file %s has no folder."
+inline constexpr unsigned kDataDiscText = 5341;           // "Data disc of the folder %s"
+inline constexpr unsigned kConvertingSoundText = 5342;    // "Converting the %s sound of %s to %s"

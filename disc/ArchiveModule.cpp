@@ -508,7 +508,7 @@ bool tlxArchiveModule::MasterVolumeFolder() {
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
     if (!m_imagePath.EnsureParentFolder()) {
-        DiscLog.Error("The image file %s has no folder.", UserPathFromSystem(m_imagePath.GetPath()).c_str());
+        DiscLog.ErrorText(kImageWithoutFolderText, "The image file %s has no folder.", UserPathFromSystem(m_imagePath.GetPath()).c_str());
         return false;
     }
     job.imageFile = LinuxPathOf(m_imagePath.GetPath());
@@ -536,7 +536,7 @@ bool tlxArchiveModule::MasterDataFolder(const CString& folder) {
     }
     ArchiveProgressScope progress(m_services.progress, &m_stopRequested);
     progress.SetStatus(ResourceFormat(kMasteringStatus, "Mastering..."));
-    DiscLog.Info("Data disc of the folder %s", UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
+    DiscLog.Info(static_cast<LPCSTR>(ResourceFormat(kDataDiscText, "Data disc of the folder %s")), UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
     if (!WriteDataDisc(entries, m_imagePath))
         return false;
     ReportImageReady(m_imagePath.GetPath());

@@ -83,6 +83,8 @@ int ArchiveLogCallback(void*, int32_t level, const char* text) {
     format.LoadString(kDvdCreate);
     CString line;
     line.Format(format, text);
-    tlx::WriteLog("dvd", level == 0 ? tlx::LogLevel::Error : tlx::LogLevel::Info, line);
+    // The engine's levels: 0 an error, 1 a warning, 2 information.
+    const tlx::LogLevel kinds[] = {tlx::LogLevel::Error, tlx::LogLevel::Warning, tlx::LogLevel::Info};
+    tlx::WriteLog("dvd", kinds[level], line);
     return 0;
 }

@@ -100,7 +100,7 @@ bool tlxArchiveModule::VCDImageCreate() {
     }
     const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {
-        DiscLog.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
+        DiscLog.ErrorText(kImageWithoutFolderText, "The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
     const CString base = imageBase(image.GetPath());
@@ -176,7 +176,7 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
     BurnOptions options;
     options.mode = 1;
     if (!image.EnsureParentFolder()) {
-        DiscLog.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
+        DiscLog.ErrorText(kImageWithoutFolderText, "The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
     const std::string shownName = UserPathFromSystem(image.GetPath());

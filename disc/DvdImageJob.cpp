@@ -487,7 +487,7 @@ private:
         const std::string name = UserPathFromSystem(static_cast<LPCSTR>(title.file));
         if (Stopped(5189, "Converting stopped by the user."))
             return false;
-        DiscLog.Info("Converting the %s sound of %s to %s", static_cast<LPCSTR>(SoundName(entry.audio.front().kind)),
+        DiscLog.Info(static_cast<LPCSTR>(ResourceFormat(kConvertingSoundText, "Converting the %s sound of %s to %s")), static_cast<LPCSTR>(SoundName(entry.audio.front().kind)),
                      name.c_str(), static_cast<LPCSTR>(SoundName(m_discSound)));
         const CString converted =
             TempFile(m_discSound == maker::filters::kAc3Sound ? "matched_sound_%d_%d.ac3" : "matched_sound_%d_%d.mpa",
@@ -571,7 +571,7 @@ bool AuthorDvdImage(mpdx::DvdAuthoringJob& job, ArchiveProgressScope& progress, 
         return false;
     const xFilePath image(imageFile);
     if (!image.EnsureParentFolder()) {
-        DiscLog.Error("The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
+        DiscLog.ErrorText(kImageWithoutFolderText, "The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
     job.imageFile = LinuxPathOf(image.GetPath());

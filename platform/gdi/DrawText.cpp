@@ -132,6 +132,46 @@ void PlaceMnemonic(std::vector<Line>& lines, int mnemonic, const Str& visible) {
     }
 }
 
+// The text's paragraphs: split at line ends (CR, LF or both), or one with the line ends left out.
+std::vector<Str> Paragraphs(const Str& all, bool single) {
+    std::vector<Str> paragraphs;
+    if (single) {
+        Str s;
+        for (char32_t c : all)
+            if (c != U'\r' && c != U'\n')
+                s += c;
+        paragraphs.push_back(s);
+        return paragraphs;
+    }
+    Str cur;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i] == U'\r' || all[i] == U'\n') {
+            if (all[i] == U'\r' && i + 1 < all.size() && all[i + 1] == U'\n')
+                ++i;
+            paragraphs.push_back(cur);
+            cur.clear();
+        } else {
+            cur += all[i];
+        }
+    }
+    paragraphs.push_back(cur);
+    return paragraphs;
+}
+
+// Lines wider than `width` shortened with the format's ellipsis; a mnemonic cut off goes.
+void Shorten(std::vector<Line>& lines, const Layout& lay, int width, UINT format) {
+    for (Line& l : lines) {
+        if (lay.Width(l.text) <= width)
+            continue;
+        Str shortened = (format & DT_PATH_ELLIPSIS) ? lay.PathEllipsis(l.text, width)
+                                                    : lay.EndEllipsis(l.text, width, (format & DT_WORD_ELLIPSIS) != 0);
+        size_t keep = shortened.rfind(U"...");
+        if (l.mnemonic >= 0 && (keep == Str::npos || (size_t)l.mnemonic >= keep))
+            l.mnemonic = -1;
+        l.text = shortened;
+    }
+}
+
 int DoDrawText(HDC hdc, LPCSTR text, int count, LPRECT rc, UINT format, DRAWTEXTPARAMS* params) {
     GDI_LOCK;
     Target t;
@@ -164,27 +204,7 @@ int DoDrawText(HDC hdc, LPCSTR text, int count, LPRECT rc, UINT format, DRAWTEXT
 
     // Paragraphs, then lines.
     std::vector<Line> lines;
-    std::vector<Str> paragraphs;
-    if (single) {
-        Str s;
-        for (char32_t c : all)
-            if (c != U'\r' && c != U'\n')
-                s += c;
-        paragraphs.push_back(s);
-    } else {
-        Str cur;
-        for (size_t i = 0; i < all.size(); ++i) {
-            if (all[i] == U'\r' || all[i] == U'\n') {
-                if (all[i] == U'\r' && i + 1 < all.size() && all[i + 1] == U'\n')
-                    ++i;
-                paragraphs.push_back(cur);
-                cur.clear();
-            } else {
-                cur += all[i];
-            }
-        }
-        paragraphs.push_back(cur);
-    }
+    const std::vector<Str> paragraphs = Paragraphs(all, single);
     bool noPrefix = (format & DT_NOPREFIX) != 0;
     for (const Str& p : paragraphs) {
         Line stripped = StripPrefix(p, noPrefix);
@@ -202,17 +222,7 @@ int DoDrawText(HDC hdc, LPCSTR text, int count, LPRECT rc, UINT format, DRAWTEXT
     // Ellipses shorten lines that are too wide.
     UINT ellipsis = format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
     if (ellipsis) {
-        for (Line& l : lines) {
-            if (lay.Width(l.text) <= width)
-                continue;
-            Str shortened = (format & DT_PATH_ELLIPSIS)
-                                ? lay.PathEllipsis(l.text, width)
-                                : lay.EndEllipsis(l.text, width, (format & DT_WORD_ELLIPSIS) != 0);
-            size_t keep = shortened.rfind(U"...");
-            if (l.mnemonic >= 0 && (keep == Str::npos || (size_t)l.mnemonic >= keep))
-                l.mnemonic = -1;
-            l.text = shortened;
-        }
+        Shorten(lines, lay, width, format);
         if ((format & DT_MODIFYSTRING) && text && count != 0 && lines.size() == 1) {
             // Written back only when it fits the caller's text as given: a longer result would need
             // room the caller may not have.

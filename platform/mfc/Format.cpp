@@ -30,6 +30,172 @@ bool IsFlag(char c) {
     return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0';
 }
 
+// One conversion's parts after its '%': flags, width, precision, argument size and letter.
+struct Conversion {
+    std::string flags, width, precision;
+    Size size = Size::Default;
+    char conv = '\0';
+};
+
+// Reads the parts of the conversion at `p` up to its letter (left at `p`), taking a width or precision
+// given as '*' from the arguments.
+Conversion ReadConversion(const char*& p, va_list* ap) {
+    Conversion c;
+    std::string& flags = c.flags;
+    while (IsFlag(*p))
+        flags += *p++;
+    std::string& width = c.width;
+    if (*p == '*') {
+        int w = va_arg(*ap, int);
+        if (w < 0) {
+            flags += '-';
+            w = -w;
+        }
+        width = std::to_string(w);
+        ++p;
+    } else {
+        while (*p >= '0' && *p <= '9')
+            width += *p++;
+    }
+    std::string& precision = c.precision;
+    if (*p == '.') {
+        ++p;
+        if (*p == '*') {
+            int pr = va_arg(*ap, int);
+            precision = pr < 0 ? std::string() : "." + std::to_string(pr);
+            ++p;
+        } else {
+            precision = ".";
+            while (*p >= '0' && *p <= '9')
+                precision += *p++;
+        }
+    }
+    Size& size = c.size;
+    if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
+        size = Size::Long64;
+        p += 3;
+    } else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
+        p += 3;
+    } else if (*p == 'I' || *p == 'z' || *p == 't') {
+        size = Size::Ptr;
+        ++p;
+    } else if (*p == 'j') {
+        size = Size::Max;
+        ++p;
+    } else if (p[0] == 'h' && p[1] == 'h') {
+        size = Size::Char;
+        p += 2;
+    } else if (*p == 'h') {
+        size = Size::Short;
+        ++p;
+    } else if (p[0] == 'l' && p[1] == 'l') {
+        size = Size::Long64;
+        p += 2;
+    } else if (*p == 'l' || *p == 'w') {
+        size = Size::Wide; // a 32-bit integer, or a wide character or text
+        ++p;
+    } else if (*p == 'L') {
+        size = Size::Long64; // a 64-bit integer; on floating point the platform's long double is a double
+        ++p;
+    }
+    c.conv = *p;
+    return c;
+}
+
+// Appends the conversion's argument, formatted; `start` and `length` are its text, kept when it is none.
+void AppendConversion(std::string& out, const Conversion& c, va_list* ap, const char* start, size_t length) {
+    const std::string head = "%" + c.flags + c.width;
+    const std::string& precision = c.precision;
+    const Size size = c.size;
+    const char conv = c.conv;
+    switch (conv) {
+    case 'd':
+    case 'i':
+        if (size == Size::Long64)
+            AppendOne(out, head + precision + "lld", va_arg(*ap, long long));
+        else if (size == Size::Ptr)
+            AppendOne(out, head + precision + "lld", (long long)va_arg(*ap, intptr_t));
+        else if (size == Size::Max)
+            AppendOne(out, head + precision + "lld", (long long)va_arg(*ap, intmax_t));
+        else if (size == Size::Char)
+            AppendOne(out, head + precision + "d", int((signed char)va_arg(*ap, int)));
+        else if (size == Size::Short)
+            AppendOne(out, head + precision + "d", int(short(va_arg(*ap, int))));
+        else
+            AppendOne(out, head + precision + "d", va_arg(*ap, int));
+        break;
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X': {
+        const std::string ll = head + precision + "ll" + conv;
+        const std::string plain = head + precision + conv;
+        if (size == Size::Long64)
+            AppendOne(out, ll, va_arg(*ap, unsigned long long));
+        else if (size == Size::Ptr)
+            AppendOne(out, ll, (unsigned long long)va_arg(*ap, uintptr_t));
+        else if (size == Size::Max)
+            AppendOne(out, ll, (unsigned long long)va_arg(*ap, uintmax_t));
+        else if (size == Size::Char)
+            AppendOne(out, plain, unsigned((unsigned char)va_arg(*ap, unsigned)));
+        else if (size == Size::Short)
+            AppendOne(out, plain, unsigned((unsigned short)va_arg(*ap, unsigned)));
+        else
+            AppendOne(out, plain, va_arg(*ap, unsigned));
+        break;
+    }
+    case 'c':
+    case 'C': {
+        int ch = va_arg(*ap, int);
+        bool wide = (conv == 'C' && size != Size::Short) || size == Size::Wide;
+        std::string text;
+        if (wide) {
+            WCHAR w = WCHAR(ch);
+            text = Utf16ToUtf8(&w, 1);
+        } else {
+            text.assign(1, char(ch));
+        }
+        AppendOne(out, head + "s", text.c_str());
+        break;
+    }
+    case 's':
+    case 'S': {
+        bool wide = (conv == 'S' && size != Size::Short) || size == Size::Wide;
+        std::string text;
+        if (wide) {
+            const WCHAR* w = va_arg(*ap, const WCHAR*);
+            text = w ? Utf16ToUtf8(w, Utf16Length(w)) : std::string("(null)");
+        } else {
+            const char* s = va_arg(*ap, const char*);
+            text = s ? s : "(null)";
+        }
+        AppendOne(out, head + precision + "s", text.c_str());
+        break;
+    }
+    case 'p':
+        AppendOne(out, head + "p", va_arg(*ap, void*));
+        break;
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+        AppendOne(out, head + precision + conv, va_arg(*ap, double));
+        break;
+    case 'n':
+        // Writing through an argument pointer is refused: the argument is skipped, nothing is stored.
+        (void)va_arg(*ap, void*);
+        break;
+    default:
+        // Not a conversion: kept as text.
+        out.append(start, length);
+        break;
+    }
+}
+
 } // namespace
 
 std::string AfxFormatV(LPCSTR fmt, va_list args) {
@@ -53,156 +219,13 @@ std::string AfxFormatV(LPCSTR fmt, va_list args) {
             ++p;
             continue;
         }
-        std::string flags;
-        while (IsFlag(*p))
-            flags += *p++;
-        std::string width;
-        if (*p == '*') {
-            int w = va_arg(ap, int);
-            if (w < 0) {
-                flags += '-';
-                w = -w;
-            }
-            width = std::to_string(w);
-            ++p;
-        } else {
-            while (*p >= '0' && *p <= '9')
-                width += *p++;
-        }
-        std::string precision;
-        if (*p == '.') {
-            ++p;
-            if (*p == '*') {
-                int pr = va_arg(ap, int);
-                precision = pr < 0 ? std::string() : "." + std::to_string(pr);
-                ++p;
-            } else {
-                precision = ".";
-                while (*p >= '0' && *p <= '9')
-                    precision += *p++;
-            }
-        }
-        Size size = Size::Default;
-        if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
-            size = Size::Long64;
-            p += 3;
-        } else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
-            p += 3;
-        } else if (*p == 'I' || *p == 'z' || *p == 't') {
-            size = Size::Ptr;
-            ++p;
-        } else if (*p == 'j') {
-            size = Size::Max;
-            ++p;
-        } else if (p[0] == 'h' && p[1] == 'h') {
-            size = Size::Char;
-            p += 2;
-        } else if (*p == 'h') {
-            size = Size::Short;
-            ++p;
-        } else if (p[0] == 'l' && p[1] == 'l') {
-            size = Size::Long64;
-            p += 2;
-        } else if (*p == 'l' || *p == 'w') {
-            size = Size::Wide; // a 32-bit integer, or a wide character or text
-            ++p;
-        } else if (*p == 'L') {
-            size = Size::Long64; // a 64-bit integer; on floating point the platform's long double is a double
-            ++p;
-        }
-        const char conv = *p;
-        if (conv == '\0') {
+        const Conversion c = ReadConversion(p, &ap);
+        if (c.conv == '\0') {
             out.append(start);
             break;
         }
         ++p;
-        const std::string head = "%" + flags + width;
-        switch (conv) {
-        case 'd':
-        case 'i':
-            if (size == Size::Long64)
-                AppendOne(out, head + precision + "lld", va_arg(ap, long long));
-            else if (size == Size::Ptr)
-                AppendOne(out, head + precision + "lld", (long long)va_arg(ap, intptr_t));
-            else if (size == Size::Max)
-                AppendOne(out, head + precision + "lld", (long long)va_arg(ap, intmax_t));
-            else if (size == Size::Char)
-                AppendOne(out, head + precision + "d", int((signed char)va_arg(ap, int)));
-            else if (size == Size::Short)
-                AppendOne(out, head + precision + "d", int(short(va_arg(ap, int))));
-            else
-                AppendOne(out, head + precision + "d", va_arg(ap, int));
-            break;
-        case 'u':
-        case 'o':
-        case 'x':
-        case 'X': {
-            const std::string ll = head + precision + "ll" + conv;
-            const std::string plain = head + precision + conv;
-            if (size == Size::Long64)
-                AppendOne(out, ll, va_arg(ap, unsigned long long));
-            else if (size == Size::Ptr)
-                AppendOne(out, ll, (unsigned long long)va_arg(ap, uintptr_t));
-            else if (size == Size::Max)
-                AppendOne(out, ll, (unsigned long long)va_arg(ap, uintmax_t));
-            else if (size == Size::Char)
-                AppendOne(out, plain, unsigned((unsigned char)va_arg(ap, unsigned)));
-            else if (size == Size::Short)
-                AppendOne(out, plain, unsigned((unsigned short)va_arg(ap, unsigned)));
-            else
-                AppendOne(out, plain, va_arg(ap, unsigned));
-            break;
-        }
-        case 'c':
-        case 'C': {
-            int ch = va_arg(ap, int);
-            bool wide = (conv == 'C' && size != Size::Short) || size == Size::Wide;
-            std::string text;
-            if (wide) {
-                WCHAR w = WCHAR(ch);
-                text = Utf16ToUtf8(&w, 1);
-            } else {
-                text.assign(1, char(ch));
-            }
-            AppendOne(out, head + "s", text.c_str());
-            break;
-        }
-        case 's':
-        case 'S': {
-            bool wide = (conv == 'S' && size != Size::Short) || size == Size::Wide;
-            std::string text;
-            if (wide) {
-                const WCHAR* w = va_arg(ap, const WCHAR*);
-                text = w ? Utf16ToUtf8(w, Utf16Length(w)) : std::string("(null)");
-            } else {
-                const char* s = va_arg(ap, const char*);
-                text = s ? s : "(null)";
-            }
-            AppendOne(out, head + precision + "s", text.c_str());
-            break;
-        }
-        case 'p':
-            AppendOne(out, head + "p", va_arg(ap, void*));
-            break;
-        case 'e':
-        case 'E':
-        case 'f':
-        case 'F':
-        case 'g':
-        case 'G':
-        case 'a':
-        case 'A':
-            AppendOne(out, head + precision + conv, va_arg(ap, double));
-            break;
-        case 'n':
-            // Writing through an argument pointer is refused: the argument is skipped, nothing is stored.
-            (void)va_arg(ap, void*);
-            break;
-        default:
-            // Not a conversion: kept as text.
-            out.append(start, size_t(p - start));
-            break;
-        }
+        AppendConversion(out, c, &ap, start, size_t(p - start));
     }
     va_end(ap);
     return out;

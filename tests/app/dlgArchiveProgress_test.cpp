@@ -175,7 +175,7 @@ TEST_F(ProgressTest, WhileTheWindowShowsTheOwnerIsDisabledAndAQuitWaits) {
     DestroyWindow(ownerWindow);
 }
 
-// The engines' messages as the user sees them in the log.
+// The engines' messages as the user sees them in the log: an error, a warning, information.
 TEST_F(ProgressTest, LogCallbackLevels) {
     GetAppLog().LogInfo = 1;
     ScopedLogReceiver receiver(GetAppLog()); // as the program installs its log
@@ -188,7 +188,7 @@ TEST_F(ProgressTest, LogCallbackLevels) {
     struct Row {
         int level;
         const char* text;
-    } rows[] = {{2, "DVDCreate: disk full"}, {0, "DVDCreate: odd cell"}, {0, "DVDCreate: VTS_01_1.VOB written"}};
+    } rows[] = {{2, "DVDCreate: disk full"}, {1, "DVDCreate: odd cell"}, {0, "DVDCreate: VTS_01_1.VOB written"}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(GetAppLog().GetAt(before + i).level, rows[i].level);
         EXPECT_STREQ(GetAppLog().GetAt(before + i).text, rows[i].text);

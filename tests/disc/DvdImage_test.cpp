@@ -345,7 +345,7 @@ TEST_F(DvdFixture, EveryTitleStartsWithTheFirstTitlesSoundKind) {
                         return i;
                 return -1;
             };
-            EXPECT_LT(firstLine(announced), firstLine("Converting the")) << "said before the work starts";
+            EXPECT_LT(firstLine(announced), firstLine("-Ton von ")) << "said before the work starts";
         } else {
             EXPECT_EQ(count(log, 'I', "wird konvertiert"), announcedBefore) << testing::PrintToString(entries(log));
         }
