@@ -38,7 +38,9 @@ BOOL dlgLog::Open() {
 }
 
 LRESULT dlgLog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SIZE && m_list.GetSafeHwnd())
+    if (message == WM_SIZE && m_list.GetSafeHwnd()) {
         m_list.MoveWindow(0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        m_list.FillWidth(0); // the description follows the window's width
+    }
     return CDialog::WindowProc(message, wParam, lParam);
 }

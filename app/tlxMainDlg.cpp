@@ -302,6 +302,7 @@ void tlxMainDlg::CreateConvertPage() {
         list.AddColumn(2320, 50, LVCFMT_LEFT, 2);
         list.AddColumn(2317, 70, LVCFMT_CENTER, 3);
         list.AddColumn(2313, 100, LVCFMT_LEFT, 4);
+        list.FillWidth();
         SetListViewStyle(list, true);
         if (module)
             module->GetDisplayItems()->Attach(&list, true);
@@ -486,6 +487,7 @@ void tlxMainDlg::CreateCutterPage() {
         list.AddColumn(3151, nameWidth, LVCFMT_LEFT, 0);
         list.AddColumn(ID_TIMELINE_START_TIME, kTimeColumnWidth, LVCFMT_LEFT, 1);
         list.AddColumn(ID_TIMELINE_STOP_TIME, kTimeColumnWidth, LVCFMT_LEFT, 2);
+        list.FillWidth(0);
         GetLayoutMemory().RestoreColumns("TimelineList", list.m_hWnd);
         if (app && app->EditModule())
             app->EditModule()->GetDisplayItems()->Attach(&list, true);

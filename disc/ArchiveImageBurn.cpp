@@ -90,7 +90,7 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options) {
     }
     const int32_t result = calls.show(record);
     if (result == -2) {
-        DiscLog.ErrorText(5158, "Burning %s cancelled", UserPathFromSystem(fileText).c_str());
+        DiscLog.WarningText(5158, "Burning %s stopped by the user.", UserPathFromSystem(fileText).c_str());
     } else if (result != 0) {
         // The cause in the message's first line: the user reads it there, not behind the log.
         const std::string cause = BurnFailureCause();

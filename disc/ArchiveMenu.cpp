@@ -2,6 +2,7 @@
 
 #include "disc/ArchiveMessages.h"
 #include "disc/ArchiveModule.h"
+#include "disc/ArchiveProgress.h"
 #include "disc/DiscLog.h"
 #include "disc/MenuLayout.h"
 #include "disc/MenuStillPicture.h"
@@ -117,6 +118,8 @@ bool tlxArchiveMenu::CreateMenu(const std::vector<iThumbSource*>& sources, int p
     m_projectType = projectType;
     m_sources = sources;
     const int result = Compose(true, ntsc);
+    if (result == kComposeStopped)
+        RemoveMenuFiles(); // nothing half-made is left
     m_sources.clear();
     return result == 0;
 }
@@ -168,6 +171,10 @@ int tlxArchiveMenu::Compose(bool encode, bool ntsc) {
         DiscLog.Error(MSG_DVD_CREATE, "Could not load background");
     std::vector<MenuButtonEntry> entries;
     for (iThumbSource* source : m_sources) {
+        // The run that makes the menu hears Stop between the titles' thumbnails (each may be grabbed
+        // from its title) and during the encoding.
+        if (encode && ArchiveDemuxProgress(int(entries.size()), int(m_sources.size())) != 0)
+            return kComposeStopped;
         MenuButtonEntry entry;
         if (xDib* thumb = source->GetThumbnail(); thumb && thumb->Bits())
             entry.thumbnail = std::make_shared<DibThumbnail>(*thumb);
@@ -188,7 +195,10 @@ int tlxArchiveMenu::Compose(bool encode, bool ntsc) {
                         m_footer.font, m_footer.colour, line);
     if (!encode)
         return 0;
-    const int result = m_picture->EncodeMenuStill(m_videoFile.GetPath(), cd ? (LPCSTR)m_muxFile.GetPath() : nullptr);
+    const int result = m_picture->EncodeMenuStill(m_videoFile.GetPath(), cd ? (LPCSTR)m_muxFile.GetPath() : nullptr,
+                                                  ArchiveDemuxProgress);
+    if (result == MenuStillPicture::kStillStopped)
+        return kComposeStopped;
     if (result != 0 || !m_videoFile.IsFile() || (cd && !m_muxFile.IsFile())) {
         const CString file = m_videoFile.IsFile() ? m_muxFile.GetPath() : m_videoFile.GetPath();
         const CString what = CString("Could not create menu file ") + UserPathFromSystem((LPCSTR)file).c_str();

@@ -23,7 +23,8 @@ public:
     virtual bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<void*>* dvdSources,
                           const std::vector<CString>* paths, int projectType, std::vector<CString>* texts) = 0;
     // Builds the picture for the titles and encodes it into the menu files, for an NTSC disc at its
-    // picture size and rate; false when no files were made.
+    // picture size and rate; false when no files were made. The archive's run at work (if any) shows
+    // its steps, and its Stop ends the making there, with nothing of it left.
     virtual bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType, bool ntsc = false) = 0;
     // The video file for DVD-Video, else the multiplexed file.
     virtual CString GetMenuFile() = 0;
@@ -85,7 +86,8 @@ public:
     int m_projectType = 2;
 
 private:
-    // 0 on success.
+    // 0 on success, 1 on a failure (said why), kComposeStopped when the run making it was stopped.
+    static constexpr int kComposeStopped = 2;
     int Compose(bool encode, bool ntsc = false);
 
     MenuDialog m_dialog;

@@ -12,6 +12,8 @@
 inline constexpr unsigned kTooManyMenuTitlesText = 5175; // "A start menu holds at most %d titles; ..."
 // Said by both a DVD image and a volume folder's image when the user stops the mastering.
 inline constexpr unsigned kMasteringStoppedText = 5168; // "Mastering stopped by the user."
+// Said by both a VCD and a DVD image when the user stops the making of their start menu.
+inline constexpr unsigned kMenuStoppedText = 5331; // "Start menu stopped by the user."
 
 // The status lines of the archive's progress window (English texts of the same numbers).
 inline constexpr unsigned kCreatingDvdStatus = 5301;  // "Creating DVD Structure..."
@@ -20,6 +22,7 @@ inline constexpr unsigned kAuthoringStatus = 5303;    // "Authoring..."
 inline constexpr unsigned kMasteringStatus = 5304;    // "Mastering..."
 inline constexpr unsigned kConvertingStatus = 5305;   // "Converting..."
 inline constexpr unsigned kCuesheetStatus = 5306;     // "Creating Cuesheet..."
+inline constexpr unsigned kCreatingMenuStatus = 5330; // "Creating Start Menu..."
 
 // Log lines of the archive's own (English texts of the same numbers).
 inline constexpr unsigned kImageWithoutFolderText = 5340; // "The image file %s has no folder."

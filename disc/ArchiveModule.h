@@ -46,6 +46,9 @@ public:
     // The job's disc is NTSC: its first title is 525/60 video.
     bool DiscIsNtsc() const;
     bool VCDImageCreate();
+    // The job's start menu made for the run that shows `progress`: false when it could not be made (said
+    // why) or the user stopped the run (said so).
+    bool CreateJobMenu(class ArchiveProgressScope& progress, int projectType, bool ntsc);
     bool CreateDataDisc();
     // Masters the chosen volume folder into the image path: its VIDEO_TS file set as a DVD-Video image,
     // or, when it holds no VIDEO_TS folder, everything in it as a data disc.

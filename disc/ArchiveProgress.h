@@ -51,7 +51,8 @@ ArchiveProgressScope* CurrentArchiveRun();
 // (user, done, total): shows the progress of the run `user` (its ArchiveProgressScope; null: the
 // current run) and answers 1 (stop the running stage) once it is to stop. Without a run the work goes on.
 int ArchiveProgressCallback(void* user, int32_t done, int32_t total);
-// The demultiplexer's form (percent, 100), which carries no context: the current run.
+// The demultiplexer's and the multiplexer's form (done, total), which carries no context: the current run.
+// The start menu's steps report through it too.
 int ArchiveDemuxProgress(int percent, int total);
 // Kept in the DVD job; the engine does not call it.
 int ArchiveAbortCallback(void* user, int32_t value);

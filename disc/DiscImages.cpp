@@ -74,8 +74,20 @@ CString tlxArchiveModule::JobImageToBurn() const {
     return JobImageFile();
 }
 
+bool tlxArchiveModule::CreateJobMenu(ArchiveProgressScope& progress, int projectType, bool ntsc) {
+    progress.SetStatus(ResourceFormat(kCreatingMenuStatus, "Creating Start Menu..."));
+    std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
+    const bool made = m_job.menu->CreateMenu(sources, projectType, ntsc);
+    if (progress.StopPressed()) {
+        DiscLog.WarningText(kMenuStoppedText, "Start menu stopped by the user.");
+        return false;
+    }
+    return made;
+}
+
 bool tlxArchiveModule::VCDImageCreate() {
     DiscLog.Info("VCDImageCreate");
+    ArchiveProgressScope progress(m_services.progress, &m_stopRequested);
     const int count = int(m_job.tracks.size());
     if (!m_job.menu) {
         DiscLog.Warning("No VCD Menu.");
@@ -83,10 +95,8 @@ bool tlxArchiveModule::VCDImageCreate() {
         DiscLog.ErrorText(kTooManyMenuTitlesText, "A start menu holds at most %d titles; this disc has %d.",
                           int(MENU_TITLE_LIMIT), count);
         return false;
-    } else {
-        std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
-        if (!m_job.menu->CreateMenu(sources, m_job.projectType, DiscIsNtsc()))
-            return false; // it said why; the image needs its file
+    } else if (!CreateJobMenu(progress, m_job.projectType, DiscIsNtsc())) {
+        return false; // it said why; the image needs its file
     }
     const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {
@@ -129,7 +139,6 @@ bool tlxArchiveModule::VCDImageCreate() {
 
     bool result = false;
     {
-        ArchiveProgressScope progress(m_services.progress, &m_stopRequested);
         DbgTrace(1, "VCDImage: Create");
         const int created = library->Create(engine, vcdProgress);
         if (created != 0 && progress.StopPressed()) {

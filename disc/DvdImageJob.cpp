@@ -601,12 +601,11 @@ bool tlxArchiveModule::CreateDVDImage() {
                           int(MENU_TITLE_LIMIT), count);
         return false;
     }
-    std::vector<iThumbSource*> sources(m_job.tracks.begin(), m_job.tracks.end());
     const bool ntsc = DiscIsNtsc();
     const DiscShape disc = ShapeOfDisc(m_job.tracks, ntsc);
     AnnounceConversions(m_job.tracks, disc, bool(m_services.fitTitle));
     // The disc's steps after the menu need its file: a menu that could not be made (it said why) ends the run.
-    if (m_job.menu && !m_job.menu->CreateMenu(sources, PROJECT_DVD, ntsc))
+    if (m_job.menu && !CreateJobMenu(progress, PROJECT_DVD, ntsc))
         return false;
 
     progress.SetStatus(ResourceFormat(kCreatingDvdStatus, "Creating DVD Structure..."));

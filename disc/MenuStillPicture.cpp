@@ -126,7 +126,7 @@ int MenuStillPicture::DrawButtons(std::vector<MenuButtonEntry> entries) {
     return 0;
 }
 
-int MenuStillPicture::EncodeMenuStill(const char* videoPath, const char* muxPath) {
+int MenuStillPicture::EncodeMenuStill(const char* videoPath, const char* muxPath, mpdx::MplexProgress progress) {
     const MenuStillFormat* format = FindMenuStillFormat(type);
     if (!format || !videoPath || !*videoPath)
         return -1;
@@ -137,6 +137,10 @@ int MenuStillPicture::EncodeMenuStill(const char* videoPath, const char* muxPath
     bool fitted = !limited;
     int result = 0;
     for (int step = 0; step < StepCount; ++step) {
+        if (progress && progress(step, StepCount) != 0) {
+            result = kStillStopped;
+            break;
+        }
         uint8_t block[maker::StillBlockSize] = {};
         if (LoadStillEncoder(block) != 0) {
             result = -1;
@@ -175,8 +179,11 @@ int MenuStillPicture::EncodeMenuStill(const char* videoPath, const char* muxPath
             return -1;
     }
     if (format->muxFormat) {
-        const std::string muxed = muxPath && *muxPath ? std::string(muxPath) : std::string(videoPath) + ".mpg";
-        if (mpdx::muxFiles(muxed.c_str(), videoPath, nullptr, format->muxFormat, 0, 0, 0, nullptr) != 0) {
+        const std::string muxedPath = muxPath && *muxPath ? std::string(muxPath) : std::string(videoPath) + ".mpg";
+        const int muxed = mpdx::muxFiles(muxedPath.c_str(), videoPath, nullptr, format->muxFormat, 0, 0, 0, progress);
+        if (muxed == mpdx::MuxStopped)
+            return kStillStopped;
+        if (muxed != 0) {
             StillEncoderError(ResourceFormat(5179, "The menu still could not be multiplexed"));
             return -1;
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "disc/StillPicture.h"
+#include "mpeg/MplexDriver.h"
 
 #include <memory>
 #include <string>
@@ -46,10 +47,12 @@ public:
     double PixelAspect() const { return 4.0 / 3 * Height() / Width(); }
     // Draws each entry's thumbnail and name on its button rectangle; the list is taken over. 0.
     int DrawButtons(std::vector<MenuButtonEntry> entries);
-    // 0 success, -1 encoder or multiplexer failure, -2 the video file cannot be created. The
-    // multiplexed file (VCD and SVCD types only) is the given path or, with none, the video path
-    // with ".mpg" appended.
-    int EncodeMenuStill(const char* videoPath, const char* muxPath);
+    // 0 success, -1 encoder or multiplexer failure, -2 the video file cannot be created, -3 stopped:
+    // `progress` (may be null) hears every attempt and the multiplexing, and a non-zero answer stops
+    // the work there. The multiplexed file (VCD and SVCD types only) is the given path or, with none,
+    // the video path with ".mpg" appended.
+    static constexpr int kStillStopped = -3;
+    int EncodeMenuStill(const char* videoPath, const char* muxPath, mpdx::MplexProgress progress = nullptr);
 
 private:
     int type;

@@ -28,6 +28,7 @@ HIMAGELIST PrepareLogList(xDataList& list) {
         column.iSubItem = index;
         list.SendMessage(LVM_INSERTCOLUMN, WPARAM(index++), reinterpret_cast<LPARAM>(&column));
     }
+    list.FillWidth(0); // the description takes the width the others leave
     list.SetImageList(images, LVSIL_SMALL);
     list.SetImageList(images, LVSIL_NORMAL);
     list.ModifyStyle(0, LVS_SHAREIMAGELISTS); // the owner destroys the image list

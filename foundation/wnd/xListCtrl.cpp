@@ -1,7 +1,10 @@
 #include "foundation/wnd/xListCtrl.h"
 #include "foundation/wnd/xMenu.h"
+#include "foundation/wnd/ColumnFit.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 HCURSOR SizeCursor() {
@@ -239,24 +242,46 @@ bool xListCtrl::CellMouse(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r
     return false;
 }
 
-void xListCtrl::FillWidth() {
+// The width a column needs to show its heading whole, in the header's font.
+int xListCtrl::HeadingWidth(int column) {
+    HWND header = GetHeaderWnd();
+    char text[128] = "";
+    HDITEM item = {};
+    item.mask = HDI_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    if (!header || !::SendMessage(header, HDM_GETITEM, WPARAM(column), reinterpret_cast<LPARAM>(&item)))
+        return 0;
+    return TextWidth(header, text) + kHeadingMargin;
+}
+
+int xListCtrl::TextWidth(HWND window, LPCSTR text) {
+    HDC dc = ::GetDC(window);
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(::SendMessage(window, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
+    SIZE size = {};
+    ::GetTextExtentPoint32(dc, text, int(strlen(text)), &size);
+    if (previous)
+        ::SelectObject(dc, previous);
+    ::ReleaseDC(window, dc);
+    return size.cx;
+}
+
+void xListCtrl::FillWidth(int stretch) {
     RECT client = {};
     ::GetClientRect(m_hWnd, &client);
     const int columns = int(::SendMessage(GetHeaderWnd(), HDM_GETITEMCOUNT, 0, 0));
-    int total = 0;
-    auto widthOf = [this](int i) { return int(SendMessage(LVM_GETCOLUMNWIDTH, WPARAM(i), 0)); };
-    for (int i = 0; i < columns; ++i)
-        total += widthOf(i);
-    const int spare = client.right - total - ::GetSystemMetrics(SM_CXVSCROLL);
-    if (columns <= 0 || total <= 0 || spare <= 0)
-        return;
-    int given = 0;
+    std::vector<int> widths, least;
     for (int i = 0; i < columns; ++i) {
-        const int width = widthOf(i);
-        const int more = i + 1 == columns ? spare - given : spare * width / total;
-        given += more;
-        SendMessage(LVM_SETCOLUMNWIDTH, WPARAM(i), MAKELPARAM(width + more, 0));
+        widths.push_back(int(SendMessage(LVM_GETCOLUMNWIDTH, WPARAM(i), 0)));
+        least.push_back(HeadingWidth(i));
     }
+    // Room is kept for a vertical scroll bar, so that rows enough for one bring no horizontal one.
+    const std::vector<int> fitted =
+        FitColumnWidths(widths, least, client.right - ::GetSystemMetrics(SM_CXVSCROLL), stretch);
+    for (int i = 0; i < columns; ++i)
+        if (fitted[size_t(i)] != widths[size_t(i)])
+            SendMessage(LVM_SETCOLUMNWIDTH, WPARAM(i), MAKELPARAM(fitted[size_t(i)], 0));
 }
 
 // The Menu key and Shift+F10: the focused row's context menu, as a right click on it gives, opened

@@ -32,8 +32,14 @@ public:
     // Appends a column titled with the string-table text of the id ("Column" without one); its index, or
     // -1 without a header.
     int AddColumn(UINT stringId, int width, int format, int subItem);
-    // Widens the columns in proportion so that together they fill the list's client width.
-    void FillWidth();
+    // Sizes the columns so that together they fill the list's client width, less room for a vertical
+    // scroll bar, each at least as wide as its heading: the spare width goes to the `stretch` column, or
+    // to all in proportion (-1); a width too large is taken from that column first (see ColumnFit.h).
+    void FillWidth(int stretch = -1);
+    // The width of the text in the window's font.
+    static int TextWidth(HWND window, LPCSTR text);
+    // What a column needs beside its heading's text (the header's margins).
+    static constexpr int kHeadingMargin = 12;
     // WM_COMMAND with the list's control id and no control handle to the parent.
     void NotifyParent();
     // The auto-scroll period in milliseconds for a distance in pixels.
@@ -76,6 +82,7 @@ private:
     void SetDropTarget(int row);
     void SetAutoScroll(int distance);
     RECT ListArea();
+    int HeadingWidth(int column);
 
     bool m_bDragging = false;
     int m_nDragItem = -1;

@@ -3,6 +3,8 @@
 #include "maker/libraries/CueImage.h"
 #include "maker/libraries/LibburnWriter.h"
 
+#include "foundation/OutputFile.h"
+
 #include <libburn/libburn.h>
 #include <libisofs/libisofs.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <cstdio>
 
@@ -121,7 +124,8 @@ BurnResult BurnFiles(const BurnRequest& request, iBurnObserver& observer) {
 
 // A pseudo-drive is written here; a real burner through cdrdao, which reports "Wrote <n> of <total> MB ..."
 // as it writes.
-BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcessRunner& runner) {
+BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcessRunner& runner,
+                   const std::string& finalDisc) {
     std::error_code error;
     if (!fs::is_regular_file(request.file, error)) {
         observer.Status("Cannot open the cue sheet " + request.file);
@@ -133,23 +137,23 @@ BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcess
     }
     // A file standing for the disc takes the disc's raw sectors; cdrdao writes to real burners only.
     if (request.device.rfind("stdio:", 0) == 0)
-        return WriteCueImage(request.file, request.device.substr(6), observer);
+        return WriteCueImage(request.file, request.device.substr(6), observer, finalDisc);
     bool cancelled = false;
     std::string last;
     observer.Status("Writing...");
-    const int status = runner.Run(CdrdaoArguments(request.device, request.file), [&](const std::string& line) {
+    const auto goOn = [&] {
+        cancelled = cancelled || observer.CancelRequested();
+        return !cancelled;
+    };
+    const int status = runner.RunWatched(CdrdaoArguments(request.device, request.file), [&](const std::string& line) {
         const size_t at = line.find("Wrote ");
         int done = 0, total = 0;
         if (at != std::string::npos && std::sscanf(line.c_str() + at, "Wrote %d of %d MB", &done, &total) == 2)
             observer.Progress(done, total);
         else
             last = line;
-        if (observer.CancelRequested()) {
-            cancelled = true;
-            return false;
-        }
-        return true;
-    });
+        return goOn();
+    }, goOn);
     if (cancelled)
         return BurnCancelled;
     if (status == 0)
@@ -166,37 +170,73 @@ std::vector<std::string> CdrdaoArguments(const std::string& device, const std::s
 }
 
 namespace {
-// Remembers the last step the job reported: a failure's cause, repeated in the job's last line.
+// Remembers the last step the job reported: a failure's cause, repeated in the job's last line. The
+// temporary name a file standing for the disc is written under is told as the file's own name.
 class CauseObserver : public iBurnObserver {
 public:
     explicit CauseObserver(iBurnObserver& inner) : inner(inner) {}
     void Status(const std::string& text) override {
         last = text;
-        inner.Status(text);
+        for (size_t at = 0; !temporary.empty() && (at = last.find(temporary, at)) != std::string::npos;
+             at += shownAs.size())
+            last.replace(at, temporary.size(), shownAs);
+        inner.Status(last);
     }
     void Progress(int done, int total) override { inner.Progress(done, total); }
     bool CancelRequested() override { return inner.CancelRequested(); }
-    std::string last;
+    std::string last, temporary, shownAs;
 
 private:
     iBurnObserver& inner;
 };
+
+constexpr std::string_view kPseudoDrive = "stdio:";
+
+// A file standing for the disc is written under a temporary name beside it and takes its place only
+// when the burn succeeds: a stopped or failed burn leaves the file that was there, and nothing
+// half-written under its name. A device named that way is written in place. False when no temporary
+// file can be made there (said why).
+bool WriteBesidePseudoDrive(BurnRequest& job, PendingOutput& disc, CauseObserver& observer) {
+    if (!job.device.starts_with(kPseudoDrive))
+        return true;
+    const std::string file = job.device.substr(kPseudoDrive.size());
+    DWORD error = 0;
+    if (file.empty() || !disc.Begin(file.c_str(), error)) {
+        observer.Status(static_cast<LPCSTR>(WithSystemError(("Cannot open the burner " + job.device).c_str(), error)));
+        return false;
+    }
+    observer.temporary = static_cast<LPCSTR>(disc.Temporary());
+    observer.shownAs = file;
+    job.device = std::string(kPseudoDrive) + observer.temporary;
+    return true;
+}
 } // namespace
 
 BurnResult RunBurnJob(const BurnRequest& request, iBurnObserver& outer, iProcessRunner& runner) {
     CauseObserver observer(outer);
+    BurnRequest job = request;
+    PendingOutput disc;
+    const std::string finalDisc =
+        request.device.starts_with(kPseudoDrive) ? request.device.substr(kPseudoDrive.size()) : std::string();
     BurnResult result = BurnFailed;
     if (request.mode == BurnCueImage) {
-        result = BurnCue(request, observer, runner);
+        if (WriteBesidePseudoDrive(job, disc, observer))
+            result = BurnCue(job, observer, runner, finalDisc);
     } else if (request.mode != BurnIsoImage && request.mode != BurnDataDisc) {
         observer.Status("Unknown burn mode " + std::to_string(request.mode));
     } else if (!StartLibburn()) {
         observer.Status("The burning engine cannot be started");
     } else if (request.device.empty()) {
         observer.Status("No burner chosen");
-    } else {
-        result = request.mode == BurnIsoImage ? BurnIso(request, observer) : BurnFiles(request, observer);
+    } else if (WriteBesidePseudoDrive(job, disc, observer)) {
+        result = request.mode == BurnIsoImage ? BurnIso(job, observer) : BurnFiles(job, observer);
     }
+    if (DWORD error = 0; result == BurnSucceeded && !disc.Temporary().IsEmpty() && !disc.Commit(error)) {
+        const std::string what = "The disc file " + finalDisc + " cannot be put in place";
+        observer.Status(static_cast<LPCSTR>(WithSystemError(what.c_str(), error)));
+        result = BurnFailed;
+    }
+    disc.Abandon();
     if (result == BurnFailed)
         observer.Status(observer.last.empty() || observer.last == "Writing..." ? std::string("Burn failed")
                                                                               : "Burn failed: " + observer.last);

@@ -223,7 +223,8 @@ bool ReadCueLayout(const std::string& cueFile, CueLayout& layout, std::string& e
     return true;
 }
 
-BurnResult WriteCueImage(const std::string& cueFile, const std::string& discFile, iBurnObserver& observer) {
+BurnResult WriteCueImage(const std::string& cueFile, const std::string& discFile, iBurnObserver& observer,
+                         const std::string& replaces) {
     CueLayout layout;
     std::string error;
     if (!ReadCueLayout(cueFile, layout, error)) {
@@ -231,9 +232,10 @@ BurnResult WriteCueImage(const std::string& cueFile, const std::string& discFile
         return BurnFailed;
     }
     std::error_code failed;
+    const std::string& finalDisc = replaces.empty() ? discFile : replaces;
     for (const CueSpan& span : layout.spans)
-        if (!span.file.empty() && fs::equivalent(span.file, discFile, failed)) {
-            observer.Status("The disc file " + discFile + " is the image's own track file " + span.file);
+        if (!span.file.empty() && fs::equivalent(span.file, finalDisc, failed)) {
+            observer.Status("The disc file " + finalDisc + " is the image's own track file " + span.file);
             return BurnFailed;
         }
     const bool regular = !fs::exists(discFile, failed) || fs::is_regular_file(discFile, failed);

@@ -33,7 +33,9 @@ struct CueLayout {
 bool ReadCueLayout(const std::string& cueFile, CueLayout& layout, std::string& error);
 
 // Writes the sheet's disc into the file (created or replaced; a partial file is removed when the
-// write fails or is cancelled). Progress counts sectors.
-BurnResult WriteCueImage(const std::string& cueFile, const std::string& discFile, iBurnObserver& observer);
+// write fails or is cancelled). Progress counts sectors. `replaces`: the file the written one is to take
+// the place of, when it is written under a temporary name; no track file may be it.
+BurnResult WriteCueImage(const std::string& cueFile, const std::string& discFile, iBurnObserver& observer,
+                         const std::string& replaces = {});
 
 } // namespace maker

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -66,9 +67,11 @@ burn_source* MakeCancellable(burn_source* inner, CancellableSource*& control) {
 
 // Starts the write and waits until its thread runs. After a failed write libburn's thread for it
 // lingers for a while, and a write started meanwhile is refused ("A drive operation is still going
-// on") while the drive still says it wrote well: that refusal is tried again for up to five seconds.
-// False when the write never started; complaints receives what libburn said at the start.
-bool StartWrite(burn_drive* drive, burn_write_opts* options, burn_disc* disc, std::string& complaints) {
+// on") while the drive still says it wrote well: that refusal is tried again for up to five seconds,
+// unless the user cancels meanwhile. False when the write never started; complaints receives what
+// libburn said at the start.
+bool StartWrite(burn_drive* drive, burn_write_opts* options, burn_disc* disc, std::string& complaints,
+                const std::function<bool()>& cancelled) {
     for (int attempt = 0;; ++attempt) {
         burn_disc_write(options, disc);
         while (burn_drive_get_status(drive, nullptr) == BURN_DRIVE_SPAWNING)
@@ -80,7 +83,7 @@ bool StartWrite(burn_drive* drive, burn_write_opts* options, burn_disc* disc, st
         }
         if (complaints.find("still going on") == std::string::npos)
             return true; // it ran already, well or not
-        if (attempt == 50)
+        if (attempt == 50 || cancelled())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -140,9 +143,12 @@ BurnResult WriteDataTrack(const std::string& device, void* untypedSource, iBurnO
         burn_drive_set_speed(drive, 0, 0);
         observer.Status("Writing...");
         std::string complaints;
-        const bool started = StartWrite(drive, options, disc, complaints);
-        burn_progress progress{};
         bool cancelled = false;
+        const bool started = StartWrite(drive, options, disc, complaints, [&] {
+            cancelled = cancelled || observer.CancelRequested();
+            return cancelled;
+        });
+        burn_progress progress{};
         while (burn_drive_get_status(drive, &progress) != BURN_DRIVE_IDLE) {
             if (progress.sectors > 0)
                 observer.Progress(progress.sector, progress.sectors);

@@ -15,6 +15,10 @@ using tlx::win32::ChildStream;
 class PosixRunner : public iProcessRunner {
 public:
     int Run(const std::vector<std::string>& argv, const std::function<bool(const std::string&)>& onLine) override {
+        return RunWatched(argv, onLine, nullptr);
+    }
+    int RunWatched(const std::vector<std::string>& argv, const std::function<bool(const std::string&)>& onLine,
+                   const std::function<bool()>& goOn) override {
         ChildOptions options;
         options.output = ChildStream::Capture;
         options.errors = ChildStream::Merge;
@@ -24,8 +28,12 @@ public:
             return -1;
         bool stopped = false;
         std::string line;
-        while (tool.ReadLine(line, ChildProcess::Lines::Text) == ChildProcess::GotLine) {
-            if (!stopped && !onLine(line)) {
+        for (;;) {
+            const ChildProcess::ReadResult read = tool.ReadLine(line, ChildProcess::Lines::Text, goOn ? 100 : -1);
+            if (read == ChildProcess::Ended)
+                break;
+            const bool more = read == ChildProcess::GotLine ? onLine(line) : goOn();
+            if (!stopped && !more) {
                 stopped = true;
                 tool.Signal(SIGTERM);
             }

@@ -1,7 +1,7 @@
 // The program used from the keyboard alone and stopped by its Stop button, on a virtual X screen with
 // keys and clicks through the X server as a user gives them: F5 starts the conversion page's run and
-// Enter closes the error box it raises; Stop pressed while a DVD image demultiplexes or masters ends the
-// job within a second, with the button greyed and "Stopping..." shown at once.
+// Enter closes the error box it raises; Stop pressed while a DVD image makes its start menu, demultiplexes
+// or masters ends the job within a second, with the button greyed and "Stopping..." shown at once.
 #include "app/Composition.h"
 #include "app/tlxMainDlg.h"
 #include "convert/tlxConvertModule.h"
@@ -121,12 +121,13 @@ TEST_F(KeysOnScreen, F5StartsTheConversionAndEnterClosesItsErrorBox) {
     app.ExitInstance();
 }
 
-// The real progress window on a slow medium: every report of the stage takes a little while, and the
-// first one waits for Stop (pumping the window's messages) until the user has pressed it.
+// The real progress window on a slow medium: every report of the stage takes a little while, and one of
+// them (the first unless told) waits for Stop (pumping the window's messages) until the user has pressed it.
 class SlowMedium : public iArchiveProgress {
 public:
     struct Shared {
         std::string stage; // the status line of the stage to stop
+        int report = 0;    // the report of the stage that waits for Stop
         std::atomic<bool> inStage{false};
         std::atomic<int> stopX{0}, stopY{0};
         Clock::time_point heard{}; // when the program saw Stop
@@ -140,7 +141,7 @@ public:
     }
     void SetProgress(int32_t done, int32_t total) override {
         m_window->SetProgress(done, total);
-        if (m_status != m_shared.stage || m_waited)
+        if (m_status != m_shared.stage || m_waited || m_reports++ < m_shared.report)
             return;
         m_waited = true;
         dlgArchiveProgress* dialog = dlgArchiveProgress::Current();
@@ -174,9 +175,10 @@ private:
     Shared& m_shared;
     std::string m_status;
     bool m_waited = false;
+    int m_reports = 0;
 };
 
-TEST_F(KeysOnScreen, StopWhileADvdImageDemultiplexesOrMastersEndsTheJobWithinASecond) {
+TEST_F(KeysOnScreen, StopWhileADvdImageMakesItsMenuDemultiplexesOrMastersEndsTheJobWithinASecond) {
     ScratchRun run("screen_keys_stop");
     ApplyUiLanguage(UiLanguage::English);
     namespace fs = std::filesystem;
@@ -190,9 +192,13 @@ TEST_F(KeysOnScreen, StopWhileADvdImageDemultiplexesOrMastersEndsTheJobWithinASe
                                                                "-ac 2 -f vob");
     const struct {
         const char* stage;
+        int report;
         const char* stopped;
-    } cases[] = {{"Creating DVD Structure...", "Demultiplexing stopped by the user."},
-                 {"Mastering...", "Mastering stopped by the user."}};
+        bool menu;
+    } cases[] = {// the menu's second report: its still is being encoded
+                 {"Creating Start Menu...", 1, "Start menu stopped by the user.", true},
+                 {"Creating DVD Structure...", 0, "Demultiplexing stopped by the user.", false},
+                 {"Mastering...", 0, "Mastering stopped by the user.", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stage);
         disctest::TestArchiveServices services(ArchiveFolders{WindowsPathFromLinux((root / "items").string()).c_str(),
@@ -201,13 +207,14 @@ TEST_F(KeysOnScreen, StopWhileADvdImageDemultiplexesOrMastersEndsTheJobWithinASe
                                                               true});
         SlowMedium::Shared shared;
         shared.stage = c.stage;
+        shared.report = c.report;
         const ArchiveProgressFactory window = ProgramArchiveServices(ProgramConversion()).progress;
         services.progress = [&] { return std::make_unique<SlowMedium>(window(), shared); };
         xLogger log;
         ScopedLogReceiver receiver{log};
         tlxArchiveModule module(services.Record());
         module.SetDefaults();
-        if (module.m_menu) { // the titles alone, without a start menu
+        if (module.m_menu && !c.menu) { // the titles alone, without a start menu
             module.m_menu->Release();
             module.m_menu = nullptr;
         }
@@ -234,6 +241,10 @@ TEST_F(KeysOnScreen, StopWhileADvdImageDemultiplexesOrMastersEndsTheJobWithinASe
         for (int i = 0; i < log.GetCount(); ++i)
             stoppedLines += std::string(log.GetAt(i).text) == c.stopped;
         EXPECT_EQ(stoppedLines, 1);
+        // Nothing of the stopped job is left: no image, no menu files.
+        EXPECT_TRUE(fs::is_empty(root / "images"));
+        for (const auto& entry : fs::directory_iterator(root / "temp"))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("menu")) << entry.path();
     }
 }
 

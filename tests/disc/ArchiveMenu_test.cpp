@@ -3,6 +3,7 @@
 #include "ColourThumbSource.h"
 #include "DiscTestSupport.h"
 
+#include "disc/ArchiveProgress.h"
 #include "disc/MenuButtonLayout.h"
 #include "foundation/LogReceiver.h"
 #include "disc/MenuLayout.h"
@@ -11,6 +12,7 @@
 #include "platform/gdi/Surface.h"
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <regex>
 
@@ -68,6 +70,47 @@ TEST_F(MenuFixture, ComposesThumbnailsHeaderAndFooterOnTheLayout) {
     EXPECT_TRUE(std::regex_match(file, std::regex(".*\\\\temp\\\\menu_\\d{8}_\\d{6}\\.m2v"))) << file;
     EXPECT_TRUE(menu.m_videoFile.IsFile());
     EXPECT_TRUE(menu.m_muxFile.IsEmpty());
+}
+
+// A run whose Stop is pressed at the first report that its test picks.
+struct StopAtReport : iArchiveProgress {
+    explicit StopAtReport(std::function<bool(int32_t total)> picks) : picks(std::move(picks)) {}
+    void SetStatus(const char*) override {}
+    void SetProgress(int32_t, int32_t total) override { pressed = pressed || picks(total); }
+    bool StopPressed() override {
+        asksAfterStop += pressed;
+        return pressed;
+    }
+    std::function<bool(int32_t)> picks;
+    bool pressed = false;
+    int asksAfterStop = 0; // the work asks at every report: how long it went on after Stop
+};
+
+// Stop pressed while a VCD menu is made ends the making at the next step, whichever step it is: the
+// titles' thumbnails, the still's attempts, its multiplexing. No menu file is left and no error is said.
+TEST_F(MenuFixture, StopEndsTheMakingOfAMenuAtItsNextStep) {
+    ColourSource a("A", 9, 9, 9), b("B", 90, 9, 9);
+    const struct {
+        const char* step;
+        std::function<bool(int32_t)> picks;
+    } cases[] = {{"a title's thumbnail", [](int32_t total) { return total == 2; }},
+                 {"an attempt of the still", [](int32_t total) { return total == 32; }},
+                 {"the multiplexing", [](int32_t total) { return total == 100; }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        StopAtReport* window = nullptr;
+        ArchiveProgressScope run([&] {
+            auto made = std::make_unique<StopAtReport>(c.picks);
+            window = made.get();
+            return made;
+        });
+        const int errors = count(log, 'E', "");
+        EXPECT_FALSE(menu.CreateMenu({&a, &b}, PROJECT_VCD));
+        ASSERT_TRUE(window->pressed) << "the step was never reported";
+        EXPECT_LE(window->asksAfterStop, 2) << "the making went on after Stop";
+        EXPECT_EQ(menuFiles(), 0);
+        EXPECT_EQ(count(log, 'E', ""), errors) << testing::PrintToString(entries(log));
+    }
 }
 
 TEST_F(MenuFixture, VcdMenusAreMultiplexedAndFailuresAreReported) {

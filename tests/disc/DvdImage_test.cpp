@@ -559,7 +559,8 @@ TEST_F(DvdFixture, StopInEachStageIsReportedAsAStop) {
     const struct {
         const char* status;
         const char* stage;
-    } cases[] = {{"Creating DVD Structure...", "Demultiplexing"},
+    } cases[] = {{"Creating Start Menu...", "Start menu"},
+                 {"Creating DVD Structure...", "Demultiplexing"},
                  {"Multiplexing...", "Multiplexing"},
                  {"Authoring...", "Authoring"},
                  {"Mastering...", "Mastering"}};

@@ -1,14 +1,18 @@
 // The archive's burn of its current image through the burning library beside the program: an ISO
 // image to a pseudo-drive, and the cases that must burn nothing (a missing image, a VCD image
-// without its cue sheet) or pass on the library's failure.
+// without its cue sheet) or pass on the library's failure; Cancel in the burning window ends a burn at once.
 #include "tests/disc/burner/BurnerTestSupport.h"
 
 #include "disc/ArchiveImageBurn.h"
 #include "foundation/LogReceiver.h"
+#include "maker/libraries/BurnProgressWindow.h"
+#include "platform/comctl/CommCtrl.h"
 #include "platform/win32/UserPaths.h"
+#include "tests/platform/user/InputDriver.h"
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -90,6 +94,72 @@ TEST_F(ArchiveImageBurnTest, AVcdImageGoesThroughItsCueSheetAndTheBurnsFailureIs
     EXPECT_THAT(log.text(), HasSubstr("Burning " + cue + " failed: ")) << log.text();
     EXPECT_THAT(log.text(), HasSubstr("lies past the end")) << log.text();
     EXPECT_FALSE(makertest::fs::exists(disc));
+}
+
+// The user's click on the burning window's Cancel, once the burn has written something: the click goes
+// into the input queue, and the burn's own message handling must hear it.
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_clicked{};
+bool g_cancelArmed = false;
+void CALLBACK ClickCancelOnceWriting(HWND, UINT, UINT_PTR, DWORD) {
+    HWND window = g_cancelArmed ? FindWindowEx(nullptr, nullptr, "TalvixBurnWindow", nullptr) : nullptr;
+    if (!window || SendDlgItemMessage(window, maker::BurnProgressWindow::IdProgress, PBM_GETPOS, 0, 0) <= 0)
+        return;
+    g_cancelArmed = false;
+    const POINT at = tlx::test::Centre(GetDlgItem(window, IDCANCEL));
+    g_clicked = Clock::now();
+    tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, at);
+    tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, at);
+}
+
+// Cancel pressed while an ISO image or a cue sheet's image is burnt to a file ends the burn within a
+// second; the file that stood for the disc before keeps its bytes, nothing else is left beside it, and
+// the log says that the user stopped the burn.
+TEST_F(ArchiveImageBurnTest, CancelInTheBurningWindowEndsTheBurnAtOnceAndKeepsTheEarlierDisc) {
+    const path folder = scratch() / "stopped burns";
+    makertest::fs::create_directories(folder);
+    // Large enough to take seconds to write; sparse, so quick to make.
+    const std::string iso = (folder / "large image.iso").string(), bin = (folder / "large image.bin").string();
+    for (const std::string& file : {iso, bin}) {
+        std::ofstream(file, std::ios::binary).put('\1');
+        makertest::fs::resize_file(file, 2352ull * 2048 * 64); // 2048 * 64 sectors of either size
+    }
+    const std::string cue = (folder / "large image.cue").string();
+    std::ofstream(cue) << "FILE \"large image.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
+    const struct {
+        const char* name;
+        std::string image;
+        int projectType;
+        std::string burnt;
+    } cases[] = {{"ISO image", iso, 2, iso}, {"cue sheet", bin, 0, cue}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string disc = (folder / "earlier disc.img").string();
+        std::ofstream(disc, std::ios::binary) << "the disc burnt before";
+        options.burner = ("stdio:" + disc).c_str();
+        ArchiveImageBurn state{windows(c.image).c_str(), "", c.projectType};
+        LogLines log;
+        g_cancelArmed = true;
+        g_clicked = {};
+        const UINT_PTR timer = SetTimer(nullptr, 0, 5, ClickCancelOnceWriting);
+        EXPECT_FALSE(BurnArchiveImage(state, options));
+        const auto ended = Clock::now();
+        KillTimer(nullptr, timer);
+        g_cancelArmed = false;
+        ASSERT_TRUE(g_clicked != Clock::time_point{}) << "the burn ended before Cancel could be clicked";
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(ended - g_clicked).count();
+        EXPECT_LT(took, 1000) << "the burn went on " << took << " ms after Cancel";
+        EXPECT_THAT(log.text(), HasSubstr("Burning " + c.burnt + " stopped by the user."));
+        const std::string kept = readAll(disc);
+        EXPECT_TRUE(kept == "the disc burnt before") << "the earlier disc now holds " << kept.size() << " bytes";
+        std::vector<std::string> left;
+        for (const auto& entry : makertest::fs::directory_iterator(folder))
+            left.push_back(entry.path().filename().string());
+        EXPECT_THAT(left, testing::UnorderedElementsAre("large image.iso", "large image.bin", "large image.cue",
+                                                        "earlier disc.img"));
+        EXPECT_EQ(FindWindowEx(nullptr, nullptr, "TalvixBurnWindow", nullptr), nullptr);
+    }
+    makertest::fs::remove_all(folder);
 }
 
 } // namespace

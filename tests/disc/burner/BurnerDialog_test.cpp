@@ -153,7 +153,7 @@ TEST_F(BurnerDialogTest, CancelHalfWayWhileCloseAndTheEngineChoiceAreRefused) {
     EXPECT_TRUE(g_during.abortEnabled);
     EXPECT_THAT(log, HasSubstr("Burn cancelled."));
     EXPECT_THAT(log, Not(HasSubstr("Init NeroBurn API"))) << "the engine was not changed during the burn";
-    EXPECT_LT(makertest::fs::file_size(disc), makertest::fs::file_size(image));
+    EXPECT_FALSE(makertest::fs::exists(disc)) << "a cancelled burn leaves no partial disc file";
     EXPECT_TRUE(IsWindowEnabled(owner)) << "the owner takes commands again after the burn";
     DestroyWindow(owner);
     makertest::fs::remove(image);

@@ -13,6 +13,7 @@
 #include "tests/disc/TestArchiveServices.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/platform/win32/TempFolder.h"
+#include "tests/support/ListColumns.h"
 #include "tests/support/TestPaths.h"
 
 #include "platform/comctl/CommCtrl.h"
@@ -340,7 +341,11 @@ TEST_F(ArchiveDialogTest, RenderedInBothLanguages) {
         }
         {
             dlgArchiveTracks tracks(module);
-            DialogScript script({shoot(1, "archive-tracks-list"), Press(IDCANCEL)});
+            DialogScript script({[&](HWND dlg) {
+                                     testsupport::ExpectColumnsFill(GetDlgItem(dlg, IDC_TRACK_LIST), "Media Tracks");
+                                     shoot(1, "archive-tracks-list")(dlg);
+                                 },
+                                 Press(IDCANCEL)});
             tracks.DoModal();
         }
         {

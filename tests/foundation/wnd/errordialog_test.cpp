@@ -1,5 +1,5 @@
 // The error dialog opened by the log: its text, the log list behind "...>>", one dialog at a time; and
-// its picture in both languages.
+// its picture in both languages, the list's columns filling the list.
 #include "foundation/wnd/CDlgError.h"
 #include "tests/support/ListColumns.h"
 #include "tests/support/TestPaths.h"
@@ -103,6 +103,7 @@ TEST(CDlgError, PicturesInBothLanguages) {
             EXPECT_EQ(testsupport::ColumnHeaders(dialog.List().m_hWnd, 3), c.headers);
             dialog.SendMessage(WM_COMMAND, IDC_ERROR_MORE, 0);
             tlx::test::Pump();
+            testsupport::ExpectColumnsFill(dialog.List().m_hWnd, "the error box's log");
             std::string path = std::string(TLX_TEST_BINARY_DIR) + "/" + c.file;
             EXPECT_TRUE(tlx::user::RenderWindowToPng(dialog.m_hWnd, path.c_str()));
         };

@@ -1,9 +1,11 @@
 #include "maker/libraries/BurnJob.h"
 #include "maker/libraries/CueImage.h"
+#include "maker/libraries/ProcessRunner.h"
 #include "tests/maker/libraries/MakerMedia.h"
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -172,6 +174,20 @@ TEST(BurnJob, CueImageRunsCdrdaoWithAnArgumentVector) {
     cancelling.cancelAfterProgress = 1;
     EXPECT_EQ(maker::RunBurnJob({2, cue, {}, "/dev/sr0"}, cancelling, cancelled), maker::BurnCancelled);
     EXPECT_EQ(cancelled.linesRead, 2);
+}
+
+// A burning tool that says nothing for long (a burner's lead-in) still hears Cancel: the runner asks
+// between its lines, and stops it within a second.
+TEST(BurnJob, ASilentToolIsStoppedWithinASecond) {
+    int asked = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = maker::SystemRunner().RunWatched(
+        {"sleep", "30"}, [](const std::string&) { return true; }, [&] { return ++asked < 3; });
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(status, -2);
+    EXPECT_EQ(asked, 3);
+    EXPECT_LT(took, 1000);
 }
 
 // The installed cdrdao takes the arguments as they are made: it gets past its options and its cue sheet
