@@ -216,9 +216,23 @@ bool tlxApp::UpdateOwnCommand(UINT id, CCmdUI* ui, bool& answered) {
         if (ui)
             ui->SetText(m_CurrentFile.IsEmpty() ? "" : PathFindFileName(m_CurrentFile.GetPath()));
         return true;
-    case ID_FOLDERS: case ID_LOAD_SETTINGS: case ID_SAVE_SETTINGS: case ID_EDIT_START_MENU: case ID_SAVE_LOG:
-    case ID_CLEAR_LOG: case ID_FORMATS: case ID_BURN_IMAGE: case ID_HOMEPAGE: case ID_HELPDESK: case ID_CODECS:
-    case ID_ONLINE_UPDATE: case ID_ENCODING_PRIORITY: case ID_UDF_IMAGE: case ID_ARCHIVE_WIZARD: case ID_APP_ABOUT: case ID_HELP_INDEX:
+    case ID_FOLDERS:
+    case ID_LOAD_SETTINGS:
+    case ID_SAVE_SETTINGS:
+    case ID_EDIT_START_MENU:
+    case ID_SAVE_LOG:
+    case ID_CLEAR_LOG:
+    case ID_FORMATS:
+    case ID_BURN_IMAGE:
+    case ID_HOMEPAGE:
+    case ID_HELPDESK:
+    case ID_CODECS:
+    case ID_ONLINE_UPDATE:
+    case ID_ENCODING_PRIORITY:
+    case ID_UDF_IMAGE:
+    case ID_ARCHIVE_WIZARD:
+    case ID_APP_ABOUT:
+    case ID_HELP_INDEX:
         enable();
         return true;
     default:
@@ -366,8 +380,8 @@ bool tlxApp::RunHelpCommand(UINT id) {
             char common[MAX_PATH] = "";
             SHGetFolderPath(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, 0, common);
             const CString program = CString(common) + "\\Ombrix\\Helpdesk\\helpdesk";
-            Info("Starting Helpdesk: %s %s %s", UserPathFromSystem(static_cast<const char*>(program)).c_str(), "/product Talvix",
-                 UserPathFromSystem(static_cast<const char*>(m_programFolder)).c_str());
+            Info("Starting Helpdesk: %s %s %s", UserPathFromSystem(static_cast<const char*>(program)).c_str(),
+                 "/product Talvix", UserPathFromSystem(static_cast<const char*>(m_programFolder)).c_str());
             ShellOpen(program, "/product Talvix", m_programFolder, "Error starting helpdesk: %d");
         } else {
             Error("There is currently no helpdesk available.");
@@ -438,7 +452,8 @@ void tlxApp::ChoosePriority() {
 }
 
 void tlxApp::ShellOpen(const char* file, const char* parameters, const char* folder, const char* failure) {
-    const auto result = reinterpret_cast<INT_PTR>(ShellExecute(MainWindow(), "open", file, parameters, folder, SW_SHOWNORMAL));
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecute(MainWindow(), "open", file, parameters, folder, SW_SHOWNORMAL));
     if (result > 32)
         return;
     Info(failure, static_cast<int>(result));
@@ -586,7 +601,9 @@ BOOL tlxApp::OnPlaylistCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
     case ID_PLAYLIST_MOVE_NEXT:
     case ID_PLAYLIST_MOVE_PREVIOUS:
         if (ui) // moving the list's position needs an entry on that side
-            ui->Enable(nID == 2277 ? m_Playlist.GetPos() < count - 1 : nID == 2278 ? m_Playlist.GetPos() > 0 : count > 1);
+            ui->Enable(nID == 2277   ? m_Playlist.GetPos() < count - 1
+                       : nID == 2278 ? m_Playlist.GetPos() > 0
+                                     : count > 1);
         if (execute) {
             Trace(nID);
             if (nID == 2270 || nID == 2271)

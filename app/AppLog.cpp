@@ -11,4 +11,6 @@ xLogger& GetAppLog() {
     return own;
 }
 
-void SetAppLog(xLogger* log) { g_log = log; }
+void SetAppLog(xLogger* log) {
+    g_log = log;
+}

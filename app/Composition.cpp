@@ -111,8 +111,8 @@ ArchiveModuleServices ProgramArchiveServices(const ConversionServices& conversio
     // "Add Tracks": the files the project type takes, from the folder chosen last time.
     services.chooseFiles = [](int projectType) {
         const UINT filter = projectType == PROJECT_VCD || projectType == PROJECT_SVCD ? 316
-                            : projectType == PROJECT_DVD                             ? 4006
-                                                                                     : 311;
+                            : projectType == PROJECT_DVD                              ? 4006
+                                                                                      : 311;
         return BrowseForFileList(filter, "ArchiveAddTracksDir");
     };
     // A job that asks for a burn burns the image it just made with the options' burner.
@@ -163,8 +163,8 @@ ConvertModuleServices ProgramConvertServices(const ConversionServices& conversio
         void* dvdSource = track.source.isDVDSource ? &track.source : nullptr;
         // The editor starts with the name the track shows; a changed one becomes its title.
         CString title = track.GetName();
-        const bool changed = EditArchiveTrack(track.video.file.GetPath(), track.thumbnail.get(), title, dvdSource,
-                                              &track.options);
+        const bool changed =
+            EditArchiveTrack(track.video.file.GetPath(), track.thumbnail.get(), title, dvdSource, &track.options);
         if (title != track.GetName())
             track.title = title;
         return changed;

@@ -189,13 +189,13 @@ void tlxApp::ReadBrandingAndLanguage() {
     LogErrorMessageBoxes = ReadSettingInt(ProductKey, "LogErrorMessageBoxes", 1);
     LogInfo = ReadSettingInt(ProductKey, "LogInfo", 1);
 
-    Info("%s V%s.%d - %s %s %s %x", m_pszAppName, kProgramVersion, kProgramBuild, "$Revision: 1.7 $", "$Date: 2004/07/21 21:45:10 $",
-         "Jul 26 2004", (unsigned)m_branding);
+    Info("%s V%s.%d - %s %s %s %x", m_pszAppName, kProgramVersion, kProgramBuild, "$Revision: 1.7 $",
+         "$Date: 2004/07/21 21:45:10 $", "Jul 26 2004", (unsigned)m_branding);
 }
 
 void tlxApp::LogSystemLines() {
-    char windows[256] = "", program[200] = "", filter[200] = "", library[200] = "", engine[200] = "",
-         burn[200] = "", smartCut[200] = "";
+    char windows[256] = "", program[200] = "", filter[200] = "", library[200] = "", engine[200] = "", burn[200] = "",
+         smartCut[200] = "";
     GatherVersionTexts(windows, program, filter, library, engine, burn, smartCut);
     char user[201] = "", computer[201] = "";
     if (const char* u = std::getenv("USER"))
@@ -267,7 +267,8 @@ void tlxApp::InstallDialogHook() {
 bool tlxApp::RunMainWindow() {
     tlxMainDlg* main = CreateMainDlg();
     if (!main) {
-        AfxMessageBox(static_cast<LPCSTR>(ResourceFormat(IDS_NO_MAIN_WINDOW, "The main window cannot be created.")), MB_OK | MB_ICONSTOP);
+        AfxMessageBox(static_cast<LPCSTR>(ResourceFormat(IDS_NO_MAIN_WINDOW, "The main window cannot be created.")),
+                      MB_OK | MB_ICONSTOP);
         return false;
     }
     m_pMainWnd = main;
@@ -278,7 +279,8 @@ bool tlxApp::RunMainWindow() {
     MSG quit;
     PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     if (result == -1) {
-        AfxMessageBox(static_cast<LPCSTR>(ResourceFormat(IDS_NO_MAIN_WINDOW, "The main window cannot be created.")), MB_OK | MB_ICONSTOP);
+        AfxMessageBox(static_cast<LPCSTR>(ResourceFormat(IDS_NO_MAIN_WINDOW, "The main window cannot be created.")),
+                      MB_OK | MB_ICONSTOP);
         return false;
     }
     return true;
@@ -362,8 +364,8 @@ int SweepUnfinishedFileSets(const xFilePath& itemDir) {
         if (!MarkedByEndedRun(set.GetPath()))
             continue;
         const xFilePath videoTs = set.Combine("VIDEO_TS");
-        std::vector<std::string> names{"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_0.BUP",
-                                       "VTS_01_0.VOB"};
+        std::vector<std::string> names{"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB",
+                                       "VTS_01_0.IFO", "VTS_01_0.BUP", "VTS_01_0.VOB"};
         for (int part = 1; part <= 9; ++part)
             names.push_back("VTS_01_" + std::to_string(part) + ".VOB");
         for (const std::string& name : names)

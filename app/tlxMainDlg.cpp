@@ -260,8 +260,8 @@ void tlxMainDlg::CreateConvertPage() {
             iZoneWnd* progress = skin->BindElement(c->m_hWnd, "convert_progress");
             if (progress) {
                 progress->SetFont(&bold, RGB(204, 204, 204), RGB(170, 170, 170));
-                for (const auto& t : {std::pair{214, 2300}, {196, 1277}, {196, 1277}, {164, 1278}, {236, 1279},
-                                      {212, 1280}}) {
+                for (const auto& t :
+                     {std::pair{214, 2300}, {196, 1277}, {196, 1277}, {164, 1278}, {236, 1279}, {212, 1280}}) {
                     tlxZoneItem item;
                     item.zone = t.first;
                     item.command = t.second;
@@ -373,7 +373,7 @@ static void FitClearOf(HWND page, int controlId, int neighbourId, Beside where) 
 }
 
 static const std::initializer_list<Zone> kPlayerButtons = {
-    {110, 435, 0},  {129, 430, 0},  {119, 32813, 0}, {44, 2271, 0}, {53, 2276, 200},
+    {110, 435, 0},   {129, 430, 0}, {119, 32813, 0}, {44, 2271, 0}, {53, 2276, 200},
     {62, 2275, 200}, {72, 2270, 0}, {81, 416, 0},    {90, 417, 0},  {100, 418, 0}};
 // The transport buttons alone, for the player page; the marking buttons (zones 81, 90, 100) are the
 // cutter's.
@@ -413,9 +413,14 @@ void tlxMainDlg::CreatePlayerPage() {
             CutOffMarkingButtons(skin, c);
         }
         if (CWnd* c = page->GetDlgItem(1201))
-            AddZones(skin->BindElement(c->m_hWnd, "audio_control"),
-                     {{66, 2271, 500}, {127, 2270, 500}, {96, 2273, 300}, {255, 1084, 0}, {37, 2272, 300},
-                      {36, 32829, 0}, {225, 32830, 0}, {160, 32831, 0}});
+            AddZones(skin->BindElement(c->m_hWnd, "audio_control"), {{66, 2271, 500},
+                                                                     {127, 2270, 500},
+                                                                     {96, 2273, 300},
+                                                                     {255, 1084, 0},
+                                                                     {37, 2272, 300},
+                                                                     {36, 32829, 0},
+                                                                     {225, 32830, 0},
+                                                                     {160, 32831, 0}});
         if (CWnd* c = page->GetDlgItem(1292))
             AddZones(skin->BindElement(c->m_hWnd, "tracks_buttons"),
                      {{96, 2253, 0}, {128, 1081, 0}, {164, 2271, 0}, {192, 2270, 0}});
@@ -471,8 +476,7 @@ void tlxMainDlg::CreateCutterPage() {
             AddZones(skin->BindElement(c->m_hWnd, "btn_player"), kPlayerButtons);
         if (CWnd* c = page->GetDlgItem(1201))
             AddZones(skin->BindElement(c->m_hWnd, "cutter_control"),
-                     {{37, 3095, 0}, {96, 3094, 0}, {255, 3107, 0}, {36, 32829, 0}, {225, 32830, 0},
-                      {160, 32831, 0}});
+                     {{37, 3095, 0}, {96, 3094, 0}, {255, 3107, 0}, {36, 32829, 0}, {225, 32830, 0}, {160, 32831, 0}});
     }
     // The clips: name and number, then the marked in and out points.
     constexpr int kTimeColumnWidth = 64;

@@ -19,7 +19,9 @@ CString Text(UINT id) {
     return text;
 }
 
-bool HasFocus(CCmdUI* ui) { return ui && ui->m_pOther && ui->m_pOther->m_hWnd == GetFocus(); }
+bool HasFocus(CCmdUI* ui) {
+    return ui && ui->m_pOther && ui->m_pOther->m_hWnd == GetFocus();
+}
 
 } // namespace
 

@@ -60,8 +60,8 @@ public:
     int32_t m_UseInternalASPI = 0;
     int32_t m_UIMode = 0;
     CString m_Burner;
-    BYTE m_bVerifyAfterBurn = 0; // "VerifyAfterBurn"
-    CString m_VolumeId;          // "VolumeID": the volume name a burnt disc is given
+    BYTE m_bVerifyAfterBurn = 0;               // "VerifyAfterBurn"
+    CString m_VolumeId;                        // "VolumeID": the volume name a burnt disc is given
     DisquillInformation* m_pDevices = nullptr; // not stored; valid after the dialog read the drives
 
 private:

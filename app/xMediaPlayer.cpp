@@ -62,9 +62,13 @@ xMediaPlayer::~xMediaPlayer() {
         m_video.DestroyWindow();
 }
 
-iMediaPlayer* CreateMediaPlayer() { return new (std::nothrow) xMediaPlayer; }
+iMediaPlayer* CreateMediaPlayer() {
+    return new (std::nothrow) xMediaPlayer;
+}
 
-void xMediaPlayer::Release() { delete this; }
+void xMediaPlayer::Release() {
+    delete this;
+}
 
 void xMediaPlayer::Serialize(iArchive* archive) {
     if (archive->IsStoring()) {
@@ -190,13 +194,14 @@ bool xMediaPlayer::Open(OpenParams params) {
             std::u16string path = tlx::com::ToOle(params.path ? params.path : "");
             hr = m_graph.Get()->RenderFile(reinterpret_cast<LPCWSTR>(path.c_str()), nullptr);
         }
-        bool hasMedia = GraphHasFilterWith(m_graph.Get(), IID_IVideoWindow) ||
-                        GraphHasFilterWith(m_graph.Get(), IID_IBasicAudio);
+        bool hasMedia =
+            GraphHasFilterWith(m_graph.Get(), IID_IVideoWindow) || GraphHasFilterWith(m_graph.Get(), IID_IBasicAudio);
         if (hr < 0 || !hasMedia) {
             // Nothing to play: the player stays closed rather than claiming to play.
             const char* what = params.dvdSource && params.dvdSource->isDVDSource && params.useGrabber
                                    ? static_cast<LPCSTR>(params.dvdSource->listfile)
-                                   : params.path ? params.path : "";
+                               : params.path ? params.path
+                                             : "";
             // The file and the cause in words; the code only goes to the trace.
             DbgTrace(1, "Cannot open %s (error 0x%08X)", UserPathFromSystem(what).c_str(),
                      static_cast<unsigned>(hr < 0 ? hr : E_FAIL));
@@ -250,9 +255,9 @@ bool xMediaPlayer::Play() {
         return false;
     bool ok = m_graph.Run();
     m_hosts.Enable({xPlayerHosts::Play}, false);
-    m_hosts.Enable({xPlayerHosts::Stop, xPlayerHosts::Pause, xPlayerHosts::Forward, xPlayerHosts::Back,
-                    xPlayerHosts::Slider},
-                   true);
+    m_hosts.Enable(
+        {xPlayerHosts::Stop, xPlayerHosts::Pause, xPlayerHosts::Forward, xPlayerHosts::Back, xPlayerHosts::Slider},
+        true);
     m_state = StatePlaying;
     return ok;
 }
@@ -266,9 +271,9 @@ bool xMediaPlayer::Pause() {
     if (!m_graph.IsValid())
         return true;
     PauseGraph();
-    m_hosts.Enable({xPlayerHosts::Play, xPlayerHosts::Stop, xPlayerHosts::Forward, xPlayerHosts::Back,
-                    xPlayerHosts::Slider},
-                   true);
+    m_hosts.Enable(
+        {xPlayerHosts::Play, xPlayerHosts::Stop, xPlayerHosts::Forward, xPlayerHosts::Back, xPlayerHosts::Slider},
+        true);
     m_state = StatePaused;
     return true;
 }
@@ -281,9 +286,9 @@ bool xMediaPlayer::Stop() {
     m_graph.SetPositions(0, AM_SEEKING_AbsolutePositioning);
     UpdatePosition();
     m_hosts.Enable({xPlayerHosts::Play}, true);
-    m_hosts.Enable({xPlayerHosts::Stop, xPlayerHosts::Pause, xPlayerHosts::Forward, xPlayerHosts::Back,
-                    xPlayerHosts::Slider},
-                   false);
+    m_hosts.Enable(
+        {xPlayerHosts::Stop, xPlayerHosts::Pause, xPlayerHosts::Forward, xPlayerHosts::Back, xPlayerHosts::Slider},
+        false);
     m_state = StateStopped;
     NotifyAll(NotifyStopped);
     return true;
@@ -336,10 +341,10 @@ void xMediaPlayer::FitVideo() {
 
 void xMediaPlayer::OnVideoMessage(UINT message, WPARAM wParam) {
     switch (message) {
-    case WM_KEYDOWN: // Escape leaves full screen
+    case WM_KEYDOWN:    // Escape leaves full screen
     case WM_SYSKEYDOWN: // Alt+Enter toggles it, as on the main window
-        if (GetStatus(1) && ((message == WM_KEYDOWN && wParam == VK_ESCAPE) ||
-                             (message == WM_SYSKEYDOWN && wParam == VK_RETURN)))
+        if (GetStatus(1) &&
+            ((message == WM_KEYDOWN && wParam == VK_ESCAPE) || (message == WM_SYSKEYDOWN && wParam == VK_RETURN)))
             ToggleFullScreen();
         break;
     case WM_LBUTTONDBLCLK:
@@ -480,11 +485,17 @@ xDib* xMediaPlayer::GetSnapshot() {
     return dib;
 }
 
-LONGLONG xMediaPlayer::GetPosition() { return m_graph.iMediaSeeking::IsValid() ? m_graph.GetCurrentPosition() : 0; }
+LONGLONG xMediaPlayer::GetPosition() {
+    return m_graph.iMediaSeeking::IsValid() ? m_graph.GetCurrentPosition() : 0;
+}
 
-LONGLONG xMediaPlayer::GetDuration() { return m_graph.iMediaSeeking::IsValid() ? m_graph.GetDuration() : 0; }
+LONGLONG xMediaPlayer::GetDuration() {
+    return m_graph.iMediaSeeking::IsValid() ? m_graph.GetDuration() : 0;
+}
 
-bool xMediaPlayer::SetPosition(LONGLONG time) { return SeekClamped(time); }
+bool xMediaPlayer::SetPosition(LONGLONG time) {
+    return SeekClamped(time);
+}
 
 bool xMediaPlayer::SeekClamped(LONGLONG time) {
     if (!m_graph.iMediaSeeking::IsValid())
@@ -500,7 +511,9 @@ void xMediaPlayer::UpdatePosition() {
     m_hosts.SetText(xPlayerHosts::PositionText, PlayerTimeText(GetPosition()));
 }
 
-void xMediaPlayer::ApplyVolume() { m_graph.put_Volume(m_mute ? kSilent : m_volume); }
+void xMediaPlayer::ApplyVolume() {
+    m_graph.put_Volume(m_mute ? kSilent : m_volume);
+}
 
 void xMediaPlayer::SetVolumeLevel(long level) {
     m_mute = false;
@@ -561,9 +574,9 @@ void xMediaPlayer::OnHostMessage(HWND host, UINT message, WPARAM wParam, LPARAM 
 BOOL xMediaPlayer::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*) {
     if (nID == 0 || nID == static_cast<UINT>(-1))
         return FALSE;
-    static const int kOrder[] = {xPlayerHosts::Play,         xPlayerHosts::Pause,   xPlayerHosts::Stop,
+    static const int kOrder[] = {xPlayerHosts::Play,         xPlayerHosts::Pause,        xPlayerHosts::Stop,
                                  xPlayerHosts::PositionText, xPlayerHosts::DurationText, xPlayerHosts::Forward,
-                                 xPlayerHosts::Back,         xPlayerHosts::Mute,    xPlayerHosts::VolumeUp,
+                                 xPlayerHosts::Back,         xPlayerHosts::Mute,         xPlayerHosts::VolumeUp,
                                  xPlayerHosts::VolumeDown,   xPlayerHosts::Slider};
     int index = -1;
     for (int candidate : kOrder)

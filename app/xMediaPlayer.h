@@ -110,7 +110,7 @@ private:
     long m_volume = 0;
     bool m_mute = false;
     bool m_hasAudio = false;
-    int m_turn = 0; // how far the shown pictures are turned from the grabbed ones
+    int m_turn = 0;        // how far the shown pictures are turned from the grabbed ones
     bool m_failed = false; // the open file failed while playing, and it was reported
     CString m_path;        // the file opened last
     bool m_videoInHost = false;

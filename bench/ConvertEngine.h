@@ -55,8 +55,8 @@ inline void PrepareEngine(const std::filesystem::path& registry, const char* mpl
 }
 
 // Converts `source` into `output` with the profile: null when done, else what went wrong.
-inline const char* Convert(tlxCompressProfile& profile, const std::string& source,
-                           const std::filesystem::path& output, bool keepStreams = false) {
+inline const char* Convert(tlxCompressProfile& profile, const std::string& source, const std::filesystem::path& output,
+                           bool keepStreams = false) {
     Listener listener;
     ConvertJob job;
     job.source = WindowsPathFromLinux(source).c_str();

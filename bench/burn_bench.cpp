@@ -36,11 +36,10 @@ void BM_DataDiscOver4GiB(benchmark::State& state) {
             break;
         }
         std::string listing;
-        maker::SystemRunner().Run({"xorriso", "-indev", "stdio:" + disc, "-lsl", "/"},
-                                  [&](const std::string& line) {
-                                      listing += line + "\n";
-                                      return true;
-                                  });
+        maker::SystemRunner().Run({"xorriso", "-indev", "stdio:" + disc, "-lsl", "/"}, [&](const std::string& line) {
+            listing += line + "\n";
+            return true;
+        });
         if (listing.find("4294971392") == std::string::npos || listing.find("small.txt") == std::string::npos) {
             state.SkipWithError(("xorriso does not list the files: " + listing).c_str());
             break;

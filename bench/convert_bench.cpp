@@ -51,9 +51,17 @@ const fs::path& Folder() {
 std::string Source() {
     static const std::string path = [] {
         std::string p = (Folder() / "pal60.avi").string();
-        tlx::win32::RunChild({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25",
-                              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
-                              std::to_string(kSeconds), "-c:v", "mpeg4", "-q:v", "3", "-c:a", "pcm_s16le", p},
+        tlx::win32::RunChild({"ffmpeg", "-y",
+                              "-v",     "error",
+                              "-f",     "lavfi",
+                              "-i",     "testsrc2=size=720x576:rate=25",
+                              "-f",     "lavfi",
+                              "-i",     "sine=frequency=440:sample_rate=48000",
+                              "-t",     std::to_string(kSeconds),
+                              "-c:v",   "mpeg4",
+                              "-q:v",   "3",
+                              "-c:a",   "pcm_s16le",
+                              p},
                              {.searchPath = true});
         return p;
     }();
@@ -71,7 +79,8 @@ void BM_EngineToDvd(benchmark::State& state) {
             break;
         }
     }
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EngineToDvd)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -84,7 +93,8 @@ void BM_FfmpegTargetPalDvd(benchmark::State& state) {
         if (!exit.Succeeded())
             state.SkipWithError("ffmpeg failed");
     }
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FfmpegTargetPalDvd)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -98,11 +108,20 @@ constexpr int kRateSeconds = 30;
 std::string DetailedSource(int which) {
     static std::string made[2];
     if (made[which].empty()) {
-        const char* video[2] = {"mandelbrot=size=720x576:rate=25", "testsrc2=size=720x576:rate=25,noise=alls=12:allf=t"};
+        const char* video[2] = {"mandelbrot=size=720x576:rate=25",
+                                "testsrc2=size=720x576:rate=25,noise=alls=12:allf=t"};
         made[which] = (Folder() / ("detail" + std::to_string(which) + ".avi")).string();
-        tlx::win32::RunChild({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", video[which], "-f", "lavfi", "-i",
-                              "sine=frequency=440:sample_rate=48000", "-t", std::to_string(kRateSeconds), "-c:v",
-                              "mpeg4", "-q:v", "2", "-c:a", "pcm_s16le", made[which]},
+        tlx::win32::RunChild({"ffmpeg",   "-y",
+                              "-v",       "error",
+                              "-f",       "lavfi",
+                              "-i",       video[which],
+                              "-f",       "lavfi",
+                              "-i",       "sine=frequency=440:sample_rate=48000",
+                              "-t",       std::to_string(kRateSeconds),
+                              "-c:v",     "mpeg4",
+                              "-q:v",     "2",
+                              "-c:a",     "pcm_s16le",
+                              made[which]},
                              {.searchPath = true});
     }
     return made[which];

@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path registry =
         std::filesystem::temp_directory_path() / ("tlx convert run registry " + std::to_string(getuid()));
     benchengine::PrepareEngine(registry, TLX_MPLEX_HELPER);
-    const char* error = benchengine::Convert(profile, std::filesystem::absolute(argv[2]).string(),
-                                             std::filesystem::absolute(argv[3]));
+    const char* error =
+        benchengine::Convert(profile, std::filesystem::absolute(argv[2]).string(), std::filesystem::absolute(argv[3]));
     if (error)
         std::fprintf(stderr, "%s\n", error);
     return error ? 1 : 0;

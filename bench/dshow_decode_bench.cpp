@@ -24,7 +24,8 @@ bool MakeInput() {
     std::filesystem::create_directories(Folder);
     const std::string command =
         "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=720x576:rate=25,noise=alls=20:allf=t -t 60 "
-        "-target pal-dvd -an " + Input;
+        "-target pal-dvd -an " +
+        Input;
     return std::system(command.c_str()) == 0;
 }
 
@@ -39,7 +40,8 @@ void DecodeMpeg2ThroughGraph(benchmark::State& state) {
             state.SkipWithError("the graph did not play the file to its end");
             return;
         }
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void DecodeMpeg2WithFFmpeg(benchmark::State& state) {
@@ -53,7 +55,8 @@ void DecodeMpeg2WithFFmpeg(benchmark::State& state) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace

@@ -56,9 +56,9 @@ bool MakeInput() {
     if (std::filesystem::exists(Input))
         return true;
     std::filesystem::create_directories(Folder);
-    const std::string command =
-        "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=1280x720:rate=30 -f lavfi -i "
-        "sine=frequency=440:sample_rate=48000 -t 12 -c:v mpeg2video -q:v 4 -c:a mp2 -f vob " + Input;
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=1280x720:rate=30 -f lavfi -i "
+                                "sine=frequency=440:sample_rate=48000 -t 12 -c:v mpeg2video -q:v 4 -c:a mp2 -f vob " +
+                                Input;
     return std::system(command.c_str()) == 0;
 }
 
@@ -115,8 +115,10 @@ void PlayHdForTenSeconds(benchmark::State& state) {
     std::sort(gaps.begin(), gaps.end());
     state.counters["presented_fps"] = double(g_paintTimes.size()) / 10.0;
     state.counters["longest_gap_ms"] = gaps.empty() ? 0 : gaps.back() * 1000;
-    state.counters["gaps_over_50ms"] = double(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 0.05; }));
-    state.counters["paint_cpu_ms_per_frame"] = g_paintTimes.empty() ? 0 : g_paintCpu * 1000 / double(g_paintTimes.size());
+    state.counters["gaps_over_50ms"] =
+        double(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 0.05; }));
+    state.counters["paint_cpu_ms_per_frame"] =
+        g_paintTimes.empty() ? 0 : g_paintCpu * 1000 / double(g_paintTimes.size());
     state.counters["process_cpu_ms_per_frame"] =
         g_paintTimes.empty() ? 0 : processCpu * 1000 / double(g_paintTimes.size());
 }

@@ -45,9 +45,11 @@ bool makeInput() {
     const fs::path v = Folder / "piece.m2v", a = Folder / "piece.mp2";
     if (!run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=720x576:rate=25,noise=alls=30:allf=t -t 20 "
              "-c:v mpeg2video -b:v 9000k -minrate 9000k -maxrate 9000k -bufsize 1835k -g 12 -bf 2 -pix_fmt yuv420p "
-             "-f mpeg2video " + v.string()) ||
+             "-f mpeg2video " +
+             v.string()) ||
         !run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 20 -ac 2 -c:a mp2 "
-             "-b:a 192k -f mp2 " + a.string()))
+             "-b:a 192k -f mp2 " +
+             a.string()))
         return false;
     // The same number of copies of both keeps them the same length.
     const uintmax_t copies = kTitleBytes / fs::file_size(v) + 1;

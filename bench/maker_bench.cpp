@@ -74,7 +74,9 @@ public:
         if (m_file)
             std::fclose(m_file);
     }
-    HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override { return pmt->subtype == m_type.subtype ? S_OK : S_FALSE; }
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override {
+        return pmt->subtype == m_type.subtype ? S_OK : S_FALSE;
+    }
     HRESULT GetMediaType(int position, AM_MEDIA_TYPE* pmt) override {
         return position == 0 ? CopyMediaType(pmt, &m_type) : S_FALSE;
     }
@@ -195,7 +197,8 @@ void BM_GraphToDvdMpeg2(benchmark::State& state) {
             f->Release();
         graph->Release();
     }
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GraphToDvdMpeg2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -203,14 +206,15 @@ void BM_FfmpegTargetPalDvd(benchmark::State& state) {
     const std::string frames = Frames();
     const std::string output = (Folder() / "ffmpeg.m2v").string();
     for (auto _ : state) {
-        const tlx::win32::ChildExit exit =
-            tlx::win32::RunChild({"ffmpeg", "-y", "-v", "error", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "720x576",
-                                  "-r", "25", "-i", frames, "-an", "-target", "pal-dvd", "-f", "mpeg2video", output},
-                                 {.searchPath = true});
+        const tlx::win32::ChildExit exit = tlx::win32::RunChild(
+            {"ffmpeg", "-y", "-v", "error", "-f",  "rawvideo", "-pix_fmt", "yuv420p", "-s",         "720x576",
+             "-r",     "25", "-i", frames,  "-an", "-target",  "pal-dvd",  "-f",      "mpeg2video", output},
+            {.searchPath = true});
         if (!exit.Succeeded())
             state.SkipWithError("ffmpeg failed");
     }
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FfmpegTargetPalDvd)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

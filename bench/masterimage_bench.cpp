@@ -74,15 +74,14 @@ template <typename Run> void measure(benchmark::State& state, Run run) {
 }
 
 void MasterImage(benchmark::State& state) {
-    measure(state, [] {
-        return mpdx::masterImage(Volume.string(), (Output / "image.iso").string(), nullptr, nullptr) == 0;
-    });
+    measure(state,
+            [] { return mpdx::masterImage(Volume.string(), (Output / "image.iso").string(), nullptr, nullptr) == 0; });
 }
 
 void Genisoimage(benchmark::State& state) {
     measure(state, [] {
-        const std::string command = "genisoimage -quiet -dvd-video -udf -o " + (Output / "image.iso").string() + " " +
-                                    Volume.string();
+        const std::string command =
+            "genisoimage -quiet -dvd-video -udf -o " + (Output / "image.iso").string() + " " + Volume.string();
         return std::system(command.c_str()) == 0;
     });
 }

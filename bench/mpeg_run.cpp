@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 4 && std::strcmp(argv[1], "master") == 0)
         return mpdx::masterImage(argv[2], argv[3], nullptr, nullptr) == 0 ? 0 : 1;
-    std::fprintf(stderr, "usage: %s demux|demux2 INPUT VIDEO AUDIO | mux|mplex OUTPUT VIDEO AUDIO | master VOLUME IMAGE\n",
+    std::fprintf(stderr,
+                 "usage: %s demux|demux2 INPUT VIDEO AUDIO | mux|mplex OUTPUT VIDEO AUDIO | master VOLUME IMAGE\n",
                  argv[0]);
     return 2;
 }

@@ -59,7 +59,9 @@ int Fill(int entries) {
     std::filesystem::create_directories(folder);
     const std::string clip = folder + "/clip.mpg";
     if (std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i sine "
-                     "-t 1 -c:v mpeg2video -c:a mp2 '" + clip + "'").c_str()) != 0)
+                     "-t 1 -c:v mpeg2video -c:a mp2 '" +
+                     clip + "'")
+                        .c_str()) != 0)
         return 1;
     tlxApp app;
     if (!app.StartUp())

@@ -96,8 +96,8 @@ bool CDecoderSelectDlg::EnumFilters() {
     m_count = 0;
     DirectShow::FilterMapper mapper(true);
     IEnumMoniker* list = nullptr;
-    if (!mapper.EnumMatchingFilters(&list, 0, TRUE, 1, TRUE, m_inputCount, m_inputPairs, nullptr, nullptr, FALSE,
-                                    FALSE, 1, m_outputPair, nullptr, nullptr) ||
+    if (!mapper.EnumMatchingFilters(&list, 0, TRUE, 1, TRUE, m_inputCount, m_inputPairs, nullptr, nullptr, FALSE, FALSE,
+                                    1, m_outputPair, nullptr, nullptr) ||
         !list)
         return true;
     IMoniker* moniker = nullptr;
@@ -111,7 +111,8 @@ bool CDecoderSelectDlg::EnumFilters() {
         FilterRecord record;
         ReadBagString(bag, u"FriendlyName", &record.name);
         std::string text;
-        if (ReadBagString(bag, u"CLSID", &text) && SUCCEEDED(CLSIDFromString(tlx::com::ToOle(text).c_str(), &record.clsid))) {
+        if (ReadBagString(bag, u"CLSID", &text) &&
+            SUCCEEDED(CLSIDFromString(tlx::com::ToOle(text).c_str(), &record.clsid))) {
             record.clsidText = text;
             record.path = ServerPath(tlx::com::GuidToString(record.clsid));
         }
@@ -166,12 +167,10 @@ void CDecoderSelectDlg::OnMediaTypeChange() {
     const LRESULT item = SendDlgItemMessage(IDC_DECODER_MEDIATYPE, CB_GETCURSEL, 0, 0);
     SetMediaType(item < 0 ? 0 : static_cast<int>(item));
     EnumFilters();
-    const std::pair<int, UINT> texts[] = {{IDC_DECODER_NAME_LABEL, IDS_DECODER_NAME},
-                                          {IDC_DECODER_PATH_LABEL, IDS_DECODER_PATH},
-                                          {IDC_DECODER_CLSID_LABEL, IDS_DECODER_CLSID},
-                                          {IDC_DECODER_MERIT_LABEL, IDS_DECODER_PRIORITY},
-                                          {IDC_DECODER_HIGHER, IDS_DECODER_HIGHER},
-                                          {IDC_DECODER_LOWER, IDS_DECODER_LOWER}};
+    const std::pair<int, UINT> texts[] = {
+        {IDC_DECODER_NAME_LABEL, IDS_DECODER_NAME},   {IDC_DECODER_PATH_LABEL, IDS_DECODER_PATH},
+        {IDC_DECODER_CLSID_LABEL, IDS_DECODER_CLSID}, {IDC_DECODER_MERIT_LABEL, IDS_DECODER_PRIORITY},
+        {IDC_DECODER_HIGHER, IDS_DECODER_HIGHER},     {IDC_DECODER_LOWER, IDS_DECODER_LOWER}};
     for (auto [control, id] : texts) {
         CString text;
         text.LoadString(id);
@@ -216,9 +215,13 @@ void CDecoderSelectDlg::ChangeMerit(bool up) {
     ShowDetails();
 }
 
-void CDecoderSelectDlg::OnHigher() { ChangeMerit(true); }
+void CDecoderSelectDlg::OnHigher() {
+    ChangeMerit(true);
+}
 
-void CDecoderSelectDlg::OnLower() { ChangeMerit(false); }
+void CDecoderSelectDlg::OnLower() {
+    ChangeMerit(false);
+}
 
 BOOL CDecoderSelectDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam);

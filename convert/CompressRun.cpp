@@ -245,8 +245,9 @@ void tlxCompressProfile::OnGraphEvent(long code, long param1, long param2) {
         results.failed = true;
     } else if (aborted) {
         // The streams of an aborted graph are incomplete: nothing is multiplexed or claimed.
-        const CString text = ResourceText(kGraphAbortText, "%s could not be converted: the conversion stopped with error 0x%08X",
-                                          static_cast<LPCSTR>(m_sourceName), static_cast<unsigned>(param1));
+        const CString text =
+            ResourceText(kGraphAbortText, "%s could not be converted: the conversion stopped with error 0x%08X",
+                         static_cast<LPCSTR>(m_sourceName), static_cast<unsigned>(param1));
         convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(text, static_cast<DWORD>(param1))));
         results.failed = true;
     } else if (!dvdCopy && !SourceHeldPictures()) {

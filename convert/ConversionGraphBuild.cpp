@@ -139,8 +139,9 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
     int version = 0;
     bool versionRead = false;
     try {
-        versionRead = encoder.Get()->QueryInterface(IID_IMpegAudioEncoderConfig, reinterpret_cast<void**>(&config)) >= 0 &&
-                      config && config->GetVersion(&version) >= 0;
+        versionRead =
+            encoder.Get()->QueryInterface(IID_IMpegAudioEncoderConfig, reinterpret_cast<void**>(&config)) >= 0 &&
+            config && config->GetVersion(&version) >= 0;
     } catch (...) {
         convertlog::Warning("Exception calling Audio Encoder");
     }
@@ -209,8 +210,7 @@ int32_t tlxCompressProfile::ReadVideoSource(IPin* video, bool& converter, bool& 
     return sourceWidth;
 }
 
-void tlxCompressProfile::PlanStreamCopy(const xFilePath& destination, IPin* video, IPin* audio,
-                                        int32_t sourceWidth) {
+void tlxCompressProfile::PlanStreamCopy(const xFilePath& destination, IPin* video, IPin* audio, int32_t sourceWidth) {
     streamCopy.Reset();
     streamCopy.destination = destination;
     streamCopy.videoType = graphsteps::StreamTypeOf(video);
@@ -261,8 +261,8 @@ int tlxCompressProfile::BuildVideoSection(IGraphBuilder* g, IPin* video, bool co
         convertlog::Info("Adding MPEG Video Requant Filter");
         ComPtr<maker::filters::IMpegRequantConfig> requant;
         if (!AddFilterByClass(encoder, CLSID_MakerRequantiser, "Quorvane MPEG Video Requantiser") ||
-            encoder.Get()->QueryInterface(IID_IMpegRequantConfig, reinterpret_cast<void**>(&requant)) < 0 ||
-            !requant || requant->SetFactor(EncodingFactor) < 0)
+            encoder.Get()->QueryInterface(IID_IMpegRequantConfig, reinterpret_cast<void**>(&requant)) < 0 || !requant ||
+            requant->SetFactor(EncodingFactor) < 0)
             convertlog::Error("Could not configure requant filter");
     }
     DWORD error = ERROR_SUCCESS;
@@ -325,8 +325,7 @@ int tlxCompressProfile::BuildVideoSection(IGraphBuilder* g, IPin* video, bool co
     return 0;
 }
 
-int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin* video, IPin* audio, int32_t,
-                                             int32_t) {
+int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin* video, IPin* audio, int32_t, int32_t) {
     IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
     if (!g) {
         convertlog::ErrorText(5181, "The source pins belong to no filter graph.");
@@ -344,7 +343,8 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
     PlanStreamCopy(destination, video, audio, sourceWidth);
     if (!overwrite && !extra) {
         std::vector<CString> existing;
-        for (const xFilePath* path : {&destination, const_cast<const xFilePath*>(&videoFile), const_cast<const xFilePath*>(&audioFile)})
+        for (const xFilePath* path :
+             {&destination, const_cast<const xFilePath*>(&videoFile), const_cast<const xFilePath*>(&audioFile)})
             if (!path->IsEmpty() && path->IsFile())
                 existing.push_back(path->GetPath());
         if (!MayOverwrite(existing, questionOwner))
@@ -527,10 +527,11 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         // An AVI file is made with its video compressed: without a compressor, or with "Compress
         // video" switched off, nothing is built.
         if (!ChooseDefaultVideoCompressor() || !aviProfile.CompressVideo) {
-            convertlog::ErrorRes(5101, static_cast<LPCSTR>(ResourceFormat(kAviVideoNotCompressedText,
-                                                    "An AVI file is made with its video compressed: choose a video "
-                                                    "compressor and tick \"Compress video\" on the AVI page of the "
-                                                    "encoding options.")));
+            convertlog::ErrorRes(
+                5101, static_cast<LPCSTR>(ResourceFormat(
+                          kAviVideoNotCompressedText, "An AVI file is made with its video compressed: choose a video "
+                                                      "compressor and tick \"Compress video\" on the AVI page of the "
+                                                      "encoding options.")));
             return 1;
         }
         if (!BeginFileOutput(job.destination))

@@ -40,11 +40,11 @@ CString StateWord(const CString& name) {
 }
 
 constexpr int64_t kUnits = 10000000;
-constexpr int64_t kTempNeed = 2097152; // bytes the temporary drive needs
+constexpr int64_t kTempNeed = 2097152;  // bytes the temporary drive needs
 constexpr UINT kNoDiskSpaceText = 5741; // "Cannot determine the available disk space in %s ..."
 constexpr UINT kFreeSpaceOnText = 5742; // "Free space on"
 constexpr UINT kExtendedInformationText = 5184, kDriveNeedsText = 5185;
-constexpr UINT kIdleHintText = 2338;    // "Add files, choose a format, press Convert."
+constexpr UINT kIdleHintText = 2338; // "Add files, choose a format, press Convert."
 constexpr UINT kBatchShapeText = 5192;
 
 CString ByteSize(int64_t bytes) {
@@ -190,8 +190,8 @@ bool tlxConvertModule::Start() {
                     format = "%s additional disk space is required in %s to complete conversion.\n";
                 line.Format(format, static_cast<LPCSTR>(ByteSize(-d.Left())),
                             UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str());
-                report += line + "\n" + ResourceFormat(kExtendedInformationText, "Extended information:") + "\n" + info +
-                          "\n";
+                report += line + "\n" + ResourceFormat(kExtendedInformationText, "Extended information:") + "\n" +
+                          info + "\n";
             }
         }
         if (!report.IsEmpty()) {
@@ -264,15 +264,15 @@ bool tlxConvertModule::StartJob(bool extraRun) {
         job.extra = 1;
     } else {
         job.source = track.source.isDVDSource && !track.source.listfile.IsEmpty() ? xFilePath(track.source.listfile)
-                                                                                 : track.video.file;
+                                                                                  : track.video.file;
         job.altSource = track.audio.file;
         job.extra = 0;
         job.dvdSource = track.source;
         m_quickCopy = track.source.isDVDSource && track.source.useQuickCopy;
         // The normal run of a title whose audio is encoded apart keeps its streams for the extra run.
         m_profile->noMux = track.source.isDVDSource && track.source.useAudioTempFile &&
-                          track.audio.mode == tlxConvertTrack::Stream::ModeEncode &&
-                          !m_profile->CopiesDvdTitle(track.source);
+                           track.audio.mode == tlxConvertTrack::Stream::ModeEncode &&
+                           !m_profile->CopiesDvdTitle(track.source);
     }
     // A title joining a disc of the image or burn that follows takes the picture of the disc's titles.
     if (!first && (m_postAction == PostImage || m_postAction == PostBurn))

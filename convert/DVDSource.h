@@ -15,7 +15,7 @@ public:
 
     int32_t streamindex = 0; // the DVD audio stream number of the chain's audio map
     int32_t substreamid = 0;
-    int32_t type = 0;        // 0 AC-3, 2 MPEG audio, 4 PCM, 6 DTS, 7 SDDS, -1 other
+    int32_t type = 0; // 0 AC-3, 2 MPEG audio, 4 PCM, 6 DTS, 7 SDDS, -1 other
     CString displayname;
 
     void Serialize(iArchive* archive) override;

@@ -206,7 +206,8 @@ void DvdQuickCopy::Copy(std::shared_ptr<Worker> worker) {
             break;
         }
         if (read < kBlock)
-            DbgTrace(4, "DVDCopy: read!=toRead, trying... %d %d %lld", read, int(kBlock), static_cast<long long>(copied));
+            DbgTrace(4, "DVDCopy: read!=toRead, trying... %d %d %lld", read, int(kBlock),
+                     static_cast<long long>(copied));
         DWORD written = 0;
         if (!WriteFile(file, block.data(), static_cast<DWORD>(read), &written, nullptr) ||
             written != static_cast<DWORD>(read)) {

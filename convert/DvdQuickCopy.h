@@ -22,8 +22,8 @@ class dlgArchiveProgress;
 struct QuickCopyJob {
     std::string source;      // the title's first VOB file; its folder is the VIDEO_TS folder read
     std::string destination; // the program stream written
-    int title = 1;            // title set, 1-99
-    int pgc = 0;              // program chain row, from 0
+    int title = 1;           // title set, 1-99
+    int pgc = 0;             // program chain row, from 0
     bool quickCopy = true;
     bool requantDvd = false; // the shrinking mode, which has no implementation
     int disc = 0;            // disc number of the produced file

@@ -34,25 +34,38 @@ const mpdx::AudioStreamInfo* AudioOf(const mpdx::TitleInfo& title, int row, int 
 
 std::string CodingText(int coding) {
     switch (coding) {
-    case 0: return "AC3";
-    case 2: return "MPEG";
-    case 3: return "MPEG/Ext";
-    case 4: return "PCM";
-    case 6: return "DTS";
-    case 7: return "SDDS";
-    default: return "reserved(" + std::to_string(coding) + ")";
+    case 0:
+        return "AC3";
+    case 2:
+        return "MPEG";
+    case 3:
+        return "MPEG/Ext";
+    case 4:
+        return "PCM";
+    case 6:
+        return "DTS";
+    case 7:
+        return "SDDS";
+    default:
+        return "reserved(" + std::to_string(coding) + ")";
     }
 }
 
 // The suffix of an audio track's display name; null for the codings the conversion cannot take.
 const char* TypeSuffix(int coding) {
     switch (coding) {
-    case 0: return " AC3";
-    case 2: return " MPEG-Audio";
-    case 4: return " PCM";
-    case 6: return " DTS";
-    case 7: return " SDDS";
-    default: return nullptr;
+    case 0:
+        return " AC3";
+    case 2:
+        return " MPEG-Audio";
+    case 4:
+        return " PCM";
+    case 6:
+        return " DTS";
+    case 7:
+        return " SDDS";
+    default:
+        return nullptr;
     }
 }
 

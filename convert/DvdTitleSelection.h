@@ -36,7 +36,8 @@ namespace dvdtitles {
 std::string TitleLine(int titleSet);
 // "Pgc01   25 Hz  720x576  4:3, 1 hr 30 min 0 sec" for chain row 0.
 std::string PgcLine(const mpdx::TitleInfo& title, int row);
-// "AC3,  48 kHz, 2 channels   English" (the channels in the user's language) for entry i of the chain's audio map; empty when out of range.
+// "AC3,  48 kHz, 2 channels   English" (the channels in the user's language) for entry i of the chain's audio map;
+// empty when out of range.
 std::string AudioLine(const mpdx::TitleInfo& title, int row, int i);
 // "0 German" for subpicture slot i of the chain; empty when out of range.
 std::string SubtitleLine(const mpdx::TitleInfo& title, int row, int i);

@@ -11,11 +11,16 @@ int AudioStreamId(const CDVDAudioSource& track) {
     if (n < 0 || n > 7)
         return n;
     switch (track.type) {
-    case 0: return 0x80 + n; // AC-3
-    case 2: return 0xC0 + n; // MPEG audio
-    case 4: return 0xA0 + n; // PCM
-    case 6: return 0x88 + n; // DTS
-    default: return n;
+    case 0:
+        return 0x80 + n; // AC-3
+    case 2:
+        return 0xC0 + n; // MPEG audio
+    case 4:
+        return 0xA0 + n; // PCM
+    case 6:
+        return 0x88 + n; // DTS
+    default:
+        return n;
     }
 }
 

@@ -13,7 +13,9 @@ void AddLine(HWND dlg, int list, const std::string& line) {
     SendDlgItemMessage(dlg, list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
 }
 
-int Count(HWND dlg, int list) { return static_cast<int>(SendDlgItemMessage(dlg, list, LB_GETCOUNT, 0, 0)); }
+int Count(HWND dlg, int list) {
+    return static_cast<int>(SendDlgItemMessage(dlg, list, LB_GETCOUNT, 0, 0));
+}
 
 } // namespace
 

@@ -148,7 +148,9 @@ int32_t tlxCompressProfile::MuxStreams() {
     if (target.namesFailedStream) {
         // A DVD names the stream that failed.
         if (result == mpdx::MuxVideoError || result == mpdx::MuxAudioError) {
-            convertlog::ErrorRes(5007, UserPathFromSystem(result == mpdx::MuxVideoError ? videoFile.GetPath() : audioFile.GetPath()).c_str());
+            convertlog::ErrorRes(
+                5007,
+                UserPathFromSystem(result == mpdx::MuxVideoError ? videoFile.GetPath() : audioFile.GetPath()).c_str());
             reported = true;
         }
         convertlog::Info(result == 0 ? "multiplexing dvd/vob OK" : "multiplexing dvd/vob ERROR");

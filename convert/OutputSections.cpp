@@ -60,10 +60,10 @@ void LogSoundDecoded(IPin* audio) {
     CString kind = TrimmedSubtypeName(type.subtype);
     if (const int bits = PcmBits(type))
         kind.Format("%d-bit PCM", bits);
-    convertlog::Info("%s", static_cast<LPCSTR>(ResourceText(
-                               kSoundDecodedForAviText,
-                               "An AVI file cannot hold the source's %s sound as it is: it is written as 16-bit PCM.",
-                               kind)));
+    convertlog::Info(
+        "%s", static_cast<LPCSTR>(ResourceText(
+                  kSoundDecodedForAviText,
+                  "An AVI file cannot hold the source's %s sound as it is: it is written as 16-bit PCM.", kind)));
 }
 
 } // namespace
@@ -93,8 +93,8 @@ IPin* TurnedPictures(IGraphBuilder* g, DirectShow::xBaseFilter& turner, IPin* vi
 }
 } // namespace
 
-int dsuAVICompressProfile::BuildCompressSection(const xFilePath& output, IPin* video, IPin* audio,
-                                                int32_t interleaving, IPin* preview) {
+int dsuAVICompressProfile::BuildCompressSection(const xFilePath& output, IPin* video, IPin* audio, int32_t interleaving,
+                                                IPin* preview) {
     IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
     DirectShow::xBaseFilter writer, mux, tee, videoCompressor, audioCompressor, turner;
     // A file name the writer refuses would leave the job writing nowhere: it fails as the
@@ -169,8 +169,7 @@ const tlx::dshow::WindowsMediaProfile* dsuWMVCompressProfile::ChosenProfile() co
     return profiles.empty() ? nullptr : profiles.front();
 }
 
-int dsuWMVCompressProfile::BuildCompressSection(const xFilePath& output, IPin* video, IPin* audio, int32_t,
-                                                IPin*) {
+int dsuWMVCompressProfile::BuildCompressSection(const xFilePath& output, IPin* video, IPin* audio, int32_t, IPin*) {
     IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
     DirectShow::xBaseFilter writer;
     if (!g || !writer.Create(graphsteps::kAsfWriter) || !graphsteps::AddFilter(g, writer.Get(), "WM ASF Writer") ||

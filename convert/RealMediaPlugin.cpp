@@ -62,7 +62,9 @@ int32_t LoadRealMediaPlugin() {
     return 3;
 }
 
-const char* RealProducerFolder() { return g_installFolder; }
+const char* RealProducerFolder() {
+    return g_installFolder;
+}
 
 int32_t RealMediaProgress(int32_t percent) {
     if (dlgArchiveProgress* progress = dlgArchiveProgress::Current())

@@ -65,8 +65,8 @@ public:
     // version's first; null when the writer offers nothing of the version.
     const tlx::dshow::WindowsMediaProfile* ChosenProfile() const;
 
-    int32_t WmVersion = 8;   // the Windows Media format version, set by the Windows Media page
-    int32_t WmSecond = 802;  // the id of the writer's profile chosen on the page; kept in the stream form only
+    int32_t WmVersion = 8;  // the Windows Media format version, set by the Windows Media page
+    int32_t WmSecond = 802; // the id of the writer's profile chosen on the page; kept in the stream form only
 
 protected:
     void SerializeExtra(CArchive& ar) override;

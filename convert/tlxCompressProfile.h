@@ -166,10 +166,10 @@ private:
     IGraphBuilder* m_sectionGraph = nullptr; // the graph a compression section is built in
     IPin* m_sourceVideo = nullptr;           // the source section's pins (its filters hold them)
     IPin* m_sourceAudio = nullptr;
-    SourcePicture m_source;     // the running job's source pictures
-    DiscPicture m_disc;         // the picture the running job is held to (its disc's)
-    DiscPicture m_made;         // the picture the running job's video has
-    DiscPicture m_discPicture;  // the picture of the current disc's titles
+    SourcePicture m_source;    // the running job's source pictures
+    DiscPicture m_disc;        // the picture the running job is held to (its disc's)
+    DiscPicture m_made;        // the picture the running job's video has
+    DiscPicture m_discPicture; // the picture of the current disc's titles
     // The running job's picture is 16:9: its disc's, else its source's.
     bool WidePicture() const;
 
@@ -200,7 +200,7 @@ private:
     int64_t m_total = 0;
     bool m_firstSamplePending = true;
     int64_t m_firstTime = 0;
-    bool m_lengthKnown = false; // the total is the stated length of a source file the job reads whole
+    bool m_lengthKnown = false;      // the total is the stated length of a source file the job reads whole
     bool m_picturesExpected = false; // the job's source pictures pass the profile's grabber
     CString m_sourceName;            // the job's source as the user names it
     struct Counters {

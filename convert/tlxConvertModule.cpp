@@ -210,8 +210,8 @@ void tlxConvertModule::CaptureFromDV() {
         folder += "\\";
     static int counter = 0;
     CString capture;
-    capture.Format("%sxDvRec_%lu_%d.avi", static_cast<LPCSTR>(folder), static_cast<unsigned long>(GetCurrentProcessId()),
-                   ++counter);
+    capture.Format("%sxDvRec_%lu_%d.avi", static_cast<LPCSTR>(folder),
+                   static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
     DeleteFile(capture);
     xFilePath(capture).EnsureParentFolder();
 

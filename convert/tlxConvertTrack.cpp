@@ -360,8 +360,8 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
                     video.bitrate = video.bitrate_avg;
             }
         }
-        convertlog::Info("Video Bitrate %d (avg %d), FPS %.2f, length %lld", video.bitrate, video.bitrate_avg, video.fps,
-                         static_cast<long long>(length));
+        convertlog::Info("Video Bitrate %d (avg %d), FPS %.2f, length %lld", video.bitrate, video.bitrate_avg,
+                         video.fps, static_cast<long long>(length));
     }
     if (audioPin.IsValid()) {
         audio.file = videoPin.IsValid() ? xFilePath() : xFilePath(opened);
@@ -437,7 +437,8 @@ BOOL tlxConvertTrack::UpdateData(int) {
         const double seconds = static_cast<double>(length) / kUnits;
         const double audioRate = audio.mode == Stream::ModeCopy ? audio.bitrate : profile.GetBitrate(true);
         const double videoRate = video.mode == Stream::ModeCopy ? video.bitrate : profile.GetBitrate(false);
-        estimatedSize = static_cast<int64_t>(audioRate * seconds * 0.125) + static_cast<int64_t>(videoRate * seconds * 0.125);
+        estimatedSize =
+            static_cast<int64_t>(audioRate * seconds * 0.125) + static_cast<int64_t>(videoRate * seconds * 0.125);
         return estimatedSize > 0 ? TRUE : FALSE;
     } catch (...) {
         convertlog::Error("Exception in UpdateData");

@@ -8,7 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-enum ArchiveProjectType { PROJECT_VCD = 0, PROJECT_SVCD = 1, PROJECT_DVD = 2, PROJECT_DATA_CD = 3, PROJECT_DATA_DVD = 4 };
+enum ArchiveProjectType {
+    PROJECT_VCD = 0,
+    PROJECT_SVCD = 1,
+    PROJECT_DVD = 2,
+    PROJECT_DATA_CD = 3,
+    PROJECT_DATA_DVD = 4
+};
 // A VCD or SVCD project: its image is a cue sheet with a bin file of 2324-byte sectors, every other
 // project's an ISO image of 2048-byte sectors.
 constexpr bool IsVideoCdProject(int projectType) {

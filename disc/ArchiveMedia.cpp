@@ -11,9 +11,9 @@ struct Kind {
     bool audioOnly;
 };
 constexpr Kind kKinds[] = {
-    {".avi", 0x0005, false}, {".wmv", 0x0009, false}, {".asf", 0x0009, false}, {".vob", 0x1303, false},
+    {".avi", 0x0005, false}, {".wmv", 0x0009, false},  {".asf", 0x0009, false}, {".vob", 0x1303, false},
     {".mpg", 0x0303, false}, {".mpeg", 0x0303, false}, {".m2p", 0x0303, false}, {".mpv", 0x0501, false},
-    {".m2v", 0x0501, false}, {".ac3", 0x4002, true},   {".mpa", 0x0902, true},   {".m2a", 0x0902, true},
+    {".m2v", 0x0501, false}, {".ac3", 0x4002, true},   {".mpa", 0x0902, true},  {".m2a", 0x0902, true},
     {".mp2", 0x0902, true},  {".wav", 0x2002, true},
 };
 } // namespace

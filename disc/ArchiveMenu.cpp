@@ -166,8 +166,8 @@ int tlxArchiveMenu::Compose(bool encode, bool ntsc) {
     const int height = m_picture->Height();
     if (!m_background.IsFile())
         m_background = xFilePath(-1).Combine("background.bmp");
-    if (m_background.IsFile() && m_picture->LoadImage(LinuxPathOf(m_background.GetPath()).c_str(), 0, 0,
-                                                      MENU_PICTURE_WIDTH, height) != 0)
+    if (m_background.IsFile() &&
+        m_picture->LoadImage(LinuxPathOf(m_background.GetPath()).c_str(), 0, 0, MENU_PICTURE_WIDTH, height) != 0)
         DiscLog.Error(MSG_DVD_CREATE, "Could not load background");
     std::vector<MenuButtonEntry> entries;
     for (iThumbSource* source : m_sources) {
@@ -189,10 +189,10 @@ int tlxArchiveMenu::Compose(bool encode, bool ntsc) {
     const UINT line = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS; // a long line keeps its start
     // The header and footer lines at the PAL picture's places, their lines scaled to this one's.
     const auto at = [height](int y) { return y * height / MENU_PICTURE_HEIGHT; };
-    m_picture->DrawText(RECT{8, at(20), m_picture->Width() - 16, at(76)}, m_header.size, m_header.text,
-                        m_header.font, m_header.colour, line);
-    m_picture->DrawText(RECT{8, at(500), m_picture->Width() - 16, at(556)}, m_footer.size, m_footer.text,
-                        m_footer.font, m_footer.colour, line);
+    m_picture->DrawText(RECT{8, at(20), m_picture->Width() - 16, at(76)}, m_header.size, m_header.text, m_header.font,
+                        m_header.colour, line);
+    m_picture->DrawText(RECT{8, at(500), m_picture->Width() - 16, at(556)}, m_footer.size, m_footer.text, m_footer.font,
+                        m_footer.colour, line);
     if (!encode)
         return 0;
     const int result = m_picture->EncodeMenuStill(m_videoFile.GetPath(), cd ? (LPCSTR)m_muxFile.GetPath() : nullptr,
@@ -212,7 +212,7 @@ namespace {
 // The font as its 60 stored bytes: five 32-bit fields (little-endian), eight bytes, the 32-byte face.
 void fontBytes(LOGFONT& font, BYTE bytes[60], bool toBytes) {
     LONG* fields[5] = {&font.lfHeight, &font.lfWidth, &font.lfEscapement, &font.lfOrientation, &font.lfWeight};
-    BYTE* flags[8] = {&font.lfItalic,    &font.lfUnderline,    &font.lfStrikeOut, &font.lfCharSet,
+    BYTE* flags[8] = {&font.lfItalic,       &font.lfUnderline,     &font.lfStrikeOut, &font.lfCharSet,
                       &font.lfOutPrecision, &font.lfClipPrecision, &font.lfQuality,   &font.lfPitchAndFamily};
     if (toBytes) {
         for (int i = 0; i < 5; ++i)

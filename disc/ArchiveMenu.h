@@ -92,9 +92,9 @@ private:
 
     MenuDialog m_dialog;
     CString m_tempDir;
-    std::vector<iThumbSource*> m_sources; // borrowed, for one compose or one dialog
+    std::vector<iThumbSource*> m_sources;  // borrowed, for one compose or one dialog
     std::vector<CString> m_paths, m_texts; // while editing: a title's text is its button's name
-    std::vector<void*> m_dvdSources; // borrowed, for one dialog
+    std::vector<void*> m_dvdSources;       // borrowed, for one dialog
     std::unique_ptr<MenuStillPicture> m_picture;
     HWND m_previewWindow = nullptr;
 };

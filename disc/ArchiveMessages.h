@@ -1,12 +1,12 @@
 // The texts of the archive's log entries (the English strings of the same numbers).
 #pragma once
 
-#define MSG_DVD_CREATE "DVDCreate: %s"              // 5000
+#define MSG_DVD_CREATE "DVDCreate: %s"                   // 5000
 #define MSG_DVD_MULTIPLEX_ERROR "DVD Multiplex Error %s" // 5001
-#define MSG_DVD_CREATE_ERROR "DVD Create Error %s"   // 5002
-#define MSG_NO_BURN_DLL "Can't find Burning DLL %s"  // 5003
-#define MSG_TALVIX "Talvix: %s:"                     // 5010
-#define MSG_NO_VCD_DATA "No Data for VideoCD-Create" // 5014
+#define MSG_DVD_CREATE_ERROR "DVD Create Error %s"       // 5002
+#define MSG_NO_BURN_DLL "Can't find Burning DLL %s"      // 5003
+#define MSG_TALVIX "Talvix: %s:"                         // 5010
+#define MSG_NO_VCD_DATA "No Data for VideoCD-Create"     // 5014
 
 // Said by both a VCD and a DVD image whose start menu would hold more titles than it can.
 inline constexpr unsigned kTooManyMenuTitlesText = 5175; // "A start menu holds at most %d titles; ..."

@@ -17,14 +17,28 @@
 
 namespace {
 constexpr int kAviFile = 0x0005, kWindowsMediaFile = 0x0009; // ClassifyArchiveFile's codes
-constexpr UINT kNotForVideoDiscText = 4016; // "%s: a video disc takes MPEG files only. ..."
-constexpr UINT kImageReadyText = 5127;       // "The image %s is ready."
-constexpr UINT kNoVideoForAudioText = 4014;  // "No video track matches the audio file %s"
+constexpr UINT kNotForVideoDiscText = 4016;                  // "%s: a video disc takes MPEG files only. ..."
+constexpr UINT kImageReadyText = 5127;                       // "The image %s is ready."
+constexpr UINT kNoVideoForAudioText = 4014;                  // "No video track matches the audio file %s"
 enum {
-    ID_VCD = 1198, ID_SVCD = 1199, ID_DVD = 1200, ID_DATA_CD = 1147, ID_DATA_DVD = 1148,
-    ID_EDIT_TITLE = 1188, ID_EDIT_MENU = 1189, ID_SAVE_IMAGE = 1192, ID_BURN_IMAGE = 1262, ID_UDF_SAVE_IMAGE = 1418,
-    ID_ADD_TRACKS = 4000, ID_DELETE_TRACKS = 4001, ID_IMAGE_BROWSE = 1193, ID_IMAGE_EDIT = 1194,
-    ID_VIDEO_TS_BROWSE = 1196, IDS_IMAGE_FILTER = 59140, ID_UDF_IMAGE_EDIT = 1417, ID_VIDEO_TS_EDIT = 1195,
+    ID_VCD = 1198,
+    ID_SVCD = 1199,
+    ID_DVD = 1200,
+    ID_DATA_CD = 1147,
+    ID_DATA_DVD = 1148,
+    ID_EDIT_TITLE = 1188,
+    ID_EDIT_MENU = 1189,
+    ID_SAVE_IMAGE = 1192,
+    ID_BURN_IMAGE = 1262,
+    ID_UDF_SAVE_IMAGE = 1418,
+    ID_ADD_TRACKS = 4000,
+    ID_DELETE_TRACKS = 4001,
+    ID_IMAGE_BROWSE = 1193,
+    ID_IMAGE_EDIT = 1194,
+    ID_VIDEO_TS_BROWSE = 1196,
+    IDS_IMAGE_FILTER = 59140,
+    ID_UDF_IMAGE_EDIT = 1417,
+    ID_VIDEO_TS_EDIT = 1195,
 };
 
 bool IsFolder(const CString& path) {
@@ -51,12 +65,18 @@ std::vector<CString> FolderEntries(const CString& folder) {
 
 int projectTypeOf(UINT id) {
     switch (id) {
-    case ID_VCD: return PROJECT_VCD;
-    case ID_SVCD: return PROJECT_SVCD;
-    case ID_DVD: return PROJECT_DVD;
-    case ID_DATA_CD: return PROJECT_DATA_CD;
-    case ID_DATA_DVD: return PROJECT_DATA_DVD;
-    default: return -1;
+    case ID_VCD:
+        return PROJECT_VCD;
+    case ID_SVCD:
+        return PROJECT_SVCD;
+    case ID_DVD:
+        return PROJECT_DVD;
+    case ID_DATA_CD:
+        return PROJECT_DATA_CD;
+    case ID_DATA_DVD:
+        return PROJECT_DATA_DVD;
+    default:
+        return -1;
     }
 }
 } // namespace
@@ -329,7 +349,7 @@ bool tlxArchiveModule::AddTracks(const std::vector<CString>* paths, const char* 
     if (!paths) {
         if (m_job.projectType < 0 || m_job.projectType > 4) {
             DiscLog.Error(MSG_TALVIX,
-                        "Project type isn't supported. Please add filter to string table for open file dialog box.");
+                          "Project type isn't supported. Please add filter to string table for open file dialog box.");
             return false;
         }
         chosen = m_services.chooseFiles(m_job.projectType);
@@ -438,7 +458,8 @@ void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
         return;
     }
     if (const ArchiveMediumSize* size = FindArchiveMediumSize(id)) {
-        const int64_t bytes = id == ARCHIVE_SIZE_CUSTOM ? int64_t(m_customSize) * 1048576 : size->sectors * m_sectorSize;
+        const int64_t bytes =
+            id == ARCHIVE_SIZE_CUSTOM ? int64_t(m_customSize) * 1048576 : size->sectors * m_sectorSize;
         ui->Enable(TRUE);
         ui->SetCheck(m_capacity == bytes);
         return;
@@ -461,8 +482,8 @@ void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
         // ordinary files for a data disc.
         const CString volume = VolumeFolder();
         const xFilePath videoTs = xFilePath(volume).Combine("VIDEO_TS");
-        const bool source = IsFolder(videoTs.GetPath()) ? videoTs.Combine("VIDEO_TS.IFO").IsFile()
-                                                        : !FolderEntries(volume).empty();
+        const bool source =
+            IsFolder(videoTs.GetPath()) ? videoTs.Combine("VIDEO_TS.IFO").IsFile() : !FolderEntries(volume).empty();
         ui->Enable(!m_imagePath.IsEmpty() && source);
         break;
     }
@@ -508,7 +529,8 @@ bool tlxArchiveModule::MasterVolumeFolder() {
     job.abortQuery = ArchiveAbortCallback;
     job.log = ArchiveLogCallback;
     if (!m_imagePath.EnsureParentFolder()) {
-        DiscLog.ErrorText(kImageWithoutFolderText, "The image file %s has no folder.", UserPathFromSystem(m_imagePath.GetPath()).c_str());
+        DiscLog.ErrorText(kImageWithoutFolderText, "The image file %s has no folder.",
+                          UserPathFromSystem(m_imagePath.GetPath()).c_str());
         return false;
     }
     job.imageFile = LinuxPathOf(m_imagePath.GetPath());
@@ -536,7 +558,8 @@ bool tlxArchiveModule::MasterDataFolder(const CString& folder) {
     }
     ArchiveProgressScope progress(m_services.progress, &m_stopRequested);
     progress.SetStatus(ResourceFormat(kMasteringStatus, "Mastering..."));
-    DiscLog.Info(static_cast<LPCSTR>(ResourceFormat(kDataDiscText, "Data disc of the folder %s")), UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
+    DiscLog.Info(static_cast<LPCSTR>(ResourceFormat(kDataDiscText, "Data disc of the folder %s")),
+                 UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
     if (!WriteDataDisc(entries, m_imagePath))
         return false;
     ReportImageReady(m_imagePath.GetPath());

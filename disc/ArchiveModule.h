@@ -95,7 +95,7 @@ private:
     // The path an edit field of the dialogs shows and takes (image, VIDEO_TS), or null.
     xFilePath* EditedPath(UINT id);
 
-    CString m_jobImage; // the job's image file while it runs
+    CString m_jobImage;           // the job's image file while it runs
     bool m_stopRequested = false; // heard by every run of this archive
     bool m_jobImageSet = false;
 };

@@ -16,8 +16,8 @@
 class iThumbSource {
 public:
     virtual ~iThumbSource() = default;
-    virtual CString GetName() = 0;        // the text under the track's menu button
-    virtual xDib* GetThumbnail() = 0;     // owned by the track, or null
+    virtual CString GetName() = 0;    // the text under the track's menu button
+    virtual xDib* GetThumbnail() = 0; // owned by the track, or null
 };
 
 class iArchiveTrack : public iThumbSource {

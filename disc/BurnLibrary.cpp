@@ -15,7 +15,9 @@
 
 const char kBurnLibraryName[13] = "Disquill.dll";
 
-CString BurnLibraryPath() { return ModulePath(CString("\\") + kBurnLibraryName, false); }
+CString BurnLibraryPath() {
+    return ModulePath(CString("\\") + kBurnLibraryName, false);
+}
 
 namespace {
 HMODULE g_burnLibrary = nullptr;
@@ -47,7 +49,8 @@ CString BurnDeviceName(const DisquillDevice& device) {
 
 bool LogBurnDevice(const DisquillDevice& device) {
     DiscLog.InfoText(BurnDeviceName(device));
-    static const char* const kCaps[] = {"WriteCDR", "WriteCDRW", "WriteDVDR", "WriteDVDRAM", "WriteDVDPLUSR", "WriteDVDPLUSRW"};
+    static const char* const kCaps[] = {"WriteCDR",    "WriteCDRW",     "WriteDVDR",
+                                        "WriteDVDRAM", "WriteDVDPLUSR", "WriteDVDPLUSRW"};
     const int32_t caps[] = {device.WriteCDR,    device.WriteCDRW,     device.WriteDVDR,
                             device.WriteDVDRAM, device.WriteDVDPLUSR, device.WriteDVDPLUSRW};
     bool any = false;
@@ -89,7 +92,9 @@ CString BurnLogFile() {
     return file + "Burn.log";
 }
 
-bool BurnLogEnabled() { return ReadSettingInt(ProductKey, "LogBurn", 0) != 0; }
+bool BurnLogEnabled() {
+    return ReadSettingInt(ProductKey, "LogBurn", 0) != 0;
+}
 
 bool PathEndsWith(const CString& path, const char* suffix) {
     const int n = static_cast<int>(std::strlen(suffix));

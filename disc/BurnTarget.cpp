@@ -19,7 +19,9 @@ CString Text(UINT id) {
 
 } // namespace
 
-bool IsFileTarget(const CString& burner) { return burner.Left(int(sizeof kStdio - 1)) == kStdio; }
+bool IsFileTarget(const CString& burner) {
+    return burner.Left(int(sizeof kStdio - 1)) == kStdio;
+}
 
 CString AskFileTarget() {
     const char* chosen = BrowseForFileById(kFileFilter, false, "iso");
@@ -36,4 +38,6 @@ CString BurnerDisplayText(const CString& burner) {
     return text;
 }
 
-CString FileTargetEntryText() { return Text(kFileEntry); }
+CString FileTargetEntryText() {
+    return Text(kFileEntry);
+}

@@ -24,10 +24,10 @@ int DialogBurnLog(const char* text) {
 }
 
 const char* NeroBurnResultText(int result) {
-    static const char* const kTexts[] = {"BurnCD() : Ok !",          "BurnCD() : unknown CD format",
-                                         "BurnCD() : invalid drive", "BurnCD() : burn failed",
-                                         "BurnCD() : function not allowed", "BurnCD() : drive not allowed",
-                                         "BurnCD() : user aborted",  "BurnCD() : bad message file"};
+    static const char* const kTexts[] = {
+        "BurnCD() : Ok !",         "BurnCD() : unknown CD format",    "BurnCD() : invalid drive",
+        "BurnCD() : burn failed",  "BurnCD() : function not allowed", "BurnCD() : drive not allowed",
+        "BurnCD() : user aborted", "BurnCD() : bad message file"};
     return result >= 0 && result < 8 ? kTexts[result] : "BurnCD() : unknown error";
 }
 
@@ -61,7 +61,9 @@ CNeroBurn::~CNeroBurn() {
         g_current = nullptr;
 }
 
-CNeroBurn* CNeroBurn::Current() { return g_current; }
+CNeroBurn* CNeroBurn::Current() {
+    return g_current;
+}
 
 BOOL CNeroBurn::OnInitDialog() {
     InitCommonControls();
@@ -143,17 +145,18 @@ void CNeroBurn::ShowBurner(LRESULT drives) {
         SetDlgItemText(IDC_BURN_DEVICE, m_burner);
         return;
     }
-    const LRESULT at = m_burner.IsEmpty()
-                           ? CB_ERR
-                           : SendDlgItemMessage(IDC_BURN_DEVICE, CB_FINDSTRINGEXACT, WPARAM(-1),
-                                                reinterpret_cast<LPARAM>(static_cast<LPCSTR>(m_burner)));
+    const LRESULT at = m_burner.IsEmpty() ? CB_ERR
+                                          : SendDlgItemMessage(IDC_BURN_DEVICE, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                                               reinterpret_cast<LPARAM>(static_cast<LPCSTR>(m_burner)));
     if (at != CB_ERR && at < drives)
         SendDlgItemMessage(IDC_BURN_DEVICE, CB_SETCURSEL, WPARAM(at), 0);
     else if (drives > 0)
         SendDlgItemMessage(IDC_BURN_DEVICE, CB_SETCURSEL, 0, 0);
 }
 
-bool CNeroBurn::LibraryEngine() { return SendDlgItemMessage(IDC_BURN_ENGINE, CB_GETCURSEL) != 1; }
+bool CNeroBurn::LibraryEngine() {
+    return SendDlgItemMessage(IDC_BURN_ENGINE, CB_GETCURSEL) != 1;
+}
 
 bool CNeroBurn::IsFileEntry(LRESULT item) {
     if (item < 0 || !LibraryEngine())
@@ -225,8 +228,10 @@ void CNeroBurn::StartNero() {
             Log("(Image Device)");
             continue;
         }
-        const LRESULT at = SendDlgItemMessage(IDC_BURN_DEVICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(drive.name.c_str()));
-        SendDlgItemMessage(IDC_BURN_DEVICE, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(m_neroDrives.size()));
+        const LRESULT at =
+            SendDlgItemMessage(IDC_BURN_DEVICE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(drive.name.c_str()));
+        SendDlgItemMessage(IDC_BURN_DEVICE, CB_SETITEMDATA, static_cast<WPARAM>(at),
+                           static_cast<LPARAM>(m_neroDrives.size()));
         m_neroDrives.push_back(drive);
     }
     SendDlgItemMessage(IDC_BURN_DEVICE, CB_SETCURSEL, 0, 0);
@@ -250,7 +255,8 @@ void CNeroBurn::OnBrowse() {
     previous.ReleaseBuffer();
     if (!m_initialFolder.IsEmpty())
         ::SetCurrentDirectory(m_initialFolder);
-    const char* chosen = BrowseForFile("Iso Files (*.iso)|*.iso|(S)VCD Cue Files (*.cue)|*.cue|All Files (*.*)|*.*||", true, "iso");
+    const char* chosen =
+        BrowseForFile("Iso Files (*.iso)|*.iso|(S)VCD Cue Files (*.cue)|*.cue|All Files (*.*)|*.*||", true, "iso");
     ::SetCurrentDirectory(previous);
     if (!chosen)
         return;
@@ -263,7 +269,8 @@ void CNeroBurn::OnBrowse() {
 
 void CNeroBurn::SetBurning(bool burning) {
     m_burning = burning;
-    for (int id : {IDC_BURN_ENGINE, IDC_USE_INTERNAL_DRIVER, IDC_BURN_DEVICE, IDC_BURN_FILE, IDC_BURN_BROWSE, IDC_BURN_CLOSE})
+    for (int id :
+         {IDC_BURN_ENGINE, IDC_USE_INTERNAL_DRIVER, IDC_BURN_DEVICE, IDC_BURN_FILE, IDC_BURN_BROWSE, IDC_BURN_CLOSE})
         ::EnableWindow(::GetDlgItem(m_hWnd, id), !burning);
     UpdateBurnButton();
     CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
@@ -394,7 +401,8 @@ BOOL CNeroBurn::OnCommand(WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case IDC_USE_INTERNAL_DRIVER:
         if (code == BN_CLICKED && !m_burning) {
-            CheckDlgButton(IDC_USE_INTERNAL_DRIVER, IsDlgButtonChecked(IDC_USE_INTERNAL_DRIVER) ? BST_UNCHECKED : BST_CHECKED);
+            CheckDlgButton(IDC_USE_INTERNAL_DRIVER,
+                           IsDlgButtonChecked(IDC_USE_INTERNAL_DRIVER) ? BST_UNCHECKED : BST_CHECKED);
             StartEngine();
         }
         return TRUE;

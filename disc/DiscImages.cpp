@@ -100,7 +100,8 @@ bool tlxArchiveModule::VCDImageCreate() {
     }
     const xFilePath image(JobImageFile());
     if (!image.EnsureParentFolder()) {
-        DiscLog.ErrorText(kImageWithoutFolderText, "The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
+        DiscLog.ErrorText(kImageWithoutFolderText, "The image file %s has no folder.",
+                          UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
     const CString base = imageBase(image.GetPath());
@@ -111,7 +112,8 @@ bool tlxArchiveModule::VCDImageCreate() {
         DiscLog.Error(MSG_TALVIX, "Illegal burn dll");
         return false;
     }
-    DiscLog.Info("VCDImageCreate: dll loaded: %s", UserPathFromSystem(static_cast<LPCSTR>(library->FileName())).c_str());
+    DiscLog.Info("VCDImageCreate: dll loaded: %s",
+                 UserPathFromSystem(static_cast<LPCSTR>(library->FileName())).c_str());
     void* engine = library->InitVideoCD();
     if (!engine) {
         DiscLog.Error(MSG_TALVIX, "could not create burn engine");
@@ -176,7 +178,8 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
     BurnOptions options;
     options.mode = 1;
     if (!image.EnsureParentFolder()) {
-        DiscLog.ErrorText(kImageWithoutFolderText, "The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
+        DiscLog.ErrorText(kImageWithoutFolderText, "The image file %s has no folder.",
+                          UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
     const std::string shownName = UserPathFromSystem(image.GetPath());

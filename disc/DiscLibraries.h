@@ -22,10 +22,10 @@ public:
     virtual void AddTracks(void* engine, const char* file) = 0;
     virtual void SetCuefile(void* engine, const char* file) = 0;
     virtual void SetBinfile(void* engine, const char* file) = 0;
-    virtual void SetType(void* engine, int type) = 0;      // 1 VCD, 2 SVCD
+    virtual void SetType(void* engine, int type) = 0; // 1 VCD, 2 SVCD
     virtual void SetMenufile(void* engine, const char* file) = 0;
     virtual void SetLog(void* engine, LogFunction log, void* user) = 0;
-    virtual void SetCDSize(void* engine, int size) = 0;   // 0 74 min, 1 80 min, 2 above
+    virtual void SetCDSize(void* engine, int size) = 0; // 0 74 min, 1 80 min, 2 above
     // 0 when the image was written; stops early when the log function is called with kind 4 or 5.
     virtual int Create(void* engine, ProgressFunction progress) = 0;
     virtual void ReleaseVideoCD(void* engine) = 0;

@@ -47,8 +47,8 @@ public:
         if (keepFileSet)
             return;
         const std::string fileSet = m_job.volumeDir + "/VIDEO_TS";
-        for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_0.BUP",
-                                 "VTS_01_0.VOB"})
+        for (const char* name :
+             {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VIDEO_TS.VOB", "VTS_01_0.IFO", "VTS_01_0.BUP", "VTS_01_0.VOB"})
             DeleteFile((fileSet + "/" + name).c_str());
         for (int part = 1; part <= 9; ++part)
             DeleteFile((fileSet + "/VTS_01_" + std::to_string(part) + ".VOB").c_str());
@@ -110,7 +110,7 @@ struct SoundStream {
     int32_t kind; // as the authoring job counts sound (1 MPEG audio, 3 AC-3), or one of the two above
     const char* kindName;
     int32_t streamId;
-    int32_t substream; // of private stream 1; negative: none
+    int32_t substream;   // of private stream 1; negative: none
     const char* pattern; // the name of its file in the temporary folder: title and stream numbers
     CString file;
 };
@@ -227,8 +227,8 @@ std::vector<CString> ConversionCauses(iArchiveTrack& track, bool first, const Di
         TitlePicture picture;
         if (!first && disc.pictureKnown && ReadTitlePicture(file, picture)) {
             if (picture.ntsc != disc.ntsc)
-                causes.push_back(ResourceText(5194, "its TV system is %s, the disc's %s", TvName(picture.ntsc),
-                                              TvName(disc.ntsc)));
+                causes.push_back(
+                    ResourceText(5194, "its TV system is %s, the disc's %s", TvName(picture.ntsc), TvName(disc.ntsc)));
             if (!SamePicture(picture, disc.picture))
                 causes.push_back(ResourceText(5195, "its picture is %s at %d pixels, the disc's %s at %d",
                                               ShapeName(picture), picture.width, ShapeName(disc.picture),
@@ -432,8 +432,7 @@ private:
 
     // Pick sounds: the streams the title takes, in order, each left out with a warning naming why;
     // true when the file holds LPCM sound.
-    static bool PickSounds(const TitleSource& title, const std::vector<SoundStream>& sounds,
-                           mpdx::DvdJobEntry& entry) {
+    static bool PickSounds(const TitleSource& title, const std::vector<SoundStream>& sounds, mpdx::DvdJobEntry& entry) {
         const std::string name = UserPathFromSystem(static_cast<LPCSTR>(title.file));
         bool lpcm = false;
         for (const SoundStream& sound : sounds) {
@@ -487,13 +486,14 @@ private:
         const std::string name = UserPathFromSystem(static_cast<LPCSTR>(title.file));
         if (Stopped(5189, "Converting stopped by the user."))
             return false;
-        DiscLog.Info(static_cast<LPCSTR>(ResourceFormat(kConvertingSoundText, "Converting the %s sound of %s to %s")), static_cast<LPCSTR>(SoundName(entry.audio.front().kind)),
-                     name.c_str(), static_cast<LPCSTR>(SoundName(m_discSound)));
+        DiscLog.Info(static_cast<LPCSTR>(ResourceFormat(kConvertingSoundText, "Converting the %s sound of %s to %s")),
+                     static_cast<LPCSTR>(SoundName(entry.audio.front().kind)), name.c_str(),
+                     static_cast<LPCSTR>(SoundName(m_discSound)));
         const CString converted =
             TempFile(m_discSound == maker::filters::kAc3Sound ? "matched_sound_%d_%d.ac3" : "matched_sound_%d_%d.mpa",
                      title.number, 0);
-        const std::string cause = maker::filters::ConvertDvdSound(
-            entry.audio.front().file, LinuxPathOf(converted), DvdSoundKind(m_discSound));
+        const std::string cause = maker::filters::ConvertDvdSound(entry.audio.front().file, LinuxPathOf(converted),
+                                                                  DvdSoundKind(m_discSound));
         if (!cause.empty()) {
             DiscLog.ErrorText(5197, "The sound of %s cannot be converted to %s: %s.", name.c_str(),
                               static_cast<LPCSTR>(SoundName(m_discSound)), cause.c_str());
@@ -564,19 +564,22 @@ bool AuthorDvdImage(mpdx::DvdAuthoringJob& job, ArchiveProgressScope& progress, 
 
     mpdx::DvdMuxResult muxed;
     EngineFiles engineFiles(job);
-    if (!EngineStage(progress, ResourceFormat(kMultiplexingStatus, "Multiplexing..."), 5170, "Multiplexing stopped by the user.", MSG_DVD_MULTIPLEX_ERROR,
-                     imageFile, [&] { return mpdx::multiplexDvd(job, muxed); }) ||
-        !EngineStage(progress, ResourceFormat(kAuthoringStatus, "Authoring..."), 5171, "Authoring stopped by the user.", MSG_DVD_CREATE_ERROR,
-                     imageFile, [&] { return mpdx::authorDvd(job, muxed); }))
+    if (!EngineStage(progress, ResourceFormat(kMultiplexingStatus, "Multiplexing..."), 5170,
+                     "Multiplexing stopped by the user.", MSG_DVD_MULTIPLEX_ERROR, imageFile,
+                     [&] { return mpdx::multiplexDvd(job, muxed); }) ||
+        !EngineStage(progress, ResourceFormat(kAuthoringStatus, "Authoring..."), 5171, "Authoring stopped by the user.",
+                     MSG_DVD_CREATE_ERROR, imageFile, [&] { return mpdx::authorDvd(job, muxed); }))
         return false;
     const xFilePath image(imageFile);
     if (!image.EnsureParentFolder()) {
-        DiscLog.ErrorText(kImageWithoutFolderText, "The image file %s has no folder.", UserPathFromSystem(image.GetPath()).c_str());
+        DiscLog.ErrorText(kImageWithoutFolderText, "The image file %s has no folder.",
+                          UserPathFromSystem(image.GetPath()).c_str());
         return false;
     }
     job.imageFile = LinuxPathOf(image.GetPath());
-    if (!EngineStage(progress, ResourceFormat(kMasteringStatus, "Mastering..."), kMasteringStoppedText, "Mastering stopped by the user.",
-                     MSG_DVD_CREATE_ERROR, imageFile, [&] { return mpdx::masterImage(job); }))
+    if (!EngineStage(progress, ResourceFormat(kMasteringStatus, "Mastering..."), kMasteringStoppedText,
+                     "Mastering stopped by the user.", MSG_DVD_CREATE_ERROR, imageFile,
+                     [&] { return mpdx::masterImage(job); }))
         return false;
     // The file set of a finished image is the user's to keep unless temporary files are deleted.
     engineFiles.keepFileSet = !folders.deleteTempFiles;

@@ -27,11 +27,24 @@ constexpr int StepCount = 32;
 
 void SetBlock(uint8_t* block, const MenuStillFormat& f, int width, int height, bool limited, int step) {
     using namespace maker;
-    const std::pair<int, int32_t> fields[] = {
-        {16, 0}, {20, 0}, {StillStreamKind, f.mpegKind}, {StillBitRate, f.bitRate}, {52, 1}, {56, 0}, {68, 1},
-        {StillMode, limited ? 3 : 0}, {92, 1}, {96, 0}, {108, 1}, {120, 1}, {StillWidth, width},
-        {StillHeight, height}, {StillChromaWidth, width / 2}, {StillChromaHeight, height / 2}, {156, 0},
-        {StillFrameRate, f.frameRate}};
+    const std::pair<int, int32_t> fields[] = {{16, 0},
+                                              {20, 0},
+                                              {StillStreamKind, f.mpegKind},
+                                              {StillBitRate, f.bitRate},
+                                              {52, 1},
+                                              {56, 0},
+                                              {68, 1},
+                                              {StillMode, limited ? 3 : 0},
+                                              {92, 1},
+                                              {96, 0},
+                                              {108, 1},
+                                              {120, 1},
+                                              {StillWidth, width},
+                                              {StillHeight, height},
+                                              {StillChromaWidth, width / 2},
+                                              {StillChromaHeight, height / 2},
+                                              {156, 0},
+                                              {StillFrameRate, f.frameRate}};
     for (const auto& [offset, value] : fields)
         StillSet(block, offset, value);
     StillSetPointer<StillFrameSupplier>(block, StillSupplier, StillFrameSupplierCallback);

@@ -73,10 +73,16 @@ void UnloadStillEncoder() {
     s.finish = nullptr;
 }
 
-bool StillEncoderLoaded() { return State().library != nullptr; }
+bool StillEncoderLoaded() {
+    return State().library != nullptr;
+}
 
-int StillEncoderEncode(uint8_t* block) { return State().encode ? State().encode(block) : -1; }
-int StillEncoderEncodeGroup(uint8_t* block) { return State().group ? State().group(block) : -1; }
+int StillEncoderEncode(uint8_t* block) {
+    return State().encode ? State().encode(block) : -1;
+}
+int StillEncoderEncodeGroup(uint8_t* block) {
+    return State().group ? State().group(block) : -1;
+}
 void StillEncoderEnd(uint8_t* block) {
     if (State().finish)
         State().finish(block);
@@ -91,7 +97,9 @@ void PublishStillPlanes(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, 
     s.height = height;
 }
 
-void PublishStillOutput(FILE* file) { State().output = file; }
+void PublishStillOutput(FILE* file) {
+    State().output = file;
+}
 
 int StillFrameSupplierCallback(uint8_t*, int, int16_t* y, int16_t* cb, int16_t* cr) {
     const EncoderState& s = State();

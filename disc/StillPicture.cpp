@@ -57,9 +57,13 @@ private:
 
 } // namespace
 
-StillPicture::StillPicture(int width, int height, int kind) { Create(width, height, kind); }
+StillPicture::StillPicture(int width, int height, int kind) {
+    Create(width, height, kind);
+}
 
-StillPicture::StillPicture(int type) { Create(704, StillPictureHeight(type), KindRgb); }
+StillPicture::StillPicture(int type) {
+    Create(704, StillPictureHeight(type), KindRgb);
+}
 
 StillPicture::StillPicture(const StillPicture& source, int kind) {
     Create(source.width, source.height, kind);
@@ -67,7 +71,9 @@ StillPicture::StillPicture(const StillPicture& source, int kind) {
         RgbToYCbCr(source);
 }
 
-StillPicture::~StillPicture() { Free(); }
+StillPicture::~StillPicture() {
+    Free();
+}
 
 void StillPicture::Free() {
     yPlane.clear();
@@ -131,8 +137,8 @@ int StillPicture::LoadImage(const char* path, int left, int top, int right, int 
     std::vector<uint8_t> rows(size_t(stride) * h);
     sdl.lock(converted);
     for (int y = 0; y < h; ++y)
-        std::memcpy(rows.data() + size_t(y) * stride, static_cast<uint8_t*>(converted->pixels) + size_t(y) * converted->pitch,
-                    size_t(w) * 3);
+        std::memcpy(rows.data() + size_t(y) * stride,
+                    static_cast<uint8_t*>(converted->pixels) + size_t(y) * converted->pitch, size_t(w) * 3);
     sdl.unlock(converted);
     sdl.free(converted);
     BITMAPINFO info{};

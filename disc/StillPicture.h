@@ -55,4 +55,6 @@ protected:
 };
 
 // The picture size of a menu type.
-inline int StillPictureHeight(int type) { return type == 2 || type == 4 || type == 6 ? 480 : 576; }
+inline int StillPictureHeight(int type) {
+    return type == 2 || type == 4 || type == 6 ? 480 : 576;
+}

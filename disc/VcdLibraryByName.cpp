@@ -67,7 +67,6 @@ private:
 
 } // namespace
 
-
 std::unique_ptr<iVcdImageLibrary> LoadVcdLibraryByName() {
     HMODULE module = LoadLibrary("DisquillVCD.dll");
     if (!module)
@@ -75,4 +74,3 @@ std::unique_ptr<iVcdImageLibrary> LoadVcdLibraryByName() {
     auto library = std::make_unique<VcdLibrary>(module);
     return library->Complete() ? std::move(library) : nullptr;
 }
-

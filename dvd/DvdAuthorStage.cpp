@@ -90,8 +90,7 @@ bool Author::scanSet(VobScanner& scanner, const std::vector<std::string>& paths,
             log_ << "the " << what << " \"" << path << "\" does not start with a navigation pack" << logError;
             return false;
         }
-        log_ << "scan file \"" << path << "\", title " << i << " from " << firstNav << ", size = " << navs
-             << logDebug;
+        log_ << "scan file \"" << path << "\", title " << i << " from " << firstNav << ", size = " << navs << logDebug;
     }
     return true;
 }

@@ -19,7 +19,7 @@ struct MenuButton {
     // Rectangle in the 720 x 480 highlight area: columns x0 .. x1 - 1, rows y0 .. y1.
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int32_t left = 0, right = 0, up = 0, down = 0; // neighbour buttons, from 1
-    int32_t colour = 0;                             // pixel value painted for the button
+    int32_t colour = 0;                            // pixel value painted for the button
     int32_t reserved = 0;
 };
 

@@ -12,8 +12,8 @@ int32_t masterImage(DvdAuthoringJob& job) {
     const ImageProgress progress = [&reporter](int64_t done, int64_t total) {
         return reporter.progress(done, total) ? 1 : 0;
     };
-    switch (masterImage(job.volumeDir, job.imageFile, job.progress ? progress : ImageProgress{},
-                        reporter.logFunction())) {
+    switch (
+        masterImage(job.volumeDir, job.imageFile, job.progress ? progress : ImageProgress{}, reporter.logFunction())) {
     case kMasterDone:
         return DvdOk;
     case kMasterStopped:

@@ -51,7 +51,8 @@ int probeTvSystem(const std::string& file) {
     std::vector<uint8_t> head(1 << 20);
     const int n = in.isOpen() ? int(in.read(head.data(), int64_t(head.size()))) : 0;
     for (int i = 0; i + 8 <= n; ++i)
-        if (head[size_t(i)] == 0 && head[size_t(i) + 1] == 0 && head[size_t(i) + 2] == 1 && head[size_t(i) + 3] == 0xB3) {
+        if (head[size_t(i)] == 0 && head[size_t(i) + 1] == 0 && head[size_t(i) + 2] == 1 &&
+            head[size_t(i) + 3] == 0xB3) {
             const int code = head[size_t(i) + 7] & 0x0F;
             return code == 3 || code == 6 ? 1 : 0;
         }

@@ -13,23 +13,47 @@ namespace {
 using Palette = std::array<std::array<int, 3>, 16>;
 
 // The palette of the video manager's menu and of the chapters.
-constexpr Palette kStandardPalette = {{{0x51, 0xF0, 0x5A}, {0x80, 0xC4, 0x49}, {0x9D, 0xB9, 0x33}, {0xBE, 0xA1, 0x1C},
-                                       {0x9B, 0x7C, 0x3D}, {0x7C, 0x63, 0x55}, {0x91, 0x22, 0x36}, {0xAA, 0x10, 0xA6},
-                                       {0x29, 0x6E, 0xF0}, {0x2E, 0x9E, 0x9C}, {0x50, 0xD5, 0x8E}, {0xEB, 0x80, 0x80},
-                                       {0xAA, 0x80, 0x80}, {0x7E, 0x80, 0x80}, {0x53, 0x80, 0x80}, {0x10, 0x80, 0x80}}};
+constexpr Palette kStandardPalette = {{{0x51, 0xF0, 0x5A},
+                                       {0x80, 0xC4, 0x49},
+                                       {0x9D, 0xB9, 0x33},
+                                       {0xBE, 0xA1, 0x1C},
+                                       {0x9B, 0x7C, 0x3D},
+                                       {0x7C, 0x63, 0x55},
+                                       {0x91, 0x22, 0x36},
+                                       {0xAA, 0x10, 0xA6},
+                                       {0x29, 0x6E, 0xF0},
+                                       {0x2E, 0x9E, 0x9C},
+                                       {0x50, 0xD5, 0x8E},
+                                       {0xEB, 0x80, 0x80},
+                                       {0xAA, 0x80, 0x80},
+                                       {0x7E, 0x80, 0x80},
+                                       {0x53, 0x80, 0x80},
+                                       {0x10, 0x80, 0x80}}};
 // The title-set menu's palette: entries 0-7 are the colours of the button highlight.
-constexpr Palette kMenuPalette = {{{0xEA, 0x80, 0x80}, {0x51, 0xEF, 0x5A}, {0xEA, 0x80, 0x80}, {0xA9, 0x11, 0xA6},
-                                   {0xEA, 0x80, 0x80}, {0x51, 0xEF, 0x5A}, {0xEA, 0x80, 0x80}, {0xA9, 0x11, 0xA6},
-                                   {0x29, 0x6E, 0xF0}, {0x2E, 0x9E, 0x9C}, {0x50, 0xD5, 0x8E}, {0xEB, 0x80, 0x80},
-                                   {0xAA, 0x80, 0x80}, {0x7E, 0x80, 0x80}, {0x53, 0x80, 0x80}, {0x10, 0x80, 0x80}}};
+constexpr Palette kMenuPalette = {{{0xEA, 0x80, 0x80},
+                                   {0x51, 0xEF, 0x5A},
+                                   {0xEA, 0x80, 0x80},
+                                   {0xA9, 0x11, 0xA6},
+                                   {0xEA, 0x80, 0x80},
+                                   {0x51, 0xEF, 0x5A},
+                                   {0xEA, 0x80, 0x80},
+                                   {0xA9, 0x11, 0xA6},
+                                   {0x29, 0x6E, 0xF0},
+                                   {0x2E, 0x9E, 0x9C},
+                                   {0x50, 0xD5, 0x8E},
+                                   {0xEB, 0x80, 0x80},
+                                   {0xAA, 0x80, 0x80},
+                                   {0x7E, 0x80, 0x80},
+                                   {0x53, 0x80, 0x80},
+                                   {0x10, 0x80, 0x80}}};
 
 const VmCommand kClearGprm0 = command(0x71, 0, 0, 0x00, 0, 0, 0, 0);
 const VmCommand kClearGprm8 = command(0x71, 0, 0, 0x08, 0, 0, 0, 0);
 const VmCommand kSetGprm0 = command(0x71, 0, 0, 0x00, 0, 1, 0, 0);
 const VmCommand kClearGprm1 = command(0x71, 0, 0, 0x01, 0, 0, 0, 0);
 const VmCommand kSetGprm1 = command(0x71, 0, 0, 0x01, 0, 1, 0, 0);
-const VmCommand kToRootMenu = command(0x30, 0x06, 0, 0x01, 0x01, 0x83, 0, 0);    // JumpSS VTSM 1, root menu
-const VmCommand kToTitle1 = command(0x30, 0x02, 0, 0, 0, 0x01, 0, 0);            // JumpTT 1
+const VmCommand kToRootMenu = command(0x30, 0x06, 0, 0x01, 0x01, 0x83, 0, 0);      // JumpSS VTSM 1, root menu
+const VmCommand kToTitle1 = command(0x30, 0x02, 0, 0, 0, 0x01, 0, 0);              // JumpTT 1
 const VmCommand kCallRootMenu = command(0x30, 0x38, 0, 0, 0x01, 0x83, 0x01, 0x08); // if GPRM1 != GPRM8: CallSS
 const VmCommand kExit = command(0x30, 0x01, 0, 0, 0, 0, 0, 0);
 
@@ -160,7 +184,8 @@ void fillVmg(VmgInfo& m, const VobScanner& vmgMenu, const VobScanner& titles, bo
     Pgc menu = oneCellPgc(f, kStandardPalette);
     menu.precommands = {kSetGprm0, start};
     menu.cellposition = {{1, 1}};
-    menu.cellplayback = {cell(255, 0, vmgMenu.npacklist.empty() ? 0 : uint32_t(vmgMenu.npacklist.back().lbn), lastSector(vmgMenu), 10, f)};
+    menu.cellplayback = {cell(255, 0, vmgMenu.npacklist.empty() ? 0 : uint32_t(vmgMenu.npacklist.back().lbn),
+                              lastSector(vmgMenu), 10, f)};
     menu.numframes = 10;
     LanguageUnitPointer unit;
     unit.language = {'e', 'n'};
@@ -211,7 +236,9 @@ void fillVts(VtsInfo& m, const VobScanner& menus, const VobScanner& titles) {
     m.titlecells.clear();
     m.timemaps.assign(n, TimeMap{});
     const auto& navs = titles.npacklist;
-    auto lbnAt = [&](int32_t index) { return index >= 0 && size_t(index) < navs.size() ? uint32_t(navs[size_t(index)].lbn) : 0u; };
+    auto lbnAt = [&](int32_t index) {
+        return index >= 0 && size_t(index) < navs.size() ? uint32_t(navs[size_t(index)].lbn) : 0u;
+    };
     for (size_t k = 0; k < n; ++k) {
         const ScanTitle& chapter = titles.titles[k];
         const int32_t firstNav = k == 0 ? 0 : titles.titles[k - 1].titleend;
@@ -256,7 +283,8 @@ void fillVts(VtsInfo& m, const VobScanner& menus, const VobScanner& titles) {
         };
         for (size_t k = 0; k < menus.titles.size(); ++k) {
             const int32_t firstNav = k == 0 ? 0 : menus.titles[k - 1].titleend;
-            const uint32_t end = (k + 1 < menus.titles.size() ? menuLbn(menus.titles[k].titleend) : uint32_t(menus.pcnt)) - 1;
+            const uint32_t end =
+                (k + 1 < menus.titles.size() ? menuLbn(menus.titles[k].titleend) : uint32_t(menus.pcnt)) - 1;
             m.menucells.push_back(CellAddress{int(k + 1), 1, menuLbn(firstNav), end});
         }
         const int32_t firstEnd = menus.titles[0].titleend;

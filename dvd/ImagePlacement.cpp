@@ -23,9 +23,9 @@ uint32_t sectorsOf(int64_t bytes) {
 // What one information file says about the files that follow it, relative to its own first sector.
 struct InformationFile {
     bool valid = false;
-    uint32_t lastSector = 0; // of the whole set (video manager or title set), backup included
-    uint32_t menuVob = 0;    // 0: none
-    uint32_t titleVob = 0;   // title sets only
+    uint32_t lastSector = 0;           // of the whole set (video manager or title set), backup included
+    uint32_t menuVob = 0;              // 0: none
+    uint32_t titleVob = 0;             // title sets only
     std::map<int, uint32_t> titleSets; // video manager: title set number -> first sector
 };
 

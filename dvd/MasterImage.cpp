@@ -39,7 +39,7 @@ struct Layout {
     uint32_t isoVideoTsSectors = 0;
     uint32_t dataBlock = 0; // partition block of the first file's data
     uint32_t headerSectors = 0;
-    std::vector<size_t> isoOrder; // file indexes in ISO directory order (by name)
+    std::vector<size_t> isoOrder;      // file indexes in ISO directory order (by name)
     std::vector<uint32_t> isoRecordAt; // per file: byte offset of its record within the VIDEO_TS directory
     uint32_t entryBlock(size_t i) const { return kVideoTsDataBlock + udfFolderBlocks + uint32_t(i); }
 };
@@ -105,8 +105,8 @@ uint32_t buildUdfDirectory(LogCallback& log, std::vector<uint8_t>& header, const
                  false);
     }
     log << "dirsize = " << at << logDebug;
-    putFolderEntry(blockOf(header, kVideoTsEntryBlock), kVideoTsEntryBlock, kPartitionStart + kVideoTsEntryBlock, 1,
-                   at, kVideoTsDataBlock, now);
+    putFolderEntry(blockOf(header, kVideoTsEntryBlock), kVideoTsEntryBlock, kPartitionStart + kVideoTsEntryBlock, 1, at,
+                   kVideoTsDataBlock, now);
     log << "vtsnd.entry =\n";
     dumpFileEntry(log, blockOf(header, kVideoTsEntryBlock)) << logDebug;
     return l.udfBlocks;
@@ -147,7 +147,8 @@ void buildHeader(LogCallback& log, std::vector<uint8_t>& header, const Layout& l
     putIsoVolumeDescriptors(header.data(), l.pathTable, l.isoRoot, now);
     log << "isoroot\n";
     dumpIsoRecord(log, sectorOf(header, 16) + 156) << logDebug;
-    const uint32_t pathTables = buildIsoPathTables(log, header.data(), l.pathTable, l.isoRoot, "VIDEO_TS", l.isoVideoTs);
+    const uint32_t pathTables =
+        buildIsoPathTables(log, header.data(), l.pathTable, l.isoRoot, "VIDEO_TS", l.isoVideoTs);
     const uint32_t directories = setisoDirectory(log, header, l, videoTs, now);
     log << "isorelen = " << pathTables << ", isodirsize = " << directories << ", fileoffset = " << l.dataBlock
         << logDebug;

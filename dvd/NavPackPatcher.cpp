@@ -40,7 +40,7 @@ void putElapsed(uint8_t* p, const NavPack& nav) {
 }
 
 void writeHighlight(uint8_t* pci, const HighlightInfo& h) {
-    pci[97] = 1; // HLI_SS: highlight differs from the previous VOBU's
+    pci[97] = 1;                     // HLI_SS: highlight differs from the previous VOBU's
     std::memset(pci + 102, 0xFF, 8); // HLI_E_PTM, BTN_SL_E_PTM: to the end of the cell
     pci[110] = uint8_t((h.groups & 3) << 4);
     pci[113] = uint8_t(h.buttons & 0x3F);
@@ -146,7 +146,7 @@ bool patchNavPack(uint8_t* sector, const VobScanner& scan, size_t idx, const Hig
     uint32_t start = title.videoStartPtm;
     if (title.audioStartPtm != 0 && title.audioStartPtm < start)
         start = title.audioStartPtm;
-    put32(dsi + 44, start); // SML_PBI: VOB_V_S_PTM
+    put32(dsi + 44, start);                                          // SML_PBI: VOB_V_S_PTM
     put32(dsi + 48, std::max(title.videoEndPtm, title.audioEndPtm)); // VOB_V_E_PTM
 
     // VOBU search: each VOBU is taken as one second long, so the entries are counted in VOBUs.

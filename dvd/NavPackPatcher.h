@@ -12,7 +12,7 @@ namespace mpdx {
 
 struct HighlightButton {
     int group = 1, autoAction = 0;
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // end coordinates inclusive, as the HLI holds them
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;        // end coordinates inclusive, as the HLI holds them
     int up = 0, down = 0, left = 0, right = 0; // button numbers from 1
 };
 

@@ -97,8 +97,9 @@ std::ostream& dumpIcbTag(std::ostream& os, const uint8_t* icb) {
             {"parent         :", 12, 0, dumpLbAddr}});
     const uint32_t flags = getLE16(icb + 18);
     os << "flags          : 0x" << std::hex << flags << std::dec << " ( refType = " << (flags & 7);
-    static const char* const names[] = {" sorted", " nonrelocatable", " archive", " setuid", " setgid", " sticky",
-                                        " contigous", " system", " transformed", " multiversions", " stream"};
+    static const char* const names[] = {" sorted",      " nonrelocatable", " archive",   " setuid",
+                                        " setgid",      " sticky",         " contigous", " system",
+                                        " transformed", " multiversions",  " stream"};
     for (int bit = 3; bit <= 13; ++bit)
         if (flags & (1u << bit))
             os << names[bit - 3];
@@ -240,7 +241,7 @@ std::ostream& dumpIsoRecord(std::ostream& os, const uint8_t* r) {
     os << "date : " << 1900 + r[18] << "-" << int(r[19]) << "-" << int(r[20]) << " " << int(r[21]) << ":" << int(r[22])
        << ":" << int(r[23]) << " gmt " << int(int8_t(r[24])) << "\n";
     os << "FileFlags : ";
-    static const std::pair<int, const char*> flags[] = {{0, "existence "}, {1, "directory"}, {2, "assFile"},
+    static const std::pair<int, const char*> flags[] = {{0, "existence "}, {1, "directory"},  {2, "assFile"},
                                                         {3, "record"},     {4, "protection"}, {7, "multiExtent"}};
     for (const auto& [bit, name] : flags)
         if (r[25] & (1 << bit))

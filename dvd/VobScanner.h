@@ -42,7 +42,7 @@ struct ScanTitle {
 
 struct ScanVideoStream {
     int number = 0;
-    int aspectRatio = 0; // aspect_ratio_information: 2 = 4:3, 3 = 16:9
+    int aspectRatio = 0;       // aspect_ratio_information: 2 = 4:3, 3 = 16:9
     int width = 0, height = 0; // of the first sequence header; 0 until one is seen
 };
 
@@ -67,9 +67,9 @@ public:
     // (sectors examined in this file, sectors of the file) -> 1 to stop.
     using Progress = std::function<int(int64_t done, int64_t total)>;
 
-    static constexpr int kEmpty = -1;   // the file holds no sector
-    static constexpr int kBadFile = -2; // not a DVD program stream of whole packs
-    static constexpr int kStopped = -3; // the progress callback asked to stop
+    static constexpr int kEmpty = -1;      // the file holds no sector
+    static constexpr int kBadFile = -2;    // not a DVD program stream of whole packs
+    static constexpr int kStopped = -3;    // the progress callback asked to stop
     static constexpr int kCopyFailed = -4; // the copy callback refused bytes
 
     // Takes each stretch of the file once it is scanned (a copy made in the same pass); false stops.

@@ -72,9 +72,9 @@ CString CreateTemporaryBeside(LPCSTR destination, DWORD& error, HANDLE* opened) 
         std::snprintf(name, sizeof name, ".tlx-%lu-%u.part", static_cast<unsigned long>(GetCurrentProcessId()),
                       g_temporaryCount.fetch_add(1));
         const CString temporary = folder + name;
-        HANDLE file = CreateFile(temporary, GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            CreateFile(temporary, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             if (opened)
                 *opened = file;
@@ -130,13 +130,14 @@ std::string MarkIn(LPCSTR folder) {
 } // namespace
 
 bool MarkFolderUnfinished(LPCSTR folder) {
-    HANDLE mark = CreateFile(MarkIn(folder).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+    HANDLE mark =
+        CreateFile(MarkIn(folder).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (mark == INVALID_HANDLE_VALUE)
         return false;
     const std::string pid = std::to_string(GetCurrentProcessId()) + "\n";
     DWORD written = 0;
-    const bool ok = WriteFile(mark, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr) && written == pid.size();
+    const bool ok =
+        WriteFile(mark, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr) && written == pid.size();
     return CloseHandle(mark) && ok;
 }
 

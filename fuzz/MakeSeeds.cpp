@@ -109,10 +109,10 @@ Bytes videoStream(int frames) {
         // Sequence header 720x576, 4:3, 25 frames/s, and its MPEG-2 extension.
         append(v, {0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, 0x23, 0x24, 0x9F, 0x23, 0x83});
         append(v, {0, 0, 1, 0xB5, 0x14, 0x8A, 0x00, 0x01, 0x00, 0x00});
-        append(v, {0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x00});              // group of pictures
-        append(v, {0, 0, 1, 0x00, 0x00, 0x0F, 0xFF, 0xF8});              // I picture
-        append(v, {0, 0, 1, 0xB5, 0x8F, 0xFF, 0xF3, 0x41, 0x80});        // picture coding extension
-        append(v, {0, 0, 1, 0x01, 0x0A});                                // a slice
+        append(v, {0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x00});       // group of pictures
+        append(v, {0, 0, 1, 0x00, 0x00, 0x0F, 0xFF, 0xF8});       // I picture
+        append(v, {0, 0, 1, 0xB5, 0x8F, 0xFF, 0xF3, 0x41, 0x80}); // picture coding extension
+        append(v, {0, 0, 1, 0x01, 0x0A});                         // a slice
         v.insert(v.end(), 200, 0x55);
     }
     append(v, {0, 0, 1, 0xB7});
@@ -223,7 +223,10 @@ Bytes elfWithSection(const std::string& sectionName, const Bytes& contents) {
         for (int i = 0; i < n; ++i)
             elf[at + i] = uint8_t(v >> (8 * i));
     };
-    std::memcpy(elf.data(), "\x7F" "ELF", 4);
+    std::memcpy(elf.data(),
+                "\x7F"
+                "ELF",
+                4);
     elf[4] = 2; // 64-bit
     elf[5] = 1; // little-endian
     elf[6] = 1;
@@ -273,7 +276,8 @@ void resourceSeeds(const fs::path& checkout) {
                 seed("image", "resource_" + std::to_string(r.type.id) + "_" + name, r.data);
         }
         if (!compiler.VersionRecord().empty())
-            seed("version", script.stem().string() + ".so", elfWithSection(TLX_VERSION_SECTION, compiler.VersionRecord()));
+            seed("version", script.stem().string() + ".so",
+                 elfWithSection(TLX_VERSION_SECTION, compiler.VersionRecord()));
     }
     for (const char* picture : {"demo.bmp", "demo.ico", "demo.cur"})
         seed("image", picture, fileBytes(checkout / "tests/tools/rc" / picture));
@@ -287,7 +291,8 @@ void cueSeeds() {
              "    FLAGS DCP\r\n    INDEX 01 00:00:00\r\nFILE b.bin BINARY\r\n  TRACK 02 AUDIO\r\n"
              "    PREGAP 00:02:00\r\n    INDEX 01 00:00:00\r\n  TRACK 03 AUDIO\r\n    INDEX 00 00:01:00\r\n"
              "    INDEX 01 00:01:20\r\n    POSTGAP 00:00:10\r\n");
-    seedText("cue", "one track.cue", "FILE b.bin BINARY\n TRACK 01 MODE1/2352\n  TITLE \"Holiday\"\n  INDEX 01 00:00:05\n");
+    seedText("cue", "one track.cue",
+             "FILE b.bin BINARY\n TRACK 01 MODE1/2352\n  TITLE \"Holiday\"\n  INDEX 01 00:00:05\n");
 }
 
 // ---- a skin: pictures by the picture kit's encoder, and its settings ----
@@ -333,8 +338,8 @@ void udfSeeds() {
     buildVolumeDescriptors(header.data(), now);
     buildFileSet(header.data(), now);
     putIsoVolumeDescriptors(header.data(), 21, 25, now);
-    putFolderEntry(header.data() + size_t(kPartitionStart + kRootEntryBlock) * kUdfSector, kRootEntryBlock, 0, 2,
-                   40, kRootEntryBlock + 1, now);
+    putFolderEntry(header.data() + size_t(kPartitionStart + kRootEntryBlock) * kUdfSector, kRootEntryBlock, 0, 2, 40,
+                   kRootEntryBlock + 1, now);
     for (uint32_t sector : {16u, kMainSequenceSector, kMainSequenceSector + 2, kPartitionStart + kRootEntryBlock})
         seed("udf", "sector_" + std::to_string(sector),
              Bytes(header.begin() + sector * kUdfSector, header.begin() + (sector + 1) * kUdfSector));

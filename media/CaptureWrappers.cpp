@@ -5,9 +5,9 @@ namespace DirectShow {
 xAnalogVideoStandards AnalogVideoStandards;
 
 xAnalogVideoStandards::xAnalogVideoStandards() {
-    static const char* const kNames[] = {"NTSC_M",  "NTSC_M_J", "NTSC_433", nullptr,    "PAL_B",    "PAL_D",
-                                         "PAL_G",   "PAL_H",    "PAL_I",    "PAL_M",    "PAL_N",    "PAL_60",
-                                         "SECAM_B", "SECAM_D",  "SECAM_G",  "SECAM_H",  "SECAM_K",  "SECAM_K1",
+    static const char* const kNames[] = {"NTSC_M",  "NTSC_M_J", "NTSC_433",   nullptr,   "PAL_B",   "PAL_D",
+                                         "PAL_G",   "PAL_H",    "PAL_I",      "PAL_M",   "PAL_N",   "PAL_60",
+                                         "SECAM_B", "SECAM_D",  "SECAM_G",    "SECAM_H", "SECAM_K", "SECAM_K1",
                                          "SECAM_L", "SECAM_L1", "PAL_N_COMBO"};
     for (int bit = 0; bit < static_cast<int>(sizeof(kNames) / sizeof(kNames[0])); ++bit)
         if (kNames[bit])

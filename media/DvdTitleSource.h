@@ -10,7 +10,7 @@ namespace DirectShow {
 
 struct DvdTitleSource {
     struct AudioTrack {
-        int streamindex = 0; // the stream's number 0-7, or the id its packets carry (0x80 and above)
+        int streamindex = 0;  // the stream's number 0-7, or the id its packets carry (0x80 and above)
         std::string tempFile; // where the track is written when the title has more than one
     };
     std::string listfile;

@@ -249,8 +249,8 @@ bool iGraphBuilder::AutoAddSplitter(xMediaType* type, iBaseFilter* upstream, xBa
     }
     GUID pair[2] = {type->majortype, type->subtype};
     IEnumMoniker* candidates = nullptr;
-    if (mapper.Get() && !mapper.EnumMatchingFilters(&candidates, 0, TRUE, MERIT_DO_NOT_USE + 1, TRUE, 1, pair,
-                                                    nullptr, nullptr, FALSE, FALSE, 0, nullptr, nullptr, nullptr))
+    if (mapper.Get() && !mapper.EnumMatchingFilters(&candidates, 0, TRUE, MERIT_DO_NOT_USE + 1, TRUE, 1, pair, nullptr,
+                                                    nullptr, FALSE, FALSE, 0, nullptr, nullptr, nullptr))
         candidates = nullptr;
     bool connected = false;
     IMoniker* moniker = nullptr;
@@ -394,8 +394,8 @@ private:
     }
 
     // Puts the handler behind the pin; on success its output is handed out.
-    bool Handle(iPin& pin, xMediaType& type, REFCLSID clsid, const char* name, const char16_t* failFile,
-                iPin* output, bool& found) {
+    bool Handle(iPin& pin, xMediaType& type, REFCLSID clsid, const char* name, const char16_t* failFile, iPin* output,
+                bool& found) {
         LogLine(kInfo, 0, "Trying to connect %s", name);
         xBaseFilter handler;
         bool ok = handler.Create(clsid) && m_graph.AddFilter(handler.Get(), name);

@@ -29,8 +29,8 @@ std::u16string GraphFilePath(const std::u16string& name) {
 
 HRESULT SaveGraphToFile(IGraphBuilder* graph, const OLECHAR* path) {
     IStorage* storage = nullptr;
-    HRESULT hr = StgCreateDocfile(path, STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                  &storage);
+    HRESULT hr =
+        StgCreateDocfile(path, STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &storage);
     if (hr < 0)
         return hr;
     IStream* stream = nullptr;

@@ -15,40 +15,95 @@ struct NamedGuid {
 };
 
 // FORMAT_MPEG2_VIDEO is also the Windows Media format of MPEG-2 video, whose name comes first.
-#define TLX_NAMED(g) {&g, #g}
+#define TLX_NAMED(g)                                                                                                   \
+    { &g, #g }
 const NamedGuid kTable[] = {
     {&FORMAT_MPEG2_VIDEO, "WMFORMAT_MPEG2Video"},
-    TLX_NAMED(MEDIATYPE_Video), TLX_NAMED(MEDIATYPE_Audio), TLX_NAMED(MEDIATYPE_Text),
-    TLX_NAMED(MEDIATYPE_Interleaved), TLX_NAMED(MEDIATYPE_Stream),
-    TLX_NAMED(MEDIASUBTYPE_RGB565), TLX_NAMED(MEDIASUBTYPE_RGB555), TLX_NAMED(MEDIASUBTYPE_RGB24),
-    TLX_NAMED(MEDIASUBTYPE_RGB32), TLX_NAMED(MEDIASUBTYPE_MPEG1Packet), TLX_NAMED(MEDIASUBTYPE_MPEG1Payload),
-    TLX_NAMED(MEDIASUBTYPE_MPEG1System), TLX_NAMED(MEDIASUBTYPE_MPEG1Video), TLX_NAMED(MEDIASUBTYPE_MPEG1Audio),
-    TLX_NAMED(MEDIASUBTYPE_Avi), TLX_NAMED(MEDIASUBTYPE_WAVE), TLX_NAMED(MEDIASUBTYPE_MPEG2_VIDEO),
-    TLX_NAMED(MEDIASUBTYPE_MPEG2_PROGRAM), TLX_NAMED(MEDIASUBTYPE_MPEG2_AUDIO), TLX_NAMED(MEDIASUBTYPE_DOLBY_AC3),
-    TLX_NAMED(MEDIASUBTYPE_PCM), TLX_NAMED(MEDIASUBTYPE_YV12), TLX_NAMED(MEDIASUBTYPE_YUY2),
-    TLX_NAMED(MEDIASUBTYPE_IYUV), TLX_NAMED(MEDIASUBTYPE_dvsd),
-    TLX_NAMED(FORMAT_None), TLX_NAMED(FORMAT_VideoInfo), TLX_NAMED(FORMAT_VideoInfo2),
-    TLX_NAMED(FORMAT_WaveFormatEx), TLX_NAMED(FORMAT_MPEGVideo), TLX_NAMED(FORMAT_MPEGStreams),
-    TLX_NAMED(FORMAT_DvInfo), TLX_NAMED(FORMAT_MPEG2_VIDEO),
-    TLX_NAMED(TIME_FORMAT_FRAME), TLX_NAMED(TIME_FORMAT_BYTE), TLX_NAMED(TIME_FORMAT_SAMPLE),
-    TLX_NAMED(TIME_FORMAT_FIELD), TLX_NAMED(TIME_FORMAT_MEDIA_TIME),
-    TLX_NAMED(CLSID_FilterGraph), TLX_NAMED(CLSID_SystemClock), TLX_NAMED(CLSID_AsyncReader),
-    TLX_NAMED(CLSID_FilterMapper2), TLX_NAMED(CLSID_SystemDeviceEnum), TLX_NAMED(CLSID_CDeviceMoniker),
-    TLX_NAMED(CLSID_SampleGrabber), TLX_NAMED(CLSID_NullRenderer), TLX_NAMED(CLSID_ActiveMovieCategories),
-    TLX_NAMED(CLSID_LegacyAmFilterCategory), TLX_NAMED(CLSID_AudioInputDeviceCategory),
-    TLX_NAMED(CLSID_AudioCompressorCategory), TLX_NAMED(CLSID_VideoCompressorCategory),
-    TLX_NAMED(CLSID_AudioRendererCategory), TLX_NAMED(CLSID_DeviceControlCategory),
+    TLX_NAMED(MEDIATYPE_Video),
+    TLX_NAMED(MEDIATYPE_Audio),
+    TLX_NAMED(MEDIATYPE_Text),
+    TLX_NAMED(MEDIATYPE_Interleaved),
+    TLX_NAMED(MEDIATYPE_Stream),
+    TLX_NAMED(MEDIASUBTYPE_RGB565),
+    TLX_NAMED(MEDIASUBTYPE_RGB555),
+    TLX_NAMED(MEDIASUBTYPE_RGB24),
+    TLX_NAMED(MEDIASUBTYPE_RGB32),
+    TLX_NAMED(MEDIASUBTYPE_MPEG1Packet),
+    TLX_NAMED(MEDIASUBTYPE_MPEG1Payload),
+    TLX_NAMED(MEDIASUBTYPE_MPEG1System),
+    TLX_NAMED(MEDIASUBTYPE_MPEG1Video),
+    TLX_NAMED(MEDIASUBTYPE_MPEG1Audio),
+    TLX_NAMED(MEDIASUBTYPE_Avi),
+    TLX_NAMED(MEDIASUBTYPE_WAVE),
+    TLX_NAMED(MEDIASUBTYPE_MPEG2_VIDEO),
+    TLX_NAMED(MEDIASUBTYPE_MPEG2_PROGRAM),
+    TLX_NAMED(MEDIASUBTYPE_MPEG2_AUDIO),
+    TLX_NAMED(MEDIASUBTYPE_DOLBY_AC3),
+    TLX_NAMED(MEDIASUBTYPE_PCM),
+    TLX_NAMED(MEDIASUBTYPE_YV12),
+    TLX_NAMED(MEDIASUBTYPE_YUY2),
+    TLX_NAMED(MEDIASUBTYPE_IYUV),
+    TLX_NAMED(MEDIASUBTYPE_dvsd),
+    TLX_NAMED(FORMAT_None),
+    TLX_NAMED(FORMAT_VideoInfo),
+    TLX_NAMED(FORMAT_VideoInfo2),
+    TLX_NAMED(FORMAT_WaveFormatEx),
+    TLX_NAMED(FORMAT_MPEGVideo),
+    TLX_NAMED(FORMAT_MPEGStreams),
+    TLX_NAMED(FORMAT_DvInfo),
+    TLX_NAMED(FORMAT_MPEG2_VIDEO),
+    TLX_NAMED(TIME_FORMAT_FRAME),
+    TLX_NAMED(TIME_FORMAT_BYTE),
+    TLX_NAMED(TIME_FORMAT_SAMPLE),
+    TLX_NAMED(TIME_FORMAT_FIELD),
+    TLX_NAMED(TIME_FORMAT_MEDIA_TIME),
+    TLX_NAMED(CLSID_FilterGraph),
+    TLX_NAMED(CLSID_SystemClock),
+    TLX_NAMED(CLSID_AsyncReader),
+    TLX_NAMED(CLSID_FilterMapper2),
+    TLX_NAMED(CLSID_SystemDeviceEnum),
+    TLX_NAMED(CLSID_CDeviceMoniker),
+    TLX_NAMED(CLSID_SampleGrabber),
+    TLX_NAMED(CLSID_NullRenderer),
+    TLX_NAMED(CLSID_ActiveMovieCategories),
+    TLX_NAMED(CLSID_LegacyAmFilterCategory),
+    TLX_NAMED(CLSID_AudioInputDeviceCategory),
+    TLX_NAMED(CLSID_AudioCompressorCategory),
+    TLX_NAMED(CLSID_VideoCompressorCategory),
+    TLX_NAMED(CLSID_AudioRendererCategory),
+    TLX_NAMED(CLSID_DeviceControlCategory),
     TLX_NAMED(CLSID_VideoInputDeviceCategory),
-    TLX_NAMED(IID_IPin), TLX_NAMED(IID_IEnumPins), TLX_NAMED(IID_IEnumFilters), TLX_NAMED(IID_IBaseFilter),
-    TLX_NAMED(IID_IReferenceClock), TLX_NAMED(IID_IMediaFilter), TLX_NAMED(IID_IMediaSample),
-    TLX_NAMED(IID_IMemAllocator), TLX_NAMED(IID_IMemInputPin), TLX_NAMED(IID_IFilterGraph),
-    TLX_NAMED(IID_IMediaEventSink), TLX_NAMED(IID_IFileSourceFilter), TLX_NAMED(IID_IGraphBuilder),
-    TLX_NAMED(IID_IAsyncReader), TLX_NAMED(IID_IMediaControl), TLX_NAMED(IID_IBasicAudio),
-    TLX_NAMED(IID_IVideoWindow), TLX_NAMED(IID_IBasicVideo), TLX_NAMED(IID_IMediaEvent),
-    TLX_NAMED(IID_IMediaEventEx), TLX_NAMED(IID_IBasicVideo2), TLX_NAMED(IID_IEnumMediaTypes),
-    TLX_NAMED(IID_IMediaSeeking), TLX_NAMED(IID_IFileSinkFilter), TLX_NAMED(IID_IAMFilterMiscFlags),
-    TLX_NAMED(IID_IFilterMapper2), TLX_NAMED(IID_ICreateDevEnum), TLX_NAMED(IID_ISampleGrabber),
-    TLX_NAMED(IID_ISampleGrabberCB), TLX_NAMED(IID_IAMStreamConfig), TLX_NAMED(IID_IConfigAviMux),
+    TLX_NAMED(IID_IPin),
+    TLX_NAMED(IID_IEnumPins),
+    TLX_NAMED(IID_IEnumFilters),
+    TLX_NAMED(IID_IBaseFilter),
+    TLX_NAMED(IID_IReferenceClock),
+    TLX_NAMED(IID_IMediaFilter),
+    TLX_NAMED(IID_IMediaSample),
+    TLX_NAMED(IID_IMemAllocator),
+    TLX_NAMED(IID_IMemInputPin),
+    TLX_NAMED(IID_IFilterGraph),
+    TLX_NAMED(IID_IMediaEventSink),
+    TLX_NAMED(IID_IFileSourceFilter),
+    TLX_NAMED(IID_IGraphBuilder),
+    TLX_NAMED(IID_IAsyncReader),
+    TLX_NAMED(IID_IMediaControl),
+    TLX_NAMED(IID_IBasicAudio),
+    TLX_NAMED(IID_IVideoWindow),
+    TLX_NAMED(IID_IBasicVideo),
+    TLX_NAMED(IID_IMediaEvent),
+    TLX_NAMED(IID_IMediaEventEx),
+    TLX_NAMED(IID_IBasicVideo2),
+    TLX_NAMED(IID_IEnumMediaTypes),
+    TLX_NAMED(IID_IMediaSeeking),
+    TLX_NAMED(IID_IFileSinkFilter),
+    TLX_NAMED(IID_IAMFilterMiscFlags),
+    TLX_NAMED(IID_IFilterMapper2),
+    TLX_NAMED(IID_ICreateDevEnum),
+    TLX_NAMED(IID_ISampleGrabber),
+    TLX_NAMED(IID_ISampleGrabberCB),
+    TLX_NAMED(IID_IAMStreamConfig),
+    TLX_NAMED(IID_IConfigAviMux),
     TLX_NAMED(IID_IConfigInterleaving),
 };
 #undef TLX_NAMED
@@ -67,8 +122,7 @@ bool IsFourccGuid(const GUID& g) {
 }
 
 DWORD Fourcc(const char (&text)[5]) {
-    return DWORD(BYTE(text[0])) | DWORD(BYTE(text[1])) << 8 | DWORD(BYTE(text[2])) << 16 |
-           DWORD(BYTE(text[3])) << 24;
+    return DWORD(BYTE(text[0])) | DWORD(BYTE(text[1])) << 8 | DWORD(BYTE(text[2])) << 16 | DWORD(BYTE(text[3])) << 24;
 }
 
 // GUIDs named before the table is asked: the ones it lacks, and one it names otherwise.
@@ -109,20 +163,34 @@ const WellKnown* FindWellKnown(const GUID& guid) {
 
 const char* WaveTagName(DWORD tag) {
     switch (tag) {
-    case 0x1: return "MEDIASUBTYPE_PCM";
-    case 0x50: return "MEDIASUBTYPE_MPEG1AudioPayload"; // MPEG-1 layers I and II, not MP3
-    case 0x55: return "MEDIASUBTYPE_MP3";
-    case 0xFF: return "MEDIASUBTYPE_AAC";
-    case 0x130: return "MEDIASUBTYPE_ACELP";
-    case 0x161: return "MEDIASUBTYPE_WMAudio";
-    case 0x162: return "MEDIASUBTYPE_WMAudio9";
-    case 0x163: return "MEDIASUBTYPE_WMAudioLossless";
-    case 0x2000: return "MEDIASUBTYPE_AC3";
-    case 0x2001: return "MEDIASUBTYPE_DTS";
-    case 0xF1AC: return "MEDIASUBTYPE_FLAC";
-    case 0x674F: return "MEDIASUBTYPE_Vorbis";
-    case 0x704F: return "MEDIASUBTYPE_Opus";
-    default: return nullptr;
+    case 0x1:
+        return "MEDIASUBTYPE_PCM";
+    case 0x50:
+        return "MEDIASUBTYPE_MPEG1AudioPayload"; // MPEG-1 layers I and II, not MP3
+    case 0x55:
+        return "MEDIASUBTYPE_MP3";
+    case 0xFF:
+        return "MEDIASUBTYPE_AAC";
+    case 0x130:
+        return "MEDIASUBTYPE_ACELP";
+    case 0x161:
+        return "MEDIASUBTYPE_WMAudio";
+    case 0x162:
+        return "MEDIASUBTYPE_WMAudio9";
+    case 0x163:
+        return "MEDIASUBTYPE_WMAudioLossless";
+    case 0x2000:
+        return "MEDIASUBTYPE_AC3";
+    case 0x2001:
+        return "MEDIASUBTYPE_DTS";
+    case 0xF1AC:
+        return "MEDIASUBTYPE_FLAC";
+    case 0x674F:
+        return "MEDIASUBTYPE_Vorbis";
+    case 0x704F:
+        return "MEDIASUBTYPE_Opus";
+    default:
+        return nullptr;
     }
 }
 

@@ -11,7 +11,7 @@ namespace DirectShow {
 
 namespace {
 const char* const kRejectedVendors[] = {"cyberlink", "elecard", "intervideo", "ligos", "mainconcept",
-                                        "moonlight", "sony",     "ulead",      "varodv"};
+                                        "moonlight", "sony",    "ulead",      "varodv"};
 
 // The moniker's property bag; released when this goes.
 struct Bag {
@@ -136,8 +136,8 @@ bool xBaseFilter::CreateByFriendlyName(const GUID* category, const char* deviceP
     IMoniker* moniker = nullptr;
     while (!chosen && e->Next(1, &moniker, nullptr) == S_OK && moniker) {
         Bag bag;
-        if (!Succeeded(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                              reinterpret_cast<void**>(&bag.bag))) ||
+        if (!Succeeded(
+                moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag.bag))) ||
             !bag.bag) {
             moniker->Release();
             break;
@@ -145,8 +145,8 @@ bool xBaseFilter::CreateByFriendlyName(const GUID* category, const char* deviceP
         FriendlyName = ReadBagText(bag.bag, u"FriendlyName");
         Description = ReadBagText(bag.bag, u"Description");
         DevicePath = ReadBagText(bag.bag, u"DevicePath");
-        chosen = index == 0 || (devicePath && DevicePath == devicePath) ||
-                 (friendlyName && FriendlyName == friendlyName);
+        chosen =
+            index == 0 || (devicePath && DevicePath == devicePath) || (friendlyName && FriendlyName == friendlyName);
         if (chosen) {
             IBaseFilter* filter = nullptr;
             hr = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter));

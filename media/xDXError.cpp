@@ -3,10 +3,11 @@
 #include "foundation/xLogger.h"
 #include "platform/dshow/Errors.h"
 
-xDXError::xDXError(HRESULT hr)
-    : m_hr(hr), m_name(GetDXErrorName(hr)), m_description(GetDXErrorDescription(hr)) {}
+xDXError::xDXError(HRESULT hr) : m_hr(hr), m_name(GetDXErrorName(hr)), m_description(GetDXErrorDescription(hr)) {}
 
-void xDXError::LogTo(xLogger& log) { log.LogError(m_hr, m_name, m_description, m_logged); }
+void xDXError::LogTo(xLogger& log) {
+    log.LogError(m_hr, m_name, m_description, m_logged);
+}
 
 const char* GetDXErrorName(HRESULT hr) {
     const char* name = tlx::dshow::ErrorName(hr);

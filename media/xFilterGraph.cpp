@@ -4,7 +4,6 @@
 #include "platform/user/User.h"
 #include "platform/win32/SyncApi.h"
 
-
 namespace DirectShow {
 
 xFilterGraph::xFilterGraph(IGraphBuilder* graph) : m_window(this) {
@@ -243,14 +242,23 @@ const char* GetEventCodeName(long code) {
     if (code >= 0 && code < static_cast<long>(sizeof(kLow) / sizeof(kLow[0])))
         return kLow[code] ? kLow[code] : "EC_UNKNOWN";
     switch (code) {
-    case 0x24: return "EC_STEP_COMPLETE";
-    case 0x30: return "EC_TIMECODE_AVAILABLE";
-    case 0x31: return "EC_EXTDEVICE_MODE_CHANGE";
-    case 0x50: return "EC_GRAPH_CHANGED";
-    case 0x200: return "EC_SNDDEV_IN_ERROR";
-    case 0x201: return "EC_SNDDEV_OUT_ERROR";
-    case 0x8000: return "EC_USER";
-    case 0x8001: return "EC_USER+1";
-    default: return "EC_UNKNOWN";
+    case 0x24:
+        return "EC_STEP_COMPLETE";
+    case 0x30:
+        return "EC_TIMECODE_AVAILABLE";
+    case 0x31:
+        return "EC_EXTDEVICE_MODE_CHANGE";
+    case 0x50:
+        return "EC_GRAPH_CHANGED";
+    case 0x200:
+        return "EC_SNDDEV_IN_ERROR";
+    case 0x201:
+        return "EC_SNDDEV_OUT_ERROR";
+    case 0x8000:
+        return "EC_USER";
+    case 0x8001:
+        return "EC_USER+1";
+    default:
+        return "EC_UNKNOWN";
     }
 }

@@ -38,13 +38,17 @@ template <class T> T ReadAt(const BYTE* block, size_t offset) {
 } // namespace
 
 xMediaType::xMediaType() : AM_MEDIA_TYPE{} {}
-xMediaType::xMediaType(const xMediaType& other) : AM_MEDIA_TYPE{}, iArchiveItem() { Set(&other); }
+xMediaType::xMediaType(const xMediaType& other) : AM_MEDIA_TYPE{}, iArchiveItem() {
+    Set(&other);
+}
 xMediaType& xMediaType::operator=(const xMediaType& other) {
     if (&other != this)
         Set(&other);
     return *this;
 }
-xMediaType::~xMediaType() { Clear(); }
+xMediaType::~xMediaType() {
+    Clear();
+}
 
 void xMediaType::Clear() {
     FreeMediaType(*this);
@@ -100,8 +104,8 @@ SIZE xMediaType::GetVideoSize() const {
 
 int xMediaType::GetBitRate() const {
     if (IsVideoFormat()) {
-        size_t need = (formattype == FORMAT_VideoInfo2 || formattype == FORMAT_MPEG2_VIDEO) ? kVideoInfo2Size
-                                                                                              : kVideoInfoSize;
+        size_t need =
+            (formattype == FORMAT_VideoInfo2 || formattype == FORMAT_MPEG2_VIDEO) ? kVideoInfo2Size : kVideoInfoSize;
         const BYTE* b = Block(need);
         return b ? static_cast<int>(ReadAt<DWORD>(b, offsetof(VIDEOINFOHEADER, dwBitRate))) : 0;
     }

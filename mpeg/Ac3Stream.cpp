@@ -59,8 +59,7 @@ int Ac3FrameCounter::count(const uint8_t* data, int n, int avail, int& firstAcce
     return 0;
 }
 
-Ac3Stream::Ac3Stream(InputBuffer* input, int streamNumber, int32_t startTime, LogSink log,
-                     const char* timingFileName)
+Ac3Stream::Ac3Stream(InputBuffer* input, int streamNumber, int32_t startTime, LogSink log, const char* timingFileName)
     : PacketStream(input, startTime, log, timingFileName), streamNumber(streamNumber),
       header(new uint8_t[kHeaderBufferSize]) {}
 

@@ -51,9 +51,7 @@ public:
         bits += n;
         return v;
     }
-    uint32_t peekBits(int n) {
-        return count - pos < (8 - bitIndex + n + 7) / 8 ? peekBitsSlowly(n) : bitsAtCursor(n);
-    }
+    uint32_t peekBits(int n) { return count - pos < (8 - bitIndex + n + 7) / 8 ? peekBitsSlowly(n) : bitsAtCursor(n); }
     // Consumes n whole bytes (or fewer at the end); returns the count consumed.
     int64_t skipBytes(int64_t n);
     // The bytes ready at the cursor on a byte boundary (0 at the end), and their consumption. They
@@ -93,7 +91,7 @@ private:
     int64_t bytesRead = 0;
     std::unique_ptr<uint8_t[]> storage; // the two blocks, left unset: each is read into before use
     size_t storageSize = 0;
-    uint8_t* buffer = nullptr;    // the one being read
+    uint8_t* buffer = nullptr; // the one being read
     int blockSize = 0;
     int count = 0;
     int pos = 0;

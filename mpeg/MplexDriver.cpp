@@ -51,7 +51,9 @@ int checkInput(const char* path, const char* what, int failure) {
                                      : "MuxError: %s too short: %s %lld";
     DbgWrite(DBG_ERROR, 0, format, what, path ? path : "", static_cast<long long>(size));
     mplexState().failure = std::string("the ") + what + " stream " + (path ? path : "") +
-                           (size < 0 ? " cannot be read" : size == 0 ? " is empty" : " is too short");
+                           (size < 0    ? " cannot be read"
+                            : size == 0 ? " is empty"
+                                        : " is too short");
     return failure;
 }
 
@@ -153,10 +155,10 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
     const std::string pattern = output ? output : "";
     const std::string firstFile = outputFileName(pattern, 1);
     DWORD error = ERROR_INVALID_NAME;
-    const std::string temporaryPattern =
-        pattern.empty() || !CheckOutputName(firstFile.c_str(), error) ? std::string()
-        : IsDeviceOrPipe(firstFile.c_str()) ? pattern // written in place
-                                            : std::string((LPCSTR)CreateTemporaryBeside(firstFile.c_str(), error));
+    const std::string temporaryPattern = pattern.empty() || !CheckOutputName(firstFile.c_str(), error) ? std::string()
+                                         : IsDeviceOrPipe(firstFile.c_str())
+                                             ? pattern // written in place
+                                             : std::string((LPCSTR)CreateTemporaryBeside(firstFile.c_str(), error));
     if (temporaryPattern.empty()) {
         mplexState().failure = (LPCSTR)WithSystemError(("cannot create " + firstFile).c_str(), error);
         DbgWrite(DBG_ERROR, 0, "MuxError: %s", mplexState().failure.c_str());

@@ -74,8 +74,8 @@ int MuxContext::openStreams(const MuxInput& in) {
             continue;
         }
         // A stream held in memory fits a buffer of twice its size, the look-ahead's reserve included.
-        const int capacity = d.data && d.size >= 1 ? int(std::min<int64_t>(kInputBufferSize, 2 * size + 4096))
-                                                   : kInputBufferSize;
+        const int capacity =
+            d.data && d.size >= 1 ? int(std::min<int64_t>(kInputBufferSize, 2 * size + 4096)) : kInputBufferSize;
         auto* buffer = new InputBuffer(source, capacity);
         pes::PacketStream* stream = createStream(d.kind, buffer, d.start, timing);
         if (!stream) {
@@ -114,8 +114,8 @@ int MuxContext::multiplex() {
     // Many packs go out in one write.
     BufferedWriter out(file, int64_t(kPacksPerWrite) * ProgramStreamMuxer::kPackSize);
     const auto writeFailed = [&](const char* what) {
-        const std::string text = what + std::to_string(out.delivered() / ProgramStreamMuxer::kPackSize) + " of \"" +
-                                 output + "\" failed";
+        const std::string text =
+            what + std::to_string(out.delivered() / ProgramStreamMuxer::kPackSize) + " of \"" + output + "\" failed";
         log << (LPCSTR)WithSystemError(text.c_str(), file.error()) << logError;
         return -1;
     };

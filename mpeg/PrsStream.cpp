@@ -123,8 +123,8 @@ PrsStream::PrsStream(InputBuffer* programStream, int streamNumber, int32_t start
       video(std::make_unique<ProgramStreamVideoSource>(programStream)) {
     // The video is never longer than the program stream it is taken from: a buffer that holds the
     // whole stream (one given from memory) holds its video too.
-    input = new InputBuffer(video.get(), programStream ? std::min(kVideoBufferSize, programStream->capacity)
-                                                       : kVideoBufferSize);
+    input = new InputBuffer(video.get(),
+                            programStream ? std::min(kVideoBufferSize, programStream->capacity) : kVideoBufferSize);
     parser.init(nullptr);
     parser.setTimeOffset(0);
 }

@@ -31,6 +31,5 @@ void ApplyUiLanguage(UiLanguage language) {
 }
 
 UiLanguage CurrentUiLanguage() {
-    return PRIMARYLANGID(LANGIDFROMLCID(GetThreadLocale())) == LANG_ENGLISH ? UiLanguage::English
-                                                                           : UiLanguage::German;
+    return PRIMARYLANGID(LANGIDFROMLCID(GetThreadLocale())) == LANG_ENGLISH ? UiLanguage::English : UiLanguage::German;
 }

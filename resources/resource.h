@@ -230,10 +230,10 @@
 #define ID_CONVERT_ACTION_BURN 1150  // "Burn CD/DVD"
 #define ID_CONVERT_ACTION_MOVIE 1155 // "Create Movie"
 #define ID_CONVERT_ACTION_STREAMS 1509
-#define ID_CONVERT_START 2258        // "Convert All Files from Playlist"
-#define ID_CONVERT_CANCEL 2304       // "Cancel Conversion"
-#define ID_CONVERT_OPTIONS 2306      // "Encoding Options"
-#define ID_CONVERT_DESTINATION 2318  // "Conversion Destination Options..."
+#define ID_CONVERT_START 2258       // "Convert All Files from Playlist"
+#define ID_CONVERT_CANCEL 2304      // "Cancel Conversion"
+#define ID_CONVERT_OPTIONS 2306     // "Encoding Options"
+#define ID_CONVERT_DESTINATION 2318 // "Conversion Destination Options..."
 
 // Commands the main menu offers beside those above
 #define ID_EDIT_START_MENU 1189

@@ -77,8 +77,8 @@ private:
     void OnLButtonDown(POINT pt);
     void OnLButtonUp(POINT pt);
     void OnRButtonDown(POINT pt);
-    // The keys of the slider the keyboard is on (clicked or reached by Tab): arrows by one, Page Up and Page Down by ten, Home and End
-    // to its ends. False when no slider takes them.
+    // The keys of the slider the keyboard is on (clicked or reached by Tab): arrows by one, Page Up and Page Down by
+    // ten, Home and End to its ends. False when no slider takes them.
     bool OnSliderKey(UINT key);
     void EndPress();
     void HoverEnter(int zone, tlxZoneEntry& item);
@@ -107,7 +107,7 @@ private:
     int m_hoverZone = 0;
     HCURSOR m_hand = nullptr, m_arrow = nullptr, m_cursor = nullptr;
     int m_pressedZone = 0;
-    int m_keyZone = 0; // the slider the keys move
+    int m_keyZone = 0;   // the slider the keys move
     int m_focusZone = 0; // the item the keyboard is on
     BYTE m_drawnOnce = 0;
     BYTE m_dragging = 0;

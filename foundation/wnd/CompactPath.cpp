@@ -6,7 +6,9 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // At most `count` leading bytes of `text`, backed off so that no UTF-8 character is cut.
 std::string Head(const char* text, size_t count) {

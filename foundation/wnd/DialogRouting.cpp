@@ -7,8 +7,7 @@
 #include <set>
 #include <strings.h>
 
-BOOL RouteDialogCommand(CWnd* dialog, CCmdTarget* target, UINT id, int code, void* extra,
-                        AFX_CMDHANDLERINFO* info) {
+BOOL RouteDialogCommand(CWnd* dialog, CCmdTarget* target, UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
     if (id == IDOK || id == IDCANCEL || id == ID_APP_EXIT) {
         // The dialog's own routing, past any override that brought the command here.
         if (auto* box = dynamic_cast<CDialog*>(dialog))

@@ -26,7 +26,8 @@ LRESULT CALLBACK DropTargetWndProc(HWND window, UINT message, WPARAM wParam, LPA
     WNDPROC previous = entry->previous;
     if (message == WM_DROPFILES) {
         xArray<xFilePath, LPCSTR> files;
-        CollectDroppedFiles(reinterpret_cast<HDROP>(wParam), files, entry->filter.IsEmpty() ? nullptr : LPCSTR(entry->filter));
+        CollectDroppedFiles(reinterpret_cast<HDROP>(wParam), files,
+                            entry->filter.IsEmpty() ? nullptr : LPCSTR(entry->filter));
         DragFinish(reinterpret_cast<HDROP>(wParam)); // the drop record is the receiver's to free
         if (entry->listener)
             entry->listener->OnDrop(window, files);

@@ -38,8 +38,7 @@ private:
 // returned; every other id goes to the target (an execution without update object gets one for the
 // dialog's control of that id), and after an execution the dialog's controls are brought up to
 // date against the dialog and then the target. TRUE otherwise.
-BOOL RouteDialogCommand(CWnd* dialog, CCmdTarget* target, UINT id, int code, void* extra,
-                        AFX_CMDHANDLERINFO* info);
+BOOL RouteDialogCommand(CWnd* dialog, CCmdTarget* target, UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info);
 
 // Gives the window's "Button" and "Static" children that no framework object holds the texts of the
 // strings whose numbers are their control ids (where such strings exist).

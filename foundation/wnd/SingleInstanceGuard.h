@@ -10,8 +10,8 @@
 class SingleInstanceGuard {
 public:
     enum Result {
-        kStop = 0,         // an error was shown; the program ends
-        kOnlyCopy = 1,     // this is the only copy; the program goes on
+        kStop = 0,          // an error was shown; the program ends
+        kOnlyCopy = 1,      // this is the only copy; the program goes on
         kOtherActivated = 2 // another copy was running and has been brought to the front; the program ends
     };
 

@@ -26,10 +26,12 @@ void xDataList::PostNcDestroy() {
 
 bool xDataList::UseSystemImageLists() {
     SHFILEINFO info = {};
-    auto large = reinterpret_cast<HIMAGELIST>(SHGetFileInfo(".txt", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
-                                                            SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_LARGEICON));
-    auto small = reinterpret_cast<HIMAGELIST>(SHGetFileInfo(".txt", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
-                                                            SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON));
+    auto large =
+        reinterpret_cast<HIMAGELIST>(SHGetFileInfo(".txt", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                                                   SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_LARGEICON));
+    auto small =
+        reinterpret_cast<HIMAGELIST>(SHGetFileInfo(".txt", FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                                                   SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES | SHGFI_SMALLICON));
     ModifyStyle(0, LVS_SHAREIMAGELISTS);
     CListCtrl::SetImageList(large, LVSIL_NORMAL);
     CListCtrl::SetImageList(small, LVSIL_SMALL);

@@ -42,8 +42,8 @@ BOOL xDib::Draw(HDC hdc, int x, int y, int width, int height, int mode, RECT* ou
     int w = mode == kDibFitTopLeft ? fittedWidth : dest.right - dest.left;
     int h = mode == kDibFitTopLeft ? fittedHeight : dest.bottom - dest.top;
     int previous = SetStretchBltMode(hdc, HALFTONE);
-    int lines = StretchDIBits(hdc, left, top, w, h, 0, 0, m_header.biWidth, m_header.biHeight, m_bits.get(),
-                              m_pInfo, DIB_RGB_COLORS, SRCCOPY);
+    int lines = StretchDIBits(hdc, left, top, w, h, 0, 0, m_header.biWidth, m_header.biHeight, m_bits.get(), m_pInfo,
+                              DIB_RGB_COLORS, SRCCOPY);
     if (previous != HALFTONE)
         SetStretchBltMode(hdc, previous);
     return lines > 0;

@@ -83,8 +83,8 @@ LRESULT xListCtrl::OnNotifyReflect(NMHDR* header) {
     case LVN_ITEMCHANGED: {
         auto* change = reinterpret_cast<NMLISTVIEW*>(header);
         bool selected = (change->uNewState & LVIS_SELECTED) != 0;
-        bool selectionChanged = (change->uChanged & LVIF_STATE) &&
-                                ((change->uNewState ^ change->uOldState) & LVIS_SELECTED);
+        bool selectionChanged =
+            (change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED);
         bool notify = false;
         if (selectionChanged) {
             // An all-rows change (-1) acts only when the selection really changed.

@@ -11,13 +11,13 @@ class xListCtrl : public CListCtrl {
 public:
     // The colour record of SetColors, in this order.
     enum ColorIndex {
-        kBackground,       // the window outside the rows
-        kText,             // a normal row's text
-        kSelectedText,     // a selected row's text
-        kSelectedBack,     // a selected row's background
-        kFocusText,        // the focused or drop-target row's text
-        kFocusFrame,       // the focused or drop-target row's frame
-        kGridOffset,       // added to a cell's background to give its grid lines; 0: none
+        kBackground,   // the window outside the rows
+        kText,         // a normal row's text
+        kSelectedText, // a selected row's text
+        kSelectedBack, // a selected row's background
+        kFocusText,    // the focused or drop-target row's text
+        kFocusFrame,   // the focused or drop-target row's frame
+        kGridOffset,   // added to a cell's background to give its grid lines; 0: none
         kColorCount
     };
     // Auto-scroll timers.

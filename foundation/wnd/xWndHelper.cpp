@@ -11,9 +11,13 @@ bool xWndHelper::FillFromList(iMapServer* model, UINT controlId) {
     HWND target = controlId ? GetDlgItem(m_hWnd, int(controlId)) : m_hWnd;
     char cls[256] = "";
     GetClassName(target, cls, sizeof cls);
-    enum { kCombo, kList, kListView } kind = std::strcmp(cls, "ComboBox") == 0 ? kCombo
-                                             : std::strcmp(cls, "ListBox") == 0  ? kList
-                                                                                  : kListView;
+    enum {
+        kCombo,
+        kList,
+        kListView
+    } kind = std::strcmp(cls, "ComboBox") == 0  ? kCombo
+             : std::strcmp(cls, "ListBox") == 0 ? kList
+                                                : kListView;
     if (kind == kListView)
         return FillListView(target, model);
     SendMessage(target, kind == kCombo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);

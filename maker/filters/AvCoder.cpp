@@ -20,7 +20,8 @@ HRESULT AvCoder::Alloc(const AVCodec* codec) {
     return ctx && frame && packet ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT AvCoder::DrainPackets(tlx::dshow::CBaseOutputPin& out, const std::function<void(const uint8_t*, size_t)>& observe) {
+HRESULT AvCoder::DrainPackets(tlx::dshow::CBaseOutputPin& out,
+                              const std::function<void(const uint8_t*, size_t)>& observe) {
     for (;;) {
         int rc = avcodec_receive_packet(ctx, packet);
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)

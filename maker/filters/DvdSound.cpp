@@ -39,7 +39,8 @@ bool Encode(AvCoder& coder, const AVFrame* frame, FILE* out) {
         if (rc < 0)
             return false;
         // An elementary stream is its frames one after another.
-        const bool written = std::fwrite(coder.packet->data, 1, size_t(coder.packet->size), out) == size_t(coder.packet->size);
+        const bool written =
+            std::fwrite(coder.packet->data, 1, size_t(coder.packet->size), out) == size_t(coder.packet->size);
         av_packet_unref(coder.packet);
         if (!written)
             return false;
@@ -104,7 +105,8 @@ std::string ConvertDvdSound(const std::string& source, const std::string& destin
     av_channel_layout_default(&coder.ctx->ch_layout, channels);
     if (avcodec_open2(coder.ctx, codec, nullptr) < 0)
         return "its sound cannot be encoded";
-    std::unique_ptr<AVAudioFifo, FifoFree> queue(av_audio_fifo_alloc(coder.ctx->sample_fmt, channels, coder.ctx->frame_size));
+    std::unique_ptr<AVAudioFifo, FifoFree> queue(
+        av_audio_fifo_alloc(coder.ctx->sample_fmt, channels, coder.ctx->frame_size));
     std::unique_ptr<FILE, FileClose> out(std::fopen(destination.c_str(), "wb"));
     if (!queue || !out)
         return "its converted sound cannot be written";

@@ -29,8 +29,9 @@ void RegisterMakerClasses() {
     decoder.friendlyName = "MPEG-2 Decoder Filter";
     decoder.clsid = CLSID_MakerMpeg2Decoder;
     decoder.merit = MERIT_NORMAL;
-    decoder.pins = {{0, {{MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO}}},
-                    {REG_PINFLAG_B_OUTPUT, {{MEDIATYPE_Video, MEDIASUBTYPE_YV12}, {MEDIATYPE_Video, MEDIASUBTYPE_I420}}}};
+    decoder.pins = {
+        {0, {{MEDIATYPE_Video, MEDIASUBTYPE_MPEG2_VIDEO}}},
+        {REG_PINFLAG_B_OUTPUT, {{MEDIATYPE_Video, MEDIASUBTYPE_YV12}, {MEDIATYPE_Video, MEDIASUBTYPE_I420}}}};
     tlx::dshow::EnsureRegistration(CLSID_LegacyAmFilterCategory, decoder);
 }
 

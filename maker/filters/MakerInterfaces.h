@@ -23,11 +23,11 @@ struct IMpegVideoEncoderVersion : IUnknown {
 };
 
 struct IMpegAudioEncoderConfig : IUnknown {
-    STDMETHOD(GetOutputSampleRate)(int* hz) = 0;     // 1
-    STDMETHOD(SetOutputSampleRate)(int hz) = 0;      // 2: 32000, 44100 or 48000
-    STDMETHOD(SetBitrate)(int bitsPerSecond) = 0;    // 3: a layer II rate (default 224000)
-    STDMETHOD(GetVersion)(int* version) = 0;         // 4
-    STDMETHOD(SetInternalResampling)(int on) = 0;    // 5
+    STDMETHOD(GetOutputSampleRate)(int* hz) = 0;  // 1
+    STDMETHOD(SetOutputSampleRate)(int hz) = 0;   // 2: 32000, 44100 or 48000
+    STDMETHOD(SetBitrate)(int bitsPerSecond) = 0; // 3: a layer II rate (default 224000)
+    STDMETHOD(GetVersion)(int* version) = 0;      // 4
+    STDMETHOD(SetInternalResampling)(int on) = 0; // 5
 };
 
 struct IMpegRequantConfig : IUnknown {
@@ -42,17 +42,17 @@ struct IMpegRequantConfig : IUnknown {
 // files VTS_nn_1.VOB onward. With audio tracks named, the delivered stream carries only those of
 // the title's audio streams.
 struct IDvdSourceSettings : IUnknown {
-    STDMETHOD(ResetSelection)() = 0;                                    // 1: title, chain, mode
-    STDMETHOD(SetChainMode)(int on) = 0;                                // 2: 1: only the chain's cells
-    STDMETHOD(GetTitle)(int* titleSet) = 0;                             // 3
-    STDMETHOD(SetTitle)(int titleSet) = 0;                              // 4
-    STDMETHOD(SetPgc)(int pgc) = 0;                                     // 5
-    STDMETHOD(GetPgc)(int* pgc) = 0;                                    // 6
-    STDMETHOD(GetAudioTrackCount)(int* count) = 0;                      // 7
+    STDMETHOD(ResetSelection)() = 0;               // 1: title, chain, mode
+    STDMETHOD(SetChainMode)(int on) = 0;           // 2: 1: only the chain's cells
+    STDMETHOD(GetTitle)(int* titleSet) = 0;        // 3
+    STDMETHOD(SetTitle)(int titleSet) = 0;         // 4
+    STDMETHOD(SetPgc)(int pgc) = 0;                // 5
+    STDMETHOD(GetPgc)(int* pgc) = 0;               // 6
+    STDMETHOD(GetAudioTrackCount)(int* count) = 0; // 7
     // 8: an audio track to keep, also written raw to `file` (null: it stays only in the program stream)
     STDMETHOD(AddAudioTrack)(const char* file, int flags, int streamIndex) = 0;
-    STDMETHOD(AddSubpicture)(const char* file, int streamIndex) = 0;    // 9
-    STDMETHOD(ClearStreams)() = 0;                                      // 10: no audio, no subpictures
+    STDMETHOD(AddSubpicture)(const char* file, int streamIndex) = 0; // 9
+    STDMETHOD(ClearStreams)() = 0;                                   // 10: no audio, no subpictures
 };
 
 } // namespace maker::filters

@@ -47,7 +47,8 @@ struct Mpeg2Decoder::Codec final : CoderRun {
     tlx::dshow::PictureScaler scaler;
     RawVideoFormat out;
     REFERENCE_TIME frameTime = 400000;
-    tlx::dshow::FrameTimer timer{[this](AVFrame* f, REFERENCE_TIME start, REFERENCE_TIME end) { return Deliver(f, start, end); }};
+    tlx::dshow::FrameTimer timer{
+        [this](AVFrame* f, REFERENCE_TIME start, REFERENCE_TIME end) { return Deliver(f, start, end); }};
     struct Stamp {
         int64_t from, to; // the sample's bytes in the stream
         REFERENCE_TIME time;
@@ -71,8 +72,8 @@ struct Mpeg2Decoder::Codec final : CoderRun {
         fed += size;
         AVCodecContext* ctx = decoder.Context();
         do {
-            int used = av_parser_parse2(decoder.Parser(), ctx, &packet->data, &packet->size, data, size,
-                                        AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            int used = av_parser_parse2(decoder.Parser(), ctx, &packet->data, &packet->size, data, size, AV_NOPTS_VALUE,
+                                        AV_NOPTS_VALUE, 0);
             if (used < 0)
                 return E_FAIL;
             data += used;
@@ -157,8 +158,8 @@ HRESULT Mpeg2Decoder::CheckTransform(const AM_MEDIA_TYPE* in, const AM_MEDIA_TYP
     RawVideoFormat f;
     int w, h;
     REFERENCE_TIME t;
-    if (!ParseRawVideo(*mt, &f) || f.pixfmt != AV_PIX_FMT_YUV420P || !MpegVideoSize(*in, &w, &h, &t) ||
-        f.width != w || f.height != h)
+    if (!ParseRawVideo(*mt, &f) || f.pixfmt != AV_PIX_FMT_YUV420P || !MpegVideoSize(*in, &w, &h, &t) || f.width != w ||
+        f.height != h)
         return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }

@@ -163,7 +163,7 @@ HRESULT MpegAudioEncoder::CheckInputType(const AM_MEDIA_TYPE* mt) {
 
 HRESULT MpegAudioEncoder::CheckTransform(const AM_MEDIA_TYPE*, const AM_MEDIA_TYPE* mt) {
     return mt->majortype == MEDIATYPE_Audio && mt->subtype == MEDIASUBTYPE_MPEG1AudioPayload ? S_OK
-                                                                                              : VFW_E_TYPE_NOT_ACCEPTED;
+                                                                                             : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT MpegAudioEncoder::GetMediaType(int position, AM_MEDIA_TYPE* pmt) {

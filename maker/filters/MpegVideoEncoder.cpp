@@ -54,14 +54,14 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     tlx::dshow::FramePtr pending;
     bool hasPending = false;
     REFERENCE_TIME pendingEnd = 0; // where its sample ends
-    int64_t nextSlot = 0;      // the next frame on the output grid
-    bool trellis = false;      // the context quantises with trellis
-    bool atCeiling = false;    // a picture took the coarsest quantiser and left the buffer low
-    PictureCost cost;          // what the pictures would take at the coarsest quantiser
-    double pictureBits = 0;    // what `cost` found the picture in `current` to take
-    double ceilingExcess = 0;  // bits that, at the coarsest quantiser, the pictures took beyond the rate
-    double bufferFullness = 0; // bits in the player's buffer after the last picture delivered
-    uint8_t lastBytes[4] = {}; // the end of what was delivered, to find a closing end code
+    int64_t nextSlot = 0;          // the next frame on the output grid
+    bool trellis = false;          // the context quantises with trellis
+    bool atCeiling = false;        // a picture took the coarsest quantiser and left the buffer low
+    PictureCost cost;              // what the pictures would take at the coarsest quantiser
+    double pictureBits = 0;        // what `cost` found the picture in `current` to take
+    double ceilingExcess = 0;      // bits that, at the coarsest quantiser, the pictures took beyond the rate
+    double bufferFullness = 0;     // bits in the player's buffer after the last picture delivered
+    uint8_t lastBytes[4] = {};     // the end of what was delivered, to find a closing end code
     bool wroteAny = false;
     // Takes and measures a picture while the one before is encoded.
     SideTask preparing;
@@ -221,9 +221,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     // Grain (noise new in every picture) is no cheaper to code from two pictures than from one, so
     // a B-frame of it gets only the coarser quantiser: a grainy picture becomes a predicted one (no
     // B-frames before it). Clean pictures measure a grain below 0.3, grainy ones from 1 up.
-    void PredictGrain() {
-        current->pict_type = cost.Grain() > 0.6 ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE;
-    }
+    void PredictGrain() { current->pict_type = cost.Grain() > 0.6 ? AV_PICTURE_TYPE_P : AV_PICTURE_TYPE_NONE; }
 
     bool FillsFrame() const { return fit.width == settings.width && fit.height == settings.height; }
 
@@ -324,8 +322,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         size_t statsSize = 0;
         const uint8_t* stats = av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &statsSize);
         if (stats && statsSize >= 4) {
-            const uint32_t quality = uint32_t(stats[0]) | uint32_t(stats[1]) << 8 | uint32_t(stats[2]) << 16 |
-                                     uint32_t(stats[3]) << 24;
+            const uint32_t quality =
+                uint32_t(stats[0]) | uint32_t(stats[1]) << 8 | uint32_t(stats[2]) << 16 | uint32_t(stats[3]) << 24;
             // At the coarsest quantiser with the buffer running low: the next such picture would
             // be late.
             if (quality >= uint32_t(kMaxQuantiser * FF_QP2LAMBDA) && bufferFullness < settings.bufferBits / 4.0)
@@ -376,8 +374,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         uint8_t* planes[4];
         int strides[4];
         if (decoded) {
-            picture = {decoded->data, decoded->linesize, decoded->format, decoded->width, decoded->height,
-                       tlx::dshow::IsFullRange(decoded)};
+            picture = {decoded->data,  decoded->linesize, decoded->format,
+                       decoded->width, decoded->height,   tlx::dshow::IsFullRange(decoded)};
         } else {
             BYTE* data = nullptr;
             sample->GetPointer(&data);

@@ -12,8 +12,7 @@ namespace maker::filters {
 
 IUnknown* CreateMpegVideoEncoder();
 
-class MpegVideoEncoder final : public CoderFilter, public IMpegVideoEncoderConfig,
-                               public IMpegVideoEncoderVersion {
+class MpegVideoEncoder final : public CoderFilter, public IMpegVideoEncoderConfig, public IMpegVideoEncoderVersion {
 public:
     MpegVideoEncoder();
 

@@ -44,7 +44,7 @@ public:
         bool chainMode = false;
         int titleSet = 0, pgc = 0;
         std::vector<std::pair<std::string, int>> audio, subpictures; // written out
-        std::vector<int> keptAudio; // every audio track named: the others are left out
+        std::vector<int> keptAudio;                                  // every audio track named: the others are left out
     };
     Settings Current();
 

@@ -39,9 +39,9 @@ public:
 
 private:
     struct Target {
-        int want;    // the number or id asked for
+        int want; // the number or id asked for
         bool audio;
-        int id;      // the id found, -1 until then
+        int id; // the id found, -1 until then
         FILE* file;
     };
     bool Add(const Target& t, const std::string& path);

@@ -15,8 +15,8 @@ namespace maker::filters {
 struct RawVideoFormat {
     AVPixelFormat pixfmt = AV_PIX_FMT_NONE;
     int width = 0, height = 0;
-    bool bottomUp = false;       // RGB with a positive height: the last row comes first
-    bool swapChroma = false;     // YV12: V plane before U
+    bool bottomUp = false;        // RGB with a positive height: the last row comes first
+    bool swapChroma = false;      // YV12: V plane before U
     REFERENCE_TIME frameTime = 0; // 0 when unknown
 };
 

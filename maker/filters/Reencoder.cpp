@@ -30,8 +30,8 @@ template <class F> void ParseAll(FILE* in, Decoding& d, F onPacket) {
         const uint8_t* data = buf.data();
         int size = int(n);
         do {
-            int used = av_parser_parse2(d.decoder.Parser(), d.decoder.Context(), &d.packet->data, &d.packet->size,
-                                        data, size, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            int used = av_parser_parse2(d.decoder.Parser(), d.decoder.Context(), &d.packet->data, &d.packet->size, data,
+                                        size, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (used < 0)
                 return;
             data += used;

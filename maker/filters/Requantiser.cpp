@@ -63,8 +63,8 @@ struct Requantiser::Gathered final : CoderRun {
         }
         if (!made) {
             std::rewind(result);
-            made = ftruncate(fileno(result), 0) == 0 && ReencodeStream(input, result, percent) &&
-                   std::fflush(result) == 0;
+            made =
+                ftruncate(fileno(result), 0) == 0 && ReencodeStream(input, result, percent) && std::fflush(result) == 0;
         }
         HRESULT hr = made ? DeliverFile(result, out) : E_FAIL;
         std::fclose(result);

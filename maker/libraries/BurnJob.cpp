@@ -145,15 +145,18 @@ BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcess
         cancelled = cancelled || observer.CancelRequested();
         return !cancelled;
     };
-    const int status = runner.RunWatched(CdrdaoArguments(request.device, request.file), [&](const std::string& line) {
-        const size_t at = line.find("Wrote ");
-        int done = 0, total = 0;
-        if (at != std::string::npos && std::sscanf(line.c_str() + at, "Wrote %d of %d MB", &done, &total) == 2)
-            observer.Progress(done, total);
-        else
-            last = line;
-        return goOn();
-    }, goOn);
+    const int status = runner.RunWatched(
+        CdrdaoArguments(request.device, request.file),
+        [&](const std::string& line) {
+            const size_t at = line.find("Wrote ");
+            int done = 0, total = 0;
+            if (at != std::string::npos && std::sscanf(line.c_str() + at, "Wrote %d of %d MB", &done, &total) == 2)
+                observer.Progress(done, total);
+            else
+                last = line;
+            return goOn();
+        },
+        goOn);
     if (cancelled)
         return BurnCancelled;
     if (status == 0)
@@ -239,7 +242,7 @@ BurnResult RunBurnJob(const BurnRequest& request, iBurnObserver& outer, iProcess
     disc.Abandon();
     if (result == BurnFailed)
         observer.Status(observer.last.empty() || observer.last == "Writing..." ? std::string("Burn failed")
-                                                                              : "Burn failed: " + observer.last);
+                                                                               : "Burn failed: " + observer.last);
     else
         observer.Status(result == BurnSucceeded ? "Burn finished" : "Burn cancelled");
     return result;

@@ -5,7 +5,9 @@
 
 namespace maker {
 
-void BurnLog::SetFile(bool enable, const std::string& path) { file = enable ? path : std::string(); }
+void BurnLog::SetFile(bool enable, const std::string& path) {
+    file = enable ? path : std::string();
+}
 
 void BurnLog::Write(const std::string& line) {
     if (callback)

@@ -11,11 +11,11 @@ typedef int (*DisquillLogCallback)(const char* text);
 
 // Set by the caller before Show.
 struct DisquillOptions {
-    int32_t mode;               // 0 ISO image, 1 data disc from files, 2 cue/bin image
-    char* file;                 // the image or cue sheet (modes 0 and 2)
-    char** files;               // mode 1: the files, ending with a null entry
-    int32_t reserved;           // 0
-    char* device;               // the burner, or null for the first one found
+    int32_t mode;     // 0 ISO image, 1 data disc from files, 2 cue/bin image
+    char* file;       // the image or cue sheet (modes 0 and 2)
+    char** files;     // mode 1: the files, ending with a null entry
+    int32_t reserved; // 0
+    char* device;     // the burner, or null for the first one found
     DisquillLogCallback log;
 };
 

@@ -6,10 +6,14 @@
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-maker::VcdImageBuilder* Builder(void* handle) { return static_cast<maker::VcdImageBuilder*>(handle); }
+maker::VcdImageBuilder* Builder(void* handle) {
+    return static_cast<maker::VcdImageBuilder*>(handle);
+}
 } // namespace
 
-EXPORT void* InitVideoCD() { return new maker::VcdImageBuilder(); }
+EXPORT void* InitVideoCD() {
+    return new maker::VcdImageBuilder();
+}
 EXPORT void SetCDSize(void* handle, int32_t size) {
     if (handle)
         Builder(handle)->SetCDSize(size);
@@ -41,4 +45,6 @@ EXPORT void SetLog(void* handle, DisquillVcdLog log) {
 EXPORT int32_t Create(void* handle, DisquillVcdProgress progress) {
     return handle ? Builder(handle)->Create(progress) : -1;
 }
-EXPORT void ReleaseVideoCD(void* handle) { delete Builder(handle); }
+EXPORT void ReleaseVideoCD(void* handle) {
+    delete Builder(handle);
+}

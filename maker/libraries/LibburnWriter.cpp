@@ -49,7 +49,9 @@ int CancellableSetSize(burn_source* source, off_t size) {
     burn_source* inner = static_cast<CancellableSource*>(source->data)->inner;
     return inner->set_size(inner, size);
 }
-void CancellableFree(burn_source* source) { delete static_cast<CancellableSource*>(source->data); }
+void CancellableFree(burn_source* source) {
+    delete static_cast<CancellableSource*>(source->data);
+}
 
 // A source (freed by libburn with free(), so made with calloc) over the inner one.
 burn_source* MakeCancellable(burn_source* inner, CancellableSource*& control) {

@@ -2,6 +2,8 @@
 
 namespace maker {
 
-iNeroEngine* LoadNeroEngine() { return nullptr; }
+iNeroEngine* LoadNeroEngine() {
+    return nullptr;
+}
 
 } // namespace maker

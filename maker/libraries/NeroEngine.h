@@ -40,6 +40,8 @@ iNeroEngine* LoadNeroEngine();
 using NeroEngineLoader = std::function<iNeroEngine*()>;
 
 // The dialog's line when the engine cannot be loaded.
-inline const char* NeroNotInstalledText() { return "Cannot open NeroAPI.DLL"; }
+inline const char* NeroNotInstalledText() {
+    return "Cannot open NeroAPI.DLL";
+}
 
 } // namespace maker

@@ -29,7 +29,9 @@ struct EncoderState {
 // still to know where the still ends.
 constexpr int PicturesPerStill = 2;
 
-EncoderState* State(uint8_t* block) { return StillGetPointer<EncoderState*>(block, StillState); }
+EncoderState* State(uint8_t* block) {
+    return StillGetPointer<EncoderState*>(block, StillState);
+}
 
 void SetMoreGroups(EncoderState& s, bool more) {
     const int32_t v = more ? 1 : 0;

@@ -11,18 +11,18 @@ namespace maker {
 constexpr int StillBlockSize = 452;
 
 enum StillBlockOffset {
-    StillStreamKind = 32,  // 1 MPEG-1, 2 MPEG-2
-    StillBitRate = 40,     // bits per second
-    StillMode = 88,        // 3 size-limited, 0 plain
+    StillStreamKind = 32, // 1 MPEG-1, 2 MPEG-2
+    StillBitRate = 40,    // bits per second
+    StillMode = 88,       // 3 size-limited, 0 plain
     StillWidth = 124,
     StillHeight = 128,
     StillChromaWidth = 132,
     StillChromaHeight = 136,
-    StillFrameRate = 168,  // thousandths of a frame per second
-    StillSupplier = 200,   // frame supplier callback
-    StillWriter = 212,     // output writer callback
-    StillState = 236,      // the library's encoding state
-    StillStep = 276,       // 0..31 in size-limited mode: a larger step gives a smaller stream
+    StillFrameRate = 168, // thousandths of a frame per second
+    StillSupplier = 200,  // frame supplier callback
+    StillWriter = 212,    // output writer callback
+    StillState = 236,     // the library's encoding state
+    StillStep = 276,      // 0..31 in size-limited mode: a larger step gives a smaller stream
 };
 
 // In the state the library points to: non-zero while more groups of pictures remain.

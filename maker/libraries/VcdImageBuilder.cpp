@@ -20,12 +20,23 @@ std::string XmlEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -135,8 +146,10 @@ std::string VcdImageBuilder::ControlFile() const {
     for (size_t i = 0; i < tracks.size(); ++i) {
         const std::string next = menu ? back : (i + 1 < tracks.size() ? "lid-play-" + TwoDigits(i + 1) : "lid-end");
         x += "    <playlist id=\"lid-play-" + TwoDigits(i) + "\">\n      <next ref=\"" + next +
-             "\"/>\n      <return ref=\"" + back + "\"/>\n      <wait>0</wait>\n      <autowait>0</autowait>\n"
-             "      <play-item ref=\"sequence-" + TwoDigits(i) + "\"/>\n    </playlist>\n";
+             "\"/>\n      <return ref=\"" + back +
+             "\"/>\n      <wait>0</wait>\n      <autowait>0</autowait>\n"
+             "      <play-item ref=\"sequence-" +
+             TwoDigits(i) + "\"/>\n    </playlist>\n";
     }
     x += "    <endlist id=\"lid-end\" rejected=\"true\"/>\n  </pbc>\n</videocd>\n";
     return x;
@@ -167,10 +180,9 @@ bool VcdImageBuilder::HandleLine(const std::string& line, VcdProgressCallback pr
         const std::string level = Attribute(line, "level");
         const size_t open = line.find('>');
         const size_t close = line.rfind("</log>");
-        const std::string text =
-            XmlUnescaped(open != std::string::npos && close != std::string::npos && close > open
-                             ? line.substr(open + 1, close - open - 1)
-                             : line);
+        const std::string text = XmlUnescaped(open != std::string::npos && close != std::string::npos && close > open
+                                                  ? line.substr(open + 1, close - open - 1)
+                                                  : line);
         const int kind = level == "error" ? 3 : level == "warning" ? 2 : level == "debug" ? 0 : 1;
         if (kind)
             Report(kind, text);
@@ -207,7 +219,8 @@ int VcdImageBuilder::Create(VcdProgressCallback progress) {
         out << ControlFile();
         if (!out.flush()) {
             // The image's folder refused the first file written there: the user's image is what fails.
-            Report(4, "the image " + binFile + " cannot be written" + (errno ? ": " + std::string(std::strerror(errno)) : ""));
+            Report(4, "the image " + binFile + " cannot be written" +
+                          (errno ? ": " + std::string(std::strerror(errno)) : ""));
             return -1;
         }
     }
@@ -217,8 +230,9 @@ int VcdImageBuilder::Create(VcdProgressCallback progress) {
     // The control file is UTF-8, as are the names of the files it lists. Told nothing, vcdxbuild reads each
     // name's UTF-8 bytes as Latin-1 and looks for a file of the doubly encoded name; told ISO-8859-1 it opens
     // the name as written.
-    const std::vector<std::string> argv = {"vcdxbuild", "--gui", "--progress", "--filename-encoding=ISO-8859-1",
-                                           "--cue-file", cueFile, "--bin-file", binFile, "--", control};
+    const std::vector<std::string> argv = {"vcdxbuild",  "--gui", "--progress", "--filename-encoding=ISO-8859-1",
+                                           "--cue-file", cueFile, "--bin-file", binFile,
+                                           "--",         control};
     const int status = runner.Run(argv, [&](const std::string& line) { return HandleLine(line, progress); });
     std::filesystem::remove(control, ignored);
     if (status == -1)

@@ -78,8 +78,8 @@ bool iAMTimelineGroup::SetOutputSize(SIZE size) {
     return SetMediaType(&type);
 }
 
-IAMTimelineObj* iAMTimelineTrack::AddSource(IAMTimeline* timeline, const char* file, MediaTimes media,
-                                            MediaTimes times, int stretchMode) {
+IAMTimelineObj* iAMTimelineTrack::AddSource(IAMTimeline* timeline, const char* file, MediaTimes media, MediaTimes times,
+                                            int stretchMode) {
     IAMTimelineTrack* track = Get();
     if (!track || !timeline)
         return nullptr;

@@ -40,9 +40,13 @@ LONGLONG Ticks(double seconds) {
 
 } // namespace
 
-xMediaDetEx::xMediaDetEx() { m_graph.Release(); }
+xMediaDetEx::xMediaDetEx() {
+    m_graph.Release();
+}
 
-xMediaDetEx::~xMediaDetEx() { Close(); }
+xMediaDetEx::~xMediaDetEx() {
+    Close();
+}
 
 void xMediaDetEx::Close() {
     StopGraph();

@@ -22,11 +22,11 @@ namespace DES {
 class xMediaDetEx : public DirectShow::iSampleGrabberCB, public DirectShow::iFilterGraphNotify {
 public:
     struct GrabRequest {
-        LONGLONG time = 0;          // 100-ns units; on return the time used (clamped)
-        CString file;               // empty: the file opened last
+        LONGLONG time = 0;              // 100-ns units; on return the time used (clamped)
+        CString file;                   // empty: the file opened last
         const char* savePath = nullptr; // when set, written there as .bmp and not handed back
-        iDib* picture = nullptr;    // filled; when null a new xDib is handed back here
-        int width = 0, height = 0;  // 0 keeps the frame's size
+        iDib* picture = nullptr;        // filled; when null a new xDib is handed back here
+        int width = 0, height = 0;      // 0 keeps the frame's size
         GrabRequest& operator=(const GrabRequest& other) = default;
     };
 
@@ -75,7 +75,7 @@ private:
     // The shape the file's pictures are shown in: the grabbed picture is turned and resampled to it.
     int m_rotation = 0;
     double m_displayAspect = 0; // 0: as stored
-    LONGLONG m_frameTime = 0; // the length of one frame, 100-ns units
+    LONGLONG m_frameTime = 0;   // the length of one frame, 100-ns units
 
     // The hand-over from the streaming thread; the callback holds the lock while it works.
     std::mutex m_lock;

@@ -40,7 +40,7 @@ HRESULT MemoryStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten) {
 }
 
 HRESULT MemoryStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPos) {
-    long long base = origin == STREAM_SEEK_SET ? 0
+    long long base = origin == STREAM_SEEK_SET   ? 0
                      : origin == STREAM_SEEK_CUR ? (long long)m_pos
                      : origin == STREAM_SEEK_END ? (long long)m_data->size()
                                                  : -1;

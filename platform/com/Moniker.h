@@ -46,8 +46,8 @@ struct IMoniker : IPersistStream {
     STDMETHOD(CommonPrefixWith)(IMoniker* pmkOther, IMoniker** ppmkPrefix) = 0;
     STDMETHOD(RelativePathTo)(IMoniker* pmkOther, IMoniker** ppmkRelPath) = 0;
     STDMETHOD(GetDisplayName)(IBindCtx* pbc, IMoniker* pmkToLeft, LPOLESTR* ppszDisplayName) = 0;
-    STDMETHOD(ParseDisplayName)(IBindCtx* pbc, IMoniker* pmkToLeft, LPOLESTR pszDisplayName, ULONG* pchEaten,
-                                IMoniker** ppmkOut) = 0;
+    STDMETHOD(ParseDisplayName)
+    (IBindCtx* pbc, IMoniker* pmkToLeft, LPOLESTR pszDisplayName, ULONG* pchEaten, IMoniker** ppmkOut) = 0;
     STDMETHOD(IsSystemMoniker)(DWORD* pdwMksys) = 0;
 };
 typedef IMoniker* LPMONIKER;

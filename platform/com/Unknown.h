@@ -113,7 +113,9 @@ private:
 
 // AddRef and Release of a class with a `tlx::com::RefCount m_refs` member; the last Release deletes.
 #define TLX_COM_REFCOUNTED                                                                                             \
-    ULONG AddRef() override { return m_refs.Increment(); }                                                             \
+    ULONG AddRef() override {                                                                                          \
+        return m_refs.Increment();                                                                                     \
+    }                                                                                                                  \
     ULONG Release() override {                                                                                         \
         ULONG r = m_refs.Decrement();                                                                                  \
         if (r == 0)                                                                                                    \

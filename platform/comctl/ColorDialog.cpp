@@ -97,7 +97,7 @@ struct Cells {
     int selected = -1;
     bool focus = false;
 };
-constexpr UINT kSetCells = WM_USER + 1;  // wParam count, lParam colours
+constexpr UINT kSetCells = WM_USER + 1;   // wParam count, lParam colours
 constexpr UINT kSelectCell = WM_USER + 2; // wParam index, or kAskCell; answers the index
 constexpr WPARAM kAskCell = 0xFFFF;
 
@@ -149,8 +149,11 @@ LRESULT CALLBACK CellsProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_KEYDOWN: {
-        int step = wParam == VK_LEFT ? -1 : wParam == VK_RIGHT ? 1 : wParam == VK_UP ? -c.columns
-                   : wParam == VK_DOWN ? c.columns : 0;
+        int step = wParam == VK_LEFT    ? -1
+                   : wParam == VK_RIGHT ? 1
+                   : wParam == VK_UP    ? -c.columns
+                   : wParam == VK_DOWN  ? c.columns
+                                        : 0;
         int next = c.selected + step;
         if (step && next >= 0 && next < c.count) {
             c.selected = next;
@@ -295,9 +298,12 @@ void Show(HWND dlg, ColourDialog& d, bool fromHls) {
         d.hls = ToHls(d.current);
     d.updating = true;
     if (d.full) {
-        const std::pair<int, int> values[] = {{kHue, d.hls.h},          {kSat, d.hls.s},
-                                              {kLumEdit, d.hls.l},      {kRed, GetRValue(d.current)},
-                                              {kGreen, GetGValue(d.current)}, {kBlue, GetBValue(d.current)}};
+        const std::pair<int, int> values[] = {{kHue, d.hls.h},
+                                              {kSat, d.hls.s},
+                                              {kLumEdit, d.hls.l},
+                                              {kRed, GetRValue(d.current)},
+                                              {kGreen, GetGValue(d.current)},
+                                              {kBlue, GetBValue(d.current)}};
         for (auto [id, v] : values)
             SetDlgItemInt(dlg, id, static_cast<UINT>(v), FALSE);
         SendDlgItemMessage(dlg, kPlane, kSetHls, 0, reinterpret_cast<LPARAM>(&d.hls));
@@ -327,15 +333,15 @@ void OpenFully(HWND dlg, ColourDialog& d) {
         const char* de;
         int x, y;
     };
-    const Field fields[] = {{kHue, "Hu&e:", "&Farbt.:", 214, 112},  {kSat, "&Sat:", "&Sätt.:", 214, 126},
+    const Field fields[] = {{kHue, "Hu&e:", "&Farbt.:", 214, 112},    {kSat, "&Sat:", "&Sätt.:", 214, 126},
                             {kLumEdit, "&Lum:", "&Hell.:", 214, 140}, {kRed, "&Red:", "&Rot:", 262, 112},
-                            {kGreen, "&Green:", "&Grün:", 262, 126}, {kBlue, "Bl&ue:", "Bla&u:", 262, 140}};
+                            {kGreen, "&Green:", "&Grün:", 262, 126},  {kBlue, "Bl&ue:", "Bla&u:", 262, 140}};
     for (const Field& f : fields) {
         AddControl(dlg, "Static", Say(f.en, f.de), -1, SS_RIGHT, f.x, f.y + 2, 26, 9);
         AddControl(dlg, "Edit", "", f.id, WS_BORDER | ES_NUMBER | WS_TABSTOP, f.x + 28, f.y, 20, 12);
     }
-    AddControl(dlg, "Button", Say("&Add to Custom Colors", "Farben &hinzufügen"), kAdd, BS_PUSHBUTTON | WS_TABSTOP,
-               160, 160, 150, 14);
+    AddControl(dlg, "Button", Say("&Add to Custom Colors", "Farben &hinzufügen"), kAdd, BS_PUSHBUTTON | WS_TABSTOP, 160,
+               160, 150, 14);
     EnableWindow(GetDlgItem(dlg, kDefine), FALSE);
     Show(dlg, d, false);
 }
@@ -447,8 +453,8 @@ INT_PTR CALLBACK Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             // Show the others without touching the field being typed in.
             d->updating = true;
             const int ids[] = {kHue, kSat, kLumEdit, kRed, kGreen, kBlue};
-            const int vals[] = {d->hls.h, d->hls.s, d->hls.l, GetRValue(d->current), GetGValue(d->current),
-                                GetBValue(d->current)};
+            const int vals[] = {
+                d->hls.h, d->hls.s, d->hls.l, GetRValue(d->current), GetGValue(d->current), GetBValue(d->current)};
             for (int i = 0; i < 6; ++i)
                 if (ids[i] != id)
                     SetDlgItemInt(dlg, ids[i], static_cast<UINT>(vals[i]), FALSE);

@@ -117,8 +117,8 @@ BOOL ImageList_Replace(HIMAGELIST himl, int index, HBITMAP image, HBITMAP mask);
 BOOL ImageList_Remove(HIMAGELIST himl, int index);
 #define ImageList_RemoveAll(himl) ImageList_Remove(himl, -1)
 BOOL ImageList_Draw(HIMAGELIST himl, int index, HDC hdc, int x, int y, UINT style);
-BOOL ImageList_DrawEx(HIMAGELIST himl, int index, HDC hdc, int x, int y, int dx, int dy, COLORREF bk,
-                      COLORREF fg, UINT style);
+BOOL ImageList_DrawEx(HIMAGELIST himl, int index, HDC hdc, int x, int y, int dx, int dy, COLORREF bk, COLORREF fg,
+                      UINT style);
 HICON ImageList_GetIcon(HIMAGELIST himl, int index, UINT flags);
 BOOL ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
 BOOL ImageList_GetImageInfo(HIMAGELIST himl, int index, IMAGEINFO* info);

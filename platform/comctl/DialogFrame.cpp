@@ -134,9 +134,9 @@ std::vector<Place> MountedMedia(std::istream& mounts) {
         where = MountField(where);
         const bool disc = type == "iso9660" || type == "udf";
         const int media = std::max(DepthBelow(where, "/media"), DepthBelow(where, "/run/media"));
-        const bool removable = device.rfind("/dev/", 0) == 0 &&
-                               ((media >= 1 && media <= 2 && DepthBelow(where, "/run/media") != 1) ||
-                                DepthBelow(where, "/mnt") == 1);
+        const bool removable =
+            device.rfind("/dev/", 0) == 0 &&
+            ((media >= 1 && media <= 2 && DepthBelow(where, "/run/media") != 1) || DepthBelow(where, "/mnt") == 1);
         if ((!disc && !removable) || where == "/")
             continue;
         std::string name = where.substr(where.find_last_of('/') + 1);

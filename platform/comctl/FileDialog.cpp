@@ -146,8 +146,9 @@ void FillList(HWND dlg, FileDialog& d) {
     HWND list = GetDlgItem(dlg, kList);
     SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
     d.entries = ListFolder(d.folder);
-    std::string patterns = d.filter < static_cast<int>(d.filters.size()) ? d.filters[static_cast<size_t>(d.filter)].patterns
-                                                                         : std::string("*");
+    std::string patterns = d.filter < static_cast<int>(d.filters.size())
+                               ? d.filters[static_cast<size_t>(d.filter)].patterns
+                               : std::string("*");
     int row = 0;
     for (size_t i = 0; i < d.entries.size(); ++i) {
         const Entry& e = d.entries[i];
@@ -272,8 +273,7 @@ bool WriteAnswer(FileDialog& d, const std::vector<std::string>& paths) {
     size_t slash = first.find_last_of("\\/");
     o->nFileOffset = static_cast<WORD>(paths.size() == 1 ? slash + 1 : ParentOf(first).size() + 1);
     size_t dot = first.rfind('.');
-    o->nFileExtension =
-        static_cast<WORD>(paths.size() == 1 && dot != std::string::npos && dot > slash ? dot + 1 : 0);
+    o->nFileExtension = static_cast<WORD>(paths.size() == 1 && dot != std::string::npos && dot > slash ? dot + 1 : 0);
     if (paths.size() == 1 && o->nFileExtension == 0)
         o->nFileExtension = static_cast<WORD>(first.size()); // no extension: the terminating NUL
     if (o->lpstrFileTitle && o->nMaxFileTitle)
@@ -287,8 +287,8 @@ void Accept(HWND dlg, FileDialog& d) {
     std::string text = WindowText(GetDlgItem(dlg, kName));
     std::vector<std::string> names = SplitNames(text);
     if (names.empty()) {
-        int row = static_cast<int>(SendMessage(GetDlgItem(dlg, kList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
-                                               LVNI_SELECTED));
+        int row = static_cast<int>(
+            SendMessage(GetDlgItem(dlg, kList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
         if (const Entry* e = EntryOfRow(dlg, d, row); e && e->folder)
             Navigate(dlg, d, JoinPath(d.folder, e->name));
         return;
@@ -349,14 +349,15 @@ void Accept(HWND dlg, FileDialog& d) {
 
 void Init(HWND dlg, FileDialog& d) {
     OPENFILENAME* o = d.ofn;
-    std::string title = o->lpstrTitle ? o->lpstrTitle : Say(d.save ? "Save As" : "Open", d.save ? "Speichern unter" : "Öffnen");
+    std::string title =
+        o->lpstrTitle ? o->lpstrTitle : Say(d.save ? "Save As" : "Open", d.save ? "Speichern unter" : "Öffnen");
     SetWindowText(dlg, title.c_str());
-    AddControl(dlg, "Static", Say(d.save ? "Save &in:" : "Look &in:", d.save ? "Speichern &in:" : "Su&chen in:"), -1,
-               0, 7, 8, 50, 8);
+    AddControl(dlg, "Static", Say(d.save ? "Save &in:" : "Look &in:", d.save ? "Speichern &in:" : "Su&chen in:"), -1, 0,
+               7, 8, 50, 8);
     AddControl(dlg, "ComboBox", "", kLookIn, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 60, 6, 170, 150);
     AddControl(dlg, "Button", Say("&Up", "&Auf"), kUp, BS_PUSHBUTTON | WS_TABSTOP, 240, 5, 53, 14);
-    DWORD listStyle = LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | WS_BORDER | WS_TABSTOP |
-                      (Multi(d) ? 0 : LVS_SINGLESEL);
+    DWORD listStyle =
+        LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | WS_BORDER | WS_TABSTOP | (Multi(d) ? 0 : LVS_SINGLESEL);
     HWND list = AddControl(dlg, WC_LISTVIEW, "", kList, listStyle, 7, 24, 286, 110);
     SendMessage(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(SystemImageList(true)));
     SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
@@ -388,7 +389,8 @@ void Init(HWND dlg, FileDialog& d) {
     SendMessage(types, CB_SETCURSEL, static_cast<WPARAM>(d.filter), 0);
 
     // The first folder: the initial one, the folder of the initial name, or the current one.
-    std::string initial = o->lpstrFile && o->nMaxFile ? std::string(o->lpstrFile, strnlen(o->lpstrFile, o->nMaxFile)) : "";
+    std::string initial =
+        o->lpstrFile && o->nMaxFile ? std::string(o->lpstrFile, strnlen(o->lpstrFile, o->nMaxFile)) : "";
     std::string folder;
     if (o->lpstrInitialDir && IsFolder(o->lpstrInitialDir))
         folder = o->lpstrInitialDir;

@@ -116,9 +116,10 @@ bool SelectPath(HWND dlg, Browser& b, const std::string& wanted) {
     while (!SamePath(Trimmed(b.paths[static_cast<size_t>(ParamOf(dlg, at))]), path)) {
         Load(dlg, b, at);
         HTREEITEM next = nullptr;
-        for (HTREEITEM c = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CHILD,
-                                                                   reinterpret_cast<LPARAM>(at)));
-             c; c = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c)))) {
+        for (HTREEITEM c = reinterpret_cast<HTREEITEM>(
+                 SendMessage(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(at)));
+             c; c = reinterpret_cast<HTREEITEM>(
+                    SendMessage(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c)))) {
             std::string p = Trimmed(b.paths[static_cast<size_t>(ParamOf(dlg, c))]);
             if (SamePath(p, path) || (strncasecmp(p.c_str(), path.c_str(), p.size()) == 0 && path.size() > p.size() &&
                                       path[p.size()] == '\\')) {

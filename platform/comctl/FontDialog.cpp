@@ -63,14 +63,14 @@ struct NamedColour {
     const char* german;
 };
 const NamedColour kColours[] = {
-    {RGB(0, 0, 0), "Black", "Schwarz"},         {RGB(128, 0, 0), "Maroon", "Kastanienbraun"},
-    {RGB(0, 128, 0), "Green", "Grün"},           {RGB(128, 128, 0), "Olive", "Olivgrün"},
-    {RGB(0, 0, 128), "Navy", "Marineblau"},      {RGB(128, 0, 128), "Purple", "Violett"},
-    {RGB(0, 128, 128), "Teal", "Blaugrün"},      {RGB(128, 128, 128), "Gray", "Grau"},
-    {RGB(192, 192, 192), "Silver", "Silber"},    {RGB(255, 0, 0), "Red", "Rot"},
-    {RGB(0, 255, 0), "Lime", "Hellgrün"},        {RGB(255, 255, 0), "Yellow", "Gelb"},
-    {RGB(0, 0, 255), "Blue", "Blau"},            {RGB(255, 0, 255), "Fuchsia", "Fuchsie"},
-    {RGB(0, 255, 255), "Aqua", "Aquamarin"},     {RGB(255, 255, 255), "White", "Weiß"},
+    {RGB(0, 0, 0), "Black", "Schwarz"},       {RGB(128, 0, 0), "Maroon", "Kastanienbraun"},
+    {RGB(0, 128, 0), "Green", "Grün"},        {RGB(128, 128, 0), "Olive", "Olivgrün"},
+    {RGB(0, 0, 128), "Navy", "Marineblau"},   {RGB(128, 0, 128), "Purple", "Violett"},
+    {RGB(0, 128, 128), "Teal", "Blaugrün"},   {RGB(128, 128, 128), "Gray", "Grau"},
+    {RGB(192, 192, 192), "Silver", "Silber"}, {RGB(255, 0, 0), "Red", "Rot"},
+    {RGB(0, 255, 0), "Lime", "Hellgrün"},     {RGB(255, 255, 0), "Yellow", "Gelb"},
+    {RGB(0, 0, 255), "Blue", "Blau"},         {RGB(255, 0, 255), "Fuchsia", "Fuchsie"},
+    {RGB(0, 255, 255), "Aqua", "Aquamarin"},  {RGB(255, 255, 255), "White", "Weiß"},
 };
 
 const char* StyleName(int i) {
@@ -103,8 +103,8 @@ std::string Text(HWND dlg, int id) {
 // The list entry that starts with the edit's text follows the typing.
 void FollowEdit(HWND dlg, int edit, int list) {
     std::string text = Text(dlg, edit);
-    LRESULT at = SendDlgItemMessage(dlg, list, LB_FINDSTRING, static_cast<WPARAM>(-1),
-                                    reinterpret_cast<LPARAM>(text.c_str()));
+    LRESULT at =
+        SendDlgItemMessage(dlg, list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
     SendDlgItemMessage(dlg, list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
 }
 
@@ -124,7 +124,8 @@ int StyleIndex(HWND dlg) {
 
 COLORREF ChosenColour(HWND dlg) {
     LRESULT at = SendDlgItemMessage(dlg, kColour, CB_GETCURSEL, 0, 0);
-    return at < 0 ? RGB(0, 0, 0) : static_cast<COLORREF>(SendDlgItemMessage(dlg, kColour, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+    return at < 0 ? RGB(0, 0, 0)
+                  : static_cast<COLORREF>(SendDlgItemMessage(dlg, kColour, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
 }
 
 LOGFONT Current(HWND dlg, int points) {
@@ -154,7 +155,8 @@ void Init(HWND dlg, FontDialog& d) {
     SetWindowText(dlg, Say("Font", "Schriftart"));
     AddControl(dlg, "Static", Say("&Font:", "Schrift&art:"), -1, 0, 7, 7, 98, 9);
     AddControl(dlg, "Edit", "", kFaceEdit, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 7, 17, 98, 12);
-    AddControl(dlg, "ListBox", "", kFaceList, WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | WS_TABSTOP, 7, 30, 98, 76);
+    AddControl(dlg, "ListBox", "", kFaceList, WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | WS_TABSTOP, 7, 30, 98,
+               76);
     AddControl(dlg, "Static", Say("Font st&yle:", "Schrifts&til:"), -1, 0, 112, 7, 64, 9);
     AddControl(dlg, "Edit", "", kStyleEdit, WS_BORDER | ES_READONLY | WS_TABSTOP, 112, 17, 64, 12);
     AddControl(dlg, "ListBox", "", kStyleList, WS_BORDER | WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP, 112, 30, 64, 76);
@@ -168,13 +170,15 @@ void Init(HWND dlg, FontDialog& d) {
         AddControl(dlg, "Button", Say("Effects", "Darstellung"), kEffects, BS_GROUPBOX, 7, 112, 98, 72);
         AddControl(dlg, "Button", Say("Stri&keout", "&Durchgestrichen"), kStrikeout, BS_AUTOCHECKBOX | WS_TABSTOP, 13,
                    124, 86, 10);
-        AddControl(dlg, "Button", Say("&Underline", "&Unterstrichen"), kUnderline, BS_AUTOCHECKBOX | WS_TABSTOP, 13, 138,
-                   86, 10);
+        AddControl(dlg, "Button", Say("&Underline", "&Unterstrichen"), kUnderline, BS_AUTOCHECKBOX | WS_TABSTOP, 13,
+                   138, 86, 10);
         AddControl(dlg, "Static", Say("&Color:", "&Farbe:"), -1, 0, 13, 153, 86, 9);
-        HWND colours = AddControl(dlg, "ComboBox", "", kColour, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 13, 164, 86, 100);
+        HWND colours =
+            AddControl(dlg, "ComboBox", "", kColour, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 13, 164, 86, 100);
         int chosen = 0;
         for (size_t i = 0; i < std::size(kColours); ++i) {
-            LRESULT at = SendMessage(colours, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Say(kColours[i].english, kColours[i].german)));
+            LRESULT at = SendMessage(colours, CB_ADDSTRING, 0,
+                                     reinterpret_cast<LPARAM>(Say(kColours[i].english, kColours[i].german)));
             SendMessage(colours, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(kColours[i].colour));
             if (kColours[i].colour == cf->rgbColors)
                 chosen = static_cast<int>(at);
@@ -224,8 +228,9 @@ bool Accept(HWND dlg, FontDialog& d) {
     auto known = std::find_if(d.faces.begin(), d.faces.end(),
                               [&](const std::string& f) { return strcasecmp(f.c_str(), face.c_str()) == 0; });
     if (face.empty() || ((cf->Flags & CF_FORCEFONTEXIST) && known == d.faces.end())) {
-        MessageBox(dlg, Say("There is no font with that name.\nChoose a font from the list of fonts.",
-                            "Es gibt keine Schriftart mit diesem Namen.\nWählen Sie eine Schriftart aus der Liste."),
+        MessageBox(dlg,
+                   Say("There is no font with that name.\nChoose a font from the list of fonts.",
+                       "Es gibt keine Schriftart mit diesem Namen.\nWählen Sie eine Schriftart aus der Liste."),
                    Say("Font", "Schriftart"), MB_OK | MB_ICONWARNING);
         return false;
     }

@@ -25,10 +25,10 @@ struct HeaderState {
     HFONT font = nullptr;
     HIMAGELIST images = nullptr;
     Press press = Press::None;
-    int pressed = -1;    // the column pressed or sized
-    int startX = 0;      // where the press began
-    int startWidth = 0;  // the sized column's width when the press began
-    int dropOrder = -1;  // display position a dragged title would land on
+    int pressed = -1;   // the column pressed or sized
+    int startX = 0;     // where the press began
+    int startWidth = 0; // the sized column's width when the press began
+    int dropOrder = -1; // display position a dragged title would land on
 };
 
 constexpr int kDividerSlack = 4; // pixels either side of a divider that grab it
@@ -221,8 +221,8 @@ void Paint(HWND h, HeaderState& s, HDC given) {
             // A small triangle at the right edge shows the sort direction.
             int cxm = r.right - 12, cym = (r.top + r.bottom) / 2;
             bool up = c.fmt & HDF_SORTUP;
-            POINT tri[3] = {{cxm - 4, up ? cym + 2 : cym - 2}, {cxm + 4, up ? cym + 2 : cym - 2},
-                            {cxm, up ? cym - 2 : cym + 2}};
+            POINT tri[3] = {
+                {cxm - 4, up ? cym + 2 : cym - 2}, {cxm + 4, up ? cym + 2 : cym - 2}, {cxm, up ? cym - 2 : cym + 2}};
             HGDIOBJ oldBrush = SelectObject(hdc, GetSysColorBrush(COLOR_BTNSHADOW));
             HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
             Polygon(hdc, tri, 3);

@@ -120,9 +120,9 @@ bool SetColumnWidth(HWND h, State& s, int index, int width) {
         int widest = 0;
         int n = Count(h, s);
         for (int i = 0; i < n; ++i)
-            widest = std::max(widest, TextWidth(h, s, GetCell(h, s, i, s.columns[static_cast<size_t>(index)].subItem,
-                                                              LVIF_TEXT)
-                                                          .text));
+            widest = std::max(
+                widest,
+                TextWidth(h, s, GetCell(h, s, i, s.columns[static_cast<size_t>(index)].subItem, LVIF_TEXT).text));
         if (width == LVSCW_AUTOSIZE_USEHEADER) {
             char title[260] = "";
             HDITEM hi{};

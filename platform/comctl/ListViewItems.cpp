@@ -158,8 +158,8 @@ CellInfo GetCell(HWND h, State& s, int item, int subItem, UINT mask) {
     UINT ask = 0;
     if (!OwnerData(h)) {
         const Item& it = s.items[static_cast<size_t>(item)];
-        const Cell* cell = static_cast<size_t>(subItem) < it.cells.size() ? &it.cells[static_cast<size_t>(subItem)]
-                                                                           : nullptr;
+        const Cell* cell =
+            static_cast<size_t>(subItem) < it.cells.size() ? &it.cells[static_cast<size_t>(subItem)] : nullptr;
         if (cell && cell->callback)
             ask |= mask & LVIF_TEXT;
         else if (cell)

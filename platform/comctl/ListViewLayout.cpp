@@ -99,11 +99,11 @@ void UpdateScrollBars(HWND h, State& s) {
     }
     s.top = std::clamp(s.top, 0, std::max(0, count - visible));
     s.xOffset = std::clamp(s.xOffset, 0, std::max(0, total - static_cast<int>(c.right)));
-    SCROLLINFO v{sizeof v, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, count - 1), static_cast<UINT>(visible),
-                 s.top, 0};
+    SCROLLINFO v{sizeof v, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, count - 1), static_cast<UINT>(visible), s.top,
+                 0};
     SetScrollInfo(h, SB_VERT, &v, TRUE);
-    SCROLLINFO hz{sizeof hz, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, total - 1), static_cast<UINT>(c.right),
-                  s.xOffset, 0};
+    SCROLLINFO hz{
+        sizeof hz, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, total - 1), static_cast<UINT>(c.right), s.xOffset, 0};
     SetScrollInfo(h, SB_HORZ, &hz, TRUE);
 }
 

@@ -23,8 +23,8 @@ void DrawCell(HWND h, State& s, HDC hdc, int item, int column, const RECT& cell,
     RECT text = cell;
     text.left += first ? 2 : 6;
     text.right -= 6;
-    COLORREF back = cd.clrTextBk == CLR_DEFAULT || cd.clrTextBk == CLR_NONE ? ColourOr(s.bk, COLOR_WINDOW)
-                                                                            : cd.clrTextBk;
+    COLORREF back =
+        cd.clrTextBk == CLR_DEFAULT || cd.clrTextBk == CLR_NONE ? ColourOr(s.bk, COLOR_WINDOW) : cd.clrTextBk;
     FillSolid(hdc, cell, back);
     int cx = 0, cy = 0;
     if (images) {
@@ -53,7 +53,7 @@ void DrawCell(HWND h, State& s, HDC hdc, int item, int column, const RECT& cell,
     }
     SetTextColor(hdc, ink);
     SetBkMode(hdc, TRANSPARENT);
-    UINT align = first ? DT_LEFT
+    UINT align = first                                             ? DT_LEFT
                  : (col.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT  ? DT_RIGHT
                  : (col.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? DT_CENTER
                                                                    : DT_LEFT;

@@ -173,8 +173,8 @@ int IconForName(const std::string& name, bool folder) {
     if (folder)
         return kIconFolder;
     std::string ext = Extension(name);
-    if (OneOf(ext, {"mpg", "mpeg", "m1v", "m2v", "mpv", "vob", "avi", "mov", "wmv", "asf", "mp4", "mkv", "dat",
-                    "ts", "m2t"}))
+    if (OneOf(ext, {"mpg", "mpeg", "m1v", "m2v", "mpv", "vob", "avi", "mov", "wmv", "asf", "mp4", "mkv", "dat", "ts",
+                    "m2t"}))
         return kIconVideo;
     if (OneOf(ext, {"mp2", "mp3", "mpa", "wav", "ac3", "ogg", "wma", "aac", "flac", "lpcm"}))
         return kIconAudio;

@@ -28,9 +28,9 @@ enum Timer : UINT_PTR { kShow = 1, kPop = 2 };
 struct TipState {
     std::vector<Tool> tools;
     bool active = true;
-    int current = -1;  // the tool under the pointer
+    int current = -1; // the tool under the pointer
     bool shown = false;
-    bool blocked = false; // a button press hides the tip until the pointer reaches another tool
+    bool blocked = false;                  // a button press hides the tip until the pointer reaches another tool
     int delays[4] = {500, 100, 5000, 500}; // automatic, reshow, autopop, initial
     RECT margin{2, 2, 2, 2};
     int maxWidth = -1;
@@ -253,8 +253,8 @@ void Subclass(HWND tip, const Tool& t) {
     if (!(t.flags & TTF_SUBCLASS) || !IsWindow(w) || GetProp(w, kPrevProc))
         return;
     SetProp(w, kTip, tip);
-    SetProp(w, kPrevProc, reinterpret_cast<HANDLE>(
-                              SetWindowLongPtr(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RelayingProc))));
+    SetProp(w, kPrevProc,
+            reinterpret_cast<HANDLE>(SetWindowLongPtr(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RelayingProc))));
 }
 
 // Gives a window back its own procedure when no tool of this tooltip needs it any more.

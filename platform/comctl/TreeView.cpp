@@ -188,7 +188,8 @@ void UpdateScroll(HWND h, TreeState& s) {
         ShowScrollBar(h, SB_VERT, need);
     page = PageRows(h, s);
     s.top = std::clamp(s.top, 0, std::max(0, count - page));
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, count - 1), static_cast<UINT>(page), s.top, 0};
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, count - 1), static_cast<UINT>(page), s.top,
+                  0};
     SetScrollInfo(h, SB_VERT, &si, TRUE);
 }
 
@@ -316,8 +317,9 @@ HTREEITEM Insert(HWND h, TreeState& s, const TVINSERTSTRUCT* in) {
         return nullptr;
     auto* item = new TreeItemRecord;
     item->parent = parent;
-    Apply(h, s, item, TVITEM{in->item.mask & ~TVIF_STATE, nullptr, 0, 0, in->item.pszText, 0, in->item.iImage,
-                             in->item.iSelectedImage, in->item.cChildren, in->item.lParam});
+    Apply(h, s, item,
+          TVITEM{in->item.mask & ~TVIF_STATE, nullptr, 0, 0, in->item.pszText, 0, in->item.iImage,
+                 in->item.iSelectedImage, in->item.cChildren, in->item.lParam});
     if (in->item.mask & TVIF_STATE)
         item->state = in->item.state & in->item.stateMask & ~TVIS_SELECTED;
     auto& kids = parent->kids;
@@ -452,7 +454,8 @@ void Paint(HWND h, TreeState& s, HDC given) {
             DottedLine(hdc, mid, first ? midY : g.row.top, mid, last ? midY : g.row.bottom, lineColour);
             DottedLine(hdc, mid, midY, g.button.right, midY, lineColour);
             int x = mid - s.indent;
-            for (HTREEITEM a = i->parent; a && a->parent && (a->parent != &s.root || rootLines); a = a->parent, x -= s.indent)
+            for (HTREEITEM a = i->parent; a && a->parent && (a->parent != &s.root || rootLines);
+                 a = a->parent, x -= s.indent)
                 if (a->parent->kids.back() != a)
                     DottedLine(hdc, x, g.row.top, x, g.row.bottom, lineColour);
         }
@@ -653,8 +656,8 @@ Handled OnLifecycle(HWND h, TreeState& s, UINT msg, WPARAM wParam, LPARAM lParam
     switch (msg) {
     case WM_CREATE:
         if (!(StyleOf(h) & TVS_NOTOOLTIPS)) {
-            s.tips = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                    0, 0, 0, 0, h, nullptr, nullptr, nullptr);
+            s.tips = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0,
+                                    0, 0, 0, h, nullptr, nullptr, nullptr);
             TOOLINFO ti{};
             ti.cbSize = sizeof ti;
             ti.hwnd = h;
@@ -756,14 +759,28 @@ Handled OnKeysAndScrolling(HWND h, TreeState& s, UINT msg, WPARAM wParam, LPARAM
         int page = PageRows(h, s);
         int pos = s.top;
         switch (LOWORD(wParam)) {
-        case SB_LINEUP: pos -= 1; break;
-        case SB_LINEDOWN: pos += 1; break;
-        case SB_PAGEUP: pos -= page; break;
-        case SB_PAGEDOWN: pos += page; break;
+        case SB_LINEUP:
+            pos -= 1;
+            break;
+        case SB_LINEDOWN:
+            pos += 1;
+            break;
+        case SB_PAGEUP:
+            pos -= page;
+            break;
+        case SB_PAGEDOWN:
+            pos += page;
+            break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: pos = si.nTrackPos; break;
-        case SB_TOP: pos = 0; break;
-        case SB_BOTTOM: pos = si.nMax; break;
+        case SB_THUMBPOSITION:
+            pos = si.nTrackPos;
+            break;
+        case SB_TOP:
+            pos = 0;
+            break;
+        case SB_BOTTOM:
+            pos = si.nMax;
+            break;
         }
         SetTop(h, s, pos);
         return 0;

@@ -400,8 +400,7 @@ void SdlScreen::KeepTopmostAbove() {
     }
     if (topmost.empty() || X11WindowManagerRunning(topmost.front().second->window))
         return;
-    std::stable_sort(topmost.begin(), topmost.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(topmost.begin(), topmost.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [depth, s] : topmost)
         RaiseX11Window(s->window);
 }

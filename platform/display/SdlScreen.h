@@ -102,15 +102,15 @@ private:
         std::vector<uint32_t> icon; // ARGB, rows top-down; empty: none
         int iconWidth = 0;
         int iconHeight = 0;
-        Uint32 kind = 0;       // SDL's flags for the kind of window (menu, owned, topmost)
-        HWND owner = nullptr;  // the top-level window it belongs to
+        Uint32 kind = 0;      // SDL's flags for the kind of window (menu, owned, topmost)
+        HWND owner = nullptr; // the top-level window it belongs to
         X11WindowType type = X11WindowType::Normal;
         bool takesFocus = true; // menus and drop-down lists leave the keyboard where it is
-        SDL_Rect changed{};    // part of the frame not yet on the screen
-        bool resized = false;  // the frame changed size since the texture was made
-        unsigned long xid = 0; // the X11 window
-        bool lost = false;     // the X server destroyed the window: made again when next shown
-        int sizeRestores = 0;  // sizes forced from outside and undone since the program last sized it
+        SDL_Rect changed{};     // part of the frame not yet on the screen
+        bool resized = false;   // the frame changed size since the texture was made
+        unsigned long xid = 0;  // the X11 window
+        bool lost = false;      // the X server destroyed the window: made again when next shown
+        int sizeRestores = 0;   // sizes forced from outside and undone since the program last sized it
     };
     using Action = std::function<void()>;
     // An event taken from SDL, with what an X11 message said read while it is valid.
@@ -167,10 +167,10 @@ private:
     std::map<HWND, Surface> surfaces_;
     std::map<Uint32, HWND> byId_;
     std::deque<Pending> pending_;
-    std::vector<Action> deferred_;  // asked by other threads, for the interface thread
+    std::vector<Action> deferred_;     // asked by other threads, for the interface thread
     std::vector<HWND> closedByServer_; // windows whose X window was destroyed from outside
-    POINT pointer_{-32768, -32768}; // where the last move put the pointer
-    bool rootEvents_ = false;       // pointer positions come from X11's own events
+    POINT pointer_{-32768, -32768};    // where the last move put the pointer
+    bool rootEvents_ = false;          // pointer positions come from X11's own events
     std::map<HCURSOR, SDL_Cursor*> cursors_;
     std::vector<std::string> dropped_;
     bool ctrlDown_ = false;     // a real Ctrl key

@@ -28,8 +28,8 @@ namespace {
 int NoteXError(::Display* display, XErrorEvent* e) {
     char text[160] = "";
     XGetErrorText(display, e->error_code, text, sizeof text);
-    std::fprintf(stderr, "X error ignored: %s (request %d.%d, resource 0x%lx)\n", text, e->request_code,
-                 e->minor_code, e->resourceid);
+    std::fprintf(stderr, "X error ignored: %s (request %d.%d, resource 0x%lx)\n", text, e->request_code, e->minor_code,
+                 e->resourceid);
     return 0;
 }
 } // namespace

@@ -30,15 +30,24 @@ public:
     HRESULT GetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd) override;
     HRESULT SetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd) override;
     HRESULT IsSyncPoint() override { return m_sync ? S_OK : S_FALSE; }
-    HRESULT SetSyncPoint(BOOL b) override { m_sync = b != FALSE; return S_OK; }
+    HRESULT SetSyncPoint(BOOL b) override {
+        m_sync = b != FALSE;
+        return S_OK;
+    }
     HRESULT IsPreroll() override { return m_preroll ? S_OK : S_FALSE; }
-    HRESULT SetPreroll(BOOL b) override { m_preroll = b != FALSE; return S_OK; }
+    HRESULT SetPreroll(BOOL b) override {
+        m_preroll = b != FALSE;
+        return S_OK;
+    }
     long GetActualDataLength() override { return m_actual; }
     HRESULT SetActualDataLength(long len) override;
     HRESULT GetMediaType(AM_MEDIA_TYPE** ppMediaType) override;
     HRESULT SetMediaType(AM_MEDIA_TYPE* pMediaType) override;
     HRESULT IsDiscontinuity() override { return m_discontinuity ? S_OK : S_FALSE; }
-    HRESULT SetDiscontinuity(BOOL b) override { m_discontinuity = b != FALSE; return S_OK; }
+    HRESULT SetDiscontinuity(BOOL b) override {
+        m_discontinuity = b != FALSE;
+        return S_OK;
+    }
     HRESULT GetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) override;
     HRESULT SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) override;
 

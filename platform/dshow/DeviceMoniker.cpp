@@ -140,8 +140,8 @@ public:
             return S_FALSE;
         LPOLESTR a = nullptr, b = nullptr;
         GetDisplayName(nullptr, nullptr, &a);
-        bool same = SUCCEEDED(other->GetDisplayName(nullptr, nullptr, &b)) &&
-                    tlx::com::FromOle(a) == tlx::com::FromOle(b);
+        bool same =
+            SUCCEEDED(other->GetDisplayName(nullptr, nullptr, &b)) && tlx::com::FromOle(a) == tlx::com::FromOle(b);
         CoTaskMemFree(a);
         CoTaskMemFree(b);
         return same ? S_OK : S_FALSE;

@@ -13,7 +13,8 @@ struct ErrorText {
     const char* description;
 };
 
-#define TLX_ERROR(code, text) {code, #code, text}
+#define TLX_ERROR(code, text)                                                                                          \
+    { code, #code, text }
 const ErrorText kErrors[] = {
     TLX_ERROR(S_OK, "The operation succeeded."),
     TLX_ERROR(S_FALSE, "The operation succeeded but returned false."),
@@ -78,7 +79,8 @@ const ErrorText kErrors[] = {
     TLX_ERROR(VFW_E_INVALID_RECT, "The supplied rectangle is invalid."),
     TLX_ERROR(VFW_E_TYPE_NOT_ACCEPTED, "This pin cannot use the supplied media type."),
     TLX_ERROR(VFW_E_SAMPLE_REJECTED, "This sample cannot be rendered."),
-    TLX_ERROR(VFW_E_SAMPLE_REJECTED_EOS, "This sample cannot be rendered because the end of the stream has been reached."),
+    TLX_ERROR(VFW_E_SAMPLE_REJECTED_EOS,
+              "This sample cannot be rendered because the end of the stream has been reached."),
     TLX_ERROR(VFW_E_DUPLICATE_NAME, "An attempt to add a filter with a duplicate name failed."),
     TLX_ERROR(VFW_S_DUPLICATE_NAME, "The filter was added under a modified name because its name was already in use."),
     TLX_ERROR(VFW_E_TIMEOUT, "A time-out has expired."),
@@ -102,9 +104,13 @@ const ErrorText kErrors[] = {
     TLX_ERROR(VFW_E_SAMPLE_TIME_NOT_SET, "No time stamp has been set for this sample."),
     TLX_ERROR(VFW_E_MEDIA_TIME_NOT_SET, "No media time stamp has been set for this sample."),
     TLX_ERROR(VFW_E_NO_TIME_FORMAT_SET, "No media time format has been selected."),
-    TLX_ERROR(VFW_E_NOT_IN_GRAPH, "Cannot perform the requested function on an object that is not in the filter graph."),
-    TLX_ERROR(VFW_E_NO_TIME_FORMAT, "Cannot get or set time related information on an object that is using a time format of TIME_FORMAT_NONE."),
-    TLX_ERROR(VFW_E_READ_ONLY, "The connection cannot be made because the stream is read only and the filter alters the data."),
+    TLX_ERROR(VFW_E_NOT_IN_GRAPH,
+              "Cannot perform the requested function on an object that is not in the filter graph."),
+    TLX_ERROR(
+        VFW_E_NO_TIME_FORMAT,
+        "Cannot get or set time related information on an object that is using a time format of TIME_FORMAT_NONE."),
+    TLX_ERROR(VFW_E_READ_ONLY,
+              "The connection cannot be made because the stream is read only and the filter alters the data."),
     TLX_ERROR(VFW_E_UNSUPPORTED_STREAM, "This stream cannot be played because its format is not supported."),
     TLX_ERROR(VFW_S_NO_STOP_TIME, "The stop time for the sample was not set."),
     {HRESULT_FROM_WIN32(2), "ERROR_FILE_NOT_FOUND", "The system cannot find the file specified."},

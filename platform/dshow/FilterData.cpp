@@ -137,8 +137,8 @@ bool ReadInstance(HKEY root, const std::string& name, RegisteredFilter& f) {
     // A decoder names every codec it takes: the record is as long as its size says.
     std::vector<BYTE> data;
     cb = 0;
-    bool haveData = RegQueryValueEx(key, "FilterData", nullptr, &type, nullptr, &cb) == ERROR_SUCCESS &&
-                    type == REG_BINARY;
+    bool haveData =
+        RegQueryValueEx(key, "FilterData", nullptr, &type, nullptr, &cb) == ERROR_SUCCESS && type == REG_BINARY;
     if (haveData) {
         data.resize(cb);
         haveData = RegQueryValueEx(key, "FilterData", nullptr, &type, data.data(), &cb) == ERROR_SUCCESS &&
@@ -178,7 +178,8 @@ HRESULT WriteRegistration(REFCLSID category, const RegisteredFilter& f) {
     LONG r = RegSetValueEx(key, "FriendlyName", 0, REG_SZ, reinterpret_cast<const BYTE*>(f.friendlyName.c_str()),
                            DWORD(f.friendlyName.size() + 1));
     if (r == ERROR_SUCCESS)
-        r = RegSetValueEx(key, "CLSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()), DWORD(clsid.size() + 1));
+        r = RegSetValueEx(key, "CLSID", 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()),
+                          DWORD(clsid.size() + 1));
     if (r == ERROR_SUCCESS)
         r = RegSetValueEx(key, "FilterData", 0, REG_BINARY, data.data(), DWORD(data.size()));
     RegCloseKey(key);

@@ -151,7 +151,6 @@ HRESULT FilterGraph::FindFilterByName(LPCWSTR pName, IBaseFilter** ppFilter) {
     return VFW_E_NOT_FOUND;
 }
 
-
 IUnknown* CreateFilterGraph() {
     return static_cast<IGraphBuilder*>(new FilterGraph);
 }

@@ -147,7 +147,9 @@ public:
 
     // ---- IVideoWindow, IBasicVideo2, IBasicAudio: answered by the first filter that has them.
 #define TLX_FORWARD(I, M, P, A)                                                                                        \
-    HRESULT M P override { return Forward<I>(IID_##I, [&](I* fwd) { return fwd->M A; }); }
+    HRESULT M P override {                                                                                             \
+        return Forward<I>(IID_##I, [&](I* fwd) { return fwd->M A; });                                                  \
+    }
     TLX_FORWARD(IVideoWindow, put_Caption, (BSTR v), (v))
     TLX_FORWARD(IVideoWindow, get_Caption, (BSTR * v), (v))
     TLX_FORWARD(IVideoWindow, put_WindowStyle, (long v), (v))

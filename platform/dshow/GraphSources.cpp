@@ -147,8 +147,8 @@ std::vector<ComPtr<IMoniker>> MatchingFilters(IPin* out, bool render) {
     std::vector<ComPtr<IMoniker>> out2;
     IEnumMoniker* list = nullptr;
     if (!mapper || FAILED(mapper->EnumMatchingFilters(&list, 0, FALSE, MERIT_DO_NOT_USE + 1, TRUE,
-                                                      DWORD(types.size() / 2), types.data(), nullptr, nullptr,
-                                                      render, FALSE, 0, nullptr, nullptr, nullptr)))
+                                                      DWORD(types.size() / 2), types.data(), nullptr, nullptr, render,
+                                                      FALSE, 0, nullptr, nullptr, nullptr)))
         return out2;
     IMoniker* m = nullptr;
     while (list->Next(1, &m, nullptr) == S_OK)

@@ -23,15 +23,17 @@ struct IDispatch : IUnknown {
     STDMETHOD(GetTypeInfoCount)(UINT* pctinfo) = 0;
     STDMETHOD(GetTypeInfo)(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) = 0;
     STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) = 0;
-    STDMETHOD(Invoke)(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
-                      VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
+    STDMETHOD(Invoke)
+    (DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams, VARIANT* pVarResult,
+     EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
 };
 
 struct IReferenceClock : IUnknown {
     STDMETHOD(GetTime)(REFERENCE_TIME* pTime) = 0;
-    STDMETHOD(AdviseTime)(REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, HEVENT hEvent, DWORD_PTR* pdwAdviseCookie) = 0;
-    STDMETHOD(AdvisePeriodic)(REFERENCE_TIME startTime, REFERENCE_TIME periodTime, HSEMAPHORE hSemaphore,
-                              DWORD_PTR* pdwAdviseCookie) = 0;
+    STDMETHOD(AdviseTime)
+    (REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, HEVENT hEvent, DWORD_PTR* pdwAdviseCookie) = 0;
+    STDMETHOD(AdvisePeriodic)
+    (REFERENCE_TIME startTime, REFERENCE_TIME periodTime, HSEMAPHORE hSemaphore, DWORD_PTR* pdwAdviseCookie) = 0;
     STDMETHOD(Unadvise)(DWORD_PTR dwAdviseCookie) = 0;
 };
 
@@ -155,8 +157,8 @@ struct IMediaSeeking : IUnknown {
     STDMETHOD(GetDuration)(LONGLONG* pDuration) = 0;
     STDMETHOD(GetStopPosition)(LONGLONG* pStop) = 0;
     STDMETHOD(GetCurrentPosition)(LONGLONG* pCurrent) = 0;
-    STDMETHOD(ConvertTimeFormat)(LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source,
-                                 const GUID* pSourceFormat) = 0;
+    STDMETHOD(ConvertTimeFormat)
+    (LONGLONG* pTarget, const GUID* pTargetFormat, LONGLONG Source, const GUID* pSourceFormat) = 0;
     STDMETHOD(SetPositions)(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags) = 0;
     STDMETHOD(GetPositions)(LONGLONG* pCurrent, LONGLONG* pStop) = 0;
     STDMETHOD(GetAvailable)(LONGLONG* pEarliest, LONGLONG* pLatest) = 0;
@@ -277,8 +279,8 @@ struct IMemAllocator : IUnknown {
     STDMETHOD(GetProperties)(ALLOCATOR_PROPERTIES* pProps) = 0;
     STDMETHOD(Commit)() = 0;
     STDMETHOD(Decommit)() = 0;
-    STDMETHOD(GetBuffer)(IMediaSample** ppBuffer, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime,
-                         DWORD dwFlags) = 0;
+    STDMETHOD(GetBuffer)
+    (IMediaSample** ppBuffer, REFERENCE_TIME* pStartTime, REFERENCE_TIME* pEndTime, DWORD dwFlags) = 0;
     STDMETHOD(ReleaseBuffer)(IMediaSample* pBuffer) = 0;
 };
 
@@ -319,13 +321,13 @@ struct IFileSinkFilter : IUnknown {
 struct IFilterMapper2 : IUnknown {
     STDMETHOD(CreateCategory)(REFCLSID clsidCategory, DWORD dwCategoryMerit, LPCWSTR Description) = 0;
     STDMETHOD(UnregisterFilter)(const CLSID* pclsidCategory, LPCOLESTR szInstance, REFCLSID Filter) = 0;
-    STDMETHOD(RegisterFilter)(REFCLSID clsidFilter, LPCWSTR Name, IMoniker** ppMoniker, const CLSID* pclsidCategory,
-                              LPCOLESTR szInstance, const REGFILTER2* prf2) = 0;
-    STDMETHOD(EnumMatchingFilters)(IEnumMoniker** ppEnum, DWORD dwFlags, BOOL bExactMatch, DWORD dwMerit,
-                                   BOOL bInputNeeded, DWORD cInputTypes, const GUID* pInputTypes,
-                                   const REGPINMEDIUM* pMedIn, const CLSID* pPinCategoryIn, BOOL bRender,
-                                   BOOL bOutputNeeded, DWORD cOutputTypes, const GUID* pOutputTypes,
-                                   const REGPINMEDIUM* pMedOut, const CLSID* pPinCategoryOut) = 0;
+    STDMETHOD(RegisterFilter)
+    (REFCLSID clsidFilter, LPCWSTR Name, IMoniker** ppMoniker, const CLSID* pclsidCategory, LPCOLESTR szInstance,
+     const REGFILTER2* prf2) = 0;
+    STDMETHOD(EnumMatchingFilters)
+    (IEnumMoniker** ppEnum, DWORD dwFlags, BOOL bExactMatch, DWORD dwMerit, BOOL bInputNeeded, DWORD cInputTypes,
+     const GUID* pInputTypes, const REGPINMEDIUM* pMedIn, const CLSID* pPinCategoryIn, BOOL bRender, BOOL bOutputNeeded,
+     DWORD cOutputTypes, const GUID* pOutputTypes, const REGPINMEDIUM* pMedOut, const CLSID* pPinCategoryOut) = 0;
 };
 
 struct ICreateDevEnum : IUnknown {

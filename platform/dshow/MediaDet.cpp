@@ -99,8 +99,8 @@ AM_MEDIA_TYPE AudioType(const AVStream* s) {
     const AVCodecParameters* p = s->codecpar;
     AM_MEDIA_TYPE mt{};
     mt.majortype = MEDIATYPE_Audio;
-    DWORD tag = av_codec_get_tag(std::vector<const AVCodecTag*>{avformat_get_riff_audio_tags(), nullptr}.data(),
-                                 p->codec_id);
+    DWORD tag =
+        av_codec_get_tag(std::vector<const AVCodecTag*>{avformat_get_riff_audio_tags(), nullptr}.data(), p->codec_id);
     int channels = p->ch_layout.nb_channels;
     int bits = av_get_bits_per_sample(p->codec_id);
     WAVEFORMATEX wfx{};
@@ -288,9 +288,9 @@ public:
             return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
         const uint32_t total = 14 + static_cast<uint32_t>(size);
         const uint32_t offset = 14 + sizeof(BITMAPINFOHEADER);
-        const uint8_t header[14] = {'B', 'M', uint8_t(total), uint8_t(total >> 8), uint8_t(total >> 16),
-                                    uint8_t(total >> 24), 0, 0, 0, 0, uint8_t(offset), uint8_t(offset >> 8),
-                                    uint8_t(offset >> 16), uint8_t(offset >> 24)};
+        const uint8_t header[14] = {
+            'B', 'M', uint8_t(total),  uint8_t(total >> 8),  uint8_t(total >> 16),  uint8_t(total >> 24), 0, 0,
+            0,   0,   uint8_t(offset), uint8_t(offset >> 8), uint8_t(offset >> 16), uint8_t(offset >> 24)};
         FILE* out = std::fopen(path.c_str(), "wb");
         if (!out)
             return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
@@ -391,6 +391,8 @@ HRESULT MediaDet::put_Filename(BSTR newVal) {
 
 } // namespace
 
-IUnknown* CreateMediaDet() { return static_cast<IMediaDet*>(new MediaDet); }
+IUnknown* CreateMediaDet() {
+    return static_cast<IMediaDet*>(new MediaDet);
+}
 
 } // namespace tlx::dshow

@@ -13,12 +13,19 @@ namespace {
 int PlainFormat(int format, bool* jpeg) {
     *jpeg = true;
     switch (format) {
-    case AV_PIX_FMT_YUVJ420P: return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P: return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P: return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P: return AV_PIX_FMT_YUV440P;
-    case AV_PIX_FMT_YUVJ411P: return AV_PIX_FMT_YUV411P;
-    default: *jpeg = false; return format;
+    case AV_PIX_FMT_YUVJ420P:
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        return AV_PIX_FMT_YUV440P;
+    case AV_PIX_FMT_YUVJ411P:
+        return AV_PIX_FMT_YUV411P;
+    default:
+        *jpeg = false;
+        return format;
     }
 }
 } // namespace
@@ -77,8 +84,8 @@ bool PictureScaler::Scale(const Picture& from, AVFrame* to) {
     FramePtr source = NewFrame();
     if (!source)
         return false;
-    source->buf[0] = av_buffer_create(const_cast<uint8_t*>(from.planes[0]), 1, [](void*, uint8_t*) {}, nullptr,
-                                      AV_BUFFER_FLAG_READONLY);
+    source->buf[0] = av_buffer_create(
+        const_cast<uint8_t*>(from.planes[0]), 1, [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
     if (!source->buf[0])
         return false;
     for (int i = 0; i < planes && i < 4; ++i) {

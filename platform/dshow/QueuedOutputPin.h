@@ -51,7 +51,7 @@ private:
     std::condition_variable m_hasRoom;  // producers and flushes wait here
     bool m_producerWaiting = false, m_consumerWaiting = false;
     std::deque<Item> m_queue;
-    bool m_running = false;  // between Active and Inactive
+    bool m_running = false; // between Active and Inactive
     bool m_flushing = false;
     bool m_delivering = false; // the thread holds an item taken off the queue
     std::thread m_thread;

@@ -15,8 +15,8 @@ bool SoundResampler::Prepare(const AVChannelLayout& in, int inFormat, int inRate
         av_channel_layout_copy(&from, &in);
     av_channel_layout_default(&to, outChannels);
     SwrContext* swr = nullptr;
-    const int made = swr_alloc_set_opts2(&swr, &to, AVSampleFormat(outFormat), outRate, &from,
-                                         AVSampleFormat(inFormat), inRate, 0, nullptr);
+    const int made = swr_alloc_set_opts2(&swr, &to, AVSampleFormat(outFormat), outRate, &from, AVSampleFormat(inFormat),
+                                         inRate, 0, nullptr);
     av_channel_layout_uninit(&from);
     av_channel_layout_uninit(&to);
     m_swr.reset(swr);

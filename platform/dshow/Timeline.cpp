@@ -12,8 +12,10 @@
 namespace tlx::dshow {
 namespace {
 
-#define TLX_NOT_BUILT(name, ...)                                                                                     \
-    HRESULT name(__VA_ARGS__) override { return E_NOTIMPL; }
+#define TLX_NOT_BUILT(name, ...)                                                                                       \
+    HRESULT name(__VA_ARGS__) override {                                                                               \
+        return E_NOTIMPL;                                                                                              \
+    }
 
 class Timeline;
 
@@ -47,7 +49,8 @@ public:
             return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IAMTimelineObj)
             return GiveInterface(static_cast<IAMTimelineObj*>(this), ppv);
-        if (riid == IID_IAMTimelineComp && (m_kind == TIMELINE_MAJOR_TYPE_GROUP || m_kind == TIMELINE_MAJOR_TYPE_COMPOSITE))
+        if (riid == IID_IAMTimelineComp &&
+            (m_kind == TIMELINE_MAJOR_TYPE_GROUP || m_kind == TIMELINE_MAJOR_TYPE_COMPOSITE))
             return GiveInterface(static_cast<IAMTimelineComp*>(this), ppv);
         if (riid == IID_IAMTimelineGroup && m_kind == TIMELINE_MAJOR_TYPE_GROUP)
             return GiveInterface(static_cast<IAMTimelineGroup*>(this), ppv);
@@ -99,9 +102,7 @@ public:
     TLX_NOT_BUILT(GetSubObjectGUID, GUID*)
     TLX_NOT_BUILT(GetSubObjectGUIDB, BSTR*)
     TLX_NOT_BUILT(GetSubObjectLoaded, BOOL*)
-    HRESULT GetTimelineType(TIMELINE_MAJOR_TYPE* pVal) override {
-        return Answer(pVal, m_kind);
-    }
+    HRESULT GetTimelineType(TIMELINE_MAJOR_TYPE* pVal) override { return Answer(pVal, m_kind); }
     TLX_NOT_BUILT(SetTimelineType, TIMELINE_MAJOR_TYPE)
     TLX_NOT_BUILT(GetUserID, long*)
     TLX_NOT_BUILT(SetUserID, long)
@@ -110,9 +111,7 @@ public:
     TLX_NOT_BUILT(SetUserName, BSTR)
     TLX_NOT_BUILT(GetUserData, BYTE*, long*)
     TLX_NOT_BUILT(SetUserData, BYTE*, long)
-    HRESULT GetMuted(BOOL* pVal) override {
-        return Answer(pVal, m_muted);
-    }
+    HRESULT GetMuted(BOOL* pVal) override { return Answer(pVal, m_muted); }
     HRESULT SetMuted(BOOL newVal) override {
         m_muted = newVal;
         return S_OK;
@@ -167,9 +166,7 @@ public:
         return S_OK;
     }
     TLX_NOT_BUILT(VTrackSwapPriorities, long, long)
-    HRESULT VTrackGetCount(long* pVal) override {
-        return Answer(pVal, static_cast<long>(m_children.size()));
-    }
+    HRESULT VTrackGetCount(long* pVal) override { return Answer(pVal, static_cast<long>(m_children.size())); }
     HRESULT GetVTrack(IAMTimelineObj** pp, long which) override {
         if (!pp)
             return E_POINTER;
@@ -221,9 +218,7 @@ public:
         m_fps = fps;
         return S_OK;
     }
-    HRESULT GetOutputFPS(double* pFPS) override {
-        return Answer(pFPS, m_fps);
-    }
+    HRESULT GetOutputFPS(double* pFPS) override { return Answer(pFPS, m_fps); }
     TLX_NOT_BUILT(SetGroupName, BSTR)
     TLX_NOT_BUILT(GetGroupName, BSTR*)
     TLX_NOT_BUILT(SetPreviewMode, BOOL)
@@ -273,12 +268,8 @@ public:
         return S_OK;
     }
     TLX_NOT_BUILT(MoveEverythingBy2, REFTIME, REFTIME)
-    HRESULT GetSourcesCount(long* pVal) override {
-        return Answer(pVal, static_cast<long>(m_children.size()));
-    }
-    HRESULT AreYouBlank(long* pVal) override {
-        return Answer(pVal, m_children.empty() ? 1 : 0);
-    }
+    HRESULT GetSourcesCount(long* pVal) override { return Answer(pVal, static_cast<long>(m_children.size())); }
+    HRESULT AreYouBlank(long* pVal) override { return Answer(pVal, m_children.empty() ? 1 : 0); }
     HRESULT GetSrcAtTime(IAMTimelineObj** pp, REFERENCE_TIME time, long direction) override {
         if (!pp)
             return E_POINTER;
@@ -344,9 +335,7 @@ public:
         return S_OK;
     }
     TLX_NOT_BUILT(SpliceWithNext, IAMTimelineObj*)
-    HRESULT GetStreamNumber(long* pVal) override {
-        return Answer(pVal, m_streamNumber);
-    }
+    HRESULT GetStreamNumber(long* pVal) override { return Answer(pVal, m_streamNumber); }
     HRESULT SetStreamNumber(long val) override {
         if (val < 0)
             return E_INVALIDARG;
@@ -358,9 +347,7 @@ public:
     }
     TLX_NOT_BUILT(GetDefaultFPS, double*)
     TLX_NOT_BUILT(SetDefaultFPS, double)
-    HRESULT GetStretchMode(int* p) override {
-        return Answer(p, m_stretch);
-    }
+    HRESULT GetStretchMode(int* p) override { return Answer(p, m_stretch); }
     HRESULT SetStretchMode(int mode) override {
         m_stretch = mode;
         return S_OK;
@@ -515,9 +502,7 @@ public:
         return GiveInterface(static_cast<IAMTimelineObj*>(m_groups[static_cast<size_t>(which)]),
                              reinterpret_cast<void**>(pp));
     }
-    HRESULT GetGroupCount(long* pCount) override {
-        return Answer(pCount, static_cast<long>(m_groups.size()));
-    }
+    HRESULT GetGroupCount(long* pCount) override { return Answer(pCount, static_cast<long>(m_groups.size())); }
     HRESULT ClearAllGroups() override {
         for (Node* g : m_groups)
             g->Release();
@@ -554,9 +539,7 @@ public:
         m_fps = fps;
         return S_OK;
     }
-    HRESULT GetDefaultFPS(double* pFPS) override {
-        return Answer(pFPS, m_fps);
-    }
+    HRESULT GetDefaultFPS(double* pFPS) override { return Answer(pFPS, m_fps); }
     TLX_NOT_BUILT(IsDirty, BOOL*)
     TLX_NOT_BUILT(GetDirtyRange, REFERENCE_TIME*, REFERENCE_TIME*)
     HRESULT GetCountOfType(long group, long* pVal, long* pValWithComps, TIMELINE_MAJOR_TYPE type) override {
@@ -601,6 +584,8 @@ HRESULT Node::GetTimeline(IAMTimeline** pp) {
 
 } // namespace
 
-IUnknown* CreateTimeline() { return static_cast<IAMTimeline*>(new Timeline); }
+IUnknown* CreateTimeline() {
+    return static_cast<IAMTimeline*>(new Timeline);
+}
 
 } // namespace tlx::dshow

@@ -68,10 +68,9 @@ struct IAMTimelineComp : IUnknown {
     STDMETHOD(VTrackGetCount)(long* pVal) = 0;
     STDMETHOD(GetVTrack)(IAMTimelineObj** ppVirtualTrack, long Which) = 0;
     STDMETHOD(GetCountOfType)(long* pVal, long* pValWithComps, TIMELINE_MAJOR_TYPE MajorType) = 0;
-    STDMETHOD(GetRecursiveLayerOfType)(IAMTimelineObj** ppVirtualTrack, long WhichLayer,
-                                       TIMELINE_MAJOR_TYPE Type) = 0;
-    STDMETHOD(GetRecursiveLayerOfTypeI)(IAMTimelineObj** ppVirtualTrack, long* pWhichLayer,
-                                        TIMELINE_MAJOR_TYPE Type) = 0;
+    STDMETHOD(GetRecursiveLayerOfType)(IAMTimelineObj** ppVirtualTrack, long WhichLayer, TIMELINE_MAJOR_TYPE Type) = 0;
+    STDMETHOD(GetRecursiveLayerOfTypeI)
+    (IAMTimelineObj** ppVirtualTrack, long* pWhichLayer, TIMELINE_MAJOR_TYPE Type) = 0;
     STDMETHOD(GetNextVTrack)(IAMTimelineObj* pVirtualTrack, IAMTimelineObj** ppNextVirtualTrack) = 0;
 };
 

@@ -2,7 +2,8 @@
 
 namespace tlx::dshow {
 
-CTransformInputPin::CTransformInputPin(CTransformFilter* filter) : CBaseInputPin(filter, u"XForm In"), m_transform(filter) {}
+CTransformInputPin::CTransformInputPin(CTransformFilter* filter)
+    : CBaseInputPin(filter, u"XForm In"), m_transform(filter) {}
 
 HRESULT CTransformInputPin::CheckMediaType(const AM_MEDIA_TYPE* pmt) {
     return m_transform->CheckInputType(pmt);

@@ -11,7 +11,7 @@ namespace tlx::dshow {
 
 struct WindowsMediaProfile {
     DWORD id;
-    int version;       // the Windows Media format version: 4, 7 or 8
+    int version; // the Windows Media format version: 4, 7 or 8
     const char* name;
     DWORD videoFourCC; // the video codec
     int videoBitRate;  // bits per second

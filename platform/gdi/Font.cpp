@@ -85,12 +85,18 @@ const char* MapFaceName(const char* name) {
         const char* from;
         const char* to;
     } map[] = {{"Arial", "DejaVu Sans"},
-               {"Verdana", "DejaVu Sans"},          {"Segoe UI", "DejaVu Sans"},
-               {"System", "DejaVu Sans"},           {"Helvetica", "DejaVu Sans"},
-               {"Times New Roman", "DejaVu Serif"}, {"Times", "DejaVu Serif"},
-               {"Georgia", "DejaVu Serif"},         {"Courier New", "DejaVu Sans Mono"},
-               {"Courier", "DejaVu Sans Mono"},     {"Lucida Console", "DejaVu Sans Mono"},
-               {"Fixedsys", "DejaVu Sans Mono"},    {"Terminal", "DejaVu Sans Mono"}};
+               {"Verdana", "DejaVu Sans"},
+               {"Segoe UI", "DejaVu Sans"},
+               {"System", "DejaVu Sans"},
+               {"Helvetica", "DejaVu Sans"},
+               {"Times New Roman", "DejaVu Serif"},
+               {"Times", "DejaVu Serif"},
+               {"Georgia", "DejaVu Serif"},
+               {"Courier New", "DejaVu Sans Mono"},
+               {"Courier", "DejaVu Sans Mono"},
+               {"Lucida Console", "DejaVu Sans Mono"},
+               {"Fixedsys", "DejaVu Sans Mono"},
+               {"Terminal", "DejaVu Sans Mono"}};
     if (!name || !*name)
         return "DejaVu Sans";
     for (const auto& m : map)

@@ -113,9 +113,11 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags) {
         innerTL = innerBR = GetSysColor(COLOR_3DFACE);
     } else {
         bool soft = flags & BF_SOFT;
-        outerTL = (edge & BDR_RAISEDOUTER) ? GetSysColor(soft ? COLOR_3DHILIGHT : COLOR_3DLIGHT) : GetSysColor(COLOR_3DSHADOW);
+        outerTL = (edge & BDR_RAISEDOUTER) ? GetSysColor(soft ? COLOR_3DHILIGHT : COLOR_3DLIGHT)
+                                           : GetSysColor(COLOR_3DSHADOW);
         outerBR = (edge & BDR_RAISEDOUTER) ? GetSysColor(COLOR_3DDKSHADOW) : GetSysColor(COLOR_3DHILIGHT);
-        innerTL = (edge & BDR_RAISEDINNER) ? GetSysColor(soft ? COLOR_3DLIGHT : COLOR_3DHILIGHT) : GetSysColor(COLOR_3DDKSHADOW);
+        innerTL = (edge & BDR_RAISEDINNER) ? GetSysColor(soft ? COLOR_3DLIGHT : COLOR_3DHILIGHT)
+                                           : GetSysColor(COLOR_3DDKSHADOW);
         innerBR = (edge & BDR_RAISEDINNER) ? GetSysColor(COLOR_3DSHADOW) : GetSysColor(COLOR_3DLIGHT);
     }
     if (edge & BDR_OUTER)

@@ -199,5 +199,4 @@ void FillRectBrush(const Target& t, const RECT& rc, const BrushObj* brush, int r
 // Fills spans (bitmap coordinates, one vector per row from `top`) with the brush or a colour.
 void FillRows(const Target& t, LONG top, const std::vector<std::vector<Span>>& rows, const BrushObj* brush, int rop2);
 
-
 } // namespace tlx::gdi

@@ -4,7 +4,6 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/SysColor.h"
 
-
 BOOL SetRect(LPRECT rc, int left, int top, int right, int bottom);
 BOOL SetRectEmpty(LPRECT rc);
 BOOL CopyRect(LPRECT dst, const RECT* src);

@@ -54,7 +54,9 @@ int _open(const char* path, int oflag, int pmode) {
     return fd;
 }
 
-int _close(int fd) { return ::close(fd) == 0 ? 0 : -1; }
+int _close(int fd) {
+    return ::close(fd) == 0 ? 0 : -1;
+}
 
 int _read(int fd, void* buffer, unsigned int count) {
     ssize_t got;
@@ -77,7 +79,9 @@ int64_t _lseeki64(int fd, int64_t offset, int origin) {
     return at < 0 ? -1 : static_cast<int64_t>(at);
 }
 
-int64_t _telli64(int fd) { return _lseeki64(fd, 0, SEEK_CUR); }
+int64_t _telli64(int fd) {
+    return _lseeki64(fd, 0, SEEK_CUR);
+}
 
 int64_t _filelengthi64(int fd) {
     struct stat st;

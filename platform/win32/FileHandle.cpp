@@ -73,17 +73,18 @@ bool ReadAll(int fd, BYTE* data, size_t size, size_t& done, const OVERLAPPED* at
 bool WriteRangesAll(int fd, const FILE_BYTE_RANGE* ranges, DWORD count, size_t& done, const OVERLAPPED* at) {
     done = 0;
     iovec pieces[IOV_MAX];
-    DWORD next = 0;   // the first range not yet in a piece
-    size_t skip = 0;  // bytes of ranges[next] already written
+    DWORD next = 0;  // the first range not yet in a piece
+    size_t skip = 0; // bytes of ranges[next] already written
     while (next < count) {
         int n = 0;
         for (DWORD i = next; i < count && n < IOV_MAX; ++i, ++n) {
             const size_t from = i == next ? skip : 0;
             pieces[n] = {const_cast<BYTE*>(static_cast<const BYTE*>(ranges[i].Buffer)) + from, ranges[i].Length - from};
         }
-        ssize_t moved = at ? pwritev(fd, pieces, n,
-                                     static_cast<off_t>((static_cast<ULONGLONG>(at->OffsetHigh) << 32 | at->Offset) + done))
-                           : writev(fd, pieces, n);
+        ssize_t moved =
+            at ? pwritev(fd, pieces, n,
+                         static_cast<off_t>((static_cast<ULONGLONG>(at->OffsetHigh) << 32 | at->Offset) + done))
+               : writev(fd, pieces, n);
         if (moved < 0 && errno == EINTR)
             continue;
         if (moved < 0)

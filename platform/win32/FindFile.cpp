@@ -86,7 +86,8 @@ HANDLE FindFirstFile(LPCSTR lpFileName, LPWIN32_FIND_DATA lpFindFileData) {
         ResolvedPath file;
         WIN32_FIND_DATA data;
         if (ResolvePath((prefix + pattern).c_str(), file) && file.statusKnown && !file.isRoot && pattern != "." &&
-            pattern != ".." && FillFromStatus(file.status, file.native.substr(file.native.find_last_of('/') + 1), data)) {
+            pattern != ".." &&
+            FillFromStatus(file.status, file.native.substr(file.native.find_last_of('/') + 1), data)) {
             auto find = std::make_shared<FindObject>();
             find->entries.push_back(data);
             *lpFindFileData = data;

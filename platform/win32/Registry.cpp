@@ -34,7 +34,7 @@ struct RegistryState {
     std::mutex lock;
     Hive hives[2];
     long saveLimit = -1;
-    std::vector<DamagedRegistryFile> damaged; // not yet taken by the program
+    std::vector<DamagedRegistryFile> damaged;     // not yet taken by the program
     std::vector<RegistrySaveFailure> failedSaves; // not yet taken by the program
 };
 
@@ -115,8 +115,7 @@ void RemoveAbandonedSaves(int hive) {
         const bool older = dot == std::string::npos && rest.size() == 6;
         const bool withPid = dot != std::string::npos && dot > 0 && rest.size() - dot - 1 == 6 &&
                              rest.find_first_not_of("0123456789") == dot;
-        if ((older || (withPid && !ProcessRuns(std::strtol(rest.c_str(), nullptr, 10)))) &&
-            entry->d_type != DT_DIR)
+        if ((older || (withPid && !ProcessRuns(std::strtol(rest.c_str(), nullptr, 10)))) && entry->d_type != DT_DIR)
             unlinkat(dirfd(dir), name.c_str(), 0);
     }
     closedir(dir);

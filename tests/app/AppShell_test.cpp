@@ -181,8 +181,8 @@ TEST(AppStartUp, SwitchesAndLogSinkReachTheMediaLayer) {
         bool found = false;
         for (int i = before; i < t.app.GetCount(); ++i) {
             auto* entry = static_cast<tlxLogEntry*>(t.app.GetItem(i));
-            found = found || (entry->text == c.sourceLine && entry->level == xLogger::LevelInfo &&
-                              entry->source.IsEmpty());
+            found =
+                found || (entry->text == c.sourceLine && entry->level == xLogger::LevelInfo && entry->source.IsEmpty());
         }
         EXPECT_TRUE(found) << "graph building's line is in the application log";
         EXPECT_TRUE(tlx::WriteLog("media", tlx::LogLevel::Warning, "a warning of the media layer"));
@@ -326,7 +326,8 @@ TEST(AppStartUp, DamagedSettingsFilesAreKeptAsideAndReported) {
     const std::string folder = LinuxPath(run.home().folder()) + "/registry";
     std::filesystem::create_directories(folder);
     setenv("TALVIX_REGISTRY_DIR", folder.c_str(), 1);
-    const std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n\"x\"=dword:zz\n";
+    const std::string damaged =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\Software]\n\"x\"=dword:zz\n";
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
         for (const char* hive : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"})
@@ -385,9 +386,7 @@ TEST(AppCommands, PageCommandsGoToTheModuleShown) {
     } cases[] = {
         {1, 1081, 1, 1, {1081}}, // the playlist's delete button on the player page
         {1, 1080, 1, 1, {1080}}, // the menu's Delete in the player
-        {2, 1080, 2, 0, {1080}},
-        {2, 1081, 2, 0, {1081}},
-        {0, 1080, 2, 1, {1081}},
+        {2, 1080, 2, 0, {1080}}, {2, 1081, 2, 0, {1081}}, {0, 1080, 2, 1, {1081}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.module) + " / " + std::to_string(c.command));
@@ -435,15 +434,12 @@ TEST(AppCommands, PlaylistPlaysOnOnlyInThePlayer) {
         int notice; // 1: end of medium; else a command
         const char* after;
     } cases[] = {
-        {1, "C:\\a.mpg", 1, "C:\\b.mpg"},
-        {1, "C:\\c.mpg", 1, "C:\\c.mpg"},   // the last entry plays nothing after it
-        {1, "C:\\x.mpg", 1, "C:\\a.mpg"},   // a file not in the playlist continues with the first
-        {2, "C:\\a.mpg", 1, "C:\\a.mpg"},   // the cutter's medium ended: the playlist stays
-        {0, "C:\\a.mpg", 1, "C:\\a.mpg"},
-        {1, "C:\\b.mpg", 2270, "C:\\c.mpg"},
+        {1, "C:\\a.mpg", 1, "C:\\b.mpg"},    {1, "C:\\c.mpg", 1, "C:\\c.mpg"}, // the last entry plays nothing after it
+        {1, "C:\\x.mpg", 1, "C:\\a.mpg"}, // a file not in the playlist continues with the first
+        {2, "C:\\a.mpg", 1, "C:\\a.mpg"}, // the cutter's medium ended: the playlist stays
+        {0, "C:\\a.mpg", 1, "C:\\a.mpg"},    {1, "C:\\b.mpg", 2270, "C:\\c.mpg"},
         {1, "C:\\c.mpg", 2270, "C:\\c.mpg"}, // next on the last only moves the list position
-        {1, "C:\\b.mpg", 2271, "C:\\a.mpg"},
-        {1, "C:\\a.mpg", 2271, "C:\\a.mpg"},
+        {1, "C:\\b.mpg", 2271, "C:\\a.mpg"}, {1, "C:\\a.mpg", 2271, "C:\\a.mpg"},
         {1, "C:\\x.mpg", 2270, "C:\\x.mpg"},
     };
     for (const auto& c : cases) {
@@ -620,7 +616,8 @@ TEST(AppStartUp, AStartRemovesTheUnfinishedFilesOfKilledRuns) {
         WorkFolder work;
         DWORD error = 0;
         if (work.Create(WindowsPathFromLinux(temp.string()).c_str(), error))
-            for (const char* name : {"fitted_title_1.mpg", "track0.vob", "menu0.vob", "video_ts.vob", "demux_video_1.mpv"})
+            for (const char* name :
+                 {"fitted_title_1.mpg", "track0.vob", "menu0.vob", "video_ts.vob", "demux_video_1.mpv"})
                 std::ofstream(LinuxPathOf(work.File(name))) << "half a title";
         raise(SIGKILL);
     }
@@ -640,17 +637,25 @@ TEST(AppStartUp, AStartRemovesTheUnfinishedFilesOfKilledRuns) {
     for (const std::string& folder : {alive + "0.work", dead + "90.work", dead + "91.work"}) {
         std::filesystem::create_directories(temp / folder);
         std::filesystem::permissions(temp / folder, folder == dead + "90.work" ? std::filesystem::perms::all
-                                                                                : std::filesystem::perms::owner_all);
+                                                                               : std::filesystem::perms::owner_all);
         if (folder != dead + "91.work")
             std::ofstream(temp / folder / kUnfinishedMark) << (folder == alive + "0.work" ? getppid() : child) << "\n";
     }
-    const std::vector<std::filesystem::path> gone{base / "Movies" / (dead + "0.part"), base / "Images" / (dead + "3.part"),
-                                                  base / (dead + "1.part"), base / "DVDVolume", base / "DVDVolume2",
+    const std::vector<std::filesystem::path> gone{base / "Movies" / (dead + "0.part"),
+                                                  base / "Images" / (dead + "3.part"),
+                                                  base / (dead + "1.part"),
+                                                  base / "DVDVolume",
+                                                  base / "DVDVolume2",
                                                   killedWork};
-    const std::vector<std::filesystem::path> kept{base / "Movies" / (alive + "2.part"), base / "Movies" / "film.part",
-                                                  base / "Movies" / (dead + "4.part.mpg"), temp / "menu_notes.txt",
-                                                  temp / "track1.vob", temp / "menu2.vob", temp / "video_ts.vob",
-                                                  temp / "demux_video_2.mpv", temp / "menu_20261215_101010.m2v",
+    const std::vector<std::filesystem::path> kept{base / "Movies" / (alive + "2.part"),
+                                                  base / "Movies" / "film.part",
+                                                  base / "Movies" / (dead + "4.part.mpg"),
+                                                  temp / "menu_notes.txt",
+                                                  temp / "track1.vob",
+                                                  temp / "menu2.vob",
+                                                  temp / "video_ts.vob",
+                                                  temp / "demux_video_2.mpv",
+                                                  temp / "menu_20261215_101010.m2v",
                                                   temp / (alive + "0.work") / "track0.vob",
                                                   temp / (dead + "90.work") / "track0.vob",
                                                   temp / (dead + "91.work") / "track0.vob",

@@ -53,8 +53,7 @@ Box ShownWindow(const std::string& title) {
 }
 
 // What part of an area of the screen (from its top left to its bottom right) holds pixels the test counts.
-template <typename Count>
-double Share(const tlx::test::Screenshot& shot, POINT from, POINT to, Count counts) {
+template <typename Count> double Share(const tlx::test::Screenshot& shot, POINT from, POINT to, Count counts) {
     int all = 0, counted = 0;
     for (int y = std::max<int>(0, from.y); y < std::min<int>(shot.height, to.y); ++y)
         for (int x = std::max<int>(0, from.x); x < std::min<int>(shot.width, to.x); ++x) {
@@ -81,8 +80,8 @@ POINT InBox(const Box& box, int unitX, int unitY) {
 }
 
 bool Click(POINT at) {
-    return tlx::test::RunProgram({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y),
-                                  "click", "1"}) == 0;
+    return tlx::test::RunProgram({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"}) ==
+           0;
 }
 
 // What the user sees, read off the screen by a thread of its own: the program's thread may be too busy
@@ -127,8 +126,8 @@ struct Watch {
                 const POINT text = InBox(grown, 7, 7), buttons = InBox(grown, 209, 52), list = InBox(grown, 7, 72);
                 const POINT textEnd = InBox(grown, 307, 19), buttonsEnd = InBox(grown, 313, 66),
                             listEnd = InBox(grown, 313, 143);
-                detailsDrawn = Share(shot, text, textEnd, Dark) > 0.01 && Share(shot, buttons, buttonsEnd, Dark) > 0.01 &&
-                               Share(shot, list, listEnd, White) > 0.3;
+                detailsDrawn = Share(shot, text, textEnd, Dark) > 0.01 &&
+                               Share(shot, buttons, buttonsEnd, Dark) > 0.01 && Share(shot, list, listEnd, White) > 0.3;
                 // The progress window below the box: the part the box leaves uncovered.
                 const int below = grown.y + grown.h;
                 if (progress.y + progress.h > below)

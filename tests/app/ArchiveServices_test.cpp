@@ -110,12 +110,13 @@ TEST(ArchiveServices, AddTracksSaysWhyAFileIsNotAdded) {
     std::ofstream(folder.path() + "/notes.mpg") << "a shopping list, not a film\n";
     std::ofstream(folder.path() + "/clip.mp4") << "whatever it holds";
     const std::string film = ShortClip("archive add tracks.mpg");
-    const std::vector<CString> paths{(folder.windows() + "\\notes.mpg").c_str(), (folder.windows() + "\\clip.mp4").c_str(),
-                                     film.c_str()};
+    const std::vector<CString> paths{(folder.windows() + "\\notes.mpg").c_str(),
+                                     (folder.windows() + "\\clip.mp4").c_str(), film.c_str()};
     module.AddTracks(&paths, nullptr);
     EXPECT_EQ(module.m_tracks.GetCount(), 1);
-    EXPECT_EQ(errors, (std::vector<std::string>{"The file was not added: notes.mpg is not a media file.",
-                                                "The file was not added: clip.mp4 is of a kind a disc does not take."}));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"The file was not added: notes.mpg is not a media file.",
+                                        "The file was not added: clip.mp4 is of a kind a disc does not take."}));
     GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
 }
 

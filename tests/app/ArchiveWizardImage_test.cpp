@@ -91,16 +91,19 @@ TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartM
     ApplyUiLanguage(UiLanguage::English);
     GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
     // Sources no other test makes: a fractal and a cellular automaton, 16:9, 224 kb/s sound.
-    const std::string first = MadeMedia(std::string("wizard fractal ") + tv.name + ".mpg",
-                                        std::string("-f lavfi -i mandelbrot=") + tv.picture + " -f lavfi -i "
-                                        "sine=frequency=523:sample_rate=48000 -t 2 -c:v mpeg2video -b:v 5M -maxrate 8M "
-                                        "-bufsize 1835k -g 15 -pix_fmt yuv420p -aspect 16:9 -c:a mp2 -b:a 224k -ac 2 "
-                                        "-f vob");
+    const std::string first =
+        MadeMedia(std::string("wizard fractal ") + tv.name + ".mpg",
+                  std::string("-f lavfi -i mandelbrot=") + tv.picture +
+                      " -f lavfi -i "
+                      "sine=frequency=523:sample_rate=48000 -t 2 -c:v mpeg2video -b:v 5M -maxrate 8M "
+                      "-bufsize 1835k -g 15 -pix_fmt yuv420p -aspect 16:9 -c:a mp2 -b:a 224k -ac 2 "
+                      "-f vob");
     const std::string second = MadeMedia(std::string("wizard cells ") + tv.name + ".mpg",
-                                         std::string("-f lavfi -i cellauto=") + tv.picture + " -f lavfi -i "
-                                         "sine=frequency=330:sample_rate=48000 -t 1.5 -c:v mpeg2video -b:v 3M "
-                                         "-maxrate 8M -bufsize 1835k -g 12 -pix_fmt yuv420p -aspect 16:9 -c:a mp2 "
-                                         "-b:a 224k -ac 2 -f vob");
+                                         std::string("-f lavfi -i cellauto=") + tv.picture +
+                                             " -f lavfi -i "
+                                             "sine=frequency=330:sample_rate=48000 -t 1.5 -c:v mpeg2video -b:v 3M "
+                                             "-maxrate 8M -bufsize 1835k -g 12 -pix_fmt yuv420p -aspect 16:9 -c:a mp2 "
+                                             "-b:a 224k -ac 2 -f vob");
     WizardFolders folders;
     const TempFolder& work = folders.work;
     const std::string image = work.windows() + "\\out\\summer.iso";
@@ -121,8 +124,7 @@ TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartM
                              Type(kFileName, first), Press(IDOK), Press(IDC_ADD_TRACKS), Type(kFileName, second),
                              Press(IDOK), Press(IDC_EDIT_START_MENU), caption,
                              TypeFocused(IDC_MENU_HEADER, "Summer Films"), Press(IDOK),
-                             TypeFocused(IDC_IMAGE_FILE, image),
-                             [&](HWND dlg) {
+                             TypeFocused(IDC_IMAGE_FILE, image), [&](HWND dlg) {
                                  tracksShown = int(SendDlgItemMessage(dlg, IDC_TRACK_LIST, LVM_GETITEMCOUNT, 0, 0));
                                  SetFocus(GetDlgItem(dlg, IDCANCEL));
                                  // The image is made inside this click; the list closes afterwards.
@@ -169,11 +171,13 @@ TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartM
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->Height(), tv.menuHeight);
     const int line = tv.menuHeight / 8; // the header's band
-    EXPECT_GT(WhitePixels(*picture, RECT{8, line * 20 / 72, picture->Width() - 16, line * 76 / 72}), 100) << "the header";
+    EXPECT_GT(WhitePixels(*picture, RECT{8, line * 20 / 72, picture->Width() - 16, line * 76 / 72}), 100)
+        << "the header";
     EXPECT_EQ(WhitePixels(*picture, RECT{8, line * 500 / 72, picture->Width() - 16, line * 556 / 72}), 0)
         << "no footer was typed";
     // Behind the buttons lies the default background picture beside the program, not black.
-    EXPECT_TRUE(std::filesystem::exists(LinuxPath(static_cast<tlxArchiveMenu*>(module.m_menu)->m_background.GetPath())));
+    EXPECT_TRUE(
+        std::filesystem::exists(LinuxPath(static_cast<tlxArchiveMenu*>(module.m_menu)->m_background.GetPath())));
     int dark = 0, corner = 0;
     for (int y = picture->Height() - 24; y < picture->Height(); ++y) {
         const uint8_t* row = picture->Bits() + size_t(picture->Height() - 1 - y) * picture->Stride();
@@ -181,7 +185,6 @@ TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartM
             dark += row[x * 3] < 16 && row[x * 3 + 1] < 16 && row[x * 3 + 2] < 16;
     }
     EXPECT_LT(dark, corner / 10) << "the corner of the start menu is black";
-
 }
 
 // A 16:9 film and a 4:3 one on one disc through the wizard: the title set's header declares the first
@@ -248,12 +251,13 @@ TEST(ArchiveWizardMixedShapes, EveryTitleHasThePictureTheTitleSetDeclares) {
     ASSERT_NE(vobs, nullptr);
     for (size_t t = 0; t < parts.size(); ++t) {
         const pgc_t* pgc = parts[t];
-        const uint32_t first = pgc->cell_playback[0].first_sector, last = pgc->cell_playback[pgc->nr_of_cells - 1].last_sector;
+        const uint32_t first = pgc->cell_playback[0].first_sector,
+                       last = pgc->cell_playback[pgc->nr_of_cells - 1].last_sector;
         std::vector<unsigned char> bytes(size_t(last - first + 1) * 2048);
         ASSERT_EQ(DVDReadBlocks(vobs, int(first), last - first + 1, bytes.data()), ssize_t(last - first + 1));
         titles.push_back(work.path() + "/title" + std::to_string(t + 1) + ".vob");
-        std::ofstream(titles.back(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                             std::streamsize(bytes.size()));
+        std::ofstream(titles.back(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     DVDCloseFile(vobs);
     ifoClose(vts);
@@ -262,7 +266,8 @@ TEST(ArchiveWizardMixedShapes, EveryTitleHasThePictureTheTitleSetDeclares) {
     for (const std::string& title : titles) {
         SCOPED_TRACE(title);
         const std::string probed = Output("ffprobe -v error -select_streams v -show_entries "
-                                          "stream=width,height,display_aspect_ratio -of csv=p=0 '" + title + "'");
+                                          "stream=width,height,display_aspect_ratio -of csv=p=0 '" +
+                                          title + "'");
         EXPECT_EQ(probed.rfind("720,576,16:9", 0), 0u) << probed;
     }
     // The 4:3 picture between bars in the 16:9 frame, the circle round as shown.
@@ -309,10 +314,10 @@ TEST(ArchiveWizardMixedShapes, APalTitleInAnNtscArchiveIsAnnouncedAndConverted) 
     const std::string ntsc = MadeMedia("tv ntsc.mpg", "-f lavfi -i testsrc=size=720x480:rate=30000/1001 -f lavfi -i "
                                                       "sine=frequency=440:sample_rate=48000 -t 2 -c:v mpeg2video "
                                                       "-b:v 4M -g 15 -aspect 4:3 -c:a mp2 -ac 2 -f vob");
-    const std::string pal = MadeMedia("tv pal wide 5.1.mpg",
-                                      "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
-                                      "sine=frequency=660:sample_rate=48000 -t 2 -c:v mpeg2video -b:v 4M -g 12 "
-                                      "-aspect 16:9 -c:a ac3 -ac 6 -f vob");
+    const std::string pal =
+        MadeMedia("tv pal wide 5.1.mpg", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
+                                         "sine=frequency=660:sample_rate=48000 -t 2 -c:v mpeg2video -b:v 4M -g 12 "
+                                         "-aspect 16:9 -c:a ac3 -ac 6 -f vob");
     WizardFolders folders;
     const std::string image = folders.work.windows() + "\\out\\tv.iso";
     ScopedLogReceiver receiver(GetAppLog());
@@ -338,9 +343,10 @@ TEST(ArchiveWizardMixedShapes, APalTitleInAnNtscArchiveIsAnnouncedAndConverted) 
                 return int(i);
         return -1;
     };
-    const int announced = firstLine(LinuxPath(pal) + " will be converted: its TV system is PAL, the disc's NTSC; its "
-                                    "picture is 16:9 at 720 pixels, the disc's 4:3 at 720; its sound is AC-3, the "
-                                    "disc's first title's MPEG audio.");
+    const int announced =
+        firstLine(LinuxPath(pal) + " will be converted: its TV system is PAL, the disc's NTSC; its "
+                                   "picture is 16:9 at 720 pixels, the disc's 4:3 at 720; its sound is AC-3, the "
+                                   "disc's first title's MPEG audio.");
     EXPECT_GE(announced, 0) << testing::PrintToString(lines);
     EXPECT_LT(announced, firstLine("Creating DVD Structure...")) << "said before the work starts";
     EXPECT_LT(firstLine("Creating DVD Structure..."), firstLine("Converting..."));

@@ -24,8 +24,7 @@ void ClickConvert(HWND main) {
     const tlxSkinZone zone = bar->GetElement()->GetZoneRect(255);
     POINT at{(zone.left + zone.right) / 2, (zone.top + zone.bottom) / 2};
     ClientToScreen(bar->m_hWnd, &at);
-    ASSERT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y),
-                                     "click", "1"}),
+    ASSERT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"}),
               0);
 }
 

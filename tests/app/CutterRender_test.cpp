@@ -74,16 +74,16 @@ std::string Output(const std::vector<std::string>& args) {
 
 // Frame number k of a file as FFmpeg decodes it from the start, packed top-down BGR rows.
 std::vector<unsigned char> FrameNumber(const std::string& native, long k) {
-    const std::string out = Output({"ffmpeg", "-nostdin", "-v", "error", "-i", native, "-vf",
-                                 "select=eq(n\\," + std::to_string(k) + ")", "-frames:v", "1", "-f", "rawvideo",
-                                 "-pix_fmt", "bgr24", "-"});
+    const std::string out =
+        Output({"ffmpeg", "-nostdin", "-v", "error", "-i", native, "-vf", "select=eq(n\\," + std::to_string(k) + ")",
+                "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
     return std::vector<unsigned char>(out.begin(), out.end());
 }
 
 // The source frame showing at a media time (from the file's start) of a 25 frames per second file.
 std::vector<unsigned char> SourceFrame(const std::string& native, LONGLONG media) {
     std::istringstream times(Output({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                  "stream=start_time:format=start_time", "-of", "csv=p=0", native}));
+                                     "stream=start_time:format=start_time", "-of", "csv=p=0", native}));
     double stream = 0, format = 0;
     char comma = 0;
     times >> stream >> comma >> format;
@@ -228,12 +228,13 @@ TEST_F(CutterRender, ThreeClipsFromTwoFilesRenderToDvdMpeg) {
                       "stream=codec_name,sample_rate", "-of", "default=nk=1:nw=1", out}),
               "mp2\n48000\n");
     const long frames = std::atol(Output({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", out})
+                                          "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", out})
                                       .c_str());
     EXPECT_EQ(frames, 60); // 2.4 s at 25 frames per second
-    EXPECT_NEAR(std::atof(Output({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", out})
-                              .c_str()),
-                2.4, 0.1);
+    EXPECT_NEAR(
+        std::atof(
+            Output({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", out}).c_str()),
+        2.4, 0.1);
 
     // Each clip's frames are the source's frames at its media times, not their neighbours.
     struct Check {
@@ -275,9 +276,9 @@ TEST_F(CutterRender, ThreeClipsFromTwoFilesRenderToDvdMpeg) {
 // Two clips of a 344x288 file rendered as the profile stands at first (VCD, PAL): each picture is
 // fitted into the frame 344 pixels wide, a width libswscale's vector loops write past the end of.
 TEST_F(CutterRender, ClipsOfA344PixelWideFileRenderToVcd) {
-    const std::string file =
-        MadeMedia("cut 344.mpg", "-f lavfi -i testsrc=size=344x288:rate=25 -f lavfi -i "
-                                 "sine=frequency=500:sample_rate=44100 -t 3 -ac 2 -c:v mpeg2video -q:v 4 -c:a mp2 -f mpeg");
+    const std::string file = MadeMedia(
+        "cut 344.mpg", "-f lavfi -i testsrc=size=344x288:rate=25 -f lavfi -i "
+                       "sine=frequency=500:sample_rate=44100 -t 3 -ac 2 -c:v mpeg2video -q:v 4 -c:a mp2 -f mpeg");
     cutter.m_Profile.VideoFormat = tlxCompressProfile::FormatVCD;
     cutter.m_Profile.TVStandard = tlxCompressProfile::TvPal;
     Mark(file, 3 * kSecond / 10, 12 * kSecond / 10);
@@ -291,9 +292,10 @@ TEST_F(CutterRender, ClipsOfA344PixelWideFileRenderToVcd) {
     EXPECT_EQ(Output({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                       "stream=codec_name,width,height", "-of", "default=nk=1:nw=1", out}),
               "mpeg1video\n352\n288\n");
-    EXPECT_NEAR(std::atof(Output({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", out})
-                              .c_str()),
-                1.8, 0.15);
+    EXPECT_NEAR(
+        std::atof(
+            Output({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", out}).c_str()),
+        1.8, 0.15);
     // The picture is whole: FFmpeg decodes every frame without a complaint.
     int status = -1;
     RunForOutput({"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", out, "-f", "null", "-"}, status);
@@ -345,12 +347,11 @@ TEST_F(CutterRender, ATurnedClipIsPreviewedAndCutUprightWithEveryRowAndColumn) {
     int fileWidth = 0, fileHeight = 0;
     char by = 0;
     shape >> fileWidth >> by >> fileHeight;
-    const std::string luma = Output({"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-frames:v", "1", "-f", "rawvideo",
-                                     "-pix_fmt", "gray", "-"});
+    const std::string luma = Output(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", out, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
     ASSERT_EQ(luma.size(), size_t(fileWidth) * size_t(fileHeight)) << "the file's first frame";
     const auto fileLuma = [&](int x, int y) { return int(static_cast<unsigned char>(luma[y * fileWidth + x])); };
-    EXPECT_EQ(TurnedClipDifference(fileWidth, fileHeight, fileLuma), "")
-        << "the AVI file";
+    EXPECT_EQ(TurnedClipDifference(fileWidth, fileHeight, fileLuma), "") << "the AVI file";
 }
 
 TEST_F(CutterRender, PreviewPlaysTheCutListToItsEnd) {
@@ -512,10 +513,10 @@ TEST_F(CutterRender, FormatButtonAndALinuxDestinationRenderAviAgainAfterARestart
                   "avi\n");
         EXPECT_EQ(Output({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", file}),
                   "video\naudio\n");
-        EXPECT_NEAR(std::atof(Output({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
-                                      file})
-                                  .c_str()),
-                    1.8, 0.5);
+        EXPECT_NEAR(
+            std::atof(
+                Output({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file}).c_str()),
+            1.8, 0.5);
     };
     ASSERT_TRUE(fs::exists(rendered)) << LogText();
     probe(rendered);

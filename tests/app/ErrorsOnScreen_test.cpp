@@ -70,7 +70,8 @@ TEST(ErrorsOnScreen, EachUnusableFileIsOneMessageNamingItAndItsCause) {
     StartedProgram program("errors-shown");
     ASSERT_TRUE(program.started);
     TempFolder folder;
-    const std::string mp4 = MadeMedia("damage table clip.mp4", "-f lavfi -i testsrc=size=320x240:rate=25 -t 3 -c:v mpeg4");
+    const std::string mp4 =
+        MadeMedia("damage table clip.mp4", "-f lavfi -i testsrc=size=320x240:rate=25 -t 3 -c:v mpeg4");
     Cut(mp4, 6000, folder.path() + "/clip.mp4");
     // A VOB broken off in the middle still holds a film up to where it ends (the parts a DVD is
     // copied into end mid-stream too): it is added, without a message.
@@ -100,12 +101,11 @@ TEST(ErrorsOnScreen, EachUnusableFileIsOneMessageNamingItAndItsCause) {
     EXPECT_EQ(program.app.ConvertModule()->GetDisplayItems()->GetCount(), 1) << "the cut VOB alone is a track";
     // Graph building's own attempts and the multiplexer's lines are only listed (its caller reports a
     // failure once).
-    EXPECT_EQ(seen, (std::vector<std::string>{
-                        "Error: clip.mp4 is damaged: it cannot be opened, it may have "
-                        "been cut short.",
-                        "Error: noise.mpg is not a media file.",
-                        "Error: notes.avi is not a media file.",
-                        "Error: empty.vob cannot be read."}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"Error: clip.mp4 is damaged: it cannot be opened, it may have "
+                                        "been cut short.",
+                                        "Error: noise.mpg is not a media file.",
+                                        "Error: notes.avi is not a media file.", "Error: empty.vob cannot be read."}));
     EXPECT_TRUE(HasEntry(program.app, "Too many frame drops", "Mux Error"));
 }
 
@@ -139,7 +139,8 @@ TEST(ErrorsOnScreen, ASoundFileToVcdIsOneMessageNamingItAndItsCause) {
             << boxes.texts()[0];
     }
     std::error_code none;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(LinuxPath(program.run.home().Videos()), none))
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(LinuxPath(program.run.home().Videos()), none))
         EXPECT_NE(entry.path().extension(), ".mpg") << entry.path();
 }
 

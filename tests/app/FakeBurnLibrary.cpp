@@ -4,7 +4,8 @@
 
 namespace {
 
-DisquillDevice g_devices[] = {{"Writer A", 1, 0, 0, 0, 0, 0}, {"Reader B", 0, 0, 0, 0, 0, 0}, {"Writer C", 0, 0, 1, 0, 1, 0}};
+DisquillDevice g_devices[] = {
+    {"Writer A", 1, 0, 0, 0, 0, 0}, {"Reader B", 0, 0, 0, 0, 0, 0}, {"Writer C", 0, 0, 1, 0, 1, 0}};
 DisquillDevice* g_list[] = {&g_devices[0], &g_devices[1], &g_devices[2]};
 DisquillInformation g_information{g_list, 3};
 int32_t g_useInternal = -1;
@@ -13,6 +14,12 @@ int32_t g_useInternal = -1;
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-EXPORT void GetInformations(DisquillInformation** information) { *information = &g_information; }
-EXPORT void SetUseInternal(int32_t flag) { g_useInternal = flag; }
-EXPORT int32_t FakeUseInternal() { return g_useInternal; }
+EXPORT void GetInformations(DisquillInformation** information) {
+    *information = &g_information;
+}
+EXPORT void SetUseInternal(int32_t flag) {
+    g_useInternal = flag;
+}
+EXPORT int32_t FakeUseInternal() {
+    return g_useInternal;
+}

@@ -113,9 +113,9 @@ TEST_P(KilledRuns, AStartLeavesNothingOfThem) {
     ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
     ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
     // Long enough that every stage writes for a while.
-    const std::string source = MadeMedia("killed run source.mp4",
-                                         "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
-                                         "sine=frequency=440:sample_rate=48000 -t 6 -c:v mpeg4 -q:v 3 -c:a aac");
+    const std::string source =
+        MadeMedia("killed run source.mp4", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
+                                           "sine=frequency=440:sample_rate=48000 -t 6 -c:v mpeg4 -q:v 3 -c:a aac");
     setenv("TLX_KILLED_RUN_SOURCE", source.c_str(), 1);
     setenv("TLX_KILLED_RUN_HEAD", at.head, 1);
     setenv("TLX_KILLED_RUN_PARENT", at.parent, 1);

@@ -151,7 +151,7 @@ void RunTour(const char* lang, const std::string& suffix) {
             tabs[0] = PixelsOf(w, 1202);
         },
         [&](HWND w) {
-            Command(w, IDOK); // Enter
+            Command(w, IDOK);     // Enter
             Command(w, IDCANCEL); // Escape
             EXPECT_TRUE(IsWindow(w));
             EXPECT_EQ(t.module.cancelAsked, 0) << "Escape does not ask to end the program";
@@ -298,7 +298,8 @@ namespace {
 // Types text into the window with the keyboard focus, a key per character.
 void TypeText(const std::string& text) {
     for (char c : text) {
-        const UINT vk = std::isalnum(static_cast<unsigned char>(c)) ? std::toupper(static_cast<unsigned char>(c)) : 0xBF;
+        const UINT vk =
+            std::isalnum(static_cast<unsigned char>(c)) ? std::toupper(static_cast<unsigned char>(c)) : 0xBF;
         tlx::user::InputKey(vk, true, static_cast<char32_t>(static_cast<unsigned char>(c)));
         tlx::user::InputKey(vk, false);
     }
@@ -368,7 +369,8 @@ TEST(MainWindow, AClipOpenedThroughTheOpenDialogPlaysFromThePlaylist) {
     for (int i = 0; i < 10; ++i)
         steps.push_back([](HWND) {});
     steps.push_back([&](HWND w) {
-        EXPECT_TRUE(std::string(t.app.m_CurrentFile.GetPath()).ends_with("main_clip.mpg")) << t.app.m_CurrentFile.GetPath();
+        EXPECT_TRUE(std::string(t.app.m_CurrentFile.GetPath()).ends_with("main_clip.mpg"))
+            << t.app.m_CurrentFile.GetPath();
         EXPECT_TRUE(t.app.Player()->GetStatus(0)) << "the double click on the row plays the clip";
         EXPECT_TRUE(VideoPixels(w) != first) << "the picture moves";
         EXPECT_TRUE(buttons(w) != idleButtons) << "the transport buttons come alive";

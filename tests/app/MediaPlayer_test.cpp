@@ -38,8 +38,19 @@ namespace {
 
 constexpr LONGLONG kSecond = 10000000;
 const int kIds[xPlayerHosts::ControlCount] = {435, 32813, 430, 2275, 2276, 1024, 1051, 1060, 1084, 2272, 2273};
-enum { IdPlay = 435, IdStop = 32813, IdPause = 430, IdForward = 2275, IdBack = 2276, IdSlider = 1024,
-       IdPosition = 1051, IdDuration = 1060, IdMute = 1084, IdVolumeUp = 2272, IdVolumeDown = 2273 };
+enum {
+    IdPlay = 435,
+    IdStop = 32813,
+    IdPause = 430,
+    IdForward = 2275,
+    IdBack = 2276,
+    IdSlider = 1024,
+    IdPosition = 1051,
+    IdDuration = 1060,
+    IdMute = 1084,
+    IdVolumeUp = 2272,
+    IdVolumeDown = 2273
+};
 
 std::string Movie() {
     return MadeMedia("movie.avi", "-f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=sample_rate=44100 "
@@ -82,8 +93,8 @@ protected:
         for (int id : kIds)
             CreateWindowEx(0, id == IdSlider ? TRACKBAR_CLASS : "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
                            m_host, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-        m_videoParent = CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 20, 160, 120, m_host, nullptr,
-                                       nullptr, nullptr);
+        m_videoParent =
+            CreateWindowEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 20, 160, 120, m_host, nullptr, nullptr, nullptr);
         player.SetControls(kIds);
         player.Attach(m_host, m_videoParent);
         player.SetNotify(&listener, true);
@@ -135,7 +146,8 @@ TEST_F(MediaPlayer, AMediumThatCannotBeOpenedLeavesThePlayerClosed) {
         EXPECT_EQ(listener.Count(iMediaPlayer::NotifyOpened), 0);
         EXPECT_EQ(listener.Count(iMediaPlayer::NotifyStopped), 1) << "whoever showed playing hears it stopped";
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find(UserPathFromSystem(path)), std::string::npos) << errors[0]; // named as the user knows it
+        EXPECT_NE(errors[0].find(UserPathFromSystem(path)), std::string::npos)
+            << errors[0]; // named as the user knows it
         EXPECT_FALSE(Ask(IdPlay).enabled);
         EXPECT_FALSE(Ask(IdStop).enabled);
         EXPECT_EQ(player.GetDuration(), 0);

@@ -51,7 +51,8 @@ void CollectStates(HWND window, HMENU menu, std::map<UINT, UINT>& states) {
         }
         const UINT id = GetMenuItemID(menu, i);
         if (id != 0 && id != static_cast<UINT>(-1))
-            states[id] = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+            states[id] =
+                GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
     }
 }
 
@@ -136,8 +137,9 @@ struct Visible {
         // A log entry alone is not a word to the user; a cleared log is seen in the log window.
         return title == o.title && iconic == o.iconic && shown == o.shown && topmost == o.topmost &&
                // the list's inner position alone is nothing the user sees
-               logShown == o.logShown && module == o.module && playlist == o.playlist && selectedRows == o.selectedRows &&
-               tracks == o.tracks && clips == o.clips && logEntries <= o.logEntries && menu == o.menu;
+               logShown == o.logShown && module == o.module && playlist == o.playlist &&
+               selectedRows == o.selectedRows && tracks == o.tracks && clips == o.clips && logEntries <= o.logEntries &&
+               menu == o.menu;
     }
 };
 
@@ -247,8 +249,7 @@ std::vector<Finding> Sweep(const char* lang, const std::string& name) {
         watcher.Disarm();
         const Visible after = Look(app, main);
         if (watcher.seen().empty() && before.SameAs(after) && !(state & MF_CHECKED) &&
-            !testsupport::PumpUntil([&] { return opener.Opened().size() > opened; }, std::chrono::seconds(5)))
-        {
+            !testsupport::PumpUntil([&] { return opener.Opened().size() > opened; }, std::chrono::seconds(5))) {
             std::string logged; // what went only to the log, to tell the reader why
             for (int i = before.logEntries; i < app.GetCount(); ++i)
                 logged += std::string(" / ") + static_cast<const char*>(app.GetItemText(i, 0));
@@ -457,12 +458,11 @@ TEST(MenuCommands, FormatsDialogButtonsOpenTheirWindows) {
         });
     }
     script.push_back(tlx::test::Press(IDCANCEL));
-    std::deque<std::function<void(HWND)>> steps = {
-        [&](HWND main) {
-            tlx::test::DialogScript formats(script);
-            SendMessage(main, WM_COMMAND, ID_FORMATS, 0);
-        },
-        [](HWND main) { SendMessage(main, WM_CLOSE, 0, 0); }};
+    std::deque<std::function<void(HWND)>> steps = {[&](HWND main) {
+                                                       tlx::test::DialogScript formats(script);
+                                                       SendMessage(main, WM_COMMAND, ID_FORMATS, 0);
+                                                   },
+                                                   [](HWND main) { SendMessage(main, WM_CLOSE, 0, 0); }};
     RunMainWindowSteps(app, std::move(steps));
     ASSERT_EQ(opened.size(), 4u);
     EXPECT_EQ(opened[0], "Open");
@@ -480,8 +480,8 @@ TEST(MenuCommands, HelpOpensTheShippedPagesInTheProgramsLanguage) {
         ScratchRun run(std::string("help_") + lang);
         ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", lang), 0);
         // The installation's marker that offers the update command.
-        ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "VersionMode", "{ECE355F2-E477-47db-83DA-6311841ABC22}"),
-                  0);
+        ASSERT_EQ(
+            WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "VersionMode", "{ECE355F2-E477-47db-83DA-6311841ABC22}"), 0);
         FakeDesktopOpener opener;
         tlxApp app;
         app.m_skinsFolder = BuiltSkins().c_str();
@@ -491,14 +491,17 @@ TEST(MenuCommands, HelpOpensTheShippedPagesInTheProgramsLanguage) {
             steps.push_back([&opener, id](HWND main) {
                 const size_t before = opener.Opened().size();
                 SendMessage(main, WM_COMMAND, id, 0);
-                EXPECT_TRUE(testsupport::PumpUntil([&] { return opener.Opened().size() > before; }, std::chrono::seconds(30)))
+                EXPECT_TRUE(
+                    testsupport::PumpUntil([&] { return opener.Opened().size() > before; }, std::chrono::seconds(30)))
                     << "command " << id;
             });
         steps.push_back([](HWND main) { SendMessage(main, WM_CLOSE, 0, 0); });
         RunMainWindowSteps(app, std::move(steps));
-        const std::string help = (std::filesystem::path(TLX_TEST_BINARY_DIR) / "help" / lang).lexically_normal().string();
+        const std::string help =
+            (std::filesystem::path(TLX_TEST_BINARY_DIR) / "help" / lang).lexically_normal().string();
         const std::vector<std::string> opened = opener.Opened();
-        EXPECT_EQ(opened, (std::vector<std::string>{help + "/index.html", help + "/index.html", help + "/update.html"}));
+        EXPECT_EQ(opened,
+                  (std::vector<std::string>{help + "/index.html", help + "/index.html", help + "/update.html"}));
         for (const std::string& page : opened)
             EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
     }

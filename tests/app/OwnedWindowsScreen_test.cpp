@@ -170,11 +170,8 @@ TEST_F(OwnedWindowsOnScreen, TheOverwriteQuestionStandsOverItsDialog) {
     std::ofstream(existing) << "an earlier film";
     tlx::test::TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 40, 40, 220, 120,
                                  u"Render the film");
-    HWND dialog = CreateDialogIndirectParam(nullptr, t.Get(), nullptr,
-                                            [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR {
-                                                return msg == WM_INITDIALOG;
-                                            },
-                                            0);
+    HWND dialog = CreateDialogIndirectParam(
+        nullptr, t.Get(), nullptr, [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; }, 0);
     ShowWindow(dialog, SW_SHOWNORMAL);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return XWindowOf(dialog) != 0; }, std::chrono::seconds(10)));
     HWND box = nullptr;

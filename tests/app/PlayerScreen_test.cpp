@@ -31,8 +31,19 @@ namespace {
 constexpr LONGLONG kSecond = 10000000;
 constexpr LONGLONG kFrame = 400000; // 25 frames per second
 constexpr int kWidth = 320, kHeight = 240;
-enum { IdPlay = 435, IdStop = 32813, IdPause = 430, IdForward = 2275, IdBack = 2276, IdSlider = 1024,
-       IdPosition = 1051, IdDuration = 1060, IdMute = 1084, IdVolumeUp = 2272, IdVolumeDown = 2273 };
+enum {
+    IdPlay = 435,
+    IdStop = 32813,
+    IdPause = 430,
+    IdForward = 2275,
+    IdBack = 2276,
+    IdSlider = 1024,
+    IdPosition = 1051,
+    IdDuration = 1060,
+    IdMute = 1084,
+    IdVolumeUp = 2272,
+    IdVolumeDown = 2273
+};
 const int kIds[xPlayerHosts::ControlCount] = {IdPlay,     IdStop,     IdPause, IdForward,  IdBack,      IdSlider,
                                               IdPosition, IdDuration, IdMute,  IdVolumeUp, IdVolumeDown};
 
@@ -45,9 +56,9 @@ std::string Movie() {
 // red bytes by row from the top.
 std::vector<uint8_t> FfmpegFrame(const std::string& movie, long n, int width, int height) {
     const std::string out = (testsupport::processScratch() / ("frame" + std::to_string(n) + ".raw")).string();
-    testsupport::runTool({"ffmpeg"}, "ffmpeg -nostdin -v error -y -i '" + LinuxPath(movie) +
-                                         "' -vf 'select=eq(n\\," + std::to_string(n) + "),scale=" +
-                                         std::to_string(width) + ":" + std::to_string(height) +
+    testsupport::runTool({"ffmpeg"}, "ffmpeg -nostdin -v error -y -i '" + LinuxPath(movie) + "' -vf 'select=eq(n\\," +
+                                         std::to_string(n) + "),scale=" + std::to_string(width) + ":" +
+                                         std::to_string(height) +
                                          ":flags=bilinear' -frames:v 1 -f rawvideo -pix_fmt bgr24 '" + out + "'");
     return testsupport::readBytes(out);
 }
@@ -181,9 +192,8 @@ protected:
     // Clicks a window's centre with a button (1 left, 3 right), `times` in a row.
     static void Click(HWND h, int button = 1, int times = 1) {
         const POINT p = CentreOnScreen(h);
-        ASSERT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y),
-                                         "click", "--repeat", std::to_string(times), "--delay", "60",
-                                         std::to_string(button)}),
+        ASSERT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", std::to_string(p.x), std::to_string(p.y), "click",
+                                         "--repeat", std::to_string(times), "--delay", "60", std::to_string(button)}),
                   0);
     }
     void ClickAndWait(int id, const std::function<bool()>& done) {
@@ -194,9 +204,9 @@ protected:
     tlx::test::Screenshot Shot() {
         PumpFor(300ms); // the frame painted and presented
         tlx::test::Screenshot shot;
-        EXPECT_TRUE(tlx::test::TakeScreenshot(screen_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/player " +
-                                                                   std::to_string(getpid()) + ".xwd",
-                                              &shot));
+        EXPECT_TRUE(tlx::test::TakeScreenshot(
+            screen_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/player " + std::to_string(getpid()) + ".xwd",
+            &shot));
         return shot;
     }
     // How closely the video window on the screen shows FFmpeg's frame at the player's position,
@@ -248,13 +258,16 @@ TEST_F(PlayerOnScreen, TheTransportControlsByMouse) {
     POINT to{channel.left + (channel.right - channel.left) * 3 / 4, from.y};
     ClientToScreen(slider, &from);
     ClientToScreen(slider, &to);
-    ASSERT_EQ(tlx::test::RunProgram({"xdotool", "mousemove", std::to_string(from.x),
-                                     std::to_string(from.y), "mousedown", "1", "mousemove", std::to_string((from.x + to.x) / 2), std::to_string(to.y), "mousemove", std::to_string(to.x), std::to_string(to.y), "mouseup", "1"}),
-              0);
+    ASSERT_EQ(
+        tlx::test::RunProgram({"xdotool", "mousemove", std::to_string(from.x), std::to_string(from.y), "mousedown", "1",
+                               "mousemove", std::to_string((from.x + to.x) / 2), std::to_string(to.y), "mousemove",
+                               std::to_string(to.x), std::to_string(to.y), "mouseup", "1"}),
+        0);
     const LONGLONG duration = player_.GetDuration();
-    EXPECT_TRUE(PumpUntil([&] {
-        return std::abs(double(player_.GetPosition()) - 0.75 * double(duration)) < 0.05 * double(duration);
-    }, 5s)) << player_.GetPosition();
+    EXPECT_TRUE(PumpUntil(
+        [&] { return std::abs(double(player_.GetPosition()) - 0.75 * double(duration)) < 0.05 * double(duration); },
+        5s))
+        << player_.GetPosition();
     EXPECT_EQ(player_.GetState(), xMediaPlayer::StatePaused);
     EXPECT_GT(ShownAgainstFfmpeg(movie), 30) << "the frame at the slider's place";
     EXPECT_TRUE(PumpUntil([&] { return Text(IdPosition) == std::string(PlayerTimeText(player_.GetPosition())); }, 5s))
@@ -284,8 +297,8 @@ TEST_F(PlayerOnScreen, TheTransportControlsByMouse) {
     EXPECT_EQ(player_.GetPosition(), 0);
     EXPECT_EQ(Text(IdPosition), "00:00:00.00");
     EXPECT_TRUE(IsWindowEnabled(Item(IdPlay)));
-    EXPECT_FALSE(IsWindowEnabled(Item(IdStop)) || IsWindowEnabled(Item(IdPause)) ||
-                 IsWindowEnabled(Item(IdForward)) || IsWindowEnabled(Item(IdSlider)));
+    EXPECT_FALSE(IsWindowEnabled(Item(IdStop)) || IsWindowEnabled(Item(IdPause)) || IsWindowEnabled(Item(IdForward)) ||
+                 IsWindowEnabled(Item(IdSlider)));
     EXPECT_GT(ShownAgainstFfmpeg(movie), 30) << "the first frame again";
 }
 
@@ -336,7 +349,6 @@ TEST_F(PlayerOnScreen, FullScreenAndSnapshotByDoubleClicksOnThePicture) {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libdbus\n";
 }
-
 
 namespace {
 

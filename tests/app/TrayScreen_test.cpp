@@ -97,10 +97,9 @@ TEST_F(TrayOnScreen, WithoutATrayMinimizeToSystemTrayOnlyMinimises) {
 
             // View > Minimize To System Tray: the menu opened with a click on its title, the fourth item
             // chosen with the keys. The English menu bar has "View" 86 pixels from the window's left edge.
-            XdoTool({"mousemove", std::to_string(placed.left + 86), std::to_string(placed.top + 30), "click",
-                     "1", "sleep", "0.5", "key", "Down", "Down", "Down", "Down", "Return"});
-            ASSERT_TRUE(testsupport::PumpUntil([&] { return IsIconic(w) != FALSE; }, 10s))
-                << "the window is minimised";
+            XdoTool({"mousemove", std::to_string(placed.left + 86), std::to_string(placed.top + 30), "click", "1",
+                     "sleep", "0.5", "key", "Down", "Down", "Down", "Down", "Return"});
+            ASSERT_TRUE(testsupport::PumpUntil([&] { return IsIconic(w) != FALSE; }, 10s)) << "the window is minimised";
             EXPECT_TRUE(IsWindowVisible(w)) << "without a tray the window is not hidden";
             testsupport::PumpFor(500ms);
             ASSERT_TRUE(tlx::test::TakeScreenshot(screen_->Display(), shotFile, &shot));

@@ -18,7 +18,10 @@ inline std::string TurnedClip() {
         "turned.mp4",
         "\"color=c=black:s=13x17:r=25,format=yuv444p,geq=lum='if(eq(X\\,W-1)+eq(Y\\,H-1)\\,235\\,60)':cb=128:cr=128,"
         "transpose=clock\"",
-        "frequency=440:sample_rate=48000", 0.2, "-c:v mpeg4 -q:v 2 -c:a aac", true};
+        "frequency=440:sample_rate=48000",
+        0.2,
+        "-c:v mpeg4 -q:v 2 -c:a aac",
+        true};
     return WindowsPathFromLinux(convtest::MadeSource(recipe).string());
 }
 

@@ -55,8 +55,8 @@ TEST_F(OptionsDialogTest, CancelRestoresEverythingTheDialogChanged) {
                          },
                          // A click gives the button the focus, then presses it.
                          [](HWND dlg) { SetFocus(GetDlgItem(dlg, IDC_BROWSE_ITEM_DIR)); }, Press(IDC_BROWSE_ITEM_DIR),
-                         [](HWND browser) { SetFocus(GetDlgItem(browser, kTree)); },
-                         Key(VK_RIGHT), Key(VK_DOWN), Press(IDOK),
+                         [](HWND browser) { SetFocus(GetDlgItem(browser, kTree)); }, Key(VK_RIGHT), Key(VK_DOWN),
+                         Press(IDOK),
                          [&](HWND dlg) {
                              movies = TextOf(GetDlgItem(dlg, IDC_MOVIE_DIR));
                              items = TextOf(GetDlgItem(dlg, IDC_ITEM_DIR));
@@ -106,8 +106,8 @@ TEST_F(OptionsDialogTest, TheFileEntryMakesAFileTheBurner) {
         tlx::user::InputKey(VK_END, false);
     };
     {
-        DialogScript script({chooseLast, Press(IDCANCEL), [&](HWND dlg) { afterCancel = ComboText(dlg); },
-                             chooseLast, Type(0x480, temp.windows() + "\\disc image.iso"), Press(IDOK),
+        DialogScript script({chooseLast, Press(IDCANCEL), [&](HWND dlg) { afterCancel = ComboText(dlg); }, chooseLast,
+                             Type(0x480, temp.windows() + "\\disc image.iso"), Press(IDOK),
                              [&](HWND dlg) { afterChoice = ComboText(dlg); }, Press(IDOK)});
         EXPECT_EQ(options.EditOptions(), IDOK);
     }
@@ -128,15 +128,14 @@ TEST_F(OptionsDialogTest, TheFileEntryMakesAFileTheBurner) {
 TEST_F(OptionsDialogTest, TheBurnerGroupActsWhereItCanAndIsGreyedElsewhere) {
     std::vector<std::pair<int, bool>> enabled;
     bool checked = false;
-    DialogScript script({[&](HWND dlg) {
-                             for (int id : {IDC_USE_INTERNAL_DRIVER, IDC_SHUTDOWN_AFTER_BURN, IDC_VERIFY_AFTER_BURN,
-                                            IDC_VOLUME_ID})
-                                 enabled.emplace_back(id, IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE);
-                             SetFocus(GetDlgItem(dlg, IDC_VERIFY_AFTER_BURN));
-                         },
-                         Key(VK_SPACE),
-                         [&](HWND dlg) { checked = IsDlgButtonChecked(dlg, IDC_VERIFY_AFTER_BURN) == BST_CHECKED; },
-                         TypeFocused(IDC_VOLUME_ID, "HOLIDAY_2026"), Press(IDOK)});
+    DialogScript script(
+        {[&](HWND dlg) {
+             for (int id : {IDC_USE_INTERNAL_DRIVER, IDC_SHUTDOWN_AFTER_BURN, IDC_VERIFY_AFTER_BURN, IDC_VOLUME_ID})
+                 enabled.emplace_back(id, IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE);
+             SetFocus(GetDlgItem(dlg, IDC_VERIFY_AFTER_BURN));
+         },
+         Key(VK_SPACE), [&](HWND dlg) { checked = IsDlgButtonChecked(dlg, IDC_VERIFY_AFTER_BURN) == BST_CHECKED; },
+         TypeFocused(IDC_VOLUME_ID, "HOLIDAY_2026"), Press(IDOK)});
     EXPECT_EQ(options.EditOptions(), IDOK);
     EXPECT_EQ(enabled, (std::vector<std::pair<int, bool>>{{IDC_USE_INTERNAL_DRIVER, false},
                                                           {IDC_SHUTDOWN_AFTER_BURN, false},
@@ -161,8 +160,7 @@ TEST_F(OptionsDialogTest, TypedLinuxFoldersAreTakenAndAnInvalidOneKeepsTheDialog
                          },
                          [&](HWND dlg) { reopened = GetDlgItem(dlg, IDC_ITEM_DIR) != nullptr; },
                          TypeFocused(IDC_ITEM_DIR, mine),
-                         [&](HWND dlg) { shownMovies = TextOf(GetDlgItem(dlg, IDC_MOVIE_DIR)); },
-                         Press(IDOK)});
+                         [&](HWND dlg) { shownMovies = TextOf(GetDlgItem(dlg, IDC_MOVIE_DIR)); }, Press(IDOK)});
     EXPECT_EQ(options.EditOptions(), IDOK);
     EXPECT_NE(message.find(temp.path() + "/blocker/Temp"), std::string::npos) << message;
     EXPECT_TRUE(reopened) << "the dialog stayed open on the invalid folder";

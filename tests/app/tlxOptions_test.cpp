@@ -22,7 +22,9 @@
 
 namespace {
 
-bool FolderExists(const std::string& windows) { return std::filesystem::is_directory(LinuxPath(windows)); }
+bool FolderExists(const std::string& windows) {
+    return std::filesystem::is_directory(LinuxPath(windows));
+}
 
 void SetFolders(tlxOptions& o, const std::string& base) {
     o.m_ItemDir = base.c_str();
@@ -182,7 +184,9 @@ TEST_F(OptionsTest, StartupAppliesTheStoredFoldersBeforeTheOnlyValidation) {
     EXPECT_TRUE(FolderExists(home.Videos() + "\\My Converted Videos\\TempFiles"));
 }
 
-INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM) {
+    return msg == WM_INITDIALOG;
+}
 
 class OptionsCommandsTest : public OptionsTest {
 protected:

@@ -34,9 +34,9 @@ fs::path NoiseSource() {
     const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i "
                              "nullsrc=size=352x288:rate=25,geq=lum='random(1)*255':cb=128:cr=128 -f lavfi -i "
                              "sine=frequency=440:sample_rate=48000 -t 3 -c:v mjpeg -q:v 6 -c:a pcm_s16le ";
-    return testsupport::cachedMedia(make + "noise.avi", [&](const fs::path& work) {
-               testsupport::runTool({"ffmpeg"}, make + Quoted(work / "noise.avi"));
-           }) /
+    return testsupport::cachedMedia(
+               make + "noise.avi",
+               [&](const fs::path& work) { testsupport::runTool({"ffmpeg"}, make + Quoted(work / "noise.avi")); }) /
            "noise.avi";
 }
 

@@ -39,7 +39,8 @@ protected:
     // not start or did not end within the time.
     bool RunToEnd(tlxCompressProfile& p, ConvertJob& job, int seconds = 120) {
         const int before = listener.completions;
-        return p.Convert(job) && PumpUntil([&] { return listener.completions > before; }, std::chrono::seconds(seconds));
+        return p.Convert(job) &&
+               PumpUntil([&] { return listener.completions > before; }, std::chrono::seconds(seconds));
     }
     std::string LogText() { return ::LogText(log); }
     // Converts the file (a Linux path) with the profile into `destination`, from the first disc on: the

@@ -35,9 +35,8 @@ fs::path Clip(const std::string& name, const std::string& codecs, int seconds) {
     const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i "
                              "sine=frequency=660:sample_rate=44100 -t " +
                              std::to_string(seconds) + " " + codecs + " ";
-    const fs::path folder = testsupport::cachedMedia(make + name, [&](const fs::path& work) {
-        testsupport::runTool({"ffmpeg"}, make + Quoted(work / name));
-    });
+    const fs::path folder = testsupport::cachedMedia(
+        make + name, [&](const fs::path& work) { testsupport::runTool({"ffmpeg"}, make + Quoted(work / name)); });
     return folder / name;
 }
 
@@ -254,9 +253,9 @@ TEST_F(ConversionFaults, LongOutputPaths) {
         const auto left = Contents(folder);
         EXPECT_EQ(left.size(), 1u);
         EXPECT_GT(fs::file_size(out), 100000u);
-        EXPECT_NE(Capture("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + Quoted(out))
-                      .find("mpeg1video"),
-                  std::string::npos);
+        EXPECT_NE(
+            Capture("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + Quoted(out)).find("mpeg1video"),
+            std::string::npos);
     }
 
     from = log.GetCount();

@@ -79,9 +79,8 @@ fs::path Source(const std::string& name, const std::string& video, const std::st
     const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i " + video +
                              " -f lavfi -i sine=frequency=440:sample_rate=48000 -t " + std::to_string(seconds) + " " +
                              codecs + " ";
-    const fs::path folder = testsupport::cachedMedia(make + name, [&](const fs::path& work) {
-        testsupport::runTool({"ffmpeg"}, make + Quoted(work / name));
-    });
+    const fs::path folder = testsupport::cachedMedia(
+        make + name, [&](const fs::path& work) { testsupport::runTool({"ffmpeg"}, make + Quoted(work / name)); });
     return folder / name;
 }
 
@@ -97,7 +96,8 @@ std::string Win(const fs::path& p) {
 // Runs `check` once in each language with the text expected in it, then puts the language back.
 void InEachLanguage(const std::function<void(const char* text)>& check, const char* english, const char* german) {
     const UiLanguage before = CurrentUiLanguage();
-    for (const auto& [language, text] : {std::pair{UiLanguage::English, english}, std::pair{UiLanguage::German, german}}) {
+    for (const auto& [language, text] :
+         {std::pair{UiLanguage::English, english}, std::pair{UiLanguage::German, german}}) {
         SCOPED_TRACE(text);
         ApplyUiLanguage(language);
         check(text);
@@ -168,8 +168,8 @@ protected:
 
 // The source section of a caller's graph (as the cutter builds one): the job gets its pins.
 bool CallersPins(CallerGraph& caller, const fs::path& file, ConvertJob& job) {
-    if (!caller.builder ||
-        !graphsteps::AddSourceFile(caller.builder, Win(file).c_str(), job.videoPin, job.audioPin) || !job.videoPin)
+    if (!caller.builder || !graphsteps::AddSourceFile(caller.builder, Win(file).c_str(), job.videoPin, job.audioPin) ||
+        !job.videoPin)
         return false;
     job.graph = &caller;
     return true;
@@ -243,16 +243,27 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
         // the finest quantiser: variable-rate video rightly stays below the rate.
         bool simple = false;
     } cases[] = {
-        {"MJPEG/PCM AVI to VCD", Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le"),
-         P::FormatVCD, {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
-        {"16:9 MP4 to SVCD", Media("wide.mp4", "size=640x360:rate=25", "-c:v mpeg4 -q:v 4 -c:a aac"), P::FormatSVCD,
+        {"MJPEG/PCM AVI to VCD",
+         Media("mjpeg.avi", "size=320x240:rate=25", "-c:v mjpeg -q:v 5 -c:a pcm_s16le"),
+         P::FormatVCD,
+         {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
+        {"16:9 MP4 to SVCD",
+         Media("wide.mp4", "size=640x360:rate=25", "-c:v mpeg4 -q:v 4 -c:a aac"),
+         P::FormatSVCD,
          {"mpeg2video,480,576,16:9", "mp2,44100"}},
-        {"DV AVI to DVD", Media("dv.avi", "size=720x576:rate=25", "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le"),
-         P::FormatDVD, {"mpeg2video,720,576,4:3", "mp2,48000"}},
-        {"16:9 WMV to DVD", Media("wide.wmv", "size=640x360:rate=25", "-c:v wmv2 -b:v 1M -c:a wmav2"), P::FormatDVD,
-         {"mpeg2video,704,576,16:9", "mp2,48000"}, true},
-        {"MPEG-2 PS to VCD", Media("ntsc.mpg", "size=720x480:rate=30000/1001", "-c:v mpeg2video -b:v 4M -c:a mp2 -f dvd"),
-         P::FormatVCD, {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
+        {"DV AVI to DVD",
+         Media("dv.avi", "size=720x576:rate=25", "-c:v dvvideo -pix_fmt yuv420p -c:a pcm_s16le"),
+         P::FormatDVD,
+         {"mpeg2video,720,576,4:3", "mp2,48000"}},
+        {"16:9 WMV to DVD",
+         Media("wide.wmv", "size=640x360:rate=25", "-c:v wmv2 -b:v 1M -c:a wmav2"),
+         P::FormatDVD,
+         {"mpeg2video,704,576,16:9", "mp2,48000"},
+         true},
+        {"MPEG-2 PS to VCD",
+         Media("ntsc.mpg", "size=720x480:rate=30000/1001", "-c:v mpeg2video -b:v 4M -c:a mp2 -f dvd"),
+         P::FormatVCD,
+         {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -346,7 +357,8 @@ TEST_F(ConversionGraph, OutputProfilesWriteAviAndWmv) {
         p.wmvProfile.WmVersion = c.wmVersion;
         p.wmvProfile.WmSecond = c.wmProfile;
         p.aviProfile.CompressVideo = true;
-        p.aviProfile.VideoEncoder.DisplayName = (std::string(kVideoCompressors) + "{6C1A3E21-2B7D-4E55-9A31-5D0C47B21901}").c_str();
+        p.aviProfile.VideoEncoder.DisplayName =
+            (std::string(kVideoCompressors) + "{6C1A3E21-2B7D-4E55-9A31-5D0C47B21901}").c_str();
         ConvertJob job = JobFor(source, folder / c.file);
         listener.files.clear();
         ASSERT_TRUE(RunToEnd(p, job)) << LogText();
@@ -357,8 +369,8 @@ TEST_F(ConversionGraph, OutputProfilesWriteAviAndWmv) {
             if (std::count(line.begin(), line.end(), ',') == 3)
                 line = line.substr(0, line.rfind(','));
         EXPECT_EQ(streams, c.streams);
-        const double seconds = std::stod(Capture("ffprobe -v error -show_entries format=duration -of csv=p=0 " +
-                                                 Quoted(folder / c.file)));
+        const double seconds =
+            std::stod(Capture("ffprobe -v error -show_entries format=duration -of csv=p=0 " + Quoted(folder / c.file)));
         EXPECT_NEAR(seconds, 2.0, 0.15);
     }
 }
@@ -390,8 +402,8 @@ TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
         const char* file;
         const char* codecs;
         int32_t format;
-        const char* sound; // codec and rate written
-        double frameSeconds; // copied sound: the time of one packet
+        const char* sound;                     // codec and rate written
+        double frameSeconds;                   // copied sound: the time of one packet
         const char* audioCompressor = nullptr; // AVI: the sound compressed by it
     } cases[] = {
         {"aac.mp4", "-c:v mpeg4 -c:a aac", P::FormatAVI, "pcm_s16le,48000", 0},
@@ -422,7 +434,8 @@ TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
         EXPECT_NE(std::find(streams.begin(), streams.end(), c.sound), streams.end()) << testing::PrintToString(streams);
         const std::string sound = "-select_streams a -of csv=p=0 " + Quoted(out);
         if (c.frameSeconds) {
-            const std::string times = Capture("ffprobe -v error -show_entries packet=pts_time -read_intervals %+#2 " + sound);
+            const std::string times =
+                Capture("ffprobe -v error -show_entries packet=pts_time -read_intervals %+#2 " + sound);
             ASSERT_NE(times.find('\n'), std::string::npos) << times;
             EXPECT_NEAR(std::stod(times.substr(times.find('\n') + 1)), c.frameSeconds, 1e-4);
         }
@@ -440,9 +453,9 @@ TEST_F(ConversionGraph, OutputProfilesKeepTheSourcesSound) {
 TEST_F(ConversionGraph, AacSoundStartsWithThePictures) {
     for (const char* rate : {"8000", "48000"}) {
         SCOPED_TRACE(rate);
-        const fs::path source = Media(std::string("late tone ") + rate + ".mp4", "size=160x120:rate=25",
-                                      std::string("-c:v mpeg4 -c:a aac -ar ") + rate +
-                                          " -af \"volume=0:enable='lt(t,1)'\"");
+        const fs::path source =
+            Media(std::string("late tone ") + rate + ".mp4", "size=160x120:rate=25",
+                  std::string("-c:v mpeg4 -c:a aac -ar ") + rate + " -af \"volume=0:enable='lt(t,1)'\"");
         const fs::path out = folder / (std::string("late tone ") + rate + ".avi");
         P p{TestConversion()};
         p.VideoFormat = P::FormatAVI;
@@ -450,8 +463,8 @@ TEST_F(ConversionGraph, AacSoundStartsWithThePictures) {
         listener.files.clear();
         ASSERT_TRUE(RunToEnd(p, job)) << LogText();
         EXPECT_FALSE(listener.failed) << LogText();
-        const std::string silence = Capture("ffmpeg -nostdin -i " + Quoted(out) +
-                                            " -map 0:a -af silencedetect=n=-30dB:d=0.5 -f null - 2>&1");
+        const std::string silence =
+            Capture("ffmpeg -nostdin -i " + Quoted(out) + " -map 0:a -af silencedetect=n=-30dB:d=0.5 -f null - 2>&1");
         const size_t at = silence.find("silence_end: ");
         ASSERT_NE(at, std::string::npos) << silence;
         EXPECT_NEAR(std::atof(silence.c_str() + at + 13), 1.0, 0.015);
@@ -474,7 +487,8 @@ TEST_F(ConversionGraph, OutputProfilesKeepThePictureTimes) {
             ASSERT_TRUE(RunToEnd(p, job)) << LogText();
             EXPECT_FALSE(listener.failed) << LogText();
             EXPECT_EQ(Capture("ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames "
-                              "-of csv=p=0 " + Quoted(out)),
+                              "-of csv=p=0 " +
+                              Quoted(out)),
                       std::to_string(2 * std::atoi(rate)) + "\n");
         }
     }
@@ -515,9 +529,9 @@ TEST_F(ConversionGraph, AviKeepsSoundItCannotHoldAsPcm) {
             p.aviProfile.AudioEncoder.DisplayName = (std::string(kAudioCompressors) + c.audioCompressor).c_str();
         }
         ASSERT_TRUE(Converted(p, source, out));
-        EXPECT_EQ(Capture("ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 " +
-                          Quoted(out)),
-                  std::string(c.sound) + "\n");
+        EXPECT_EQ(
+            Capture("ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 " + Quoted(out)),
+            std::string(c.sound) + "\n");
         EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -f null - 2>&1"), "");
         const FlashAndBeep sync = FlashAndBeepOf(out.string());
         EXPECT_NEAR(sync.flash, 1.0, 0.05) << LogText();
@@ -612,7 +626,8 @@ TEST_F(ConversionGraph, CompliantMpeg2IsCopied) {
     ASSERT_FALSE(listener.failed) << LogText();
     EXPECT_TRUE(Logged("StreamCopyVideo OK!")) << LogText();
     const auto packets = [](const fs::path& f) {
-        std::string text = Capture("ffmpeg -v error -i " + Quoted(f) + " -map 0:v -c copy -f framemd5 - | grep -v '^#'");
+        std::string text =
+            Capture("ffmpeg -v error -i " + Quoted(f) + " -map 0:v -c copy -f framemd5 - | grep -v '^#'");
         // Only the hashes: timestamps differ between the containers.
         std::istringstream lines(text);
         std::vector<std::string> hashes;
@@ -649,7 +664,8 @@ TEST_F(ConversionGraph, AnUndecodableFileIsRefused) {
 // file whose video no decoder on the machine reads (a FOURCC nobody knows), and a sound file.
 TEST_F(ConversionGraph, FilesADvdCannotBeMadeFromAreNamed) {
     const fs::path sound = folder / "tone.mp3";
-    testsupport::runTool({"ffmpeg"}, "ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=1 -c:a libmp3lame " + Quoted(sound));
+    testsupport::runTool({"ffmpeg"},
+                         "ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=1 -c:a libmp3lame " + Quoted(sound));
     const struct {
         fs::path source;
         const char* english;
@@ -701,8 +717,9 @@ TEST_F(ConversionGraph, BuildFromFileReturnsTheFailingStep) {
         dsuAVICompressProfile avi;
         avi.CompressVideo = true;
         avi.VideoEncoder.DisplayName = (std::string(kVideoCompressors) + c.compressor).c_str();
-        EXPECT_EQ(avi.BuildFromFile(graph.builder, Win(c.source).c_str(), Win(folder / "built.avi").c_str(), 1, nullptr),
-                  c.result);
+        EXPECT_EQ(
+            avi.BuildFromFile(graph.builder, Win(c.source).c_str(), Win(folder / "built.avi").c_str(), 1, nullptr),
+            c.result);
     }
 }
 
@@ -877,8 +894,7 @@ class PacedStream final : public tlx::dshow::CSourceStream {
 public:
     static constexpr int kWidth = 320, kHeight = 240, kFrames = 500;
     static constexpr REFERENCE_TIME kFrameTime = 400000;
-    explicit PacedStream(tlx::dshow::CBaseFilter* filter)
-        : CSourceStream(filter, u"Video", kFrames * kFrameTime) {
+    explicit PacedStream(tlx::dshow::CBaseFilter* filter) : CSourceStream(filter, u"Video", kFrames * kFrameTime) {
         m_vih.AvgTimePerFrame = kFrameTime;
         m_vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         m_vih.bmiHeader.biWidth = kWidth;

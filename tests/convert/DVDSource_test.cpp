@@ -124,7 +124,10 @@ TEST(DVDSource, DamagedCountsInTheKeyedFormAreRefused) {
     const struct {
         const char* key;
         int32_t count;
-    } cases[] = {{"countaudio", -1}, {"countaudio", 4097}, {"countaudio", 0x7FFFFFFF}, {"countvobs", -5},
+    } cases[] = {{"countaudio", -1},
+                 {"countaudio", 4097},
+                 {"countaudio", 0x7FFFFFFF},
+                 {"countvobs", -5},
                  {"countvobs", 0x7FFFFFFF}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << " " << c.count);
@@ -283,7 +286,8 @@ TEST_F(ListFile, AFolderInDriveFormHoldsTheList) {
     CDVDSource a = Sample();
     ASSERT_TRUE(a.WriteListFile((driveForm + "\\").c_str(), "Generating DVD List File"));
     EXPECT_EQ(std::string((LPCSTR)a.listfile).rfind(driveForm + "\\DVDSrc_", 0), 0u) << (LPCSTR)a.listfile;
-    const fs::path onDisk = m_dir / "drive form" / fs::path(std::string((LPCSTR)a.listfile).substr(driveForm.size() + 1));
+    const fs::path onDisk =
+        m_dir / "drive form" / fs::path(std::string((LPCSTR)a.listfile).substr(driveForm.size() + 1));
     EXPECT_EQ(Read(onDisk.string().c_str()), "/dvd/VTS_02_0.VOB\r\n/dvd/VTS_02_1.VOB\r\n/dvd/VTS_02_2.VOB\r\n");
 }
 

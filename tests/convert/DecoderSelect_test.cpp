@@ -123,9 +123,9 @@ TEST(MeritStep, HeldWithinBoundsNeverWrapping) {
         bool up;
         uint32_t stepped;
     } cases[] = {
-        {0x00600000, true, 0x01600000},  {0xFEFFFFFF, true, 0xFFFFFFFF}, {0xFF000000, true, 0xFFFFFFFF},
-        {0xFFFFFFFF, true, 0xFFFFFFFF},  {0x02000000, false, 0x01000000}, {0x01000001, false, 1},
-        {0x01000000, false, 1},          {0x00600000, false, 1},          {1, false, 1},
+        {0x00600000, true, 0x01600000}, {0xFEFFFFFF, true, 0xFFFFFFFF},  {0xFF000000, true, 0xFFFFFFFF},
+        {0xFFFFFFFF, true, 0xFFFFFFFF}, {0x02000000, false, 0x01000000}, {0x01000001, false, 1},
+        {0x01000000, false, 1},         {0x00600000, false, 1},          {1, false, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StepMerit(c.merit, c.up), c.stepped) << std::hex << c.merit << (c.up ? " up" : " down");
@@ -272,8 +272,8 @@ TEST_F(DecoderSelect, BoundsMediaTypesAndNoSelection) {
     std::vector<std::string> afterLower, ac3Lines, allLines;
     int ac3Line = 0;
     DialogScript script({ChooseLine(0), Press(IDC_DECODER_HIGHER),
-                         [&](HWND d) { topMerit = TextOf(GetDlgItem(d, IDC_DECODER_MERIT)); },
-                         ChooseLine(1), Press(IDC_DECODER_LOWER),
+                         [&](HWND d) { topMerit = TextOf(GetDlgItem(d, IDC_DECODER_MERIT)); }, ChooseLine(1),
+                         Press(IDC_DECODER_LOWER),
                          [&](HWND d) {
                              bottomMerit = TextOf(GetDlgItem(d, IDC_DECODER_MERIT));
                              afterLower = Lines(d);

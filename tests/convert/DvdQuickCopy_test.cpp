@@ -89,7 +89,9 @@ QuickCopyJob jobFor(const fs::path& volume, int title, const fs::path& destinati
 
 class QuickCopyTest : public ::testing::Test {
 protected:
-    void SetUp() override { EngineLog().SetErrorHook([](xLogger&, const CString&) {}); }
+    void SetUp() override {
+        EngineLog().SetErrorHook([](xLogger&, const CString&) {});
+    }
     std::string lastLogText() { return static_cast<LPCSTR>(EngineLog().GetAt(EngineLog().GetCount() - 1).text); }
     ScratchFolder scratch;
 };
@@ -331,8 +333,8 @@ TEST_F(QuickCopyTest, RequantDvdFailsAtOnceInsteadOfHanging) {
 }
 
 TEST_F(QuickCopyTest, ProgressWindowRenderedInBothLanguages) {
-    for (auto [language, file] : {std::pair{UiLanguage::English, "quickcopy_en.png"},
-                                  std::pair{UiLanguage::German, "quickcopy_de.png"}}) {
+    for (auto [language, file] :
+         {std::pair{UiLanguage::English, "quickcopy_en.png"}, std::pair{UiLanguage::German, "quickcopy_de.png"}}) {
         ApplyUiLanguage(language);
         // Two blocks taken, then the destination holds until the window has been looked at.
         SlowDestination slow(scratch.path() / file, 2 * DvdQuickCopy::kBlock);

@@ -82,7 +82,8 @@ TEST_F(DvdTitleConversion, TitleToVcdAndToAnAuthoredDvd) {
         ASSERT_FALSE(listener.failed) << LogText();
         ASSERT_EQ(listener.files.size(), 1u);
         const std::string streams = Capture("ffprobe -v error -show_entries stream=codec_name,width,height,sample_rate "
-                                            "-of csv=p=0 '" + listener.files[0].first + "' | sed 's/,*$//' | grep -v -e dvd_nav -e '^$'");
+                                            "-of csv=p=0 '" +
+                                            listener.files[0].first + "' | sed 's/,*$//' | grep -v -e dvd_nav -e '^$'");
         EXPECT_EQ(streams, c.streams);
         // The VOB list the job's graph read is gone with the job.
         std::vector<std::string> lists;

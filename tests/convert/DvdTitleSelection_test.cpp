@@ -120,7 +120,7 @@ TEST(DvdTitleFilesTest, TitleSetsAndVobsAreFoundWhateverTheirLetterCase) {
     fs::create_directories(dir);
     fs::copy_file(ts / "VTS_01_0.IFO", dir / "vts_01_0.ifo");
     fs::copy_file(ts / "VTS_02_0.IFO", dir / "VTS_02_0.IFO");
-    writeBytes(dir / "Vts_03_0.Ifo", {1, 2, 3}); // unreadable: listed without chains
+    writeBytes(dir / "Vts_03_0.Ifo", {1, 2, 3});              // unreadable: listed without chains
     fs::copy_file(ts / "VTS_01_0.IFO", dir / "VTS_05_0.IFO"); // after a gap: not listed
     const std::string folder = windowsForm(dir);
     const std::vector<mpdx::TitleInfo> titles = dvdtitles::ScanTitleSets(folder + "\\");
@@ -176,8 +176,8 @@ TEST_F(TitleDialogTest, ChosenTitleFillsTheSourceAndTheVobList) {
                              audioSelected = SelCount(dlg, IDC_DVD_AUDIO);
                              subtitlesSelected = SelCount(dlg, IDC_DVD_SUBTITLES);
                          },
-                         Choose(IDC_DVD_PGCS, 1),
-                         [&](HWND dlg) { ok = IsWindowEnabled(GetDlgItem(dlg, IDOK)); }, Press(IDOK)});
+                         Choose(IDC_DVD_PGCS, 1), [&](HWND dlg) { ok = IsWindowEnabled(GetDlgItem(dlg, IDOK)); },
+                         Press(IDOK)});
     std::string chosen = "x";
     DvdTitleChoice source;
     EXPECT_EQ(SelectDVDTitle(chosen, source, 83), 0);
@@ -228,7 +228,9 @@ TEST_F(TitleDialogTest, ADamagedTitleSetIsNamedInAMessage) {
 }
 
 TEST_F(TitleDialogTest, CopyModesNeedADvdTargetAndCancelChangesNothing) {
-    ASSERT_EQ(WriteSettingString(kDvdSettingsKey, "LastDir", windowsForm(referenceSet(Reference::Ntsc) / "VIDEO_TS").c_str()), 0);
+    ASSERT_EQ(
+        WriteSettingString(kDvdSettingsKey, "LastDir", windowsForm(referenceSet(Reference::Ntsc) / "VIDEO_TS").c_str()),
+        0);
     std::vector<std::string> boxes;
     auto answer = [&](HWND box) {
         boxes.push_back(TextOf(GetDlgItem(box, 0xFFFF)));
@@ -250,7 +252,7 @@ TEST_F(TitleDialogTest, CopyModesNeedADvdTargetAndCancelChangesNothing) {
     EXPECT_EQ(requant, 0);
     EXPECT_EQ(titles, 2);
     EXPECT_EQ(boxes, (std::vector<std::string>{"QuickCopy nur möglich bei DVD nach DVD - Kopie",
-                                                       "RequantDVD nur möglich bei DVD nach DVD - Kopie"}));
+                                               "RequantDVD nur möglich bei DVD nach DVD - Kopie"}));
     EXPECT_EQ(source.title, 7);
     EXPECT_TRUE(source.vobs.empty());
 
@@ -302,7 +304,8 @@ TEST_F(TitleDialogTest, SeveralSoundTracksAreRefusedUnlessCopied) {
             steps.push_back(Press(IDC_DVD_QUICKCOPY));
         steps.push_back([](HWND dlg) { // the second track as well
             SendDlgItemMessage(dlg, IDC_DVD_AUDIO, LB_SETSEL, TRUE, 1);
-            SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_DVD_AUDIO, LBN_SELCHANGE), LPARAM(GetDlgItem(dlg, IDC_DVD_AUDIO)));
+            SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_DVD_AUDIO, LBN_SELCHANGE),
+                        LPARAM(GetDlgItem(dlg, IDC_DVD_AUDIO)));
         });
         steps.push_back(Press(IDOK));
         if (c.refused) {
@@ -322,8 +325,9 @@ TEST_F(TitleDialogTest, SeveralSoundTracksAreRefusedUnlessCopied) {
         EXPECT_EQ(source.useAudioTempFile, c.tracks > 1);
         if (c.refused) {
             EXPECT_EQ(stayed, 2);
-            EXPECT_EQ(boxes, std::vector<std::string>{"A conversion takes one audio track of the title. Choose one "
-                                                      "audio track, or choose QuickCopy to copy every track to a DVD."});
+            EXPECT_EQ(boxes,
+                      std::vector<std::string>{"A conversion takes one audio track of the title. Choose one "
+                                               "audio track, or choose QuickCopy to copy every track to a DVD."});
             ASSERT_EQ(source.audio.size(), 1u);
             EXPECT_EQ(source.audio[0].streamIndex, 1) << "the German track, left chosen";
         }

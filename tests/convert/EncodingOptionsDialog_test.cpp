@@ -254,47 +254,47 @@ TEST_F(EncodingOptions, BitRateSlidersMoveByMouseAndKeys) {
         };
         using tlx::user::InputMouseButton;
         using tlx::user::MouseButton;
-        const bool ok = Run(
-            p,
-            {[&](dlgCaptureFormat& d, HWND dlg) {
-                 SelectTreeItem(dlg, c.item);
-                 slider = Control(d, c.page, c.slider);
-                 std::tie(low, high) = Range(slider);
-                 start = Position(slider);
-                 RECT channel{};
-                 SendMessage(slider, TBM_GETCHANNELRECT, 0, LPARAM(&channel));
-                 const POINT track = screen(channel.right - 2, thumbCentre().y); // right of the thumb
-                 InputMouseButton(MouseButton::Left, true, track);
-                 InputMouseButton(MouseButton::Left, false, track);
-             },
-             [&](dlgCaptureFormat& d, HWND) {
-                 afterClick = Position(slider);
-                 profileAfterClick = (d.m_profile.*c.profile).bitrate;
-                 const POINT thumb = thumbCentre();
-                 RECT channel{};
-                 SendMessage(slider, TBM_GETCHANNELRECT, 0, LPARAM(&channel));
-                 InputMouseButton(MouseButton::Left, true, screen(thumb.x, thumb.y));
-                 tlx::user::InputMouseMove(screen((channel.left * 3 + channel.right) / 4, thumb.y));
-                 InputMouseButton(MouseButton::Left, false, screen((channel.left * 3 + channel.right) / 4, thumb.y));
-             },
-             [&](dlgCaptureFormat& d, HWND) {
-                 afterDrag = Position(slider);
-                 profileAfterDrag = (d.m_profile.*c.profile).bitrate;
-                 tlx::user::InputKey(VK_HOME, true);
-                 tlx::user::InputKey(VK_HOME, false);
-             },
-             [&](dlgCaptureFormat&, HWND) {
-                 afterHome = Position(slider);
-                 tlx::user::InputKey(VK_END, true);
-                 tlx::user::InputKey(VK_END, false);
-             },
-             [&](dlgCaptureFormat&, HWND) {
-                 afterEnd = Position(slider);
-                 tlx::user::InputKey(VK_LEFT, true);
-                 tlx::user::InputKey(VK_LEFT, false);
-             },
-             [&](dlgCaptureFormat&, HWND) { afterLeft = Position(slider); }},
-            true);
+        const bool ok = Run(p,
+                            {[&](dlgCaptureFormat& d, HWND dlg) {
+                                 SelectTreeItem(dlg, c.item);
+                                 slider = Control(d, c.page, c.slider);
+                                 std::tie(low, high) = Range(slider);
+                                 start = Position(slider);
+                                 RECT channel{};
+                                 SendMessage(slider, TBM_GETCHANNELRECT, 0, LPARAM(&channel));
+                                 const POINT track = screen(channel.right - 2, thumbCentre().y); // right of the thumb
+                                 InputMouseButton(MouseButton::Left, true, track);
+                                 InputMouseButton(MouseButton::Left, false, track);
+                             },
+                             [&](dlgCaptureFormat& d, HWND) {
+                                 afterClick = Position(slider);
+                                 profileAfterClick = (d.m_profile.*c.profile).bitrate;
+                                 const POINT thumb = thumbCentre();
+                                 RECT channel{};
+                                 SendMessage(slider, TBM_GETCHANNELRECT, 0, LPARAM(&channel));
+                                 InputMouseButton(MouseButton::Left, true, screen(thumb.x, thumb.y));
+                                 tlx::user::InputMouseMove(screen((channel.left * 3 + channel.right) / 4, thumb.y));
+                                 InputMouseButton(MouseButton::Left, false,
+                                                  screen((channel.left * 3 + channel.right) / 4, thumb.y));
+                             },
+                             [&](dlgCaptureFormat& d, HWND) {
+                                 afterDrag = Position(slider);
+                                 profileAfterDrag = (d.m_profile.*c.profile).bitrate;
+                                 tlx::user::InputKey(VK_HOME, true);
+                                 tlx::user::InputKey(VK_HOME, false);
+                             },
+                             [&](dlgCaptureFormat&, HWND) {
+                                 afterHome = Position(slider);
+                                 tlx::user::InputKey(VK_END, true);
+                                 tlx::user::InputKey(VK_END, false);
+                             },
+                             [&](dlgCaptureFormat&, HWND) {
+                                 afterEnd = Position(slider);
+                                 tlx::user::InputKey(VK_LEFT, true);
+                                 tlx::user::InputKey(VK_LEFT, false);
+                             },
+                             [&](dlgCaptureFormat&, HWND) { afterLeft = Position(slider); }},
+                            true);
         ASSERT_TRUE(ok);
         EXPECT_GT(afterClick, start) << "a click on the track right of the thumb moves it up a page";
         EXPECT_EQ(profileAfterClick, afterClick);
@@ -376,9 +376,9 @@ TEST_F(EncodingOptions, AviPageListsTheInstalledCompressors) {
 }
 
 // Every audio compressor the AVI page lists (the program's, as the media layer installs them) shows
-// the sound formats it offers once chosen (PCM offers none: it keeps its input's), and "Configure..." is enabled for a video compressor exactly when it
-// has a configuration dialog. The compressor taken back on OK shows its formats again in the dialog
-// opened anew.
+// the sound formats it offers once chosen (PCM offers none: it keeps its input's), and "Configure..." is enabled for a
+// video compressor exactly when it has a configuration dialog. The compressor taken back on OK shows its formats again
+// in the dialog opened anew.
 TEST_F(EncodingOptions, AviPageCompressorsOfferTheirFormatsAndDialogs) {
     ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
     tlxCompressProfile p{TestConversion()};
@@ -397,31 +397,30 @@ TEST_F(EncodingOptions, AviPageCompressorsOfferTheirFormatsAndDialogs) {
     std::vector<Shown> audio;
     std::vector<std::string> wrongConfigure;
     int videoCount = 0;
-    ASSERT_TRUE(Run(p, {[&](dlgCaptureFormat& d, HWND) {
-                        HWND list = Control(d, ID_ENC_AVI, IDC_ENC_AUDIO_COMPRESSOR);
-                        for (int i = 0; i < int(SendMessage(list, CB_GETCOUNT, 0, 0)); ++i) {
-                            Choose(list, i);
-                            audio.push_back(formatsShown(d));
-                            CompressorInfo info;
-                            p.Compressors().Describe(d.m_profile.aviProfile.AudioEncoder.DisplayName, info);
-                            audio.back().offered = int(info.formats.size());
-                        }
-                        HWND video = Control(d, ID_ENC_AVI, IDC_ENC_VIDEO_COMPRESSOR);
-                        videoCount = int(SendMessage(video, CB_GETCOUNT, 0, 0));
-                        for (int i = 0; i < videoCount; ++i) {
-                            Choose(video, i);
-                            CompressorInfo info;
-                            const bool described = p.Compressors().Describe(
-                                d.m_profile.aviProfile.VideoEncoder.DisplayName, info);
-                            const bool enabled = IsWindowEnabled(Control(d, ID_ENC_AVI, IDC_ENC_CONFIGURE_VIDEO));
-                            if (!described || enabled != info.hasConfigDialog)
-                                wrongConfigure.push_back(tlx::test::ComboSelection(Page(d, ID_ENC_AVI),
-                                                                                   IDC_ENC_VIDEO_COMPRESSOR));
-                        }
-                        Choose(list, int(SendMessage(list, CB_FINDSTRINGEXACT, WPARAM(-1),
-                                                     LPARAM("MPEG Layer-2 Audio Compressor"))));
-                    }},
-                    true));
+    ASSERT_TRUE(Run(
+        p, {[&](dlgCaptureFormat& d, HWND) {
+            HWND list = Control(d, ID_ENC_AVI, IDC_ENC_AUDIO_COMPRESSOR);
+            for (int i = 0; i < int(SendMessage(list, CB_GETCOUNT, 0, 0)); ++i) {
+                Choose(list, i);
+                audio.push_back(formatsShown(d));
+                CompressorInfo info;
+                p.Compressors().Describe(d.m_profile.aviProfile.AudioEncoder.DisplayName, info);
+                audio.back().offered = int(info.formats.size());
+            }
+            HWND video = Control(d, ID_ENC_AVI, IDC_ENC_VIDEO_COMPRESSOR);
+            videoCount = int(SendMessage(video, CB_GETCOUNT, 0, 0));
+            for (int i = 0; i < videoCount; ++i) {
+                Choose(video, i);
+                CompressorInfo info;
+                const bool described = p.Compressors().Describe(d.m_profile.aviProfile.VideoEncoder.DisplayName, info);
+                const bool enabled = IsWindowEnabled(Control(d, ID_ENC_AVI, IDC_ENC_CONFIGURE_VIDEO));
+                if (!described || enabled != info.hasConfigDialog)
+                    wrongConfigure.push_back(tlx::test::ComboSelection(Page(d, ID_ENC_AVI), IDC_ENC_VIDEO_COMPRESSOR));
+            }
+            Choose(list,
+                   int(SendMessage(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("MPEG Layer-2 Audio Compressor"))));
+        }},
+        true));
     ASSERT_GE(audio.size(), 2u) << "the media layer's audio compressors are listed";
     EXPECT_GT(videoCount, 0);
     int offering = 0;
@@ -460,21 +459,22 @@ TEST_F(EncodingOptions, WindowsMediaPageListsWhatTheWriterOffers) {
     p.VideoFormat = tlxCompressProfile::FormatWMV;
     std::vector<std::string> versions, profiles, profilesAfter;
     std::string version, profile, versionAfter, profileAfter;
-    const bool ok = Run(p, {[&](dlgCaptureFormat& d, HWND) {
-                            HWND page = Page(d, ID_ENC_WINDOWS_MEDIA);
-                            versions = lines(GetDlgItem(page, IDC_ENC_WM_VERSION));
-                            profiles = lines(GetDlgItem(page, IDC_ENC_WM_PROFILE));
-                            version = tlx::test::ComboSelection(page, IDC_ENC_WM_VERSION);
-                            profile = tlx::test::ComboSelection(page, IDC_ENC_WM_PROFILE);
-                            Choose(GetDlgItem(page, IDC_ENC_WM_VERSION), 0);
-                        },
-                        [&](dlgCaptureFormat& d, HWND) {
-                            HWND page = Page(d, ID_ENC_WINDOWS_MEDIA);
-                            Choose(GetDlgItem(page, IDC_ENC_WM_PROFILE), 2);
-                            versionAfter = tlx::test::ComboSelection(page, IDC_ENC_WM_VERSION);
-                            profileAfter = tlx::test::ComboSelection(page, IDC_ENC_WM_PROFILE);
-                            profilesAfter = lines(GetDlgItem(page, IDC_ENC_WM_PROFILE));
-                        }},
+    const bool ok = Run(p,
+                        {[&](dlgCaptureFormat& d, HWND) {
+                             HWND page = Page(d, ID_ENC_WINDOWS_MEDIA);
+                             versions = lines(GetDlgItem(page, IDC_ENC_WM_VERSION));
+                             profiles = lines(GetDlgItem(page, IDC_ENC_WM_PROFILE));
+                             version = tlx::test::ComboSelection(page, IDC_ENC_WM_VERSION);
+                             profile = tlx::test::ComboSelection(page, IDC_ENC_WM_PROFILE);
+                             Choose(GetDlgItem(page, IDC_ENC_WM_VERSION), 0);
+                         },
+                         [&](dlgCaptureFormat& d, HWND) {
+                             HWND page = Page(d, ID_ENC_WINDOWS_MEDIA);
+                             Choose(GetDlgItem(page, IDC_ENC_WM_PROFILE), 2);
+                             versionAfter = tlx::test::ComboSelection(page, IDC_ENC_WM_VERSION);
+                             profileAfter = tlx::test::ComboSelection(page, IDC_ENC_WM_PROFILE);
+                             profilesAfter = lines(GetDlgItem(page, IDC_ENC_WM_PROFILE));
+                         }},
                         true);
     ASSERT_TRUE(ok);
     EXPECT_EQ(versions, (std::vector<std::string>{"Windows Media 4", "Windows Media 7", "Windows Media 8"}));

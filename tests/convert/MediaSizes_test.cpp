@@ -75,7 +75,7 @@ TEST(MediaSizes, BitratesByFormat) {
     P p{TestConversion()};
     struct Case {
         int32_t format, video, audio;
-    } cases[] = {{P::FormatVCD, 1150000, 224000}, // MPEG-1 Layer II as VCD players take it
+    } cases[] = {{P::FormatVCD, 1150000, 224000},  // MPEG-1 Layer II as VCD players take it
                  {P::FormatSVCD, 2500000, 224000}, // what the SVCD rate leaves beside the video
                  {P::FormatDVD, 4500000, 384000},
                  {P::FormatAVI, 0, 0},

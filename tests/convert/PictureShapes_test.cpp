@@ -154,7 +154,8 @@ TEST_P(PictureShapes, KeepTheirShapeOnVcdAndDvd) {
         const auto circleX = Extent(f.width, [&](int x) { return f.at(x, midY) > 205; });
         const auto circleY = Extent(f.height, [&](int y) { return f.at(midX, y) > 205; });
         const double pixelWidth = frameAspect * f.height / f.width;
-        const double roundness = (circleX.second - circleX.first + 1) * pixelWidth / (circleY.second - circleY.first + 1);
+        const double roundness =
+            (circleX.second - circleX.first + 1) * pixelWidth / (circleY.second - circleY.first + 1);
         EXPECT_NEAR(roundness, 1.0, 0.03);
         // Upright: the mark stands at the picture's top.
         const int markLine = down.first + (down.second - down.first) / 20;

@@ -29,10 +29,10 @@ using convtest::Quoted;
 struct Kind {
     const char* name; // the test's name
     const char* file;
-    const char* picture; // the lavfi test picture's size and rate
-    const char* sound;   // sine options
-    const char* codecs;  // the rest of FFmpeg's command line
-    int32_t tv;          // the TV system converted to
+    const char* picture;           // the lavfi test picture's size and rate
+    const char* sound;             // sine options
+    const char* codecs;            // the rest of FFmpeg's command line
+    int32_t tv;                    // the TV system converted to
     const char* encoder = nullptr; // an encoder not every FFmpeg has: the row is skipped without it
 };
 
@@ -149,7 +149,6 @@ INSTANTIATE_TEST_SUITE_P(Files, SourceKinds, testing::ValuesIn(kKinds),
 
 } // namespace
 
-
 // A VOB cut short in the middle (as a copy broken off leaves it) converts what it holds: to VCD,
 // whose outputs are cut to fit discs, it is one file that fits its disc, with no piece beside it.
 class TruncatedSource : public ConversionEngineTest {
@@ -158,8 +157,12 @@ protected:
 };
 
 TEST_F(TruncatedSource, ATruncatedVobToVcdIsOneFileWithNoPieceBesideIt) {
-    const Kind vob{"", "whole.vob", "size=720x576:rate=25", "frequency=988:sample_rate=48000",
-                   "-ac 2 -c:v mpeg2video -b:v 5M -c:a ac3 -f vob", P::TvPal};
+    const Kind vob{"",
+                   "whole.vob",
+                   "size=720x576:rate=25",
+                   "frequency=988:sample_rate=48000",
+                   "-ac 2 -c:v mpeg2video -b:v 5M -c:a ac3 -f vob",
+                   P::TvPal};
     const fs::path whole = Source(vob);
     const fs::path cut = scratch.path() / "cut.vob";
     fs::copy_file(whole, cut);
@@ -183,8 +186,9 @@ int Entries(xLogger& log, int from, int level, std::initializer_list<std::string
     int n = 0;
     for (int i = from; i < log.GetCount(); ++i) {
         const std::string text(log.GetAt(i).text);
-        n += log.GetAt(i).level == level &&
-             std::all_of(texts.begin(), texts.end(), [&](const std::string& t) { return text.find(t) != std::string::npos; });
+        n += log.GetAt(i).level == level && std::all_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                 return text.find(t) != std::string::npos;
+             });
     }
     return n;
 }

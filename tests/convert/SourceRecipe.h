@@ -69,7 +69,8 @@ inline std::filesystem::path CutCopy(const std::filesystem::path& whole, uintmax
 inline uintmax_t OffsetOf(const std::filesystem::path& file, const std::string& marker) {
     const std::vector<uint8_t> bytes = testsupport::readBytes(file);
     const std::vector<uint8_t> wanted(marker.begin(), marker.end());
-    return static_cast<uintmax_t>(std::search(bytes.begin(), bytes.end(), wanted.begin(), wanted.end()) - bytes.begin());
+    return static_cast<uintmax_t>(std::search(bytes.begin(), bytes.end(), wanted.begin(), wanted.end()) -
+                                  bytes.begin());
 }
 
 } // namespace convtest

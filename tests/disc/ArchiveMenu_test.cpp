@@ -126,7 +126,8 @@ TEST_F(MenuFixture, VcdMenusAreMultiplexedAndFailuresAreReported) {
     EXPECT_FALSE(menu.CreateMenu({&a}, PROJECT_SVCD));
     // The message names the file, in Linux form, and why it could not be made.
     const std::string made = (scratch.path() / "plain file" / "sub").string() + "/menu_";
-    EXPECT_EQ(count(log, 'E', "DVDCreate: Could not create menu file " + made), 1) << testing::PrintToString(entries(log));
+    EXPECT_EQ(count(log, 'E', "DVDCreate: Could not create menu file " + made), 1)
+        << testing::PrintToString(entries(log));
     EXPECT_EQ(count(log, 'E', ".m2v: "), 1) << testing::PrintToString(entries(log));
     menu.SetTempDir(win(scratch.path() / "temp").c_str());
     // A background that is no picture is reported; the menu is still composed.
@@ -188,8 +189,8 @@ TEST_F(MenuFixture, PreviewGoesToTheOwningDialogOnly) {
     RegisterClass(&wc);
     HWND owner = CreateWindow("DiscPreviewProbe", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
                               nullptr, nullptr);
-    HWND front = CreateWindow("DiscPreviewProbe", "front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
-                              nullptr, nullptr, nullptr, nullptr);
+    HWND front = CreateWindow("DiscPreviewProbe", "front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                              nullptr, nullptr, nullptr);
     SetForegroundWindow(front);
     PreviewLog::received.clear();
     EXPECT_TRUE(menu.Preview()); // no owner yet: nobody is sent the picture

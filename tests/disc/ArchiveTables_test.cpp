@@ -16,11 +16,12 @@ TEST(ArchiveTables, ClassifiesFilesByExtensionInAnyCase) {
         int code;
         bool audioOnly;
     } cases[] = {
-        {"a.avi", 0x0005, false},  {"a.WMV", 0x0009, false}, {"a.asf", 0x0009, false},  {"x/a.Vob", 0x1303, false},
-        {"a.mpg", 0x0303, false},  {"a.mpeg", 0x0303, false}, {"a.m2p", 0x0303, false}, {"clip.MPV", 0x0501, false},
-        {"a.m2v", 0x0501, false},  {"a.ac3", 0x4002, true},   {"a.mpa", 0x0902, true},   {"a.m2a", 0x0902, true},
-        {"a.MP2", 0x0902, true},   {"a.wav", 0x2002, true},   {"a.mp4", 0, false},       {"noext", 0, false},
-        {"dir.mpg\\file", 0, false}, {"", 0, false},
+        {"a.avi", 0x0005, false},   {"a.WMV", 0x0009, false},    {"a.asf", 0x0009, false},
+        {"x/a.Vob", 0x1303, false}, {"a.mpg", 0x0303, false},    {"a.mpeg", 0x0303, false},
+        {"a.m2p", 0x0303, false},   {"clip.MPV", 0x0501, false}, {"a.m2v", 0x0501, false},
+        {"a.ac3", 0x4002, true},    {"a.mpa", 0x0902, true},     {"a.m2a", 0x0902, true},
+        {"a.MP2", 0x0902, true},    {"a.wav", 0x2002, true},     {"a.mp4", 0, false},
+        {"noext", 0, false},        {"dir.mpg\\file", 0, false}, {"", 0, false},
     };
     for (const auto& c : cases) {
         bool audioOnly = !c.audioOnly;
@@ -53,8 +54,9 @@ TEST(ArchiveTables, MediumSizeCommandsStoreAndMarkTheirCapacity) {
     const struct {
         UINT id;
         int64_t bytes;
-    } cases[] = {{2333, 4812800000LL}, {2336, 9216000}, {2324, 677888000}, {2334, 7884800000LL},
-                 {ARCHIVE_SIZE_CUSTOM, 20971520}, {2326, 779264000}};
+    } cases[] = {
+        {2333, 4812800000LL}, {2336, 9216000}, {2324, 677888000}, {2334, 7884800000LL}, {ARCHIVE_SIZE_CUSTOM, 20971520},
+        {2326, 779264000}};
     for (const auto& c : cases) {
         module.OnCmdMsg(c.id, CN_COMMAND, nullptr, nullptr);
         EXPECT_EQ(module.m_capacity, c.bytes) << c.id;
@@ -72,8 +74,8 @@ TEST(ArchiveTables, CdSizeOfTheVcdLibrary) {
     const struct {
         int64_t bytes;
         int size;
-    } cases[] = {{331000LL * 2048, 0}, {331000LL * 2048 + 1, 1}, {358000LL * 2048, 1},
-                 {358000LL * 2048 + 1, 2}, {734003200, 2}, {0, 0}};
+    } cases[] = {{331000LL * 2048, 0},     {331000LL * 2048 + 1, 1}, {358000LL * 2048, 1},
+                 {358000LL * 2048 + 1, 2}, {734003200, 2},           {0, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(VcdCdSize(c.bytes), c.size) << c.bytes;
     // The image tool takes 74, 80 and 90 minutes of 2352-byte sectors, a sector for each of the
@@ -93,9 +95,8 @@ TEST(ArchiveTables, ButtonLayoutLinksNeighboursInARing) {
     std::vector<mpdx::MenuButton> buttons;
     LayoutMenuButtons(buttons, 3);
     ASSERT_EQ(buttons.size(), 3u);
-    const int expected[3][8] = {{74, 216, 254, 360, 3, 2, 1, 1},
-                                {270, 216, 450, 360, 1, 3, 2, 2},
-                                {466, 216, 646, 360, 2, 1, 3, 3}};
+    const int expected[3][8] = {
+        {74, 216, 254, 360, 3, 2, 1, 1}, {270, 216, 450, 360, 1, 3, 2, 2}, {466, 216, 646, 360, 2, 1, 3, 3}};
     for (int i = 0; i < 3; ++i) {
         const mpdx::MenuButton& b = buttons[size_t(i)];
         EXPECT_EQ((std::vector<int>{b.x0, b.y0, b.x1, b.y1, b.left, b.right, b.up, b.down}),

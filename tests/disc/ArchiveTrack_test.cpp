@@ -167,7 +167,9 @@ TEST(ArchiveTrack, ThumbnailChosenInTheEditDialogLastsAndShowsOnTheMenuButton) {
     track.UseServices(services);
     track.Activate(0);
     EXPECT_EQ(track.m_options.thumbTime, 20000000);
-    auto isRed = [](xDib* dib) { return dib && dib->Header().biWidth == 8 && dib->Bits()[2] == 255 && dib->Bits()[1] == 0; };
+    auto isRed = [](xDib* dib) {
+        return dib && dib->Header().biWidth == 8 && dib->Bits()[2] == 255 && dib->Bits()[1] == 0;
+    };
     EXPECT_TRUE(isRed(track.GetThumbnail()));
     EXPECT_EQ(grabs, 0) << "the chosen picture is not replaced by a grab";
     // The list copies its elements when it reorders them: the picture goes along.

@@ -155,8 +155,8 @@ TEST_F(ImagesFixture, ABurnTakesTheImageItsJobMade) {
         burntType = archive.m_job.projectType;
         return true;
     };
-    for (auto [type, name, made] : {std::tuple{PROJECT_VCD, "disc", "disc.cue"},
-                                    std::tuple{PROJECT_SVCD, "disc.bin", "disc.cue"}}) {
+    for (auto [type, name, made] :
+         {std::tuple{PROJECT_VCD, "disc", "disc.cue"}, std::tuple{PROJECT_SVCD, "disc.bin", "disc.cue"}}) {
         burnt.clear();
         const Burn done = burn(type, name);
         EXPECT_TRUE(done.done) << name;
@@ -267,8 +267,8 @@ TEST_F(ImagesFixture, VcdAndSvcdImagesWithAStartMenuAreReadByVcdInfo) {
         const std::string info = capture("vcd-info --no-banner -c " + quote(cue));
         EXPECT_NE(info.find(type == PROJECT_VCD ? "VCD 2.0" : "SVCD"), std::string::npos) << info;
         EXPECT_NE(info.find("number of segments: 1"), std::string::npos) << info; // the menu still
-        EXPECT_NE(info.find("entries: 2"), std::string::npos) << info;             // the two tracks
-        EXPECT_NE(info.find("NOS: 2"), std::string::npos) << info;                 // the menu selects both
+        EXPECT_NE(info.find("entries: 2"), std::string::npos) << info;            // the two tracks
+        EXPECT_NE(info.find("NOS: 2"), std::string::npos) << info;                // the menu selects both
     }
     EXPECT_EQ(count(log, 'E', ""), 0) << testing::PrintToString(entries(log));
 }
@@ -410,7 +410,8 @@ TEST_F(ImagesFixture, AFolderWithoutVideoTsBecomesADataDisc) {
     module.m_videoTsPath = xFilePath(win(scratch.path() / "empty").c_str());
     module.m_imagePath = xFilePath((win(scratch.path() / "out") + "\\nothing.iso").c_str());
     EXPECT_FALSE(module.MasterVolumeFolder());
-    EXPECT_EQ(count(log, 'E', "The folder " + (scratch.path() / "empty").string() + " holds nothing to put on a disc"), 1)
+    EXPECT_EQ(count(log, 'E', "The folder " + (scratch.path() / "empty").string() + " holds nothing to put on a disc"),
+              1)
         << testing::PrintToString(entries(log));
     EXPECT_FALSE(fs::exists(scratch.path() / "out" / "nothing.iso"));
 }
@@ -443,7 +444,7 @@ TEST_F(ImagesFixture, AFailedDataDiscKeepsAnEarlierImage) {
     completes("completes");
     struct Case {
         const char* name;
-        uint64_t diskBytes;  // the image's folder on a small disk of its own; 0: on the scratch disk
+        uint64_t diskBytes; // the image's folder on a small disk of its own; 0: on the scratch disk
         bool missingTrack;
     } cases[] = {
         {"disk full", 256 * 1024, false},

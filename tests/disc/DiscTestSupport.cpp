@@ -108,10 +108,13 @@ std::string programStream(const std::string& pattern, double seconds) {
     if (auto f = made.find(key); f != made.end())
         return f->second;
     const fs::path file = processFolder() / (pattern + "-" + std::to_string(int(seconds * 1000)) + ".mpg");
-    run("ffmpeg -nostdin -v error -y -f lavfi -i " + pattern + "=size=720x576:rate=25 -f lavfi -i "
-        "sine=frequency=440:sample_rate=48000 -t " + std::to_string(seconds) +
+    run("ffmpeg -nostdin -v error -y -f lavfi -i " + pattern +
+        "=size=720x576:rate=25 -f lavfi -i "
+        "sine=frequency=440:sample_rate=48000 -t " +
+        std::to_string(seconds) +
         " -c:v mpeg2video -b:v 4M -maxrate 8M -bufsize 1835k -g 12 -pix_fmt yuv420p -aspect 4:3 -c:a mp2 -b:a 192k "
-        "-ac 2 -f vob " + quote(file));
+        "-ac 2 -f vob " +
+        quote(file));
     return made.emplace(key, file.string()).first->second;
 }
 
@@ -156,6 +159,7 @@ extern "C" const char* __lsan_default_options() {
 // The error text of a failed dlopen (libdvdread looks for libdvdcss) stays with the thread until its
 // next dynamic-loader call, which may never come.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libfontconfig.so\nleak:libSDL2-2.0.so\nleak:libsrt-gnutls.so\n"
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libfontconfig.so\nleak:libSDL2-2.0.so\nleak:libsrt-"
+           "gnutls.so\n"
            "leak:_dlerror_run\n";
 }

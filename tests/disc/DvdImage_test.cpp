@@ -64,7 +64,8 @@ TEST_F(DvdFixture, ImageWithAStartMenuPlaysEveryTitleFromTheMenu) {
     // A finished DVD program stream is used as it is.
     const fs::path ready = scratch.path() / "ready.vob";
     run("ffmpeg -nostdin -v error -y -f lavfi -i rgbtestsrc=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 "
-        "-t 1 -c:v mpeg2video -b:v 4M -g 12 -aspect 4:3 -c:a mp2 -ac 2 -f dvd " + quote(ready));
+        "-t 1 -c:v mpeg2video -b:v 4M -g 12 -aspect 4:3 -c:a mp2 -ac 2 -f dvd " +
+        quote(ready));
     add(ready.string());
     static_cast<tlxArchiveMenu*>(module.m_menu)->m_header.text = "Three titles";
     ASSERT_TRUE(module.OnCmdMsg(1192, CN_COMMAND, nullptr, nullptr));
@@ -100,7 +101,7 @@ TEST_F(DvdFixture, AConversionsOwnStartMenuIsMadeInTheTemporaryFolderAndRemoved)
     add(programStream("testsrc"));
     add(programStream("smptebars"));
     std::unique_ptr<iArchiveMenu, void (*)(iArchiveMenu*)> menu(CreateArchiveMenu("", services.startMenu),
-                                                                 [](iArchiveMenu* m) { m->Release(); });
+                                                                [](iArchiveMenu* m) { m->Release(); });
     ArchiveJob job;
     for (int i = 0; i < module.m_tracks.GetCount(); ++i)
         job.tracks.push_back(&module.m_tracks.GetAt(i));
@@ -150,7 +151,8 @@ TEST_F(DvdFixture, FailuresAreReportedAndNothingIsClaimed) {
     add(programStream("testsrc"));
     add(broken.string());
     EXPECT_FALSE(module.ImageFromList(false));
-    EXPECT_EQ(count(log, 'E', "DVDCreate: Could not demux " + broken.string()), 1) << testing::PrintToString(entries(log));
+    EXPECT_EQ(count(log, 'E', "DVDCreate: Could not demux " + broken.string()), 1)
+        << testing::PrintToString(entries(log));
     EXPECT_FALSE(fs::exists(image()));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 
@@ -178,13 +180,14 @@ TEST_F(DvdFixture, FailuresAreReportedAndNothingIsClaimed) {
 TEST_F(DvdFixture, ATitleOfAnotherPictureIsRefusedWithoutAConverter) {
     const fs::path wide = scratch.path() / "wide.vob";
     run("ffmpeg -nostdin -v error -y -f lavfi -i pal75bars=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 "
-        "-t 1 -c:v mpeg2video -b:v 3M -g 12 -aspect 16:9 -c:a mp2 -ac 2 -f dvd " + quote(wide));
+        "-t 1 -c:v mpeg2video -b:v 3M -g 12 -aspect 16:9 -c:a mp2 -ac 2 -f dvd " +
+        quote(wide));
     add(programStream("testsrc"));
     add(wide.string());
     EXPECT_FALSE(module.ImageFromList(false));
     EXPECT_FALSE(fs::exists(image()));
     const std::string expected = wide.string() + " is 16:9 at 720 pixels, the disc's first title 4:3 at "
-                                                            "720: one DVD title set holds titles of one picture.";
+                                                 "720: one DVD title set holds titles of one picture.";
     EXPECT_EQ(count(log, 'E', expected), 1) << testing::PrintToString(entries(log));
 }
 
@@ -211,9 +214,15 @@ TEST_F(DvdFixture, EveryKindOfSoundInAProgramStreamReachesItsTitle) {
          false,
          {"mpeg1", "mpeg1", "mpeg1", "mpeg1", "mpeg1", "ac3", "ac3", "ac3"},
          "The AC-3 sound (stream 0x83) of {} is left out: a DVD title holds at most 8 sound streams."},
-        {"dts beside mpeg audio", "-map 0:v -map 1:a -map 1:a -c:a:0 mp2 -c:a:1 dca -strict -2", false, {"mpeg1"},
+        {"dts beside mpeg audio",
+         "-map 0:v -map 1:a -map 1:a -c:a:0 mp2 -c:a:1 dca -strict -2",
+         false,
+         {"mpeg1"},
          "The DTS sound (stream 0x88) of {} is left out: the disc's titles take MPEG audio, AC-3 and LPCM sound."},
-        {"lpcm beside ac-3", "-map 0:v -map 1:a -map 1:a -c:a:0 ac3 -c:a:1 pcm_s16be", true, {"ac3"},
+        {"lpcm beside ac-3",
+         "-map 0:v -map 1:a -map 1:a -c:a:0 ac3 -c:a:1 pcm_s16be",
+         true,
+         {"ac3"},
          "The LPCM sound of {} is left out: it goes on the disc only converted, and the title has other sound."},
         {"lpcm", "-map 0:v -map 1:a -c:a pcm_s16be", true, {"mpeg1"}},
         {"lpcm, no converter", "-map 0:v -map 1:a -c:a pcm_s16be", false, {}},
@@ -305,18 +314,29 @@ std::vector<std::set<int>> trackSoundStreams(const fs::path& image) {
 TEST_F(DvdFixture, EveryTitleStartsWithTheFirstTitlesSoundKind) {
     const struct {
         const char* name;
-        const char* first;  // FFmpeg's sound arguments of the first title
-        const char* second; // and of the second
+        const char* first;                  // FFmpeg's sound arguments of the first title
+        const char* second;                 // and of the second
         std::vector<std::set<int>> streams; // of each track
         std::vector<std::string> formats;   // the title set's sounds as lsdvd lists them
-        const char* cause = nullptr;      // the conversion announced for the second title
+        const char* cause = nullptr;        // the conversion announced for the second title
     } cases[] = {
-        {"mpeg audio then ac-3", "-map 0:v -map 1:a -c:a mp2", "-map 0:v -map 1:a -c:a ac3 -ac 6",
-         {{0xC0}, {0xC0}}, {"mpeg1"}, "ihr Ton ist AC-3, der des ersten Titels der Disc MPEG-Audio"},
-        {"ac-3 then mpeg audio", "-map 0:v -map 1:a -c:a ac3", "-map 0:v -map 1:a -c:a mp2",
-         {{0x80}, {0x80}}, {"ac3"}, "ihr Ton ist MPEG-Audio, der des ersten Titels der Disc AC-3"},
-        {"ac-3 then both", "-map 0:v -map 1:a -c:a ac3", "-map 0:v -map 1:a -map 1:a -c:a:0 mp2 -c:a:1 ac3",
-         {{0x80}, {0x80, 0xC0}}, {"ac3", "mpeg1"}},
+        {"mpeg audio then ac-3",
+         "-map 0:v -map 1:a -c:a mp2",
+         "-map 0:v -map 1:a -c:a ac3 -ac 6",
+         {{0xC0}, {0xC0}},
+         {"mpeg1"},
+         "ihr Ton ist AC-3, der des ersten Titels der Disc MPEG-Audio"},
+        {"ac-3 then mpeg audio",
+         "-map 0:v -map 1:a -c:a ac3",
+         "-map 0:v -map 1:a -c:a mp2",
+         {{0x80}, {0x80}},
+         {"ac3"},
+         "ihr Ton ist MPEG-Audio, der des ersten Titels der Disc AC-3"},
+        {"ac-3 then both",
+         "-map 0:v -map 1:a -c:a ac3",
+         "-map 0:v -map 1:a -map 1:a -c:a:0 mp2 -c:a:1 ac3",
+         {{0x80}, {0x80, 0xC0}},
+         {"ac3", "mpeg1"}},
     };
     ApplyUiLanguage(UiLanguage::German);
     for (const auto& c : cases) {
@@ -442,7 +462,8 @@ TEST_F(DvdFixture, ATitleOfAPictureNoDvdCarriesIsConvertedOrRefused) {
 TEST_F(DvdFixture, ImageRunsLeaveOnlyTheImage) {
     const fs::path ready = scratch.path() / "ready.vob";
     run("ffmpeg -nostdin -v error -y -f lavfi -i pal75bars=size=720x576:rate=25 -f lavfi -i sine=sample_rate=48000 "
-        "-t 1 -c:v mpeg2video -b:v 3M -g 12 -aspect 4:3 -c:a mp2 -ac 2 -f dvd " + quote(ready));
+        "-t 1 -c:v mpeg2video -b:v 3M -g 12 -aspect 4:3 -c:a mp2 -ac 2 -f dvd " +
+        quote(ready));
     const std::vector<uint8_t> readyBytes = testsupport::readBytes(ready);
     add(programStream("testsrc"));
     add(ready.string());
@@ -485,7 +506,8 @@ TEST_F(DvdFixture, ImageRunsLeaveOnlyTheImage) {
     services.folders.deleteTempFiles = false;
     ASSERT_TRUE(module.ImageFromList(false)) << testing::PrintToString(entries(log));
     EXPECT_TRUE(fs::exists(items / "DVDVolume1" / "VIDEO_TS" / "VTS_01_0.IFO"));
-    EXPECT_FALSE(fs::exists(items / "DVDVolume1" / ".tlx-unfinished")) << "a kept set is not taken for an unfinished one";
+    EXPECT_FALSE(fs::exists(items / "DVDVolume1" / ".tlx-unfinished"))
+        << "a kept set is not taken for an unfinished one";
     EXPECT_TRUE(run("lsdvd " + quote(items / "DVDVolume1") + " >/dev/null 2>&1"));
 }
 
@@ -499,7 +521,8 @@ TEST_F(DvdFixture, ElevenTitlesAreRefusedBeforeAnyWork) {
 
 // A progress window whose Stop is pressed once the given status is shown.
 struct StoppingWindow : iArchiveProgress {
-    explicit StoppingWindow(std::string at, std::vector<std::string>* statuses) : at(std::move(at)), statuses(statuses) {}
+    explicit StoppingWindow(std::string at, std::vector<std::string>* statuses)
+        : at(std::move(at)), statuses(statuses) {}
     void SetStatus(const char* text) override {
         statuses->push_back(text);
         pressed = pressed || at == text;

@@ -69,7 +69,8 @@ TEST(MenuStill, ButtonsPlaceThumbnailsAndNames) {
             RECT b;
             ASSERT_TRUE(MenuButtonRect(count, i, b));
             const bool above = count < 6 || i < count / 2;
-            const RECT over{b.left, b.top - 64, b.right, b.top - 8}, under{b.left, b.bottom + 8, b.right, b.bottom + 64};
+            const RECT over{b.left, b.top - 64, b.right, b.top - 8},
+                under{b.left, b.bottom + 8, b.right, b.bottom + 64};
             EXPECT_EQ(anyOf(menu, over, {255, 255, 0}), above) << count << " titles, button " << i;
             EXPECT_EQ(anyOf(menu, under, {255, 255, 0}), !above) << count << " titles, button " << i;
             const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
@@ -78,8 +79,8 @@ TEST(MenuStill, ButtonsPlaceThumbnailsAndNames) {
     }
     // More than ten titles have no places: nothing is drawn.
     MenuStillPicture many(1);
-    std::vector<MenuButtonEntry> eleven(11, MenuButtonEntry{std::make_shared<FlatThumbnail>(RGB(0, 0, 200)), "x",
-                                                            &font, RGB(255, 255, 0), 20});
+    std::vector<MenuButtonEntry> eleven(
+        11, MenuButtonEntry{std::make_shared<FlatThumbnail>(RGB(0, 0, 200)), "x", &font, RGB(255, 255, 0), 20});
     EXPECT_EQ(many.DrawButtons(std::move(eleven)), 0);
     EXPECT_FALSE(anyOf(many, RECT{0, 0, 704, 576}, {0, 0, 200}));
 }
@@ -145,7 +146,9 @@ struct StillCase {
     uint64_t limit;
     bool muxed;
 };
-void PrintTo(const StillCase& c, std::ostream* out) { *out << "type " << c.type; }
+void PrintTo(const StillCase& c, std::ostream* out) {
+    *out << "type " << c.type;
+}
 
 class MenuStillEncoding : public testing::TestWithParam<StillCase> {};
 

@@ -45,10 +45,8 @@ TEST(StillPicture, RgbToYCbCrGivesTheStudioRangeValues) {
         uint8_t r, g, b;
         int y, cb, cr;
     };
-    const Case cases[] = {{0, 0, 0, 16, 128, 128},
-                          {255, 255, 255, 234, 128, 128},
-                          {255, 0, 0, 81, 90, 239},
-                          {0, 0, 255, 40, 239, 109}};
+    const Case cases[] = {
+        {0, 0, 0, 16, 128, 128}, {255, 255, 255, 234, 128, 128}, {255, 0, 0, 81, 90, 239}, {0, 0, 255, 40, 239, 109}};
     for (const Case& c : cases) {
         StillPicture rgb(4, 2, StillPicture::KindRgb);
         fill(rgb, c.r, c.g, c.b);

@@ -108,8 +108,9 @@ TEST(DvdAuthoringFaults, FolderThatCannotBeMadeFailsTheStage) {
     EXPECT_EQ(runJob(job), mpdx::DvdFailed);
     // The message names the folder and the system's reason after it.
     const std::string named = "could not create video_ts directory \"" + job.volumeDir + "/VIDEO_TS\": ";
-    const auto line = std::find_if(lines.begin(), lines.end(),
-                                   [&](const LogLine& l) { return l.level == 0 && l.text.find(named) != std::string::npos; });
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const LogLine& l) {
+        return l.level == 0 && l.text.find(named) != std::string::npos;
+    });
     ASSERT_NE(line, lines.end()) << errors(lines);
     EXPECT_GT(line->text.size(), line->text.find(named) + named.size()) << line->text;
 }
@@ -137,7 +138,8 @@ TEST(DvdAuthoringFaults, ShortWriteFailsTheStage) {
     mpdx::DvdMuxResult result;
     ASSERT_EQ(mpdx::multiplexDvd(job, result), 0);
     // The title VOB cannot be written whole.
-    EXPECT_TRUE(withSmallFiles([&] { return mpdx::authorDvd(job, result) == mpdx::DvdFailed && hasLine(lines, 0, "failed"); }));
+    EXPECT_TRUE(
+        withSmallFiles([&] { return mpdx::authorDvd(job, result) == mpdx::DvdFailed && hasLine(lines, 0, "failed"); }));
 }
 
 // A title VOB that cannot be written whole fails the mux stage with the cause, and leaves no partial

@@ -55,8 +55,8 @@ TitleSet readTitleSet(const fs::path& volume) {
     const c_adt_t* adt = vts->vts_c_adt;
     const int n = (adt->last_byte + 1 - C_ADT_SIZE) / sizeof(cell_adr_t);
     for (int i = 0; i < n; ++i)
-        set.cells.push_back({adt->cell_adr_table[i].vob_id, adt->cell_adr_table[i].start_sector,
-                             adt->cell_adr_table[i].last_sector});
+        set.cells.push_back(
+            {adt->cell_adr_table[i].vob_id, adt->cell_adr_table[i].start_sector, adt->cell_adr_table[i].last_sector});
     for (int i = 0; i < vts->vts_pgcit->nr_of_pgci_srp; ++i) {
         const pgc_t* pgc = vts->vts_pgcit->pgci_srp[i].pgc;
         const dvd_time_t& t = pgc->playback_time;
@@ -101,9 +101,10 @@ TEST_P(AuthoredFolder, IsListedOpenedAndItsNavigationPacksDecode) {
     EXPECT_EQ(t.fps, pal ? "25.00" : "29.97");
     EXPECT_EQ(t.aspect, wide ? "16/9" : "4/3");
     // The title plays as long as its pictures: their count as FFmpeg made them, whatever length was asked.
-    const std::string counted = muxtest::capture("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                                 "stream=nb_read_frames -of csv=p=0 '" +
-                                                 muxtest::elementary(plan.titles[0].video, plan.titles[0].seconds) + "'");
+    const std::string counted =
+        muxtest::capture("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                         "stream=nb_read_frames -of csv=p=0 '" +
+                         muxtest::elementary(plan.titles[0].video, plan.titles[0].seconds) + "'");
     const double played = std::atof(counted.c_str()) * (pal ? 1.0 / 25 : 1001.0 / 30000);
     EXPECT_EQ(t.length.substr(0, 8), "00:00:0" + std::to_string(int(played))) << counted;
     ASSERT_EQ(t.audio.size(), plan.titles[0].audio.size());
@@ -153,8 +154,7 @@ TEST_P(AuthoredFolder, IsListedOpenedAndItsNavigationPacksDecode) {
         const uint32_t end = hasNext ? navs[i + 1].sector : c.last + 1;
         EXPECT_EQ(nav.dsi.dsi_gi.vobu_ea, end - 1 - nav.sector);
         EXPECT_EQ(nav.dsi.vobu_sri.next_vobu, hasNext ? 0x80000000u | (end - nav.sector) : 0x3FFFFFFFu);
-        EXPECT_EQ(nav.dsi.vobu_sri.prev_vobu,
-                  first ? 0x3FFFFFFFu : 0x80000000u | (nav.sector - navs[i - 1].sector));
+        EXPECT_EQ(nav.dsi.vobu_sri.prev_vobu, first ? 0x3FFFFFFFu : 0x80000000u | (nav.sector - navs[i - 1].sector));
         EXPECT_LT(nav.pci.pci_gi.vobu_s_ptm, nav.pci.pci_gi.vobu_e_ptm);
         if (hasNext) {
             EXPECT_EQ(nav.pci.pci_gi.vobu_e_ptm, navs[i + 1].pci.pci_gi.vobu_s_ptm);
@@ -185,7 +185,6 @@ const AuthoringCase kCases[] = {
      {{{"pal169", {"mp2", "ac3"}, 3.0, true}, {"pal169", {"mp2", "ac3"}, 2.0, true}}, 2}},
     {"NtscTenTitlesLpcmTenButtons", {std::vector<TitlePlan>(10, TitlePlan{"ntsc43", {"lpcm"}, 1.0}), 10}},
 };
-
 
 // A player's walk: first play, the menu (each button in turn) or straight into the titles, each title
 // played to its end, block for block, its chapter number shown while its cell plays.
@@ -227,10 +226,10 @@ TEST_P(PlayedFolder, PlaysFromFirstPlayThroughTheMenuAndEveryTitle) {
     dvdnav_set_readahead_flag(nav, 0);
     dvdnav_set_PGC_positioning_flag(nav, 1);
 
-    std::vector<int> played;     // chapters in the order they played
-    std::vector<bool> whole;     // each played from its cell's first sector to its last
-    int part = 0;                // the chapter playing, 0 for none
-    uint32_t sector = 0;         // the title-set sector expected next
+    std::vector<int> played; // chapters in the order they played
+    std::vector<bool> whole; // each played from its cell's first sector to its last
+    int part = 0;            // the chapter playing, 0 for none
+    uint32_t sector = 0;     // the title-set sector expected next
     int mismatches = 0, menuStills = 0, nextButton = 1;
     bool stopped = false, done = false;
     auto finishPart = [&] {

@@ -13,8 +13,8 @@ namespace dvdtest {
 
 namespace fs = std::filesystem;
 
-using testsupport::ScratchFolder;
 using testsupport::readBytes;
+using testsupport::ScratchFolder;
 using testsupport::writeBytes;
 
 // Reference DVD-Video folders (each holding VIDEO_TS) made once per machine with FFmpeg, spumux and

@@ -231,11 +231,8 @@ TEST(NavPackTest, OnlyADvdNavigationPackIsRecognised) {
         size_t at;
         uint8_t value;
     } damaged[] = {
-        {"no pack start code", 3, 0xBB},
-        {"MPEG-1 pack header", 4, 0x21},
-        {"no PCI packet", 43, 0xE0},
-        {"no DSI packet", 1029, 0xBE},
-        {"PCI length past the block", 44, 0xFF},
+        {"no pack start code", 3, 0xBB}, {"MPEG-1 pack header", 4, 0x21},         {"no PCI packet", 43, 0xE0},
+        {"no DSI packet", 1029, 0xBE},   {"PCI length past the block", 44, 0xFF},
     };
     for (const Case& c : damaged) {
         std::vector<uint8_t> block = nav;
@@ -250,7 +247,8 @@ TEST(NavPackTest, OnlyADvdNavigationPackIsRecognised) {
     ScratchFolder work;
     const std::string plain = work / "plain.mpg";
     const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=352x288:rate=25 -t 0.5 -c:v mpeg2video "
-                                "-f vob '" + plain + "'";
+                                "-f vob '" +
+                                plain + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << "ffmpeg is needed";
     std::vector<uint8_t> stream = readBytes(plain);
     ASSERT_GE(stream.size(), 2048u);

@@ -133,8 +133,8 @@ std::map<std::string, std::string> udfinfo(const fs::path& image) {
 // Start sector of each file's data, from xorriso's report_lba.
 std::map<std::string, uint32_t> dataSectors(const fs::path& image) {
     std::map<std::string, uint32_t> sectors;
-    ToolRun run = runTool({"xorriso", "-indev", image.string(), "-find", "/VIDEO_TS", "-type", "f", "-exec",
-                           "report_lba", "--"});
+    ToolRun run =
+        runTool({"xorriso", "-indev", image.string(), "-find", "/VIDEO_TS", "-type", "f", "-exec", "report_lba", "--"});
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("File data lba:", 0) != 0)
@@ -267,9 +267,9 @@ TEST(MasterImageTest, EmptyFolderGivesTheSmallestLayout) {
     std::vector<uint8_t> bytes = readBytes(image);
     ASSERT_EQ(bytes.size(), 297u * 2048);
     std::vector<uint8_t> pvd = sectorOf(bytes, 16);
-    EXPECT_EQ(mpdx::getLE32(pvd.data() + 80), 297u);     // volume space, tail anchors included
-    EXPECT_EQ(mpdx::getLE32(pvd.data() + 140), 263u);    // type-L path table
-    EXPECT_EQ(mpdx::getBE32(pvd.data() + 148), 265u);    // type-M path table
+    EXPECT_EQ(mpdx::getLE32(pvd.data() + 80), 297u);      // volume space, tail anchors included
+    EXPECT_EQ(mpdx::getLE32(pvd.data() + 140), 263u);     // type-L path table
+    EXPECT_EQ(mpdx::getBE32(pvd.data() + 148), 265u);     // type-M path table
     EXPECT_EQ(mpdx::getLE32(pvd.data() + 156 + 2), 267u); // root directory
     EXPECT_EQ(mpdx::getLE32(sectorOf(bytes, 263).data() + 10 + 2), 268u);
     EXPECT_EQ(mpdx::getLE32(sectorOf(bytes, 34).data() + 192), 12u); // partition length

@@ -179,7 +179,8 @@ TEST(ItemFile, ASaveNeverWritesThroughALinkPlantedBesideIt) {
               2)
         << probe;
     for (unsigned n = next + 1; n <= next + 5; ++n)
-        std::filesystem::create_symlink(victim, folder / (".tlx-" + std::to_string(pid) + "-" + std::to_string(n) + ".part"));
+        std::filesystem::create_symlink(victim,
+                                        folder / (".tlx-" + std::to_string(pid) + "-" + std::to_string(n) + ".part"));
     Project p;
     Fill(p, "saved", 2);
     ASSERT_TRUE(SaveItemFile(&p, path.c_str(), "TXPL"));

@@ -47,7 +47,8 @@ TEST(IniFile, KeysWithTheirLimitsAndDefaults) {
 
 TEST(TextTable, Lookup) {
     std::vector<CString> messages;
-    CInternational table([&](const CString& caption, const CString& text) { messages.push_back(caption + "|" + text); });
+    CInternational table(
+        [&](const CString& caption, const CString& text) { messages.push_back(caption + "|" + text); });
     EXPECT_STREQ(table.Lookup(5000), "");
     EXPECT_TRUE(messages.empty()) << "an unknown number is not reported";
 

@@ -146,7 +146,8 @@ TEST_F(Devices, ListsAreEnumeratedOnceSortedAndSearchedExactly) {
     EXPECT_EQ(devices.GetAt(cat, 0), DisplayName(cat, "d1")); // "Alpha" sorts first
     EXPECT_EQ(devices.GetAt(cat, 3), nullptr);
     EXPECT_EQ(devices.Find(cat, nullptr, "beta", nullptr), 1);
-    EXPECT_EQ(devices.Find(cat, "/dev/b", nullptr, nullptr), devices.Find(cat, nullptr, nullptr, DisplayName(cat, "d0").c_str()));
+    EXPECT_EQ(devices.Find(cat, "/dev/b", nullptr, nullptr),
+              devices.Find(cat, nullptr, nullptr, DisplayName(cat, "d0").c_str()));
     EXPECT_EQ(devices.Find(cat, nullptr, "ALPHA", nullptr), -1);
     EXPECT_EQ(devices.Find(cat, nullptr, nullptr, nullptr), -1);
 
@@ -191,8 +192,8 @@ TEST_F(Devices, MapperFindsMatchingFilters) {
     EXPECT_FALSE(none.EnumMatchingFilters(&e, 0, TRUE, MERIT_DO_NOT_USE + 1, TRUE, 1, types, nullptr, nullptr, FALSE,
                                           FALSE, 0, nullptr, nullptr, nullptr));
     FilterMapper mapper(true);
-    ASSERT_TRUE(mapper.EnumMatchingFilters(&e, 0, TRUE, MERIT_DO_NOT_USE + 1, TRUE, 1, types, nullptr, nullptr,
-                                           FALSE, FALSE, 0, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(mapper.EnumMatchingFilters(&e, 0, TRUE, MERIT_DO_NOT_USE + 1, TRUE, 1, types, nullptr, nullptr, FALSE,
+                                           FALSE, 0, nullptr, nullptr, nullptr));
     IMoniker* m = nullptr;
     ASSERT_EQ(e->Next(1, &m, nullptr), S_OK);
     EXPECT_EQ(tlx::dshow::FriendlyNameOf(m), "Low");

@@ -168,9 +168,26 @@ CLSID ClassConnectedTo(DirectShow::iPin& pin) {
 // two B-pictures between the others.
 std::string MakeGopFile(const std::string& name, std::vector<std::string> options) {
     std::string path = media::ScratchFolder() + "/" + name;
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:sample_rate=48000", "-t", "3", "-ac", "2", "-g", "12", "-bf",
+    std::vector<std::string> argv = {"ffmpeg",
+                                     "-nostdin",
+                                     "-v",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "testsrc=size=320x240:rate=25",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=frequency=440:sample_rate=48000",
+                                     "-t",
+                                     "3",
+                                     "-ac",
+                                     "2",
+                                     "-g",
+                                     "12",
+                                     "-bf",
                                      "2"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(path);
@@ -330,7 +347,8 @@ TEST_F(FrameGrabber, APausedGraphSeekedByFlushesShowsFFmpegsFrames) {
 
 // Thumbnails of files whose widths libswscale's vector loops write past the end of (424 and 1080,
 // 8 modulo 16): an MPEG-4 Part 2 MP4 with AAC, H.264 4:2:2 and H.264 as wide as a portrait phone
-// picture (kept low: a whole one takes long under the checking allocator); each is FFmpeg's first frame. A write past the picture's buffer corrupts the heap (tools/heapcheck).
+// picture (kept low: a whole one takes long under the checking allocator); each is FFmpeg's first frame. A write past
+// the picture's buffer corrupts the heap (tools/heapcheck).
 TEST_F(FrameGrabber, ThumbnailsOfWidthsTheScalerRunsPastAreFFmpegsFrames) {
     struct Case {
         const char* name;
@@ -345,9 +363,21 @@ TEST_F(FrameGrabber, ThumbnailsOfWidthsTheScalerRunsPastAreFFmpegsFrames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = media::ScratchFolder() + "/" + c.name;
-        std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                         std::string("testsrc2=duration=0.4:rate=25:size=") + c.size, "-f", "lavfi",
-                                         "-i", "sine=duration=0.4:sample_rate=22050", "-ac", "2"};
+        std::vector<std::string> argv = {"ffmpeg",
+                                         "-nostdin",
+                                         "-v",
+                                         "error",
+                                         "-y",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         std::string("testsrc2=duration=0.4:rate=25:size=") + c.size,
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "sine=duration=0.4:sample_rate=22050",
+                                         "-ac",
+                                         "2"};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         argv.push_back(file);
         ASSERT_TRUE(media::Run(argv).ok) << "could not make " << file;
@@ -387,7 +417,9 @@ TEST_F(FrameGrabber, FitsTheRequestedSizeAndWritesBmpFiles) {
     std::ifstream in(bmp, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_GE(bytes.size(), 54u);
-    auto le32 = [&](size_t at) { return int32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24); };
+    auto le32 = [&](size_t at) {
+        return int32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+    };
     EXPECT_EQ(bytes[0], 'B');
     EXPECT_EQ(bytes[1], 'M');
     EXPECT_EQ(le32(18), 90);
@@ -408,8 +440,8 @@ TEST_F(FrameGrabber, FilesWithoutAPictureFailWellWithinTheWaitAndDispatchNothing
 
     const UINT kProbe = WM_USER + 77;
     ASSERT_TRUE(PostThreadMessage(GetCurrentThreadId(), kProbe, 0, 0));
-    for (const std::string& file : {media::MakeFile(media::FormatNamed("tone")), noisy,
-                                    media::ScratchFolder() + "/missing.mpg"}) {
+    for (const std::string& file :
+         {media::MakeFile(media::FormatNamed("tone")), noisy, media::ScratchFolder() + "/missing.mpg"}) {
         SCOPED_TRACE(file);
         xMediaDetEx grabber;
         xMediaDetEx::GrabRequest request;
@@ -483,8 +515,8 @@ TEST_F(FrameGrabber, CallbackLogLineIsQueuedForTheUserInterfaceThread) {
     std::vector<std::string> lines;
     for (int i = 0; i < log.GetCount(); ++i)
         lines.push_back(std::string(log.GetItem(i)->GetDisplayText(0)));
-    for (const char* line : {"Getting Duration", "SetPosition 0", "Setting Pause Mode", "OnGrabberSample",
-                             "Setting Stop Mode", "Ok"})
+    for (const char* line :
+         {"Getting Duration", "SetPosition 0", "Setting Pause Mode", "OnGrabberSample", "Setting Stop Mode", "Ok"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
@@ -524,8 +556,8 @@ protected:
     void UseTitle(const std::filesystem::path& set) {
         const auto dvd = set / "VIDEO_TS";
         title.listfile = TempPath("title 1.lst");
-        std::ofstream(title.listfile, std::ios::binary)
-            << (dvd / "VTS_01_0.VOB").string() << "\r\n" << (dvd / "VTS_01_1.VOB").string() << "\r\n";
+        std::ofstream(title.listfile, std::ios::binary) << (dvd / "VTS_01_0.VOB").string() << "\r\n"
+                                                        << (dvd / "VTS_01_1.VOB").string() << "\r\n";
         title.title = 1;
         title.pgc = 0;
         title.audioTracks = {{128, ""}};

@@ -112,8 +112,8 @@ class ScriptedFilter final : public tlx::dshow::CBaseFilter, public IFileSourceF
 public:
     ScriptedFilter(const CLSID& clsid, const Script& script) : CBaseFilter(clsid), m_script(script) {
         if (script.input)
-            m_pins.push_back(std::make_unique<ScriptedPin>(this, PINDIR_INPUT, script.accepts,
-                                                           std::vector<AM_MEDIA_TYPE>{}));
+            m_pins.push_back(
+                std::make_unique<ScriptedPin>(this, PINDIR_INPUT, script.accepts, std::vector<AM_MEDIA_TYPE>{}));
         for (const auto& types : script.outputs)
             m_pins.push_back(std::make_unique<ScriptedPin>(this, PINDIR_OUTPUT, GUID_NULL, types));
     }
@@ -383,7 +383,8 @@ TEST_F(GraphBuilding, AnInterleavedDvPinGetsTheDvSplitterAndASecondPass) {
     const AM_MEDIA_TYPE dv = TypeOf(MEDIATYPE_Interleaved, MEDIASUBTYPE_dvsd);
     g_source = Script{false, GUID_NULL, {{dv}}, {}};
     g_aviSplitter = Script{true, MEDIATYPE_Interleaved, {{dv}}, {}};
-    g_dvSplitter = Script{true, MEDIATYPE_Interleaved,
+    g_dvSplitter = Script{true,
+                          MEDIATYPE_Interleaved,
                           {{TypeOf(MEDIATYPE_Video, MEDIASUBTYPE_dvsd)}, {TypeOf(MEDIATYPE_Audio, MEDIASUBTYPE_PCM)}},
                           {}};
     tlx::com::RegisterClassObject(CLSID_DVSplitter, []() -> IUnknown* {
@@ -417,8 +418,8 @@ TEST_F(GraphBuilding, ATypelessSourcePinTakesTheLoadedFilesType) {
         const char* name;
         bool ac3;
     };
-    for (const Case& c : {Case{"clip.mpg", false}, Case{"clip.m2v", false}, Case{"clip.xyz", true},
-                          Case{"clip.avi", false}}) {
+    for (const Case& c :
+         {Case{"clip.mpg", false}, Case{"clip.m2v", false}, Case{"clip.xyz", true}, Case{"clip.avi", false}}) {
         SCOPED_TRACE(c.name);
         log.lines.clear();
         std::string name = c.name;

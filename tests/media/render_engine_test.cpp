@@ -74,8 +74,8 @@ const Sources& MakeSources() {
         Sources s{media::ScratchFolder() + "/clip a.mpg", media::ScratchFolder() + "/clip b.avi"};
         auto make = [](const char* video, const char* tone, const char* seconds, std::vector<std::string> codec,
                        const std::string& path) {
-            std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", video,
-                                             "-f", "lavfi", "-i", tone, "-t", seconds, "-ac", "2"};
+            std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f",    "lavfi", "-i", video,
+                                             "-f",     "lavfi",    "-i", tone,    "-t", seconds, "-ac",   "2"};
             argv.insert(argv.end(), codec.begin(), codec.end());
             argv.push_back(path);
             EXPECT_TRUE(media::Run(argv).ok) << "could not make " << path;
@@ -290,7 +290,8 @@ TEST_F(RenderEngine, ASeekStartsAtThePosition) {
     EXPECT_EQ(seeking->GetDuration(&duration), S_OK);
     EXPECT_EQ(duration, 2 * kSecond);
     LONGLONG position = 14 * kSecond / 10;
-    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_EQ(seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning),
+              S_OK);
     ASSERT_EQ(Run(), EC_COMPLETE);
     Recorder& video = *recorders[0].Get();
     ASSERT_EQ(video.samples.size(), 15u);

@@ -389,7 +389,7 @@ TEST(CaptureWrappers, StandardNamesAndAnUnattachedTuner) {
     struct Case {
         long flag;
         const char* name;
-    } cases[] = {{0x1, "NTSC_M"}, {0x4, "NTSC_433"}, {0x10, "PAL_B"}, {0x800, "PAL_60"},
+    } cases[] = {{0x1, "NTSC_M"},     {0x4, "NTSC_433"},     {0x10, "PAL_B"},          {0x800, "PAL_60"},
                  {0x1000, "SECAM_B"}, {0x80000, "SECAM_L1"}, {0x100000, "PAL_N_COMBO"}};
     for (const Case& c : cases) {
         ASSERT_NE(AnalogVideoStandards.Find(c.flag), nullptr) << c.name;

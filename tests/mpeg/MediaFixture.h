@@ -66,8 +66,8 @@ inline const Sample& sample(const std::string& target) {
     const std::string program = target + (dvd ? ".vob" : ".mpg"), video = target + ".m2v",
                       audio = target + (dvd ? ".ac3" : ".mp2");
     const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" + size +
-                             ":rate=25 -f lavfi -i sine=frequency=440:sample_rate=" + rate + " -t 2 -target " +
-                             target + " " + program + " && ffmpeg -nostdin -v error -y -i " + program +
+                             ":rate=25 -f lavfi -i sine=frequency=440:sample_rate=" + rate + " -t 2 -target " + target +
+                             " " + program + " && ffmpeg -nostdin -v error -y -i " + program +
                              " -map 0:v -c copy -f mpeg2video " + video + " && ffmpeg -nostdin -v error -y -i " +
                              program + " -map 0:a -c copy -f " + (dvd ? "ac3 " : "mp2 ") + audio;
     const auto folder = testsupport::cachedMedia(make, [&](const std::filesystem::path& work) {

@@ -105,7 +105,8 @@ std::map<UINT, std::string> NumberedTextIds() {
                                   R"(|constexpr UINT k\w*Text\s*=\s*(\d+))");
     std::map<UINT, std::string> ids;
     for (const char* folder : {"foundation", "mpeg", "dvd", "media", "disc", "convert", "skin", "app"})
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(TLX_SOURCE_DIR) + "/" + folder)) {
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(std::string(TLX_SOURCE_DIR) + "/" + folder)) {
             if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h")
                 continue;
             std::ifstream in(entry.path());
@@ -113,7 +114,8 @@ std::map<UINT, std::string> NumberedTextIds() {
             text << in.rdbuf();
             const std::string code = text.str();
             for (std::sregex_iterator m(code.begin(), code.end(), loads), end; m != end; ++m)
-                ids[UINT(std::stoul((*m)[1].matched ? (*m)[1].str() : (*m)[2].str()))] = entry.path().filename().string();
+                ids[UINT(std::stoul((*m)[1].matched ? (*m)[1].str() : (*m)[2].str()))] =
+                    entry.path().filename().string();
         }
     return ids;
 }
@@ -294,9 +296,7 @@ TEST(UiLanguageTest, StoredSettingElseTheLocale) {
         {nullptr, nullptr, "de_DE.UTF-8", "en_US.UTF-8", UiLanguage::German},
         {nullptr, "en_US.UTF-8", "de_DE.UTF-8", "de_DE.UTF-8", UiLanguage::English},
     };
-    auto set = [](const char* name, const char* value) {
-        value ? setenv(name, value, 1) : unsetenv(name);
-    };
+    auto set = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
     for (auto& r : rows) {
         set("LC_ALL", r.lcAll);
         set("LC_MESSAGES", r.lcMessages);

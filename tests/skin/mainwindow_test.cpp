@@ -37,7 +37,8 @@ bool ShowsZoneWindow(HWND main, HWND control) {
     for (int y = 0; y < back.GetHeight(); ++y)
         for (int x = 0; x < back.GetWidth(); ++x) {
             const int wx = at.left - window.left + x, wy = at.top - window.top + y;
-            if (wx >= width || wy >= height || (pixels[size_t(wy) * width + wx] & 0xFFFFFF) != (back.GetPixel(x, y) & 0xFFFFFF))
+            if (wx >= width || wy >= height ||
+                (pixels[size_t(wy) * width + wx] & 0xFFFFFF) != (back.GetPixel(x, y) & 0xFFFFFF))
                 return false;
         }
     return true;

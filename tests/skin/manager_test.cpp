@@ -163,8 +163,8 @@ TEST(SkinManager, PlaceControlRefusesRectanglesOutsideTheWindow) {
         int id;
         const char* values;
     } rows[] = {{7, "Left=500\nTop=20\nWidth=50\nHeight=10"}, {8, "Left=30\nTop=40\nWidth=-5\nHeight=10"},
-                {9, "Left=30\nTop=40\nWidth=50\nHeight=0"},    {10, "Left=-30\nTop=40\nWidth=50\nHeight=10"},
-                {11, "Left=30\nTop=90\nWidth=50\nHeight=50"},  {12, "Left=2147483000\nTop=40\nWidth=2000\nHeight=10"}};
+                {9, "Left=30\nTop=40\nWidth=50\nHeight=0"},   {10, "Left=-30\nTop=40\nWidth=50\nHeight=10"},
+                {11, "Left=30\nTop=90\nWidth=50\nHeight=50"}, {12, "Left=2147483000\nTop=40\nWidth=2000\nHeight=10"}};
     std::string pos;
     for (const Row& row : rows)
         pos += "[" + std::to_string(row.id) + "]\n" + row.values + "\n";

@@ -111,7 +111,8 @@ TEST_F(ZoneFixture, PushButtonsSendOnReleaseOverTheZoneTheyWerePressedIn) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].wParam, 1900u);
     EXPECT_EQ(sent[0].lParam, (LPARAM)panel);
-    EXPECT_EQ(sent[0].capture, nullptr) << "the mouse is free when the command runs, so a dialog it opens gets the clicks";
+    EXPECT_EQ(sent[0].capture, nullptr)
+        << "the mouse is free when the command runs, so a dialog it opens gets the clicks";
 
     // Pressed on one zone, released over another: nothing.
     MoveTo(panel, kVcd.x, kVcd.y);
@@ -269,8 +270,8 @@ TEST_F(ZoneFixture, RendersHoverPressedSliderAndProgressStates) {
     const int thumbLeft = slider.left + (slider.right - slider.left) * 65 / 100;
     const int thumbTop = slider.top + (slider.bottom - slider.top - thumb.cy) / 2;
     EXPECT_TRUE(ShowsAt(panel, tlxSkinElement::POS, thumbLeft, thumbTop, thumb));
-    EXPECT_FALSE(ShowsAt(panel, tlxSkinElement::POS, slider.left + (slider.right - slider.left) * 30 / 100, thumbTop,
-                         thumb));
+    EXPECT_FALSE(
+        ShowsAt(panel, tlxSkinElement::POS, slider.left + (slider.right - slider.left) * 30 / 100, thumbTop, thumb));
 
     // The progress bars are filled up to their positions, the trough after.
     EXPECT_EQ(FilledUpTo(progress, 247), 42);

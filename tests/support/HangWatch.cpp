@@ -82,8 +82,8 @@ void Watch() {
         }
         std::fprintf(stderr, "\n%s has run %d s: it hangs. The stacks of its threads:\n", name.c_str(), state.limit);
         std::fflush(stderr);
-        const std::string command = "gdb -p " + std::to_string(getpid()) +
-                                    " -batch -nx -ex 'thread apply all bt' >&2 2>/dev/null </dev/null";
+        const std::string command =
+            "gdb -p " + std::to_string(getpid()) + " -batch -nx -ex 'thread apply all bt' >&2 2>/dev/null </dev/null";
         if (std::system(command.c_str()) != 0)
             std::fprintf(stderr, "(gdb could not show them)\n");
         KillDescendants(getpid());

@@ -4,10 +4,10 @@
 #pragma once
 
 namespace testpaths {
-extern const char* const binaryDir;         // the test program's build folder
-extern const char* const rcFixtures;        // the resource compiler's test files in the checkout
-extern const char* const mpegdemuxLibrary;  // the shared demultiplexer, empty when not built
-extern const char* const mplexHelper;       // the multiplexer's helper program, empty when not built
+extern const char* const binaryDir;        // the test program's build folder
+extern const char* const rcFixtures;       // the resource compiler's test files in the checkout
+extern const char* const mpegdemuxLibrary; // the shared demultiplexer, empty when not built
+extern const char* const mplexHelper;      // the multiplexer's helper program, empty when not built
 } // namespace testpaths
 
 #define TLX_TEST_BINARY_DIR (::testpaths::binaryDir)

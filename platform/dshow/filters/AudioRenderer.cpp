@@ -133,7 +133,8 @@ public:
         } else {
             t = m_last + (sys - m_lastSystem);
             // Playing resumes from here: the samples played so far count from this time.
-            m_anchor = t - (m_bytesPerSecond > 0 ? (m_queuedBytes - int64_t(pending)) * 10000000 / m_bytesPerSecond : 0);
+            m_anchor =
+                t - (m_bytesPerSecond > 0 ? (m_queuedBytes - int64_t(pending)) * 10000000 / m_bytesPerSecond : 0);
         }
         t = std::max(t, m_last);
         m_last = t;
@@ -241,8 +242,8 @@ private:
     bool m_playing = false;
     int64_t m_bytesPerSecond = 0, m_queuedBytes = 0;
     REFERENCE_TIME m_anchor = 0, m_last = 0, m_lastSystem = 0;
-    REFERENCE_TIME m_period = 0;  // what the device takes at a time
-    int64_t m_playedSeen = -1;    // the played count last seen, and when it changed
+    REFERENCE_TIME m_period = 0; // what the device takes at a time
+    int64_t m_playedSeen = -1;   // the played count last seen, and when it changed
     REFERENCE_TIME m_playedAt = 0;
     std::atomic<long> m_volume{0};
     std::atomic<long> m_balance{0};

@@ -64,21 +64,31 @@ const CodecEntry kCodecs[] = {
 // Little-endian PCM of 8 to 32 bits is MEDIASUBTYPE_PCM with its bit depth in the wave format.
 int PcmBits(AVCodecID codec) {
     switch (codec) {
-    case AV_CODEC_ID_PCM_U8: return 8;
-    case AV_CODEC_ID_PCM_S16LE: return 16;
-    case AV_CODEC_ID_PCM_S24LE: return 24;
-    case AV_CODEC_ID_PCM_S32LE: return 32;
-    default: return 0;
+    case AV_CODEC_ID_PCM_U8:
+        return 8;
+    case AV_CODEC_ID_PCM_S16LE:
+        return 16;
+    case AV_CODEC_ID_PCM_S24LE:
+        return 24;
+    case AV_CODEC_ID_PCM_S32LE:
+        return 32;
+    default:
+        return 0;
     }
 }
 
 AVCodecID PcmCodec(int bits) {
     switch (bits) {
-    case 8: return AV_CODEC_ID_PCM_U8;
-    case 16: return AV_CODEC_ID_PCM_S16LE;
-    case 24: return AV_CODEC_ID_PCM_S24LE;
-    case 32: return AV_CODEC_ID_PCM_S32LE;
-    default: return AV_CODEC_ID_NONE;
+    case 8:
+        return AV_CODEC_ID_PCM_U8;
+    case 16:
+        return AV_CODEC_ID_PCM_S16LE;
+    case 24:
+        return AV_CODEC_ID_PCM_S24LE;
+    case 32:
+        return AV_CODEC_ID_PCM_S32LE;
+    default:
+        return AV_CODEC_ID_NONE;
     }
 }
 
@@ -304,7 +314,10 @@ bool MediaTypeFromParameters(const AVCodecParameters* par, AVRational frameRate,
         mt->formattype = FORMAT_WaveFormatEx;
         int pcmBits = PcmBits(par->codec_id);
         WAVEFORMATEX wfx{};
-        wfx.wFormatTag = WORD(pcmBits ? WAVE_FORMAT_PCM : e ? e->tag : tagged && subtype.Data1 <= 0xFFFF ? subtype.Data1 : 0);
+        wfx.wFormatTag = WORD(pcmBits                             ? WAVE_FORMAT_PCM
+                              : e                                 ? e->tag
+                              : tagged && subtype.Data1 <= 0xFFFF ? subtype.Data1
+                                                                  : 0);
         wfx.nChannels = WORD(par->ch_layout.nb_channels);
         wfx.nSamplesPerSec = DWORD(par->sample_rate);
         wfx.wBitsPerSample = WORD(pcmBits ? pcmBits : par->bits_per_coded_sample);
@@ -347,7 +360,8 @@ bool ParametersFromMediaType(const AM_MEDIA_TYPE& mt, AVCodecParameters* par) {
         size_t extra = mt.cbFormat > header ? mt.cbFormat - header : 0;
         if (mt.formattype == FORMAT_MPEGVideo || mt.formattype == FORMAT_MPEG2_VIDEO) {
             bool one = mt.formattype == FORMAT_MPEGVideo;
-            size_t countAt = one ? offsetof(MPEG1VIDEOINFO, cbSequenceHeader) : offsetof(MPEG2VIDEOINFO, cbSequenceHeader);
+            size_t countAt =
+                one ? offsetof(MPEG1VIDEOINFO, cbSequenceHeader) : offsetof(MPEG2VIDEOINFO, cbSequenceHeader);
             header = one ? offsetof(MPEG1VIDEOINFO, bSequenceHeader) : offsetof(MPEG2VIDEOINFO, dwSequenceHeader);
             if (mt.cbFormat < header)
                 return false;
@@ -364,8 +378,8 @@ bool ParametersFromMediaType(const AM_MEDIA_TYPE& mt, AVCodecParameters* par) {
         const WAVEFORMATEX* wfx = WaveFormatOf(mt);
         if (!wfx || wfx->nChannels == 0 || wfx->nSamplesPerSec == 0)
             return false;
-        AVCodecID codec = mt.subtype == MEDIASUBTYPE_PCM || (wfx->wFormatTag == WAVE_FORMAT_PCM &&
-                                                             mt.subtype != MEDIASUBTYPE_DVD_LPCM_AUDIO)
+        AVCodecID codec = mt.subtype == MEDIASUBTYPE_PCM ||
+                                  (wfx->wFormatTag == WAVE_FORMAT_PCM && mt.subtype != MEDIASUBTYPE_DVD_LPCM_AUDIO)
                               ? PcmCodec(wfx->wBitsPerSample)
                               : CodecOfSubtype(mt.subtype);
         if (codec == AV_CODEC_ID_NONE)
@@ -378,7 +392,8 @@ bool ParametersFromMediaType(const AM_MEDIA_TYPE& mt, AVCodecParameters* par) {
         par->bits_per_coded_sample = wfx->wBitsPerSample;
         par->block_align = wfx->nBlockAlign;
         par->bit_rate = int64_t(wfx->nAvgBytesPerSec) * 8;
-        size_t extra = mt.cbFormat >= sizeof(WAVEFORMATEX) ? std::min<size_t>(wfx->cbSize, mt.cbFormat - sizeof(WAVEFORMATEX)) : 0;
+        size_t extra =
+            mt.cbFormat >= sizeof(WAVEFORMATEX) ? std::min<size_t>(wfx->cbSize, mt.cbFormat - sizeof(WAVEFORMATEX)) : 0;
         return SetExtradata(par, mt.pbFormat + sizeof(WAVEFORMATEX), extra);
     }
     return false;

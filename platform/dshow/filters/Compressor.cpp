@@ -223,7 +223,10 @@ const std::vector<CompressorInfo>& AudioCompressors() {
         {&CLSID_Mp2Compressor, "MPEG Layer-2 Audio Compressor", AV_CODEC_ID_MP2, {128000, 192000, 224000, 256000}},
         {&CLSID_Ac3Compressor, "AC-3 Audio Compressor", AV_CODEC_ID_AC3, {192000, 256000, 384000, 448000}},
         {&CLSID_WmaCompressor, "Windows Media Audio Compressor", AV_CODEC_ID_WMAV2, {64000, 128000, 160000}},
-        {&CLSID_Mp3Compressor, "MPEG Layer-3 Audio Compressor", AV_CODEC_ID_MP3, {128000, 160000, 192000, 256000, 320000}},
+        {&CLSID_Mp3Compressor,
+         "MPEG Layer-3 Audio Compressor",
+         AV_CODEC_ID_MP3,
+         {128000, 160000, 192000, 256000, 320000}},
         {&CLSID_PcmCompressor, "PCM (uncompressed)", AV_CODEC_ID_PCM_S16LE, {}},
     };
     return list;

@@ -30,12 +30,10 @@ const std::vector<CompressorInfo>& VideoCompressors();
 const std::vector<CompressorInfo>& AudioCompressors();
 IUnknown* CreateCompressor(const CLSID& clsid);
 // Class-table factories: the nth video or audio compressor.
-template <int N>
-IUnknown* CreateVideoCompressor() {
+template <int N> IUnknown* CreateVideoCompressor() {
     return CreateCompressor(*VideoCompressors()[N].clsid);
 }
-template <int N>
-IUnknown* CreateAudioCompressor() {
+template <int N> IUnknown* CreateAudioCompressor() {
     return CreateCompressor(*AudioCompressors()[N].clsid);
 }
 

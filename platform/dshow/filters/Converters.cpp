@@ -74,7 +74,8 @@ public:
                                                                                            : VFW_E_TYPE_NOT_ACCEPTED;
     }
     HRESULT GetMediaType(int position, AM_MEDIA_TYPE* pmt) override {
-        return position == 0 && m_in->IsConnected() ? CopyMediaType(pmt, &m_in->CurrentMediaType()) : VFW_S_NO_MORE_ITEMS;
+        return position == 0 && m_in->IsConnected() ? CopyMediaType(pmt, &m_in->CurrentMediaType())
+                                                    : VFW_S_NO_MORE_ITEMS;
     }
     // Samples pass as they came: the allocator only has to commit.
     HRESULT DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PROPERTIES*) override {
@@ -121,8 +122,7 @@ public:
                 return;
         AddOutput();
     }
-    template <typename F>
-    HRESULT ForEachConnected(F f) {
+    template <typename F> HRESULT ForEachConnected(F f) {
         HRESULT result = S_OK;
         for (CTeeOutputPin* p : m_outputs)
             if (p->IsConnected()) {

@@ -212,8 +212,7 @@ bool PlanesOf(const GUID& subtype, const BITMAPINFOHEADER& bih, const BYTE* data
         return false;
     *format = f->pixelFormat;
     uint8_t* writable[4] = {};
-    LayoutPlanes(*f, bih.biWidth, std::abs(bih.biHeight), bih.biHeight > 0, const_cast<BYTE*>(data), writable,
-                 strides);
+    LayoutPlanes(*f, bih.biWidth, std::abs(bih.biHeight), bih.biHeight > 0, const_cast<BYTE*>(data), writable, strides);
     std::copy(writable, writable + 4, planes);
     return true;
 }
@@ -325,8 +324,7 @@ HRESULT CAudioDecoder::CheckTransform(const AM_MEDIA_TYPE*, const AM_MEDIA_TYPE*
     const WAVEFORMATEX* out = mtOut ? WaveFormatOf(*mtOut) : nullptr;
     if (!out || mtOut->majortype != MEDIATYPE_Audio || mtOut->subtype != MEDIASUBTYPE_PCM)
         return VFW_E_TYPE_NOT_ACCEPTED;
-    return out->wBitsPerSample == 16 && out->nChannels == OutputChannels() &&
-                   out->nSamplesPerSec == DWORD(OutputRate())
+    return out->wBitsPerSample == 16 && out->nChannels == OutputChannels() && out->nSamplesPerSec == DWORD(OutputRate())
                ? S_OK
                : VFW_E_TYPE_NOT_ACCEPTED;
 }

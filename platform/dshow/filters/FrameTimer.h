@@ -26,8 +26,7 @@ class FrameTimer {
 public:
     using Deliver = std::function<HRESULT(AVFrame* frame, REFERENCE_TIME start, REFERENCE_TIME end)>;
 
-    explicit FrameTimer(Deliver deliver, bool fillGaps = false)
-        : m_deliver(std::move(deliver)), m_fillGaps(fillGaps) {}
+    explicit FrameTimer(Deliver deliver, bool fillGaps = false) : m_deliver(std::move(deliver)), m_fillGaps(fillGaps) {}
     ~FrameTimer();
     FrameTimer(const FrameTimer&) = delete;
     FrameTimer& operator=(const FrameTimer&) = delete;

@@ -173,7 +173,8 @@ HRESULT CMux::Begin() {
                 st->time_base = av_inv_q(FrameRateOfDuration(frame));
             else
                 st->time_base = AVRational{1, st->codecpar->sample_rate};
-            st->avg_frame_rate = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? av_inv_q(st->time_base) : AVRational{};
+            st->avg_frame_rate =
+                st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? av_inv_q(st->time_base) : AVRational{};
         }
         pin->stream = st;
     }
@@ -244,8 +245,7 @@ HRESULT CMux::Write(CMuxInputPin* pin, IMediaSample* sample) {
     REFERENCE_TIME start = 0, end = 0;
     bool timed = SUCCEEDED(sample->GetTime(&start, &end));
     if (pin->encoder)
-        return pin->encoder->Encode(data, size, std::max<REFERENCE_TIME>(0, start),
-                                    SinkFor(pin));
+        return pin->encoder->Encode(data, size, std::max<REFERENCE_TIME>(0, start), SinkFor(pin));
     // Copied sound that ends before the start is the codec's priming (AAC's first frame, which its
     // decoder throws away): AVI times sound by its packets alone, so kept, it would put all the
     // sound a frame late (128 ms at 8 kHz).

@@ -18,8 +18,10 @@ namespace {
 using tlx::com::HandOut;
 using tlx::com::ReplaceInterface;
 
-#define TLX_NOT_OFFERED(name, ...)                                                                                   \
-    HRESULT name(__VA_ARGS__) override { return E_NOTIMPL; }
+#define TLX_NOT_OFFERED(name, ...)                                                                                     \
+    HRESULT name(__VA_ARGS__) override {                                                                               \
+        return E_NOTIMPL;                                                                                              \
+    }
 
 class RenderEngine final : public IRenderEngine {
 public:

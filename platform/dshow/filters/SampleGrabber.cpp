@@ -34,7 +34,6 @@ HRESULT CSampleGrabber::Pause() {
     return CTransInPlaceFilter::Pause();
 }
 
-
 HRESULT CSampleGrabber::Transform(IMediaSample* sample) {
     if (m_oneShot && m_shotTaken)
         return S_FALSE;

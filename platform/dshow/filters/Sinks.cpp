@@ -40,7 +40,8 @@ class CAviOutputPin final : public CBaseOutputPin {
 public:
     explicit CAviOutputPin(CBaseFilter* filter) : CBaseOutputPin(filter, u"AVI Out") {}
     HRESULT CheckMediaType(const AM_MEDIA_TYPE* pmt) override {
-        return pmt && pmt->majortype == MEDIATYPE_Stream && (pmt->subtype == MEDIASUBTYPE_Avi || pmt->subtype == GUID_NULL)
+        return pmt && pmt->majortype == MEDIATYPE_Stream &&
+                       (pmt->subtype == MEDIASUBTYPE_Avi || pmt->subtype == GUID_NULL)
                    ? S_OK
                    : VFW_E_TYPE_NOT_ACCEPTED;
     }
@@ -170,9 +171,9 @@ protected:
     AVIOContext* OpenOutput() override {
         m_output.position = m_output.length = 0;
         auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-        AVIOContext* io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, &m_output, nullptr, WriteCallback,
-                                                      SeekCallback)
-                                 : nullptr;
+        AVIOContext* io =
+            buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, &m_output, nullptr, WriteCallback, SeekCallback)
+                   : nullptr;
         if (!io)
             av_free(buffer);
         else
@@ -202,8 +203,10 @@ private:
         whence &= ~AVSEEK_FORCE;
         if (whence == AVSEEK_SIZE)
             return out->length;
-        int64_t target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? out->position + offset
-                                                     : whence == SEEK_END ? out->length + offset : -1;
+        int64_t target = whence == SEEK_SET   ? offset
+                         : whence == SEEK_CUR ? out->position + offset
+                         : whence == SEEK_END ? out->length + offset
+                                              : -1;
         if (target < 0)
             return AVERROR(EINVAL);
         out->position = target;
@@ -314,7 +317,8 @@ public:
         HRESULT why = S_OK;
         if (!m_target->Close(&why))
             return m_filter->NotifyEvent(EC_ERRORABORT, why, 0);
-        return m_filter->NotifyEvent(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(m_filter)));
+        return m_filter->NotifyEvent(EC_COMPLETE, S_OK,
+                                     reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(m_filter)));
     }
     int64_t m_next = 0;
 
@@ -335,7 +339,9 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         return m_state == State_Stopped ? m_target.SetName(pszFileName) : VFW_E_WRONG_STATE;
     }
-    HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override { return m_target.GetName(ppszFileName, pmt); }
+    HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override {
+        return m_target.GetName(ppszFileName, pmt);
+    }
     HRESULT Pause() override {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (m_state == State_Stopped) {
@@ -392,7 +398,9 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         return m_state == State_Stopped ? m_target.SetName(pszFileName) : VFW_E_WRONG_STATE;
     }
-    HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override { return m_target.GetName(ppszFileName, pmt); }
+    HRESULT GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override {
+        return m_target.GetName(ppszFileName, pmt);
+    }
 
     // IConfigAsfWriter: the profile by its id; the other forms name profiles this system has not.
     HRESULT ConfigureFilterUsingProfileId(DWORD id) override {

@@ -33,7 +33,8 @@ std::u16string PinName(const char16_t* kind, int n) {
 
 // ---- input pin
 
-CSplitterInputPin::CSplitterInputPin(CSplitter* splitter) : CBasePin(splitter, u"Input", PINDIR_INPUT), m_splitter(splitter) {}
+CSplitterInputPin::CSplitterInputPin(CSplitter* splitter)
+    : CBasePin(splitter, u"Input", PINDIR_INPUT), m_splitter(splitter) {}
 
 HRESULT CSplitterInputPin::CheckMediaType(const AM_MEDIA_TYPE* pmt) {
     return pmt && m_splitter->Accepts(*pmt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
@@ -83,7 +84,8 @@ HRESULT CSplitterOutputPin::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PRO
     // a second of audio.
     ALLOCATOR_PROPERTIES want{kQueuedSamples + 4, 64 * 1024, std::max(1L, props->cbAlign), 0}, actual{};
     if (const BITMAPINFOHEADER* bih = BitmapHeaderOf(m_type)) {
-        const long bits = CodecOfSubtype(m_type.subtype) == AV_CODEC_ID_RAWVIDEO ? std::max<long>(12, bih->biBitCount) : 12;
+        const long bits =
+            CodecOfSubtype(m_type.subtype) == AV_CODEC_ID_RAWVIDEO ? std::max<long>(12, bih->biBitCount) : 12;
         want.cbBuffer = std::max<long>(256 * 1024, long(bih->biWidth) * std::abs(bih->biHeight) * bits / 8 + 65536);
     }
     if (const WAVEFORMATEX* wfx = WaveFormatOf(m_type))
@@ -122,12 +124,12 @@ HRESULT CSplitterOutputPin::GetCurrentPosition(LONGLONG* pCurrent) {
     return S_OK;
 }
 
-HRESULT CSplitterOutputPin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop,
-                                         DWORD dwStopFlags) {
+HRESULT CSplitterOutputPin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlags, LONGLONG* pStop, DWORD dwStopFlags) {
     REFERENCE_TIME start = m_splitter->SegmentStartTime(), stop = m_splitter->SegmentStopTime();
     auto apply = [](REFERENCE_TIME& value, const LONGLONG* given, DWORD flags, REFERENCE_TIME current) -> HRESULT {
         switch (flags & AM_SEEKING_PositioningBitsMask) {
-        case AM_SEEKING_NoPositioning: return S_OK;
+        case AM_SEEKING_NoPositioning:
+            return S_OK;
         case AM_SEEKING_AbsolutePositioning:
             if (!given)
                 return E_POINTER;
@@ -138,7 +140,8 @@ HRESULT CSplitterOutputPin::SetPositions(LONGLONG* pCurrent, DWORD dwCurrentFlag
                 return E_POINTER;
             value = current + *given;
             return S_OK;
-        default: return E_INVALIDARG;
+        default:
+            return E_INVALIDARG;
         }
     };
     if (HRESULT hr = apply(start, pCurrent, dwCurrentFlags, m_splitter->CurrentPosition()); FAILED(hr))
@@ -218,8 +221,8 @@ HRESULT CSplitter::OpenReader(IAsyncReader* reader) {
         // Time stamps miss the last frames; a tail that reads much longer has a break in its time stamps.
         LONGLONG total = 0, available = 0;
         reader->Length(&total, &available);
-        const int64_t tail =
-            LengthFromTail(reader, total, format->iformat, format->start_time != AV_NOPTS_VALUE ? format->start_time : 0);
+        const int64_t tail = LengthFromTail(reader, total, format->iformat,
+                                            format->start_time != AV_NOPTS_VALUE ? format->start_time : 0);
         if (tail * 10 > m_duration && tail * 10 - m_duration < 10000000)
             m_duration = tail * 10;
     }
@@ -232,21 +235,21 @@ HRESULT CSplitter::OpenReader(IAsyncReader* reader) {
         for (int i = 0; i < m_file.StreamCount(); ++i) {
             AVStream* st = m_file.Stream(i);
             AVMediaType kind = st->codecpar->codec_type;
-            const bool subpicture = m_subpictures && kind == AVMEDIA_TYPE_SUBTITLE &&
-                                    st->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE;
+            const bool subpicture =
+                m_subpictures && kind == AVMEDIA_TYPE_SUBTITLE && st->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE;
             if (subpicture != (pass == 1) || (kind != AVMEDIA_TYPE_VIDEO && kind != AVMEDIA_TYPE_AUDIO && !subpicture))
                 continue;
             if (kind == AVMEDIA_TYPE_VIDEO && (st->codecpar->width <= 0 || st->codecpar->height <= 0))
                 continue;
             // Sound no decoder takes would stop the whole conversion: the picture goes alone.
-            if (kind == AVMEDIA_TYPE_AUDIO && (st->codecpar->sample_rate <= 0 ||
-                                               st->codecpar->ch_layout.nb_channels <= 0 ||
-                                               !avcodec_find_decoder(st->codecpar->codec_id)))
+            if (kind == AVMEDIA_TYPE_AUDIO &&
+                (st->codecpar->sample_rate <= 0 || st->codecpar->ch_layout.nb_channels <= 0 ||
+                 !avcodec_find_decoder(st->codecpar->codec_id)))
                 continue;
             AM_MEDIA_TYPE mt{};
             if (!MediaTypeFromParameters(st->codecpar, av_guess_frame_rate(format, st, nullptr), &mt))
                 continue;
-            std::u16string name = subpicture                  ? PinName(u"Subpicture", ++subpictures)
+            std::u16string name = subpicture                   ? PinName(u"Subpicture", ++subpictures)
                                   : kind == AVMEDIA_TYPE_VIDEO ? PinName(u"Video", ++videos)
                                                                : PinName(u"Audio", ++audios);
             m_outputs.push_back(new CSplitterOutputPin(this, name, i, mt));
@@ -450,8 +453,9 @@ void CSplitter::ThreadProc() {
             NotifyEvent(EC_ERRORABORT, VFW_E_INVALID_FILE_FORMAT, 0);
             break;
         }
-        CSplitterOutputPin* pin =
-            pkt->stream_index >= 0 && size_t(pkt->stream_index) < byStream.size() ? byStream[size_t(pkt->stream_index)] : nullptr;
+        CSplitterOutputPin* pin = pkt->stream_index >= 0 && size_t(pkt->stream_index) < byStream.size()
+                                      ? byStream[size_t(pkt->stream_index)]
+                                      : nullptr;
         bool ok = !pin || DeliverPacket(pin, pkt.get());
         av_packet_unref(pkt.get());
         if (!ok)

@@ -103,7 +103,7 @@ private:
     CSplitterInputPin m_input;
     std::vector<CSplitterOutputPin*> m_outputs;
     std::vector<CSplitterOutputPin*> m_retired; // pins of an earlier connection: callers may still hold them
-    MediaReader m_file; // over the upstream reader while connected
+    MediaReader m_file;                         // over the upstream reader while connected
     REFERENCE_TIME m_duration = 0;
     std::atomic<REFERENCE_TIME> m_seekStart{0}, m_seekStop{0}, m_position{0};
     bool m_seekPending = true;

@@ -30,8 +30,10 @@ int64_t Seek(void* opaque, int64_t offset, int whence) {
     whence &= ~AVSEEK_FORCE;
     if (whence == AVSEEK_SIZE)
         return t->size;
-    const int64_t target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? t->pos + offset
-                                                   : whence == SEEK_END ? t->size + offset : -1;
+    const int64_t target = whence == SEEK_SET   ? offset
+                           : whence == SEEK_CUR ? t->pos + offset
+                           : whence == SEEK_END ? t->size + offset
+                                                : -1;
     if (target < 0 || target > t->size)
         return AVERROR(EINVAL);
     t->pos = target;

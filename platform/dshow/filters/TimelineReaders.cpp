@@ -258,8 +258,7 @@ bool PicturePainter::Paint(const AVFrame* picture, int stretchMode, int rotation
         int strides[4] = {int(unturnedRow), 0, 0, 0};
         if (!m_scaler.Scale(picture, {planes, strides, m_format, uw, uh}))
             return false;
-        RotatePlane(m_unturned.data(), int(unturnedRow), uw, uh, m_bytesPerPixel, rotation, m_scratch.data(),
-                    int(row));
+        RotatePlane(m_unturned.data(), int(unturnedRow), uw, uh, m_bytesPerPixel, rotation, m_scratch.data(), int(row));
     }
     Black(frame);
     // Centred; what lies outside the frame is cut off.

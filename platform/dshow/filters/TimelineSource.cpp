@@ -28,9 +28,8 @@ int64_t Scale(int64_t a, int64_t b, int64_t c) {
 REFERENCE_TIME MediaTimeAt(const TimelineClip& clip, REFERENCE_TIME t) {
     if (clip.stop <= clip.start)
         return clip.mediaStart;
-    return clip.mediaStart +
-           REFERENCE_TIME(static_cast<__int128>(t - clip.start) * (clip.mediaStop - clip.mediaStart) /
-                          (clip.stop - clip.start));
+    return clip.mediaStart + REFERENCE_TIME(static_cast<__int128>(t - clip.start) * (clip.mediaStop - clip.mediaStart) /
+                                            (clip.stop - clip.start));
 }
 
 bool IsRgbSubtype(const GUID& subtype) {
@@ -212,7 +211,9 @@ public:
     }
 
 private:
-    REFERENCE_TIME FrameTime(int64_t n) const { return REFERENCE_TIME(double(n) * double(kSecond) / m_group.fps + 0.5); }
+    REFERENCE_TIME FrameTime(int64_t n) const {
+        return REFERENCE_TIME(double(n) * double(kSecond) / m_group.fps + 0.5);
+    }
 
     PicturePainter m_painter;
     std::map<std::string, std::unique_ptr<VideoReader>> m_readers;

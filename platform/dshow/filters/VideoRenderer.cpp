@@ -271,7 +271,8 @@ public:
             m_restore = Position();
             SetParent(m_hwnd, nullptr);
             SetWindowLongPtr(m_hwnd, GWL_STYLE, LONG_PTR(WS_POPUP | WS_VISIBLE));
-            SetWindowPos(m_hwnd, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER);
+            SetWindowPos(m_hwnd, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                         SWP_NOZORDER);
         } else {
             SetWindowLongPtr(m_hwnd, GWL_STYLE, LONG_PTR(m_style));
             SetParent(m_hwnd, reinterpret_cast<HWND>(m_owner));
@@ -358,7 +359,9 @@ public:
         *pHeight = VideoHeight();
         return S_OK;
     }
-    HRESULT GetVideoPaletteEntries(long, long, long*, long*) override { return E_NOTIMPL; } // true-colour pictures have no palette
+    HRESULT GetVideoPaletteEntries(long, long, long*, long*) override {
+        return E_NOTIMPL;
+    } // true-colour pictures have no palette
     HRESULT GetCurrentImage(long* pBufferSize, long* pDIBImage) override {
         if (!pBufferSize)
             return E_POINTER;
@@ -380,7 +383,9 @@ public:
     }
     HRESULT IsUsingDefaultSource() override { return m_sourceSet ? S_FALSE : S_OK; }
     HRESULT IsUsingDefaultDestination() override { return m_destSet ? S_FALSE : S_OK; }
-    HRESULT GetPreferredAspectRatio(long* plAspectX, long* plAspectY) override { return GetVideoSize(plAspectX, plAspectY); }
+    HRESULT GetPreferredAspectRatio(long* plAspectX, long* plAspectY) override {
+        return GetVideoSize(plAspectX, plAspectY);
+    }
 
 protected:
     HRESULT QueryExtraInterface(REFIID riid, void** ppv) override {
@@ -392,8 +397,7 @@ protected:
     }
 
 private:
-    template <typename T, typename V>
-    static HRESULT Get(T* out, V value) {
+    template <typename T, typename V> static HRESULT Get(T* out, V value) {
         if (!out)
             return E_POINTER;
         *out = T(value);
@@ -511,13 +515,13 @@ private:
         if (m_current.Scale(src, dw, dh)) {
             BITMAPINFO bmi{};
             bmi.bmiHeader = DibHeader(dw, -dh);
-            return StretchDIBits(hdc, dest.left, dest.top, dw, dh, 0, 0, dw, dh, p.scaled.data(), &bmi,
-                                 DIB_RGB_COLORS, SRCCOPY) != 0;
+            return StretchDIBits(hdc, dest.left, dest.top, dw, dh, 0, 0, dw, dh, p.scaled.data(), &bmi, DIB_RGB_COLORS,
+                                 SRCCOPY) != 0;
         }
         BITMAPINFO bmi{};
         const BYTE* bits = RgbPicture(&bmi);
-        return bits && StretchDIBits(hdc, dest.left, dest.top, dw, dh, src.left, p.Height() - src.bottom, sw, sh,
-                                     bits, &bmi, DIB_RGB_COLORS, SRCCOPY) != 0;
+        return bits && StretchDIBits(hdc, dest.left, dest.top, dw, dh, src.left, p.Height() - src.bottom, sw, sh, bits,
+                                     &bmi, DIB_RGB_COLORS, SRCCOPY) != 0;
     }
     // The kept frame as a bottom-up RGB picture of its own size (converted once when it is not).
     const BYTE* RgbPicture(BITMAPINFO* bmi) {

@@ -33,7 +33,9 @@ public:
         lpRect->left = (LONG)nCode;
         return (BOOL)SendMessage(LVM_GETITEMRECT, nItem, (LPARAM)lpRect);
     }
-    int GetNextItem(int nItem, int nFlags) const { return (int)SendMessage(LVM_GETNEXTITEM, nItem, MAKELPARAM(nFlags, 0)); }
+    int GetNextItem(int nItem, int nFlags) const {
+        return (int)SendMessage(LVM_GETNEXTITEM, nItem, MAKELPARAM(nFlags, 0));
+    }
     BOOL RedrawItems(int nFirst, int nLast) { return (BOOL)SendMessage(LVM_REDRAWITEMS, nFirst, nLast); }
     BOOL EnsureVisible(int nItem, BOOL bPartialOK) { return (BOOL)SendMessage(LVM_ENSUREVISIBLE, nItem, bPartialOK); }
     BOOL Scroll(int dx, int dy) { return (BOOL)SendMessage(LVM_SCROLL, dx, dy); }

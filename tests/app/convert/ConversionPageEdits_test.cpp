@@ -48,10 +48,10 @@ void ClickMenuButton(HWND editor, int count, int index) {
     const RECT area = dialog->PreviewRect();
     RECT b{};
     MenuButtonRect(count, index, b);
-    const int x = area.left + ((b.left + b.right) / 2 * (area.right - area.left) + MENU_PICTURE_WIDTH - 1) /
-                                  MENU_PICTURE_WIDTH;
-    const int y = area.top + ((b.top + b.bottom) / 2 * (area.bottom - area.top) + MENU_PICTURE_HEIGHT - 1) /
-                                 MENU_PICTURE_HEIGHT;
+    const int x =
+        area.left + ((b.left + b.right) / 2 * (area.right - area.left) + MENU_PICTURE_WIDTH - 1) / MENU_PICTURE_WIDTH;
+    const int y =
+        area.top + ((b.top + b.bottom) / 2 * (area.bottom - area.top) + MENU_PICTURE_HEIGHT - 1) / MENU_PICTURE_HEIGHT;
     SendMessage(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
 }
 
@@ -93,14 +93,14 @@ TEST(ConversionPageEdits, ThumbnailClickStartMenuEditsAndTheBackgroundSwitch) {
         {[&] { return module->Tracks().GetCount() == 2; },
          [&](HWND) {
              // The DVD title's thumbnail: the editor with its VOB box; a new title typed.
-             dialog = std::make_unique<DialogScript>(std::vector<DialogScript::Step>{
-                 [&](HWND editor) {
-                     HWND vobs = GetDlgItem(editor, IDC_TRACK_VOBS);
-                     vobBoxShown = IsWindowVisible(vobs) != FALSE;
-                     vobsListed = int(SendMessage(vobs, CB_GETCOUNT, 0, 0));
-                     editorTitle = TextOf(GetDlgItem(editor, IDC_TRACK_TITLE));
-                 },
-                 TypeFocused(IDC_TRACK_TITLE, "Harbour at night"), Press(IDOK)});
+             dialog = std::make_unique<DialogScript>(
+                 std::vector<DialogScript::Step>{[&](HWND editor) {
+                                                     HWND vobs = GetDlgItem(editor, IDC_TRACK_VOBS);
+                                                     vobBoxShown = IsWindowVisible(vobs) != FALSE;
+                                                     vobsListed = int(SendMessage(vobs, CB_GETCOUNT, 0, 0));
+                                                     editorTitle = TextOf(GetDlgItem(editor, IDC_TRACK_TITLE));
+                                                 },
+                                                 TypeFocused(IDC_TRACK_TITLE, "Harbour at night"), Press(IDOK)});
              ClickThumbnail(list, 1);
              dialog.reset();
              // The file's thumbnail: no VOB box; Cancel changes nothing.
@@ -123,8 +123,8 @@ TEST(ConversionPageEdits, ThumbnailClickStartMenuEditsAndTheBackgroundSwitch) {
              SendMessage(page, WM_COMMAND, kDvd, 0);
              dialog = std::make_unique<DialogScript>(std::vector<DialogScript::Step>{
                  TypeFocused(IDC_MENU_HEADER, "Evening Programme"), TypeFocused(IDC_MENU_FOOTER, "Choose a film"),
-                 [](HWND editor) { ClickMenuButton(editor, 2, 0); }, TypeFocused(IDC_TRACK_TITLE, "Life"),
-                 Press(IDOK), Press(IDOK)});
+                 [](HWND editor) { ClickMenuButton(editor, 2, 0); }, TypeFocused(IDC_TRACK_TITLE, "Life"), Press(IDOK),
+                 Press(IDOK)});
              SendMessage(page, WM_COMMAND, 2321, 0);
              EXPECT_EQ(DialogScript::Done(), 6u) << "every step of the editors ran";
              dialog.reset();

@@ -88,8 +88,9 @@ TEST(ConversionPage, FilesDroppedAndChosenThumbnailsAndMovingProgress) {
     ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
     const std::string mpeg = MadeMedia("page clip.mpg", "-f lavfi -i testsrc=size=720x576:rate=25:duration=6 -f lavfi "
                                                         "-i sine=duration=6 -c:v mpeg2video -c:a mp2 -f vob");
-    const std::string avi = MadeMedia("page clip.avi", "-f lavfi -i testsrc2=size=352x288:rate=25:duration=2 -f lavfi "
-                                                       "-i sine=duration=2 -c:v mjpeg -pix_fmt yuvj420p -c:a pcm_s16le");
+    const std::string avi =
+        MadeMedia("page clip.avi", "-f lavfi -i testsrc2=size=352x288:rate=25:duration=2 -f lavfi "
+                                   "-i sine=duration=2 -c:v mjpeg -pix_fmt yuvj420p -c:a pcm_s16le");
     const auto volume = dvdtest::referenceSet(dvdtest::Reference::Pal);
 
     tlxApp app;
@@ -152,10 +153,10 @@ TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
     ScratchRun run("conversion_page_mp4");
     ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
     const std::string mp4 = MadeMedia("page clip.mp4", "-f lavfi -i testsrc=size=480x360:rate=20 -f lavfi -i "
-                                                      "sine=frequency=300:sample_rate=32000 -t 3 -c:v mpeg4 "
-                                                      "-profile:v 0 -c:a aac -profile:a aac_low");
-    const std::string probe = Capture("ffprobe -v error -show_entries stream=codec_tag_string,profile -of csv=p=0 '" +
-                                      LinuxPath(mp4) + "'");
+                                                       "sine=frequency=300:sample_rate=32000 -t 3 -c:v mpeg4 "
+                                                       "-profile:v 0 -c:a aac -profile:a aac_low");
+    const std::string probe =
+        Capture("ffprobe -v error -show_entries stream=codec_tag_string,profile -of csv=p=0 '" + LinuxPath(mp4) + "'");
     ASSERT_EQ(probe, "Simple Profile,mp4v\nLC,mp4a\n");
 
     tlxApp app;
@@ -164,8 +165,7 @@ TEST(ConversionPage, Mp4WithMpeg4VideoAndAacBecomesADvdImage) {
     AnswerEveryQuestionYes(*module);
 
     // Converted, and the image made.
-    ConvertThroughThePage(app, *module, mp4, kDvd, kActionImage,
-                          [](HWND w) { Render(w, "conversion_page_mp4.png"); });
+    ConvertThroughThePage(app, *module, mp4, kDvd, kActionImage, [](HWND w) { Render(w, "conversion_page_mp4.png"); });
     const std::string errors = LogLines(app);
     ASSERT_EQ(module->Results().size(), 1u) << errors;
     const std::string converted = LinuxPath(std::string(module->Results()[0].first.file.GetPath()));
@@ -193,8 +193,8 @@ TEST(ConversionPage, AWebmScreenRecordingBecomesAnAviWithItsSound) {
     ScratchRun run("conversion_page_webm");
     ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
     const std::string webm = WindowsPathFromLinux(
-        convtest::MadeSource(convtest::SyncRecipe("screen.webm", "25",
-                                                  "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus"))
+        convtest::MadeSource(
+            convtest::SyncRecipe("screen.webm", "25", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus"))
             .string());
     tlxApp app;
     tlxConvertModule* module = StartConversionProgram(app, run);
@@ -239,7 +239,8 @@ TEST(ConversionPage, APortraitPhoneClipBecomesAnUprightDvdPictureBetweenBars) {
     ASSERT_EQ(module->Results().size(), 1u) << errors;
     const std::string converted = LinuxPath(std::string(module->Results()[0].first.file.GetPath()));
     const std::string picture = Capture("ffprobe -v error -select_streams v -show_entries "
-                                        "stream=width,height,display_aspect_ratio -of csv=p=0 '" + converted + "'");
+                                        "stream=width,height,display_aspect_ratio -of csv=p=0 '" +
+                                        converted + "'");
     EXPECT_EQ(picture.rfind("704,576,4:3", 0), 0u) << picture;
     const std::string luma =
         Capture("ffmpeg -nostdin -v error -i '" + converted + "' -frames:v 1 -f rawvideo -pix_fmt gray -");
@@ -276,12 +277,15 @@ TEST(ConversionPage, AnUnwritableDestinationIsOneMessageNamingItAndTheCause) {
         bool readOnly;
         const char* message; // the folder, then the cause
     } cases[] = {
-        {"read-only, English", "en", true, "The film cannot be written into the folder %s: The media is write protected."},
+        {"read-only, English", "en", true,
+         "The film cannot be written into the folder %s: The media is write protected."},
         {"read-only, German", "de", true,
          "Der Film kann nicht in den Ordner %s geschrieben werden: Der Datenträger ist schreibgeschützt."},
-        {"full, English", "en", false, "The film cannot be written into the folder %s: There is not enough space on the disk."},
+        {"full, English", "en", false,
+         "The film cannot be written into the folder %s: There is not enough space on the disk."},
         {"full, German", "de", false,
-         "Der Film kann nicht in den Ordner %s geschrieben werden: Auf dem Datenträger ist nicht genügend Speicherplatz "
+         "Der Film kann nicht in den Ordner %s geschrieben werden: Auf dem Datenträger ist nicht genügend "
+         "Speicherplatz "
          "vorhanden."},
     };
     const std::string clip = MadeMedia("read-only clip.avi", "-f lavfi -i smptebars=size=320x240:rate=24 -f lavfi -i "
@@ -305,7 +309,8 @@ TEST(ConversionPage, AnUnwritableDestinationIsOneMessageNamingItAndTheCause) {
         const auto contents = [&] {
             std::map<std::string, std::vector<uint8_t>> files;
             for (const auto& e : std::filesystem::recursive_directory_iterator(movies))
-                files[e.path().string()] = e.is_regular_file() ? testsupport::readBytes(e.path()) : std::vector<uint8_t>{};
+                files[e.path().string()] =
+                    e.is_regular_file() ? testsupport::readBytes(e.path()) : std::vector<uint8_t>{};
             return files;
         };
         const auto before = contents();
@@ -349,12 +354,12 @@ TEST(ConversionPage, ACutShortSourceIsToldOnScreenWithHowMuchWasConverted) {
     ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
     ASSERT_TRUE(ChooseEnglish());
     const std::string made = MadeMedia("cut short whole.mp4", "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i "
-                                                             "sine=frequency=330:sample_rate=44100 -t 5 -c:v mpeg4 "
-                                                             "-c:a aac -movflags +faststart");
+                                                              "sine=frequency=330:sample_rate=44100 -t 5 -c:v mpeg4 "
+                                                              "-c:a aac -movflags +faststart");
     std::string whole;
     ASSERT_TRUE(LinuxPathFromWindows(made.c_str(), whole));
-    const std::filesystem::path cut =
-        convtest::CutCopy(whole, std::filesystem::file_size(whole) * 6 / 10, LinuxPath(run.home().folder()) + "/cut.mp4");
+    const std::filesystem::path cut = convtest::CutCopy(whole, std::filesystem::file_size(whole) * 6 / 10,
+                                                        LinuxPath(run.home().folder()) + "/cut.mp4");
     tlxApp app;
     tlxConvertModule* module = StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
@@ -377,7 +382,8 @@ TEST(ConversionPage, ACutShortSourceIsToldOnScreenWithHowMuchWasConverted) {
     ASSERT_EQ(boxes.texts().size(), 1u) << testing::PrintToString(boxes.texts());
     const std::string told = boxes.texts()[0];
     EXPECT_EQ(told.rfind(cut.string() + " ended after ", 0), 0u) << told;
-    EXPECT_TRUE(std::regex_search(told, std::regex(" ended after [0-9]\\.[0-9] s of 5\\.0 s: it is cut short"))) << told;
+    EXPECT_TRUE(std::regex_search(told, std::regex(" ended after [0-9]\\.[0-9] s of 5\\.0 s: it is cut short")))
+        << told;
 }
 
 // A 5-second 16:9 DVD file with MPEG-1 layer II sound, converted to DVD over an earlier result: the list
@@ -461,8 +467,7 @@ TEST(ConversionPage, TheRateSliderKeepsItsPlaceAcrossARestart) {
                                 tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, at);
                                 tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, at);
                             }},
-                           {nullptr,
-                            [&](HWND w) {
+                           {nullptr, [&](HWND w) {
                                 moved = rate(w)->FindItem(kRateZone)->position;
                                 auto* module = dynamic_cast<tlxConvertModule*>(app.ConvertModule());
                                 if (module && module->Profile().CurrentMPEGProfile())
@@ -499,42 +504,42 @@ TEST(ConversionPage, TheListsSizeFollowsTheRateSlider) {
     ASSERT_NE(module, nullptr);
     int64_t before = 0, after = 0, fresh = 0, afterEnd = 0;
     int atEnd = -1;
-    PageScript script({{nullptr,
-                        [&](HWND w) {
-                            HWND page = ::GetDlgItem(w, ID_MODE_CONVERT);
-                            SendMessage(page, WM_COMMAND, kDvd, 0);
-                            CStringArray paths;
-                            paths.Add(MadeMedia("wide.vob", "-f lavfi -i testsrc=size=720x576:rate=25:duration=5 -f "
-                                                            "lavfi -i sine=duration=5 -c:v mpeg2video -aspect 16:9 "
-                                                            "-c:a mp2 -f vob")
-                                          .c_str());
-                            ASSERT_EQ(module->AddFiles(&paths, false), 1);
-                            before = module->Tracks().GetAt(0).estimatedSize;
-                            auto* panel = dynamic_cast<tlxZoneWnd*>(CWnd::FromHandlePermanent(::GetDlgItem(page, 1286)));
-                            ASSERT_TRUE(panel && panel->FindItem(kRateZone) && panel->GetElement());
-                            const tlxSkinZone zone = panel->GetElement()->GetZoneRect(kRateZone);
-                            POINT at{zone.left + (zone.right - zone.left) / 10, (zone.top + zone.bottom) / 2};
-                            ClientToScreen(panel->m_hWnd, &at);
-                            tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, at);
-                            tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, at);
-                        }},
-                       {nullptr,
-                        [&](HWND) {
-                            tlxConvertTrack& track = module->Tracks().GetAt(0);
-                            after = track.estimatedSize;
-                            track.UpdateData(0);
-                            fresh = track.estimatedSize;
-                            // The clicked slider takes keys: End moves it to its top.
-                            tlx::user::InputKey(VK_END, true);
-                            tlx::user::InputKey(VK_END, false);
-                        }},
-                       {nullptr,
-                        [&](HWND w) {
-                            HWND panel = ::GetDlgItem(::GetDlgItem(w, ID_MODE_CONVERT), 1286);
-                            atEnd = dynamic_cast<tlxZoneWnd*>(CWnd::FromHandlePermanent(panel))->FindItem(kRateZone)->position;
-                            afterEnd = module->Tracks().GetAt(0).estimatedSize;
-                            SendMessage(w, WM_CLOSE, 0, 0);
-                        }}});
+    PageScript script(
+        {{nullptr,
+          [&](HWND w) {
+              HWND page = ::GetDlgItem(w, ID_MODE_CONVERT);
+              SendMessage(page, WM_COMMAND, kDvd, 0);
+              CStringArray paths;
+              paths.Add(MadeMedia("wide.vob", "-f lavfi -i testsrc=size=720x576:rate=25:duration=5 -f "
+                                              "lavfi -i sine=duration=5 -c:v mpeg2video -aspect 16:9 "
+                                              "-c:a mp2 -f vob")
+                            .c_str());
+              ASSERT_EQ(module->AddFiles(&paths, false), 1);
+              before = module->Tracks().GetAt(0).estimatedSize;
+              auto* panel = dynamic_cast<tlxZoneWnd*>(CWnd::FromHandlePermanent(::GetDlgItem(page, 1286)));
+              ASSERT_TRUE(panel && panel->FindItem(kRateZone) && panel->GetElement());
+              const tlxSkinZone zone = panel->GetElement()->GetZoneRect(kRateZone);
+              POINT at{zone.left + (zone.right - zone.left) / 10, (zone.top + zone.bottom) / 2};
+              ClientToScreen(panel->m_hWnd, &at);
+              tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, at);
+              tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, at);
+          }},
+         {nullptr,
+          [&](HWND) {
+              tlxConvertTrack& track = module->Tracks().GetAt(0);
+              after = track.estimatedSize;
+              track.UpdateData(0);
+              fresh = track.estimatedSize;
+              // The clicked slider takes keys: End moves it to its top.
+              tlx::user::InputKey(VK_END, true);
+              tlx::user::InputKey(VK_END, false);
+          }},
+         {nullptr, [&](HWND w) {
+              HWND panel = ::GetDlgItem(::GetDlgItem(w, ID_MODE_CONVERT), 1286);
+              atEnd = dynamic_cast<tlxZoneWnd*>(CWnd::FromHandlePermanent(panel))->FindItem(kRateZone)->position;
+              afterEnd = module->Tracks().GetAt(0).estimatedSize;
+              SendMessage(w, WM_CLOSE, 0, 0);
+          }}});
     EXPECT_TRUE(app.RunMainWindow());
     EXPECT_EQ(script.done, 3);
     app.ExitInstance();
@@ -551,8 +556,9 @@ TEST(ConversionPage, TheListsSizeFollowsTheRateSlider) {
 TEST(ConversionPage, AConvertClickDuringTheMultiplexIsDropped) {
     ScratchRun run("conversion_click_while_muxing");
     ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
-    const std::string clip = MadeMedia("muxing clip.mpg", "-f lavfi -i testsrc=size=352x288:rate=25:duration=2 -f lavfi "
-                                                          "-i sine=duration=2 -c:v mpeg2video -c:a mp2 -f vob");
+    const std::string clip =
+        MadeMedia("muxing clip.mpg", "-f lavfi -i testsrc=size=352x288:rate=25:duration=2 -f lavfi "
+                                     "-i sine=duration=2 -c:v mpeg2video -c:a mp2 -f vob");
     tlxApp app;
     tlxConvertModule* module = StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);

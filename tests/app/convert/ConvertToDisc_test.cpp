@@ -283,8 +283,8 @@ TEST_F(ConvertToDisc, AnImageThatFailsAsItStartsEndsWithOneError) {
 TEST_F(ConvertToDisc, TheTitlesOfADiscShareTheFirstTitlesShapeAndWidth) {
     Command(1902);
     CStringArray files;
-    files.Add(MadeMedia("wide large clip.mp4", "-f lavfi -i testsrc=size=1024x576:rate=25:duration=2 " + kTone +
-                                                   "-c:v mpeg4 -q:v 3 -c:a aac")
+    files.Add(MadeMedia("wide large clip.mp4",
+                        "-f lavfi -i testsrc=size=1024x576:rate=25:duration=2 " + kTone + "-c:v mpeg4 -q:v 3 -c:a aac")
                   .c_str());
     files.Add(Mpeg2File().c_str());
     ASSERT_EQ(module->AddFiles(&files, false), 1);
@@ -295,13 +295,14 @@ TEST_F(ConvertToDisc, TheTitlesOfADiscShareTheFirstTitlesShapeAndWidth) {
     std::vector<std::string> pictures;
     for (const auto& r : module->Results())
         pictures.push_back(Capture("ffprobe -v error -select_streams v -show_entries stream=width,display_aspect_ratio "
-                                   "-of csv=p=0 '" + LinuxPath(std::string(r.first.file.GetPath())) + "'"));
+                                   "-of csv=p=0 '" +
+                                   LinuxPath(std::string(r.first.file.GetPath())) + "'"));
     EXPECT_EQ(pictures[0].rfind("704,16:9", 0), 0u) << pictures[0];
     EXPECT_EQ(pictures[1], pictures[0]);
     // The 4:3 picture stands between black bars: the left edge is black, the middle is not.
     const std::string second = LinuxPath(std::string(module->Results()[1].first.file.GetPath()));
-    const std::string luma = Capture("ffmpeg -nostdin -v error -i '" + second +
-                                     "' -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null");
+    const std::string luma =
+        Capture("ffmpeg -nostdin -v error -i '" + second + "' -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null");
     ASSERT_EQ(luma.size(), 704u * 576u);
     auto at = [&](int x, int y) { return static_cast<unsigned char>(luma[size_t(y) * 704 + size_t(x)]); };
     EXPECT_LT(at(20, 288), 40);
@@ -364,13 +365,14 @@ TEST_F(ConvertToDisc, ABatchTakesTheShapeOfMostOfItsPictureArea) {
             SCOPED_TRACE(r);
             const std::string file = LinuxPath(std::string(module->Results()[r].first.file.GetPath()));
             const std::string aspect = Capture("ffprobe -v error -select_streams v -show_entries "
-                                               "stream=display_aspect_ratio -of csv=p=0 '" + file + "'");
+                                               "stream=display_aspect_ratio -of csv=p=0 '" +
+                                               file + "'");
             EXPECT_EQ(aspect.rfind(std::string(c.aspect) + ",", 0), 0u) << aspect;
             if (r == 0)
                 continue;
             // The titles of the disc's own shape fill the picture: no bars above or beside them.
-            const std::string luma =
-                Capture("ffmpeg -nostdin -v error -i '" + file + "' -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null");
+            const std::string luma = Capture("ffmpeg -nostdin -v error -i '" + file +
+                                             "' -frames:v 1 -f rawvideo -pix_fmt gray - 2>/dev/null");
             ASSERT_EQ(luma.size(), size_t(c.width) * c.height);
             auto at = [&](int x, int y) { return static_cast<unsigned char>(luma[size_t(y) * c.width + size_t(x)]); };
             EXPECT_GT(at(c.width / 2, 12), 80) << "barred above";
@@ -430,8 +432,8 @@ TEST_F(ConvertToDisc, ThreeSourcesToVcdBurntToAPseudoDrive) {
     const std::string readerCue = (reader / "disc.cue").string();
     std::ofstream(readerCue) << sheet;
     int status = -1;
-    const std::string info = Capture("vcd-info --no-banner --show-tracks --show-entries-all --show-info-all -c '" +
-                                     readerCue + "'", &status);
+    const std::string info = Capture(
+        "vcd-info --no-banner --show-tracks --show-entries-all --show-info-all -c '" + readerCue + "'", &status);
     EXPECT_EQ(status, 0) << info;
     EXPECT_NE(info.find("ID: `VIDEO_CD'"), std::string::npos) << info;
     // Track 1 holds the file system; each converted source is an MPEG track with its entry.
@@ -469,7 +471,8 @@ double ToneStrength(const std::vector<int16_t>& samples, double frequency, doubl
 
 // The sound of a file, decoded to 16-bit mono at 44.1 kHz.
 std::vector<int16_t> DecodedSound(const std::string& file) {
-    const std::string raw = Capture("ffmpeg -nostdin -v error -i '" + file + "' -vn -ac 1 -ar 44100 -f s16le - 2>/dev/null");
+    const std::string raw =
+        Capture("ffmpeg -nostdin -v error -i '" + file + "' -vn -ac 1 -ar 44100 -f s16le - 2>/dev/null");
     std::vector<int16_t> samples(raw.size() / 2);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<int16_t>(uint8_t(raw[2 * i]) | (uint8_t(raw[2 * i + 1]) << 8));
@@ -497,7 +500,8 @@ TEST_F(ConvertToDisc, ASeparateAudioFileIsTheSoundOfTheConversion) {
     const std::string out = LinuxPath(std::string(module->Results()[0].first.file.GetPath()));
     const std::string streams =
         Capture("ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,sample_rate "
-                "-show_entries format=duration -of compact '" + out + "'");
+                "-show_entries format=duration -of compact '" +
+                out + "'");
     EXPECT_NE(streams.find("codec_name=mpeg1video|codec_type=video|width=352|height=288"), std::string::npos)
         << streams;
     EXPECT_NE(streams.find("codec_name=mp2|codec_type=audio|sample_rate=44100"), std::string::npos) << streams;
@@ -534,9 +538,9 @@ tlx::test::DialogScript::Step ClickRow(int list, int row) {
 TEST_F(ConvertToDisc, TheChosenTitleAndSoundTrackAreConverted) {
     const fs::path volume = dvdtest::referenceSet(dvdtest::Reference::Languages);
     module = std::make_unique<tlxConvertModule>(ProgramServices()); // the program's own title window
-    ASSERT_EQ(WriteSettingString(kDvdSettingsKey, "LastDir",
-                                 WindowsPathFromLinux((volume / "VIDEO_TS").string()).c_str()),
-              0);
+    ASSERT_EQ(
+        WriteSettingString(kDvdSettingsKey, "LastDir", WindowsPathFromLinux((volume / "VIDEO_TS").string()).c_str()),
+        0);
     int chains = 0, tracks = 0;
     std::vector<int> chosen;
     tlx::test::DialogScript script({tlx::test::Press(IDOK), // the folder browser, at the last folder
@@ -567,7 +571,8 @@ TEST_F(ConvertToDisc, TheChosenTitleAndSoundTrackAreConverted) {
     const std::vector<int16_t> middle(sound.begin() + 11025, sound.begin() + 11025 + 22050);
     const double german = ToneStrength(middle, dvdtest::kLanguageTones[1][1], 44100);
     EXPECT_GT(german, 1000.0) << "the German track of the second title";
-    for (const int other : {dvdtest::kLanguageTones[1][0], dvdtest::kLanguageTones[0][0], dvdtest::kLanguageTones[0][1]})
+    for (const int other :
+         {dvdtest::kLanguageTones[1][0], dvdtest::kLanguageTones[0][0], dvdtest::kLanguageTones[0][1]})
         EXPECT_GT(german, 50 * ToneStrength(middle, other, 44100)) << other << " Hz";
 }
 
@@ -624,7 +629,8 @@ TEST_F(ConvertToDisc, CancelWhileEncodingClaimsNothing) {
     module->AddFiles(&files, false);
     Command(1149);
     ASSERT_TRUE(module->Start());
-    ASSERT_TRUE(PumpUntil([&] { return module->Profile().GetPosition() > 0 || !module->Running(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(PumpUntil([&] { return module->Profile().GetPosition() > 0 || !module->Running(); },
+                          std::chrono::seconds(120)));
     ASSERT_TRUE(module->Running()) << "the first file is still being encoded";
     answers = {IDYES};
     Command(2304);

@@ -77,7 +77,7 @@ TEST_F(ConvertBatch, TracksRunOneAfterAnotherAndPostActionZeroArchivesNothing) {
 TEST_F(ConvertBatch, ResultsGoToTheArchiveOneDiscAtATime) {
     struct Case {
         UINT action;
-        std::vector<int> discs; // of the three tracks' files
+        std::vector<int> discs;               // of the three tracks' files
         std::vector<std::vector<int>> handed; // the files of each archive call, by index
         bool numbered;
     } cases[] = {
@@ -102,10 +102,9 @@ TEST_F(ConvertBatch, ResultsGoToTheArchiveOneDiscAtATime) {
             EXPECT_EQ(archived[d].mode, module->PostActionChoice());
             EXPECT_EQ(archived[d].mediumSize, module->Profile().GetMediaSize());
             // <image folder>\image_YYYYMMDD_HHMMSS[_NN].iso
-            const std::string pattern = std::regex_replace(folder + "\\Images\\image_", std::regex(R"([\\.^$|()\[\]{}*+?])"),
-                                                           R"(\$&)") +
-                                        R"(\d{8}_\d{6})" + (c.numbered ? "_0" + std::to_string(c.discs[c.handed[d][0]]) : "") +
-                                        R"(\.iso)";
+            const std::string pattern =
+                std::regex_replace(folder + "\\Images\\image_", std::regex(R"([\\.^$|()\[\]{}*+?])"), R"(\$&)") +
+                R"(\d{8}_\d{6})" + (c.numbered ? "_0" + std::to_string(c.discs[c.handed[d][0]]) : "") + R"(\.iso)";
             EXPECT_TRUE(std::regex_match(archived[d].image, std::regex(pattern))) << archived[d].image;
         }
     }
@@ -155,13 +154,25 @@ TEST_F(ConvertBatch, EveryDriveIsCheckedForSpaceBeforeTheStart) {
         // Enough everywhere: no question.
         {{{home, first}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}}, false, {}, false},
         // The temporary drive alone needs 2 MiB.
-        {{{home, first}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 1048576}}, false, {"additional disk space is required in X:\\"}, true},
+        {{{home, first}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 1048576}},
+         false,
+         {"additional disk space is required in X:\\"},
+         true},
         // The second track's drive is short.
-        {{{home, first}, {"W:\\", second - 1}, {"Y:\\", total}, {"X:\\", 2097152}}, false, {"additional disk space is required in W:\\"}, true},
+        {{{home, first}, {"W:\\", second - 1}, {"Y:\\", total}, {"X:\\", 2097152}},
+         false,
+         {"additional disk space is required in W:\\"},
+         true},
         // Kept intermediate files need the films twice.
-        {{{home, first}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}}, true, {"required in " + shown + " to", "required in W:\\"}, true},
+        {{{home, first}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}},
+         true,
+         {"required in " + shown + " to", "required in W:\\"},
+         true},
         // A drive whose space cannot be read is said and asked about.
-        {{{home, -1}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}}, false, {"Cannot determine the available disk space in\n" + shown + "."}, true},
+        {{{home, -1}, {"W:\\", second}, {"Y:\\", total}, {"X:\\", 2097152}},
+         false,
+         {"Cannot determine the available disk space in\n" + shown + "."},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said.empty() ? "enough" : c.said[0]);
@@ -173,7 +184,8 @@ TEST_F(ConvertBatch, EveryDriveIsCheckedForSpaceBeforeTheStart) {
         const bool started = module->Start();
         EXPECT_EQ(!asked.empty(), c.asked);
         for (const std::string& s : c.said)
-            EXPECT_NE(asked.empty() ? std::string::npos : asked[0].find(s), std::string::npos) << (asked.empty() ? "" : asked[0]);
+            EXPECT_NE(asked.empty() ? std::string::npos : asked[0].find(s), std::string::npos)
+                << (asked.empty() ? "" : asked[0]);
         EXPECT_EQ(started, !c.asked) << "Cancel starts nothing";
         EXPECT_EQ(profile->jobs.size(), jobs + (c.asked ? 0 : 1));
         if (started) {
@@ -466,7 +478,8 @@ protected:
             const mpegtest::Sample& s = mpegtest::sample("pal-dvd");
             std::string dest;
             LinuxPathFromWindows(job.destination.GetPath(), dest);
-            const auto leave = [](PendingOutput& stream, xFilePath& name, const std::string& file, const fs::path& from) {
+            const auto leave = [](PendingOutput& stream, xFilePath& name, const std::string& file,
+                                  const fs::path& from) {
                 name = WindowsPathFromLinux(file).c_str();
                 DWORD error = 0;
                 ASSERT_TRUE(stream.Begin(name.GetPath(), error)) << error;

@@ -117,8 +117,8 @@ TEST_F(ConvertDvdTitle, ATitleIsAddedNamedAfterItsFolderAndCopiedAsItIs) {
     std::ofstream(copied, std::ios::binary | std::ios::trunc) << "kept";
     std::string question;
     {
-        tlx::test::DialogScript refuse({[&](HWND box) { question = tlx::test::TextOf(GetDlgItem(box, 0xFFFF)); },
-                                        tlx::test::Press(IDCANCEL)});
+        tlx::test::DialogScript refuse(
+            {[&](HWND box) { question = tlx::test::TextOf(GetDlgItem(box, 0xFFFF)); }, tlx::test::Press(IDCANCEL)});
         module->Start();
         ASSERT_TRUE(PumpUntil([&] { return !module->Running(); }, std::chrono::minutes(2)));
         EXPECT_EQ(tlx::test::DialogScript::Done(), 2u) << "the question was asked";
@@ -170,7 +170,8 @@ TEST_F(ConvertDvdTitle, AQuickCopyOfATitleWithTwoSoundTracksIsTheWholeRun) {
     std::string copied;
     ASSERT_TRUE(LinuxPathFromWindows(module->Results()[0].first.file.GetPath(), copied));
     std::string streams;
-    if (FILE* probe = popen(("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + copied + "'").c_str(), "r")) {
+    if (FILE* probe =
+            popen(("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + copied + "'").c_str(), "r")) {
         char line[64];
         while (fgets(line, sizeof line, probe))
             streams += line;

@@ -294,15 +294,15 @@ TEST_F(ConvertTrack, NamesEveryCodecOfItsSources) {
         {"names prores.mov", "-c:v prores_ks -profile:v 0 -c:a pcm_s24le", "prores_ks", "Apple ProRes (iCodec Pro)",
          "PCM"},
         {"names raw.avi", "-c:v rawvideo -pix_fmt yuyv422 -c:a pcm_u8", "rawvideo", "raw video", "PCM"},
-        {"names vp9.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus", "libopus",
-         "VP90", "Opus"},
+        {"names vp9.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus", "libopus", "VP90", "Opus"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         if (!HaveEncoder(c.encoder))
             continue;
         const std::string file = MadeMedia(c.file, "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
-                                                   "sine=sample_rate=48000:duration=1 " + std::string(c.codecs));
+                                                   "sine=sample_rate=48000:duration=1 " +
+                                                       std::string(c.codecs));
         tlxConvertTrack track(*module);
         ASSERT_TRUE(track.SetSource(file.c_str(), nullptr, false)) << LogText(*log);
         EXPECT_EQ(std::string(TrimmedSubtypeName(track.video.type.subtype)), c.video);

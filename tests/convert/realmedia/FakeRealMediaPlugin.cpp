@@ -10,11 +10,17 @@ int32_t g_dialogs = 0;
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-EXPORT int32_t Convert2RealMedia(void*) { return 0; }
+EXPORT int32_t Convert2RealMedia(void*) {
+    return 0;
+}
 EXPORT int32_t CreateDialogWin(int32_t (*progress)(int32_t), const char* installFolder) {
     ++g_dialogs;
     g_folder = installFolder ? installFolder : "";
     return progress ? progress(42) : 0;
 }
-EXPORT int32_t FakeDialogs() { return g_dialogs; }
-EXPORT const char* FakeFolder() { return g_folder.c_str(); }
+EXPORT int32_t FakeDialogs() {
+    return g_dialogs;
+}
+EXPORT const char* FakeFolder() {
+    return g_folder.c_str();
+}

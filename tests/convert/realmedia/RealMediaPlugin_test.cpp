@@ -62,7 +62,7 @@ TEST_F(RealMediaPluginTest, SecondKeyIsUsedWhenTheFirstIsMissing) {
     ASSERT_TRUE(progress.CreateAndShow());
     EXPECT_EQ(ShowRealMediaOptions(), 0);
     EXPECT_EQ(Logged(), (std::vector<std::string>{"RealProducer not found.",
-                                                   std::string("Real found: ") + kRealProducerKeys[1]}));
+                                                  std::string("Real found: ") + kRealProducerKeys[1]}));
     EXPECT_STREQ(RealProducerFolder(), folder.c_str());
     EXPECT_EQ(Fake<int32_t (*)()>("FakeDialogs")(), 1);
     EXPECT_STREQ(Fake<const char* (*)()>("FakeFolder")(), folder.c_str());
@@ -85,10 +85,12 @@ TEST_F(RealMediaPluginTest, MissingWriterOrOverlongFolderEndsWithTheError) {
         std::vector<std::string> lines;
     } rows[] = {
         {nullptr, nullptr, {"RealProducer not found.", "RealProducer not found."}},
-        {empty.c_str(), empty.c_str(),
+        {empty.c_str(),
+         empty.c_str(),
          {std::string("Real checked/not found: ") + kRealProducerKeys[0] + " " + empty,
           std::string("Real checked/not found: ") + kRealProducerKeys[1] + " " + empty}},
-        {deep.c_str(), nullptr,
+        {deep.c_str(),
+         nullptr,
          {std::string("Real checked/not found: ") + kRealProducerKeys[0] + " " + deep, "RealProducer not found."}},
     };
     for (auto& r : rows) {

@@ -24,7 +24,9 @@ namespace {
 
 class ArchiveImageBurnTest : public ::testing::Test {
 protected:
-    void SetUp() override { TestLog().SetErrorHook([](xLogger&, const CString&) {}); }
+    void SetUp() override {
+        TestLog().SetErrorHook([](xLogger&, const CString&) {});
+    }
     BurnerChoice options;
     ScopedLogReceiver receiver{TestLog()}; // the program's log, as the application installs it
 };

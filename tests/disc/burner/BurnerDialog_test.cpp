@@ -124,7 +124,8 @@ void CALLBACK CancelBurn(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST_F(BurnerDialogTest, CancelHalfWayWhileCloseAndTheEngineChoiceAreRefused) {
     const std::string image = makeImage("long image.iso", 64u << 20);
     const std::string disc = (scratch() / "cancelled disc.img").string();
-    HWND owner = CreateWindow("STATIC", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND owner =
+        CreateWindow("STATIC", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(owner, SW_SHOW);
     g_owner = owner;
     std::string log;
@@ -214,7 +215,8 @@ TEST_F(BurnerDialogTest, TheFileEntryAsksForTheFileThatIsBurntInto) {
                                HWND list = GetDlgItem(dlg, IDC_BURN_DEVICE);
                                const LRESULT count = SendMessage(list, CB_GETCOUNT, 0, 0);
                                char text[512] = "";
-                               SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(count - 1), reinterpret_cast<LPARAM>(text));
+                               SendMessage(list, CB_GETLBTEXT, static_cast<WPARAM>(count - 1),
+                                           reinterpret_cast<LPARAM>(text));
                                last = text;
                                SetDlgItemText(dlg, IDC_BURN_FILE, windows(image).c_str());
                                chooseFile(dlg);
@@ -244,7 +246,8 @@ TEST_F(BurnerDialogTest, TheFileEntryAsksForTheFileThatIsBurntInto) {
         EXPECT_EQ(shown, "stdio:" + disc);
         EXPECT_TRUE(start);
         EXPECT_THAT(log, HasSubstr("Burn finished.")) << log;
-        EXPECT_THAT(log, HasSubstr("BurnDLL-Log: Burn mode 0 to stdio:" + disc)) << "the library's lines with their text";
+        EXPECT_THAT(log, HasSubstr("BurnDLL-Log: Burn mode 0 to stdio:" + disc))
+            << "the library's lines with their text";
         EXPECT_THAT(log, Not(HasSubstr("BurnDLL-Log:\r\n"))) << log;
         EXPECT_TRUE(readAll(disc) == readAll(image));
         EXPECT_EQ(std::string(dialog.Burner()), "stdio:" + disc) << "the choice goes back to the options";
@@ -257,7 +260,8 @@ TEST_F(BurnerDialogTest, BadImageChoicesAreLoggedAndNothingIsBurnt) {
     const std::string bin = makeImage("lonely.bin", 2352 * 10);
     const std::string pairBin = makeImage("paired.bin", 2352 * 10);
     // Its one track starts past the end of its 10-sector track file.
-    std::ofstream((scratch() / "paired.cue").string()) << "FILE \"paired.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:20\n";
+    std::ofstream((scratch() / "paired.cue").string())
+        << "FILE \"paired.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:20\n";
     const std::string disc = (scratch() / "bad choices disc.img").string();
     struct Case {
         std::string file;
@@ -314,22 +318,23 @@ TEST_F(BurnerDialogTest, NeroIsListedAsNotInstalledAndAStandInBurnsThroughTheSam
     std::vector<std::string> items;
     {
         CNeroBurn dialog([&] { return &fake; });
-        runDialog(dialog, {[&](HWND dlg) {
-                               SendDlgItemMessage(dlg, IDC_BURN_ENGINE, CB_SETCURSEL, 1, 0);
-                               SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE), 0);
-                               const int n = static_cast<int>(SendDlgItemMessage(dlg, IDC_BURN_DEVICE, CB_GETCOUNT, 0, 0));
-                               for (int i = 0; i < n; ++i) {
-                                   char text[64] = "";
-                                   SendDlgItemMessage(dlg, IDC_BURN_DEVICE, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-                                   items.push_back(text);
-                               }
-                               SetDlgItemText(dlg, IDC_BURN_FILE, windows(iso).c_str());
-                               press(dlg, IDC_BURN_START);
-                           },
-                           [&](HWND dlg) {
-                               log = logText(dlg);
-                               press(dlg, IDC_BURN_CLOSE);
-                           }});
+        runDialog(dialog,
+                  {[&](HWND dlg) {
+                       SendDlgItemMessage(dlg, IDC_BURN_ENGINE, CB_SETCURSEL, 1, 0);
+                       SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE), 0);
+                       const int n = static_cast<int>(SendDlgItemMessage(dlg, IDC_BURN_DEVICE, CB_GETCOUNT, 0, 0));
+                       for (int i = 0; i < n; ++i) {
+                           char text[64] = "";
+                           SendDlgItemMessage(dlg, IDC_BURN_DEVICE, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+                           items.push_back(text);
+                       }
+                       SetDlgItemText(dlg, IDC_BURN_FILE, windows(iso).c_str());
+                       press(dlg, IDC_BURN_START);
+                   },
+                   [&](HWND dlg) {
+                       log = logText(dlg);
+                       press(dlg, IDC_BURN_CLOSE);
+                   }});
     }
     EXPECT_THAT(items, testing::ElementsAre("Fake Writer")) << "the image recorder is not offered";
     EXPECT_THAT(log, HasSubstr("Nero API version 6. 6. 0. 0."));
@@ -409,13 +414,13 @@ TEST_F(BurnerDialogTest, RenderedInBothLanguages) {
         const std::string png = std::string(testpaths::binaryDir) + "/" + file;
         CNeroBurn dialog(maker::LoadNeroEngine);
         runDialog(dialog, {[&](HWND dlg) {
-                               SetDlgItemText(dlg, IDC_BURN_FILE, "Z:\\videos\\holiday.iso");
-                               title = tlx::test::TextOf(dlg);
-                               button = tlx::test::TextOf(GetDlgItem(dlg, IDC_BURN_START));
-                               UpdateWindow(dlg);
-                               EXPECT_TRUE(tlx::user::RenderWindowToPng(dlg, png.c_str()));
-                               press(dlg, IDC_BURN_CLOSE);
-                           }});
+                      SetDlgItemText(dlg, IDC_BURN_FILE, "Z:\\videos\\holiday.iso");
+                      title = tlx::test::TextOf(dlg);
+                      button = tlx::test::TextOf(GetDlgItem(dlg, IDC_BURN_START));
+                      UpdateWindow(dlg);
+                      EXPECT_TRUE(tlx::user::RenderWindowToPng(dlg, png.c_str()));
+                      press(dlg, IDC_BURN_CLOSE);
+                  }});
         EXPECT_EQ(title, caption);
         EXPECT_EQ(button, burn);
     }

@@ -16,8 +16,8 @@
 
 namespace burnertest {
 
-using makertest::fs::path;
 using makertest::scratch;
+using makertest::fs::path;
 
 // A file of `size` bytes with a varying pattern, so that a shifted or cut copy differs.
 inline std::string makeImage(const std::string& name, size_t size) {
@@ -37,7 +37,9 @@ inline std::string readAll(const std::string& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline std::string windows(const std::string& linuxPath) { return WindowsPathFromLinux(linuxPath); }
+inline std::string windows(const std::string& linuxPath) {
+    return WindowsPathFromLinux(linuxPath);
+}
 
 // The log the burner tests hand the burn and the burner dialog, as the program hands its own.
 inline xLogger& TestLog() {

@@ -314,8 +314,8 @@ TEST_F(ArchiveDialogTest, UdfImageOfAFolderOfOrdinaryFilesIsADataDisc) {
                          Press(IDC_UDF_SAVE_TO_IMAGE), Press(IDCANCEL)});
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_TRUE(enabled);
-    EXPECT_EQ(handed, (std::vector<std::string>{temp.windows() + "\\papers\\letter.txt",
-                                                temp.windows() + "\\papers\\scans"}));
+    EXPECT_EQ(handed,
+              (std::vector<std::string>{temp.windows() + "\\papers\\letter.txt", temp.windows() + "\\papers\\scans"}));
     EXPECT_TRUE(std::filesystem::exists(temp.path() + "/papers.iso"));
 }
 

@@ -64,7 +64,8 @@ protected:
     TempFolder temp;
     // What a title picked in the preview does (nothing unless a test says).
     dlgArchiveStartMenu::TitlePick pick;
-    tlxArchiveMenu menu{(temp.windows() + "\\temp").c_str(), [this](tlxArchiveMenu& m) { return RunArchiveStartMenu(m, pick); }};
+    tlxArchiveMenu menu{(temp.windows() + "\\temp").c_str(),
+                        [this](tlxArchiveMenu& m) { return RunArchiveStartMenu(m, pick); }};
     ColourThumbSource red{"Red", 0, 0, 255}, green{"Green", 0, 255, 0}, blue{"Blue", 255, 0, 0};
 };
 

@@ -56,7 +56,10 @@ TEST(CompactPath, Table) {
 }
 
 TEST(CompactPath, EveryNarrowWidthFillsTheWidth) {
-    const char* paths[] = {"c:\\folder\\sub\\file.mpg", "d:\\a\\" "averyveryverylongname.vob", "name.mpg", "x:\\"};
+    const char* paths[] = {"c:\\folder\\sub\\file.mpg",
+                           "d:\\a\\"
+                           "averyveryverylongname.vob",
+                           "name.mpg", "x:\\"};
     for (const char* path : paths)
         for (int width = 1; width <= static_cast<int>(std::strlen(path)); ++width)
             EXPECT_EQ(Compact(path, width).size(), static_cast<size_t>(width - 1)) << path << " " << width;
@@ -76,9 +79,18 @@ TEST(CompactPath, ZeroWidthWritesNothingAndAMultiByteCharacterIsNeverSplit) {
     EXPECT_FALSE(CompactPath(out, "c:\\file.mpg", -3));
     EXPECT_STREQ(out, "keep");
     // "c:\Größe\ä.mpg": a cut inside "ö" backs off to before it.
-    EXPECT_EQ(Compact("c:\\Gr\xC3\xB6\xC3\x9F" "e\\a.mpg", 15), "c:\\Gr...\\a.mpg");
-    EXPECT_EQ(Compact("c:\\Gr\xC3\xB6\xC3\x9F" "e\\a.mpg", 16), "c:\\Gr...\\a.mpg");
-    EXPECT_EQ(Compact("c:\\Gr\xC3\xB6\xC3\x9F" "e\\a.mpg", 17), "c:\\Gr\xC3\xB6...\\a.mpg");
+    EXPECT_EQ(Compact("c:\\Gr\xC3\xB6\xC3\x9F"
+                      "e\\a.mpg",
+                      15),
+              "c:\\Gr...\\a.mpg");
+    EXPECT_EQ(Compact("c:\\Gr\xC3\xB6\xC3\x9F"
+                      "e\\a.mpg",
+                      16),
+              "c:\\Gr...\\a.mpg");
+    EXPECT_EQ(Compact("c:\\Gr\xC3\xB6\xC3\x9F"
+                      "e\\a.mpg",
+                      17),
+              "c:\\Gr\xC3\xB6...\\a.mpg");
 }
 
 } // namespace

@@ -43,8 +43,7 @@ TEST_F(ShellHelpersTest, FolderBrowserOpensAtTheFolderAndAnswersTheChoice) {
     CString folder = start.c_str();
     bool newFolderButton = false;
     DialogScript pick({[&](HWND dlg) { newFolderButton = GetDlgItem(dlg, kNewFolder) != nullptr; },
-                       [](HWND dlg) { SetFocus(GetDlgItem(dlg, kTree)); }, Key(VK_RIGHT), Key(VK_DOWN),
-                       Press(IDOK)});
+                       [](HWND dlg) { SetFocus(GetDlgItem(dlg, kTree)); }, Key(VK_RIGHT), Key(VK_DOWN), Press(IDOK)});
     EXPECT_TRUE(BrowseForFolder(folder, "", true));
     EXPECT_FALSE(newFolderButton);
     EXPECT_STREQ(folder, (start + "\\Holiday 2026").c_str());
@@ -108,7 +107,9 @@ TEST_F(ShellHelpersTest, ListViewStyleIsExactlyFullRowAndHeaderDrag) {
     host.DestroyWindow();
 }
 
-INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM) {
+    return msg == WM_INITDIALOG;
+}
 
 TEST_F(ShellHelpersTest, DialogTextsComeFromTheStringsOfTheControlIds) {
     HWND dlg = CreateDialogParam(nullptr, MAKEINTRESOURCE(IDD_OPTIONS), nullptr, PlainProc, 0);

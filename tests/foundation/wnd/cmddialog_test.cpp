@@ -94,7 +94,7 @@ TEST_F(CmdPageTest, AClickExecutesThenEveryControlAndComboEntryIsAsked) {
                                         ID_FORMAT_VCD, ID_FORMAT_SVCD, ID_FORMAT_DVD}));
     EXPECT_EQ(owner.calls.size(), 10u);
     EXPECT_EQ(::SendMessage(Item(IDC_LOOP), BM_GETCHECK, 0, 0), BST_CHECKED); // the owner's answer
-    EXPECT_EQ(combo->GetCurSel(), 2);                                        // the DVD entry
+    EXPECT_EQ(combo->GetCurSel(), 2);                                         // the DVD entry
 }
 
 TEST_F(CmdPageTest, TypingTrackbarsAndEnterOrEscape) {
@@ -142,8 +142,8 @@ TEST_F(CmdPageTest, ComboCommandsFollowTheEntriesAndRefuseUnknownOnes) {
     EXPECT_EQ(combo->GetCurSel(), 0);
 
     // A sorted combo: entries land where the list puts them, and each keeps its own command.
-    HWND box = ::CreateWindowEx(0, "ComboBox", "", WS_CHILD | CBS_DROPDOWNLIST | CBS_SORT, 0, 0, 100, 80,
-                                page->m_hWnd, HMENU(ULONG_PTR(4000)), nullptr, nullptr);
+    HWND box = ::CreateWindowEx(0, "ComboBox", "", WS_CHILD | CBS_DROPDOWNLIST | CBS_SORT, 0, 0, 100, 80, page->m_hWnd,
+                                HMENU(ULONG_PTR(4000)), nullptr, nullptr);
     ASSERT_TRUE(box);
     xCmdComboBox* letters = page->SubclassCombo(4000);
     letters->AddCommand(3, "c");
@@ -202,8 +202,8 @@ TEST_F(CmdPageTest, TreeItemsAreCommandsSentToTheOwner) {
     tree.SubclassWindow(handle);
     tree.AddCommand(ID_PAGE_ONE, 0, -1, "Pages");
     tree.SetDefaultParent(ID_PAGE_ONE);
-    tree.AddCommand(ID_FORMAT_VCD, 0, -1, nullptr);       // under the default parent, string-table text
-    tree.AddCommand(ID_FORMAT_SVCD, 4711, -1, nullptr);   // a parent without item: the root; no text
+    tree.AddCommand(ID_FORMAT_VCD, 0, -1, nullptr);     // under the default parent, string-table text
+    tree.AddCommand(ID_FORMAT_SVCD, 4711, -1, nullptr); // a parent without item: the root; no text
     EXPECT_EQ(tree.GetParentItem(tree.FindItem(ID_FORMAT_VCD)), tree.FindItem(ID_PAGE_ONE));
     EXPECT_EQ(tree.GetParentItem(tree.FindItem(ID_FORMAT_SVCD)), nullptr);
     EXPECT_STREQ(tree.GetItemText(tree.FindItem(ID_FORMAT_VCD)), "Video CD");

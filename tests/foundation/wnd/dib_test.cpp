@@ -31,8 +31,8 @@ TEST(xDibFile, SaveBmpWritesTheSeventyByteFileByteForByte) {
     std::string path = folder + "\\pic.bmp";
     ASSERT_EQ(dib.SaveBmp(path.c_str()), 1);
     Bytes expected = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, // file header
-                      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
-                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; // info header
+                      40,  0,   0,  0, 2, 0, 0, 0, 2, 0, 0,  0, 1, 0, 24, 0, 0, 0, 0, 0,
+                      16,  0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0}; // info header
     expected.insert(expected.end(), std::begin(kPixels), std::end(kPixels));
     EXPECT_EQ(FileBytes(path), expected);
 
@@ -212,7 +212,7 @@ TEST(xBmpDC, GradientRingsFromTheOuterColourInward) {
     struct Probe {
         int x, y;
         COLORREF c;
-    } probes[] = {{0, 0, RGB(0, 0, 200)}, {9, 5, RGB(0, 0, 200)}, {1, 1, RGB(85, 10, 133)},
+    } probes[] = {{0, 0, RGB(0, 0, 200)},   {9, 5, RGB(0, 0, 200)},   {1, 1, RGB(85, 10, 133)},
                   {8, 4, RGB(85, 10, 133)}, {2, 2, RGB(170, 20, 66)}, {7, 3, RGB(170, 20, 66)}};
     for (const Probe& p : probes)
         EXPECT_EQ(GetPixel(buffer, p.x, p.y), p.c) << p.x << "," << p.y;

@@ -90,9 +90,13 @@ TEST(CDlgError, PicturesInBothLanguages) {
         const char* caption;
         const char* file;
         std::vector<std::string> headers;
-    } cases[] = {{MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT), "Error", "error_dialog_en.png",
+    } cases[] = {{MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT),
+                  "Error",
+                  "error_dialog_en.png",
                   {"Description", "Error", "Time"}},
-                 {MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT), "Fehler", "error_dialog_de.png",
+                 {MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT),
+                  "Fehler",
+                  "error_dialog_de.png",
                   {"Beschreibung", "Fehler", "Zeit"}}};
     int opened = 0;
     for (const Case& c : cases) {

@@ -43,7 +43,8 @@ TEST(DropTargets, DroppedFilesPassTheFilterInDropOrder) {
         const char* filter;
         std::vector<std::string> accepted;
     } cases[] = {
-        {"video files, any letter case", "Video files|*.avi;*.mpg;*.asf|All files|*||",
+        {"video files, any letter case",
+         "Video files|*.avi;*.mpg;*.asf|All files|*||",
          {"Z:\\in\\a.asf", "Z:\\in\\b.MPG", "Z:\\in\\c.avi"}},
         {"bitmaps only", "Bitmap files (*.bmp)|*.bmp||", {"Z:\\in\\d.bmp"}},
         {"no filter", "", kFiles},

@@ -13,8 +13,8 @@ namespace {
 
 HWND MakeList(HWND parent, int columns) {
     InitCommonControls();
-    HWND list = CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | LVS_REPORT, 0, 0, 300, 100, parent, nullptr, nullptr,
-                               nullptr);
+    HWND list =
+        CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | LVS_REPORT, 0, 0, 300, 100, parent, nullptr, nullptr, nullptr);
     for (int i = 0; i < columns; ++i) {
         LVCOLUMN c = {};
         c.mask = LVCF_WIDTH | LVCF_TEXT;

@@ -302,15 +302,15 @@ TEST_F(ListTest, CustomColoursPaintRowsAndBackground) {
     few.Select(1, true, 0);
     few.NotifyAll();
     COLORREF plainBackground = pixel(250, 180);
-    const COLORREF colors[7] = {RGB(10, 20, 30), RGB(200, 200, 200), RGB(255, 255, 0), RGB(0, 0, 160),
-                                RGB(255, 255, 255), RGB(255, 0, 0), 0};
+    const COLORREF colors[7] = {
+        RGB(10, 20, 30), RGB(200, 200, 200), RGB(255, 255, 0), RGB(0, 0, 160), RGB(255, 255, 255), RGB(255, 0, 0), 0};
     list.SetColors(colors);
     list.SendMessage(LVM_SETBKCOLOR, 0, RGB(40, 40, 40));
     list.Invalidate(TRUE);
     POINT row1 = RowPoint(1);
     EXPECT_EQ(pixel(250, 180), RGB(10, 20, 30)); // outside the rows: colour 1
     EXPECT_NE(plainBackground, RGB(10, 20, 30));
-    EXPECT_EQ(pixel(100, row1.y), RGB(0, 0, 160)); // the selected row
+    EXPECT_EQ(pixel(100, row1.y), RGB(0, 0, 160));         // the selected row
     EXPECT_EQ(pixel(100, RowPoint(0).y), RGB(40, 40, 40)); // a plain row in the list's background
 }
 
@@ -330,8 +330,8 @@ TEST_F(ListTest, WithSmallImagesTheTextStartsBesideTheImage) {
     ImageList_Add(images, blue, nullptr);
     DeleteObject(blue);
     list.SetImageList(images, LVSIL_SMALL);
-    const COLORREF colors[7] = {RGB(40, 40, 40), RGB(255, 255, 255), RGB(255, 255, 0), RGB(0, 0, 160),
-                                RGB(255, 255, 255), RGB(255, 0, 0), 0};
+    const COLORREF colors[7] = {
+        RGB(40, 40, 40), RGB(255, 255, 255), RGB(255, 255, 0), RGB(0, 0, 160), RGB(255, 255, 255), RGB(255, 0, 0), 0};
     list.SetColors(colors);
     list.SendMessage(LVM_SETBKCOLOR, 0, RGB(40, 40, 40));
     list.Invalidate(TRUE);

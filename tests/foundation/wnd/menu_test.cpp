@@ -95,8 +95,8 @@ TEST(xWndHelper, FillsComboAndListBoxFromTheModel) {
     tlx::test::TopWindow top;
     HWND combo = CreateWindowEx(0, "ComboBox", "", WS_CHILD | CBS_DROPDOWNLIST | CBS_SORT, 0, 0, 100, 80, top.m_hWnd,
                                 HMENU(ULONG_PTR(11)), nullptr, nullptr);
-    HWND list = CreateWindowEx(0, "ListBox", "", WS_CHILD, 0, 0, 100, 80, top.m_hWnd, HMENU(ULONG_PTR(12)), nullptr,
-                               nullptr);
+    HWND list =
+        CreateWindowEx(0, "ListBox", "", WS_CHILD, 0, 0, 100, 80, top.m_hWnd, HMENU(ULONG_PTR(12)), nullptr, nullptr);
     SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("left over"));
     xWndHelper helper(top.m_hWnd);
     EXPECT_TRUE(helper.FillFromList(&names, 11));
@@ -106,8 +106,8 @@ TEST(xWndHelper, FillsComboAndListBoxFromTheModel) {
     EXPECT_EQ(Entries(list, LB_GETCOUNT, LB_GETTEXT), (std::vector<std::string>{"Mpeg-2", "Cinepak", "Layer II"}));
 
     InitCommonControls();
-    HWND view = CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | LVS_REPORT, 0, 0, 100, 80, top.m_hWnd, nullptr,
-                               nullptr, nullptr);
+    HWND view =
+        CreateWindowEx(0, WC_LISTVIEW, "", WS_CHILD | LVS_REPORT, 0, 0, 100, 80, top.m_hWnd, nullptr, nullptr, nullptr);
     LVCOLUMN column = {};
     column.mask = LVCF_WIDTH;
     column.cx = 80;

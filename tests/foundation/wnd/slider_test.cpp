@@ -65,11 +65,23 @@ TEST(xSliderCtrl, PositionFromPoint) {
         xSliderCtrl* slider;
         int x, y, pos;
     } cases[] = {
-        {wide.get(), 52, 5, 500},  {wide.get(), 0, 5, 0},    {wide.get(), 1, 5, 0},      {wide.get(), 102, 5, 1000},
-        {wide.get(), 300, 5, 1000}, {wide.get(), 27, 5, 250}, {tall.get(), 5, 52, 500},   {tall.get(), 5, 103, 0},
-        {tall.get(), 5, 0, 1000},  {tall.get(), 5, 27, 750},  {narrow.get(), 3, 5, 0},    {flat.get(), 5, 2, 0},
-        {rate.get(), 52, 5, 1151200}, {rate.get(), 0, 5, 1150000}, {rate.get(), 300, 5, 1152400},
-        {rateTall.get(), 5, 27, 1151800}, {rateTall.get(), 5, 103, 1150000},
+        {wide.get(), 52, 5, 500},
+        {wide.get(), 0, 5, 0},
+        {wide.get(), 1, 5, 0},
+        {wide.get(), 102, 5, 1000},
+        {wide.get(), 300, 5, 1000},
+        {wide.get(), 27, 5, 250},
+        {tall.get(), 5, 52, 500},
+        {tall.get(), 5, 103, 0},
+        {tall.get(), 5, 0, 1000},
+        {tall.get(), 5, 27, 750},
+        {narrow.get(), 3, 5, 0},
+        {flat.get(), 5, 2, 0},
+        {rate.get(), 52, 5, 1151200},
+        {rate.get(), 0, 5, 1150000},
+        {rate.get(), 300, 5, 1152400},
+        {rateTall.get(), 5, 27, 1151800},
+        {rateTall.get(), 5, 103, 1150000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.slider->PositionFromPoint(c.x, c.y), c.pos)

@@ -21,10 +21,10 @@ Box B(const RECT* r) {
 }
 
 TEST(GetWindowRectIn, EachModeOnAFramedChild) {
-    HWND top = CreateWindowEx(0, "STATIC", "top", WS_POPUP | WS_VISIBLE, 100, 50, 200, 200, nullptr, nullptr,
-                              nullptr, nullptr);
-    HWND child = CreateWindowEx(WS_EX_CLIENTEDGE, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 20, 60, 40,
-                                top, nullptr, nullptr, nullptr);
+    HWND top = CreateWindowEx(0, "STATIC", "top", WS_POPUP | WS_VISIBLE, 100, 50, 200, 200, nullptr, nullptr, nullptr,
+                              nullptr);
+    HWND child = CreateWindowEx(WS_EX_CLIENTEDGE, "STATIC", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 20, 60, 40, top,
+                                nullptr, nullptr, nullptr);
     ASSERT_TRUE(top && child);
     RECT r;
     EXPECT_EQ(B(GetWindowRectIn(&r, top, kRectWindowSize)), (Box{0, 0, 200, 200}));
@@ -40,8 +40,8 @@ TEST(GetWindowRectIn, EachModeOnAFramedChild) {
     EXPECT_LT(client.right, 60); // the frame takes some of the width
     EXPECT_GT(inWindow.left, 0);
     EXPECT_EQ(inWindow.right - inWindow.left, client.right);
-    EXPECT_EQ(B(&clientScreen), (Box{110 + inWindow.left, 70 + inWindow.top, 110 + inWindow.right,
-                                  70 + inWindow.bottom}));
+    EXPECT_EQ(B(&clientScreen),
+              (Box{110 + inWindow.left, 70 + inWindow.top, 110 + inWindow.right, 70 + inWindow.bottom}));
     for (int mode : {3, 7, -1}) {
         RECT kept = {1, 2, 3, 4};
         EXPECT_EQ(B(GetWindowRectIn(&kept, top, mode)), (Box{1, 2, 3, 4})) << mode;

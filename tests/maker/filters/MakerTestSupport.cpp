@@ -61,8 +61,15 @@ bool Make(const std::vector<std::string>& argv) {
 }
 
 std::string Probe(const std::string& path, const std::string& entry, bool countFrames) {
-    std::vector<std::string> argv = {"ffprobe", "-v", "error", "-select_streams", "0", "-show_entries", entry,
-                                     "-of", "default=noprint_wrappers=1:nokey=1"};
+    std::vector<std::string> argv = {"ffprobe",
+                                     "-v",
+                                     "error",
+                                     "-select_streams",
+                                     "0",
+                                     "-show_entries",
+                                     entry,
+                                     "-of",
+                                     "default=noprint_wrappers=1:nokey=1"};
     if (countFrames)
         argv.insert(argv.begin() + 1, "-count_frames");
     argv.push_back(path);
@@ -215,9 +222,9 @@ IGraphBuilder* MakerGraphTest::NewGraph() {
 
 IBaseFilter* MakerGraphTest::Create(const CLSID& clsid) {
     IBaseFilter* filter = nullptr;
-    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                               reinterpret_cast<void**>(&filter)),
-              S_OK);
+    EXPECT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&filter)),
+        S_OK);
     return filter;
 }
 
@@ -250,8 +257,7 @@ HRESULT MakerGraphTest::Link(IGraphBuilder* graph, IBaseFilter* a, IBaseFilter* 
     return hr;
 }
 
-long MakerGraphTest::RunChain(RawSource* source,
-                              const std::vector<std::pair<IBaseFilter*, const char16_t*>>& filters,
+long MakerGraphTest::RunChain(RawSource* source, const std::vector<std::pair<IBaseFilter*, const char16_t*>>& filters,
                               const std::string& output) {
     IGraphBuilder* graph = NewGraph();
     IBaseFilter* writer = Create(CLSID_MakerEsFileWriter);

@@ -31,8 +31,9 @@ AM_MEDIA_TYPE Mpeg2Type(int width, int height) {
 
 TEST_F(Decoder, DecodesEveryFrameAsFfmpegDoes) {
     const std::string stream = Scratch("in.m2v"), reference = Scratch("reference.yuv"), out = Scratch("out.yuv");
-    Make({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25", "-t", "2", "-c:v",
-          "mpeg2video", "-b:v", "5M", "-g", "12", "-bf", "2", "-f", "mpeg2video", stream});
+    Make({"ffmpeg", "-y", "-v",   "error",      "-f",   "lavfi", "-i", "testsrc2=size=720x576:rate=25",
+          "-t",     "2",  "-c:v", "mpeg2video", "-b:v", "5M",    "-g", "12",
+          "-bf",    "2",  "-f",   "mpeg2video", stream});
     // YV12: the V plane before the U plane.
     Make({"ffmpeg", "-y", "-v", "error", "-i", stream, "-vf", "shuffleplanes=0:2:1", "-f", "rawvideo", "-pix_fmt",
           "yuv420p", reference});

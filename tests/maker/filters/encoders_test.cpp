@@ -53,14 +53,15 @@ protected:
     std::string MakeVideo(const VideoSource& s) {
         std::string path = Scratch(std::string("video.") + s.pixfmt + ".raw");
         std::string vf = std::string("testsrc2=size=320x240:rate=25") + (s.filter[0] ? "," : "") + s.filter;
-        Make({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", vf, "-t", std::to_string(kSeconds), "-f",
-              "rawvideo", "-pix_fmt", s.pixfmt, path});
+        Make({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", vf, "-t", std::to_string(kSeconds), "-f", "rawvideo",
+              "-pix_fmt", s.pixfmt, path});
         return path;
     }
     std::string MakeAudio(int rate, int channels) {
         std::string path = Scratch("audio" + std::to_string(rate) + "_" + std::to_string(channels) + ".raw");
-        Make({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=" + std::to_string(rate),
-              "-t", std::to_string(kSeconds), "-ac", std::to_string(channels), "-f", "s16le", path});
+        Make({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i",
+              "sine=frequency=440:sample_rate=" + std::to_string(rate), "-t", std::to_string(kSeconds), "-ac",
+              std::to_string(channels), "-f", "s16le", path});
         return path;
     }
 
@@ -92,8 +93,9 @@ protected:
         ASSERT_EQ(graph->AddFilter(writer, u"Quorvane MPEG-Video File"), S_OK);
         tlx::com::ComPtr<IBaseFilter> enc(encoder);
         enc.As<maker::filters::IMpegVideoEncoderConfig>(IID_IMpegVideoEncoderConfig)->SetParameters(record);
-        tlx::com::ComPtr<IBaseFilter>(writer).As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(
-            tlx::com::ToOle(videoOut).c_str(), nullptr);
+        tlx::com::ComPtr<IBaseFilter>(writer)
+            .As<IFileSinkFilter>(IID_IFileSinkFilter)
+            ->SetFileName(tlx::com::ToOle(videoOut).c_str(), nullptr);
         IBaseFilter* decoder = nullptr;
         if (decoded) {
             decoder = static_cast<IBaseFilter*>(tlx::dshow::CreateVideoDecoder());
@@ -114,8 +116,9 @@ protected:
             auto config = tlx::com::ComPtr<IBaseFilter>(audioEncoder)
                               .As<maker::filters::IMpegAudioEncoderConfig>(IID_IMpegAudioEncoderConfig);
             EXPECT_EQ(config->SetOutputSampleRate(audioRate), S_OK);
-            tlx::com::ComPtr<IBaseFilter>(audioWriter).As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(
-                tlx::com::ToOle(audioOut).c_str(), nullptr);
+            tlx::com::ComPtr<IBaseFilter>(audioWriter)
+                .As<IFileSinkFilter>(IID_IFileSinkFilter)
+                ->SetFileName(tlx::com::ToOle(audioOut).c_str(), nullptr);
             EXPECT_EQ(Link(graph, source, audioEncoder, 1), S_OK);
             EXPECT_EQ(Link(graph, audioEncoder, audioWriter), S_OK);
         }
@@ -135,8 +138,8 @@ const VideoSource kRgb24Up{"bgr24", "vflip", MEDIASUBTYPE_RGB24, 24, true};
 const VideoSource kRgb32{"bgra", "", MEDIASUBTYPE_RGB32, 32, false};
 
 const Target kTargets[] = {
-    {"vcd", kI420, 1, 1, 1150000, 0, 25000, 352, 288, 1, 0, 0, mpdx::MuxFormatVcd, 44100, "mpeg1video", "25/1",
-     "4:3", "", 75},
+    {"vcd", kI420, 1, 1, 1150000, 0, 25000, 352, 288, 1, 0, 0, mpdx::MuxFormatVcd, 44100, "mpeg1video", "25/1", "4:3",
+     "", 75},
     {"svcd_wide", kYuy2, 2, 2, 2500000, 1, 25000, 480, 576, 0x1001, 1, 1, mpdx::MuxFormatSvcd, 44100, "mpeg2video",
      "25/1", "16:9", "tt", 75},
     {"dvd", kRgb24Up, 2, 0, 6000000, 1, 25000, 720, 576, 1, 1, 0, mpdx::MuxFormatDvd, 48000, "mpeg2video", "25/1",
@@ -145,8 +148,8 @@ const Target kTargets[] = {
      "30000/1001", "16:9", "progressive", 90},
     {"dvd_yv12", kYv12, 2, 0, 5000000, 1, 25000, 720, 576, 1, 0, 0, mpdx::MuxFormatDvd, 48000, "mpeg2video", "25/1",
      "4:3", "progressive", 75},
-    {"vcd_rgb32", kRgb32, 1, 1, 1150000, 0, 25000, 352, 288, 1, 0, 0, mpdx::MuxFormatVcd, 44100, "mpeg1video",
-     "25/1", "4:3", "", 75},
+    {"vcd_rgb32", kRgb32, 1, 1, 1150000, 0, 25000, 352, 288, 1, 0, 0, mpdx::MuxFormatVcd, 44100, "mpeg1video", "25/1",
+     "4:3", "", 75},
 };
 
 // The average size in bytes of the pictures of each type ("I", "P", "B") of a video stream.
@@ -240,7 +243,8 @@ TEST_F(Encoders, TargetsAreMultiplexedWithoutUnderrunAndReadBackAsAsked) {
             int key = 0;
             tlxLogEntry entry;
             log.GetNextAssoc(pos, key, entry);
-            EXPECT_EQ(std::string(entry.text.GetString()).find("under-run"), std::string::npos) << entry.text.GetString();
+            EXPECT_EQ(std::string(entry.text.GetString()).find("under-run"), std::string::npos)
+                << entry.text.GetString();
         }
         EXPECT_EQ(Probe(program, "format=format_name"), "mpeg");
     }
@@ -270,7 +274,8 @@ TEST_F(Encoders, VcdCodesGrainWithoutBFrames) {
     for (const Target* t : {&kTargets[0], &kTargets[1]}) {
         uint8_t record[maker::filters::kVideoRecordSize];
         FillRecord(record, *t);
-        for (const auto& [name, source, withB] : {std::tuple{"clean", kI420, true}, std::tuple{"grainy", grainy, false}}) {
+        for (const auto& [name, source, withB] :
+             {std::tuple{"clean", kI420, true}, std::tuple{"grainy", grainy, false}}) {
             SCOPED_TRACE(std::string(t->name) + " " + name);
             const std::string video = Scratch(std::string(name) + ".mpv");
             Encode(source, record, video);
@@ -342,7 +347,8 @@ TEST_F(Encoders, VideoEncoderAnswersItsVendorVersionAndRecord) {
     EXPECT_EQ(std::memcmp(in, out, sizeof in), 0);
     int audioVersion = 0;
     IBaseFilter* audio = Create(CLSID_MakerMpegAudioEncoder);
-    tlx::com::ComPtr<IBaseFilter>(audio).As<maker::filters::IMpegAudioEncoderConfig>(IID_IMpegAudioEncoderConfig)
+    tlx::com::ComPtr<IBaseFilter>(audio)
+        .As<maker::filters::IMpegAudioEncoderConfig>(IID_IMpegAudioEncoderConfig)
         ->GetVersion(&audioVersion);
     EXPECT_GT(audioVersion, 4001);
     audio->Release();
@@ -352,8 +358,8 @@ TEST_F(Encoders, VideoEncoderAnswersItsVendorVersionAndRecord) {
 // A record no stream can be made from is refused, and the record in force stays.
 TEST_F(Encoders, VideoEncoderRefusesARecordItCannotCodeBy) {
     IBaseFilter* encoder = Create(CLSID_MakerMpegVideoEncoder);
-    auto config = tlx::com::ComPtr<IBaseFilter>(encoder).As<maker::filters::IMpegVideoEncoderConfig>(
-        IID_IMpegVideoEncoderConfig);
+    auto config =
+        tlx::com::ComPtr<IBaseFilter>(encoder).As<maker::filters::IMpegVideoEncoderConfig>(IID_IMpegVideoEncoderConfig);
     uint8_t good[maker::filters::kVideoRecordSize], out[maker::filters::kVideoRecordSize];
     FillRecord(good, kTargets[1]);
     ASSERT_EQ(config->SetParameters(good), S_OK);

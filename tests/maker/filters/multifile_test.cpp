@@ -26,8 +26,9 @@ protected:
     PulledSource Pulled(const std::string& list, const std::function<void(IDvdSourceSettings*)>& configure) {
         PulledSource pulled;
         pulled.source = tlx::com::ComPtr<IBaseFilter>::Adopt(Create(CLSID_MakerMultiFileSource));
-        EXPECT_EQ(pulled.source.As<IFileSourceFilter>(IID_IFileSourceFilter)->Load(tlx::com::ToOle(list).c_str(), nullptr),
-                  S_OK);
+        EXPECT_EQ(
+            pulled.source.As<IFileSourceFilter>(IID_IFileSourceFilter)->Load(tlx::com::ToOle(list).c_str(), nullptr),
+            S_OK);
         configure(pulled.source.As<IDvdSourceSettings>(IID_IDvdSourceSettings).Get());
         IEnumPins* pins = nullptr;
         IPin* pin = nullptr;
@@ -57,8 +58,9 @@ protected:
         source = {};
         IGraphBuilder* graph = NewGraph();
         IBaseFilter* writer = Create(CLSID_MakerEsFileWriter);
-        tlx::com::ComPtr<IBaseFilter>(writer).As<IFileSinkFilter>(IID_IFileSinkFilter)->SetFileName(
-            tlx::com::ToOle(output).c_str(), nullptr);
+        tlx::com::ComPtr<IBaseFilter>(writer)
+            .As<IFileSinkFilter>(IID_IFileSinkFilter)
+            ->SetFileName(tlx::com::ToOle(output).c_str(), nullptr);
         graph->AddFilter(filter, u"Quorvane Multiple Filesource-Filter");
         graph->AddFilter(writer, u"Writer");
         EXPECT_EQ(Link(graph, filter, writer), S_OK);
@@ -204,9 +206,9 @@ TEST_F(MultiFile, OnlyTheChosenSoundTracksAreDelivered) {
     EXPECT_EQ(Deliver({list}, one, german), EC_COMPLETE);
     auto audio = [](const std::string& file) { // the ids of the audio streams FFmpeg finds
         std::string out;
-        makertest::Run({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "stream=id", "-of",
-                        "csv=p=0", file},
-                       &out);
+        makertest::Run(
+            {"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "stream=id", "-of", "csv=p=0", file},
+            &out);
         return out;
     };
     EXPECT_EQ(audio(every), "0x80\n0x81\n");

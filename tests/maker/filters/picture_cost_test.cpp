@@ -93,15 +93,13 @@ TEST(PictureCost, ChangedShareCountsNewContentButNotSlowMovement) {
 // Clean pictures have smooth parts, or detail that stays where it is.
 TEST(PictureCost, GrainMeasuresNewNoiseButNotDetailThatStaysOrSmoothParts) {
     std::mt19937 random(11);
-    auto noise = [&random](double deviation) {
-        return std::normal_distribution<double>(0.0, deviation)(random);
-    };
+    auto noise = [&random](double deviation) { return std::normal_distribution<double>(0.0, deviation)(random); };
     // Sharp stripes a few samples wide: detail in the finest coefficients too.
     auto detail = [](int x, int y, int shift) { return ((x + shift) % 3 ? 60 : -60) * (y % 4 < 2 ? 1 : -1); };
     struct Case {
         const char* name;
         std::function<double(int x, int y, int picture)> luma; // around mid-grey
-        double low, high;                                       // the grain of the second picture
+        double low, high;                                      // the grain of the second picture
     } cases[] = {
         {"fine detail that stays", [&](int x, int y, int) { return detail(x, y, 0); }, 0, 0.3},
         {"fine detail moving over half a smooth picture",

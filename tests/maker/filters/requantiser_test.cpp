@@ -39,8 +39,9 @@ TEST_F(Requant, OutputIsNearTheFactorWithEveryFrame) {
                           Case{"mpeg1video", MEDIASUBTYPE_MPEG1Payload, {70}}}) {
         SCOPED_TRACE(c.codec);
         const std::string in = Scratch(std::string(c.codec) + ".in");
-        Make({"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25", "-t", "3", "-c:v",
-              c.codec, "-b:v", "6M", "-maxrate", "9M", "-bufsize", "1835008", "-g", "15", "-bf", "2", "-f", c.codec,
+        Make({"ffmpeg",   "-y",      "-v",   "error", "-f",   "lavfi", "-i",       "testsrc2=size=720x576:rate=25",
+              "-t",       "3",       "-c:v", c.codec, "-b:v", "6M",    "-maxrate", "9M",
+              "-bufsize", "1835008", "-g",   "15",    "-bf",  "2",     "-f",       c.codec,
               in});
         const double inSize = double(std::filesystem::file_size(in));
         for (int percent : c.percents) {

@@ -50,8 +50,7 @@ TEST(BurnJob, IsoImageIsWrittenByteForByte) {
     const std::string disc = (scratch() / "disc one.img").string();
     Recorder recorder;
     const maker::BurnRequest request{maker::BurnIsoImage, image, {}, "stdio:" + disc};
-    ASSERT_EQ(maker::RunBurnJob(request, recorder), maker::BurnSucceeded)
-        << testing::PrintToString(recorder.statuses);
+    ASSERT_EQ(maker::RunBurnJob(request, recorder), maker::BurnSucceeded) << testing::PrintToString(recorder.statuses);
     EXPECT_EQ(readAll(disc), readAll(image));
     EXPECT_EQ(recorder.statuses.back(), "Burn finished");
 }
@@ -66,8 +65,7 @@ TEST(BurnJob, DataDiscOfListedFilesReadsBackWithXorriso) {
     const std::string disc = (scratch() / "data.img").string();
     Recorder recorder;
     const maker::BurnRequest request{maker::BurnDataDisc, "", {small, other}, "stdio:" + disc};
-    ASSERT_EQ(maker::RunBurnJob(request, recorder), maker::BurnSucceeded)
-        << testing::PrintToString(recorder.statuses);
+    ASSERT_EQ(maker::RunBurnJob(request, recorder), maker::BurnSucceeded) << testing::PrintToString(recorder.statuses);
 
     const std::string listing = tool({"xorriso", "-indev", "stdio:" + disc, "-lsl", "/"});
     EXPECT_THAT(listing, HasSubstr("'small file.txt'"));
@@ -108,7 +106,9 @@ struct FailureCase {
     maker::BurnRequest request;
     const char* status;
 };
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BurnJobFailure : public testing::TestWithParam<FailureCase> {};
 
@@ -221,7 +221,8 @@ std::string writeFile(const std::string& name, const std::string& text) {
 
 // A cue sheet as the VCD image builder writes it: one track file, the ISO track and two MPEG tracks.
 std::string vcdCue(const std::string& bin) {
-    return "FILE \"" + bin + "\" BINARY\r\n"
+    return "FILE \"" + bin +
+           "\" BINARY\r\n"
            "  TRACK 01 MODE2/2352\r\n    FLAGS DCP\r\n    INDEX 01 00:00:00\r\n"
            "  TRACK 02 MODE2/2352\r\n    FLAGS DCP\r\n    INDEX 00 00:01:00\r\n    INDEX 01 00:01:50\r\n"
            "  TRACK 03 MODE2/2352\r\n    INDEX 00 00:03:00\r\n    INDEX 01 00:03:10\r\n";
@@ -257,7 +258,8 @@ TEST(BurnJob, CueImageOnAPseudoDriveIsTheDiscsRawSectors) {
 
 TEST(BurnJob, CancelledCueImageLeavesNoDiscFile) {
     const std::string bin = randomFile("long.bin", 2000 * 2352);
-    const std::string cue = writeFile("long.cue", "FILE \"long.bin\" BINARY\n TRACK 01 MODE2/2352\n INDEX 01 00:00:00\n");
+    const std::string cue =
+        writeFile("long.cue", "FILE \"long.bin\" BINARY\n TRACK 01 MODE2/2352\n INDEX 01 00:00:00\n");
     const std::string disc = (scratch() / "cancelled cue.img").string();
     Recorder recorder;
     recorder.cancelAfterProgress = 0;
@@ -278,10 +280,11 @@ TEST(BurnJob, BadCueImagesFailWithTheirReasonAndWriteNoDisc) {
     } cases[] = {
         {"missing track file", "FILE \"gone.bin\" BINARY\n" + track, "Cannot open the track file"},
         {"size not whole sectors", "FILE short.bin BINARY\n" + track, "no whole number of 2352-byte sectors"},
-        {"index past the end", "FILE good.bin BINARY\n TRACK 01 MODE2/2352\n INDEX 01 00:01:25\n",
-         "lies past the end"},
-        {"indexes backwards", "FILE good.bin BINARY\n TRACK 01 MODE2/2352\n INDEX 01 00:00:50\n"
-                              " TRACK 02 MODE2/2352\n INDEX 01 00:00:10\n", "before the index above"},
+        {"index past the end", "FILE good.bin BINARY\n TRACK 01 MODE2/2352\n INDEX 01 00:01:25\n", "lies past the end"},
+        {"indexes backwards",
+         "FILE good.bin BINARY\n TRACK 01 MODE2/2352\n INDEX 01 00:00:50\n"
+         " TRACK 02 MODE2/2352\n INDEX 01 00:00:10\n",
+         "before the index above"},
         {"cooked sectors", "FILE good.bin BINARY\n TRACK 01 MODE1/2048\n INDEX 01 00:00:00\n", "2352-byte sectors"},
         {"wave file", "FILE good.bin WAVE\n" + track, "only BINARY"},
         {"no track", "FILE good.bin BINARY\n", "names no track"},

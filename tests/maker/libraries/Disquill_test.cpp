@@ -33,7 +33,9 @@ std::string readAll(const std::string& path) {
 }
 
 int logCalls = 0;
-int CountLog(const char*) { return ++logCalls, 0; }
+int CountLog(const char*) {
+    return ++logCalls, 0;
+}
 
 TEST(Disquill, ShowBurnsTheJobTheOptionsDescribeAndReportsTheOutcome) {
     BurnLibrary lib;

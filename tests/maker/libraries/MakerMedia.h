@@ -66,11 +66,13 @@ inline std::string track(const std::string& kind, double seconds = 1.0) {
     const bool svcd = kind == "svcd";
     const std::string video = base + (svcd ? ".m2v" : ".m1v"), audio = base + ".mp2";
     const std::string t = std::to_string(seconds);
-    std::vector<std::string> v = {"-f", "lavfi", "-i", std::string("testsrc=rate=25:size=") +
-                                  (kind == "vcd" ? "352x288" : svcd ? "480x576" : "720x576"), "-t", t};
+    std::vector<std::string> v = {
+        "-f", "lavfi",
+        "-i", std::string("testsrc=rate=25:size=") + (kind == "vcd" ? "352x288" : svcd ? "480x576" : "720x576"),
+        "-t", t};
     if (kind == "vcd")
-        v.insert(v.end(), {"-c:v", "mpeg1video", "-b:v", "1150k", "-maxrate", "1150k", "-minrate", "1150k",
-                           "-bufsize", "327680", "-g", "15", "-f", "mpeg1video", video});
+        v.insert(v.end(), {"-c:v", "mpeg1video", "-b:v", "1150k", "-maxrate", "1150k", "-minrate", "1150k", "-bufsize",
+                           "327680", "-g", "15", "-f", "mpeg1video", video});
     else
         v.insert(v.end(), {"-c:v", "mpeg2video", "-b:v", svcd ? "2000k" : "6000k", "-maxrate", svcd ? "2000k" : "8000k",
                            "-bufsize", svcd ? "1835008" : "1835008", "-g", "15", "-f", "mpeg2video", video});

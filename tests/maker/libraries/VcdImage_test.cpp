@@ -62,7 +62,9 @@ struct ImageCase {
     const char* expectedType;
 };
 
-void PrintTo(const ImageCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ImageCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class VcdImageTest : public testing::TestWithParam<ImageCase> {};
 
@@ -146,8 +148,9 @@ TEST(VcdImage, AStreamNotMultiplexedForTheDiscIsRefusedNamingIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = (scratch() / (std::string("packs of 2048 bytes for ") + c.name + ".mpg")).string();
-        std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc=rate=25", "-f", "lavfi", "-i",
-                                         "sine=sample_rate=44100", "-t", "1", "-ac", "2"};
+        std::vector<std::string> args = {"-f", "lavfi", "-i",  "testsrc=rate=25",
+                                         "-f", "lavfi", "-i",  "sine=sample_rate=44100",
+                                         "-t", "1",     "-ac", "2"};
         args.insert(args.end(), c.encoding.begin(), c.encoding.end());
         args.push_back(file);
         ffmpeg(args);
@@ -197,7 +200,9 @@ struct OutputCase {
     std::vector<int> kinds;
 };
 
-void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class VcdToolOutputTest : public testing::TestWithParam<OutputCase> {};
 
@@ -224,19 +229,20 @@ TEST_P(VcdToolOutputTest, OutputBecomesLogKindsAndResult) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VcdToolOutputTest,
-    testing::Values(
-        OutputCase{"clean",
-                   {"<log level=\"information\">writing track 2 &amp; more</log>",
-                    "<progress operation=\"write\" id=\"x\" position=\"5\" size=\"10\" />",
-                    "<log level=\"debug\">noise</log>"},
-                   0, true, 0, {1}},
-        OutputCase{"warning", {"<log level=\"warning\">odd stream</log>"}, 0, true, 0, {2}},
-        // An error the tool reports fails the image even though it ends with status 0.
-        OutputCase{"error", {"<log level=\"error\">not a VCD stream</log>"}, 0, true, -1, {3}},
-        OutputCase{"status", {}, 1, false, -1, {4}},
-        // The tool claims success but the pair is missing.
-        OutputCase{"missing", {}, 0, false, -1, {4}},
-        OutputCase{"notstarted", {}, -1, false, -1, {4}}),
+    testing::Values(OutputCase{"clean",
+                               {"<log level=\"information\">writing track 2 &amp; more</log>",
+                                "<progress operation=\"write\" id=\"x\" position=\"5\" size=\"10\" />",
+                                "<log level=\"debug\">noise</log>"},
+                               0,
+                               true,
+                               0,
+                               {1}},
+                    OutputCase{"warning", {"<log level=\"warning\">odd stream</log>"}, 0, true, 0, {2}},
+                    // An error the tool reports fails the image even though it ends with status 0.
+                    OutputCase{"error", {"<log level=\"error\">not a VCD stream</log>"}, 0, true, -1, {3}},
+                    OutputCase{"status", {}, 1, false, -1, {4}},
+                    // The tool claims success but the pair is missing.
+                    OutputCase{"missing", {}, 0, false, -1, {4}}, OutputCase{"notstarted", {}, -1, false, -1, {4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The finished image is measured against the disc's size: one sector too many is an error.

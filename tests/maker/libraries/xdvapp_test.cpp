@@ -76,8 +76,8 @@ protected:
 
 TEST_F(Xdvapp, CapturesAStreamFromStandardInputWithoutOverwriting) {
     const std::string dv = Scratch("camera.dv"), target = Scratch("capture 1.avi");
-    ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i",
-          "sine=sample_rate=48000", "-t", "2", "-target", "pal-dv", "-f", "dv", dv});
+    ffmpeg({"-f", "lavfi", "-i", "testsrc=size=720x576:rate=25", "-f", "lavfi", "-i", "sine=sample_rate=48000", "-t",
+            "2", "-target", "pal-dv", "-f", "dv", dv});
     EXPECT_EQ(makertest::Run({"timeout", "60", XdvappPath(), "--stdin", target}, dv), 0);
     EXPECT_EQ(Probe(target, "format=format_name"), "avi");
     EXPECT_EQ(Probe(target, "stream=codec_name"), "dvvideo");
@@ -107,9 +107,7 @@ TEST_F(Xdvapp, ACaptureThatMissesTheEndOfItsInputIsClosedOnceItHoldsItAll) {
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
     const std::string input = Scratch("input.dv"), target = Scratch("held.avi");
-    {
-        std::ofstream(input, std::ios::binary) << std::string(300000, 'x');
-    }
+    { std::ofstream(input, std::ios::binary) << std::string(300000, 'x'); }
     const auto began = std::chrono::steady_clock::now();
     const int code = makertest::Run({"timeout", "30", XdvappPath(), "--stdin", target}, input);
     setenv("PATH", path.c_str(), 1);

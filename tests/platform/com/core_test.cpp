@@ -74,9 +74,9 @@ TEST(ClassTable, CreatesRegisteredClassesOnly) {
     EXPECT_EQ(tlx::com::LiveObjects(), live);
 
     EXPECT_EQ(CoCreateInstance(CLSID_TestThing, nullptr, CLSCTX_INPROC_SERVER, IID_IStream, &p), E_NOINTERFACE);
-    EXPECT_EQ(CoCreateInstance(CLSID_TestThing, reinterpret_cast<IUnknown*>(thing), CLSCTX_INPROC_SERVER, IID_IUnknown,
-                               &p),
-              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_TestThing, reinterpret_cast<IUnknown*>(thing), CLSCTX_INPROC_SERVER, IID_IUnknown, &p),
+        CLASS_E_NOAGGREGATION);
     tlx::com::UnregisterClassObject(CLSID_TestThing);
     EXPECT_EQ(tlx::com::LiveObjects(), live);
 }

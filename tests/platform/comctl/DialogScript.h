@@ -47,7 +47,9 @@ inline DialogScript::Step TypeFocused(int id, std::string text) {
     };
 }
 inline DialogScript::Step Press(int id) {
-    return [id](HWND dlg) { SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id))); };
+    return [id](HWND dlg) {
+        SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+    };
 }
 inline DialogScript::Step Key(UINT vk) {
     return [vk](HWND) {

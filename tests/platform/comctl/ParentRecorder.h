@@ -12,11 +12,11 @@
 namespace tlx::test {
 
 struct Note {
-    UINT code = 0;  // notification code, or WM_HSCROLL/WM_VSCROLL
-    int item = 0;   // iItem, iFrom, or the scroll code
-    int sub = 0;    // iSubItem, iTo, or the scroll position
-    UINT news = 0;  // uNewState
-    UINT olds = 0;  // uOldState
+    UINT code = 0;       // notification code, or WM_HSCROLL/WM_VSCROLL
+    int item = 0;        // iItem, iFrom, or the scroll code
+    int sub = 0;         // iSubItem, iTo, or the scroll position
+    UINT news = 0;       // uNewState
+    UINT olds = 0;       // uOldState
     HWND from = nullptr; // not compared
     bool operator==(const Note& o) const {
         return code == o.code && item == o.item && sub == o.sub && news == o.news && olds == o.olds;
@@ -24,8 +24,8 @@ struct Note {
 };
 
 inline std::string ToString(const Note& n) {
-    return std::to_string(static_cast<int>(n.code)) + "(" + std::to_string(n.item) + "," + std::to_string(n.sub) +
-           "," + std::to_string(n.news) + "," + std::to_string(n.olds) + ")";
+    return std::to_string(static_cast<int>(n.code)) + "(" + std::to_string(n.item) + "," + std::to_string(n.sub) + "," +
+           std::to_string(n.news) + "," + std::to_string(n.olds) + ")";
 }
 
 class ParentRecorder {
@@ -140,8 +140,7 @@ private:
             return 0;
         }
         if (msg == WM_HSCROLL || msg == WM_VSCROLL) {
-            self->notes.push_back(Note{msg, LOWORD(w), static_cast<short>(HIWORD(w)), 0, 0,
-                                       reinterpret_cast<HWND>(l)});
+            self->notes.push_back(Note{msg, LOWORD(w), static_cast<short>(HIWORD(w)), 0, 0, reinterpret_cast<HWND>(l)});
             return 0;
         }
         return DefWindowProc(h, msg, w, l);

@@ -23,34 +23,20 @@ void Answers(HWND h, const std::vector<Call>& calls) {
 TEST(TrackbarTest, AnswersItsMessages) {
     ParentRecorder parent;
     HWND t = parent.Child(TRACKBAR_CLASS, TBS_AUTOTICKS | TBS_ENABLESELRANGE, RECT{0, 0, 220, 30});
-    Answers(t, {
-               {TBM_GETRANGEMIN, 0, 0, 0},
-               {TBM_GETRANGEMAX, 0, 0, 100},
-               {TBM_SETRANGE, TRUE, MAKELPARAM(10, 50), 0},
-               {TBM_SETPOS, TRUE, 70, 0},
-               {TBM_GETPOS, 0, 0, 50}, // clamped to the maximum
-               {TBM_SETPOS, FALSE, 5, 0},
-               {TBM_GETPOS, 0, 0, 10},
-               {TBM_SETRANGEMAX, TRUE, 1000, 0},
-               {TBM_GETRANGEMAX, 0, 0, 1000},
-               {TBM_SETPAGESIZE, 0, 50, 20}, // the previous page size
-               {TBM_GETPAGESIZE, 0, 0, 50},
-               {TBM_SETLINESIZE, 0, 5, 1},
-               {TBM_SETSEL, TRUE, MAKELPARAM(100, 300), 0},
-               {TBM_GETSELSTART, 0, 0, 100},
-               {TBM_GETSELEND, 0, 0, 300},
-               {TBM_SETSELSTART, TRUE, 150, 0},
-               {TBM_GETSELSTART, 0, 0, 150},
-               {TBM_CLEARSEL, TRUE, 0, 0},
-               {TBM_GETSELEND, 0, 0, 0},
-               {TBM_SETTICFREQ, 250, 0, 0},
-               {TBM_GETNUMTICS, 0, 0, 5}, // 10, 260, 510, 760 and the end
-               {TBM_SETTIC, 0, 2000, FALSE},
-               {TBM_SETTIC, 0, 333, TRUE},
-               {TBM_GETNUMTICS, 0, 0, 6},
-               {TBM_SETTHUMBLENGTH, 12, 0, 0},
-               {TBM_GETTHUMBLENGTH, 0, 0, 12},
-           });
+    Answers(
+        t,
+        {
+            {TBM_GETRANGEMIN, 0, 0, 0},     {TBM_GETRANGEMAX, 0, 0, 100},   {TBM_SETRANGE, TRUE, MAKELPARAM(10, 50), 0},
+            {TBM_SETPOS, TRUE, 70, 0},      {TBM_GETPOS, 0, 0, 50}, // clamped to the maximum
+            {TBM_SETPOS, FALSE, 5, 0},      {TBM_GETPOS, 0, 0, 10},         {TBM_SETRANGEMAX, TRUE, 1000, 0},
+            {TBM_GETRANGEMAX, 0, 0, 1000},  {TBM_SETPAGESIZE, 0, 50, 20}, // the previous page size
+            {TBM_GETPAGESIZE, 0, 0, 50},    {TBM_SETLINESIZE, 0, 5, 1},     {TBM_SETSEL, TRUE, MAKELPARAM(100, 300), 0},
+            {TBM_GETSELSTART, 0, 0, 100},   {TBM_GETSELEND, 0, 0, 300},     {TBM_SETSELSTART, TRUE, 150, 0},
+            {TBM_GETSELSTART, 0, 0, 150},   {TBM_CLEARSEL, TRUE, 0, 0},     {TBM_GETSELEND, 0, 0, 0},
+            {TBM_SETTICFREQ, 250, 0, 0},    {TBM_GETNUMTICS, 0, 0, 5}, // 10, 260, 510, 760 and the end
+            {TBM_SETTIC, 0, 2000, FALSE},   {TBM_SETTIC, 0, 333, TRUE},     {TBM_GETNUMTICS, 0, 0, 6},
+            {TBM_SETTHUMBLENGTH, 12, 0, 0}, {TBM_GETTHUMBLENGTH, 0, 0, 12},
+        });
     RECT thumb{}, channel{};
     SendMessage(t, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
     SendMessage(t, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
@@ -76,7 +62,7 @@ TEST(TrackbarTest, KeysClicksAndDragsScrollTheParent) {
         int pos;
     };
     const Case keys[] = {{VK_RIGHT, TB_LINEDOWN, 1}, {VK_NEXT, TB_PAGEDOWN, 11}, {VK_LEFT, TB_LINEUP, 10},
-                         {VK_END, TB_BOTTOM, 100},   {VK_PRIOR, TB_PAGEUP, 90},   {VK_HOME, TB_TOP, 0}};
+                         {VK_END, TB_BOTTOM, 100},   {VK_PRIOR, TB_PAGEUP, 90},  {VK_HOME, TB_TOP, 0}};
     for (const Case& c : keys) {
         key(c.vk);
         std::vector<Note> n = parent.Take({WM_HSCROLL});
@@ -158,24 +144,24 @@ TEST(ProgressTest, AnswersItsMessages) {
     HWND p = parent.Child(PROGRESS_CLASS, 0, RECT{0, 0, 200, 20});
     PBRANGE range{};
     Answers(p, {
-               {PBM_SETPOS, 30, 0, 0},                        // the previous position
-               {PBM_SETRANGE32, 0, 200, MAKELPARAM(0, 100)},  // the previous range
-               {PBM_SETPOS, 250, 0, 30},
-               {PBM_GETPOS, 0, 0, 200},                       // clamped to the range
-               {PBM_DELTAPOS, static_cast<WPARAM>(-50), 0, 200},
-               {PBM_GETPOS, 0, 0, 150},
-               {PBM_SETSTEP, 40, 0, 10},
-               {PBM_STEPIT, 0, 0, 150},
-               {PBM_STEPIT, 0, 0, 190},
-               {PBM_GETPOS, 0, 0, 30},                        // stepping past the end starts over
-               {PBM_SETRANGE, 0, MAKELPARAM(10, 20), MAKELPARAM(0, 200)},
-               {PBM_GETPOS, 0, 0, 20},
-               {PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range), 10},
-               {PBM_GETRANGE, FALSE, 0, 20},
-               {PBM_SETBARCOLOR, 0, RGB(1, 2, 3), static_cast<LRESULT>(CLR_DEFAULT)},
-               {PBM_SETBARCOLOR, 0, RGB(4, 5, 6), RGB(1, 2, 3)},
-               {PBM_SETBKCOLOR, 0, RGB(7, 8, 9), static_cast<LRESULT>(CLR_DEFAULT)},
-           });
+                   {PBM_SETPOS, 30, 0, 0},                       // the previous position
+                   {PBM_SETRANGE32, 0, 200, MAKELPARAM(0, 100)}, // the previous range
+                   {PBM_SETPOS, 250, 0, 30},
+                   {PBM_GETPOS, 0, 0, 200}, // clamped to the range
+                   {PBM_DELTAPOS, static_cast<WPARAM>(-50), 0, 200},
+                   {PBM_GETPOS, 0, 0, 150},
+                   {PBM_SETSTEP, 40, 0, 10},
+                   {PBM_STEPIT, 0, 0, 150},
+                   {PBM_STEPIT, 0, 0, 190},
+                   {PBM_GETPOS, 0, 0, 30}, // stepping past the end starts over
+                   {PBM_SETRANGE, 0, MAKELPARAM(10, 20), MAKELPARAM(0, 200)},
+                   {PBM_GETPOS, 0, 0, 20},
+                   {PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range), 10},
+                   {PBM_GETRANGE, FALSE, 0, 20},
+                   {PBM_SETBARCOLOR, 0, RGB(1, 2, 3), static_cast<LRESULT>(CLR_DEFAULT)},
+                   {PBM_SETBARCOLOR, 0, RGB(4, 5, 6), RGB(1, 2, 3)},
+                   {PBM_SETBKCOLOR, 0, RGB(7, 8, 9), static_cast<LRESULT>(CLR_DEFAULT)},
+               });
     EXPECT_EQ(range.iLow, 10);
     EXPECT_EQ(range.iHigh, 20);
 }

@@ -190,8 +190,7 @@ TEST_F(FileDialogTest, TypedNamesWithDoubleQuotes) {
         {"\"quoted\".mpg", false, folder + "\\\"quoted\".mpg"},
         {"\"say \"hi\".mpg\"", false, say},
         {"\"clip one.mpg\"", true, folder + "\\clip one.mpg"},
-        {"\"clip one.mpg\"  \"say \"hi\".mpg\"", true,
-         folder + std::string("\0clip one.mpg\0say \"hi\".mpg\0\0", 28)},
+        {"\"clip one.mpg\"  \"say \"hi\".mpg\"", true, folder + std::string("\0clip one.mpg\0say \"hi\".mpg\0\0", 28)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -212,8 +211,8 @@ TEST_F(FileDialogTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
     };
     const Case cases[] = {
         {"new clip", {}, "new clip.mpg"},
-        {"notes.txt", {VK_RETURN}, "notes.txt"},              // Yes replaces
-        {"clip one", {VK_ESCAPE}, nullptr},                   // No keeps the dialog open; then Cancel
+        {"notes.txt", {VK_RETURN}, "notes.txt"}, // Yes replaces
+        {"clip one", {VK_ESCAPE}, nullptr},      // No keeps the dialog open; then Cancel
     };
     for (const Case& c : cases) {
         std::vector<DialogScript::Step> steps{Type(kName, c.typed), Press(IDOK)};

@@ -39,9 +39,8 @@ TEST(HeaderTest, LayoutHitTestsAndOrder) {
     };
     const Case cases[] = {
         {{50, 5}, HHT_ONHEADER, 0},  {{99, 5}, HHT_ONDIVOPEN, 1}, // a zero-width column is found at its divider
-        {{150, 5}, HHT_ONHEADER, 2}, {{178, 5}, HHT_ONDIVIDER, 2},
-        {{250, 5}, HHT_NOWHERE, -1}, {{50, -2}, HHT_ABOVE, -1},
-        {{310, 5}, HHT_TORIGHT, -1},
+        {{150, 5}, HHT_ONHEADER, 2}, {{178, 5}, HHT_ONDIVIDER, 2}, {{250, 5}, HHT_NOWHERE, -1},
+        {{50, -2}, HHT_ABOVE, -1},   {{310, 5}, HHT_TORIGHT, -1},
     };
     for (const Case& c : cases) {
         HDHITTESTINFO hit{};

@@ -457,15 +457,15 @@ TEST_F(ListViewTest, CustomDrawStagesAndOwnerColours) {
         MapWindowPoints(list, parent.hwnd, &p, 1);
         return px[static_cast<size_t>(p.y) * w + p.x] & 0xFFFFFF;
     };
-    EXPECT_EQ(at(1, 100), 0xFF0000u);                                  // the owner's cell colour
-    EXPECT_EQ(at(0, 120), 0x000000u);                                  // drawn by the owner
-    DWORD highlight = GetSysColor(COLOR_HIGHLIGHT);                    // 0x00BBGGRR
+    EXPECT_EQ(at(1, 100), 0xFF0000u);               // the owner's cell colour
+    EXPECT_EQ(at(0, 120), 0x000000u);               // drawn by the owner
+    DWORD highlight = GetSysColor(COLOR_HIGHLIGHT); // 0x00BBGGRR
     DWORD hl = ((highlight & 0xFF) << 16) | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF);
-    EXPECT_NE(at(2, 3), hl);                                           // selection taken away
+    EXPECT_NE(at(2, 3), hl); // selection taken away
     SetFocus(list);
     UpdateWindow(list);
     ASSERT_TRUE(tlx::user::GetWindowPixels(parent.hwnd, &px, &w, &h));
-    EXPECT_EQ(at(0, 3), hl);                                           // selected row 0 is highlighted
+    EXPECT_EQ(at(0, 3), hl); // selected row 0 is highlighted
 }
 
 TEST_F(ListViewTest, HeaderDividerDragResizesAndTitleDragReorders) {
@@ -521,9 +521,9 @@ TEST_F(ListViewTest, TypingAndFindItemLocateRows) {
         int found;
     };
     const Case cases[] = {
-        {-1, LVFI_STRING, "ITEM 3", 0, 3},                    // whole text, any case
+        {-1, LVFI_STRING, "ITEM 3", 0, 3}, // whole text, any case
         {-1, LVFI_STRING | LVFI_PARTIAL, "item 1", 0, 1},
-        {1, LVFI_STRING | LVFI_PARTIAL, "item 1", 0, 10},     // after the start
+        {1, LVFI_STRING | LVFI_PARTIAL, "item 1", 0, 10}, // after the start
         {11, LVFI_STRING | LVFI_PARTIAL, "item 1", 0, -1},
         {11, LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP, "item 1", 0, 1},
         {-1, LVFI_PARAM, nullptr, 105, 5},

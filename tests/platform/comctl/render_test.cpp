@@ -108,9 +108,9 @@ TEST_P(RenderTest, EveryControlInOneWindow) {
     SendMessage(smooth, PBM_SETBARCOLOR, 0, RGB(40, 160, 60));
     SendMessage(smooth, PBM_SETPOS, 35, 0);
 
-    HWND tree = parent.Child(WC_TREEVIEW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS |
-                                              WS_BORDER,
-                             RECT{390, 10, 550, 175}, 6);
+    HWND tree =
+        parent.Child(WC_TREEVIEW, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS | WS_BORDER,
+                     RECT{390, 10, 550, 175}, 6);
     HIMAGELIST treeIcons = MakeIcons();
     SendMessage(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(treeIcons));
     auto add = [&](HTREEITEM under, const char* text, int image, UINT state) {

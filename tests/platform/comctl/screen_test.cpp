@@ -65,9 +65,7 @@ std::vector<std::string> DragPath(POINT from, POINT to) {
 
 class ComctlScreen : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        screen_ = new test::VirtualScreen(800, 600);
-    }
+    static void SetUpTestSuite() { screen_ = new test::VirtualScreen(800, 600); }
     static void TearDownTestSuite() {
         delete screen_;
         screen_ = nullptr;
@@ -165,13 +163,13 @@ public:
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         RegisterClassEx(&wc);
         current_ = this;
-        hwnd = CreateWindowEx(0, "ScreenBrowsingDialog", "Browsing", WS_POPUP | WS_CAPTION | WS_VISIBLE, 120, 120,
-                              480, 260, owner, nullptr, nullptr, nullptr);
+        hwnd = CreateWindowEx(0, "ScreenBrowsingDialog", "Browsing", WS_POPUP | WS_CAPTION | WS_VISIBLE, 120, 120, 480,
+                              260, owner, nullptr, nullptr, nullptr);
         for (auto [cls, text, id, r] : {std::tuple{"STATIC", "Header label", kLabel, RECT{270, 20, 460, 40}},
                                         std::tuple{"BUTTON", "...", kBrowse, RECT{270, 50, 310, 74}},
                                         std::tuple{"BUTTON", "OK", IDOK, RECT{370, 180, 460, 204}}})
-            CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                           hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+            CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     }
     ~BrowsingDialog() {
         DestroyWindow(hwnd);

@@ -139,7 +139,8 @@ TEST_F(FolderBrowserTest, RendersInBothLanguages) {
         LCID old = GetThreadLocale();
         SetThreadLocale(lang);
         std::string file = std::string(TLX_TEST_BINARY_DIR) + (lang == 0x0407 ? "/folder_de.png" : "/folder_en.png");
-        DialogScript script({Key(VK_RIGHT), [&](HWND dlg) { EXPECT_TRUE(tlx::user::RenderWindowToPng(dlg, file.c_str())); },
+        DialogScript script({Key(VK_RIGHT),
+                             [&](HWND dlg) { EXPECT_TRUE(tlx::user::RenderWindowToPng(dlg, file.c_str())); },
                              Press(IDCANCEL)});
         SHBrowseForFolder(&bi);
         SetThreadLocale(old);
@@ -172,8 +173,8 @@ TEST(ShellInfoTest, FileTypesNamesAndSystemIcons) {
                           {"unknown.xyz", FILE_ATTRIBUTE_NORMAL, tlx::comctl::kIconFile},
                           {"VIDEO_TS", FILE_ATTRIBUTE_DIRECTORY, tlx::comctl::kIconFolder}};
     for (const Case& c : cases) {
-        DWORD_PTR large = SHGetFileInfo(c.name, c.attributes, &info, sizeof info,
-                                        SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES);
+        DWORD_PTR large =
+            SHGetFileInfo(c.name, c.attributes, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES);
         EXPECT_EQ(large, reinterpret_cast<DWORD_PTR>(tlx::comctl::SystemImageList(false))) << c.name;
         EXPECT_EQ(info.iIcon, c.icon) << c.name;
     }

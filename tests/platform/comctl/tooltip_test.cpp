@@ -16,8 +16,8 @@ using namespace tlx::test;
 class TooltipTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        tips = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
-                              parent.hwnd, nullptr, nullptr, nullptr);
+        tips = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, parent.hwnd,
+                              nullptr, nullptr, nullptr);
         AddTool(1, RECT{0, 0, 100, 50}, const_cast<LPSTR>("Open a file"));
         AddTool(2, RECT{0, 50, 100, 100}, LPSTR_TEXTCALLBACK);
     }

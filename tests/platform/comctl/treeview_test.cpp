@@ -70,11 +70,18 @@ TEST_F(TreeViewTest, ItemsKnowTheirRelations) {
         HTREEITEM expected;
     };
     const Case cases[] = {
-        {TVGN_ROOT, nullptr, disc},          {TVGN_CHILD, disc, title1},         {TVGN_NEXT, title1, title2},
-        {TVGN_PREVIOUS, title2, title1},     {TVGN_NEXT, title2, nullptr},       {TVGN_PARENT, chapter2, title1},
-        {TVGN_PARENT, disc, nullptr},        {TVGN_NEXT, disc, extras},          {TVGN_FIRSTVISIBLE, nullptr, disc},
+        {TVGN_ROOT, nullptr, disc},
+        {TVGN_CHILD, disc, title1},
+        {TVGN_NEXT, title1, title2},
+        {TVGN_PREVIOUS, title2, title1},
+        {TVGN_NEXT, title2, nullptr},
+        {TVGN_PARENT, chapter2, title1},
+        {TVGN_PARENT, disc, nullptr},
+        {TVGN_NEXT, disc, extras},
+        {TVGN_FIRSTVISIBLE, nullptr, disc},
         {TVGN_NEXTVISIBLE, title1, title2}, // Title 1 is collapsed: its chapters are not visible
-        {TVGN_LASTVISIBLE, nullptr, extras}, {TVGN_PREVIOUSVISIBLE, extras, title2},
+        {TVGN_LASTVISIBLE, nullptr, extras},
+        {TVGN_PREVIOUSVISIBLE, extras, title2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Next(c.code, c.from), c.expected) << c.code;
@@ -133,7 +140,7 @@ TEST_F(TreeViewTest, SelectionAndExpansionNotifyInOrder) {
     EXPECT_TRUE(SendMessage(tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(title1)));
     EXPECT_EQ(Selected(), title1);
     EXPECT_FALSE(SendMessage(tree, TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(title1))); // no change
-    EXPECT_FALSE(SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(extras)));  // no children
+    EXPECT_FALSE(SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(extras)));   // no children
 }
 
 TEST_F(TreeViewTest, MouseAndKeysSelectAndExpand) {
@@ -155,8 +162,8 @@ TEST_F(TreeViewTest, MouseAndKeysSelectAndExpand) {
         bool title1Open;
     };
     const Case keys[] = {
-        {VK_DOWN, chapter1, true}, {VK_DOWN, chapter2, true}, {VK_LEFT, title1, true},  {VK_LEFT, title1, false},
-        {VK_LEFT, disc, false},    {VK_END, extras, false},   {VK_HOME, disc, false},   {VK_RIGHT, title1, false},
+        {VK_DOWN, chapter1, true}, {VK_DOWN, chapter2, true},    {VK_LEFT, title1, true}, {VK_LEFT, title1, false},
+        {VK_LEFT, disc, false},    {VK_END, extras, false},      {VK_HOME, disc, false},  {VK_RIGHT, title1, false},
         {VK_RIGHT, title1, true},  {VK_SUBTRACT, title1, false},
     };
     for (const Case& k : keys) {

@@ -48,8 +48,8 @@ protected:
         return h;
     }
     HWND ShowWindowTitled(const char* title, int x, HWND owner = nullptr) {
-        return Show(CreateWindowEx(0, "DesktopTestWindow", title, WS_OVERLAPPEDWINDOW, x, 60, 400, 300, owner,
-                                   nullptr, nullptr, nullptr));
+        return Show(CreateWindowEx(0, "DesktopTestWindow", title, WS_OVERLAPPEDWINDOW, x, 60, 400, 300, owner, nullptr,
+                                   nullptr, nullptr));
     }
     // The window's X11 window once the screen shows it (0 when it does not within the time).
     static unsigned long OnScreen(const std::string& title) {
@@ -85,8 +85,14 @@ TEST_F(DesktopWindows, TitlesReachTheDesktopInTheFormsItReads) {
     };
     const Case cases[] = {
         {"Plain title", "STRING", "Plain title"},
-        {"Info \xC3\xBC" "ber Talvix", "STRING", "Info \xFC" "ber Talvix"},
-        {"Gr\xC3\xB6\xC3\x9F" "e 5 \xE2\x82\xAC", "COMPOUND_TEXT", nullptr},
+        {"Info \xC3\xBC"
+         "ber Talvix",
+         "STRING",
+         "Info \xFC"
+         "ber Talvix"},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e 5 \xE2\x82\xAC",
+         "COMPOUND_TEXT", nullptr},
     };
     HWND window = ShowWindowTitled("First title", 100);
     ASSERT_NE(OnScreen("First title"), 0u);
@@ -156,8 +162,13 @@ struct Tool {
 std::vector<std::string> ClickAt(HWND control) {
     RECT r;
     GetWindowRect(control, &r);
-    return {"xdotool", "mousemove", "--sync", std::to_string((r.left + r.right) / 2),
-            std::to_string((r.top + r.bottom) / 2), "click", "1"};
+    return {"xdotool",
+            "mousemove",
+            "--sync",
+            std::to_string((r.left + r.right) / 2),
+            std::to_string((r.top + r.bottom) / 2),
+            "click",
+            "1"};
 }
 
 // A box made with no owner while a dialog is active belongs to that dialog: transient for it, modal,

@@ -198,8 +198,8 @@ protected:
     }
 
     static void Click(POINT screen) {
-        ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", std::to_string(screen.x),
-                                    std::to_string(screen.y), "click", "1"}),
+        ASSERT_EQ(test::RunProgram(
+                      {"xdotool", "mousemove", std::to_string(screen.x), std::to_string(screen.y), "click", "1"}),
                   0);
     }
 
@@ -212,10 +212,10 @@ protected:
 test::VirtualScreen* Screen::screen_ = nullptr;
 
 // Skips the calling test (a skip inside a helper function would only leave the helper).
-#define NEED_PROGRAM(name)                                                                                         \
-    do {                                                                                                           \
-        if (!test::HaveProgram(name))                                                                              \
-            GTEST_SKIP() << name << " is not installed";                                                           \
+#define NEED_PROGRAM(name)                                                                                             \
+    do {                                                                                                               \
+        if (!test::HaveProgram(name))                                                                                  \
+            GTEST_SKIP() << name << " is not installed";                                                               \
     } while (0)
 
 TEST_F(Screen, ClickArrivesAtTheClientPointOfTheWindowUnderIt) {
@@ -403,10 +403,13 @@ TEST_F(Screen, TypedKeysBecomeKeysAndCharacters) {
     ASSERT_EQ(test::RunProgram({"xdotool", "type", "--delay", "20", "aB3 x"}), 0);
     ASSERT_EQ(test::RunProgram({"xdotool", "key", "BackSpace", "Return"}), 0);
     char text[64] = {};
-    EXPECT_TRUE(PumpUntil([&] {
-        GetWindowText(edit, text, sizeof text);
-        return std::string(text) == "aB3 ";
-    }, 3s)) << text;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            GetWindowText(edit, text, sizeof text);
+            return std::string(text) == "aB3 ";
+        },
+        3s))
+        << text;
 }
 
 TEST_F(Screen, WheelTurnsReachTheFocusWindow) {
@@ -415,17 +418,19 @@ TEST_F(Screen, WheelTurnsReachTheFocusWindow) {
     SetFocus(top);
     POINT at{10, 150};
     ClientToScreen(top, &at);
-    ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click",
-                                "4", "click", "5", "click", "5"}),
+    ASSERT_EQ(test::RunProgram({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "4",
+                                "click", "5", "click", "5"}),
               0);
     std::vector<int> deltas;
-    PumpUntil([&] {
-        deltas.clear();
-        for (const Seen& s : g_seen)
-            if (s.msg == WM_MOUSEWHEEL && s.hwnd == top)
-                deltas.push_back(static_cast<SHORT>(HIWORD(s.wParam)));
-        return deltas.size() == 3;
-    }, 3s);
+    PumpUntil(
+        [&] {
+            deltas.clear();
+            for (const Seen& s : g_seen)
+                if (s.msg == WM_MOUSEWHEEL && s.hwnd == top)
+                    deltas.push_back(static_cast<SHORT>(HIWORD(s.wParam)));
+            return deltas.size() == 3;
+        },
+        3s);
     EXPECT_EQ(deltas, (std::vector<int>{120, -120, -120}));
     const Seen* wheel = FindSeen(top, WM_MOUSEWHEEL);
     ASSERT_TRUE(wheel);

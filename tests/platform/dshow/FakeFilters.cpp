@@ -184,7 +184,8 @@ void GraphTest::SetUp() {
     tlx::win32::ForgetRegistry();
     RegisterClasses();
     using tlx::com::RegisterClassObject;
-    RegisterClassObject(CLSID_FakeSource, []() -> IUnknown* { return static_cast<IBaseFilter*>(NewSource({{kYv12}})); });
+    RegisterClassObject(CLSID_FakeSource,
+                        []() -> IUnknown* { return static_cast<IBaseFilter*>(NewSource({{kYv12}})); });
     RegisterClassObject(CLSID_FakeFileSource, []() -> IUnknown* {
         return static_cast<IBaseFilter*>(new FakeSource(CLSID_FakeFileSource, {{kYv12}, {kPcm}}));
     });

@@ -36,7 +36,7 @@ constexpr REFERENCE_TIME kSecond = 10000000;
 struct StreamSpec {
     AM_MEDIA_TYPE type;
     REFERENCE_TIME duration = kSecond;
-    int failAfter = -1;        // FillBuffer fails once this many samples were delivered
+    int failAfter = -1;          // FillBuffer fails once this many samples were delivered
     REFERENCE_TIME keyEvery = 0; // a seek starts at the key frame at or before the position
     bool stall = false;          // never delivers: FillBuffer waits until the thread is stopped
 };

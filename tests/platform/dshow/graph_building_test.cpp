@@ -151,20 +151,37 @@ TEST_F(Building, PinsOutsideTheGraphAreRefused) {
 struct ConnectCase {
     const char* what;
     DWORD lowMerit, highMerit, deadEndMerit, backMerit;
-    bool converterInGraph; // a ConvLow added before connecting
+    bool converterInGraph;          // a ConvLow added before connecting
     std::vector<std::string> names; // what the graph holds afterwards
 };
 
 TEST_F(Building, IntelligentConnectChoosesByMeritAndBacksOut) {
     ConnectCase cases[] = {
         {"higher merit wins", MERIT_NORMAL, MERIT_PREFERRED, 0, 0, false, {"High", "Ren", "Src"}},
-        {"a changed merit changes the choice", MERIT_PREFERRED + 1, MERIT_PREFERRED, 0, 0, false, {"Low", "Ren", "Src"}},
-        {"a failing candidate is removed", MERIT_NORMAL, MERIT_UNLIKELY, MERIT_PREFERRED, 0, false, {"Low", "Ren", "Src"}},
+        {"a changed merit changes the choice",
+         MERIT_PREFERRED + 1,
+         MERIT_PREFERRED,
+         0,
+         0,
+         false,
+         {"Low", "Ren", "Src"}},
+        {"a failing candidate is removed",
+         MERIT_NORMAL,
+         MERIT_UNLIKELY,
+         MERIT_PREFERRED,
+         0,
+         false,
+         {"Low", "Ren", "Src"}},
         {"a filter in the graph comes first", MERIT_NORMAL, MERIT_PREFERRED, 0, 0, true, {"Mine", "Ren", "Src"}},
         {"do-not-use merits are never tried", MERIT_DO_NOT_USE, MERIT_DO_NOT_USE, 0, 0, false, {"Ren", "Src"}},
         // YV12 -> I420 -> YV12 -> ... never reaches RGB24: every level's filters are taken out again.
-        {"a loop of converters ends at the depth limit", MERIT_DO_NOT_USE, MERIT_DO_NOT_USE, MERIT_PREFERRED,
-         MERIT_PREFERRED, false, {"Ren", "Src"}},
+        {"a loop of converters ends at the depth limit",
+         MERIT_DO_NOT_USE,
+         MERIT_DO_NOT_USE,
+         MERIT_PREFERRED,
+         MERIT_PREFERRED,
+         false,
+         {"Ren", "Src"}},
     };
     for (const ConnectCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,8 +221,8 @@ TEST_F(Building, IntelligentConnectChoosesByMeritAndBacksOut) {
         ren->Release();
         graph->Release();
         HKEY key;
-        if (RegOpenKeyEx(HKEY_CLASSES_ROOT, CategoryInstancePath(CLSID_LegacyAmFilterCategory).c_str(), 0, KEY_ALL_ACCESS,
-                         &key) == ERROR_SUCCESS) {
+        if (RegOpenKeyEx(HKEY_CLASSES_ROOT, CategoryInstancePath(CLSID_LegacyAmFilterCategory).c_str(), 0,
+                         KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
             for (const GUID* g : {&CLSID_ConvLow, &CLSID_ConvHigh, &CLSID_ConvDeadEnd, &CLSID_ConvBack})
                 RegDeleteKey(key, tlx::com::GuidToString(*g).c_str());
             RegCloseKey(key);
@@ -278,17 +295,19 @@ TEST_F(Building, AddSourceFilterByExtensionThenFirstBytes) {
     std::string clsid = tlx::com::GuidToString(CLSID_FakeSource);
     std::string major = tlx::com::GuidToString(MEDIATYPE_Stream);
     std::string sub = tlx::com::GuidToString(MEDIASUBTYPE_Avi);
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "Media Type\\Extensions\\.fake", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                             nullptr),
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "Media Type\\Extensions\\.fake", 0, nullptr, 0, KEY_WRITE, nullptr,
+                             &key, nullptr),
               ERROR_SUCCESS);
-    RegSetValueEx(key, "Source Filter", 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()), DWORD(clsid.size() + 1));
+    RegSetValueEx(key, "Source Filter", 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()),
+                  DWORD(clsid.size() + 1));
     RegCloseKey(key);
     std::string typeKey = "Media Type\\" + major + "\\" + sub;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, typeKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const char pattern[] = "2,4,,52494646"; // "RIFF" at offset 2
     RegSetValueEx(key, "0", 0, REG_SZ, reinterpret_cast<const BYTE*>(pattern), sizeof pattern);
-    RegSetValueEx(key, "Source Filter", 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()), DWORD(clsid.size() + 1));
+    RegSetValueEx(key, "Source Filter", 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()),
+                  DWORD(clsid.size() + 1));
     RegCloseKey(key);
 
     IGraphBuilder* graph = NewGraph();

@@ -108,7 +108,8 @@ TEST_F(Mapper, DeviceEnumerationNamesAndBinds) {
     ASSERT_EQ(v.vt, VT_ARRAY | VT_UI1);
     DWORD merit = 0;
     std::vector<RegisteredPin> pins;
-    ASSERT_TRUE(DecodeFilterData(static_cast<BYTE*>(v.parray->pvData), v.parray->rgsabound[0].cElements, &merit, &pins));
+    ASSERT_TRUE(
+        DecodeFilterData(static_cast<BYTE*>(v.parray->pvData), v.parray->rgsabound[0].cElements, &merit, &pins));
     EXPECT_EQ(merit, DWORD(MERIT_PREFERRED));
     EXPECT_EQ(static_cast<BYTE*>(v.parray->pvData)[4], 0x00); // the merit is the little-endian word at offset 4
     EXPECT_EQ(static_cast<BYTE*>(v.parray->pvData)[6], 0x80);
@@ -133,7 +134,8 @@ TEST_F(Mapper, FirstStartRegistrationKeepsAChangedMerit) {
     f.friendlyName = "Low";
     f.clsid = CLSID_ConvLow;
     f.merit = MERIT_NORMAL;
-    f.pins = {{0, {{MEDIATYPE_Video, MEDIASUBTYPE_YV12}}}, {REG_PINFLAG_B_OUTPUT, {{MEDIATYPE_Video, MEDIASUBTYPE_RGB24}}}};
+    f.pins = {{0, {{MEDIATYPE_Video, MEDIASUBTYPE_YV12}}},
+              {REG_PINFLAG_B_OUTPUT, {{MEDIATYPE_Video, MEDIASUBTYPE_RGB24}}}};
     ASSERT_EQ(EnsureRegistration(CLSID_LegacyAmFilterCategory, f), S_OK);
     auto read = ReadCategory(CLSID_LegacyAmFilterCategory);
     ASSERT_EQ(read.size(), 1u);
@@ -153,12 +155,13 @@ TEST_F(Mapper, RegisterFilterWritesWhatEnumerationFinds) {
                                reinterpret_cast<void**>(&mapper)),
               S_OK);
     REGPINTYPES types[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
-    REGFILTERPINS2 pins[] = {{0, 1, 1, types, 0, nullptr, nullptr}, {REG_PINFLAG_B_OUTPUT, 1, 1, types, 0, nullptr, nullptr}};
+    REGFILTERPINS2 pins[] = {{0, 1, 1, types, 0, nullptr, nullptr},
+                             {REG_PINFLAG_B_OUTPUT, 1, 1, types, 0, nullptr, nullptr}};
     REGFILTER2 reg{2, MERIT_DO_NOT_USE, 2, pins};
     IMoniker* made = nullptr;
-    ASSERT_EQ(mapper->RegisterFilter(CLSID_ConvLow, u"Audio Squeezer", &made, &CLSID_AudioCompressorCategory, nullptr,
-                                     &reg),
-              S_OK);
+    ASSERT_EQ(
+        mapper->RegisterFilter(CLSID_ConvLow, u"Audio Squeezer", &made, &CLSID_AudioCompressorCategory, nullptr, &reg),
+        S_OK);
     ASSERT_NE(made, nullptr);
     made->Release();
     REGFILTER2 wrongVersion{1, MERIT_NORMAL, 0, nullptr};

@@ -61,9 +61,9 @@ std::string RunTool(const std::vector<std::string>& args) {
 // One line per audio or video stream as ffprobe reports it, as key=value pairs.
 std::vector<std::map<std::string, std::string>> Probe(const std::string& path) {
     std::istringstream lines(RunTool({"ffprobe", "-v", "error", "-show_entries",
-                                  "stream=codec_type,width,height,avg_frame_rate,r_frame_rate,sample_rate,channels,"
-                                  "duration:format=duration",
-                                  "-of", "compact=p=0", path}));
+                                      "stream=codec_type,width,height,avg_frame_rate,r_frame_rate,sample_rate,channels,"
+                                      "duration:format=duration",
+                                      "-of", "compact=p=0", path}));
     std::vector<std::map<std::string, std::string>> streams;
     std::string formatDuration;
     std::string line;
@@ -108,9 +108,21 @@ protected:
         std::string dir = std::string(TLX_TEST_BINARY_DIR) + "/media det.files";
         std::filesystem::create_directories(dir);
         std::string path = dir + "/" + name;
-        std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y",
-                                         "-f", "lavfi", "-i", "testsrc=size=352x288:rate=25",
-                                         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "1"};
+        std::vector<std::string> args = {"ffmpeg",
+                                         "-nostdin",
+                                         "-v",
+                                         "error",
+                                         "-y",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "testsrc=size=352x288:rate=25",
+                                         "-f",
+                                         "lavfi",
+                                         "-i",
+                                         "sine=frequency=440:sample_rate=48000",
+                                         "-t",
+                                         "1"};
         args.insert(args.end(), encode.begin(), encode.end());
         args.push_back(path);
         RunTool(args);
@@ -122,9 +134,9 @@ protected:
 TEST_F(MediaDetector, AnElementaryVideoStreamLastsAsLongAsItsPictures) {
     const std::string path = Make("pictures.m2v", {"-an", "-c:v", "mpeg2video", "-f", "mpeg2video"}); // 25 of them
     IMediaDet* det = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_MediaDet, nullptr, CLSCTX_INPROC_SERVER, IID_IMediaDet,
-                               reinterpret_cast<void**>(&det)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_MediaDet, nullptr, CLSCTX_INPROC_SERVER, IID_IMediaDet, reinterpret_cast<void**>(&det)),
+        S_OK);
     ASSERT_EQ(Open(det, path), S_OK);
     double length = 0;
     EXPECT_EQ(det->get_StreamLength(&length), S_OK);
@@ -145,9 +157,9 @@ TEST_F(MediaDetector, AgreesWithFFprobe) {
         {"tone.wav", {"-vn", "-c:a", "pcm_s16le", "-ac", "1"}},
     };
     IMediaDet* det = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_MediaDet, nullptr, CLSCTX_INPROC_SERVER, IID_IMediaDet,
-                               reinterpret_cast<void**>(&det)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_MediaDet, nullptr, CLSCTX_INPROC_SERVER, IID_IMediaDet, reinterpret_cast<void**>(&det)),
+        S_OK);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = Make(c.name, c.encode);
@@ -234,9 +246,8 @@ TEST_F(MediaDetector, PicturesMatchFFmpegsFrames) {
         std::string dir = std::string(TLX_TEST_BINARY_DIR) + "/media det.files";
         std::filesystem::create_directories(dir);
         std::string path = dir + "/" + name;
-        RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25",
-                 "-t", "2", "-g", "12", "-q:v", "2", "-c:v", std::string(name) == "grab.mpg" ? "mpeg2video" : "mpeg4",
-                 path});
+        RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=352x288:rate=25", "-t",
+                 "2", "-g", "12", "-q:v", "2", "-c:v", std::string(name) == "grab.mpg" ? "mpeg2video" : "mpeg4", path});
         tlx::com::ComPtr<IMediaDet> det;
         ASSERT_EQ(CoCreateInstance(CLSID_MediaDet, nullptr, CLSCTX_INPROC_SERVER, IID_IMediaDet,
                                    reinterpret_cast<void**>(&det)),

@@ -62,7 +62,8 @@ std::vector<uint8_t> Rows(const AVFrame* f) {
     for (int p = 0; p < 3; ++p) {
         const int shift = p ? 1 : 0;
         for (int y = 0; y < f->height >> shift; ++y)
-            rows.insert(rows.end(), f->data[p] + y * f->linesize[p], f->data[p] + y * f->linesize[p] + (f->width >> shift));
+            rows.insert(rows.end(), f->data[p] + y * f->linesize[p],
+                        f->data[p] + y * f->linesize[p] + (f->width >> shift));
     }
     return rows;
 }

@@ -84,9 +84,9 @@ TEST_F(TimelineTest, ThreeClipsFromTwoFilesWithAGap) {
     Add(0, 20 * M, 10 * M, u"a.mpg");
     Add(40 * M, 50 * M, 0, u"b.avi");
     Add(30 * M, 40 * M, 20 * M, u"a.mpg"); // added out of order: kept by start
-    EXPECT_EQ(Sources(), (std::vector<Span>{{0, 20 * M, 10 * M, 30 * M},
-                                            {30 * M, 40 * M, 20 * M, 30 * M},
-                                            {40 * M, 50 * M, 0, 10 * M}}));
+    EXPECT_EQ(Sources(),
+              (std::vector<Span>{
+                  {0, 20 * M, 10 * M, 30 * M}, {30 * M, 40 * M, 20 * M, 30 * M}, {40 * M, 50 * M, 0, 10 * M}}));
     REFERENCE_TIME duration = 0;
     timeline->GetDuration(&duration);
     EXPECT_EQ(duration, 50 * M);
@@ -132,11 +132,16 @@ TEST_F(TimelineTest, ZeroBetweenCutsAndSplits) {
          30 * M,
          {{0, 10 * M, 0, 10 * M}, {40 * M, 60 * M, 0, 20 * M}}},
         // A source across the whole range is split in two.
-        {{{0, 60 * M, 100 * M, 160 * M}}, 10 * M, 20 * M, {{0, 10 * M, 100 * M, 110 * M}, {20 * M, 60 * M, 120 * M, 160 * M}}},
+        {{{0, 60 * M, 100 * M, 160 * M}},
+         10 * M,
+         20 * M,
+         {{0, 10 * M, 100 * M, 110 * M}, {20 * M, 60 * M, 120 * M, 160 * M}}},
         // One inside goes; one starting inside loses its beginning.
         {{{10 * M, 15 * M, 0, 5 * M}, {15 * M, 25 * M, 0, 10 * M}}, 10 * M, 20 * M, {{20 * M, 25 * M, 5 * M, 10 * M}}},
         // Touching the range's edges is not inside it.
-        {{{0, 10 * M, 0, 10 * M}, {20 * M, 30 * M, 0, 10 * M}}, 10 * M, 20 * M,
+        {{{0, 10 * M, 0, 10 * M}, {20 * M, 30 * M, 0, 10 * M}},
+         10 * M,
+         20 * M,
          {{0, 10 * M, 0, 10 * M}, {20 * M, 30 * M, 0, 10 * M}}},
     };
     for (const Case& c : cases) {

@@ -47,8 +47,8 @@ TEST(InputTest, AClickIsHitTestedActivatesAndSetsTheCursorBeforeItArrives) {
 // A group box drawn above the controls it frames lets the mouse through to them (and to its parent
 // where it frames nothing), as a static text does.
 TEST(InputTest, ClicksPassAFrameToTheControlsBeneathIt) {
-    HWND top = CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 400, 400, 200, 120, nullptr, nullptr, nullptr,
-                              nullptr);
+    HWND top =
+        CreateWindowEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 400, 400, 200, 120, nullptr, nullptr, nullptr, nullptr);
     // Created first, so on top of the z-order, as a dialog template lists it.
     HWND frame = CreateWindowEx(0, "Button", "Frame", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 5, 5, 190, 110, top, nullptr,
                                 nullptr, nullptr);

@@ -178,8 +178,8 @@ TEST_F(TrackTest, ThePointerMovesTheHighlightInsideASubmenu) {
     g_clickMenu = menu_;
     g_selected.clear();
     g_moveStep = 0;
-    g_ownerProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(owner_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SelectSpy)));
+    g_ownerProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtr(owner_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SelectSpy)));
     SetTimer(nullptr, 0, 10, MoveThroughSubmenu);
     TrackPopupMenuEx(menu_, TPM_LEFTBUTTON | TPM_RETURNCMD, 100, 100, owner_, nullptr);
     g_selected.resize(std::min<size_t>(g_selected.size(), 3)); // closing the menu selects nothing last

@@ -121,7 +121,9 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
 
 private:
-    void Receive(const tlx::LogLine& line) override { lines_.push_back(std::string(line.component) + ": " + line.text); }
+    void Receive(const tlx::LogLine& line) override {
+        lines_.push_back(std::string(line.component) + ": " + line.text);
+    }
     fs::path root_;
     std::string old_;
     bool hadOld_ = false;
@@ -153,19 +155,23 @@ TEST(RemoteWindowList, AFolderThatIsNotTheUsersOwnIsRefusedAndNothingIsWrittenTh
         const char* cause;
     };
     const Case cases[] = {
-        {"open to everyone", [](const fs::path& lists, const fs::path&) {
+        {"open to everyone",
+         [](const fs::path& lists, const fs::path&) {
              fs::create_directory(lists);
              chmod(lists.c_str(), 0777);
-         }, "other users may use it (mode 0777)"},
-        {"a link to another folder", [](const fs::path& lists, const fs::path& elsewhere) {
-             fs::create_symlink(elsewhere, lists);
-         }, "it is a symbolic link"},
-        {"another user's", [](const fs::path& lists, const fs::path&) {
+         },
+         "other users may use it (mode 0777)"},
+        {"a link to another folder",
+         [](const fs::path& lists, const fs::path& elsewhere) { fs::create_symlink(elsewhere, lists); },
+         "it is a symbolic link"},
+        {"another user's",
+         [](const fs::path& lists, const fs::path&) {
              fs::create_directory(lists);
              chmod(lists.c_str(), 0700);
              if (chown(lists.c_str(), 65534, 65534) != 0)
                  perror("chown");
-         }, "it belongs to another user (uid 65534)"},
+         },
+         "it belongs to another user (uid 65534)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,8 +188,9 @@ TEST(RemoteWindowList, AFolderThatIsNotTheUsersOwnIsRefusedAndNothingIsWrittenTh
         if (!fs::is_symlink(runtime.lists()))
             EXPECT_TRUE(fs::is_empty(runtime.lists())) << "nothing in the refused folder";
         DestroyWindow(w);
-        const std::string said = "windows: The window list folder " + runtime.lists().string() + " is not used: " +
-                                 c.cause + ". Another start of the program cannot find this one's window.";
+        const std::string said = "windows: The window list folder " + runtime.lists().string() +
+                                 " is not used: " + c.cause +
+                                 ". Another start of the program cannot find this one's window.";
         EXPECT_EQ(std::count(runtime.lines().begin(), runtime.lines().end(), said), 1)
             << testing::PrintToString(runtime.lines());
     }

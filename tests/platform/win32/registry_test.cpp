@@ -167,7 +167,8 @@ TEST_F(Registry, SettingAValueToWhatItHoldsWritesNothing) {
         DWORD size;
     } changes[] = {{REG_BINARY, 3}, {REG_SZ, 4}, {REG_BINARY, 0}};
     for (const Change& c : changes)
-        EXPECT_EQ(RegSetValueEx(key, "FilterData", 0, c.type, data, c.size), ERROR_CANTWRITE) << c.type << " " << c.size;
+        EXPECT_EQ(RegSetValueEx(key, "FilterData", 0, c.type, data, c.size), ERROR_CANTWRITE)
+            << c.type << " " << c.size;
     const BYTE other[] = {1, 2, 3, 5};
     EXPECT_EQ(RegSetValueEx(key, "FilterData", 0, REG_BINARY, other, sizeof other), ERROR_CANTWRITE);
     EXPECT_EQ(RegSetValueEx(key, "Another", 0, REG_BINARY, data, sizeof data), ERROR_CANTWRITE);

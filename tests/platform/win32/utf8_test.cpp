@@ -79,7 +79,7 @@ TEST(Utf8, CaseFoldingKeepsMalformedBytesApart) {
     EXPECT_TRUE(EqualNoCase("\xC3\x84rger.MPG", "\xC3\xA4rger.mpg"));
     EXPECT_FALSE(EqualNoCase("a\xC0\xAF"
                              "b",
-                             "a/b")); // an overlong slash
+                             "a/b"));                  // an overlong slash
     EXPECT_FALSE(EqualNoCase("\x80", "\xED\xB2\x80")); // a lone byte against an encoded surrogate
     EXPECT_FALSE(EqualNoCase("\xE4", "\xC3\xA4"));
     EXPECT_TRUE(EqualNoCase("\xE4", "\xE4"));

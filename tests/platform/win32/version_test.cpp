@@ -204,7 +204,8 @@ TEST(Version, TheWholeBlockIsRequired) {
 TEST(Version, FilesWithoutARecordAndDamagedRecords) {
     TempFolder tmp;
     DWORD handle;
-    EXPECT_EQ(GetFileVersionInfoSize(("Z:" + std::string(TLX_TEST_BINARY_DIR) + "/libTlxPlugin.so").c_str(), &handle), 0u);
+    EXPECT_EQ(GetFileVersionInfoSize(("Z:" + std::string(TLX_TEST_BINARY_DIR) + "/libTlxPlugin.so").c_str(), &handle),
+              0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
     std::ofstream(tmp.path() + "/text.dll") << "not a program at all, but long enough to hold an ELF header......";
     EXPECT_EQ(GetFileVersionInfoSize((tmp.windows() + "\\text.dll").c_str(), &handle), 0u);

@@ -256,7 +256,8 @@ TEST(RcCompiler, ErrorsNameTheFileLineAndCause) {
     // Each macro names the one before twice: 2^31 tokens, were they all expanded.
     std::string doubling = "#define M0 1\n";
     for (int i = 1; i < 32; ++i)
-        doubling += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + " M" + std::to_string(i - 1) + "\n";
+        doubling +=
+            "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + " M" + std::to_string(i - 1) + "\n";
     doubling += "1 RCDATA BEGIN M31 END\n";
     struct Case {
         const char* script;

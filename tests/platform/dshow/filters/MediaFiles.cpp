@@ -45,10 +45,12 @@ const std::vector<Format>& Formats() {
     static const std::vector<Format> formats = {
         {"mpeg1", ".mpg", {"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"}, true, true},
         {"mpeg2", ".mpg", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"}, true, true},
-        {"dvd", ".vob",
-         {"-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:v", "mpeg2video", "-c:a:0", "ac3", "-c:a:1", "pcm_dvd",
-          "-f", "vob"},
-         true, true},
+        {"dvd",
+         ".vob",
+         {"-map", "0:v", "-map", "1:a", "-map", "1:a", "-c:v", "mpeg2video", "-c:a:0", "ac3", "-c:a:1", "pcm_dvd", "-f",
+          "vob"},
+         true,
+         true},
         {"dts", ".vob", {"-c:v", "mpeg2video", "-c:a", "dca", "-strict", "-2", "-f", "vob"}, true, true},
         {"mjpeg", ".avi", {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"}, true, true},
         {"dv", ".avi", {"-c:v", "dvvideo", "-s", "720x576", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le"}, true, true},
@@ -57,8 +59,11 @@ const std::vector<Format>& Formats() {
         {"mpeg4", ".mp4", {"-c:v", "mpeg4", "-c:a", "aac"}, true, true},
         {"real", ".rm", {"-c:v", "rv10", "-c:a", "ac3", "-f", "rm"}, true, true},
         {"dolby", ".ac3", {"-vn", "-c:a", "ac3"}, false, true},
-        {"raw dv", ".dv", {"-s", "720x576", "-pix_fmt", "yuv420p", "-c:v", "dvvideo", "-c:a", "pcm_s16le", "-f", "dv"},
-         true, true},
+        {"raw dv",
+         ".dv",
+         {"-s", "720x576", "-pix_fmt", "yuv420p", "-c:v", "dvvideo", "-c:a", "pcm_s16le", "-f", "dv"},
+         true,
+         true},
     };
     return formats;
 }
@@ -85,9 +90,23 @@ std::string MakeFile(const Format& format) {
     if (auto it = made.find(format.name); it != made.end())
         return it->second;
     std::string path = ScratchFolder() + "/" + format.name + format.extension;
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                     "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
-                                     "sine=frequency=440:sample_rate=48000", "-t", "2", "-ac", "2"};
+    std::vector<std::string> argv = {"ffmpeg",
+                                     "-nostdin",
+                                     "-v",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "testsrc=size=320x240:rate=25",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=frequency=440:sample_rate=48000",
+                                     "-t",
+                                     "2",
+                                     "-ac",
+                                     "2"};
     argv.insert(argv.end(), format.options.begin(), format.options.end());
     argv.push_back(path);
     EXPECT_TRUE(Run(argv).ok) << "could not make " << path;

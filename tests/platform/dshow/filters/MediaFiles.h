@@ -20,8 +20,8 @@ struct RunResult {
 RunResult Run(const std::vector<std::string>& argv);
 
 struct Format {
-    const char* name;      // also the file's name
-    const char* extension; // with the dot
+    const char* name;                 // also the file's name
+    const char* extension;            // with the dot
     std::vector<std::string> options; // FFmpeg's output options
     bool video, audio;
 };

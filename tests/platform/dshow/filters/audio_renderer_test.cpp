@@ -71,9 +71,9 @@ double SoundIn(const std::string& deviceFile) {
 
 // What a run with a seek while running showed.
 struct SeekRun {
-    double before = 0;  // the sound played before the seek
-    double after = 0;   // and after it
-    double toEnd = 0;   // the graph's clock from the seek to EC_COMPLETE
+    double before = 0; // the sound played before the seek
+    double after = 0;  // and after it
+    double toEnd = 0;  // the graph's clock from the seek to EC_COMPLETE
     int completions = 0;
 };
 
@@ -180,9 +180,9 @@ TEST_F(MediaGraphTest, AudioRendererAppliesVolumeAndBalanceToTheChannels) {
         long volume, balance;
         double left, right; // the expected factors
     } cases[] = {
-        {-600, 0, 0.501, 0.501},     // 6 dB down on both sides
-        {0, -2000, 1.0, 0.1},        // the right side 20 dB down
-        {-600, 10000, 0.0, 0.501},   // the left side silent, the right one at the volume
+        {-600, 0, 0.501, 0.501},   // 6 dB down on both sides
+        {0, -2000, 1.0, 0.1},      // the right side 20 dB down
+        {-600, 10000, 0.0, 0.501}, // the left side silent, the right one at the volume
     };
     const std::string played = media::ScratchFolder() + "/played.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);

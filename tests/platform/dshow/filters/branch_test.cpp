@@ -74,7 +74,8 @@ TEST_F(MediaGraphTest, WindowsMediaReaderLoadsAndSplitsAFile) {
     {
         ComPtr<IBaseFilter> reader = media::AddFilter(graph, CLSID_WMAsfReader, u"Windows Media Source");
         std::u16string name = media::Ole(file);
-        ASSERT_EQ(reader.As<IFileSourceFilter>(IID_IFileSourceFilter)->Load(reinterpret_cast<LPCOLESTR>(name.c_str()), nullptr),
+        ASSERT_EQ(reader.As<IFileSourceFilter>(IID_IFileSourceFilter)
+                      ->Load(reinterpret_cast<LPCOLESTR>(name.c_str()), nullptr),
                   S_OK);
         ComPtr<IBaseFilter> grabber = media::AddFilter(graph, CLSID_SampleGrabber, u"grabber");
         auto grab = grabber.As<ISampleGrabber>(IID_ISampleGrabber);

@@ -23,7 +23,9 @@ namespace {
 GUID Fourcc(const char (&text)[5]) {
     return GUID{DWORD(BYTE(text[0])) | DWORD(BYTE(text[1])) << 8 | DWORD(BYTE(text[2])) << 16 |
                     DWORD(BYTE(text[3])) << 24,
-                0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+                0x0000,
+                0x0010,
+                {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 }
 
 GUID WaveTag(DWORD tag) {

@@ -16,9 +16,7 @@ extern "C" {
 namespace {
 
 struct Lines : tlx::iLogReceiver {
-    void Receive(const tlx::LogLine& line) override {
-        seen.push_back({line.component, line.level, line.text});
-    }
+    void Receive(const tlx::LogLine& line) override { seen.push_back({line.component, line.level, line.text}); }
     struct Line {
         std::string component;
         tlx::LogLevel level;

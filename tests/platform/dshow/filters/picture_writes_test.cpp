@@ -75,7 +75,7 @@ std::string Name(const Source& s, const std::string& format, int width) {
 // "YUY2", "RGB24"...
 std::string FormatName(const VideoOutputFormat& f) {
     if (!f.compression)
-        return *f.subtype == MEDIASUBTYPE_RGB565 ? "RGB565"
+        return *f.subtype == MEDIASUBTYPE_RGB565   ? "RGB565"
                : *f.subtype == MEDIASUBTYPE_RGB555 ? "RGB555"
                                                    : "RGB" + std::to_string(f.bitCount);
     const char code[] = {char(f.compression), char(f.compression >> 8), char(f.compression >> 16),
@@ -90,9 +90,8 @@ TEST(PictureWrites, ScalerStaysInsideAnExactBuffer) {
         const char* name;
         AVPixelFormat format;
     };
-    const Out outs[] = {{"RGB24", AV_PIX_FMT_BGR24},     {"RGB32", AV_PIX_FMT_BGR0},
-                        {"RGB565", AV_PIX_FMT_RGB565LE}, {"RGB555", AV_PIX_FMT_RGB555LE},
-                        {"YUY2", AV_PIX_FMT_YUYV422},    {"UYVY", AV_PIX_FMT_UYVY422},
+    const Out outs[] = {{"RGB24", AV_PIX_FMT_BGR24},     {"RGB32", AV_PIX_FMT_BGR0},   {"RGB565", AV_PIX_FMT_RGB565LE},
+                        {"RGB555", AV_PIX_FMT_RGB555LE}, {"YUY2", AV_PIX_FMT_YUYV422}, {"UYVY", AV_PIX_FMT_UYVY422},
                         {"YUV420P", AV_PIX_FMT_YUV420P}};
     for (const Source& s : kSources)
         for (const Out& o : outs)
@@ -142,8 +141,8 @@ TEST(PictureWrites, PicturePainterStaysInsideTheFrame) {
                                          (height < 0 ? " top-down" : " bottom-up") + (fitted ? " fitted" : "") +
                                          " turned " + std::to_string(rotation));
                             PicturePainter painter(*subtype, width, height);
-                            FramePtr frame = fitted ? Picture(s.format, width / 2, kHeight * 2)
-                                                    : Picture(s.format, width, kHeight);
+                            FramePtr frame =
+                                fitted ? Picture(s.format, width / 2, kHeight * 2) : Picture(s.format, width, kHeight);
                             Guarded out(size_t(painter.FrameSize()));
                             EXPECT_TRUE(painter.Paint(frame.get(), 2, rotation, out.Data()));
                             EXPECT_EQ(out.Damage(), "");

@@ -36,7 +36,7 @@ public:
         return S_OK;
     }
     long count = 0;
-    REFERENCE_TIME lastEnd = 0;                     // the latest end of all
+    REFERENCE_TIME lastEnd = 0;                      // the latest end of all
     REFERENCE_TIME lastStart = 0, lastSampleEnd = 0; // the times of the last sample
 
 private:
@@ -238,7 +238,8 @@ TEST_F(MediaGraphTest, DamagedFilesFailOrEndWithoutHanging) {
         std::ifstream in(file, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
         for (double cut : {0.01, 0.3, 0.7}) { // cut short
-            std::string out = media::ScratchFolder() + "/cut " + std::to_string(int(cut * 100)) + " " + name + format.extension;
+            std::string out =
+                media::ScratchFolder() + "/cut " + std::to_string(int(cut * 100)) + " " + name + format.extension;
             std::ofstream(out, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() * cut));
             damaged.push_back(out);
         }
@@ -275,9 +276,9 @@ TEST_F(MediaGraphTest, FileSourceFindsTheSubtypeFromTheFirstBytes) {
         const GUID* subtype;
     } cases[] = {{"mpeg1", &MEDIASUBTYPE_MPEG1System}, {"mpeg2", &MEDIASUBTYPE_MPEG2_PROGRAM},
                  {"dvd", &MEDIASUBTYPE_MPEG2_PROGRAM}, {"mjpeg", &MEDIASUBTYPE_Avi},
-                 {"tone", &MEDIASUBTYPE_WAVE},       {"windows media", &MEDIASUBTYPE_Asf},
-                 {"mpeg4", &MEDIASUBTYPE_QTMovie},   {"dolby", &MEDIASUBTYPE_DOLBY_AC3},
-                 {"raw dv", &MEDIASUBTYPE_dvsd},     {"real", &GUID_NULL}};
+                 {"tone", &MEDIASUBTYPE_WAVE},         {"windows media", &MEDIASUBTYPE_Asf},
+                 {"mpeg4", &MEDIASUBTYPE_QTMovie},     {"dolby", &MEDIASUBTYPE_DOLBY_AC3},
+                 {"raw dv", &MEDIASUBTYPE_dvsd},       {"real", &GUID_NULL}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         ComPtr<IBaseFilter> source = NewFilter(CLSID_AsyncReader);

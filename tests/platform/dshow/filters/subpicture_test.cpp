@@ -83,8 +83,8 @@ std::vector<std::u16string> OutputPinNames(IBaseFilter* filter) {
 TEST_F(MediaGraphTest, ProgramStreamSplitterDeliversDvdSubpictures) {
     const std::string file = SubpictureVob();
     // What FFmpeg reads: each unit's size and time from the file's start.
-    media::RunResult start = media::Run({"ffprobe", "-v", "error", "-show_entries", "format=start_time", "-of",
-                                         "csv=p=0", file});
+    media::RunResult start =
+        media::Run({"ffprobe", "-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", file});
     media::RunResult packets = media::Run({"ffprobe", "-v", "error", "-select_streams", "s", "-show_entries",
                                            "packet=pts_time,size", "-of", "csv=p=0", file});
     ASSERT_TRUE(start.ok && packets.ok);

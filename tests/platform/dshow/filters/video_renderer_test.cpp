@@ -162,9 +162,10 @@ TEST_F(MediaGraphTest, VideoRendererPaintsEveryDecodedFormat) {
         const char* name;
         // The 16-bit formats keep 5 or 6 bits of each colour; YUY2's chroma is made 4:2:2 first.
         double minPsnr;
-    } cases[] = {{&MEDIASUBTYPE_YV12, "YV12", 35}, {&MEDIASUBTYPE_I420, "I420", 35}, {&MEDIASUBTYPE_YUY2, "YUY2", 32},
-                 {&MEDIASUBTYPE_RGB32, "RGB32", 35}, {&MEDIASUBTYPE_RGB24, "RGB24", 35},
-                 {&MEDIASUBTYPE_RGB565, "RGB565", 28}, {&MEDIASUBTYPE_RGB555, "RGB555", 26}};
+    } cases[] = {{&MEDIASUBTYPE_YV12, "YV12", 35},    {&MEDIASUBTYPE_I420, "I420", 35},
+                 {&MEDIASUBTYPE_YUY2, "YUY2", 32},    {&MEDIASUBTYPE_RGB32, "RGB32", 35},
+                 {&MEDIASUBTYPE_RGB24, "RGB24", 35},  {&MEDIASUBTYPE_RGB565, "RGB565", 28},
+                 {&MEDIASUBTYPE_RGB555, "RGB555", 26}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IGraphBuilder* graph = NewGraph();
