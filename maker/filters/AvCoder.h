@@ -21,6 +21,8 @@ struct AvCoder {
 
     // E_FAIL without the codec, E_OUTOFMEMORY when an object cannot be made.
     HRESULT Alloc(const AVCodec* codec);
+    // Hands every finished packet to `take`, which answers S_OK to go on.
+    HRESULT DrainPackets(const std::function<HRESULT(const uint8_t*, size_t)>& take);
     // Delivers every finished packet (seen first by `observe`, when given).
     HRESULT DrainPackets(tlx::dshow::CBaseOutputPin& out,
                          const std::function<void(const uint8_t*, size_t)>& observe = nullptr);

@@ -32,19 +32,10 @@ struct FileClose {
 bool Encode(AvCoder& coder, const AVFrame* frame, FILE* out) {
     if (avcodec_send_frame(coder.ctx, frame) < 0)
         return false;
-    for (;;) {
-        const int rc = avcodec_receive_packet(coder.ctx, coder.packet);
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-            return true;
-        if (rc < 0)
-            return false;
-        // An elementary stream is its frames one after another.
-        const bool written =
-            std::fwrite(coder.packet->data, 1, size_t(coder.packet->size), out) == size_t(coder.packet->size);
-        av_packet_unref(coder.packet);
-        if (!written)
-            return false;
-    }
+    // An elementary stream is its frames one after another.
+    return coder.DrainPackets([out](const uint8_t* data, size_t size) {
+        return std::fwrite(data, 1, size, out) == size ? S_OK : E_FAIL;
+    }) == S_OK;
 }
 
 // Encodes whole frames from the queue; at the end the rest too, padded with silence.
