@@ -1,5 +1,7 @@
 #include "maker/libraries/BurnJob.h"
 
+#include "maker/libraries/BurnTexts.h"
+
 #include "maker/libraries/CueImage.h"
 #include "maker/libraries/LibburnWriter.h"
 
@@ -39,12 +41,12 @@ bool StartLibisofs() {
 BurnResult BurnIso(const BurnRequest& request, iBurnObserver& observer) {
     std::error_code error;
     if (!fs::is_regular_file(request.file, error)) {
-        observer.Status("Cannot open the image " + request.file);
+        observer.Status(BurnText(IDS_BURN_CANNOT_OPEN_IMAGE, "Cannot open the image %s", {request.file}));
         return BurnFailed;
     }
     burn::burn_source* source = burn::burn_file_source_new(request.file.c_str(), nullptr);
     if (!source) {
-        observer.Status("Cannot read the image " + request.file);
+        observer.Status(BurnText(IDS_BURN_CANNOT_READ_IMAGE, "Cannot read the image %s", {request.file}));
         return BurnFailed;
     }
     return WriteDataTrack(request.device, source, observer);
@@ -69,22 +71,22 @@ bool LargestFile(const std::string& path, uintmax_t& largest) {
 // hold) in its root; level 3 (files in several extents) when one of them reaches 4 GiB.
 BurnResult BurnFiles(const BurnRequest& request, iBurnObserver& observer) {
     if (!StartLibisofs()) {
-        observer.Status("The image writer cannot be started");
+        observer.Status(BurnText(IDS_BURN_WRITER_NOT_STARTED, "The image writer cannot be started"));
         return BurnFailed;
     }
     if (request.files.empty()) {
-        observer.Status("No files to write");
+        observer.Status(BurnText(IDS_BURN_NO_FILES, "No files to write"));
         return BurnFailed;
     }
     IsoImage* image = nullptr;
     if (iso_image_new("TALVIX", &image) != 1) {
-        observer.Status("Cannot make the disc image");
+        observer.Status(BurnText(IDS_BURN_CANNOT_MAKE_IMAGE, "Cannot make the disc image"));
         return BurnFailed;
     }
     uintmax_t largest = 0;
     for (const std::string& file : request.files) {
         if (!LargestFile(file, largest)) {
-            observer.Status("Cannot read " + file);
+            observer.Status(BurnText(IDS_BURN_CANNOT_READ_FILE, "Cannot read %s", {file}));
             iso_image_unref(image);
             return BurnFailed;
         }
@@ -100,7 +102,8 @@ BurnResult BurnFiles(const BurnRequest& request, iBurnObserver& observer) {
             added = iso_tree_add_new_node(image, root, name.c_str(), file.c_str(), nullptr);
         }
         if (added < 0) {
-            observer.Status("Cannot put " + file + " on the disc: " + iso_error_to_msg(added));
+            observer.Status(
+                BurnText(IDS_BURN_CANNOT_ADD_FILE, "Cannot put %s on the disc: %s", {file, iso_error_to_msg(added)}));
             iso_image_unref(image);
             return BurnFailed;
         }
@@ -116,7 +119,8 @@ BurnResult BurnFiles(const BurnRequest& request, iBurnObserver& observer) {
     iso_write_opts_free(options);
     iso_image_unref(image);
     if (made < 0) {
-        observer.Status(std::string("Cannot make the disc image: ") + iso_error_to_msg(made));
+        observer.Status(
+            BurnText(IDS_BURN_CANNOT_MAKE_IMAGE_CAUSE, "Cannot make the disc image: %s", {iso_error_to_msg(made)}));
         return BurnFailed;
     }
     return WriteDataTrack(request.device, source, observer);
@@ -128,11 +132,11 @@ BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcess
                    const std::string& finalDisc) {
     std::error_code error;
     if (!fs::is_regular_file(request.file, error)) {
-        observer.Status("Cannot open the cue sheet " + request.file);
+        observer.Status(BurnText(IDS_BURN_CANNOT_OPEN_CUE, "Cannot open the cue sheet %s", {request.file}));
         return BurnFailed;
     }
     if (request.device.empty()) {
-        observer.Status("No burner chosen");
+        observer.Status(BurnText(IDS_BURN_NO_BURNER, "No burner chosen"));
         return BurnFailed;
     }
     // A file standing for the disc takes the disc's raw sectors; cdrdao writes to real burners only.
@@ -140,7 +144,7 @@ BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcess
         return WriteCueImage(request.file, request.device.substr(6), observer, finalDisc);
     bool cancelled = false;
     std::string last;
-    observer.Status("Writing...");
+    observer.Status(BurnText(IDS_BURN_WRITING, "Writing..."));
     const auto goOn = [&] {
         cancelled = cancelled || observer.CancelRequested();
         return !cancelled;
@@ -161,7 +165,8 @@ BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcess
         return BurnCancelled;
     if (status == 0)
         return BurnSucceeded;
-    observer.Status(status == -1 ? std::string("cdrdao cannot be started") : "cdrdao failed: " + last);
+    observer.Status(status == -1 ? BurnText(IDS_BURN_CDRDAO_NOT_STARTED, "cdrdao cannot be started")
+                                 : BurnText(IDS_BURN_CDRDAO_FAILED, "cdrdao failed: %s", {last}));
     return BurnFailed;
 }
 
@@ -205,7 +210,8 @@ bool WriteBesidePseudoDrive(BurnRequest& job, PendingOutput& disc, CauseObserver
     const std::string file = job.device.substr(kPseudoDrive.size());
     DWORD error = 0;
     if (file.empty() || !disc.Begin(file.c_str(), error)) {
-        observer.Status(static_cast<LPCSTR>(WithSystemError(("Cannot open the burner " + job.device).c_str(), error)));
+        observer.Status(static_cast<LPCSTR>(WithSystemError(
+            BurnText(IDS_BURN_CANNOT_OPEN_BURNER, "Cannot open the burner %s", {job.device}).c_str(), error)));
         return false;
     }
     observer.temporary = static_cast<LPCSTR>(disc.Temporary());
@@ -226,25 +232,28 @@ BurnResult RunBurnJob(const BurnRequest& request, iBurnObserver& outer, iProcess
         if (WriteBesidePseudoDrive(job, disc, observer))
             result = BurnCue(job, observer, runner, finalDisc);
     } else if (request.mode != BurnIsoImage && request.mode != BurnDataDisc) {
-        observer.Status("Unknown burn mode " + std::to_string(request.mode));
+        observer.Status(BurnText(IDS_BURN_UNKNOWN_MODE, "Unknown burn mode %s", {std::to_string(request.mode)}));
     } else if (!StartLibburn()) {
-        observer.Status("The burning engine cannot be started");
+        observer.Status(BurnText(IDS_BURN_ENGINE_NOT_STARTED, "The burning engine cannot be started"));
     } else if (request.device.empty()) {
-        observer.Status("No burner chosen");
+        observer.Status(BurnText(IDS_BURN_NO_BURNER, "No burner chosen"));
     } else if (WriteBesidePseudoDrive(job, disc, observer)) {
         result = request.mode == BurnIsoImage ? BurnIso(job, observer) : BurnFiles(job, observer);
     }
     if (DWORD error = 0; result == BurnSucceeded && !disc.Temporary().IsEmpty() && !disc.Commit(error)) {
-        const std::string what = "The disc file " + finalDisc + " cannot be put in place";
+        const std::string what =
+            BurnText(IDS_BURN_DISC_NOT_PLACED, "The disc file %s cannot be put in place", {finalDisc});
         observer.Status(static_cast<LPCSTR>(WithSystemError(what.c_str(), error)));
         result = BurnFailed;
     }
     disc.Abandon();
     if (result == BurnFailed)
-        observer.Status(observer.last.empty() || observer.last == "Writing..." ? std::string("Burn failed")
-                                                                               : "Burn failed: " + observer.last);
+        observer.Status(observer.last.empty() || observer.last == BurnText(IDS_BURN_WRITING, "Writing...")
+                            ? BurnText(IDS_BURN_FAILED, "Burn failed")
+                            : BurnText(IDS_BURN_FAILED_CAUSE, "Burn failed: %s", {observer.last}));
     else
-        observer.Status(result == BurnSucceeded ? "Burn finished" : "Burn cancelled");
+        observer.Status(result == BurnSucceeded ? BurnText(IDS_BURN_FINISHED, "Burn finished")
+                                                : BurnText(IDS_BURN_CANCELLED, "Burn cancelled"));
     return result;
 }
 
