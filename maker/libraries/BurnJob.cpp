@@ -52,8 +52,38 @@ BurnResult BurnIso(const BurnRequest& request, iBurnObserver& observer) {
     return WriteDataTrack(request.device, source, observer);
 }
 
-// The largest file under a path (the path itself when it is a file); false when something cannot be read.
-bool LargestFile(const std::string& path, uintmax_t& largest) {
+// Asks the observer about Cancel at most every 20 ms while a data disc's folders are read, which may
+// take long for large trees. libisofs's callback for each file added carries no user data: the one
+// poll of this thread is reached through a thread-local pointer.
+class CancelPoll {
+public:
+    explicit CancelPoll(iBurnObserver& observer) : observer(observer), outer(current) { current = this; }
+    ~CancelPoll() { current = outer; }
+    CancelPoll(const CancelPoll&) = delete;
+    CancelPoll& operator=(const CancelPoll&) = delete;
+    bool Cancelled() {
+        const auto now = std::chrono::steady_clock::now();
+        if (!cancelled && now - asked >= std::chrono::milliseconds(20)) {
+            asked = now;
+            cancelled = observer.CancelRequested();
+        }
+        return cancelled;
+    }
+    // libisofs's report for each file a recursive addition adds: a negative answer ends the addition.
+    static int OnFileAdded(IsoImage*, IsoFileSource*) { return current && current->Cancelled() ? -1 : 1; }
+
+private:
+    iBurnObserver& observer;
+    CancelPoll* outer;
+    std::chrono::steady_clock::time_point asked{};
+    bool cancelled = false;
+    static thread_local CancelPoll* current;
+};
+thread_local CancelPoll* CancelPoll::current = nullptr;
+
+// The largest file under a path (the path itself when it is a file); false when something cannot be read
+// or the user cancelled.
+bool LargestFile(const std::string& path, uintmax_t& largest, CancelPoll& poll) {
     std::error_code error;
     if (fs::is_regular_file(path, error)) {
         largest = std::max(largest, fs::file_size(path, error));
@@ -62,7 +92,9 @@ bool LargestFile(const std::string& path, uintmax_t& largest) {
     if (!fs::is_directory(path, error))
         return false;
     for (fs::recursive_directory_iterator it(path, error), end; !error && it != end; it.increment(error))
-        if (it->is_regular_file(error))
+        if (poll.Cancelled())
+            return false;
+        else if (it->is_regular_file(error))
             largest = std::max(largest, it->file_size(error));
     return !error;
 }
@@ -83,11 +115,15 @@ BurnResult BurnFiles(const BurnRequest& request, iBurnObserver& observer) {
         observer.Status(BurnText(IDS_BURN_CANNOT_MAKE_IMAGE, "Cannot make the disc image"));
         return BurnFailed;
     }
+    CancelPoll poll(observer);
+    iso_tree_set_report_callback(image, CancelPoll::OnFileAdded);
     uintmax_t largest = 0;
     for (const std::string& file : request.files) {
-        if (!LargestFile(file, largest)) {
-            observer.Status(BurnText(IDS_BURN_CANNOT_READ_FILE, "Cannot read %s", {file}));
+        if (!LargestFile(file, largest, poll) || poll.Cancelled()) {
             iso_image_unref(image);
+            if (poll.Cancelled())
+                return BurnCancelled;
+            observer.Status(BurnText(IDS_BURN_CANNOT_READ_FILE, "Cannot read %s", {file}));
             return BurnFailed;
         }
         const std::string name = fs::path(file).filename().string();
@@ -100,6 +136,10 @@ BurnResult BurnFiles(const BurnRequest& request, iBurnObserver& observer) {
                 added = iso_tree_add_dir_rec(image, folder, file.c_str());
         } else {
             added = iso_tree_add_new_node(image, root, name.c_str(), file.c_str(), nullptr);
+        }
+        if (added < 0 && poll.Cancelled()) {
+            iso_image_unref(image);
+            return BurnCancelled;
         }
         if (added < 0) {
             observer.Status(
