@@ -13,6 +13,7 @@
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/dshow/PictureShape.h"
+#include "resources/resource.h"
 #include "platform/win32/NativePaths.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/FileApi.h"
@@ -585,7 +586,7 @@ bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
         return text;
     };
     auto remaining = [&](int64_t seconds) {
-        if (!m_current || (id == 1280 && !m_running)) {
+        if (!m_current || (id == IDC_CONVERT_BATCH_REMAINING && !m_running)) {
             ui->SetText("");
         } else if (seconds <= 0) {
             ui->SetText("-");
@@ -594,7 +595,7 @@ bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
         }
     };
     switch (id) {
-    case 1172: {
+    case IDC_CONVERT_TRACK_PROGRESS: {
         if (!m_current) {
             bar(0);
             ui->SetText("");
@@ -613,26 +614,26 @@ bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
         ui->SetText(text);
         return true;
     }
-    case 1173:
-    case 1281:
+    case IDC_CONVERT_BATCH_PROGRESS:
+    case IDC_CONVERT_BATCH_PERCENT:
         if (!m_current && !m_running) {
-            if (id == 1173)
+            if (id == IDC_CONVERT_BATCH_PROGRESS)
                 bar(0);
             ui->SetText("");
             return true;
         }
-        if (id == 1173)
+        if (id == IDC_CONVERT_BATCH_PROGRESS)
             bar(OverallPercent());
         ui->SetText(percentText(OverallPercent()));
         return true;
-    case 1251:
+    case IDC_CONVERT_TOTAL_LENGTH:
         ui->Enable(TRUE);
         ui->SetText(ReferenceTime(static_cast<int64_t>(m_totalLength * kUnits)).Format());
         return true;
-    case 1260:
+    case IDC_CONVERT_TOTAL_SIZE:
         ui->SetText(m_totalSize > 0 ? ByteSize(m_totalSize) : CString("0"));
         return true;
-    case 1261: {
+    case IDC_CONVERT_DISC_COUNT: {
         const int64_t media = m_profile->GetMediaSize();
         if (media <= 0) {
             // Said once; the count keeps its last text until the media size is known again.
@@ -649,43 +650,43 @@ bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
         ui->SetText(m_volumesText);
         return true;
     }
-    case 1277:
+    case IDC_CONVERT_TRACK_ELAPSED:
         ui->Enable(TRUE);
         ui->SetText(m_current ? ReferenceTime(NowUnits() - m_current->conversionStart).Format() : "");
         return true;
-    case 1278:
+    case IDC_CONVERT_BATCH_ELAPSED:
         ui->Enable(TRUE);
         ui->SetText(m_running || m_current ? ReferenceTime(NowUnits() - m_batchStart).Format() : "");
         return true;
-    case 2311: {
+    case IDC_CONVERT_STATUS_LINE: {
         // The status line: converting (or making the batch's images), else what to do.
         CString text;
         if (Busy() || m_current)
-            text.LoadString(2311);
+            text.LoadString(IDC_CONVERT_STATUS_LINE);
         else
             text.LoadString(kIdleHintText);
         ui->SetText(text);
         return true;
     }
-    case 1279:
+    case IDC_CONVERT_TRACK_REMAINING:
         remaining(TrackRemaining());
         return true;
-    case 1280:
+    case IDC_CONVERT_BATCH_REMAINING:
         remaining(BatchRemaining());
         return true;
-    case 1415: {
+    case IDC_CONVERT_BITRATE_TEXT: {
         ui->Enable(TRUE);
         CString text;
         text.Format("%d kB/s", m_profile->GetBitrate(false) / 1000);
         ui->SetText(text);
         return true;
     }
-    case 2300: {
+    case IDC_CONVERT_TRACK_NAME: {
         // Linux names are case-sensitive: the file is named as the user finds it.
         ui->SetText(m_current ? CString(m_current->GetDisplayText(0)) : CString());
         return true;
     }
-    case 2301:
+    case IDC_CONVERT_TRACK_PERCENT:
         ui->SetText(m_current ? percentText(TrackPercent()) : CString(""));
         return true;
     default:

@@ -270,6 +270,43 @@
 #define ID_CONVERT_OPTIONS 2306     // "Encoding Options"
 #define ID_CONVERT_DESTINATION 2318 // "Conversion Destination Options..."
 
+// The conversion page's status fields (their texts follow the running batch)
+#define IDC_CONVERT_TRACK_PROGRESS 1172 // the running file's state and share, with its bar
+#define IDC_CONVERT_BATCH_PROGRESS 1173 // the batch's share, with its bar
+#define IDC_CONVERT_BATCH_PERCENT 1281
+#define IDC_CONVERT_TOTAL_LENGTH 1251
+#define IDC_CONVERT_TOTAL_SIZE 1260
+#define IDC_CONVERT_DISC_COUNT 1261
+#define IDC_CONVERT_TRACK_ELAPSED 1277
+#define IDC_CONVERT_BATCH_ELAPSED 1278
+#define IDC_CONVERT_TRACK_REMAINING 1279
+#define IDC_CONVERT_BATCH_REMAINING 1280
+#define IDC_CONVERT_BITRATE_TEXT 1415
+#define IDC_CONVERT_TRACK_NAME 2300
+#define IDC_CONVERT_TRACK_PERCENT 2301
+#define IDC_CONVERT_STATUS_LINE 2311 // and its text while a batch runs, "Running conversion"
+
+// A conversion track's own dialog
+#define IDC_TRACK_DEST_NAME 1005
+#define IDC_TRACK_BROWSE_AUDIO 1217
+#define IDC_TRACK_BROWSE_FOLDER 1222
+#define IDC_TRACK_DEST_FOLDER 1270
+#define IDC_TRACK_DEFAULT_FOLDER 1272
+#define IDC_TRACK_AUDIO_FILE 2314
+#define IDS_AUDIO_FILES_FILTER 59142
+
+// The player page's file and playlist commands
+#define ID_CURRENT_FILE_NAME 2259 // the current file's name, shown by the skin
+#define ID_FILE_TRACE_ONLY 401    // only traced: enabled for the skin's buttons that send it
+#define ID_PLAYLIST_ADD_FILES 2253
+#define ID_PLAYLIST_TRACE_ONLY 2254
+#define ID_PLAYLIST_PLAY_NEXT 2270
+#define ID_PLAYLIST_PLAY_PREVIOUS 2271
+// The tab strip's buttons: each shows the page of ID_MODE_CONVERT + its offset
+#define ID_TAB_CONVERT 32829
+#define ID_TAB_PLAYER 32830
+#define ID_TAB_CUTTER 32831
+
 // Commands the main menu offers beside those above
 #define ID_EDIT_START_MENU 1189
 #define ID_PLAYLIST_CLEAR 2252
