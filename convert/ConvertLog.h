@@ -16,5 +16,3 @@ void LogFolderUnwritable(LPCSTR path, DWORD error);
 // Whether the error (a system error, or one carried in an HRESULT) is a destination that takes no
 // more: a full or read-only disk, a file larger than the file system takes.
 bool IsWriteFailure(DWORD error);
-
-#include "convert/ConvertLogForward.h"
