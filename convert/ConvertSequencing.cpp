@@ -158,9 +158,9 @@ bool tlxConvertModule::Start() {
                 d.free = space;
                 CString freeOn;
                 freeOn.LoadString(kFreeSpaceOnText);
-                convertlog::Info("%s %s: %s", static_cast<LPCSTR>(freeOn),
-                                 UserPathFromSystem(static_cast<LPCSTR>(root)).c_str(),
-                                 static_cast<LPCSTR>(ByteSize(space)));
+                ConvertLog.Info("%s %s: %s", static_cast<LPCSTR>(freeOn),
+                                UserPathFromSystem(static_cast<LPCSTR>(root)).c_str(),
+                                static_cast<LPCSTR>(ByteSize(space)));
             }
             drives.push_back(d);
             return drives.back();
@@ -181,10 +181,10 @@ bool tlxConvertModule::Start() {
                 UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(), static_cast<LPCSTR>(ByteSize(d.free)),
                 static_cast<LPCSTR>(ByteSize(d.film)), static_cast<LPCSTR>(ByteSize(d.image)),
                 static_cast<LPCSTR>(ByteSize(d.temporary)));
-            convertlog::Info("%s", static_cast<LPCSTR>(info));
-            convertlog::Info("left space on drive %s: before/after: %s / %s",
-                             UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(),
-                             static_cast<LPCSTR>(ByteSize(d.free)), static_cast<LPCSTR>(ByteSize(d.Left())));
+            ConvertLog.Info("%s", static_cast<LPCSTR>(info));
+            ConvertLog.Info("left space on drive %s: before/after: %s / %s",
+                            UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(),
+                            static_cast<LPCSTR>(ByteSize(d.free)), static_cast<LPCSTR>(ByteSize(d.Left())));
             if (d.Left() < 0) {
                 CString format, line;
                 if (!format.LoadString(5018))
@@ -201,7 +201,7 @@ bool tlxConvertModule::Start() {
                 tail = "\nYou should free the requested disk space in order to complete the conversion.\nPlease "
                        "provide additional space and press OK button";
             report += tail;
-            convertlog::Info("%s", static_cast<LPCSTR>(report));
+            ConvertLog.Info("%s", static_cast<LPCSTR>(report));
             if (Ask(report, MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
                 return false;
         }
@@ -234,10 +234,10 @@ int32_t tlxConvertModule::ChooseBatchShape() {
         (picture.Wide() ? wideArea : narrowArea) += double(track.width) * track.height;
     }
     const int32_t wide = wideArea > narrowArea ? 1 : 0;
-    convertlog::Info("%s", static_cast<LPCSTR>(ResourceText(kBatchShapeText,
-                                                            "The titles of the discs are made %s, the shape of most "
-                                                            "of the batch's picture area.",
-                                                            wide ? "16:9" : "4:3")));
+    ConvertLog.Info("%s", static_cast<LPCSTR>(ResourceText(kBatchShapeText,
+                                                           "The titles of the discs are made %s, the shape of most "
+                                                           "of the batch's picture area.",
+                                                           wide ? "16:9" : "4:3")));
     return wide;
 }
 
@@ -283,37 +283,37 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     m_deleteTempFiles = job.deleteTempFiles;
 
     if (!track.EnsureDestFolder()) {
-        convertlog::ErrorText(5143, "Could not create directory %s",
-                              UserPathFromSystem(static_cast<LPCSTR>(track.GetDestFolder())).c_str());
+        ConvertLog.ErrorText(5143, "Could not create directory %s",
+                             UserPathFromSystem(static_cast<LPCSTR>(track.GetDestFolder())).c_str());
         return false;
     }
     if (!extraRun)
         StartClocks(first);
     // The source's medium: a track on a disc warns when another disc is in the drive.
-    convertlog::Info("Source track entry volume %s / %x", static_cast<LPCSTR>(track.volumeName), track.volumeId);
+    ConvertLog.Info("Source track entry volume %s / %x", static_cast<LPCSTR>(track.volumeName), track.volumeId);
     {
         char label[257] = "", fsName[64] = "";
         DWORD serial = 0, maxComponent = 0, flags = 0;
         GetVolumeInformation(RootOf(job.source.GetPath()), label, sizeof label, &serial, &maxComponent, &flags, fsName,
                              sizeof fsName);
-        convertlog::Info("Source file volume %s / %x, system: %s", label, serial, fsName);
+        ConvertLog.Info("Source file volume %s / %x, system: %s", label, serial, fsName);
         if (track.isOnRemovableMedia && serial != track.volumeId)
-            convertlog::Warning("input file not found on media - insert media");
+            ConvertLog.Warning("input file not found on media - insert media");
         label[0] = fsName[0] = 0;
         serial = 0;
         GetVolumeInformation(RootOf(job.destination.GetPath()), label, sizeof label, &serial, &maxComponent, &flags,
                              fsName, sizeof fsName);
-        convertlog::Info("Destination file volume %s / %x, system: %s", label, serial, fsName);
+        ConvertLog.Info("Destination file volume %s / %x, system: %s", label, serial, fsName);
     }
     if (!m_profile->Convert(job)) {
         // The cause has been reported (or the user declined to overwrite): the log notes the rest.
-        convertlog::Info("The conversion of %s did not start.", UserPathFromSystem(job.source.GetPath()).c_str());
+        ConvertLog.Info("The conversion of %s did not start.", UserPathFromSystem(job.source.GetPath()).c_str());
         return false;
     }
     CString running;
     if (!running.LoadString(2311))
         running = "Running conversion";
-    convertlog::Info("%s", static_cast<LPCSTR>(running));
+    ConvertLog.Info("%s", static_cast<LPCSTR>(running));
     m_running = true;
     m_batchStarted = true;
     return true;
@@ -330,16 +330,16 @@ bool tlxConvertModule::NextTrack(bool first) {
     m_profile->noMux = false;
     int position = 0;
     if (first) {
-        convertlog::Info("FirstTrack");
+        ConvertLog.Info("FirstTrack");
         m_batchStarted = false;
     } else {
-        convertlog::Info("NextTrack");
+        ConvertLog.Info("NextTrack");
         if (!m_current)
             return true;
         CDVDSource& dvd = m_current->source;
         if (!m_extraRun && dvd.isDVDSource && dvd.useAudioTempFile && dvd.audioExtraDone == 0 &&
             m_current->audio.mode == tlxConvertTrack::Stream::ModeEncode && !m_profile->CopiesDvdTitle(dvd)) {
-            convertlog::Info("EncodeAudioExtra = true");
+            ConvertLog.Info("EncodeAudioExtra = true");
             dvd.audioExtraDone = 1;
             UpdateProgressPanel();
             if (StartJob(true))
@@ -404,9 +404,9 @@ void tlxConvertModule::OnComplete(const ConvertResults& results) {
         m_running = false;
         m_current = nullptr;
         Complete();
-        convertlog::Info("TrackNext ok.");
+        ConvertLog.Info("TrackNext ok.");
     } else {
-        convertlog::Info("TrackNext false.");
+        ConvertLog.Info("TrackNext false.");
     }
     UpdateProgressPanel();
 }
@@ -483,8 +483,8 @@ bool tlxConvertModule::Complete() {
         job.mode = m_postAction;
         const CString image = MakeImageFileName(numbered ? disc : -1);
         job.imageFile = image;
-        convertlog::Info("ConvertComplete: Archive Tracks %d CD %d %s", int(job.tracks.size()), disc,
-                         UserPathFromSystem(static_cast<LPCSTR>(image)).c_str());
+        ConvertLog.Info("ConvertComplete: Archive Tracks %d CD %d %s", int(job.tracks.size()), disc,
+                        UserPathFromSystem(static_cast<LPCSTR>(image)).c_str());
         for (size_t i = 0; i < records.size(); ++i)
             DbgTrace(4, "Archive Track %d: %s", int(i), records[i].file.GetPath());
         const bool archived = services.archive(job);
@@ -510,12 +510,12 @@ bool tlxConvertModule::Complete() {
     services.stopArchive(false);
     UpdateProgressPanel();
     if (cancelled) {
-        convertlog::WarningText(5144, "Making the disc image was cancelled.");
+        ConvertLog.WarningText(5144, "Making the disc image was cancelled.");
     } else if (!ok && !imageMade && !causeLogged) { // one message per failure: the archive's names it
         CString text;
         if (!text.LoadString(5021))
             text = "Error creating disk image.";
-        convertlog::Error("%s", static_cast<LPCSTR>(text));
+        ConvertLog.Error("%s", static_cast<LPCSTR>(text));
     }
     return ok;
 }
@@ -639,7 +639,7 @@ bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
             // Said once; the count keeps its last text until the media size is known again.
             if (!m_mediaSizeReported) {
                 m_mediaSizeReported = true;
-                convertlog::Error("CD Size = 0 , maybe delete .dat file and try again");
+                ConvertLog.Error("CD Size = 0 , maybe delete .dat file and try again");
                 Ask("CD Size = 0 , maybe delete .dat file and try again", MB_OK | MB_ICONERROR);
             }
             return true;

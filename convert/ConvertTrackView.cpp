@@ -154,7 +154,7 @@ BOOL tlxConvertTrack::Draw(xDrawRequest* request) {
     try {
         return request && DrawCell(request) ? TRUE : FALSE;
     } catch (...) {
-        convertlog::Error("App Error occured in Draw.");
+        ConvertLog.Error("App Error occured in Draw.");
         return FALSE;
     }
 }
