@@ -52,8 +52,7 @@ enum class Replacing {
 // Puts the finished `temporary` file in the destination's place, replacing a file there. False
 // with the system error code; the temporary file then stays for the caller to remove, and the
 // destination holds what it held before.
-bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error,
-                          Replacing how = Replacing::MovingAside);
+bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error, Replacing how = Replacing::MovingAside);
 
 // "<what>: <the system's text for error>" (a system error in an HRESULT too); `what` alone for no
 // error (0) or one the system has no text for.
