@@ -11,8 +11,8 @@
 # Each pair runs alternately (ours, theirs, ours, ...) after one warm-up of each; the line of a pair
 # gives the median, smallest and largest ratio of our wall time to theirs over the runs, and the
 # median ratio of the processor time (user and system). The file jobs run both to a new name and over
-# an existing output; over an existing output the line also gives the median system seconds of both
-# sides. The load average is printed at the start and at the end, with a warning when it is above
+# an existing output; over an existing output (the conversions' runs too) the line also gives the
+# median system seconds of both sides. The load average is printed at the start and at the end, with a warning when it is above
 # half the cores (the ratios then say little).
 #
 # Usage: bench/compare.sh BUILD_DIR [RUNS]     (BUILD_DIR: a Release build with the bench targets)
