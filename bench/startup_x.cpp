@@ -98,7 +98,7 @@ double TimeStart(Display* display, const char* program, const std::string& home)
         }
         if (waitpid(pid, nullptr, WNOHANG) == pid)
             return -1; // ended without a window
-        usleep(2000); // the resolution of the measurement
+        usleep(2000);  // the resolution of the measurement
     }
     Reap(pid, 20);
     return seconds;
@@ -117,8 +117,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no X display (DISPLAY=%s)\n", getenv("DISPLAY") ? getenv("DISPLAY") : "");
         return 2;
     }
-    const std::string home =
-        std::filesystem::temp_directory_path() / ("tlx startup x " + std::to_string(getpid()));
+    const std::string home = std::filesystem::temp_directory_path() / ("tlx startup x " + std::to_string(getpid()));
     std::filesystem::create_directories(home);
     std::vector<double> later;
     double first = -1;
@@ -137,7 +136,6 @@ int main(int argc, char** argv) {
         return 1;
     std::sort(later.begin(), later.end());
     std::printf("first start: %.1f ms; later starts: min %.1f ms, median %.1f ms, max %.1f ms (%zu runs)\n",
-                first * 1000, later.front() * 1000, later[later.size() / 2] * 1000, later.back() * 1000,
-                later.size());
+                first * 1000, later.front() * 1000, later[later.size() / 2] * 1000, later.back() * 1000, later.size());
     return 0;
 }
