@@ -26,6 +26,12 @@ namespace maker::filters {
 
 namespace {
 constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
+// How far a picture's end may lie past the start of an output frame and still be the rounding of
+// its times rather than a picture shown in that frame: a source's times are rounded to 100 ns, and
+// many containers keep them in whole milliseconds (half of one either way). Without it a 29.97
+// source whose pictures end a tick after the grid's frames start (333667 against 333666) shows each
+// third picture twice and drops the one after it.
+constexpr REFERENCE_TIME kTimeRounding = 10000;
 
 // Slice threads: one for each core the process may run on (FFmpeg counts the CPUs its affinity
 // allows, as under taskset or a container's cpuset, not the machine's), no more than the picture
@@ -344,13 +350,13 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     }
 
     // Encodes the pending picture into every slot of the output grid that starts before its
-    // sample ends.
+    // sample ends, its times' rounding aside.
     HRESULT EncodePending(tlx::dshow::CBaseOutputPin& out) {
         if (!hasPending)
             return S_OK;
         hasPending = false;
         AVFrame* f = pending.get();
-        while (SlotTime(nextSlot) < pendingEnd) {
+        while (SlotTime(nextSlot) + kTimeRounding < pendingEnd) {
             f->pts = nextSlot++;
             if (settings.interlaced) {
                 f->interlaced_frame = 1;
