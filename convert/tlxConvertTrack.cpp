@@ -6,7 +6,6 @@
 #include "convert/ConvertLog.h"
 #include "convert/DvdQuickCopy.h"
 #include "convert/DvdTitleSourceOf.h"
-#include "convert/EncodingOptionsFile.h"
 #include "convert/GraphSteps.h"
 #include "convert/KeyedValue.h"
 #include "convert/OutputFormats.h"

@@ -1,6 +1,4 @@
-#include "convert/DVDSource.h"
-
-#include "convert/EncodingOptionsFile.h"
+#include "dvd/DVDSource.h"
 
 #include "foundation/xFilePath.h"
 #include "platform/win32/FileApi.h"
