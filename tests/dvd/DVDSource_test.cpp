@@ -19,6 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The lines of the list file's writing, as the conversion writes them.
+const ComponentLog kLog{"convert"};
+
 std::shared_ptr<CDVDAudioSource> Track(int index, const char* name) {
     auto t = std::make_shared<CDVDAudioSource>();
     t->streamindex = index;
@@ -264,9 +267,9 @@ TEST_F(ListFile, WritesEveryPathWithCrLfUnderAUniqueName) {
     CDVDSource a = Sample(), b = Sample(), empty;
     b.vobs.RemoveAll();
     b.vobs.Add("/dvd/VTS_02_2.VOB");
-    ASSERT_TRUE(a.WriteListFile(Folder(), "Generating DVD List File"));
-    ASSERT_TRUE(b.WriteListFile(Folder(), "Generating DVD List File"));
-    ASSERT_TRUE(empty.WriteListFile(Folder(), "Generating DVD List File for thumbnail"));
+    ASSERT_TRUE(a.WriteListFile(Folder(), "Generating DVD List File", kLog));
+    ASSERT_TRUE(b.WriteListFile(Folder(), "Generating DVD List File", kLog));
+    ASSERT_TRUE(empty.WriteListFile(Folder(), "Generating DVD List File for thumbnail", kLog));
     // In the folder made for it, named after the time, and not one list overwriting another.
     EXPECT_EQ(fs::path((LPCSTR)a.listfile).parent_path(), m_dir);
     EXPECT_EQ(fs::path((LPCSTR)a.listfile).filename().string().rfind("DVDSrc_", 0), 0u);
@@ -283,7 +286,7 @@ TEST_F(ListFile, AFolderInDriveFormHoldsTheList) {
     const std::string driveForm = WindowsPathFromLinux((m_dir / "drive form").string());
     ASSERT_FALSE(driveForm.empty());
     CDVDSource a = Sample();
-    ASSERT_TRUE(a.WriteListFile((driveForm + "\\").c_str(), "Generating DVD List File"));
+    ASSERT_TRUE(a.WriteListFile((driveForm + "\\").c_str(), "Generating DVD List File", kLog));
     EXPECT_EQ(std::string((LPCSTR)a.listfile).rfind(driveForm + "\\DVDSrc_", 0), 0u) << (LPCSTR)a.listfile;
     const fs::path onDisk =
         m_dir / "drive form" / fs::path(std::string((LPCSTR)a.listfile).substr(driveForm.size() + 1));
@@ -293,7 +296,7 @@ TEST_F(ListFile, AFolderInDriveFormHoldsTheList) {
 TEST_F(ListFile, AFolderThatCannotBeMadeFailsWithAnErrorEntry) {
     std::ofstream(m_dir.string()) << "a file where the folder should be";
     CDVDSource a = Sample();
-    EXPECT_FALSE(a.WriteListFile(Folder(), "Generating DVD List File"));
+    EXPECT_FALSE(a.WriteListFile(Folder(), "Generating DVD List File", kLog));
     bool error = false;
     for (POSITION pos = m_log.GetStartPosition(); pos;) {
         int key = 0;
