@@ -369,7 +369,7 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
     } else if (dvdSource.isDVDSource) {
         if (dvdSource.vobs.GetSize() > 0) {
             RemoveListFile();
-            if (!dvdSource.WriteListFile(job.tempFolder, "Generating DVD List File")) {
+            if (!dvdSource.WriteListFile(job.tempFolder, "Generating DVD List File", ConvertLog)) {
                 ConvertLog.ErrorRes(5016, dvdSource.listfile);
                 return -1;
             }

@@ -2,7 +2,7 @@
 // file, and the listener of a job.
 #pragma once
 
-#include "convert/DVDSource.h"
+#include "dvd/DVDSource.h"
 
 #include "foundation/xArray.h"
 #include "foundation/xFilePath.h"

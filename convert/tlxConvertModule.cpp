@@ -358,7 +358,7 @@ void tlxConvertModule::EditStartMenu() {
     if (!m_menu)
         return;
     std::vector<iThumbSource*> sources;
-    std::vector<void*> dvdSources; // opaque to the start menu; its track editor reads them
+    std::vector<CDVDSource*> dvdSources; // the start menu's track editor reads them
     std::vector<CString> paths, titles;
     for (int i = 0; i < m_tracks.GetCount(); ++i) {
         tlxConvertTrack& track = m_tracks.GetAt(i);
