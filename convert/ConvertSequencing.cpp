@@ -270,9 +270,8 @@ bool tlxConvertModule::StartJob(bool extraRun) {
         job.dvdSource = track.source;
         m_quickCopy = track.source.isDVDSource && track.source.useQuickCopy;
         // The normal run of a title whose audio is encoded apart keeps its streams for the extra run.
-        m_profile->noMux = track.source.isDVDSource && track.source.useAudioTempFile &&
-                           track.audio.mode == tlxConvertTrack::Stream::ModeEncode &&
-                           !m_profile->CopiesDvdTitle(track.source);
+        job.noMux = track.source.isDVDSource && track.source.useAudioTempFile &&
+                    track.audio.mode == tlxConvertTrack::Stream::ModeEncode && !m_profile->CopiesDvdTitle(track.source);
     }
     // A title joining a disc of the image or burn that follows takes the picture of the disc's titles.
     if (!first && (m_postAction == PostImage || m_postAction == PostBurn))
@@ -326,7 +325,6 @@ void tlxConvertModule::StartClocks(bool batch) {
 }
 
 bool tlxConvertModule::NextTrack(bool first) {
-    m_profile->noMux = false;
     int position = 0;
     if (first) {
         convertlog::Info("FirstTrack");

@@ -54,7 +54,7 @@ tlxConvertModule::~tlxConvertModule() {
         m_profile->Stop();
     if (m_imaging)
         services.stopArchive(true);
-    m_profile->listener = nullptr;
+    m_profile->DetachListener();
     m_current = nullptr;
     m_tracks.Attach(&m_tracksNotify, false);
     if (m_menu)

@@ -47,13 +47,13 @@ void Start(P& profile, FakeGraph& graph, Listener& listener) {
     job.destination = "Z:\\tmp\\never.mpg";
     profile.streamsOnly = true;
     profile.BeginJob(job);
-    profile.graph = &graph; // the graph the job runs on
+    profile.Run()->graph = &graph; // the graph the job runs on
 }
 
 // A quick copy worker of one profile: waits for its profile's stop request, then says it is done.
 TEST(JobRun, EachProfileHasItsOwnStopAndDoneEvents) {
     P busy{TestConversion()}, other{TestConversion()};
-    EXPECT_TRUE(IsSet(busy.WorkerDoneEvent())); // no worker yet: a stop returns at once
+    EXPECT_EQ(busy.WorkerDoneEvent(), nullptr); // no job yet: a stop returns at once
     FakeGraph g;
     Listener l;
     Start(busy, g, l);
@@ -99,7 +99,7 @@ TEST(JobRun, CompletionAbortAndLateEvents) {
         Listener l;
         Start(p, g, l);
         p.streamsOnly = false;
-        p.noMux = c.code == kGraphComplete && c.p1 == 0; // the plain completion: no multiplexer either
+        p.Run()->noMux = c.code == kGraphComplete && c.p1 == 0; // the plain completion: no multiplexer either
         p.OnGraphEvent(kGraphPositionTick, 0, 0);
         p.OnGraphEvent(c.code, c.p1, c.p2);
         SCOPED_TRACE(c.code);

@@ -142,7 +142,7 @@ struct ScriptedProfile : tlxCompressProfile {
         bool reset = false, noMux = false;
     };
     int BuildGraph(ConvertJob& job) override {
-        jobs.push_back({job.source.GetPath(), job.destination.GetPath(), job.extra, job.resetTotals, noMux});
+        jobs.push_back({job.source.GetPath(), job.destination.GetPath(), job.extra, job.resetTotals, Run()->noMux});
         if (onBuild)
             onBuild(*this, job);
         return buildResult;
