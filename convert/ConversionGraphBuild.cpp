@@ -74,6 +74,8 @@ bool tlxCompressProfile::AddFilterByClass(DirectShow::xBaseFilter& filter, const
 }
 
 bool tlxCompressProfile::ConfigureEncoder(IBaseFilter* encoder) {
+    if (!m_run)
+        return false; // the record is made for a job's picture
     convertlog::Info("Configuring Encoder Filter");
     DirectShow::iBaseFilter filter(encoder);
     if (!encoder || filter.QueryVendorInfo() != "Quorvane MPEG Video Encoder 3.0") {

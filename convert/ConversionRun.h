@@ -88,9 +88,9 @@ public:
     IGraphBuilder* sectionGraph = nullptr; // the graph a compression section is built in
     IPin* sourceVideo = nullptr;           // the source section's pins (its filters hold them)
     IPin* sourceAudio = nullptr;
-    SourcePicture sourcePicture; // the source's pictures
-    DiscPicture disc;            // the picture the job is held to (its disc's)
-    DiscPicture made;            // the picture the job's video has
+    SourcePicture sourcePicture;   // the source's pictures
+    DiscPicture disc;              // the picture the job is held to (its disc's)
+    DiscPicture made;              // the picture the job's video has
     bool lengthKnown = false;      // the total is the stated length of a source file the job reads whole
     bool picturesExpected = false; // the source pictures pass the job's grabber
     CString sourceName;            // the source as the user names it

@@ -130,6 +130,8 @@ TEST(JobRun, CompletionAbortAndLateEvents) {
 
 TEST(JobRun, GrabberCountsFromTheFirstSample) {
     P p{TestConversion()};
+    EXPECT_EQ(p.GetProgress(), 0); // no job
+    p.BeginJob(ConvertJob{});      // the counters are the job's
     EXPECT_EQ(p.GetProgress(), 0); // no total yet
     p.SetTotal(40000000);          // 4 s
     p.ExpectFirstSample();
@@ -154,6 +156,7 @@ TEST(JobRun, GrabberCountsFromTheFirstSample) {
 
 TEST(JobRun, GrabberCountersUnderConcurrentReads) {
     P p{TestConversion()};
+    p.BeginJob(ConvertJob{});
     p.SetTotal(1000000000);
     p.ExpectFirstSample();
     std::thread streaming([&] {
