@@ -1,4 +1,4 @@
-// Running a job: its start, the counters the grabber feeds, the graph's events and Stop.
+// Running a job: its run, the graph's events, Stop and the completion.
 #include "convert/ConversionGraph.h"
 #include "convert/ConvertLog.h"
 #include "convert/DvdQuickCopy.h"
@@ -10,6 +10,8 @@
 #include "platform/win32/SyncApi.h"
 #include "platform/win32/UserPaths.h"
 
+#include <algorithm>
+
 namespace {
 // "%s could not be converted: the conversion stopped with error 0x%08X": the source's path and
 // the graph's error (the system's text for it follows where there is one).
@@ -17,10 +19,11 @@ constexpr UINT kGraphAbortText = 5128;
 } // namespace
 
 void tlxCompressProfile::BeginJob(const ConvertJob& job) {
-    // The run before stays while a listener's call on it is under way (the listener may begin this
+    // A run before stays while a listener's call on it is under way (the listener may begin this
     // job from its completion).
-    if (m_notifying == 0)
-        m_ended.clear();
+    std::erase_if(m_ended, [&](const std::unique_ptr<ConversionRun>& ended) {
+        return std::find(m_notifying.begin(), m_notifying.end(), ended.get()) == m_notifying.end();
+    });
     if (m_run)
         m_ended.push_back(std::move(m_run));
     m_run = std::make_unique<ConversionRun>(job, m_batch);
@@ -250,7 +253,7 @@ void tlxCompressProfile::NotifyComplete() {
         return;
     // The run stays while the listener looks at its results, even when it begins the next job.
     ConversionRun& run = *m_run;
-    ++m_notifying;
+    m_notifying.push_back(&run);
     notify->OnComplete(run.results);
-    --m_notifying;
+    m_notifying.pop_back();
 }

@@ -14,13 +14,9 @@
 #include "convert/ConvertJob.h"
 #include "convert/StreamCopyInfo.h"
 
-#include "foundation/OutputFile.h"
-#include "foundation/TracedEvent.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace DirectShow {
@@ -28,7 +24,6 @@ class xBaseFilter;
 }
 struct IBaseFilter;
 struct IGraphBuilder;
-class DvdQuickCopy;
 
 class tlxCompressProfile : public CompressSettings {
 public:
@@ -141,9 +136,9 @@ private:
     const ConversionServices m_services;
     ConversionBatch m_batch;
     std::unique_ptr<ConversionRun> m_run;
-    // Runs ended by a later job, kept while a listener's call may still be under way on them.
+    // Runs ended by a later job, kept while a listener's call is still under way on them.
     std::vector<std::unique_ptr<ConversionRun>> m_ended;
-    int m_notifying = 0; // listener calls under way
+    std::vector<const ConversionRun*> m_notifying; // the runs whose listener is being called
     class CopyHook;
     int BuildSourceSection(ConvertJob& job, IPin*& video, IPin*& audio);
     int BuildAudioSection(IGraphBuilder* graph, IPin* audio);
