@@ -234,7 +234,7 @@ void tlxCompressProfile::OnGraphEvent(long code, long param1, long param2) {
         m_run->results.failed = true;
     } else if (!dvdCopy && !SourceHeldPictures()) {
         m_run->results.failed = true;
-    } else if (!m_run->noMux && !streamsOnly && !dvdCopy) {
+    } else if (!m_run->noMux && !m_run->streamsOnly && !dvdCopy) {
         m_run->results.failed = MuxStreams() != 0;
     } else if (!dvdCopy) {
         m_run->results.failed = !KeepStreams();

@@ -59,7 +59,8 @@ public:
     // ---- the job ----
     int32_t state = StateEncoding;
     ConversionBatch& batch;
-    bool noMux = false; // the elementary streams are kept for a later run of the title
+    bool noMux = false;       // the elementary streams are kept for a later run of the title
+    bool streamsOnly = false; // the elementary streams are the output
     bool deleteTempFiles = true;
     bool overwrite = false;
     HWND questionOwner = nullptr; // the overwrite question stands over it

@@ -254,6 +254,8 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     job.questionOwner = m_owner;
     job.sectionArg1 = 2;
     job.sectionArg2 = 0;
+    // Only the streams-only action keeps the elementary streams unmultiplexed, also when it was stored.
+    job.streamsOnly = m_postAction == PostStreams;
     m_extraRun = extraRun;
     m_quickCopy = false;
     m_extraAudioFile.Empty();

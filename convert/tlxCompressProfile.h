@@ -121,8 +121,6 @@ public:
     // The running job reports to nobody from now on.
     void DetachListener();
 
-    // The user's choice: the jobs' elementary streams are kept unmultiplexed.
-    bool streamsOnly = false;
     // What its jobs run with.
     const ConversionServices& Services() const { return m_services; }
     // The picture of the current disc's titles while it holds some and has room for more; free

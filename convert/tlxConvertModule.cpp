@@ -462,8 +462,6 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
             return true;
         }
         m_postAction = action;
-        // Only the streams-only action keeps the elementary streams unmultiplexed.
-        m_profile->streamsOnly = action == PostStreams;
         return false;
     };
     if (!update)

@@ -138,7 +138,7 @@ TEST_F(Convert, ARefusedJobLeavesTheCallersGraphAlone) {
 TEST_F(Convert, AStartedJobRunsAndCompletes) {
     Profile p{TestConversion(factory)};
     p.VideoFormat = P::FormatDVD;
-    p.streamsOnly = true;
+    job.streamsOnly = true;
     job.source = "";
     job.altSource = "";
     ConvertJob j = job;

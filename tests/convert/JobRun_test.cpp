@@ -45,7 +45,7 @@ void Start(P& profile, FakeGraph& graph, Listener& listener) {
     job.graph = &graph;
     job.listener = &listener;
     job.destination = "Z:\\tmp\\never.mpg";
-    profile.streamsOnly = true;
+    job.streamsOnly = true;
     profile.BeginJob(job);
     profile.Run()->graph = &graph; // the graph the job runs on
 }
@@ -98,7 +98,7 @@ TEST(JobRun, CompletionAbortAndLateEvents) {
         FakeGraph g;
         Listener l;
         Start(p, g, l);
-        p.streamsOnly = false;
+        p.Run()->streamsOnly = false;
         p.Run()->noMux = c.code == kGraphComplete && c.p1 == 0; // the plain completion: no multiplexer either
         p.OnGraphEvent(kGraphPositionTick, 0, 0);
         p.OnGraphEvent(c.code, c.p1, c.p2);
