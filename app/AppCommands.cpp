@@ -20,6 +20,7 @@
 #include "foundation/Settings.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "foundation/wnd/xMenu.h"
+#include "foundation/ComponentLog.h"
 #include "resources/resource.h"
 #include "skin/iSkinManager.h"
 
@@ -159,7 +160,7 @@ bool tlxApp::PageCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info
     case ID_MEDIA_FILE:
         if (execute)
             Trace(id);
-        passOn(ID_OPEN_VIDEO, 2253, ID_OPEN_VIDEO);
+        passOn(ID_OPEN_VIDEO, ID_PLAYLIST_ADD_FILES, ID_OPEN_VIDEO);
         return true;
     case ID_EDIT_DELETE:
         if (execute)
@@ -211,7 +212,7 @@ bool tlxApp::UpdateOwnCommand(UINT id, CCmdUI* ui, bool& answered) {
         if (ui)
             ui->SetCheck(IsTopmost() ? 1 : 0);
         return true;
-    case 2259:
+    case ID_CURRENT_FILE_NAME:
         enable();
         if (ui)
             ui->SetText(m_CurrentFile.IsEmpty() ? "" : PathFindFileName(m_CurrentFile.GetPath()));
@@ -296,7 +297,7 @@ bool tlxApp::RunSettingsCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINF
 // Switching pages, and the player's selection sent to the conversion.
 bool tlxApp::RunPageCommand(UINT id) {
     switch (id) {
-    case 2259:
+    case ID_CURRENT_FILE_NAME:
         Trace(id);
         return true;
     case ID_PLAYLIST_CONVERT: {
@@ -497,7 +498,7 @@ BOOL tlxApp::OnFileCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
             }
         }
         return !execute;
-    case 401:
+    case ID_FILE_TRACE_ONLY:
     case ID_TIMELINE_PREV_FRAME:
     case ID_TIMELINE_NEXT_FRAME:
         if (ui)
@@ -532,18 +533,18 @@ BOOL tlxApp::OnFileCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
                 dialog->ShowModule(m_nCurrentModule);
         }
         return !execute;
-    case 32829:
-    case 32830:
-    case 32831:
+    case ID_TAB_CONVERT:
+    case ID_TAB_PLAYER:
+    case ID_TAB_CUTTER:
         // The module buttons (the tab strip's and the panel's): the one of the page shown stays lit.
         if (ui) {
             ui->Enable(TRUE);
-            ui->SetCheck(m_nCurrentModule == static_cast<int>(nID - 32829) ? 1 : 0);
+            ui->SetCheck(m_nCurrentModule == static_cast<int>(nID - ID_TAB_CONVERT) ? 1 : 0);
         }
         if (execute) {
             Trace(nID);
             if (HWND main = MainWindow())
-                SendMessage(main, WM_COMMAND, ID_MODE_CONVERT + (nID - 32829), 0);
+                SendMessage(main, WM_COMMAND, ID_MODE_CONVERT + (nID - ID_TAB_CONVERT), 0);
         }
         return TRUE;
     default:
@@ -575,7 +576,7 @@ BOOL tlxApp::OnPlaylistCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
             m_Playlist.RemoveAll();
         }
         return !execute;
-    case 2253:
+    case ID_PLAYLIST_ADD_FILES:
         if (ui)
             ui->Enable(TRUE);
         if (execute) {
@@ -590,26 +591,26 @@ BOOL tlxApp::OnPlaylistCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
             SwitchModule(m_nCurrentModule == 2 ? 2 : 1);
         }
         return !execute;
-    case 2254:
+    case ID_PLAYLIST_TRACE_ONLY:
         if (ui)
             ui->Enable(TRUE);
         if (execute)
             Trace(nID);
         return !execute;
-    case 2270:
-    case 2271:
+    case ID_PLAYLIST_PLAY_NEXT:
+    case ID_PLAYLIST_PLAY_PREVIOUS:
     case ID_PLAYLIST_MOVE_NEXT:
     case ID_PLAYLIST_MOVE_PREVIOUS:
         if (ui) // moving the list's position needs an entry on that side
-            ui->Enable(nID == 2277   ? m_Playlist.GetPos() < count - 1
-                       : nID == 2278 ? m_Playlist.GetPos() > 0
-                                     : count > 1);
+            ui->Enable(nID == ID_PLAYLIST_MOVE_NEXT       ? m_Playlist.GetPos() < count - 1
+                       : nID == ID_PLAYLIST_MOVE_PREVIOUS ? m_Playlist.GetPos() > 0
+                                                          : count > 1);
         if (execute) {
             Trace(nID);
-            if (nID == 2270 || nID == 2271)
-                PlayNeighbour(nID == 2270 ? 1 : -1);
+            if (nID == ID_PLAYLIST_PLAY_NEXT || nID == ID_PLAYLIST_PLAY_PREVIOUS)
+                PlayNeighbour(nID == ID_PLAYLIST_PLAY_NEXT ? 1 : -1);
             else {
-                if (nID == 2277) // "Move To Next Playlist Track"
+                if (nID == ID_PLAYLIST_MOVE_NEXT)
                     m_Playlist.Next();
                 else
                     m_Playlist.Prev();
@@ -669,7 +670,8 @@ bool tlxApp::PlayFile(LPCSTR path) {
         m_pPlayer->Stop();
     if (path)
         m_CurrentFile = path;
-    Info("Playing %s", UserPathFromSystem(m_CurrentFile.GetPath()).c_str());
+    Info(static_cast<LPCSTR>(ResourceFormat(IDS_PLAYING, "Playing %s")),
+         UserPathFromSystem(m_CurrentFile.GetPath()).c_str());
     bool opened = m_pPlayer && m_pPlayer->OpenFile(m_CurrentFile.GetPath(), true, nullptr);
     // A file that did not open has been reported; nothing plays, so nothing goes on from it.
     PlaybackState(opened ? 2 : 0);
@@ -691,7 +693,8 @@ void tlxApp::OnPlayerNotify(int code) {
             main->UpdateDialogControls(main, FALSE);
     } else if (code == iMediaPlayer::NotifyContextMenu) {
         xMenu menu;
-        menu.AppendCommands(435, 430, 32813, 0, 2271, 2270, 0, ID_FULL_SCREEN, 1084, xMenu::kEndOfCommands);
+        menu.AppendCommands(435, 430, 32813, 0, ID_PLAYLIST_PLAY_PREVIOUS, ID_PLAYLIST_PLAY_NEXT, 0, ID_FULL_SCREEN,
+                            1084, xMenu::kEndOfCommands);
         menu.Track(TPM_LEFTALIGN | TPM_RIGHTBUTTON, MainWindow());
     }
 }

@@ -83,8 +83,8 @@ bool FitDvdTitle(const ConversionServices& conversion, const DvdTitleFit& title,
         return false; // reported
     if (completion.produced.CompareNoCase(title.destination) != 0 &&
         !MoveFileEx(completion.produced, title.destination, MOVEFILE_REPLACE_EXISTING)) {
-        convertlog::Error("%s cannot be moved to %s", static_cast<LPCSTR>(completion.produced),
-                          static_cast<LPCSTR>(title.destination));
+        ConvertLog.Error("%s cannot be moved to %s", static_cast<LPCSTR>(completion.produced),
+                         static_cast<LPCSTR>(title.destination));
         return false;
     }
     return true;

@@ -18,7 +18,8 @@ extern const char* const mpegdemuxLibrary = \"$<$<TARGET_EXISTS:mpegdemux>:$<TAR
 extern const char* const mplexHelper = \"$<$<TARGET_EXISTS:tlxmplex>:$<TARGET_FILE:tlxmplex>>\";
 }
 ")
-    add_executable(${name} ${T_SOURCES} ${paths})
+    # Compiled into every test program (not taken from a library), so that its settings are always private.
+    add_executable(${name} ${T_SOURCES} ${paths} ${CMAKE_SOURCE_DIR}/tests/support/PrivateSettings.cpp)
     target_link_libraries(${name} PRIVATE ${T_LIBS} tlx_test_support GTest::gmock GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL}
                          DISCOVERY_TIMEOUT 60)

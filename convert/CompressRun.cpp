@@ -132,7 +132,7 @@ bool tlxCompressProfile::BeginFileOutput(const xFilePath& destination) {
     DWORD error = ERROR_SUCCESS;
     if (m_run->fileOutput.Begin(destination.GetPath(), error))
         return true;
-    convertlog::OutputUnwritable(UserPathFromSystem(destination.GetPath()).c_str(), error);
+    LogOutputUnwritable(UserPathFromSystem(destination.GetPath()).c_str(), error);
     return false;
 }
 
@@ -150,8 +150,7 @@ bool tlxCompressProfile::KeepFileOutput() {
         m_run->results.files.Add(result);
         return true;
     }
-    convertlog::OutputUnwritable(UserPathFromSystem(static_cast<LPCSTR>(m_run->fileOutput.Destination())).c_str(),
-                                 error);
+    LogOutputUnwritable(UserPathFromSystem(static_cast<LPCSTR>(m_run->fileOutput.Destination())).c_str(), error);
     return false;
 }
 
@@ -161,7 +160,7 @@ bool tlxCompressProfile::KeepStreams() {
         if (!stream->Temporary().IsEmpty() && !stream->Commit(error)) {
             const CString what = ResourceText(5132, "The stream file cannot be written: %s",
                                               UserPathFromSystem(static_cast<LPCSTR>(stream->Destination())).c_str());
-            convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
+            ConvertLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
             AbandonStreams();
             return false;
         }
@@ -176,10 +175,10 @@ bool tlxCompressProfile::SourceHeldPictures() {
     if (m_run->picturesExpected && !m_run->videoStream.Temporary().IsEmpty())
         noPicture = noPicture || FileSize64(m_run->videoStream.Temporary(), nullptr) == 0;
     if (noPicture) {
-        convertlog::ErrorText(5129,
-                              "%s holds no picture that can be read: it ends before its first picture, it is cut "
-                              "short or damaged.",
-                              static_cast<LPCSTR>(m_run->sourceName));
+        ConvertLog.ErrorText(5129,
+                             "%s holds no picture that can be read: it ends before its first picture, it is cut "
+                             "short or damaged.",
+                             static_cast<LPCSTR>(m_run->sourceName));
         return false;
     }
     if (!m_run->lengthKnown || total <= 0)
@@ -196,7 +195,7 @@ bool tlxCompressProfile::SourceHeldPictures() {
                          "end. The part up to there is converted.",
                          static_cast<LPCSTR>(m_run->sourceName), static_cast<double>(position) / 1e7,
                          static_cast<double>(total) / 1e7);
-        convertlog::Warning("%s", static_cast<LPCSTR>(m_run->results.warning));
+        ConvertLog.Warning("%s", static_cast<LPCSTR>(m_run->results.warning));
     }
     return true;
 }
@@ -216,21 +215,21 @@ void tlxCompressProfile::OnGraphEvent(long code, long param1, long param2) {
         return;
     const bool aborted = code == kGraphErrorAbort;
     EndGraph();
-    convertlog::Info("Filtergraph conversion complete.");
+    ConvertLog.Info("Filtergraph conversion complete.");
     m_run->results.files.RemoveAll();
     m_run->results.failed = false;
     m_run->results.warning.Empty();
     const bool dvdCopy = param1 == kDvdCopyDone1 && param2 == kDvdCopyDone2;
-    if (aborted && convertlog::IsWriteFailure(static_cast<DWORD>(param1))) {
+    if (aborted && IsWriteFailure(static_cast<DWORD>(param1))) {
         // The destination took no more (a full or read-only disk): it is named, not the source.
-        convertlog::FolderUnwritable(m_run->destination.GetPath(), static_cast<DWORD>(param1));
+        LogFolderUnwritable(m_run->destination.GetPath(), static_cast<DWORD>(param1));
         m_run->results.failed = true;
     } else if (aborted) {
         // The streams of an aborted graph are incomplete: nothing is multiplexed or claimed.
         const CString text =
             ResourceText(kGraphAbortText, "%s could not be converted: the conversion stopped with error 0x%08X",
                          static_cast<LPCSTR>(m_run->sourceName), static_cast<unsigned>(param1));
-        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(text, static_cast<DWORD>(param1))));
+        ConvertLog.Error("%s", static_cast<LPCSTR>(WithSystemError(text, static_cast<DWORD>(param1))));
         m_run->results.failed = true;
     } else if (!dvdCopy && !SourceHeldPictures()) {
         m_run->results.failed = true;

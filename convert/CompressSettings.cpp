@@ -87,7 +87,7 @@ bool CompressSettings::ChooseDefaultVideoCompressor() {
             }
     aviProfile.VideoEncoder.SetCompressor(Devices().GetAt(category, chosen));
     aviProfile.CompressVideo = true;
-    convertlog::Info("Video compressor: %s", static_cast<LPCSTR>(aviProfile.VideoEncoder.DisplayName));
+    ConvertLog.Info("Video compressor: %s", static_cast<LPCSTR>(aviProfile.VideoEncoder.DisplayName));
     return true;
 }
 
@@ -103,7 +103,7 @@ bool CompressSettings::OpenOptionsFile(const char* path) {
     const CString filter = VDubFilterPath;
     const bool opened = path ? OpenEncodingOptionsFile(this, path) : OpenEncodingOptions(this);
     if (opened && VDubFilterPath != filter) {
-        convertlog::Info("The filter file named by the options file is not taken: %s", VDubFilterPath.GetString());
+        ConvertLog.Info("The filter file named by the options file is not taken: %s", VDubFilterPath.GetString());
         VDubFilterPath = filter;
     }
     return opened;

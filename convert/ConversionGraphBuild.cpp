@@ -52,7 +52,7 @@ void LogUndecodableVideo(const xFilePath& source, const CString& codec) {
     if (!format.LoadString(kUndecodableVideoText))
         format = "The video of %s (codec '%s') cannot be decoded.";
     text.Format(format, source.FileName, static_cast<LPCSTR>(codec));
-    convertlog::Error("%s", static_cast<LPCSTR>(text));
+    ConvertLog.Error("%s", static_cast<LPCSTR>(text));
 }
 
 } // namespace
@@ -76,17 +76,17 @@ bool tlxCompressProfile::AddFilterByClass(DirectShow::xBaseFilter& filter, const
 bool tlxCompressProfile::ConfigureEncoder(IBaseFilter* encoder) {
     if (!m_run)
         return false; // the record is made for a job's picture
-    convertlog::Info("Configuring Encoder Filter");
+    ConvertLog.Info("Configuring Encoder Filter");
     DirectShow::iBaseFilter filter(encoder);
     if (!encoder || filter.QueryVendorInfo() != "Quorvane MPEG Video Encoder 3.0") {
-        convertlog::Info("Wrong DirectShow Video Encoder - Wrong VendorInfo");
+        ConvertLog.Info("Wrong DirectShow Video Encoder - Wrong VendorInfo");
         return false;
     }
     ComPtr<maker::filters::IMpegVideoEncoderVersion> version;
     int v = 0;
     if (encoder->QueryInterface(IID_IMpegVideoEncoderVersion, reinterpret_cast<void**>(&version)) < 0 || !version ||
         version->GetVersion(&v) < 0 || v < 4503)
-        convertlog::Warning("Wrong MPEG encoder.ax");
+        ConvertLog.Warning("Wrong MPEG encoder.ax");
     ComPtr<maker::filters::IMpegVideoEncoderConfig> config;
     HRESULT hr = encoder->QueryInterface(IID_IMpegVideoEncoderConfig, reinterpret_cast<void**>(&config));
     if (hr < 0 || !config) {
@@ -97,18 +97,17 @@ bool tlxCompressProfile::ConfigureEncoder(IBaseFilter* encoder) {
     const EncoderParams record = MakeEncoderParams(*this, wide ? 3 : 0, m_run->sourcePicture);
     m_run->made.wide = Output().picture.mayBeWide && wide ? 1 : 0;
     if (m_run->sourcePicture.Known())
-        convertlog::Info("Source picture %d:%d, turned %d, into a %s picture", m_run->sourcePicture.aspectX,
-                         m_run->sourcePicture.aspectY, m_run->sourcePicture.rotation,
-                         m_run->made.wide ? "16:9" : "4:3");
-    convertlog::Info(Output().encoder.logText);
-    convertlog::Info("Profile=%d Bitrate=%d Interlaced=%d VBR=%d TF=%d filt=%d speed=%x", record.at(8), record.at(12),
-                     record.at(92), record.at(52), record.at(96), record.at(88), static_cast<unsigned>(record.at(60)));
+        ConvertLog.Info("Source picture %d:%d, turned %d, into a %s picture", m_run->sourcePicture.aspectX,
+                        m_run->sourcePicture.aspectY, m_run->sourcePicture.rotation, m_run->made.wide ? "16:9" : "4:3");
+    ConvertLog.Info(Output().encoder.logText);
+    ConvertLog.Info("Profile=%d Bitrate=%d Interlaced=%d VBR=%d TF=%d filt=%d speed=%x", record.at(8), record.at(12),
+                    record.at(92), record.at(52), record.at(96), record.at(88), static_cast<unsigned>(record.at(60)));
     // A record the encoder refuses fails the job: encoding with its defaults instead would make a
     // stream of another format, size or rate than the target's.
     const auto bytes = record.bytes();
     hr = config->SetParameters(bytes.data());
     if (hr < 0) {
-        convertlog::ErrorText(5136, "The MPEG video encoder refused its configuration.");
+        ConvertLog.ErrorText(5136, "The MPEG video encoder refused its configuration.");
         graphsteps::LogHResult(hr);
         return false;
     }
@@ -123,13 +122,13 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
     };
     DWORD error = ERROR_SUCCESS;
     if (!m_run->audioStream.Begin(m_run->audioFile.GetPath(), error)) {
-        convertlog::FolderUnwritable(m_run->audioFile.GetPath(), error);
+        LogFolderUnwritable(m_run->audioFile.GetPath(), error);
         return writerFails(8);
     }
     if (!AddFilterByClass(writer, CLSID_MakerEsFileWriter, "Quorvane MPEG-Audio File") ||
         !graphsteps::SetFileName(writer.Get(), xFilePath(m_run->audioStream.Temporary()))) {
-        convertlog::ErrorText(kAudioStreamUnwritableText, "The audio stream file cannot be written: %s",
-                              UserPathFromSystem(m_run->audioFile.GetPath()).c_str());
+        ConvertLog.ErrorText(kAudioStreamUnwritableText, "The audio stream file cannot be written: %s",
+                             UserPathFromSystem(m_run->audioFile.GetPath()).c_str());
         return writerFails(8);
     }
     if (m_run->streamCopy.audioMode == StreamCopyInfo::ModeCopy) {
@@ -137,10 +136,10 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
             return writerFails(11);
         return 0;
     }
-    convertlog::Info("Adding Audio Encoder Filter");
+    ConvertLog.Info("Adding Audio Encoder Filter");
     DirectShow::xBaseFilter encoder;
     if (!AddFilterByClass(encoder, CLSID_MakerMpegAudioEncoder, "Quorvane MPEG Audio Encoder")) {
-        convertlog::Error("Could not find Audio Encoder filter");
+        ConvertLog.Error("Could not find Audio Encoder filter");
         return 99;
     }
     ComPtr<maker::filters::IMpegAudioEncoderConfig> config;
@@ -151,12 +150,12 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
             encoder.Get()->QueryInterface(IID_IMpegAudioEncoderConfig, reinterpret_cast<void**>(&config)) >= 0 &&
             config && config->GetVersion(&version) >= 0;
     } catch (...) {
-        convertlog::Warning("Exception calling Audio Encoder");
+        ConvertLog.Warning("Exception calling Audio Encoder");
     }
     // An encoder that cannot be told the target's sample rate would write a stream the target
     // does not take: the job fails instead.
     if (!versionRead || version <= 4001) {
-        convertlog::Error("Wrong Version of Audio Encoder installed");
+        ConvertLog.Error("Wrong Version of Audio Encoder installed");
         return 99;
     }
     config->SetInternalResampling(ReadSettingInt(ProductKey, "InternalResampling", 1));
@@ -164,14 +163,14 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
     int rate = sound.sampleRate > 0 ? sound.sampleRate : 48000;
     if (sound.allows48kHz) {
         if (ReadSettingInt(ProductKey, "Allow48kHzVCD", 0) != 0) {
-            convertlog::Info("Allow 48kHz VCD");
+            ConvertLog.Info("Allow 48kHz VCD");
             rate = 48000;
         }
     }
     config->SetOutputSampleRate(rate);
     // The profile's sizes count the audio at its rate: the encoder writes that rate.
     if (config->SetBitrate(GetBitrate(true)) < 0)
-        convertlog::WarningText(5142, "The audio encoder keeps its own bit rate.");
+        ConvertLog.WarningText(5142, "The audio encoder keeps its own bit rate.");
     if (!graphsteps::Connect(g, audio, graphsteps::Pin(encoder.Get(), PINDIR_INPUT, 0)))
         return writerFails(7);
     if (!graphsteps::Connect(g, graphsteps::Pin(encoder.Get(), PINDIR_OUTPUT, 0),
@@ -186,7 +185,7 @@ int32_t tlxCompressProfile::ReadVideoSource(IPin* video, bool& converter, bool& 
     DirectShow::iPin pin(video);
     pin.EnumMediaTypes(types);
     if (types.GetSize() == 0) {
-        convertlog::Warning("No MediaTypes found!");
+        ConvertLog.Warning("No MediaTypes found!");
     } else {
         for (int i = 0; i < types.GetSize(); ++i) {
             if (types[i].subtype == GUID_NULL)
@@ -196,20 +195,20 @@ int32_t tlxCompressProfile::ReadVideoSource(IPin* video, bool& converter, bool& 
             // The titles of one disc share its width; the first title's source sets it.
             if (m_run->disc.width == 704 || m_run->disc.width == 720) {
                 DVDImageWidth = m_run->disc.width;
-                convertlog::Info("Setting DVD Image Width %d", DVDImageWidth);
+                ConvertLog.Info("Setting DVD Image Width %d", DVDImageWidth);
             } else if (width == 704 || width == 720) {
                 DVDImageWidth = width;
-                convertlog::Info("Setting DVD Image Width %d", width);
+                ConvertLog.Info("Setting DVD Image Width %d", width);
             }
             break;
         }
         for (int i = 0; i < types.GetSize(); ++i) {
             if (SubtypeIsFourCC(types[i].subtype, "cvid")) {
-                convertlog::Info("found Cinepak");
+                ConvertLog.Info("found Cinepak");
                 passThrough = true;
             }
             if (types[i].subtype != MEDIASUBTYPE_RGB555) {
-                convertlog::Info("found an connectable Pin");
+                ConvertLog.Info("found an connectable Pin");
                 converter = false;
                 break;
             }
@@ -229,7 +228,7 @@ void tlxCompressProfile::PlanStreamCopy(const xFilePath& destination, IPin* vide
     if (m_run->disc.Fixed() && m_run->streamCopy.videoMode != StreamCopyInfo::ModeEncode &&
         (m_run->disc.wide != (m_run->sourcePicture.Wide() ? 1 : 0) ||
          (picture.widthFromProfile && m_run->disc.width && m_run->disc.width != sourceWidth))) {
-        convertlog::Info("The video is encoded into the picture of the disc's titles");
+        ConvertLog.Info("The video is encoded into the picture of the disc's titles");
         m_run->streamCopy.videoMode = StreamCopyInfo::ModeEncode;
     }
     m_run->made.width = picture.widthFromProfile ? DVDImageWidth : 0;
@@ -249,39 +248,39 @@ int tlxCompressProfile::BuildVideoSection(IGraphBuilder* g, IPin* video, bool co
         return code;
     };
     if (passThrough) {
-        convertlog::Info("Adding Quorvane NULL-Transform-Filter");
+        ConvertLog.Info("Adding Quorvane NULL-Transform-Filter");
         if (!AddFilterByClass(nullFilter, CLSID_MakerPassThrough, "Quorvane NULL-Transform-Filter")) {
-            convertlog::Info("NULL-Transform-Filter not found");
+            ConvertLog.Info("NULL-Transform-Filter not found");
             passThrough = false;
         }
     }
     if (m_run->streamCopy.videoMode == StreamCopyInfo::ModeEncode) {
-        convertlog::Info("Adding MPEG Video Encoder Filter");
+        ConvertLog.Info("Adding MPEG Video Encoder Filter");
         if (!AddFilterByClass(encoder, CLSID_MakerMpegVideoEncoder, "Quorvane MPEG Video Encoder")) {
-            convertlog::Error("Lumecta Video Encoder not found. Please reinstall.");
+            ConvertLog.Error("Lumecta Video Encoder not found. Please reinstall.");
             return 99;
         }
         if (!ConfigureEncoder(encoder.Get())) {
-            convertlog::Error("Could not configure encoder");
+            ConvertLog.Error("Could not configure encoder");
             return 99;
         }
     } else if (m_run->streamCopy.videoMode == StreamCopyInfo::ModeRequant) {
-        convertlog::Info("Adding MPEG Video Requant Filter");
+        ConvertLog.Info("Adding MPEG Video Requant Filter");
         ComPtr<maker::filters::IMpegRequantConfig> requant;
         if (!AddFilterByClass(encoder, CLSID_MakerRequantiser, "Quorvane MPEG Video Requantiser") ||
             encoder.Get()->QueryInterface(IID_IMpegRequantConfig, reinterpret_cast<void**>(&requant)) < 0 || !requant ||
             requant->SetFactor(EncodingFactor) < 0)
-            convertlog::Error("Could not configure requant filter");
+            ConvertLog.Error("Could not configure requant filter");
     }
     DWORD error = ERROR_SUCCESS;
     if (!m_run->videoStream.Begin(m_run->videoFile.GetPath(), error)) {
-        convertlog::FolderUnwritable(m_run->videoFile.GetPath(), error);
+        LogFolderUnwritable(m_run->videoFile.GetPath(), error);
         return fails(9);
     }
     if (!AddFilterByClass(videoWriter, CLSID_MakerEsFileWriter, "Quorvane MPEG-Video File") ||
         !graphsteps::SetFileName(videoWriter.Get(), xFilePath(m_run->videoStream.Temporary()))) {
-        convertlog::ErrorText(kVideoStreamUnwritableText, "The video stream file cannot be written: %s",
-                              UserPathFromSystem(m_run->videoFile.GetPath()).c_str());
+        ConvertLog.ErrorText(kVideoStreamUnwritableText, "The video stream file cannot be written: %s",
+                             UserPathFromSystem(m_run->videoFile.GetPath()).c_str());
         return fails(9);
     }
     IPin* const writerIn = graphsteps::Pin(videoWriter.Get(), PINDIR_INPUT, 0);
@@ -292,22 +291,22 @@ int tlxCompressProfile::BuildVideoSection(IGraphBuilder* g, IPin* video, bool co
             return fails(10);
     } else {
         if (converter || ForceColorConverter) {
-            convertlog::Info("need a color space converter");
-            convertlog::Info("Adding Color Space Converter Filter");
+            ConvertLog.Info("need a color space converter");
+            ConvertLog.Info("Adding Color Space Converter Filter");
             DirectShow::xBaseFilter csc;
             AddFilterByClass(csc, graphsteps::kColourConverter, "Color Space Converter");
-            convertlog::Info("Connecting Sample Grabber and Color Space Converter");
+            ConvertLog.Info("Connecting Sample Grabber and Color Space Converter");
             if (!graphsteps::Connect(g, video, in(csc)))
                 return fails(2);
             if (passThrough) {
-                convertlog::Info("Connecting Color Space Converter with Nullfilter");
+                ConvertLog.Info("Connecting Color Space Converter with Nullfilter");
                 if (!graphsteps::Connect(g, out(csc), in(nullFilter)))
                     return fails(3);
-                convertlog::Info("Connecting Nullfilter with Video Encoder");
+                ConvertLog.Info("Connecting Nullfilter with Video Encoder");
                 if (!graphsteps::Connect(g, out(nullFilter), in(encoder)))
                     return fails(4);
             } else {
-                convertlog::Info("Connecting Color Space Converter with Video Encoder");
+                ConvertLog.Info("Connecting Color Space Converter with Video Encoder");
                 if (!graphsteps::Connect(g, out(csc), in(encoder)))
                     return fails(5);
             }
@@ -315,14 +314,14 @@ int tlxCompressProfile::BuildVideoSection(IGraphBuilder* g, IPin* video, bool co
             if (DbgLevelEnabled(DBG_TRACE, 1))
                 graphsteps::SaveGraph(g, u"tx_video.grf");
             if (passThrough) {
-                convertlog::Info("Connecting Video Pin with Null Filter");
+                ConvertLog.Info("Connecting Video Pin with Null Filter");
                 if (!graphsteps::Connect(g, video, in(nullFilter)))
                     return fails(6);
-                convertlog::Info("Connecting Video Encoder");
+                ConvertLog.Info("Connecting Video Encoder");
                 if (!graphsteps::Connect(g, out(nullFilter), in(encoder)))
                     return fails(7);
             } else {
-                convertlog::Info("Connecting Video Encoder");
+                ConvertLog.Info("Connecting Video Encoder");
                 if (!graphsteps::Connect(g, video, in(encoder)))
                     return fails(8);
             }
@@ -336,7 +335,7 @@ int tlxCompressProfile::BuildVideoSection(IGraphBuilder* g, IPin* video, bool co
 int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin* video, IPin* audio, int32_t, int32_t) {
     IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
     if (!g) {
-        convertlog::ErrorText(5181, "The source pins belong to no filter graph.");
+        ConvertLog.ErrorText(5181, "The source pins belong to no filter graph.");
         return 99;
     }
     m_run->sectionGraph = g;
@@ -365,7 +364,7 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
     }
     if (audio)
         return BuildAudioSection(g, audio);
-    convertlog::WarningRes(7017, "No audio stream: the video is converted alone.");
+    ConvertLog.WarningRes(7017, "No audio stream: the video is converted alone.");
     return 0;
 }
 
@@ -378,7 +377,7 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
         if (m_run->dvdSource.vobs.GetSize() > 0) {
             RemoveListFile();
             if (!m_run->dvdSource.WriteListFile(job.tempFolder, "Generating DVD List File")) {
-                convertlog::ErrorRes(5016, m_run->dvdSource.listfile);
+                ConvertLog.ErrorRes(5016, m_run->dvdSource.listfile);
                 return -1;
             }
             m_run->listFile = m_run->dvdSource.listfile;
@@ -403,11 +402,11 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
             IPin* altAudio = nullptr;
             graphsteps::AddSourceFile(g, job.altSource, altVideo, altAudio);
             if (!altAudio) {
-                convertlog::ErrorText(5135, "The audio file %s holds no sound that can be read.",
-                                      UserPathFromSystem(job.altSource.GetPath()).c_str());
+                ConvertLog.ErrorText(5135, "The audio file %s holds no sound that can be read.",
+                                     UserPathFromSystem(job.altSource.GetPath()).c_str());
                 return 1;
             }
-            convertlog::Info("Audio from %s", UserPathFromSystem(job.altSource.GetPath()).c_str());
+            ConvertLog.Info("Audio from %s", UserPathFromSystem(job.altSource.GetPath()).c_str());
             audio = m_run->sourceAudio = altAudio;
         }
     }
@@ -483,7 +482,7 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     DirectShow::xSampleGrabber grabber;
     if (!video && !audio) {
         // Nothing to convert: the cause in the user's language, naming the file.
-        convertlog::Error("%s", static_cast<LPCSTR>(DES::DescribeMediaFailure(job.source.GetPath())));
+        ConvertLog.Error("%s", static_cast<LPCSTR>(DES::DescribeMediaFailure(job.source.GetPath())));
         return 1;
     }
     const OutputFormat& format = Output();
@@ -494,7 +493,7 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         if (!text.LoadString(kNoPictureText))
             text = "%s has no picture, and the %s format needs one.";
         cause.Format(text, job.source.FileName, format.name);
-        convertlog::Error("%s", static_cast<LPCSTR>(cause)); // the cause in the user's language alone
+        ConvertLog.Error("%s", static_cast<LPCSTR>(cause)); // the cause in the user's language alone
         return 1;
     }
     if (!video) {
@@ -503,7 +502,7 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         if (!pattern.LoadString(5010))
             pattern = "%s:";
         text.Format(pattern, "No video pin, only audio encoding?");
-        convertlog::Info("%s", static_cast<LPCSTR>(text));
+        ConvertLog.Info("%s", static_cast<LPCSTR>(text));
     } else if (job.grabberCallback) {
         m_run->sectionGraph = g;
         if (grabber.Create(nullptr) && graphsteps::AddFilter(g, grabber.iBaseFilter::Get(), "grab")) {
@@ -520,14 +519,14 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     int result = 0;
     switch (format.kind) {
     case OutputKind::Mpeg: {
-        const unsigned errors = convertlog::ErrorCount();
+        const unsigned errors = ConvertLog.ErrorCount();
         result = BuildCompressSection(job.destination, video, audio, job.sectionArg1, job.sectionArg2);
-        convertlog::Info("BuildCompressSection returns %d", result);
-        if (result > 1 && convertlog::ErrorCount() == errors) { // a failure that said its cause is not said twice
+        ConvertLog.Info("BuildCompressSection returns %d", result);
+        if (result > 1 && ConvertLog.ErrorCount() == errors) { // a failure that said its cause is not said twice
             CString ext = job.source.Extension ? job.source.Extension : "";
             ext.MakeLower();
-            convertlog::ErrorRes(ext == ".mov" || ext == ".qt" ? 5106 : 5110,
-                                 "The conversion graph could not be built.");
+            ConvertLog.ErrorRes(ext == ".mov" || ext == ".qt" ? 5106 : 5110,
+                                "The conversion graph could not be built.");
         }
         break;
     }
@@ -535,7 +534,7 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         // An AVI file is made with its video compressed: without a compressor, or with "Compress
         // video" switched off, nothing is built.
         if (!ChooseDefaultVideoCompressor() || !aviProfile.CompressVideo) {
-            convertlog::ErrorRes(
+            ConvertLog.ErrorRes(
                 5101, static_cast<LPCSTR>(ResourceFormat(
                           kAviVideoNotCompressedText, "An AVI file is made with its video compressed: choose a video "
                                                       "compressor and tick \"Compress video\" on the AVI page of the "
@@ -547,13 +546,13 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         aviProfile.turn = m_run->sourcePicture.rotation;
         result = aviProfile.BuildCompressSection(xFilePath(m_run->fileOutput.Temporary()), video, audio,
                                                  job.sectionArg1, nullptr);
-        convertlog::Info("BuildCompressSection returns %d", result);
+        ConvertLog.Info("BuildCompressSection returns %d", result);
         if (result == 3)
-            convertlog::ErrorRes(5102, "The video compressor does not take the source's video.");
+            ConvertLog.ErrorRes(5102, "The video compressor does not take the source's video.");
         else if (result >= 8 && result <= 10)
-            convertlog::ErrorRes(5104, "The audio could not be connected to the AVI file.");
+            ConvertLog.ErrorRes(5104, "The audio could not be connected to the AVI file.");
         else if (result != 0)
-            convertlog::ErrorRes(5103, "The AVI file section could not be built.");
+            ConvertLog.ErrorRes(5103, "The AVI file section could not be built.");
         break;
     case OutputKind::WindowsMedia:
         if (!BeginFileOutput(job.destination))
@@ -570,7 +569,7 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
 
     if (DbgLevelEnabled(DBG_TRACE, 1)) {
         graphsteps::SaveGraph(g, u"app.grf");
-        convertlog::Info("FilterGraph:\n%s", static_cast<LPCSTR>(graphsteps::DescribeFilters(g)));
+        ConvertLog.Info("FilterGraph:\n%s", static_cast<LPCSTR>(graphsteps::DescribeFilters(g)));
     }
     return result;
 }

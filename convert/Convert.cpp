@@ -64,9 +64,9 @@ bool tlxCompressProfile::StartDVDCopy(const ConvertJob& job) {
 }
 
 bool tlxCompressProfile::Convert(ConvertJob& job) {
-    convertlog::Info("Converting Source/Dest:");
-    convertlog::Info("%s", UserPathFromSystem(job.source.GetPath()).c_str());
-    convertlog::Info("%s", UserPathFromSystem(job.destination.GetPath()).c_str());
+    ConvertLog.Info("Converting Source/Dest:");
+    ConvertLog.Info("%s", UserPathFromSystem(job.source.GetPath()).c_str());
+    ConvertLog.Info("%s", UserPathFromSystem(job.destination.GetPath()).c_str());
     BeginJob(job);
     m_run->dvdSource = job.dvdSource;
     if (!job.graph && job.source.IsEmpty())
@@ -76,7 +76,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     DWORD nameError = ERROR_SUCCESS;
     if (!CheckOutputName(job.destination.GetPath(), nameError)) {
         // The cause first: a long name would push it out of the log's line.
-        convertlog::OutputUnwritable(UserPathFromSystem(job.destination.GetPath()).c_str(), nameError);
+        LogOutputUnwritable(UserPathFromSystem(job.destination.GetPath()).c_str(), nameError);
         m_run->state = StateIdle;
         return false;
     }
@@ -98,13 +98,13 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
 
     CString why;
     if (!IsFormatAvailable(VideoFormat, &why)) {
-        convertlog::Error("%s", static_cast<LPCSTR>(why));
+        ConvertLog.Error("%s", static_cast<LPCSTR>(why));
         Stop();
         return false;
     }
     iConversionGraph* own = m_services.graphs.Create(job.graph);
     if (!own) {
-        convertlog::ErrorRes(7100, "No filter graph can be made for the conversion.");
+        ConvertLog.ErrorRes(7100, "No filter graph can be made for the conversion.");
         Stop();
         return false;
     }
@@ -115,17 +115,17 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     if (created && !m_run->dvdSource.isDVDSource && !job.source.IsFile()) {
         const DWORD attributes = GetFileAttributes(job.source.GetPath());
         const DWORD why = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
-        convertlog::ErrorRes(5022, WithSystemError(UserPathFromSystem(job.source.GetPath()).c_str(), why));
+        ConvertLog.ErrorRes(5022, WithSystemError(UserPathFromSystem(job.source.GetPath()).c_str(), why));
         Stop();
         return false;
     }
     ExpectFirstSample();
-    const unsigned errors = convertlog::ErrorCount();
+    const unsigned errors = ConvertLog.ErrorCount();
     const int built = BuildGraph(job);
     if (built != 0) {
         // Said in general words only when the step that failed did not say why.
-        if (built < 0 && convertlog::ErrorCount() == errors)
-            convertlog::ErrorRes(7100, "The conversion graph could not be built.");
+        if (built < 0 && ConvertLog.ErrorCount() == errors)
+            ConvertLog.ErrorRes(7100, "The conversion graph could not be built.");
         Stop();
         return false;
     }
@@ -135,7 +135,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     if (run < 0) {
         CString text;
         text.Format("The conversion graph did not start: HRESULT 0x%08X", static_cast<unsigned>(run));
-        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(text, static_cast<DWORD>(run))));
+        ConvertLog.Error("%s", static_cast<LPCSTR>(WithSystemError(text, static_cast<DWORD>(run))));
         Stop();
         return false;
     }

@@ -5,46 +5,22 @@
 #include "platform/win32/UserPaths.h"
 #include "platform/win32/WinError.h"
 
-#include <atomic>
-
-namespace convertlog {
 namespace {
 constexpr UINT kOutputUnwritableText = 5131;
 constexpr UINT kFolderUnwritableText = 5183;
 
-std::atomic<unsigned> g_errors{0};
-
 DWORD SystemError(DWORD error) {
     return (error & 0xFFFF0000u) == 0x80070000u ? error & 0xFFFFu : error;
 }
-
-void LogRes(tlx::LogLevel level, unsigned id, const char* argument) {
-    CString format;
-    if (!format.LoadString(id)) {
-        Write(level, argument ? argument : "");
-        return;
-    }
-    CString text;
-    text.Format(format, argument ? argument : "");
-    Write(level, text);
-}
 } // namespace
 
-void OutputUnwritable(const char* userPath, DWORD error) {
+void LogOutputUnwritable(const char* userPath, DWORD error) {
     const CString text =
         WithSystemError(ResourceFormat(kOutputUnwritableText, "The output file cannot be written"), error);
-    Error("%s (%s)", static_cast<LPCSTR>(text), userPath);
+    ConvertLog.Error("%s (%s)", static_cast<LPCSTR>(text), userPath);
 }
 
-unsigned ErrorCount() {
-    return g_errors.load();
-}
-
-void CountError() {
-    ++g_errors;
-}
-
-void FolderUnwritable(LPCSTR path, DWORD error) {
+void LogFolderUnwritable(LPCSTR path, DWORD error) {
     const std::string file = UserPathFromSystem(path ? path : "");
     const size_t cut = file.find_last_of('/');
     const std::string folder = cut == std::string::npos ? file : cut == 0 ? "/" : file.substr(0, cut);
@@ -54,7 +30,7 @@ void FolderUnwritable(LPCSTR path, DWORD error) {
     CString text;
     text.Format(ResourceFormat(kFolderUnwritableText, "The film cannot be written into the folder %s: %s"),
                 folder.c_str(), static_cast<LPCSTR>(cause));
-    Error("%s", static_cast<LPCSTR>(text));
+    ConvertLog.Error("%s", static_cast<LPCSTR>(text));
 }
 
 bool IsWriteFailure(DWORD error) {
@@ -68,11 +44,3 @@ bool IsWriteFailure(DWORD error) {
         return false;
     }
 }
-
-void ErrorRes(unsigned id, const char* argument) {
-    LogRes(tlx::LogLevel::Error, id, argument);
-}
-void WarningRes(unsigned id, const char* argument) {
-    LogRes(tlx::LogLevel::Warning, id, argument);
-}
-} // namespace convertlog

@@ -13,6 +13,7 @@
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/dshow/PictureShape.h"
+#include "resources/resource.h"
 #include "platform/win32/NativePaths.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/FileApi.h"
@@ -157,9 +158,9 @@ bool tlxConvertModule::Start() {
                 d.free = space;
                 CString freeOn;
                 freeOn.LoadString(kFreeSpaceOnText);
-                convertlog::Info("%s %s: %s", static_cast<LPCSTR>(freeOn),
-                                 UserPathFromSystem(static_cast<LPCSTR>(root)).c_str(),
-                                 static_cast<LPCSTR>(ByteSize(space)));
+                ConvertLog.Info("%s %s: %s", static_cast<LPCSTR>(freeOn),
+                                UserPathFromSystem(static_cast<LPCSTR>(root)).c_str(),
+                                static_cast<LPCSTR>(ByteSize(space)));
             }
             drives.push_back(d);
             return drives.back();
@@ -180,10 +181,10 @@ bool tlxConvertModule::Start() {
                 UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(), static_cast<LPCSTR>(ByteSize(d.free)),
                 static_cast<LPCSTR>(ByteSize(d.film)), static_cast<LPCSTR>(ByteSize(d.image)),
                 static_cast<LPCSTR>(ByteSize(d.temporary)));
-            convertlog::Info("%s", static_cast<LPCSTR>(info));
-            convertlog::Info("left space on drive %s: before/after: %s / %s",
-                             UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(),
-                             static_cast<LPCSTR>(ByteSize(d.free)), static_cast<LPCSTR>(ByteSize(d.Left())));
+            ConvertLog.Info("%s", static_cast<LPCSTR>(info));
+            ConvertLog.Info("left space on drive %s: before/after: %s / %s",
+                            UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str(),
+                            static_cast<LPCSTR>(ByteSize(d.free)), static_cast<LPCSTR>(ByteSize(d.Left())));
             if (d.Left() < 0) {
                 CString format, line;
                 if (!format.LoadString(5018))
@@ -200,7 +201,7 @@ bool tlxConvertModule::Start() {
                 tail = "\nYou should free the requested disk space in order to complete the conversion.\nPlease "
                        "provide additional space and press OK button";
             report += tail;
-            convertlog::Info("%s", static_cast<LPCSTR>(report));
+            ConvertLog.Info("%s", static_cast<LPCSTR>(report));
             if (Ask(report, MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
                 return false;
         }
@@ -233,10 +234,10 @@ int32_t tlxConvertModule::ChooseBatchShape() {
         (picture.Wide() ? wideArea : narrowArea) += double(track.width) * track.height;
     }
     const int32_t wide = wideArea > narrowArea ? 1 : 0;
-    convertlog::Info("%s", static_cast<LPCSTR>(ResourceText(kBatchShapeText,
-                                                            "The titles of the discs are made %s, the shape of most "
-                                                            "of the batch's picture area.",
-                                                            wide ? "16:9" : "4:3")));
+    ConvertLog.Info("%s", static_cast<LPCSTR>(ResourceText(kBatchShapeText,
+                                                           "The titles of the discs are made %s, the shape of most "
+                                                           "of the batch's picture area.",
+                                                           wide ? "16:9" : "4:3")));
     return wide;
 }
 
@@ -283,37 +284,37 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     m_deleteTempFiles = job.deleteTempFiles;
 
     if (!track.EnsureDestFolder()) {
-        convertlog::ErrorText(5143, "Could not create directory %s",
-                              UserPathFromSystem(static_cast<LPCSTR>(track.GetDestFolder())).c_str());
+        ConvertLog.ErrorText(5143, "Could not create directory %s",
+                             UserPathFromSystem(static_cast<LPCSTR>(track.GetDestFolder())).c_str());
         return false;
     }
     if (!extraRun)
         StartClocks(first);
     // The source's medium: a track on a disc warns when another disc is in the drive.
-    convertlog::Info("Source track entry volume %s / %x", static_cast<LPCSTR>(track.volumeName), track.volumeId);
+    ConvertLog.Info("Source track entry volume %s / %x", static_cast<LPCSTR>(track.volumeName), track.volumeId);
     {
         char label[257] = "", fsName[64] = "";
         DWORD serial = 0, maxComponent = 0, flags = 0;
         GetVolumeInformation(RootOf(job.source.GetPath()), label, sizeof label, &serial, &maxComponent, &flags, fsName,
                              sizeof fsName);
-        convertlog::Info("Source file volume %s / %x, system: %s", label, serial, fsName);
+        ConvertLog.Info("Source file volume %s / %x, system: %s", label, serial, fsName);
         if (track.isOnRemovableMedia && serial != track.volumeId)
-            convertlog::Warning("input file not found on media - insert media");
+            ConvertLog.Warning("input file not found on media - insert media");
         label[0] = fsName[0] = 0;
         serial = 0;
         GetVolumeInformation(RootOf(job.destination.GetPath()), label, sizeof label, &serial, &maxComponent, &flags,
                              fsName, sizeof fsName);
-        convertlog::Info("Destination file volume %s / %x, system: %s", label, serial, fsName);
+        ConvertLog.Info("Destination file volume %s / %x, system: %s", label, serial, fsName);
     }
     if (!m_profile->Convert(job)) {
         // The cause has been reported (or the user declined to overwrite): the log notes the rest.
-        convertlog::Info("The conversion of %s did not start.", UserPathFromSystem(job.source.GetPath()).c_str());
+        ConvertLog.Info("The conversion of %s did not start.", UserPathFromSystem(job.source.GetPath()).c_str());
         return false;
     }
     CString running;
     if (!running.LoadString(2311))
         running = "Running conversion";
-    convertlog::Info("%s", static_cast<LPCSTR>(running));
+    ConvertLog.Info("%s", static_cast<LPCSTR>(running));
     m_running = true;
     m_batchStarted = true;
     return true;
@@ -329,16 +330,16 @@ void tlxConvertModule::StartClocks(bool batch) {
 bool tlxConvertModule::NextTrack(bool first) {
     int position = 0;
     if (first) {
-        convertlog::Info("FirstTrack");
+        ConvertLog.Info("FirstTrack");
         m_batchStarted = false;
     } else {
-        convertlog::Info("NextTrack");
+        ConvertLog.Info("NextTrack");
         if (!m_current)
             return true;
         CDVDSource& dvd = m_current->source;
         if (!m_extraRun && dvd.isDVDSource && dvd.useAudioTempFile && dvd.audioExtraDone == 0 &&
             m_current->audio.mode == tlxConvertTrack::Stream::ModeEncode && !m_profile->CopiesDvdTitle(dvd)) {
-            convertlog::Info("EncodeAudioExtra = true");
+            ConvertLog.Info("EncodeAudioExtra = true");
             dvd.audioExtraDone = 1;
             UpdateProgressPanel();
             if (StartJob(true))
@@ -403,9 +404,9 @@ void tlxConvertModule::OnComplete(const ConvertResults& results) {
         m_running = false;
         m_current = nullptr;
         Complete();
-        convertlog::Info("TrackNext ok.");
+        ConvertLog.Info("TrackNext ok.");
     } else {
-        convertlog::Info("TrackNext false.");
+        ConvertLog.Info("TrackNext false.");
     }
     UpdateProgressPanel();
 }
@@ -482,8 +483,8 @@ bool tlxConvertModule::Complete() {
         job.mode = m_postAction;
         const CString image = MakeImageFileName(numbered ? disc : -1);
         job.imageFile = image;
-        convertlog::Info("ConvertComplete: Archive Tracks %d CD %d %s", int(job.tracks.size()), disc,
-                         UserPathFromSystem(static_cast<LPCSTR>(image)).c_str());
+        ConvertLog.Info("ConvertComplete: Archive Tracks %d CD %d %s", int(job.tracks.size()), disc,
+                        UserPathFromSystem(static_cast<LPCSTR>(image)).c_str());
         for (size_t i = 0; i < records.size(); ++i)
             DbgTrace(4, "Archive Track %d: %s", int(i), records[i].file.GetPath());
         const bool archived = services.archive(job);
@@ -509,12 +510,12 @@ bool tlxConvertModule::Complete() {
     services.stopArchive(false);
     UpdateProgressPanel();
     if (cancelled) {
-        convertlog::WarningText(5144, "Making the disc image was cancelled.");
+        ConvertLog.WarningText(5144, "Making the disc image was cancelled.");
     } else if (!ok && !imageMade && !causeLogged) { // one message per failure: the archive's names it
         CString text;
         if (!text.LoadString(5021))
             text = "Error creating disk image.";
-        convertlog::Error("%s", static_cast<LPCSTR>(text));
+        ConvertLog.Error("%s", static_cast<LPCSTR>(text));
     }
     return ok;
 }
@@ -585,7 +586,7 @@ bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
         return text;
     };
     auto remaining = [&](int64_t seconds) {
-        if (!m_current || (id == 1280 && !m_running)) {
+        if (!m_current || (id == IDC_CONVERT_BATCH_REMAINING && !m_running)) {
             ui->SetText("");
         } else if (seconds <= 0) {
             ui->SetText("-");
@@ -594,7 +595,7 @@ bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
         }
     };
     switch (id) {
-    case 1172: {
+    case IDC_CONVERT_TRACK_PROGRESS: {
         if (!m_current) {
             bar(0);
             ui->SetText("");
@@ -613,32 +614,32 @@ bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
         ui->SetText(text);
         return true;
     }
-    case 1173:
-    case 1281:
+    case IDC_CONVERT_BATCH_PROGRESS:
+    case IDC_CONVERT_BATCH_PERCENT:
         if (!m_current && !m_running) {
-            if (id == 1173)
+            if (id == IDC_CONVERT_BATCH_PROGRESS)
                 bar(0);
             ui->SetText("");
             return true;
         }
-        if (id == 1173)
+        if (id == IDC_CONVERT_BATCH_PROGRESS)
             bar(OverallPercent());
         ui->SetText(percentText(OverallPercent()));
         return true;
-    case 1251:
+    case IDC_CONVERT_TOTAL_LENGTH:
         ui->Enable(TRUE);
         ui->SetText(ReferenceTime(static_cast<int64_t>(m_totalLength * kUnits)).Format());
         return true;
-    case 1260:
+    case IDC_CONVERT_TOTAL_SIZE:
         ui->SetText(m_totalSize > 0 ? ByteSize(m_totalSize) : CString("0"));
         return true;
-    case 1261: {
+    case IDC_CONVERT_DISC_COUNT: {
         const int64_t media = m_profile->GetMediaSize();
         if (media <= 0) {
             // Said once; the count keeps its last text until the media size is known again.
             if (!m_mediaSizeReported) {
                 m_mediaSizeReported = true;
-                convertlog::Error("CD Size = 0 , maybe delete .dat file and try again");
+                ConvertLog.Error("CD Size = 0 , maybe delete .dat file and try again");
                 Ask("CD Size = 0 , maybe delete .dat file and try again", MB_OK | MB_ICONERROR);
             }
             return true;
@@ -649,43 +650,43 @@ bool tlxConvertModule::AnswerProgress(UINT id, CCmdUI* ui) {
         ui->SetText(m_volumesText);
         return true;
     }
-    case 1277:
+    case IDC_CONVERT_TRACK_ELAPSED:
         ui->Enable(TRUE);
         ui->SetText(m_current ? ReferenceTime(NowUnits() - m_current->conversionStart).Format() : "");
         return true;
-    case 1278:
+    case IDC_CONVERT_BATCH_ELAPSED:
         ui->Enable(TRUE);
         ui->SetText(m_running || m_current ? ReferenceTime(NowUnits() - m_batchStart).Format() : "");
         return true;
-    case 2311: {
+    case IDC_CONVERT_STATUS_LINE: {
         // The status line: converting (or making the batch's images), else what to do.
         CString text;
         if (Busy() || m_current)
-            text.LoadString(2311);
+            text.LoadString(IDC_CONVERT_STATUS_LINE);
         else
             text.LoadString(kIdleHintText);
         ui->SetText(text);
         return true;
     }
-    case 1279:
+    case IDC_CONVERT_TRACK_REMAINING:
         remaining(TrackRemaining());
         return true;
-    case 1280:
+    case IDC_CONVERT_BATCH_REMAINING:
         remaining(BatchRemaining());
         return true;
-    case 1415: {
+    case IDC_CONVERT_BITRATE_TEXT: {
         ui->Enable(TRUE);
         CString text;
         text.Format("%d kB/s", m_profile->GetBitrate(false) / 1000);
         ui->SetText(text);
         return true;
     }
-    case 2300: {
+    case IDC_CONVERT_TRACK_NAME: {
         // Linux names are case-sensitive: the file is named as the user finds it.
         ui->SetText(m_current ? CString(m_current->GetDisplayText(0)) : CString());
         return true;
     }
-    case 2301:
+    case IDC_CONVERT_TRACK_PERCENT:
         ui->SetText(m_current ? percentText(TrackPercent()) : CString(""));
         return true;
     default:

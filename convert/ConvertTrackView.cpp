@@ -154,7 +154,7 @@ BOOL tlxConvertTrack::Draw(xDrawRequest* request) {
     try {
         return request && DrawCell(request) ? TRUE : FALSE;
     } catch (...) {
-        convertlog::Error("App Error occured in Draw.");
+        ConvertLog.Error("App Error occured in Draw.");
         return FALSE;
     }
 }
@@ -215,17 +215,17 @@ BOOL tlxConvertTrack::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINF
         if (update)
             ui->Enable(audio.file.IsEmpty() || audio.file.IsFile() ? TRUE : FALSE);
         break;
-    case 1005:
+    case IDC_TRACK_DEST_NAME:
         editField(destName, true);
         break;
-    case 1217:
+    case IDC_TRACK_BROWSE_AUDIO:
         if (update) {
             ui->Enable(TRUE);
-        } else if (const char* chosen = BrowseForFileById(59142, true, nullptr)) {
+        } else if (const char* chosen = BrowseForFileById(IDS_AUDIO_FILES_FILTER, true, nullptr)) {
             audio.file = chosen;
         }
         break;
-    case 1222:
+    case IDC_TRACK_BROWSE_FOLDER:
         if (update) {
             ui->Enable(TRUE);
         } else {
@@ -236,10 +236,10 @@ BOOL tlxConvertTrack::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINF
             }
         }
         break;
-    case 1270:
+    case IDC_TRACK_DEST_FOLDER:
         editField(destFolder, !useDefaultFolder);
         break;
-    case 1272:
+    case IDC_TRACK_DEFAULT_FOLDER:
         if (update) {
             ui->Enable(TRUE);
             ui->SetCheck(useDefaultFolder ? 1 : 0);
@@ -247,7 +247,7 @@ BOOL tlxConvertTrack::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINF
             useDefaultFolder = !useDefaultFolder;
         }
         break;
-    case 2314: {
+    case IDC_TRACK_AUDIO_FILE: {
         CString file = audio.file.GetPath();
         editField(file, true);
         if (!update)

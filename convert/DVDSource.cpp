@@ -1,10 +1,10 @@
 #include "convert/DVDSource.h"
 
+#include "convert/ConvertLog.h"
 #include "convert/EncodingOptionsFile.h"
 
 #include "foundation/xFilePath.h"
 #include "platform/win32/FileApi.h"
-#include "platform/win32/LogSink.h"
 #include "platform/win32/NativePaths.h"
 #include "platform/win32/UserPaths.h"
 
@@ -250,12 +250,12 @@ bool CDVDSource::WriteListFile(const CString& listFolder, const char* logText) {
         file = CreateFile(listfile, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         const bool exists = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
         if (exists)
-            tlx::WriteLog("convert", tlx::LogLevel::Info, "Listfile Exists!");
+            ConvertLog.InfoText("Listfile Exists!");
         if (file == INVALID_HANDLE_VALUE && !exists)
             break;
     }
-    tlx::WriteLog("convert", tlx::LogLevel::Info, logText ? logText : "");
-    tlx::WriteLog("convert", tlx::LogLevel::Info, UserPathFromSystem(static_cast<LPCSTR>(listfile)).c_str());
+    ConvertLog.InfoText(logText ? logText : "");
+    ConvertLog.InfoText(UserPathFromSystem(static_cast<LPCSTR>(listfile)).c_str());
     std::string text;
     for (int i = 0; i < vobs.GetSize(); ++i)
         text += std::string((LPCSTR)vobs[i]) + "\r\n";
@@ -275,7 +275,7 @@ bool CDVDSource::WriteListFile(const CString& listFolder, const char* logText) {
             format = "The Listfile could not created: %s";
         CString text;
         text.Format(format, (LPCSTR)listfile);
-        tlx::WriteLog("convert", tlx::LogLevel::Error, text);
+        ConvertLog.Write(tlx::LogLevel::Error, text);
     }
     return ok;
 }

@@ -104,7 +104,7 @@ void DvdQuickCopy::OpenProgress(const char* text) {
     m_progress = std::make_unique<dlgArchiveProgress>(m_progressOwner);
     if (m_progress->CreateAndShow()) {
         m_progress->SetRange(100);
-        convertlog::Info("%s", text ? text : ""); // the status line is a log entry too
+        ConvertLog.Info("%s", text ? text : ""); // the status line is a log entry too
         m_progress->SetText(text);
     }
 }
@@ -119,8 +119,8 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     ++m_generation;
     if (job.requantDvd) {
         // Shrinking a title is not implemented: the job fails at once instead of waiting forever.
-        convertlog::Info("Requant DVD Mode");
-        convertlog::Error("Shrink not implemented.");
+        ConvertLog.Info("Requant DVD Mode");
+        ConvertLog.Error("Shrink not implemented.");
         m_running = true;
         m_outcome = Outcome::Stopped;
         PostMessage(m_hwnd, kCompleteMessage, m_generation,
@@ -128,10 +128,10 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
         return true;
     }
     if (!job.quickCopy) {
-        convertlog::Error("Internal Error: Illegal DVD Config");
+        ConvertLog.Error("Internal Error: Illegal DVD Config");
         return false;
     }
-    convertlog::Info("QuickCopy DVD Mode");
+    ConvertLog.Info("QuickCopy DVD Mode");
     auto worker = std::make_shared<Worker>();
     worker->reader = std::make_unique<mpdx::DvdTitleReader>();
     // The title is read where its VOB files lie, whatever list file named them.
@@ -139,16 +139,16 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     mpdx::DvdTitleReader& reader = *worker->reader;
     const mpdx::VtsInfo* titleSet = nullptr;
     if (folder.empty() || reader.readIfos(folder) != 0 || !(titleSet = reader.titleSet(job.title))) {
-        convertlog::ErrorText(5145, "QuickCopy: cannot read the DVD title %d in %s", job.title,
-                              UserPathFromSystem(job.source).c_str());
+        ConvertLog.ErrorText(5145, "QuickCopy: cannot read the DVD title %d in %s", job.title,
+                             UserPathFromSystem(job.source).c_str());
         return false;
     }
     if (job.pgc < 0 || job.pgc >= static_cast<int>(titleSet->titlepgcs.size())) {
-        convertlog::ErrorText(5146, "QuickCopy: title %d has no program chain %d", job.title, job.pgc + 1);
+        ConvertLog.ErrorText(5146, "QuickCopy: title %d has no program chain %d", job.title, job.pgc + 1);
         return false;
     }
     if (reader.openTitleSet(job.title, true) != 0 || reader.selectPgc(job.pgc) != 0 || reader.size() <= 0) {
-        convertlog::ErrorText(5147, "QuickCopy: the DVD title %d cannot be opened or is empty", job.title);
+        ConvertLog.ErrorText(5147, "QuickCopy: the DVD title %d cannot be opened or is empty", job.title);
         return false;
     }
     DWORD error = ERROR_SUCCESS;
@@ -156,7 +156,7 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
         const CString what =
             ResourceText(kDestinationNotCreatedText, "QuickCopy failed: the destination cannot be created: %s",
                          UserPathFromSystem(job.destination).c_str());
-        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
+        ConvertLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }
     m_total = reader.size();
@@ -177,7 +177,7 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
         SetEvent(m_workerDone);
         m_progress.reset();
         m_output.Abandon();
-        convertlog::Error("Could not create thread");
+        ConvertLog.Error("Could not create thread");
         return false;
     }
     m_running = true;
@@ -281,12 +281,12 @@ void DvdQuickCopy::OnCompletePosted(uint32_t generation, Outcome outcome, DWORD 
         const auto& [id, english] = kWhy[static_cast<int>(outcome)];
         const CString what = ResourceText(id, english, UserPathFromSystem(m_job.destination).c_str());
         if (outcome != Outcome::Stopped || !m_job.requantDvd)
-            convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, writeError)));
+            ConvertLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, writeError)));
     } else if (!m_output.Commit(error)) {
         failed = true;
         const CString what = ResourceText(5151, "QuickCopy failed: the copy cannot be put in place: %s",
                                           UserPathFromSystem(m_job.destination).c_str());
-        convertlog::Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
+        ConvertLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
     } else {
         results.push_back({m_job.destination, m_job.disc});
     }

@@ -1,6 +1,7 @@
 #include "convert/FilterMerit.h"
 
 #include "platform/com/ComApi.h"
+#include "platform/win32/ByteOrder.h"
 #include "platform/win32/Registry.h"
 
 #include <string>
@@ -11,15 +12,6 @@ namespace {
 constexpr uint32_t kMeritStep = 0x01000000;
 constexpr DWORD kFilterDataMax = 1 << 20; // far beyond any real filter's
 constexpr size_t kMeritOffset = 4;
-
-uint32_t ReadLE32(const BYTE* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void WriteLE32(BYTE* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = BYTE(v >> (8 * i));
-}
 
 } // namespace
 
@@ -41,8 +33,8 @@ int WriteFilterMerit(HKEY rootKey, const char* subKey, uint32_t merit) {
         size >= 16 && size <= kFilterDataMax) {
         data.resize(size);
         if (RegQueryValueEx(key, "FilterData", nullptr, &type, data.data(), &size) == ERROR_SUCCESS &&
-            type == REG_BINARY && size >= 16 && size <= data.size() && ReadLE32(data.data()) == 2) {
-            WriteLE32(data.data() + kMeritOffset, merit);
+            type == REG_BINARY && size >= 16 && size <= data.size() && tlx::bytes::Le32(data.data()) == 2) {
+            tlx::bytes::PutLe32(data.data() + kMeritOffset, merit);
             if (RegSetValueEx(key, "FilterData", 0, REG_BINARY, data.data(), size) == ERROR_SUCCESS)
                 result = 0;
         }

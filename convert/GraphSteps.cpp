@@ -97,7 +97,7 @@ void LogHResult(HRESULT hr) {
     if (!GetSystemErrorText(static_cast<DWORD>(hr), text))
         text = GetDXErrorDescription(hr);
     const char* name = GetDXErrorName(hr);
-    convertlog::Error("%s (%s)", static_cast<LPCSTR>(text), name ? name : "");
+    ConvertLog.Error("%s (%s)", static_cast<LPCSTR>(text), name ? name : "");
 }
 
 CString CodecNoFilterTakes(IPin* pin) {

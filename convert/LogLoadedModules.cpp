@@ -5,9 +5,9 @@
 #include "foundation/ModuleList.h"
 
 void LogLoadedModules(const char* heading) {
-    convertlog::Info("%s", heading);
+    ConvertLog.Info("%s", heading);
     CStringList modules;
     ListProcessModules(0, modules, 1);
     for (POSITION pos = modules.GetHeadPosition(); pos;)
-        convertlog::Info("%s", static_cast<LPCSTR>(modules.GetNext(pos)));
+        ConvertLog.Info("%s", static_cast<LPCSTR>(modules.GetNext(pos)));
 }

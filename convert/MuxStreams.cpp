@@ -111,11 +111,11 @@ int32_t tlxCompressProfile::MuxStreams() {
         return 0;
     if (!m_run)
         return -1; // no job, no streams
-    convertlog::Info("MuxStreams");
+    ConvertLog.Info("MuxStreams");
     // The streams lie under their temporary names until the job is done.
     const xFilePath video(m_run->videoStream.Temporary()), audio(m_run->audioStream.Temporary());
     if (video.IsEmpty() || !video.IsFile()) {
-        convertlog::ErrorRes(5007, "No Video File");
+        ConvertLog.ErrorRes(5007, "No Video File");
         return -1;
     }
     if (m_run->streamCopy.videoMode == StreamCopyInfo::ModeCopy)
@@ -123,13 +123,13 @@ int32_t tlxCompressProfile::MuxStreams() {
     // A source broken off before its first sound leaves an empty audio stream: the video goes alone.
     const bool withAudio = !audio.IsEmpty() && audio.IsFile() && SizeOf(audio) > 0;
     if (!withAudio)
-        convertlog::WarningRes(5007, "No Audio File");
+        ConvertLog.WarningRes(5007, "No Audio File");
 
     m_run->state = StateMuxing;
-    convertlog::Info(target.logText);
+    ConvertLog.Info(target.logText);
     const unsigned rate = MuxDataRate();
     avOffset = ReadSettingInt(ProductKey, "AudioVideoOffset", 0);
-    convertlog::Info("AV Offset%d", avOffset);
+    ConvertLog.Info("AV Offset%d", avOffset);
 
     const uint64_t inputBytes = SizeOf(video) + (withAudio ? SizeOf(audio) : 0);
     const int64_t estimate = static_cast<int64_t>(static_cast<double>(inputBytes) * 1.1);
@@ -150,16 +150,16 @@ int32_t tlxCompressProfile::MuxStreams() {
     if (target.namesFailedStream) {
         // A DVD names the stream that failed.
         if (result == mpdx::MuxVideoError || result == mpdx::MuxAudioError) {
-            convertlog::ErrorRes(5007, UserPathFromSystem(result == mpdx::MuxVideoError ? m_run->videoFile.GetPath()
-                                                                                        : m_run->audioFile.GetPath())
-                                           .c_str());
+            ConvertLog.ErrorRes(5007, UserPathFromSystem(result == mpdx::MuxVideoError ? m_run->videoFile.GetPath()
+                                                                                       : m_run->audioFile.GetPath())
+                                          .c_str());
             reported = true;
         }
-        convertlog::Info(result == 0 ? "multiplexing dvd/vob OK" : "multiplexing dvd/vob ERROR");
+        ConvertLog.Info(result == 0 ? "multiplexing dvd/vob OK" : "multiplexing dvd/vob ERROR");
     }
     if (result != 0) {
         if (!reported)
-            convertlog::ErrorRes(5007, FailureText(result));
+            ConvertLog.ErrorRes(5007, FailureText(result));
         // The multiplexer's own words say why, listed beside the one message.
         if (!mpdx::mplexState().failure.empty())
             tlx::WriteLog("mux", tlx::LogLevel::Error, mpdx::mplexState().failure.c_str());
@@ -188,7 +188,7 @@ int32_t tlxCompressProfile::MuxStreams() {
         m_run->results.files.Add(r);
     }
     if (m_run->deleteTempFiles) {
-        convertlog::Info("Deleting Temp Files");
+        ConvertLog.Info("Deleting Temp Files");
         if (!DeleteFile(video.GetPath()))
             DbgTrace(1, "Could not delete video file %s %d", video.GetPath(), static_cast<int>(GetLastError()));
         if (withAudio && !DeleteFile(audio.GetPath()))

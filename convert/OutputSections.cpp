@@ -60,10 +60,10 @@ void LogSoundDecoded(IPin* audio) {
     CString kind = TrimmedSubtypeName(type.subtype);
     if (const int bits = PcmBits(type))
         kind.Format("%d-bit PCM", bits);
-    convertlog::Info(
-        "%s", static_cast<LPCSTR>(ResourceText(
-                  kSoundDecodedForAviText,
-                  "An AVI file cannot hold the source's %s sound as it is: it is written as 16-bit PCM.", kind)));
+    ConvertLog.Info("%s",
+                    static_cast<LPCSTR>(ResourceText(
+                        kSoundDecodedForAviText,
+                        "An AVI file cannot hold the source's %s sound as it is: it is written as 16-bit PCM.", kind)));
 }
 
 } // namespace
@@ -88,7 +88,7 @@ IPin* TurnedPictures(IGraphBuilder* g, DirectShow::xBaseFilter& turner, IPin* vi
     if (!DirectShow::AddPictureTurner(g, turner, degrees) ||
         !graphsteps::Connect(g, video, graphsteps::Pin(turner.Get(), PINDIR_INPUT, 0)))
         return nullptr;
-    convertlog::Info("Pictures turned by %d degrees for the AVI file", int(degrees));
+    ConvertLog.Info("Pictures turned by %d degrees for the AVI file", int(degrees));
     return graphsteps::Pin(turner.Get(), PINDIR_OUTPUT, 0);
 }
 } // namespace
@@ -101,7 +101,7 @@ int dsuAVICompressProfile::BuildCompressSection(const xFilePath& output, IPin* v
     // writer's connection does.
     if (!g || !writer.Create(graphsteps::kFileWriter) || !graphsteps::AddFilter(g, writer.Get(), output.GetPath()) ||
         !graphsteps::SetFileName(writer.Get(), output)) {
-        convertlog::ErrorText(5137, "The AVI file cannot be written: %s", UserPathFromSystem(output.GetPath()).c_str());
+        ConvertLog.ErrorText(5137, "The AVI file cannot be written: %s", UserPathFromSystem(output.GetPath()).c_str());
         return 1;
     }
     if (!mux.Create(graphsteps::kAviMux) || !graphsteps::AddFilter(g, mux.Get(), "AVI mux") ||
@@ -174,25 +174,25 @@ int dsuWMVCompressProfile::BuildCompressSection(const xFilePath& output, IPin* v
     DirectShow::xBaseFilter writer;
     if (!g || !writer.Create(graphsteps::kAsfWriter) || !graphsteps::AddFilter(g, writer.Get(), "WM ASF Writer") ||
         !graphsteps::SetFileName(writer.Get(), output)) {
-        convertlog::ErrorText(5138, "The Windows Media file cannot be written: %s",
-                              UserPathFromSystem(output.GetPath()).c_str());
+        ConvertLog.ErrorText(5138, "The Windows Media file cannot be written: %s",
+                             UserPathFromSystem(output.GetPath()).c_str());
         return 1;
     }
     if (const tlx::dshow::WindowsMediaProfile* profile = ChosenProfile()) {
         ComPtr<IConfigAsfWriter> config = ComPtr<IBaseFilter>(writer.Get()).As<IConfigAsfWriter>(IID_IConfigAsfWriter);
         if (!config || FAILED(config->ConfigureFilterUsingProfileId(profile->id))) {
-            convertlog::ErrorText(5139, "The Windows Media writer does not take the profile %s.", profile->name);
+            ConvertLog.ErrorText(5139, "The Windows Media writer does not take the profile %s.", profile->name);
             return 1;
         }
-        convertlog::Info("Windows Media %d: %s", profile->version, profile->name);
+        ConvertLog.Info("Windows Media %d: %s", profile->version, profile->name);
     }
     // The writer's inputs: audio first, then video.
     if (video && !graphsteps::Connect(g, video, graphsteps::Pin(writer.Get(), PINDIR_INPUT, 1))) {
-        convertlog::ErrorText(5140, "The video cannot be connected to the Windows Media writer.");
+        ConvertLog.ErrorText(5140, "The video cannot be connected to the Windows Media writer.");
         return 2;
     }
     if (audio && !graphsteps::Connect(g, audio, graphsteps::Pin(writer.Get(), PINDIR_INPUT, 0))) {
-        convertlog::ErrorText(5141, "The audio cannot be connected to the Windows Media writer.");
+        ConvertLog.ErrorText(5141, "The audio cannot be connected to the Windows Media writer.");
         return 3;
     }
     return 0;

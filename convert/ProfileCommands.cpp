@@ -272,7 +272,7 @@ BOOL ProfileCommands::OnWmVersion(UINT id) {
     Trace(id);
     const int32_t version = ValueOf(kWmvVersions, id);
     m_profile.wmvProfile.WmVersion = version;
-    convertlog::Info("Wmv %d", version);
+    ConvertLog.Info("Wmv %d", version);
     const auto profiles = WmvProfilesOf(version);
     m_profile.wmvProfile.WmSecond = profiles.empty() ? 0 : int32_t(profiles.front()->id);
     return FALSE;
@@ -353,7 +353,7 @@ void ProfileCommands::OnUpdateSpeed(CCmdUI* ui) {
 
 BOOL ProfileCommands::OnSpeed(UINT) {
     if (TakeSlider(m_ui, m_profile.MpegQuality, CompressSettings::kEncoderSpeedMin, CompressSettings::kEncoderSpeedMax))
-        convertlog::Info("MpegQuality %d", m_profile.MpegQuality);
+        ConvertLog.Info("MpegQuality %d", m_profile.MpegQuality);
     return FALSE;
 }
 
@@ -364,7 +364,7 @@ void ProfileCommands::OnUpdateFactor(CCmdUI* ui) {
 BOOL ProfileCommands::OnFactor(UINT) {
     if (TakeSlider(m_ui, m_profile.EncodingFactor, CompressSettings::kEncodingFactorMin,
                    CompressSettings::kEncodingFactorMax))
-        convertlog::Info("Encoding/RequantFactor %d", m_profile.EncodingFactor);
+        ConvertLog.Info("Encoding/RequantFactor %d", m_profile.EncodingFactor);
     return FALSE;
 }
 

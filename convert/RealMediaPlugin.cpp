@@ -45,20 +45,20 @@ int32_t LoadRealMediaPlugin() {
         return 2;
     for (const char* key : kRealProducerKeys) {
         if (ReadSettingString(key, "InstallDirectory", g_installFolder, sizeof g_installFolder) != 0) {
-            convertlog::Info("RealProducer not found.");
+            ConvertLog.Info("RealProducer not found.");
             continue;
         }
         // A folder whose writer path does not fit counts as one without the writer.
         char writer[MAX_PATH];
         const int length = std::snprintf(writer, sizeof writer, "%s\\plugins\\rmwrtr.dll", g_installFolder);
         if (length > 0 && length < static_cast<int>(sizeof writer) && FileExists(writer)) {
-            convertlog::Info("Real found: %s", key);
+            ConvertLog.Info("Real found: %s", key);
             return 0;
         }
-        convertlog::Info("Real checked/not found: %s %s", key, g_installFolder);
+        ConvertLog.Info("Real checked/not found: %s %s", key, g_installFolder);
     }
     g_installFolder[0] = 0;
-    convertlog::Error("Did not find RealProducer files. Please install.");
+    ConvertLog.Error("Did not find RealProducer files. Please install.");
     return 3;
 }
 
@@ -77,6 +77,6 @@ int32_t ShowRealMediaOptions() {
     if (result == 0)
         g_createDialog(&RealMediaProgress, g_installFolder);
     else
-        convertlog::Error("realVideo config error");
+        ConvertLog.Error("realVideo config error");
     return result;
 }

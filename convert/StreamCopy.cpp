@@ -40,10 +40,10 @@ bool tlxCompressProfile::CheckVideoCopy(StreamCopyInfo& info) const {
         sizeOk = true;
         const OutputVideoCopy& svcd = OutputFormatOf(FormatSVCD).videoCopy;
         if (Among(w, svcd.widths) && Among(h, svcd.lines))
-            convertlog::Warning("Warning: DirectCopy SVCD resolution for DVD");
+            ConvertLog.Warning("Warning: DirectCopy SVCD resolution for DVD");
     } else if (!sizeOk && copy.otherSizesAllowed && AllowNonStandardResolutions == 2) {
         sizeOk = true;
-        convertlog::Warning("Warning: DirectCopy Incompatible resolution for DVD: %d x %d", w, h);
+        ConvertLog.Warning("Warning: DirectCopy Incompatible resolution for DVD: %d x %d", w, h);
     }
     if (!sizeOk)
         return false;
@@ -52,21 +52,21 @@ bool tlxCompressProfile::CheckVideoCopy(StreamCopyInfo& info) const {
     const bool rateOk = low <= v.bitrate && v.bitrate < high;
     if (rateOk) {
         info.videoMode = StreamCopyInfo::ModeCopy;
-        convertlog::Info("StreamCopyVideo OK!");
+        ConvertLog.Info("StreamCopyVideo OK!");
     } else {
-        convertlog::Info("DirectStreamCopyVideo not possible! ResolutionOk: %d (%dx%d) / bitrateOk: %d (%d)", 1, w, h,
-                         0, v.bitrate);
+        ConvertLog.Info("DirectStreamCopyVideo not possible! ResolutionOk: %d (%dx%d) / bitrateOk: %d (%d)", 1, w, h, 0,
+                        v.bitrate);
     }
     if (AllowRequantVideo) {
         info.videoMode = StreamCopyInfo::ModeRequant;
-        convertlog::Info("Requant OK! (Overriding StreamCopy)");
+        ConvertLog.Info("Requant OK! (Overriding StreamCopy)");
     }
     return true;
 }
 
 bool tlxCompressProfile::CheckAudioCopy(StreamCopyInfo& info) const {
     const StreamType& a = info.audioType;
-    convertlog::Info("Checking StreamCopyAudio");
+    ConvertLog.Info("Checking StreamCopyAudio");
     const OutputFormat& format = Output();
     const OutputSound& sound = format.sound;
     bool ok = false;
@@ -85,17 +85,17 @@ bool tlxCompressProfile::CheckAudioCopy(StreamCopyInfo& info) const {
     if (ok && format.notesStreamKinds)
         info.audioKind = a.kind == StreamType::Ac3 ? StreamCopyInfo::AudioKindAc3 : StreamCopyInfo::AudioKindMpeg;
     if (!ok) {
-        convertlog::Info("StreamCopyAudio not possible!");
+        ConvertLog.Info("StreamCopyAudio not possible!");
         return false;
     }
     info.audioMode = StreamCopyInfo::ModeCopy;
-    convertlog::Info("StreamCopyAudio OK!");
+    ConvertLog.Info("StreamCopyAudio OK!");
     return true;
 }
 
 bool tlxCompressProfile::CheckStreamCopy(StreamCopyInfo& info) const {
     if (AllowDirectVideo && info.videoType.kind != StreamType::None) {
-        convertlog::Info("Checking StreamCopyVideo");
+        ConvertLog.Info("Checking StreamCopyVideo");
         CheckVideoCopy(info);
     }
     bool copiedAc3 = false;

@@ -111,17 +111,17 @@ void tlxConvertModule::Serialize(CArchive& ar) {
 // ---- adding sources ----
 
 bool tlxConvertModule::AddOneFile(const CString& path) {
-    convertlog::Info("Adding File %s", UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
+    ConvertLog.Info("Adding File %s", UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
     auto probe = std::make_unique<tlxConvertTrack>(*this);
     if (!probe->SetSource(path, nullptr, true)) {
         // The probe has said which file failed and why, in one message; this only follows it in the log.
         CString text;
         if (!text.LoadString(5109))
             text = "Could not add track.";
-        convertlog::Warning("%s %s", static_cast<LPCSTR>(text), UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
+        ConvertLog.Warning("%s %s", static_cast<LPCSTR>(text), UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
         return false;
     }
-    convertlog::Info("Adding Track");
+    ConvertLog.Info("Adding Track");
     tlxConvertTracks::CAssoc* node = m_tracks.NewAssoc();
     node->key.SetPath(path);
     node->value.CopyFrom(probe.get());
@@ -181,15 +181,15 @@ void tlxConvertModule::AddDvdTitle() {
     MakeDestinationUnique(track);
     track.title = track.source.shortname;
     track.source.isDVDSource = true;
-    convertlog::Info("DVD Source: %s / %s Aspect %d", static_cast<LPCSTR>(track.source.displayname),
-                     static_cast<LPCSTR>(track.destName), track.source.aspect);
+    ConvertLog.Info("DVD Source: %s / %s Aspect %d", static_cast<LPCSTR>(track.source.displayname),
+                    static_cast<LPCSTR>(track.destName), track.source.aspect);
     track.source.vobs.RemoveAll();
     for (const CString& vob : vobs) {
         track.source.vobs.Add(vob);
-        convertlog::Info("Adding VOB: %s", UserPathFromSystem(static_cast<LPCSTR>(vob)).c_str());
+        ConvertLog.Info("Adding VOB: %s", UserPathFromSystem(static_cast<LPCSTR>(vob)).c_str());
     }
     if (vobs.empty()) {
-        convertlog::Warning("No VOB Files found!");
+        ConvertLog.Warning("No VOB Files found!");
     } else if (!track.SetSource(vobs.front(), nullptr, true)) {
         return;
     }
@@ -230,7 +230,7 @@ void tlxConvertModule::CaptureFromDV() {
                         &process)) {
         const std::string shown = "\"" + UserPathFromSystem(static_cast<LPCSTR>(program)) + "\" \"" +
                                   UserPathFromSystem(static_cast<LPCSTR>(capture)) + "\"";
-        convertlog::Error("Could not load DV Module (%s)", shown.c_str());
+        ConvertLog.Error("Could not load DV Module (%s)", shown.c_str());
         return;
     }
     DWORD exitCode = 1;
@@ -249,14 +249,14 @@ void tlxConvertModule::CaptureFromDV() {
         // Otherwise the click would end without a word: the program only says so on its error output.
         CString text;
         text.LoadString(IDS_NO_DV_CAMERA);
-        convertlog::Warning("%s", static_cast<LPCSTR>(text));
+        ConvertLog.Warning("%s", static_cast<LPCSTR>(text));
         Ask(text, MB_OK | MB_ICONINFORMATION);
     }
     if (exitCode != 0)
         return;
     const xFilePath file(capture);
     if (!file.IsFile() || file.GetSize() == 0) {
-        convertlog::Warning("Could not find DV file: %s", UserPathFromSystem(static_cast<LPCSTR>(capture)).c_str());
+        ConvertLog.Warning("Could not find DV file: %s", UserPathFromSystem(static_cast<LPCSTR>(capture)).c_str());
         return;
     }
     AddOneFile(capture);
@@ -283,7 +283,7 @@ void tlxConvertModule::MakeDestinationUnique(tlxConvertTrack& track) {
         if (!taken(track.GetDestPath()))
             break;
     }
-    convertlog::Info("Destination %s renamed to %s", static_cast<LPCSTR>(base), static_cast<LPCSTR>(track.destName));
+    ConvertLog.Info("Destination %s renamed to %s", static_cast<LPCSTR>(base), static_cast<LPCSTR>(track.destName));
 }
 
 // ---- totals ----
@@ -292,7 +292,7 @@ void tlxConvertModule::TracksNotify::OnCount(int) {
     try {
         m_module->RecomputeTotals();
     } catch (...) {
-        convertlog::Warning("Exception in TracksNotify::OnCount");
+        ConvertLog.Warning("Exception in TracksNotify::OnCount");
     }
 }
 
@@ -346,7 +346,7 @@ void tlxConvertModule::EditOptions() {
 }
 
 void tlxConvertModule::SelectFormat(const OutputFormat& format) {
-    convertlog::Info("Selected Output Format Change: %s", format.name);
+    ConvertLog.Info("Selected Output Format Change: %s", format.name);
     m_profile->VideoFormat = format.code;
     m_profile->SetCDType(format.defaultCdType);
     m_profile->CalcMedia();
@@ -509,7 +509,7 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
     case IDC_CONVERT_BITRATE:
         if (update)
             return enable(true);
-        convertlog::Info("Change of Bitrate Percentage");
+        ConvertLog.Info("Change of Bitrate Percentage");
         // The list's sizes follow the new bit rate at once.
         RecomputeSizes();
         NotifyViews();
@@ -523,7 +523,7 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
         if (Busy()) {
             Cancel();
         } else if (m_tracks.GetCount() > 0) {
-            convertlog::Info("Starting Converter");
+            ConvertLog.Info("Starting Converter");
             Start();
         }
         return false;

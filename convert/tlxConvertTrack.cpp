@@ -43,7 +43,7 @@ void LogSourceFailure(UINT failure, const char* fallback, const char* path) {
     if (text.IsEmpty() && !text.LoadString(failure))
         text = fallback;
     text.TrimRight();
-    convertlog::Error("%s", static_cast<LPCSTR>(text));
+    ConvertLog.Error("%s", static_cast<LPCSTR>(text));
 }
 
 void LogProgramError(const char* what, bool warning) {
@@ -52,9 +52,9 @@ void LogProgramError(const char* what, bool warning) {
         format = "%s:";
     text.Format(format, what);
     if (warning)
-        convertlog::Warning("%s", static_cast<LPCSTR>(text));
+        ConvertLog.Warning("%s", static_cast<LPCSTR>(text));
     else
-        convertlog::Error("%s", static_cast<LPCSTR>(text));
+        ConvertLog.Error("%s", static_cast<LPCSTR>(text));
 }
 
 CString FileNameOf(const xFilePath& path) {
@@ -290,7 +290,7 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
         opened = source.listfile;
     } else {
         if (path) {
-            convertlog::Info("%s", UserPathFromSystem(path).c_str());
+            ConvertLog.Info("%s", UserPathFromSystem(path).c_str());
             if (!DES::HasBytes(path)) {
                 LogSourceFailure(5024, "The File could not be opened.", path);
                 return false;
@@ -307,7 +307,7 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
             isOnRemovableMedia = strcmp(fsName, "CDFS") == 0 || strcmp(fsName, "UDF") == 0;
         }
         if (audioPath && *audioPath) {
-            convertlog::Info("%s", UserPathFromSystem(audioPath).c_str());
+            ConvertLog.Info("%s", UserPathFromSystem(audioPath).c_str());
             if (!DES::HasBytes(audioPath)) {
                 LogSourceFailure(5024, "The File could not be opened.", audioPath);
                 return false;
@@ -317,7 +317,7 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
             CString ext = path ? CString(PathFindExtension(path)) : CString();
             ext.MakeLower();
             if (ext == ".mov" || ext == ".qt")
-                convertlog::ErrorRes(5106, UserPathFromSystem(path ? path : "").c_str());
+                ConvertLog.ErrorRes(5106, UserPathFromSystem(path ? path : "").c_str());
             else
                 LogSourceFailure(5105, "Could not Add Stream Source.", path);
             return false;
@@ -348,20 +348,20 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
             if (seeking.IsValid())
                 length = seeking.GetDuration();
             else
-                convertlog::Warning("No MediaSeeking interface");
+                ConvertLog.Warning("No MediaSeeking interface");
             video.size = static_cast<int64_t>(xFilePath(opened).GetSize());
             if (length <= 0 && video.bitrate > 9)
                 length = static_cast<int64_t>(static_cast<double>(video.size) * 8 / video.bitrate * kUnits);
             else if (length <= 0)
-                convertlog::ErrorRes(5023, nullptr);
+                ConvertLog.ErrorRes(5023, nullptr);
             if (length > 0) {
                 video.bitrate_avg = AverageBitrate(video.size, length);
                 if (video.bitrate < 10)
                     video.bitrate = video.bitrate_avg;
             }
         }
-        convertlog::Info("Video Bitrate %d (avg %d), FPS %.2f, length %lld", video.bitrate, video.bitrate_avg,
-                         video.fps, static_cast<long long>(length));
+        ConvertLog.Info("Video Bitrate %d (avg %d), FPS %.2f, length %lld", video.bitrate, video.bitrate_avg, video.fps,
+                        static_cast<long long>(length));
     }
     if (audioPin.IsValid()) {
         audio.file = videoPin.IsValid() ? xFilePath() : xFilePath(opened);
@@ -376,19 +376,19 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
             audio.size = static_cast<int64_t>(xFilePath(opened).GetSize());
             destName = xFilePath(opened).GetTitle();
         }
-        convertlog::Info("Audio Bitrate %d", audio.bitrate);
+        ConvertLog.Info("Audio Bitrate %d", audio.bitrate);
     }
     // A separate audio file goes with the video as its audio.
     if (audioPath && *audioPath)
         audio.file = audioPath;
 
     if (wantThumbnail) {
-        convertlog::Info("Selecting Thumbnail");
+        ConvertLog.Info("Selecting Thumbnail");
         if (options.useBitmap) {
-            convertlog::Info("UseStandardThumb");
+            ConvertLog.Info("UseStandardThumb");
             LoadBitmapThumbnail();
         } else {
-            convertlog::Info("UseBitmapThumb");
+            ConvertLog.Info("UseBitmapThumb");
             DES::xMediaDetEx::GrabRequest request;
             request.time = options.thumbTime;
             request.width = 360;
@@ -399,12 +399,12 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
                 thumbnail = std::move(picture);
                 MakeSmallThumbnail();
             } else
-                convertlog::Warning("Could not load thumb bitmap");
+                ConvertLog.Warning("Could not load thumb bitmap");
         }
     }
-    convertlog::Info("After Thumbnail");
+    ConvertLog.Info("After Thumbnail");
     UpdateData(0);
-    convertlog::Info("SetSource ok");
+    ConvertLog.Info("SetSource ok");
     return true;
 }
 
@@ -441,7 +441,7 @@ BOOL tlxConvertTrack::UpdateData(int) {
             static_cast<int64_t>(audioRate * seconds * 0.125) + static_cast<int64_t>(videoRate * seconds * 0.125);
         return estimatedSize > 0 ? TRUE : FALSE;
     } catch (...) {
-        convertlog::Error("Exception in UpdateData");
+        ConvertLog.Error("Exception in UpdateData");
         return FALSE;
     }
 }
@@ -512,7 +512,7 @@ CString tlxConvertTrack::GetDisplayText(int column) {
     try {
         return TextOfColumn(column);
     } catch (...) {
-        convertlog::Warning("Exception in GetDisplayText");
+        ConvertLog.Warning("Exception in GetDisplayText");
         return CString();
     }
 }

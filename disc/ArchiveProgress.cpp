@@ -1,5 +1,7 @@
 #include "disc/ArchiveProgress.h"
 
+#include "disc/DiscLog.h"
+
 #include "foundation/DebugTrace.h"
 #include "platform/mfc/CString.h"
 #include "platform/win32/LogSink.h"
@@ -85,6 +87,6 @@ int ArchiveLogCallback(void*, int32_t level, const char* text) {
     line.Format(format, text);
     // The engine's levels: 0 an error, 1 a warning, 2 information.
     const tlx::LogLevel kinds[] = {tlx::LogLevel::Error, tlx::LogLevel::Warning, tlx::LogLevel::Info};
-    tlx::WriteLog("dvd", kinds[level], line);
+    DvdEngineLog.Write(kinds[level], line);
     return 0;
 }

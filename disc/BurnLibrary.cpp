@@ -5,7 +5,6 @@
 #include "disc/LibraryExports.h"
 #include "foundation/Settings.h"
 #include "foundation/xFilePath.h"
-#include "platform/win32/LogSink.h"
 #include "platform/win32/UserPaths.h"
 
 #include <cstring>
@@ -113,7 +112,7 @@ int BurnLibraryLogLine(const char* text) {
         std::lock_guard<std::mutex> hold(g_lastLineLock);
         g_lastLine = text;
     }
-    tlx::WriteLogF("burn", tlx::LogLevel::Info, "BurnDLL-Log: %s", text);
+    BurnLog.Info("BurnDLL-Log: %s", text);
     return 0;
 }
 

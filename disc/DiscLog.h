@@ -1,6 +1,11 @@
-// The disc archive's lines (images, start menus, burns): "disc" lines of the one log sink.
+// The disc archive's lines: "disc" lines of the one log sink (images, start menus, burns), and those
+// of the libraries it drives: the burning library ("burn"), the DVD engine ("dvd", its levels mapped
+// where its callback receives them) and the start menu's still encoder ("still").
 #pragma once
 
 #include "foundation/ComponentLog.h"
 
-inline constexpr ComponentLog DiscLog{"disc"};
+inline constinit ComponentLog DiscLog{"disc"};
+inline constinit ComponentLog BurnLog{"burn"};
+inline constinit ComponentLog DvdEngineLog{"dvd"};
+inline constinit ComponentLog StillLog{"still"};

@@ -1,7 +1,8 @@
 #include "disc/StillEncoderLibrary.h"
 
+#include "disc/DiscLog.h"
+
 #include "foundation/DebugTrace.h"
-#include "platform/win32/LogSink.h"
 #include "platform/win32/Modules.h"
 
 #include <string>
@@ -35,7 +36,7 @@ EncoderState& State() {
 
 void StillEncoderError(const char* text) {
     DbgWrite(DBG_ERROR, 0, "%s", text);
-    tlx::WriteLog("still", tlx::LogLevel::Error, text);
+    StillLog.Write(tlx::LogLevel::Error, text);
 }
 
 int LoadStillEncoder(uint8_t* block) {

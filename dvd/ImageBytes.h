@@ -2,6 +2,8 @@
 // little-endian; ISO 9660 uses both orders and "both-endian" pairs (the little-endian copy first).
 #pragma once
 
+#include "platform/win32/ByteOrder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,31 +11,18 @@
 
 namespace mpdx {
 
-inline void putLE16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v), p[1] = uint8_t(v >> 8);
-}
-inline void putLE32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-inline void putLE64(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-inline void putBE16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 8), p[1] = uint8_t(v);
-}
-inline void putBE32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (24 - 8 * i));
-}
+using tlx::bytes::PutBe16;
+using tlx::bytes::PutBe32;
+using tlx::bytes::PutLe16;
+using tlx::bytes::PutLe32;
+using tlx::bytes::PutLe64;
 // 4 bytes: little-endian then big-endian 16-bit copy.
 inline void putBothEndian16(uint8_t* p, uint32_t v) {
-    putLE16(p, v), putBE16(p + 2, v);
+    PutLe16(p, v), PutBe16(p + 2, v);
 }
 // 8 bytes: little-endian then big-endian 32-bit copy.
 inline void putBothEndian32(uint8_t* p, uint32_t v) {
-    putLE32(p, v), putBE32(p + 4, v);
+    PutLe32(p, v), PutBe32(p + 4, v);
 }
 
 inline uint32_t getLE16(const uint8_t* p) {

@@ -43,8 +43,8 @@ int64_t unixSecondsNow() {
 }
 
 void putUdfTimestamp(uint8_t* p, const ImageTime& t) {
-    putLE16(p, 0x1000 | (uint32_t(t.offsetMinutes) & 0x0FFF));
-    putLE16(p + 2, uint32_t(t.year));
+    PutLe16(p, 0x1000 | (uint32_t(t.offsetMinutes) & 0x0FFF));
+    PutLe16(p + 2, uint32_t(t.year));
     p[4] = uint8_t(t.month), p[5] = uint8_t(t.day), p[6] = uint8_t(t.hour);
     p[7] = uint8_t(t.minute), p[8] = uint8_t(t.second);
     p[9] = p[10] = p[11] = 0;

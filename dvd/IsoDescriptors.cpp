@@ -37,8 +37,8 @@ void putIsoVolumeDescriptors(uint8_t* header, uint32_t pathTable, uint32_t rootS
     putBothEndian16(d + 124, 1);
     putBothEndian16(d + 128, kUdfSector);
     putBothEndian32(d + 132, isoPathTableSize("VIDEO_TS"));
-    putLE32(d + 140, pathTable);
-    putBE32(d + 148, pathTable + 2);
+    PutLe32(d + 140, pathTable);
+    PutBe32(d + 148, pathTable + 2);
     std::ostringstream quiet;
     setisoId(quiet, d + 156, rootSector, kUdfSector, "", true, false, true, now);
     for (size_t at : {190, 318, 446})
@@ -104,8 +104,8 @@ uint32_t buildIsoPathTables(std::ostream& log, uint8_t* header, uint32_t first, 
     std::fill(sector(header, first), sector(header, first + 4), 0);
     for (bool little : {true, false}) {
         uint8_t* p = sector(header, little ? first : first + 2);
-        auto put32 = little ? putLE32 : putBE32;
-        auto put16 = little ? putLE16 : putBE16;
+        auto put32 = little ? PutLe32 : PutBe32;
+        auto put16 = little ? PutLe16 : PutBe16;
         p[0] = 1;
         put32(p + 2, rootSector);
         put16(p + 6, 1);

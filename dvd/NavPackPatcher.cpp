@@ -2,6 +2,8 @@
 
 #include "dvd/NavPackDetect.h"
 
+#include "platform/win32/ByteOrder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -17,16 +19,8 @@ constexpr int kPci = 7;   // first PCI data byte in the block
 constexpr int kDsi = 993; // first DSI data byte
 constexpr uint32_t kNoVobu = 0x3FFFFFFF;
 
-void put16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-void put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
+using tlx::bytes::PutBe16;
+using tlx::bytes::PutBe32;
 uint8_t bcd(int v) {
     return uint8_t((v / 10 % 10) << 4 | v % 10);
 }
@@ -122,36 +116,36 @@ bool patchNavPack(uint8_t* sector, const VobScanner& scan, size_t idx, const Hig
     if (h.hasHighlight)
         writeHighlight(pci, h);
 
-    put32(pci + 0, uint32_t(nav.lbn));
-    put32(dsi + 4, uint32_t(nav.lbn));
-    put16(dsi + 24, uint32_t(nav.vobId));
+    PutBe32(pci + 0, uint32_t(nav.lbn));
+    PutBe32(dsi + 4, uint32_t(nav.lbn));
+    PutBe16(dsi + 24, uint32_t(nav.vobId));
     dsi[27] = uint8_t(nav.cellId);
-    put32(dsi + 0, nav.scr);
+    PutBe32(dsi + 0, nav.scr);
 
     uint32_t endPtm = nav.vobuEndPtm ? nav.vobuEndPtm : nav.vobuSeqEndPtm;
     if (int32_t(endPtm - nav.vobuStartPtm) < 36000)
         endPtm = nav.vobuStartPtm + 36000;
-    put32(pci + 12, nav.vobuStartPtm);
-    put32(pci + 16, endPtm);
-    put32(pci + 20, nav.vobuSeqEndPtm);
+    PutBe32(pci + 12, nav.vobuStartPtm);
+    PutBe32(pci + 16, endPtm);
+    PutBe32(pci + 20, nav.vobuSeqEndPtm);
     putElapsed(pci + 24, nav);
     putElapsed(dsi + 28, nav);
-    put32(dsi + 8, uint32_t(nav.endvobu));
-    put32(dsi + 12, uint32_t(nav.firstref));
-    put32(dsi + 16, uint32_t(nav.secondref));
-    put32(dsi + 20, uint32_t(nav.thirdref));
+    PutBe32(dsi + 8, uint32_t(nav.endvobu));
+    PutBe32(dsi + 12, uint32_t(nav.firstref));
+    PutBe32(dsi + 16, uint32_t(nav.secondref));
+    PutBe32(dsi + 20, uint32_t(nav.thirdref));
     if (h.hasHighlight)
-        put32(pci + 98, nav.vobuStartPtm);
+        PutBe32(pci + 98, nav.vobuStartPtm);
 
     uint32_t start = title.videoStartPtm;
     if (title.audioStartPtm != 0 && title.audioStartPtm < start)
         start = title.audioStartPtm;
-    put32(dsi + 44, start);                                          // SML_PBI: VOB_V_S_PTM
-    put32(dsi + 48, std::max(title.videoEndPtm, title.audioEndPtm)); // VOB_V_E_PTM
+    PutBe32(dsi + 44, start);                                          // SML_PBI: VOB_V_S_PTM
+    PutBe32(dsi + 48, std::max(title.videoEndPtm, title.audioEndPtm)); // VOB_V_E_PTM
 
     // VOBU search: each VOBU is taken as one second long, so the entries are counted in VOBUs.
     uint8_t* sri = dsi + 234;
-    auto entry = [&](int e, uint32_t value, uint32_t flags) { put32(sri + 4 * e, flags | (value & kNoVobu)); };
+    auto entry = [&](int e, uint32_t value, uint32_t flags) { PutBe32(sri + 4 * e, flags | (value & kNoVobu)); };
     for (int e = 0; e < 42; ++e)
         entry(e, kNoVobu, 0);
     entry(0, kNoVobu, 0x80000000u);
@@ -188,11 +182,11 @@ bool patchNavPack(uint8_t* sector, const VobScanner& scan, size_t idx, const Hig
     }
 
     for (int n = 0; n < 8; ++n)
-        put16(dsi + 402 + 2 * n,
-              (nav.audioTime[size_t(n)] ? 0x8000u : 0u) | (uint32_t(nav.audioOffset[size_t(n)]) & 0x7FFF));
+        PutBe16(dsi + 402 + 2 * n,
+                (nav.audioTime[size_t(n)] ? 0x8000u : 0u) | (uint32_t(nav.audioOffset[size_t(n)]) & 0x7FFF));
     for (int n = 0; n < 32; ++n)
-        put32(dsi + 418 + 4 * n, (nav.subpictureTime[size_t(n)] ? 0x80000000u : 0u) |
-                                     (uint32_t(nav.subpictureOffset[size_t(n)]) & 0x7FFFFFFF));
+        PutBe32(dsi + 418 + 4 * n, (nav.subpictureTime[size_t(n)] ? 0x80000000u : 0u) |
+                                       (uint32_t(nav.subpictureOffset[size_t(n)]) & 0x7FFFFFFF));
     return true;
 }
 

@@ -38,21 +38,21 @@ void putCharspec(uint8_t* p) {
 }
 
 void putExtent(uint8_t* p, uint32_t length, uint32_t location) {
-    putLE32(p, length), putLE32(p + 4, location);
+    PutLe32(p, length), PutLe32(p + 4, location);
 }
 
 void putLongAd(uint8_t* p, uint32_t length, uint32_t block) {
-    putLE32(p, length), putLE32(p + 4, block), putLE16(p + 8, 0);
+    PutLe32(p, length), PutLe32(p + 4, block), PutLe16(p + 8, 0);
 }
 
 void putPrimaryVolume(uint8_t* d, uint32_t sector, const ImageTime& now) {
     putTag(d, kTagPrimaryVolume, sector, 496);
-    putLE32(d + 16, 0);
-    putLE32(d + 20, 0);
+    PutLe32(d + 16, 0);
+    PutLe32(d + 20, 0);
     putDstring(d + 24, 32, kVolumeName);
-    putLE16(d + 56, 1), putLE16(d + 58, 1); // volume sequence number and maximum
-    putLE16(d + 60, 2), putLE16(d + 62, 2); // interchange level and maximum
-    putLE32(d + 64, 1), putLE32(d + 68, 1); // character set lists
+    PutLe16(d + 56, 1), PutLe16(d + 58, 1); // volume sequence number and maximum
+    PutLe16(d + 60, 2), PutLe16(d + 62, 2); // interchange level and maximum
+    PutLe32(d + 64, 1), PutLe32(d + 68, 1); // character set lists
     putCharspec(d + 200);
     putCharspec(d + 264);
     putUdfTimestamp(d + 376, now);
@@ -62,7 +62,7 @@ void putPrimaryVolume(uint8_t* d, uint32_t sector, const ImageTime& now) {
 
 void putImplementationUse(uint8_t* d, uint32_t sector) {
     putTag(d, kTagImplementationUse, sector, 496);
-    putLE32(d + 16, 1);
+    PutLe32(d + 16, 1);
     putRegid(d + 20, 0, "*UDF LV Info", udfSuffix());
     putCharspec(d + 52);
     putDstring(d + 116, 128, kVolumeName);
@@ -72,37 +72,37 @@ void putImplementationUse(uint8_t* d, uint32_t sector) {
 
 void putPartition(uint8_t* d, uint32_t sector) {
     putTag(d, kTagPartition, sector, 496);
-    putLE32(d + 16, 2);
-    putLE16(d + 20, 1); // allocated
-    putLE16(d + 22, 0);
+    PutLe32(d + 16, 2);
+    PutLe16(d + 20, 1); // allocated
+    PutLe16(d + 22, 0);
     putRegid(d + 24, 2, "+NSR02");
-    putLE32(d + 184, 1); // read-only
-    putLE32(d + 188, kPartitionStart);
+    PutLe32(d + 184, 1); // read-only
+    PutLe32(d + 188, kPartitionStart);
     putRegid(d + 196, 0, kImplementation);
     finishTag(d);
 }
 
 void putLogicalVolume(uint8_t* d, uint32_t sector) {
     putTag(d, kTagLogicalVolume, sector, 446 - 16);
-    putLE32(d + 16, 3);
+    PutLe32(d + 16, 3);
     putCharspec(d + 20);
     putDstring(d + 84, 128, kVolumeName);
-    putLE32(d + 212, kUdfSector);
+    PutLe32(d + 212, kUdfSector);
     putRegid(d + 216, 0, kDomain, udfSuffix(3));
     putLongAd(d + 248, 4096, 0); // the file set
-    putLE32(d + 264, 6);         // map table length
-    putLE32(d + 268, 1);
+    PutLe32(d + 264, 6);         // map table length
+    PutLe32(d + 268, 1);
     putRegid(d + 272, 0, kImplementation);
     putExtent(d + 432, 4096, kIntegritySector);
     d[440] = 1, d[441] = 6; // type-1 partition map: volume sequence 1, partition 0
-    putLE16(d + 442, 1), putLE16(d + 444, 0);
+    PutLe16(d + 442, 1), PutLe16(d + 444, 0);
     finishTag(d);
 }
 
 void putUnallocatedSpace(uint8_t* d, uint32_t sector) {
     putTag(d, kTagUnallocatedSpace, sector, 8);
-    putLE32(d + 16, 4);
-    putLE32(d + 20, 0);
+    PutLe32(d + 16, 4);
+    PutLe32(d + 20, 0);
     finishTag(d);
 }
 
@@ -118,17 +118,17 @@ constexpr uint32_t kIntegrityLength = 80 + 8 + 46;
 void putIntegrity(uint8_t* d, const ImageTime& now, const VolumeTotals& totals) {
     putTag(d, kTagIntegrity, kIntegritySector, kIntegrityLength - 16);
     putUdfTimestamp(d + 16, now);
-    putLE32(d + 28, 1); // close
-    putLE64(d + 40, totals.nextUniqueId);
-    putLE32(d + 72, 1);  // partitions
-    putLE32(d + 76, 46); // length of implementation use
-    putLE32(d + 80, 0);  // free space
-    putLE32(d + 84, totals.partitionLength);
+    PutLe32(d + 28, 1); // close
+    PutLe64(d + 40, totals.nextUniqueId);
+    PutLe32(d + 72, 1);  // partitions
+    PutLe32(d + 76, 46); // length of implementation use
+    PutLe32(d + 80, 0);  // free space
+    PutLe32(d + 84, totals.partitionLength);
     uint8_t* use = d + 88;
     putRegid(use, 0, kImplementation);
-    putLE32(use + 32, totals.files);
-    putLE32(use + 36, totals.folders);
-    putLE16(use + 40, 0x0102), putLE16(use + 42, 0x0102), putLE16(use + 44, 0x0102);
+    PutLe32(use + 32, totals.files);
+    PutLe32(use + 36, totals.folders);
+    PutLe16(use + 40, 0x0102), PutLe16(use + 42, 0x0102), PutLe16(use + 44, 0x0102);
     finishTag(d);
 }
 
@@ -136,19 +136,19 @@ void putIntegrity(uint8_t* d, const ImageTime& now, const VolumeTotals& totals) 
 void putEntryHead(uint8_t* d, uint32_t block, uint8_t fileType, uint16_t flags, uint32_t permissions, uint32_t links,
                   std::string_view implementation) {
     putTag(d, kTagFileEntry, block, 168);
-    putLE32(d + 16, 0);
-    putLE16(d + 20, 4); // strategy 4
-    putLE16(d + 22, 0);
-    putLE16(d + 24, 1);
+    PutLe32(d + 16, 0);
+    PutLe16(d + 20, 4); // strategy 4
+    PutLe16(d + 22, 0);
+    PutLe16(d + 24, 1);
     d[27] = fileType;
-    putLE16(d + 34, flags);
-    putLE32(d + 36, 0xFFFFFFFF), putLE32(d + 40, 0xFFFFFFFF);
-    putLE32(d + 44, permissions);
-    putLE16(d + 48, links);
-    putLE32(d + 108, 1); // checkpoint
+    PutLe16(d + 34, flags);
+    PutLe32(d + 36, 0xFFFFFFFF), PutLe32(d + 40, 0xFFFFFFFF);
+    PutLe32(d + 44, permissions);
+    PutLe16(d + 48, links);
+    PutLe32(d + 108, 1); // checkpoint
     putRegid(d + 128, 0, implementation);
-    putLE32(d + 168, 0);
-    putLE32(d + 172, 8); // one short allocation descriptor
+    PutLe32(d + 168, 0);
+    PutLe32(d + 172, 8); // one short allocation descriptor
 }
 
 void putEntryTimes(uint8_t* d, const ImageTime& time) {
@@ -175,16 +175,16 @@ uint8_t udfTagChecksum(const uint8_t* tag) {
 }
 
 void putTag(uint8_t* d, uint16_t id, uint32_t location, uint16_t crcLength) {
-    putLE16(d, id);
-    putLE16(d + 2, 2);
+    PutLe16(d, id);
+    PutLe16(d + 2, 2);
     d[4] = d[5] = 0;
-    putLE16(d + 6, 0);
-    putLE16(d + 10, crcLength);
-    putLE32(d + 12, location);
+    PutLe16(d + 6, 0);
+    PutLe16(d + 10, crcLength);
+    PutLe32(d + 12, location);
 }
 
 void finishTag(uint8_t* d) {
-    putLE16(d + 8, udfCrc16(d + 16, getLE16(d + 10)));
+    PutLe16(d + 8, udfCrc16(d + 16, getLE16(d + 10)));
     d[4] = udfTagChecksum(d);
 }
 
@@ -226,8 +226,8 @@ void buildFileSet(uint8_t* header, const ImageTime& now) {
     uint8_t* d = sector(header, kPartitionStart);
     putTag(d, kTagFileSet, 0, 496);
     putUdfTimestamp(d + 16, now);
-    putLE16(d + 28, 3), putLE16(d + 30, 3);
-    putLE32(d + 32, 1), putLE32(d + 36, 1);
+    PutLe16(d + 28, 3), PutLe16(d + 30, 3);
+    PutLe32(d + 32, 1), PutLe32(d + 36, 1);
     putCharspec(d + 48);
     putDstring(d + 112, 128, kVolumeName);
     putCharspec(d + 240);
@@ -242,11 +242,11 @@ void putFolderEntry(uint8_t* d, uint32_t block, uint64_t uniqueId, uint32_t link
                     uint32_t dataBlock, const ImageTime& time) {
     std::fill(d, d + kUdfSector, 0);
     putEntryHead(d, block, 4, 0, 0x14A5, links, kImplementation);
-    putLE64(d + 56, dataLength);
-    putLE64(d + 64, (uint64_t(dataLength) + kUdfSector - 1) / kUdfSector);
+    PutLe64(d + 56, dataLength);
+    PutLe64(d + 64, (uint64_t(dataLength) + kUdfSector - 1) / kUdfSector);
     putEntryTimes(d, time);
-    putLE64(d + 160, uniqueId);
-    putLE32(d + 176, dataLength), putLE32(d + 180, dataBlock);
+    PutLe64(d + 160, uniqueId);
+    PutLe32(d + 176, dataLength), PutLe32(d + 180, dataBlock);
     finishTag(d);
 }
 
@@ -262,11 +262,11 @@ uint32_t setId(std::ostream& log, uint8_t* place, uint32_t tagLocation, uint32_t
     uint32_t length = idLength(name);
     std::fill(place, place + length, 0);
     putTag(place, kTagFileIdentifier, tagLocation, uint16_t(length - 16));
-    putLE16(place + 16, 1);
+    PutLe16(place + 16, 1);
     place[18] = uint8_t((isFolder ? 0x02 : 0) | (isParent ? 0x08 : 0));
     place[19] = uint8_t(name.empty() ? 0 : name.size() + 1);
     putLongAd(place + 20, kUdfSector, entryBlock);
-    putLE16(place + 36, 0);
+    PutLe16(place + 36, 0);
     if (!name.empty()) {
         place[38] = 8;
         std::copy(name.begin(), name.end(), place + 39);
@@ -281,21 +281,21 @@ uint32_t setEntry(std::ostream& log, uint8_t* place, uint32_t entryBlock, uint32
         << ", fsetoff = " << partitionStart << logDebug;
     std::fill(place, place + kUdfSector, 0);
     putEntryHead(place, entryBlock, 5, isFolder ? 0 : 0x0230, 0x1084, 1, kImageWriter);
-    putLE64(place + 56, size);
-    putLE64(place + 64, size / kUdfSector);
+    PutLe64(place + 56, size);
+    PutLe64(place + 64, size / kUdfSector);
     for (size_t at : {72, 84, 96})
-        putLE16(place + at, 0x1078);
-    putLE64(place + 160, uint64_t(position) + partitionStart);
-    putLE32(place + 176, size), putLE32(place + 180, position);
+        PutLe16(place + at, 0x1078);
+    PutLe64(place + 160, uint64_t(position) + partitionStart);
+    PutLe32(place + 176, size), PutLe32(place + 180, position);
     finishTag(place);
     return kUdfSector;
 }
 
 void placeFileEntry(uint8_t* entry, uint32_t length, uint32_t dataBlock, uint64_t uniqueId, const ImageTime& time) {
-    putLE64(entry + 56, length);
-    putLE64(entry + 64, (uint64_t(length) + kUdfSector - 1) / kUdfSector);
-    putLE64(entry + 160, uniqueId);
-    putLE32(entry + 176, length), putLE32(entry + 180, dataBlock);
+    PutLe64(entry + 56, length);
+    PutLe64(entry + 64, (uint64_t(length) + kUdfSector - 1) / kUdfSector);
+    PutLe64(entry + 160, uniqueId);
+    PutLe32(entry + 176, length), PutLe32(entry + 180, dataBlock);
     putEntryTimes(entry, time);
     finishTag(entry);
 }
@@ -319,8 +319,8 @@ void finishVolumeDescriptors(uint8_t* header, const VolumeTotals& totals) {
         putRegid(pvd + 388, 0, kImageWriter);
         finishTag(pvd);
         uint8_t* pd = sector(header, base + 2);
-        putLE32(pd + 188, kPartitionStart);
-        putLE32(pd + 192, totals.partitionLength);
+        PutLe32(pd + 188, kPartitionStart);
+        PutLe32(pd + 192, totals.partitionLength);
         putRegid(pd + 196, 0, kImageWriter);
         finishTag(pd);
     }

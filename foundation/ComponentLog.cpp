@@ -1,5 +1,7 @@
 #include "foundation/ComponentLog.h"
 
+#include <cstdio>
+
 CString ResourceFormat(UINT id, const char* english) {
     CString format;
     if (!format.LoadString(id))
@@ -7,16 +9,35 @@ CString ResourceFormat(UINT id, const char* english) {
     return format;
 }
 
-void ComponentLog::Write(tlx::LogLevel level, size_t limit, std::string text) const {
-    if (text.size() > limit)
+void ComponentLog::Write(tlx::LogLevel level, const char* text) const {
+    if (!Takes())
+        return;
+    if (level == tlx::LogLevel::Error)
+        ++m_errors;
+    tlx::WriteLog(m_component, level, text);
+}
+
+void ComponentLog::WriteV(tlx::LogLevel level, const char* format, va_list args) const {
+    if (!Takes())
+        return;
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    Write(level, text);
+}
+
+void ComponentLog::Cut(tlx::LogLevel level, size_t limit, std::string text) const {
+    if (m_cuts == Cuts::LogForms && text.size() > limit)
         text.resize(limit);
-    tlx::WriteLog(m_component, level, text.c_str());
+    Write(level, text.c_str());
 }
 
 void ComponentLog::WriteRes(tlx::LogLevel level, UINT id, const char* argument) const {
     CString format;
-    format.LoadString(id);
+    if (!format.LoadString(id)) {
+        Write(level, argument ? argument : "");
+        return;
+    }
     CString text;
     text.Format(format, argument ? argument : "");
-    tlx::WriteLog(m_component, level, text);
+    Write(level, text);
 }

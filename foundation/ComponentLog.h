@@ -1,11 +1,15 @@
-// A component's lines written through the one log sink in the log's own printf forms: the formatted
-// text is cut as the log's Info, Warning and Error cut theirs (511, 499 and 299 characters), and a
-// string-table text takes one text argument. The receiver decides where the lines are shown.
+// A component's lines written through the one log sink, the one way every layer above the platform
+// writes a log line. The printf forms cut the formatted text as the log's Info, Warning and Error cut
+// theirs (511, 499 and 299 characters); a string-table text takes one text argument. A component
+// whose lines the receiver lays out itself (graph building's "media" lines) is written as it stands
+// and only while a receiver is installed. The receiver decides where the lines are shown.
 #pragma once
 
 #include "platform/mfc/CString.h"
 #include "platform/win32/LogSink.h"
 
+#include <atomic>
+#include <cstdarg>
 #include <string>
 
 // The string-table format with that number in the program's language; its English text while the
@@ -18,19 +22,21 @@ template <typename... Args> CString ResourceText(UINT id, const char* english, c
 
 class ComponentLog {
 public:
-    explicit constexpr ComponentLog(const char* component) : m_component(component) {}
+    // LogForms: cut as the log's own forms cut. AsWritten: uncut (the receiver cuts), and nothing
+    // formatted or written while no receiver is installed.
+    enum class Cuts { LogForms, AsWritten };
+
+    explicit constexpr ComponentLog(const char* component, Cuts cuts = Cuts::LogForms)
+        : m_component(component), m_cuts(cuts) {}
 
     template <typename... Args> void Info(const char* format, const Args&... args) const {
-        if (format)
-            Write(tlx::LogLevel::Info, 511, AfxFormat(format, tlx_format::Pass(args)...));
+        Format(tlx::LogLevel::Info, 511, format, args...);
     }
     template <typename... Args> void Warning(const char* format, const Args&... args) const {
-        if (format)
-            Write(tlx::LogLevel::Warning, 499, AfxFormat(format, tlx_format::Pass(args)...));
+        Format(tlx::LogLevel::Warning, 499, format, args...);
     }
     template <typename... Args> void Error(const char* format, const Args&... args) const {
-        if (format)
-            Write(tlx::LogLevel::Error, 299, AfxFormat(format, tlx_format::Pass(args)...));
+        Format(tlx::LogLevel::Error, 299, format, args...);
     }
     // The same, with a string-table format (English text as its fallback) and its printf arguments.
     template <typename... Args> void ErrorText(UINT id, const char* english, const Args&... args) const {
@@ -40,16 +46,33 @@ public:
         Warning(static_cast<LPCSTR>(ResourceFormat(id, english)), args...);
     }
     // A text as it stands.
-    void InfoText(const char* text) const { tlx::WriteLog(m_component, tlx::LogLevel::Info, text); }
-    // The string-table text with that number, formatted with the one text argument.
+    void InfoText(const char* text) const { Write(tlx::LogLevel::Info, text); }
+    // A text as it stands at a level (an outside library's line, its level mapped at its edge).
+    void Write(tlx::LogLevel level, const char* text) const;
+    // printf-style at a level from C code's variable arguments; cut at 1023 characters.
+    void WriteV(tlx::LogLevel level, const char* format, va_list args) const;
+    // The string-table text with that number, formatted with the one text argument; while the table
+    // lacks the text, the argument alone, so that the line still says what it is about.
     void InfoRes(UINT id, const char* argument = nullptr) const { WriteRes(tlx::LogLevel::Info, id, argument); }
+    void WarningRes(UINT id, const char* argument = nullptr) const { WriteRes(tlx::LogLevel::Warning, id, argument); }
     void ErrorRes(UINT id, const char* argument = nullptr) const { WriteRes(tlx::LogLevel::Error, id, argument); }
 
+    // How many error lines this component has written: a caller says a failure in general words only
+    // when nothing more particular was said meanwhile, so that a failure is one message.
+    unsigned ErrorCount() const { return m_errors.load(); }
     const char* Component() const { return m_component; }
 
 private:
-    void Write(tlx::LogLevel level, size_t limit, std::string text) const;
+    template <typename... Args>
+    void Format(tlx::LogLevel level, size_t limit, const char* format, const Args&... args) const {
+        if (format && Takes())
+            Cut(level, limit, AfxFormat(format, tlx_format::Pass(args)...));
+    }
+    bool Takes() const { return m_cuts == Cuts::LogForms || tlx::LogReceiverInstalled(); }
+    void Cut(tlx::LogLevel level, size_t limit, std::string text) const;
     void WriteRes(tlx::LogLevel level, UINT id, const char* argument) const;
 
     const char* m_component;
+    Cuts m_cuts;
+    mutable std::atomic<unsigned> m_errors{0};
 };

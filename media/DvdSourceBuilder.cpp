@@ -16,7 +16,6 @@
 namespace DirectShow {
 
 namespace {
-constexpr int kInfo = 0, kError = 2;
 constexpr const char* kSourceName = "Quorvane Multiple Filesource-Filter";
 
 // The subpicture file of stream entry i in the folder.
@@ -37,7 +36,7 @@ void Configure(maker::filters::IDvdSourceSettings* settings, const DvdTitleSourc
     settings->SetPgc(source.pgc);
     settings->SetChainMode(1);
     if (source.audioTracks.empty())
-        LogLine(kInfo, E_FAIL, "AddDvd: No Audio Track");
+        MediaLog.Info("AddDvd: No Audio Track");
     const bool single = source.audioTracks.size() == 1;
     for (const DvdTitleSource::AudioTrack& track : source.audioTracks)
         settings->AddAudioTrack(single ? nullptr : track.tempFile.c_str(), 0, track.streamindex);
@@ -66,11 +65,11 @@ bool iGraphBuilder::AddDvdSource(const char* name, const void*, iPin* videoOut, 
             added = loaded && AddFilter(files.Get(), kSourceName);
         }
     } catch (...) {
-        LogLine(kError, E_FAIL, "Could not add Multiple File Source (Exception)");
+        MediaLog.Error("Could not add Multiple File Source (Exception)");
         added = false;
     }
     if (!added) {
-        LogLine(kError, E_FAIL, "Could not add: %s", UserPathFromSystem(source->listfile).c_str());
+        MediaLog.Error("Could not add: %s", UserPathFromSystem(source->listfile).c_str());
         files.RemoveFromGraph(true);
         return false;
     }

@@ -23,16 +23,6 @@ namespace DirectShow {
 
 int UseWMSource = 0;
 
-void LogLine(int level, long, const char* format, ...) {
-    if (!tlx::LogReceiverInstalled())
-        return;
-    static constexpr tlx::LogLevel kLevels[] = {tlx::LogLevel::Info, tlx::LogLevel::Warning, tlx::LogLevel::Error};
-    va_list args;
-    va_start(args, format);
-    tlx::WriteLogV("media", kLevels[level < 0 ? 0 : level > 2 ? 2 : level], format, args);
-    va_end(args);
-}
-
 // The older Windows Media source's stream type and its compressed subtypes, and the handlers
 // that decompress them.
 DEFINE_GUID(MEDIATYPE_WMStreamOld, 0x18056900, 0xC406, 0x11D0, 0xA5, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00);
@@ -44,7 +34,6 @@ DEFINE_GUID(CLSID_AVIDoc, 0xD3588AB0, 0x0781, 0x11CE, 0xB0, 0x3A, 0x00, 0x20, 0x
 
 namespace {
 
-constexpr int kInfo = 0, kError = 2;
 constexpr int kDescribeLimit = 480;
 constexpr UINT kNoDataText = 5107, kMaybeEncryptedText = 5108;
 
@@ -88,10 +77,10 @@ bool LoadFile(iBaseFilter& filter, const char* path) {
     return Succeeded(f->Load(wide.c_str(), nullptr));
 }
 
-void LogStringTable(UINT id, int level, long hr) {
+void WarnStringTable(UINT id) {
     CString text;
     if (text.LoadString(id))
-        LogLine(level, hr, "%s", static_cast<const char*>(text));
+        MediaLog.Write(tlx::LogLevel::Warning, text);
 }
 
 } // namespace
@@ -100,7 +89,7 @@ void LogStringTable(UINT id, int level, long hr) {
 
 bool iGraphBuilder::AddFilter(IBaseFilter* filter, const char* name) {
     // A file source is named after its file: shown in Linux form.
-    LogLine(kInfo, 0, "Adding filter: %s", UserPathFromSystem(name ? name : "").c_str());
+    MediaLog.Info("Adding filter: %s", UserPathFromSystem(name ? name : "").c_str());
     IGraphBuilder* g = Get();
     if (!g || !filter)
         return false;
@@ -169,12 +158,12 @@ bool iGraphBuilder::Connect(IPin* out, IPin* in) {
         return false;
     if (tlx::LogReceiverInstalled()) {
         iPin o(out), i(in);
-        LogLine(kInfo, 0, "Connecting: %s/%s -> %s/%s", o.GetFilter().GetName().c_str(), PinName(out).c_str(),
-                i.GetFilter().GetName().c_str(), PinName(in).c_str());
+        MediaLog.Info("Connecting: %s/%s -> %s/%s", o.GetFilter().GetName().c_str(), PinName(out).c_str(),
+                      i.GetFilter().GetName().c_str(), PinName(in).c_str());
     }
     HRESULT hr = g->Connect(out, in);
     if (hr < 0)
-        LogLine(kError, hr, "Connect failed. (%x . %s)", static_cast<unsigned>(hr), GetDXErrorDescription(hr));
+        MediaLog.Error("Connect failed. (%x . %s)", static_cast<unsigned>(hr), GetDXErrorDescription(hr));
     return Succeeded(hr);
 }
 
@@ -245,7 +234,7 @@ bool iGraphBuilder::AutoAddSplitter(xMediaType* type, iBaseFilter* upstream, xBa
     if (tlx::LogReceiverInstalled()) {
         char name[300] = "";
         GetMediaTypeName(name, type);
-        LogLine(kInfo, 0, "AutoAddSplitter for %s", name);
+        MediaLog.Info("AutoAddSplitter for %s", name);
     }
     GUID pair[2] = {type->majortype, type->subtype};
     IEnumMoniker* candidates = nullptr;
@@ -257,19 +246,19 @@ bool iGraphBuilder::AutoAddSplitter(xMediaType* type, iBaseFilter* upstream, xBa
     while (!connected && candidates && candidates->Next(1, &moniker, nullptr) == S_OK && moniker) {
         if (!splitter->CreateByMoniker(moniker, rejectVendors) || !splitter->Get()) {
             // A candidate that cannot be made (or is refused) is skipped.
-            LogLine(kError, E_FAIL, "Could not create splitter: %s", splitter->FriendlyName.c_str());
+            MediaLog.Error("Could not create splitter: %s", splitter->FriendlyName.c_str());
             splitter->Release();
         } else {
-            LogLine(kInfo, 0, "Using splitter: %s", splitter->FriendlyName.c_str());
+            MediaLog.Info("Using splitter: %s", splitter->FriendlyName.c_str());
             AddFilter(splitter->Get(), splitter->FriendlyName.c_str());
-            LogLine(kInfo, 0, "ConnectDirect");
+            MediaLog.Info("ConnectDirect");
             iPin out = upstream->GetOutputPin(0);
             iPin in = splitter->GetInputPin(0);
             bool saved = ThrowErrors;
             ThrowErrors = false;
             connected = ConnectDirect(out.Get(), in.Get(), type);
             if (!connected) {
-                LogLine(kError, E_FAIL, "...failed");
+                MediaLog.Error("...failed");
                 splitter->RemoveFromGraph(true);
             }
             ThrowErrors = saved;
@@ -306,7 +295,7 @@ public:
                 m_sourceOut->Assign(T);
             videoFound = audioFound = false;
             if (!m_videoOut && !m_audioOut) {
-                LogLine(kError, E_POINTER, "No Video or Audio Pin!");
+                MediaLog.Error("No Video or Audio Pin!");
                 done = true;
                 return true;
             }
@@ -314,10 +303,10 @@ public:
             IEnumPins* e = nullptr;
             HRESULT hr = t ? t->EnumPins(&e) : E_POINTER;
             if (hr < 0 || !e) {
-                LogLine(kError, hr, "EnumPins Failed");
+                MediaLog.Error("EnumPins Failed");
                 return false;
             }
-            LogLine(kInfo, 0, "Finding Pins...");
+            MediaLog.Info("Finding Pins...");
             xArray<xMediaType> lastTypes;
             IPin* raw = nullptr;
             while (e->Next(1, &raw, nullptr) == S_OK && raw) {
@@ -329,7 +318,7 @@ public:
                     continue;
                 xArray<xMediaType> types;
                 pin.EnumMediaTypes(types);
-                LogLine(kInfo, 0, "Finding Pins for Media Types: %d", types.GetSize());
+                MediaLog.Info("Finding Pins for Media Types: %d", types.GetSize());
                 SearchPin(pin, types);
                 lastTypes.RemoveAll();
                 for (int i = 0; i < types.GetSize(); ++i)
@@ -337,10 +326,10 @@ public:
             }
             e->Release();
             if (!videoFound) {
-                LogLine(kInfo, 0, "No Video Pin Found!");
+                MediaLog.Info("No Video Pin Found!");
                 if (!dvTried && lastTypes.GetSize() > 0 && lastTypes[0].majortype == MEDIATYPE_Interleaved) {
                     dvTried = true;
-                    LogLine(kInfo, 0, "Trying to connect to DV Splitter");
+                    MediaLog.Info("Trying to connect to DV Splitter");
                     xBaseFilter dv;
                     if (dv.Create(CLSID_DVSplitter) && m_graph.AddFilter(dv.Get(), "DV Splitter")) {
                         iPin out = T.GetOutputPin(0);
@@ -350,13 +339,13 @@ public:
                             T.Query();
                             continue;
                         }
-                        LogLine(kError, E_FAIL, "DV Splitter could not be connected.");
+                        MediaLog.Error("DV Splitter could not be connected.");
                         dv.RemoveFromGraph(true);
                     }
                 }
             }
             if (!audioFound)
-                LogLine(kInfo, 0, "No Audio Pin Found!");
+                MediaLog.Info("No Audio Pin Found!");
             return true;
         }
     }
@@ -367,7 +356,7 @@ private:
         for (int i = 0; i < types.GetSize(); ++i) {
             xMediaType& type = types[i];
             if (tlx::LogReceiverInstalled())
-                LogLine(kInfo, 0, "%s", static_cast<const char*>(type.GetDescription()));
+                MediaLog.Info("%s", static_cast<const char*>(type.GetDescription()));
             bool wm = false;
             if (type.majortype == MEDIATYPE_WMStreamOld && type.subtype == MEDIASUBTYPE_WMVideoOld) {
                 wm = true;
@@ -396,7 +385,7 @@ private:
     // Puts the handler behind the pin; on success its output is handed out.
     bool Handle(iPin& pin, xMediaType& type, REFCLSID clsid, const char* name, const char16_t* failFile, iPin* output,
                 bool& found) {
-        LogLine(kInfo, 0, "Trying to connect %s", name);
+        MediaLog.Info("Trying to connect %s", name);
         xBaseFilter handler;
         bool ok = handler.Create(clsid) && m_graph.AddFilter(handler.Get(), name);
         iPin in = handler.GetInputPin(0);
@@ -409,7 +398,7 @@ private:
             }
             return true;
         }
-        LogLine(kError, E_FAIL, "Connect Failed");
+        MediaLog.Error("Connect Failed");
         m_graph.SaveGraphFile(failFile);
         return false;
     }
@@ -437,7 +426,7 @@ bool iGraphBuilder::AddSourceFile(const char* path, iBaseFilter* sourceOut, iPin
     PinSearch search(*this, sourceOut, videoOut, audioOut);
 
     if (ext == ".wmv" || ext == ".wma" || ext == ".asf") {
-        LogLine(kInfo, 0, "Adding Windows Media Format Source%s", UseWMSource ? " (WmSource)" : " (AsfReader)");
+        MediaLog.Info("Adding Windows Media Format Source%s", UseWMSource ? " (WmSource)" : " (AsfReader)");
         T.Create(UseWMSource ? CLSID_WMSourceOld : CLSID_WMAsfReader);
         LoadFile(T, path);
         AddFilter(T.Get(), "Windows Media Source");
@@ -449,7 +438,7 @@ bool iGraphBuilder::AddSourceFile(const char* path, iBaseFilter* sourceOut, iPin
         S = AddSourceFilter(path, path);
         iFileSourceFilter load(S.Get());
         if (!load.IsValid()) {
-            LogLine(kError, E_FAIL, "Could not add a source filter for %s", UserPathFromSystem(path).c_str());
+            MediaLog.Error("Could not add a source filter for %s", UserPathFromSystem(path).c_str());
             return false;
         }
     }
@@ -481,9 +470,9 @@ bool iGraphBuilder::AddSourceFile(const char* path, iBaseFilter* sourceOut, iPin
         SaveGraphFile(u"source.grf");
     if (search.videoFound || search.audioFound)
         return true;
-    LogStringTable(kNoDataText, 1, E_FAIL);
+    WarnStringTable(kNoDataText);
     if (ext == ".vob")
-        LogStringTable(kMaybeEncryptedText, 1, E_FAIL);
+        WarnStringTable(kMaybeEncryptedText);
     return false;
 }
 
@@ -506,21 +495,21 @@ bool AnalyseSource(iGraphBuilder& graph, iBaseFilter& S, xBaseFilter& T, const C
     }
 
     if (type.subtype == MEDIASUBTYPE_MPEG2_VIDEO || type.subtype == MEDIASUBTYPE_MPEG2_PROGRAM) {
-        LogLine(kInfo, 0, "MPEG-2 detected: Using default splitter: %s", T.FriendlyName.c_str());
+        MediaLog.Info("MPEG-2 detected: Using default splitter: %s", T.FriendlyName.c_str());
         if (!T.Create(M)) {
-            LogLine(kError, E_FAIL, "MPEG-2 Splitter could not be created.");
+            MediaLog.Error("MPEG-2 Splitter could not be created.");
             return true;
         }
         graph.AddFilter(T.Get(), "MPEG-2 Splitter");
         iPin in = T.GetInputPin(0);
         if (graph.ConnectDirect(sourcePin.Get(), in.Get(), &type) || graph.ConnectFilters(S.Get(), T.Get(), 0, 0))
-            LogLine(kInfo, 0, "MPEG-2 Splitter connected.");
+            MediaLog.Info("MPEG-2 Splitter connected.");
         else
-            LogLine(kError, E_FAIL, "MPEG-2 Splitter could not be connected.");
+            MediaLog.Error("MPEG-2 Splitter could not be connected.");
         return true;
     }
     if (ext == ".rm") {
-        LogLine(kInfo, 0, "Detected RealMedia File");
+        MediaLog.Info("Detected RealMedia File");
         if (T.Create(CLSID_RealMediaSplitter) && graph.AddFilter(T.Get(), "RealMedia Splitter")) {
             if (graph.ConnectFilters(S.Get(), T.Get(), 0, 0))
                 return true;
@@ -528,7 +517,7 @@ bool AnalyseSource(iGraphBuilder& graph, iBaseFilter& S, xBaseFilter& T, const C
         }
     } else if (ext == ".ac3" ||
                (type.subtype == GUID_NULL && ext != ".vob" && ext != ".avi" && ext.compare(0, 2, ".m") != 0)) {
-        LogLine(kInfo, 0, "Maybe AC3?");
+        MediaLog.Info("Maybe AC3?");
         if (T.Create(CLSID_AC3Splitter) && graph.AddFilter(T.Get(), "AC3 Splitter")) {
             iPin in = T.GetInputPin(0);
             if (graph.ConnectDirect(sourcePin.Get(), in.Get(), nullptr))
@@ -538,7 +527,7 @@ bool AnalyseSource(iGraphBuilder& graph, iBaseFilter& S, xBaseFilter& T, const C
     }
     if (graph.AutoAddSplitter(&type, &S, &T, false))
         return true;
-    LogLine(kError, VFW_E_CANNOT_CONNECT, "Error: Auto-find and add splitter");
+    MediaLog.Error("Error: Auto-find and add splitter");
     S.RemoveFromGraph(true);
     Succeeded(VFW_E_CANNOT_CONNECT);
     return false;

@@ -1,7 +1,8 @@
 #include "media/MediaTrace.h"
 
+#include "media/GraphBuilderLog.h"
+
 #include "foundation/DebugTrace.h"
-#include "platform/win32/LogSink.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,8 +16,7 @@ void Trace(const char* format, ...) {
     std::vsnprintf(line, sizeof(line), format, args);
     va_end(args);
     DbgTrace(1, "%s", line);
-    if (tlx::LogReceiverInstalled()) // without a receiver the sink would write the line to the trace again
-        tlx::WriteLog("media", tlx::LogLevel::Debug, line);
+    MediaLog.Write(tlx::LogLevel::Debug, line); // not without a receiver: the sink would trace it again
 }
 
 } // namespace DirectShow

@@ -303,12 +303,12 @@ int mplexFilesEx(const char* output, const char* video, const char* audio, int m
     state.splitSizes = std::move(splitSizes);
     state.producedFiles = producedFiles;
     MplexJobParams job;
-    muxLogHandler(2, "mplexFilesEx");
+    muxLogHandler(MuxLevelInfo, "mplexFilesEx");
     if (!state.splitSizes.empty()) {
         job.maxSegmentBytes = state.splitSizes.front();
-        muxLogHandler(2, "Split Sizes:");
+        muxLogHandler(MuxLevelInfo, "Split Sizes:");
         for (uint64_t size : state.splitSizes)
-            muxLogHandler(2, std::to_string(size).c_str());
+            muxLogHandler(MuxLevelInfo, std::to_string(size).c_str());
     }
     job.dataRate = dataRate;
     job.muxFormat = muxFormat;

@@ -2,6 +2,8 @@
 
 #include "mpeg/LogCallback.h"
 
+#include "platform/win32/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -41,11 +43,6 @@ void putRun(SpuBitWriter& w, int n, unsigned colour) {
         putBits(w, colour, 2);
         n -= 255;
     }
-}
-
-void put16(unsigned char* p, int v) {
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v);
 }
 
 // Two 12-bit values packed into three bytes.
@@ -147,9 +144,9 @@ int buildSubpictureUnit(unsigned char* buffer, int bufferSize, const unsigned ch
     log << "hstart = " << top + bottom + 204 << mpdx::logDebug;
 
     unsigned char* s = buffer + dcsq;
-    put16(s + 0, 0);    // delay
-    put16(s + 2, dcsq); // next sequence: this one, the last
-    s[4] = 0x03;        // SET_COLOR: e2 8, e1 0, pattern 15, background 11
+    tlx::bytes::PutBe16(s + 0, 0);    // delay
+    tlx::bytes::PutBe16(s + 2, dcsq); // next sequence: this one, the last
+    s[4] = 0x03;                      // SET_COLOR: e2 8, e1 0, pattern 15, background 11
     s[5] = 0x80;
     s[6] = 0xFB;
     s[7] = 0x04; // SET_CONTR: every contrast 0, the highlight comes from the navigation packs
@@ -161,16 +158,16 @@ int buildSubpictureUnit(unsigned char* buffer, int bufferSize, const unsigned ch
     put12x2(s + 11, xStart, width - 1);
     put12x2(s + 14, yStart, height - 1);
     s[17] = 0x06; // SET_DSPXA
-    put16(s + 18, topStart);
-    put16(s + 20, bottomStart);
+    tlx::bytes::PutBe16(s + 18, topStart);
+    tlx::bytes::PutBe16(s + 20, bottomStart);
     s[22] = 0x00; // FSTA_DSP
     s[23] = 0xFF; // end of commands
     if ((top + bottom) & 1)
         s[24] = 0xFF;
     log << "spusize   = " << size << mpdx::logDebug;
     log << "dcsqstart = " << dcsq << mpdx::logDebug;
-    put16(buffer, size);
-    put16(buffer + 2, dcsq);
+    tlx::bytes::PutBe16(buffer, size);
+    tlx::bytes::PutBe16(buffer + 2, dcsq);
     return size;
 }
 

@@ -6,7 +6,6 @@
 #include "foundation/xIniFile.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/FileApi.h"
-#include "platform/win32/LogSink.h"
 #include "platform/win32/Profile.h"
 #include "platform/win32/SyncApi.h"
 #include "platform/win32/ShellPath.h"
@@ -18,6 +17,7 @@
 #include <cstdint>
 
 namespace {
+constinit ComponentLog SkinLog{"skin"};
 constexpr UINT kSkinNotPlacedText = 5187;
 } // namespace
 
@@ -174,7 +174,7 @@ int tlxSkinManager::PlaceControl(CWnd* dialog, int id) {
                                           "The skin %s cannot be placed: its control %d would lie outside its window "
                                           "(skinpos.ini: Left %d, Top %d, Width %d, Height %d).",
                                           static_cast<LPCSTR>(m_currentSkin), id, left, top, width, height);
-        tlx::WriteLog("skin", tlx::LogLevel::Error, text);
+        SkinLog.Write(tlx::LogLevel::Error, text);
         return 0;
     }
     SetWindowPos(control, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);

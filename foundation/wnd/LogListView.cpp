@@ -2,6 +2,8 @@
 
 #include "resources/ErrorDialogIds.h"
 
+#include "platform/mfc/CTime.h"
+
 HIMAGELIST PrepareLogList(xDataList& list) {
     HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR16 | ILC_MASK, 3, 1);
     for (LPCSTR icon : {IDI_INFORMATION, IDI_WARNING, IDI_ERROR}) // the image index is the level
@@ -28,6 +30,9 @@ HIMAGELIST PrepareLogList(xDataList& list) {
         column.iSubItem = index;
         list.SendMessage(LVM_INSERTCOLUMN, WPARAM(index++), reinterpret_cast<LPARAM>(&column));
     }
+    // The time column shows a whole time (its texts are all of one length in a language).
+    const CString sample = CTime::GetCurrentTime().Format("%c");
+    list.SetLeastWidth(2, xListCtrl::TextWidth(list.m_hWnd, sample) + xListCtrl::kHeadingMargin);
     list.FillWidth(0); // the description takes the width the others leave
     list.SetImageList(images, LVSIL_SMALL);
     list.SetImageList(images, LVSIL_NORMAL);

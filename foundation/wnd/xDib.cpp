@@ -4,6 +4,7 @@
 #include "platform/mfc/CFile.h"
 #include "platform/mfc/CFileException.h"
 #include "platform/gdi/DibHeader.h"
+#include "platform/win32/ByteOrder.h"
 
 #include <cstring>
 #include <new>
@@ -13,14 +14,8 @@ namespace {
 // Largest picture a stored header may ask for; larger ones are refused rather than allocated.
 constexpr long long kMaxImageBytes = 1LL << 30;
 
-void Put16(BYTE* p, unsigned v) {
-    p[0] = BYTE(v);
-    p[1] = BYTE(v >> 8);
-}
-void Put32(BYTE* p, DWORD v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = BYTE(v >> (8 * i));
-}
+using tlx::bytes::PutLe16;
+using tlx::bytes::PutLe32;
 
 bool ValidBitCount(int bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -40,17 +35,17 @@ long long xDib::ImageSize(long long width, long long height, int bitCount) {
 }
 
 void xDib::EncodeHeader(const BITMAPINFOHEADER& h, BYTE out[kHeaderSize]) {
-    Put32(out, h.biSize);
-    Put32(out + 4, DWORD(h.biWidth));
-    Put32(out + 8, DWORD(h.biHeight));
-    Put16(out + 12, h.biPlanes);
-    Put16(out + 14, h.biBitCount);
-    Put32(out + 16, h.biCompression);
-    Put32(out + 20, h.biSizeImage);
-    Put32(out + 24, DWORD(h.biXPelsPerMeter));
-    Put32(out + 28, DWORD(h.biYPelsPerMeter));
-    Put32(out + 32, h.biClrUsed);
-    Put32(out + 36, h.biClrImportant);
+    PutLe32(out, h.biSize);
+    PutLe32(out + 4, DWORD(h.biWidth));
+    PutLe32(out + 8, DWORD(h.biHeight));
+    PutLe16(out + 12, h.biPlanes);
+    PutLe16(out + 14, h.biBitCount);
+    PutLe32(out + 16, h.biCompression);
+    PutLe32(out + 20, h.biSizeImage);
+    PutLe32(out + 24, DWORD(h.biXPelsPerMeter));
+    PutLe32(out + 28, DWORD(h.biYPelsPerMeter));
+    PutLe32(out + 32, h.biClrUsed);
+    PutLe32(out + 36, h.biClrImportant);
 }
 
 BITMAPINFOHEADER xDib::DecodeHeader(const BYTE in[kHeaderSize]) {
@@ -152,9 +147,8 @@ int xDib::SaveBmp(LPCSTR path) {
     if (!path)
         return 0;
     DWORD bitsSize = m_bits ? m_header.biSizeImage : 0;
-    BYTE head[kFileHeaderSize + kHeaderSize] = {'B', 'M'};
-    Put32(head + 2, bitsSize + m_header.biSize + kFileHeaderSize);
-    Put32(head + 10, m_header.biSize + kFileHeaderSize);
+    BYTE head[kFileHeaderSize + kHeaderSize];
+    tlx::gdi::WriteBmpFileHeader(head, bitsSize + m_header.biSize + kFileHeaderSize, m_header.biSize + kFileHeaderSize);
     EncodeHeader(m_header, head + kFileHeaderSize);
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))

@@ -267,6 +267,14 @@ int xListCtrl::TextWidth(HWND window, LPCSTR text) {
     return size.cx;
 }
 
+void xListCtrl::SetLeastWidth(int column, int width) {
+    if (column < 0)
+        return;
+    if (size_t(column) >= m_leastWidths.size())
+        m_leastWidths.resize(size_t(column) + 1, 0);
+    m_leastWidths[size_t(column)] = width;
+}
+
 void xListCtrl::FillWidth(int stretch) {
     RECT client = {};
     ::GetClientRect(m_hWnd, &client);
@@ -274,7 +282,7 @@ void xListCtrl::FillWidth(int stretch) {
     std::vector<int> widths, least;
     for (int i = 0; i < columns; ++i) {
         widths.push_back(int(SendMessage(LVM_GETCOLUMNWIDTH, WPARAM(i), 0)));
-        least.push_back(HeadingWidth(i));
+        least.push_back(std::max(HeadingWidth(i), i < int(m_leastWidths.size()) ? m_leastWidths[size_t(i)] : 0));
     }
     // Room is kept for a vertical scroll bar, so that rows enough for one bring no horizontal one.
     const std::vector<int> fitted =

@@ -5,6 +5,8 @@
 
 #include "platform/mfc/wnd/CListCtrl.h"
 
+#include <vector>
+
 class xHeaderCtrl : public CHeaderCtrl {};
 
 class xListCtrl : public CListCtrl {
@@ -36,6 +38,9 @@ public:
     // scroll bar, each at least as wide as its heading: the spare width goes to the `stretch` column, or
     // to all in proportion (-1); a width too large is taken from that column first (see ColumnFit.h).
     void FillWidth(int stretch = -1);
+    // A column's cells need at least this width (a text they hold, such as a time, and its margin):
+    // FillWidth then keeps the column at least as wide as that and its heading.
+    void SetLeastWidth(int column, int width);
     // The width of the text in the window's font.
     static int TextWidth(HWND window, LPCSTR text);
     // What a column needs beside its heading's text (the header's margins).
@@ -83,6 +88,7 @@ private:
     void SetAutoScroll(int distance);
     RECT ListArea();
     int HeadingWidth(int column);
+    std::vector<int> m_leastWidths; // by column, set by SetLeastWidth
 
     bool m_bDragging = false;
     int m_nDragItem = -1;

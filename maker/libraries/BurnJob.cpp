@@ -1,5 +1,7 @@
 #include "maker/libraries/BurnJob.h"
 
+#include "maker/libraries/BurnTexts.h"
+
 #include "maker/libraries/CueImage.h"
 #include "maker/libraries/LibburnWriter.h"
 
@@ -39,19 +41,49 @@ bool StartLibisofs() {
 BurnResult BurnIso(const BurnRequest& request, iBurnObserver& observer) {
     std::error_code error;
     if (!fs::is_regular_file(request.file, error)) {
-        observer.Status("Cannot open the image " + request.file);
+        observer.Status(BurnText(IDS_BURN_CANNOT_OPEN_IMAGE, "Cannot open the image %s", {request.file}));
         return BurnFailed;
     }
     burn::burn_source* source = burn::burn_file_source_new(request.file.c_str(), nullptr);
     if (!source) {
-        observer.Status("Cannot read the image " + request.file);
+        observer.Status(BurnText(IDS_BURN_CANNOT_READ_IMAGE, "Cannot read the image %s", {request.file}));
         return BurnFailed;
     }
     return WriteDataTrack(request.device, source, observer);
 }
 
-// The largest file under a path (the path itself when it is a file); false when something cannot be read.
-bool LargestFile(const std::string& path, uintmax_t& largest) {
+// Asks the observer about Cancel at most every 20 ms while a data disc's folders are read, which may
+// take long for large trees. libisofs's callback for each file added carries no user data: the one
+// poll of this thread is reached through a thread-local pointer.
+class CancelPoll {
+public:
+    explicit CancelPoll(iBurnObserver& observer) : observer(observer), outer(current) { current = this; }
+    ~CancelPoll() { current = outer; }
+    CancelPoll(const CancelPoll&) = delete;
+    CancelPoll& operator=(const CancelPoll&) = delete;
+    bool Cancelled() {
+        const auto now = std::chrono::steady_clock::now();
+        if (!cancelled && now - asked >= std::chrono::milliseconds(20)) {
+            asked = now;
+            cancelled = observer.CancelRequested();
+        }
+        return cancelled;
+    }
+    // libisofs's report for each file a recursive addition adds: a negative answer ends the addition.
+    static int OnFileAdded(IsoImage*, IsoFileSource*) { return current && current->Cancelled() ? -1 : 1; }
+
+private:
+    iBurnObserver& observer;
+    CancelPoll* outer;
+    std::chrono::steady_clock::time_point asked{};
+    bool cancelled = false;
+    static thread_local CancelPoll* current;
+};
+thread_local CancelPoll* CancelPoll::current = nullptr;
+
+// The largest file under a path (the path itself when it is a file); false when something cannot be read
+// or the user cancelled.
+bool LargestFile(const std::string& path, uintmax_t& largest, CancelPoll& poll) {
     std::error_code error;
     if (fs::is_regular_file(path, error)) {
         largest = std::max(largest, fs::file_size(path, error));
@@ -60,7 +92,9 @@ bool LargestFile(const std::string& path, uintmax_t& largest) {
     if (!fs::is_directory(path, error))
         return false;
     for (fs::recursive_directory_iterator it(path, error), end; !error && it != end; it.increment(error))
-        if (it->is_regular_file(error))
+        if (poll.Cancelled())
+            return false;
+        else if (it->is_regular_file(error))
             largest = std::max(largest, it->file_size(error));
     return !error;
 }
@@ -69,23 +103,27 @@ bool LargestFile(const std::string& path, uintmax_t& largest) {
 // hold) in its root; level 3 (files in several extents) when one of them reaches 4 GiB.
 BurnResult BurnFiles(const BurnRequest& request, iBurnObserver& observer) {
     if (!StartLibisofs()) {
-        observer.Status("The image writer cannot be started");
+        observer.Status(BurnText(IDS_BURN_WRITER_NOT_STARTED, "The image writer cannot be started"));
         return BurnFailed;
     }
     if (request.files.empty()) {
-        observer.Status("No files to write");
+        observer.Status(BurnText(IDS_BURN_NO_FILES, "No files to write"));
         return BurnFailed;
     }
     IsoImage* image = nullptr;
     if (iso_image_new("TALVIX", &image) != 1) {
-        observer.Status("Cannot make the disc image");
+        observer.Status(BurnText(IDS_BURN_CANNOT_MAKE_IMAGE, "Cannot make the disc image"));
         return BurnFailed;
     }
+    CancelPoll poll(observer);
+    iso_tree_set_report_callback(image, CancelPoll::OnFileAdded);
     uintmax_t largest = 0;
     for (const std::string& file : request.files) {
-        if (!LargestFile(file, largest)) {
-            observer.Status("Cannot read " + file);
+        if (!LargestFile(file, largest, poll) || poll.Cancelled()) {
             iso_image_unref(image);
+            if (poll.Cancelled())
+                return BurnCancelled;
+            observer.Status(BurnText(IDS_BURN_CANNOT_READ_FILE, "Cannot read %s", {file}));
             return BurnFailed;
         }
         const std::string name = fs::path(file).filename().string();
@@ -99,8 +137,13 @@ BurnResult BurnFiles(const BurnRequest& request, iBurnObserver& observer) {
         } else {
             added = iso_tree_add_new_node(image, root, name.c_str(), file.c_str(), nullptr);
         }
+        if (added < 0 && poll.Cancelled()) {
+            iso_image_unref(image);
+            return BurnCancelled;
+        }
         if (added < 0) {
-            observer.Status("Cannot put " + file + " on the disc: " + iso_error_to_msg(added));
+            observer.Status(
+                BurnText(IDS_BURN_CANNOT_ADD_FILE, "Cannot put %s on the disc: %s", {file, iso_error_to_msg(added)}));
             iso_image_unref(image);
             return BurnFailed;
         }
@@ -116,7 +159,8 @@ BurnResult BurnFiles(const BurnRequest& request, iBurnObserver& observer) {
     iso_write_opts_free(options);
     iso_image_unref(image);
     if (made < 0) {
-        observer.Status(std::string("Cannot make the disc image: ") + iso_error_to_msg(made));
+        observer.Status(
+            BurnText(IDS_BURN_CANNOT_MAKE_IMAGE_CAUSE, "Cannot make the disc image: %s", {iso_error_to_msg(made)}));
         return BurnFailed;
     }
     return WriteDataTrack(request.device, source, observer);
@@ -128,11 +172,11 @@ BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcess
                    const std::string& finalDisc) {
     std::error_code error;
     if (!fs::is_regular_file(request.file, error)) {
-        observer.Status("Cannot open the cue sheet " + request.file);
+        observer.Status(BurnText(IDS_BURN_CANNOT_OPEN_CUE, "Cannot open the cue sheet %s", {request.file}));
         return BurnFailed;
     }
     if (request.device.empty()) {
-        observer.Status("No burner chosen");
+        observer.Status(BurnText(IDS_BURN_NO_BURNER, "No burner chosen"));
         return BurnFailed;
     }
     // A file standing for the disc takes the disc's raw sectors; cdrdao writes to real burners only.
@@ -140,7 +184,7 @@ BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcess
         return WriteCueImage(request.file, request.device.substr(6), observer, finalDisc);
     bool cancelled = false;
     std::string last;
-    observer.Status("Writing...");
+    observer.Status(BurnText(IDS_BURN_WRITING, "Writing..."));
     const auto goOn = [&] {
         cancelled = cancelled || observer.CancelRequested();
         return !cancelled;
@@ -161,7 +205,8 @@ BurnResult BurnCue(const BurnRequest& request, iBurnObserver& observer, iProcess
         return BurnCancelled;
     if (status == 0)
         return BurnSucceeded;
-    observer.Status(status == -1 ? std::string("cdrdao cannot be started") : "cdrdao failed: " + last);
+    observer.Status(status == -1 ? BurnText(IDS_BURN_CDRDAO_NOT_STARTED, "cdrdao cannot be started")
+                                 : BurnText(IDS_BURN_CDRDAO_FAILED, "cdrdao failed: %s", {last}));
     return BurnFailed;
 }
 
@@ -205,7 +250,8 @@ bool WriteBesidePseudoDrive(BurnRequest& job, PendingOutput& disc, CauseObserver
     const std::string file = job.device.substr(kPseudoDrive.size());
     DWORD error = 0;
     if (file.empty() || !disc.Begin(file.c_str(), error)) {
-        observer.Status(static_cast<LPCSTR>(WithSystemError(("Cannot open the burner " + job.device).c_str(), error)));
+        observer.Status(static_cast<LPCSTR>(WithSystemError(
+            BurnText(IDS_BURN_CANNOT_OPEN_BURNER, "Cannot open the burner %s", {job.device}).c_str(), error)));
         return false;
     }
     observer.temporary = static_cast<LPCSTR>(disc.Temporary());
@@ -226,25 +272,28 @@ BurnResult RunBurnJob(const BurnRequest& request, iBurnObserver& outer, iProcess
         if (WriteBesidePseudoDrive(job, disc, observer))
             result = BurnCue(job, observer, runner, finalDisc);
     } else if (request.mode != BurnIsoImage && request.mode != BurnDataDisc) {
-        observer.Status("Unknown burn mode " + std::to_string(request.mode));
+        observer.Status(BurnText(IDS_BURN_UNKNOWN_MODE, "Unknown burn mode %s", {std::to_string(request.mode)}));
     } else if (!StartLibburn()) {
-        observer.Status("The burning engine cannot be started");
+        observer.Status(BurnText(IDS_BURN_ENGINE_NOT_STARTED, "The burning engine cannot be started"));
     } else if (request.device.empty()) {
-        observer.Status("No burner chosen");
+        observer.Status(BurnText(IDS_BURN_NO_BURNER, "No burner chosen"));
     } else if (WriteBesidePseudoDrive(job, disc, observer)) {
         result = request.mode == BurnIsoImage ? BurnIso(job, observer) : BurnFiles(job, observer);
     }
     if (DWORD error = 0; result == BurnSucceeded && !disc.Temporary().IsEmpty() && !disc.Commit(error)) {
-        const std::string what = "The disc file " + finalDisc + " cannot be put in place";
+        const std::string what =
+            BurnText(IDS_BURN_DISC_NOT_PLACED, "The disc file %s cannot be put in place", {finalDisc});
         observer.Status(static_cast<LPCSTR>(WithSystemError(what.c_str(), error)));
         result = BurnFailed;
     }
     disc.Abandon();
     if (result == BurnFailed)
-        observer.Status(observer.last.empty() || observer.last == "Writing..." ? std::string("Burn failed")
-                                                                               : "Burn failed: " + observer.last);
+        observer.Status(observer.last.empty() || observer.last == BurnText(IDS_BURN_WRITING, "Writing...")
+                            ? BurnText(IDS_BURN_FAILED, "Burn failed")
+                            : BurnText(IDS_BURN_FAILED_CAUSE, "Burn failed: %s", {observer.last}));
     else
-        observer.Status(result == BurnSucceeded ? "Burn finished" : "Burn cancelled");
+        observer.Status(result == BurnSucceeded ? BurnText(IDS_BURN_FINISHED, "Burn finished")
+                                                : BurnText(IDS_BURN_CANCELLED, "Burn cancelled"));
     return result;
 }
 

@@ -1,6 +1,10 @@
 #include "maker/libraries/BurnProgressWindow.h"
 
+#include "maker/libraries/BurnTexts.h"
+
 #include "platform/comctl/CommCtrl.h"
+#include "platform/win32/Resource.h"
+#include "resources/resource.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -35,16 +39,21 @@ HWND Child(const char* windowClass, const char* text, DWORD style, int x, int y,
 BurnProgressWindow::BurnProgressWindow(const std::string& device) {
     RegisterWindowClass(Procedure);
     owner = GetActiveWindow();
-    window = CreateWindowEx(WS_EX_DLGMODALFRAME, WindowClass, "Burning", WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                            CW_USEDEFAULT, CW_USEDEFAULT, 420, 170, owner, nullptr, nullptr, nullptr);
+    window = CreateWindowEx(WS_EX_DLGMODALFRAME, WindowClass, BurnText(IDS_BURN_CAPTION, "Burning").c_str(),
+                            WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 420, 170, owner, nullptr,
+                            nullptr, nullptr);
     if (!window)
         return;
     SetWindowLongPtr(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    Child("STATIC", ("Burner: " + (device.empty() ? std::string("none") : device)).c_str(), SS_LEFT, 12, 12, 390, 18,
-          window, IdDevice);
-    status = Child("STATIC", "Preparing...", SS_LEFT, 12, 36, 390, 18, window, IdStatus);
+    Child("STATIC",
+          BurnText(IDS_BURN_DEVICE, "Burner: %s", {device.empty() ? BurnText(IDS_BURN_NO_DEVICE, "none") : device})
+              .c_str(),
+          SS_LEFT, 12, 12, 390, 18, window, IdDevice);
+    status = Child("STATIC", BurnText(IDS_BURN_PREPARING, "Preparing...").c_str(), SS_LEFT, 12, 36, 390, 18, window,
+                   IdStatus);
     progress = Child(PROGRESS_CLASS, "", 0, 12, 62, 390, 20, window, IdProgress);
-    cancel = Child("BUTTON", "Cancel", BS_DEFPUSHBUTTON | WS_TABSTOP, 162, 96, 90, 26, window, IDCANCEL);
+    cancel = Child("BUTTON", BurnText(IDS_CANCEL_BUTTON, "Cancel").c_str(), BS_DEFPUSHBUTTON | WS_TABSTOP, 162, 96, 90,
+                   26, window, IDCANCEL);
     if (owner)
         EnableWindow(owner, FALSE);
     ShowWindow(window, SW_SHOW);
@@ -70,7 +79,7 @@ LRESULT CALLBACK BurnProgressWindow::Procedure(HWND hwnd, UINT message, WPARAM w
         if (!self->cancelled) {
             self->cancelled = true;
             EnableWindow(self->cancel, FALSE);
-            SetWindowText(self->status, "Cancelling...");
+            SetWindowText(self->status, BurnText(IDS_BURN_CANCELLING, "Cancelling...").c_str());
         }
         return 0;
     }
@@ -112,7 +121,11 @@ bool BurnProgressWindow::CancelRequested() {
 
 } // namespace maker
 
-// The program's export the burning library looks for (see BurnWindow.h).
+// The program's exports the burning library looks for (see BurnWindow.h and BurnTexts.h).
+EXPORT int MakerLoadText(unsigned id, char* buffer, int size) {
+    return LoadString(nullptr, id, buffer, size);
+}
+
 EXPORT maker::iBurnObserver* MakerCreateBurnWindow(const char* device) {
     return new maker::BurnProgressWindow(device ? device : "");
 }

@@ -1,5 +1,7 @@
 #include "maker/libraries/CueImage.h"
 
+#include "maker/libraries/BurnTexts.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -235,16 +237,18 @@ BurnResult WriteCueImage(const std::string& cueFile, const std::string& discFile
     const std::string& finalDisc = replaces.empty() ? discFile : replaces;
     for (const CueSpan& span : layout.spans)
         if (!span.file.empty() && fs::equivalent(span.file, finalDisc, failed)) {
-            observer.Status("The disc file " + finalDisc + " is the image's own track file " + span.file);
+            observer.Status(BurnText(IDS_BURN_DISC_IS_TRACK, "The disc file %s is the image's own track file %s",
+                                     {finalDisc, span.file}));
             return BurnFailed;
         }
     const bool regular = !fs::exists(discFile, failed) || fs::is_regular_file(discFile, failed);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> disc(std::fopen(discFile.c_str(), "wb"), std::fclose);
     if (!disc) {
-        observer.Status("Cannot open the burner stdio:" + discFile + ": " + std::strerror(errno));
+        observer.Status(BurnText(IDS_BURN_CANNOT_OPEN_BURNER_CAUSE, "Cannot open the burner %s: %s",
+                                 {"stdio:" + discFile, std::strerror(errno)}));
         return BurnFailed;
     }
-    observer.Status("Writing...");
+    observer.Status(BurnText(IDS_BURN_WRITING, "Writing..."));
     BurnResult result = BurnSucceeded;
     constexpr uint64_t chunkSectors = 64;
     std::vector<char> buffer(chunkSectors * RawSectorSize);
@@ -255,7 +259,8 @@ BurnResult WriteCueImage(const std::string& cueFile, const std::string& discFile
         if (!span.file.empty()) {
             track.reset(std::fopen(span.file.c_str(), "rb"));
             if (!track || std::fseek(track.get(), static_cast<long>(span.first * RawSectorSize), SEEK_SET) != 0) {
-                observer.Status("Cannot read the track file " + span.file + ": " + std::strerror(errno));
+                observer.Status(BurnText(IDS_BURN_CANNOT_READ_TRACK, "Cannot read the track file %s: %s",
+                                         {span.file, std::strerror(errno)}));
                 result = BurnFailed;
                 break;
             }
@@ -265,10 +270,11 @@ BurnResult WriteCueImage(const std::string& cueFile, const std::string& discFile
             const uint64_t n = std::min(left, chunkSectors);
             const size_t bytes = static_cast<size_t>(n * RawSectorSize);
             if (track && std::fread(buffer.data(), 1, bytes, track.get()) != bytes) {
-                observer.Status("The track file " + span.file + " ended early");
+                observer.Status(BurnText(IDS_BURN_TRACK_ENDED_EARLY, "The track file %s ended early", {span.file}));
                 result = BurnFailed;
             } else if (std::fwrite(buffer.data(), 1, bytes, disc.get()) != bytes) {
-                observer.Status("Writing to " + discFile + " failed: " + std::strerror(errno));
+                observer.Status(
+                    BurnText(IDS_BURN_WRITING_TO_FAILED, "Writing to %s failed: %s", {discFile, std::strerror(errno)}));
                 result = BurnFailed;
             } else {
                 left -= n;
@@ -286,12 +292,14 @@ BurnResult WriteCueImage(const std::string& cueFile, const std::string& discFile
             break;
     }
     if (result == BurnSucceeded && std::fflush(disc.get()) != 0) {
-        observer.Status("Writing to " + discFile + " failed: " + std::strerror(errno));
+        observer.Status(
+            BurnText(IDS_BURN_WRITING_TO_FAILED, "Writing to %s failed: %s", {discFile, std::strerror(errno)}));
         result = BurnFailed;
     }
     std::FILE* closing = disc.release();
     if (std::fclose(closing) != 0 && result == BurnSucceeded) {
-        observer.Status("Writing to " + discFile + " failed: " + std::strerror(errno));
+        observer.Status(
+            BurnText(IDS_BURN_WRITING_TO_FAILED, "Writing to %s failed: %s", {discFile, std::strerror(errno)}));
         result = BurnFailed;
     }
     // No partial disc is left behind as if it were one.

@@ -1,5 +1,7 @@
 #include "maker/libraries/LibburnWriter.h"
 
+#include "maker/libraries/BurnTexts.h"
+
 #include <libburn/libburn.h>
 
 #include <atomic>
@@ -112,7 +114,8 @@ BurnResult WriteDataTrack(const std::string& device, void* untypedSource, iBurnO
     burn_drive_info* info = nullptr;
     if (burn_drive_scan_and_grab(&info, const_cast<char*>(device.c_str()), 1) != 1) {
         burn_source_free(source);
-        observer.Status("Cannot open the burner " + device + ": " + LibburnComplaints());
+        observer.Status(BurnText(IDS_BURN_CANNOT_OPEN_BURNER_CAUSE, "Cannot open the burner %s: %s",
+                                 {device, LibburnComplaints()}));
         return BurnFailed;
     }
     burn_drive* drive = info[0].drive;
@@ -138,12 +141,13 @@ BurnResult WriteDataTrack(const std::string& device, void* untypedSource, iBurnO
     char reasons[BURN_REASONS_LEN];
     const burn_disc_status state = burn_disc_get_status(drive);
     if (state != BURN_DISC_BLANK && !(state == BURN_DISC_FULL && burn_drive_get_drive_role(drive) == 2)) {
-        observer.Status("The disc in " + device + " cannot be written (insert a blank disc)");
+        observer.Status(
+            BurnText(IDS_BURN_DISC_NOT_WRITABLE, "The disc in %s cannot be written (insert a blank disc)", {device}));
     } else if (burn_write_opts_auto_write_type(options, disc, reasons, 0) == BURN_WRITE_NONE) {
-        observer.Status(std::string("The disc cannot take this image: ") + reasons);
+        observer.Status(BurnText(IDS_BURN_DISC_TOO_SMALL, "The disc cannot take this image: %s", {reasons}));
     } else {
         burn_drive_set_speed(drive, 0, 0);
-        observer.Status("Writing...");
+        observer.Status(BurnText(IDS_BURN_WRITING, "Writing..."));
         std::string complaints;
         bool cancelled = false;
         const bool started = StartWrite(drive, options, disc, complaints, [&] {
@@ -156,7 +160,7 @@ BurnResult WriteDataTrack(const std::string& device, void* untypedSource, iBurnO
                 observer.Progress(progress.sector, progress.sectors);
             if (!cancelled && observer.CancelRequested()) {
                 cancelled = true;
-                observer.Status("Cancelling...");
+                observer.Status(BurnText(IDS_BURN_CANCELLING, "Cancelling..."));
                 control->cancelled = true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -167,7 +171,7 @@ BurnResult WriteDataTrack(const std::string& device, void* untypedSource, iBurnO
         else if (started && complaints.empty() && burn_drive_wrote_well(drive))
             result = BurnSucceeded;
         else
-            observer.Status("Writing failed: " + complaints);
+            observer.Status(BurnText(IDS_BURN_WRITING_FAILED, "Writing failed: %s", {complaints}));
     }
     burn_write_opts_free(options);
     burn_source_free(fifo);

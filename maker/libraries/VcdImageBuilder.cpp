@@ -162,6 +162,13 @@ void VcdImageBuilder::Report(int kind, const std::string& text) {
         log(kind, text.c_str());
 }
 
+bool VcdImageBuilder::GoOn(VcdProgressCallback progress) {
+    if (progress(shownDone, 1000) == 0)
+        return true;
+    Report(4, "image creation stopped");
+    return false;
+}
+
 bool VcdImageBuilder::HandleLine(const std::string& line, VcdProgressCallback progress) {
     if (line.rfind("<progress", 0) == 0) {
         const long long position = std::atoll(Attribute(line, "position").c_str());
@@ -169,10 +176,8 @@ bool VcdImageBuilder::HandleLine(const std::string& line, VcdProgressCallback pr
         if (progress && size > 0) {
             // Scaled to thousandths so that large images stay within int.
             const long long done = std::clamp(position * 1000 / size, 0LL, 1000LL);
-            if (progress(static_cast<int>(done), 1000) != 0) {
-                Report(4, "image creation stopped");
-                return false;
-            }
+            shownDone = static_cast<int>(done);
+            return GoOn(progress);
         }
         return true;
     }
@@ -233,7 +238,11 @@ int VcdImageBuilder::Create(VcdProgressCallback progress) {
     const std::vector<std::string> argv = {"vcdxbuild",  "--gui", "--progress", "--filename-encoding=ISO-8859-1",
                                            "--cue-file", cueFile, "--bin-file", binFile,
                                            "--",         control};
-    const int status = runner.Run(argv, [&](const std::string& line) { return HandleLine(line, progress); });
+    // Asked again while the tool says nothing, so that a stop is heard within a fraction of a second.
+    shownDone = 0;
+    const int status = runner.RunWatched(
+        argv, [&](const std::string& line) { return HandleLine(line, progress); },
+        [&] { return !progress || GoOn(progress); });
     std::filesystem::remove(control, ignored);
     if (status == -1)
         Report(4, "vcdxbuild cannot be started");

@@ -37,6 +37,8 @@ public:
 private:
     void Report(int kind, const std::string& text);
     bool HandleLine(const std::string& line, VcdProgressCallback progress);
+    // Asks the progress callback whether to go on (it answers non-zero to stop); a stop is reported.
+    bool GoOn(VcdProgressCallback progress);
 
     iProcessRunner& runner;
     int cdSize = 0;
@@ -45,6 +47,7 @@ private:
     std::vector<std::string> tracks;
     VcdLogCallback log = nullptr;
     bool failed = false;
+    int shownDone = 0; // the thousandths of the image the progress last showed
 };
 
 } // namespace maker

@@ -1,12 +1,12 @@
 #include "media/des/xMediaDetEx.h"
 
+#include "media/GraphBuilderLog.h"
 #include "media/PictureTurning.h"
 #include "media/xBaseFilter.h"
 #include "media/xMediaType.h"
 
 #include "foundation/wnd/xDib.h"
 #include "foundation/xLogger.h"
-#include "platform/win32/LogSink.h"
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Errors.h"
 #include "platform/dshow/PictureShape.h"
@@ -25,8 +25,7 @@ namespace {
 
 // The detector's information lines join the program's log as "media" lines of the log sink.
 template <typename... Args> void Info(const char* format, const Args&... args) {
-    if (tlx::LogReceiverInstalled())
-        tlx::WriteLog("media", tlx::LogLevel::Info, AfxFormat(format, tlx_format::Pass(args)...).c_str());
+    MediaLog.Info(format, args...);
 }
 
 constexpr LONGLONG kDefaultFrameTime = 400000; // 25 frames per second

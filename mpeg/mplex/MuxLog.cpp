@@ -20,7 +20,7 @@ std::mutex& logLock() {
 void write(int level, const char* text) {
     tlx::LogLevel sinkLevel;
     if (muxSinkLevel(level, sinkLevel))
-        tlx::WriteLog("mux", sinkLevel, text ? text : "");
+        MuxLog.Write(sinkLevel, text ? text : "");
 }
 
 // The library's levels (debug 1, info 2, warn 3, error 4) are ours already.
@@ -31,39 +31,6 @@ void fromLibrary(log_level_t level, const char message[]) {
 }
 
 } // namespace
-
-bool muxSinkLevel(int level, tlx::LogLevel& sinkLevel) {
-    switch (level) {
-    case MuxLevelDebug:
-        sinkLevel = tlx::LogLevel::Debug;
-        return true;
-    case MuxLevelInfo:
-        sinkLevel = tlx::LogLevel::Info;
-        return true;
-    case MuxLevelWarn:
-        sinkLevel = tlx::LogLevel::Warning;
-        return true;
-    case 4:
-    case MuxLevelError:
-        sinkLevel = tlx::LogLevel::Error;
-        return true;
-    default:
-        return false;
-    }
-}
-
-int muxLevelOf(tlx::LogLevel level) {
-    switch (level) {
-    case tlx::LogLevel::Debug:
-        return MuxLevelDebug;
-    case tlx::LogLevel::Info:
-        return MuxLevelInfo;
-    case tlx::LogLevel::Warning:
-        return MuxLevelWarn;
-    default:
-        return MuxLevelError;
-    }
-}
 
 void routeMuxLibraryLog(bool withDebug) {
     g_withDebug = withDebug;

@@ -1,21 +1,12 @@
 // The multiplexer's log functions: every message of the mplex library and of this adaptation
-// is formatted here and written to the log sink as a "mux" line (platform/win32/LogSink.h).
+// is formatted here and written to the log sink as a "mux" line (MplexLogRouting.h).
 #pragma once
 
-#include "platform/win32/LogSink.h"
+#include "mpeg/MplexLogRouting.h"
 
 #include <cstdarg>
 
 namespace mpdx {
-
-// Levels of the multiplexer's messages.
-enum MuxLogLevel { MuxLevelDebug = 1, MuxLevelInfo = 2, MuxLevelWarn = 3, MuxLevelError = 16 };
-
-// The sink's level of a multiplexer level (4, the library's error, is an error too); false for a
-// level that is none of these (such messages are dropped).
-bool muxSinkLevel(int level, tlx::LogLevel& sinkLevel);
-// The multiplexer level of a sink level (an error is MuxLevelError).
-int muxLevelOf(tlx::LogLevel level);
 
 // Routes the library's own messages to the sink as well; its debug messages (one per sector and
 // stream) only with withDebug.

@@ -9,19 +9,15 @@
 namespace tlx::dshow {
 namespace {
 
-void Put32(std::vector<BYTE>& out, size_t at, DWORD v) {
-    for (int i = 0; i < 4; ++i)
-        out[at + size_t(i)] = BYTE(v >> (8 * i));
-}
-
 using tlx::bytes::Le16;
 using tlx::bytes::Le32;
+using tlx::bytes::PutLe32;
 
 // Appends the GUID to the pool at the end; its offset.
 DWORD PutGuid(std::vector<BYTE>& out, const GUID& g) {
     size_t at = out.size();
     out.resize(at + 16);
-    Put32(out, at, g.Data1);
+    PutLe32(out.data() + at, g.Data1);
     out[at + 4] = BYTE(g.Data2);
     out[at + 5] = BYTE(g.Data2 >> 8);
     out[at + 6] = BYTE(g.Data3);
@@ -48,9 +44,9 @@ std::vector<BYTE> EncodeFilterData(DWORD merit, const std::vector<RegisteredPin>
     for (const RegisteredPin& p : pins)
         fixed += kPin + kType * p.types.size();
     std::vector<BYTE> out(fixed);
-    Put32(out, 0, 2);
-    Put32(out, 4, merit);
-    Put32(out, 8, DWORD(pins.size()));
+    PutLe32(out.data() + 0, 2);
+    PutLe32(out.data() + 4, merit);
+    PutLe32(out.data() + 8, DWORD(pins.size()));
     size_t at = kHeader;
     // Each GUID once in the pool: a decoder names hundreds of subtypes of one major type.
     std::vector<std::pair<GUID, DWORD>> pooled;
@@ -65,15 +61,15 @@ std::vector<BYTE> EncodeFilterData(DWORD merit, const std::vector<RegisteredPin>
         const RegisteredPin& p = pins[i];
         out[at] = BYTE('0' + i % 10);
         std::memcpy(&out[at + 1], "pi3", 3);
-        Put32(out, at + 4, p.flags);
-        Put32(out, at + 8, 1);
-        Put32(out, at + 12, DWORD(p.types.size()));
+        PutLe32(out.data() + at + 4, p.flags);
+        PutLe32(out.data() + at + 8, 1);
+        PutLe32(out.data() + at + 12, DWORD(p.types.size()));
         at += kPin;
         for (size_t j = 0; j < p.types.size(); ++j) {
             out[at] = BYTE('0' + j % 10);
             std::memcpy(&out[at + 1], "ty3", 3);
-            Put32(out, at + 8, offsetOf(p.types[j].first));
-            Put32(out, at + 12, offsetOf(p.types[j].second));
+            PutLe32(out.data() + at + 8, offsetOf(p.types[j].first));
+            PutLe32(out.data() + at + 12, offsetOf(p.types[j].second));
             at += kType;
         }
     }

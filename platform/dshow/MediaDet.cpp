@@ -5,6 +5,7 @@
 #include "platform/dshow/FrameGrab.h"
 #include "platform/dshow/MediaReader.h"
 #include "platform/dshow/MediaType.h"
+#include "platform/gdi/DibHeader.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/WinError.h"
 
@@ -288,9 +289,8 @@ public:
             return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
         const uint32_t total = 14 + static_cast<uint32_t>(size);
         const uint32_t offset = 14 + sizeof(BITMAPINFOHEADER);
-        const uint8_t header[14] = {
-            'B', 'M', uint8_t(total),  uint8_t(total >> 8),  uint8_t(total >> 16),  uint8_t(total >> 24), 0, 0,
-            0,   0,   uint8_t(offset), uint8_t(offset >> 8), uint8_t(offset >> 16), uint8_t(offset >> 24)};
+        uint8_t header[gdi::kBmpFileHeaderSize];
+        gdi::WriteBmpFileHeader(header, total, offset);
         FILE* out = std::fopen(path.c_str(), "wb");
         if (!out)
             return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);

@@ -41,4 +41,12 @@ bool ReadBmpFileHeader(const BYTE* p, size_t n, DWORD& bitsOffset) {
     return true;
 }
 
+void WriteBmpFileHeader(BYTE* p, DWORD fileSize, DWORD bitsOffset) {
+    p[0] = 'B';
+    p[1] = 'M';
+    bytes::PutLe32(p + 2, fileSize);
+    bytes::PutLe32(p + 6, 0);
+    bytes::PutLe32(p + 10, bitsOffset);
+}
+
 } // namespace tlx::gdi

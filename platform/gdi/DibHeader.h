@@ -20,5 +20,8 @@ bool ReadDibHeader(const BYTE* p, size_t n, BITMAPINFOHEADER& out);
 // The file header of a .bmp file: false unless it begins with "BM" and holds its file header and at
 // least a core header. `bitsOffset` is where its pixel data begins, from the start of the file.
 bool ReadBmpFileHeader(const BYTE* p, size_t n, DWORD& bitsOffset);
+// Writes the file header of a .bmp file (kBmpFileHeaderSize bytes at `p`): "BM", the file's size,
+// two reserved zero words and where its pixel data begins; every writer of a .bmp file writes it here.
+void WriteBmpFileHeader(BYTE* p, DWORD fileSize, DWORD bitsOffset);
 
 } // namespace tlx::gdi

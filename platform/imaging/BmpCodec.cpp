@@ -12,14 +12,8 @@ namespace {
 
 using tlx::bytes::Le32;
 
-void Put16(std::vector<BYTE>& v, uint32_t x) {
-    v.push_back((BYTE)x);
-    v.push_back((BYTE)(x >> 8));
-}
-void Put32(std::vector<BYTE>& v, uint32_t x) {
-    Put16(v, x & 0xFFFF);
-    Put16(v, x >> 16);
-}
+using tlx::bytes::AppendLe16;
+using tlx::bytes::AppendLe32;
 
 struct Header {
     uint32_t headerSize = 0;
@@ -224,22 +218,19 @@ std::vector<BYTE> FileStart(int width, int height, int bitCount, uint32_t palett
     const uint32_t offset = 14 + 40 + paletteEntries * 4;
     std::vector<BYTE> v;
     v.reserve(offset + (size_t)stride * height);
-    v.push_back('B');
-    v.push_back('M');
-    Put32(v, offset + stride * (uint32_t)height);
-    Put32(v, 0);
-    Put32(v, offset);
-    Put32(v, 40);
-    Put32(v, (uint32_t)width);
-    Put32(v, (uint32_t)height); // bottom-up
-    Put16(v, 1);
-    Put16(v, (uint32_t)bitCount);
-    Put32(v, 0);
-    Put32(v, stride * (uint32_t)height);
-    Put32(v, 2835);
-    Put32(v, 2835);
-    Put32(v, paletteEntries);
-    Put32(v, 0);
+    v.resize(gdi::kBmpFileHeaderSize);
+    gdi::WriteBmpFileHeader(v.data(), offset + stride * (uint32_t)height, offset);
+    AppendLe32(v, 40);
+    AppendLe32(v, (uint32_t)width);
+    AppendLe32(v, (uint32_t)height); // bottom-up
+    AppendLe16(v, 1);
+    AppendLe16(v, (uint32_t)bitCount);
+    AppendLe32(v, 0);
+    AppendLe32(v, stride * (uint32_t)height);
+    AppendLe32(v, 2835);
+    AppendLe32(v, 2835);
+    AppendLe32(v, paletteEntries);
+    AppendLe32(v, 0);
     return v;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/user/ControlSupport.h"
 #include "platform/user/Dialog.h"
 #include "platform/user/MessageBox.h"
+#include "platform/win32/ByteOrder.h"
 #include "platform/win32/Utf8.h"
 #include "platform/win32/Locale.h"
 
@@ -154,14 +155,8 @@ INT_PTR CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     return FALSE;
 }
 
-void Put16(std::vector<BYTE>& b, WORD w) {
-    b.push_back(static_cast<BYTE>(w));
-    b.push_back(static_cast<BYTE>(w >> 8));
-}
-void Put32(std::vector<BYTE>& b, DWORD d) {
-    Put16(b, static_cast<WORD>(d));
-    Put16(b, static_cast<WORD>(d >> 16));
-}
+using tlx::bytes::AppendLe16;
+using tlx::bytes::AppendLe32;
 
 } // namespace
 
@@ -174,19 +169,19 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     // An empty dialog template: the procedure adds the controls once it knows the text's size.
     std::vector<BYTE> t;
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    Put32(t, style);
-    Put32(t, (type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0);
+    AppendLe32(t, style);
+    AppendLe32(t, (type & (MB_TOPMOST | MB_SYSTEMMODAL)) ? WS_EX_TOPMOST : 0);
     for (int i = 0; i < 5; ++i)
-        Put16(t, 0); // no items, position and size set later
-    Put16(t, 0);     // menu
-    Put16(t, 0);     // class
+        AppendLe16(t, 0); // no items, position and size set later
+    AppendLe16(t, 0);     // menu
+    AppendLe16(t, 0);     // class
     for (char16_t c : Utf8ToUtf16(caption ? caption : (GermanUi() ? "Fehler" : "Error")))
-        Put16(t, c);
-    Put16(t, 0);
-    Put16(t, 8);
+        AppendLe16(t, c);
+    AppendLe16(t, 0);
+    AppendLe16(t, 8);
     for (char16_t c : std::u16string(u"MS Shell Dlg"))
-        Put16(t, c);
-    Put16(t, 0);
+        AppendLe16(t, c);
+    AppendLe16(t, 0);
     std::vector<DWORD> aligned((t.size() + 3) / 4);
     memcpy(aligned.data(), t.data(), t.size());
     INT_PTR r = DialogBoxIndirectParam(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(aligned.data()), owner, BoxProc,

@@ -1,6 +1,7 @@
 // The application object: branding and language at start-up, the state file, the command chain and
 // the playlist.
 #include "AppShellSupport.h"
+#include "tests/support/PrivateSettings.h"
 
 #include "app/AppLog.h"
 #include "app/xMediaPlayer.h"
@@ -359,7 +360,7 @@ TEST(AppStartUp, DamagedSettingsFilesAreKeptAsideAndReported) {
             EXPECT_TRUE(shown) << kept;
         }
     }
-    unsetenv("TALVIX_REGISTRY_DIR");
+    testsupport::UsePrivateSettings();
     tlx::win32::ForgetRegistry();
 }
 

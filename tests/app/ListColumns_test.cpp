@@ -44,9 +44,11 @@ TEST(ListColumns, EveryListOfTheMainWindowAndTheLogFillsItsWidthInBothLanguages)
                 testsupport::ExpectColumnsFill(::GetDlgItem(::GetDlgItem(w, int(l.page)), l.list), l.name);
             SendMessage(w, WM_COMMAND, ID_SHOW_LOG, 0);
             auto* main = static_cast<tlxMainDlg*>(GetMainDlg());
-            if (main->LogWindow())
-                testsupport::ExpectColumnsFill(::GetDlgItem(main->LogWindow()->m_hWnd, IDC_LOG_LIST), "the log");
-            else
+            if (main->LogWindow()) {
+                HWND log = ::GetDlgItem(main->LogWindow()->m_hWnd, IDC_LOG_LIST);
+                testsupport::ExpectColumnsFill(log, "the log");
+                testsupport::ExpectFirstCellWhole(log, 2, "the log's time");
+            } else
                 ADD_FAILURE() << "no log window";
             checked = true;
             t.module.agreeToCancel = true;

@@ -1,4 +1,5 @@
 #include "DiscTestSupport.h"
+#include "tests/support/PrivateSettings.h"
 
 #include "mpeg/MplexDriver.h"
 #include "platform/win32/DrivePaths.h"
@@ -45,7 +46,7 @@ Scratch::Scratch() {
 }
 
 Scratch::~Scratch() {
-    unsetenv("TALVIX_REGISTRY_DIR");
+    testsupport::UsePrivateSettings();
     tlx::win32::ForgetRegistry();
     std::error_code ignored;
     fs::remove_all(m_path, ignored);

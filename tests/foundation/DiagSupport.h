@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TestStreams.h"
+#include "tests/support/PrivateSettings.h"
 
 #include "platform/win32/Registry.h"
 
@@ -22,7 +23,7 @@ public:
         tlx::win32::ForgetRegistry();
     }
     ~ScratchRegistry() {
-        unsetenv("TALVIX_REGISTRY_DIR");
+        testsupport::UsePrivateSettings();
         tlx::win32::ForgetRegistry();
     }
     const std::string& folder() const { return m_folder; }

@@ -1,6 +1,7 @@
 // The mux driver against the mplex command of the same package: program streams from elementary
 // streams FFmpeg makes at test time, split outputs, progress and stop, bad inputs, log routing.
 #include "mpeg/MplexDriver.h"
+#include "tests/support/PrivateSettings.h"
 #include "tests/support/TestPaths.h"
 #include "mpeg/MplexFileNames.h"
 #include "foundation/LogReceiver.h"
@@ -477,7 +478,7 @@ TEST_F(MplexDriver, LogLinesReachTheTraceAndTheApplicationLog) {
         EXPECT_EQ(entries[xLogger::LevelInfo].find("looks like"), std::string::npos);
     }
     tlx::trace::ResetForTesting();
-    unsetenv("TALVIX_REGISTRY_DIR");
+    testsupport::UsePrivateSettings();
     tlx::win32::ForgetRegistry();
 
     std::ifstream in(traceFile);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,26 @@ inline void ExpectColumnsFill(HWND list, const std::string& name) {
     EXPECT_LE(total, client.right) << name << ": its columns pass its edge";
     EXPECT_GE(total, client.right - GetSystemMetrics(SM_CXVSCROLL) - 2)
         << name << ": its columns leave " << client.right - total << " of its " << client.right << " pixels empty";
+}
+
+// The text of the list's first row in the column fits that column whole (no "..." in its place).
+inline void ExpectFirstCellWhole(HWND list, int column, const std::string& name) {
+    char text[256] = "";
+    LVITEM item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    ASSERT_GT(SendMessage(list, LVM_GETITEMTEXT, 0, reinterpret_cast<LPARAM>(&item)), 0) << name << " has no row";
+    HDC dc = GetDC(list);
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessage(list, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    SIZE size{};
+    GetTextExtentPoint32(dc, text, static_cast<int>(strlen(text)), &size);
+    if (previous)
+        SelectObject(dc, previous);
+    ReleaseDC(list, dc);
+    EXPECT_GT(static_cast<int>(SendMessage(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0)), size.cx)
+        << name << ": \"" << text << "\" is cut";
 }
 
 } // namespace testsupport

@@ -8,7 +8,9 @@
 #include "maker/libraries/BurnProgressWindow.h"
 #include "platform/comctl/CommCtrl.h"
 #include "platform/win32/UserPaths.h"
+#include "resources/UiLanguage.h"
 #include "tests/platform/user/InputDriver.h"
+#include "tests/platform/comctl/DialogScript.h"
 
 #include <gmock/gmock.h>
 
@@ -161,6 +163,53 @@ TEST_F(ArchiveImageBurnTest, CancelInTheBurningWindowEndsTheBurnAtOnceAndKeepsTh
                                                         "earlier disc.img"));
         EXPECT_EQ(FindWindowEx(nullptr, nullptr, "TalvixBurnWindow", nullptr), nullptr);
     }
+    makertest::fs::remove_all(folder);
+}
+
+// What the burning window shows while it writes, read once it has written something; then Cancel.
+struct WindowWords {
+    std::string caption, device, status, button;
+};
+WindowWords g_words;
+void CALLBACK ReadWordsOnceWriting(HWND, UINT, UINT_PTR, DWORD) {
+    HWND window = g_cancelArmed ? FindWindowEx(nullptr, nullptr, "TalvixBurnWindow", nullptr) : nullptr;
+    if (!window || SendDlgItemMessage(window, maker::BurnProgressWindow::IdProgress, PBM_GETPOS, 0, 0) <= 0)
+        return;
+    g_cancelArmed = false;
+    g_words = {tlx::test::TextOf(window), tlx::test::TextOf(GetDlgItem(window, maker::BurnProgressWindow::IdDevice)),
+               tlx::test::TextOf(GetDlgItem(window, maker::BurnProgressWindow::IdStatus)),
+               tlx::test::TextOf(GetDlgItem(window, IDCANCEL))};
+    SendMessage(window, WM_COMMAND, IDCANCEL, 0);
+}
+
+// The burning window and the burn's steps speak the user's language.
+TEST_F(ArchiveImageBurnTest, TheBurningWindowSpeaksTheUsersLanguage) {
+    const path folder = scratch() / "burn words";
+    makertest::fs::create_directories(folder);
+    const std::string iso = (folder / "words.iso").string(), disc = (folder / "words disc.img").string();
+    std::ofstream(iso, std::ios::binary).put('\1');
+    makertest::fs::resize_file(iso, 2048ull * 2048 * 32);
+    const struct {
+        UiLanguage language;
+        WindowWords words;
+    } languages[] = {{UiLanguage::English, {"Burning", "Burner: stdio:" + disc, "Writing...", "Cancel"}},
+                     {UiLanguage::German, {"Brennen", "Brenner: stdio:" + disc, "Schreiben...", "Abbruch"}}};
+    for (const auto& l : languages) {
+        ApplyUiLanguage(l.language);
+        options.burner = ("stdio:" + disc).c_str();
+        ArchiveImageBurn state{windows(iso).c_str(), "", 2};
+        g_words = {};
+        g_cancelArmed = true;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 5, ReadWordsOnceWriting);
+        EXPECT_FALSE(BurnArchiveImage(state, options));
+        KillTimer(nullptr, timer);
+        g_cancelArmed = false;
+        EXPECT_EQ(g_words.caption, l.words.caption);
+        EXPECT_EQ(g_words.device, l.words.device);
+        EXPECT_EQ(g_words.status, l.words.status);
+        EXPECT_EQ(g_words.button, l.words.button);
+    }
+    ApplyUiLanguage(UiLanguage::English);
     makertest::fs::remove_all(folder);
 }
 

@@ -2,6 +2,7 @@
 // stands for the disc), a burn cancelled half-way while Close and the engine choice are refused,
 // bad choices of image, the Nero engine (not installed, and a stand-in), pictures in both languages.
 #include "tests/disc/burner/BurnerTestSupport.h"
+#include "tests/support/PrivateSettings.h"
 
 #include "tests/support/WindowTestSupport.h"
 
@@ -42,7 +43,7 @@ protected:
     }
     void TearDown() override {
         ApplyUiLanguage(UiLanguage::English);
-        unsetenv("TALVIX_REGISTRY_DIR");
+        testsupport::UsePrivateSettings();
         tlx::win32::ForgetRegistry();
     }
     ScopedLogReceiver receiver{TestLog()}; // the program's log, as the application installs it

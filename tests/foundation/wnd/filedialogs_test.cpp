@@ -1,6 +1,7 @@
 // Files dropped on registered windows, filtered and collected in drop order; the file dialogs and the
 // folder browser used through their helpers.
 #include "foundation/wnd/FileDialogs.h"
+#include "tests/support/PrivateSettings.h"
 
 #include "tests/foundation/TestStreams.h"
 #include "tests/platform/comctl/DialogScript.h"
@@ -91,7 +92,7 @@ protected:
         tlx::win32::ForgetRegistry();
     }
     void TearDown() override {
-        unsetenv("TALVIX_REGISTRY_DIR");
+        testsupport::UsePrivateSettings();
         tlx::win32::ForgetRegistry();
     }
     std::string folder;

@@ -1,4 +1,5 @@
 #include "MakerTestSupport.h"
+#include "tests/support/PrivateSettings.h"
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Classes.h"
@@ -199,7 +200,7 @@ void MakerGraphTest::SetUp() {
 
 void MakerGraphTest::TearDown() {
     EXPECT_EQ(tlx::com::LiveObjects(), m_live) << "reference counts do not balance";
-    unsetenv("TALVIX_REGISTRY_DIR");
+    testsupport::UsePrivateSettings();
     tlx::win32::ForgetRegistry();
 }
 

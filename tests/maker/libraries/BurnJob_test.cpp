@@ -101,6 +101,25 @@ TEST(BurnJob, CancelStopsTheBurnWithoutClaimingSuccess) {
     EXPECT_TRUE(readAll(disc) == readAll(next)) << testing::PrintToString(after.statuses);
 }
 
+// Cancel while a data disc's folder tree is read ends the burn there: nothing is written.
+TEST(BurnJob, CancelWhileTheFoldersAreReadEndsTheBurnBeforeWriting) {
+    const fs::path tree = scratch() / "many files";
+    for (int folder = 0; folder < 20; ++folder) {
+        fs::create_directories(tree / std::to_string(folder));
+        for (int file = 0; file < 50; ++file)
+            std::ofstream(tree / std::to_string(folder) / (std::to_string(file) + ".txt")) << file;
+    }
+    struct CancelAtOnce : Recorder {
+        bool CancelRequested() override { return true; }
+    } recorder;
+    const std::string disc = (scratch() / "tree disc.img").string();
+    EXPECT_EQ(maker::RunBurnJob({maker::BurnDataDisc, "", {tree.string()}, "stdio:" + disc}, recorder),
+              maker::BurnCancelled);
+    EXPECT_THAT(recorder.statuses, testing::ElementsAre("Burn cancelled"));
+    EXPECT_FALSE(fs::exists(disc));
+    fs::remove_all(tree);
+}
+
 struct FailureCase {
     const char* name;
     maker::BurnRequest request;

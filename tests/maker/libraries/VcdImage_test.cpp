@@ -245,6 +245,40 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputCase{"missing", {}, 0, false, -1, {4}}, OutputCase{"notstarted", {}, -1, false, -1, {4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A tool that falls silent (a long track written without progress lines) still hears a stop: the
+// progress callback is asked meanwhile, and its stop ends the tool and fails the image.
+int g_asked = 0;
+int StopOnThirdAsk(int, int) {
+    return ++g_asked >= 3;
+}
+TEST(VcdImage, AStopWhileTheToolIsSilentEndsIt) {
+    struct SilentTool : maker::iProcessRunner {
+        int Run(const std::vector<std::string>&, const std::function<bool(const std::string&)>&) override { return 0; }
+        int RunWatched(const std::vector<std::string>&, const std::function<bool(const std::string&)>& onLine,
+                       const std::function<bool()>& goOn) override {
+            if (!onLine("<progress operation=\"write\" id=\"x\" position=\"1\" size=\"10\" />"))
+                return -2;
+            for (int tick = 0; tick < 50; ++tick)
+                if (!goOn())
+                    return -2;
+            return 0;
+        }
+    } tool;
+    maker::VcdImageBuilder builder(tool);
+    builder.AddTrack(track("vcd"));
+    const fs::path cue = scratch() / "silent.cue", bin = scratch() / "silent.bin";
+    builder.SetCueFile(cue.string());
+    builder.SetBinFile(bin.string());
+    logged.clear();
+    builder.SetLog(Log);
+    g_asked = 0;
+    EXPECT_EQ(builder.Create(StopOnThirdAsk), -1);
+    EXPECT_EQ(g_asked, 3) << "asked once for the progress line and twice while the tool was silent";
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back().first, 4);
+    EXPECT_FALSE(fs::exists(cue) || fs::exists(bin));
+}
+
 // The finished image is measured against the disc's size: one sector too many is an error.
 // An image whose folder cannot take files names the image and the system's reason.
 TEST(VcdImage, AnImageInAFolderThatCannotBeWrittenNamesTheImageAndTheCause) {

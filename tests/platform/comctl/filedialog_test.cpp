@@ -2,6 +2,7 @@
 // extension, an existing file with the overwrite prompt, a folder entered, Cancel; and the platform's
 // answers in OPENFILENAME.
 #include "tests/platform/comctl/DialogScript.h"
+#include "tests/support/PrivateSettings.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/XServer.h"
 #include "tests/platform/win32/TempFolder.h"
@@ -60,7 +61,7 @@ protected:
         ofn.lpstrInitialDir = folder.c_str();
     }
     void TearDown() override {
-        unsetenv("TALVIX_REGISTRY_DIR");
+        testsupport::UsePrivateSettings();
         tlx::win32::ForgetRegistry();
     }
     static DialogScript::Step Select(std::vector<int> rows) {

@@ -2,6 +2,7 @@
 // reach them as the platform's input and come back as their notifications. A dialog whose Open dialog
 // closed over it keeps its controls on the screen.
 #include "tests/platform/comctl/ParentRecorder.h"
+#include "tests/support/PrivateSettings.h"
 #include "tests/platform/win32/TempFolder.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/VirtualScreen.h"
@@ -356,6 +357,6 @@ TEST_F(ComctlScreen, CtrlAndShiftClicksChooseSeveralFiles) {
             names.push_back(p);
         EXPECT_EQ(names, c.files) << c.key << "+click";
     }
-    unsetenv("TALVIX_REGISTRY_DIR");
+    testsupport::UsePrivateSettings();
     tlx::win32::ForgetRegistry();
 }

@@ -1,4 +1,5 @@
 #include "platform/win32/Registry.h"
+#include "tests/support/PrivateSettings.h"
 #include "TempFolder.h"
 
 #include <filesystem>
@@ -22,7 +23,7 @@ protected:
     }
     void TearDown() override {
         tlx::win32::SetRegistrySaveLimitForTesting(-1);
-        unsetenv("TALVIX_REGISTRY_DIR");
+        testsupport::UsePrivateSettings();
         tlx::win32::ForgetRegistry();
     }
     std::string FileText(const char* hive) {
@@ -337,4 +338,26 @@ TEST_F(Registry, ReadsHandWrittenFiles) {
     const auto damaged = tlx::win32::TakeDamagedRegistryFiles();
     ASSERT_EQ(damaged.size(), 1u);
     EXPECT_EQ(damaged[0].keptAs, folder.path() + "/HKEY_CURRENT_USER.reg.damaged");
+}
+
+// A test program keeps the settings it writes in its own private folder, never in the settings of
+// the user who runs the tests.
+TEST(PrivateSettings, ATestProgramsSettingsStayInItsOwnFolder) {
+    const std::string folder = testsupport::PrivateSettingsFolder();
+    ASSERT_STREQ(getenv("TALVIX_REGISTRY_DIR"), folder.c_str());
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+    tlx::win32::ForgetRegistry();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\Ombrix\\Talvix\\PrivateCheck", 0, nullptr,
+                             REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char text[] = "written by a test";
+    ASSERT_EQ(RegSetValueEx(key, "Mark", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), ERROR_SUCCESS);
+    RegCloseKey(key);
+    RegFlushKey(HKEY_CURRENT_USER);
+    std::ifstream saved(folder + "/HKEY_CURRENT_USER.reg", std::ios::binary);
+    std::stringstream held;
+    held << saved.rdbuf();
+    EXPECT_NE(held.str().find("written by a test"), std::string::npos);
+    tlx::win32::ForgetRegistry();
 }
