@@ -79,7 +79,7 @@ bool FitDvdTitle(const ConversionServices& conversion, const DvdTitleFit& title,
     if (!profile.Convert(job))
         return false; // reported
     if (!AwaitCompletion(completion, stopPressed)) {
-        profile.listener = nullptr;
+        profile.DetachListener();
         profile.Stop(); // removes what the job wrote
         return false;
     }

@@ -54,7 +54,7 @@ tlxConvertModule::~tlxConvertModule() {
         m_profile->Stop();
     if (m_imaging)
         services.stopArchive(true);
-    m_profile->listener = nullptr;
+    m_profile->DetachListener();
     m_current = nullptr;
     m_tracks.Attach(&m_tracksNotify, false);
     if (m_menu)
@@ -462,8 +462,6 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
             return true;
         }
         m_postAction = action;
-        // Only the streams-only action keeps the elementary streams unmultiplexed.
-        m_profile->streamsOnly = action == PostStreams;
         return false;
     };
     if (!update)
