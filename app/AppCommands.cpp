@@ -440,7 +440,7 @@ void tlxApp::ChoosePriority() {
     Selector dialog(AfxGetMainWnd());
     CString texts[3];
     for (int i = 0; i < 3; ++i) {
-        texts[i].LoadString(1450 + i);
+        texts[i].LoadString(IDS_PRIORITY_HIGH + i);
         dialog.AddText(texts[i]);
     }
     dialog.m_selected = m_nPriority;

@@ -202,8 +202,8 @@ void CDecoderSelectDlg::ChangeMerit(bool up) {
     const FilterRecord r = m_records[static_cast<size_t>(line)];
     const uint32_t merit = StepMerit(r.merit, up);
     if (SetFilterMerit(r.clsid, merit) != 0)
-        ConvertLog.ErrorText(5180, "Cannot change the merit of %s %s to %08X", r.name.c_str(), r.clsidText.c_str(),
-                             merit);
+        ConvertLog.ErrorText(IDS_CANNOT_CHANGE_MERIT, "Cannot change the merit of %s %s to %08X", r.name.c_str(),
+                             r.clsidText.c_str(), merit);
     // The mapper orders by merit: the list is refilled and the same filter selected again.
     EnumFilters();
     FillList();

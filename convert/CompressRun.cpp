@@ -1,5 +1,6 @@
 // Running a job: its run, the graph's events, Stop and the completion.
 #include "convert/ConversionGraph.h"
+#include "resources/resource.h"
 #include "convert/ConvertLog.h"
 #include "convert/DvdQuickCopy.h"
 #include "convert/tlxCompressProfile.h"
@@ -158,7 +159,7 @@ bool tlxCompressProfile::KeepStreams() {
     for (PendingOutput* stream : {&m_run->videoStream, &m_run->audioStream}) {
         DWORD error = ERROR_SUCCESS;
         if (!stream->Temporary().IsEmpty() && !stream->Commit(error)) {
-            const CString what = ResourceText(5132, "The stream file cannot be written: %s",
+            const CString what = ResourceText(IDS_STREAM_FILE_CANNOT_WRITTEN, "The stream file cannot be written: %s",
                                               UserPathFromSystem(static_cast<LPCSTR>(stream->Destination())).c_str());
             ConvertLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
             AbandonStreams();
@@ -175,7 +176,7 @@ bool tlxCompressProfile::SourceHeldPictures() {
     if (m_run->picturesExpected && !m_run->videoStream.Temporary().IsEmpty())
         noPicture = noPicture || FileSize64(m_run->videoStream.Temporary(), nullptr) == 0;
     if (noPicture) {
-        ConvertLog.ErrorText(5129,
+        ConvertLog.ErrorText(IDS_HOLDS_NO_PICTURE_THAT_CAN,
                              "%s holds no picture that can be read: it ends before its first picture, it is cut "
                              "short or damaged.",
                              static_cast<LPCSTR>(m_run->sourceName));
@@ -190,7 +191,7 @@ bool tlxCompressProfile::SourceHeldPictures() {
         // A file broken off (a download or a copy that stopped) is converted as far as it goes; the
         // user learns how far before the output counts as made.
         m_run->results.warning =
-            ResourceText(5130,
+            ResourceText(IDS_SOURCE_ENDED_EARLY,
                          "%s ended after %.1f s of %.1f s: it is cut short or could not be read to its "
                          "end. The part up to there is converted.",
                          static_cast<LPCSTR>(m_run->sourceName), static_cast<double>(position) / 1e7,

@@ -3,6 +3,7 @@
 // MPEG encoders (or stream copies) into two elementary-stream writers, or the output profile of
 // the AVI, WMV or RealMedia target.
 #include "convert/ConversionGraph.h"
+#include "resources/resource.h"
 #include "convert/ConvertLog.h"
 #include "convert/EncoderParams.h"
 #include "convert/GraphSteps.h"
@@ -107,7 +108,8 @@ bool tlxCompressProfile::ConfigureEncoder(IBaseFilter* encoder) {
     const auto bytes = record.bytes();
     hr = config->SetParameters(bytes.data());
     if (hr < 0) {
-        ConvertLog.ErrorText(5136, "The MPEG video encoder refused its configuration.");
+        ConvertLog.ErrorText(IDS_MPEG_VIDEO_ENCODER_REFUSED_CONFIGURATION,
+                             "The MPEG video encoder refused its configuration.");
         graphsteps::LogHResult(hr);
         return false;
     }
@@ -170,7 +172,7 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
     config->SetOutputSampleRate(rate);
     // The profile's sizes count the audio at its rate: the encoder writes that rate.
     if (config->SetBitrate(GetBitrate(true)) < 0)
-        ConvertLog.WarningText(5142, "The audio encoder keeps its own bit rate.");
+        ConvertLog.WarningText(IDS_AUDIO_ENCODER_KEEPS_OWN_BIT, "The audio encoder keeps its own bit rate.");
     if (!graphsteps::Connect(g, audio, graphsteps::Pin(encoder.Get(), PINDIR_INPUT, 0)))
         return writerFails(7);
     if (!graphsteps::Connect(g, graphsteps::Pin(encoder.Get(), PINDIR_OUTPUT, 0),
@@ -335,7 +337,7 @@ int tlxCompressProfile::BuildVideoSection(IGraphBuilder* g, IPin* video, bool co
 int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin* video, IPin* audio, int32_t, int32_t) {
     IGraphBuilder* g = graphsteps::GraphOf(video ? video : audio);
     if (!g) {
-        ConvertLog.ErrorText(5181, "The source pins belong to no filter graph.");
+        ConvertLog.ErrorText(IDS_SOURCE_PINS_BELONG_NO_FILTER, "The source pins belong to no filter graph.");
         return 99;
     }
     m_run->sectionGraph = g;
@@ -364,7 +366,7 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
     }
     if (audio)
         return BuildAudioSection(g, audio);
-    ConvertLog.WarningRes(7017, "No audio stream: the video is converted alone.");
+    ConvertLog.WarningRes(IDS_NO_AUDIO_STREAM, "No audio stream: the video is converted alone.");
     return 0;
 }
 
@@ -377,7 +379,7 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
         if (m_run->dvdSource.vobs.GetSize() > 0) {
             RemoveListFile();
             if (!m_run->dvdSource.WriteListFile(job.tempFolder, "Generating DVD List File", ConvertLog)) {
-                ConvertLog.ErrorRes(5016, m_run->dvdSource.listfile);
+                ConvertLog.ErrorRes(IDS_LISTFILE_COULD_NOT_CREATED, m_run->dvdSource.listfile);
                 return -1;
             }
             m_run->listFile = m_run->dvdSource.listfile;
@@ -402,7 +404,8 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
             IPin* altAudio = nullptr;
             graphsteps::AddSourceFile(g, job.altSource, altVideo, altAudio);
             if (!altAudio) {
-                ConvertLog.ErrorText(5135, "The audio file %s holds no sound that can be read.",
+                ConvertLog.ErrorText(IDS_AUDIO_FILE_HOLDS_NO_SOUND,
+                                     "The audio file %s holds no sound that can be read.",
                                      UserPathFromSystem(job.altSource.GetPath()).c_str());
                 return 1;
             }
@@ -499,7 +502,7 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     if (!video) {
         // A sound-only source is converted as sound only: noted, not asked about.
         CString pattern, text;
-        if (!pattern.LoadString(5010))
+        if (!pattern.LoadString(IDS_PROGRAM_ERROR))
             pattern = "%s:";
         text.Format(pattern, "No video pin, only audio encoding?");
         ConvertLog.Info("%s", static_cast<LPCSTR>(text));
@@ -548,11 +551,11 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
                                                  job.sectionArg1, nullptr);
         ConvertLog.Info("BuildCompressSection returns %d", result);
         if (result == 3)
-            ConvertLog.ErrorRes(5102, "The video compressor does not take the source's video.");
+            ConvertLog.ErrorRes(IDS_AVI_VIDEO_NOT_TAKEN, "The video compressor does not take the source's video.");
         else if (result >= 8 && result <= 10)
-            ConvertLog.ErrorRes(5104, "The audio could not be connected to the AVI file.");
+            ConvertLog.ErrorRes(IDS_AVI_AUDIO_NOT_CONNECTED, "The audio could not be connected to the AVI file.");
         else if (result != 0)
-            ConvertLog.ErrorRes(5103, "The AVI file section could not be built.");
+            ConvertLog.ErrorRes(IDS_AVI_SECTION_FAILED, "The AVI file section could not be built.");
         break;
     case OutputKind::WindowsMedia:
         if (!BeginFileOutput(job.destination))

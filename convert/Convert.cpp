@@ -1,5 +1,6 @@
 // Starting a conversion job: checks, the graph or the DVD copy, and the run.
 #include "convert/ConversionGraph.h"
+#include "resources/resource.h"
 #include "convert/ConvertLog.h"
 #include "convert/DvdQuickCopy.h"
 #include "convert/LogLoadedModules.h"
@@ -104,7 +105,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     }
     iConversionGraph* own = m_services.graphs.Create(job.graph);
     if (!own) {
-        ConvertLog.ErrorRes(7100, "No filter graph can be made for the conversion.");
+        ConvertLog.ErrorRes(IDS_GRAPH_FAILURE, "No filter graph can be made for the conversion.");
         Stop();
         return false;
     }
@@ -115,7 +116,8 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     if (created && !m_run->dvdSource.isDVDSource && !job.source.IsFile()) {
         const DWORD attributes = GetFileAttributes(job.source.GetPath());
         const DWORD why = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
-        ConvertLog.ErrorRes(5022, WithSystemError(UserPathFromSystem(job.source.GetPath()).c_str(), why));
+        ConvertLog.ErrorRes(IDS_SOURCE_FILE_MISSING,
+                            WithSystemError(UserPathFromSystem(job.source.GetPath()).c_str(), why));
         Stop();
         return false;
     }
@@ -125,7 +127,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     if (built != 0) {
         // Said in general words only when the step that failed did not say why.
         if (built < 0 && ConvertLog.ErrorCount() == errors)
-            ConvertLog.ErrorRes(7100, "The conversion graph could not be built.");
+            ConvertLog.ErrorRes(IDS_GRAPH_FAILURE, "The conversion graph could not be built.");
         Stop();
         return false;
     }

@@ -187,7 +187,7 @@ bool tlxConvertModule::Start() {
                             static_cast<LPCSTR>(ByteSize(d.free)), static_cast<LPCSTR>(ByteSize(d.Left())));
             if (d.Left() < 0) {
                 CString format, line;
-                if (!format.LoadString(5018))
+                if (!format.LoadString(IDS_MORE_DISK_SPACE_REQUIRED))
                     format = "%s additional disk space is required in %s to complete conversion.\n";
                 line.Format(format, static_cast<LPCSTR>(ByteSize(-d.Left())),
                             UserPathFromSystem(static_cast<LPCSTR>(d.root)).c_str());
@@ -197,7 +197,7 @@ bool tlxConvertModule::Start() {
         }
         if (!report.IsEmpty()) {
             CString tail;
-            if (!tail.LoadString(5017))
+            if (!tail.LoadString(IDS_FREE_DISK_SPACE_HINT))
                 tail = "\nYou should free the requested disk space in order to complete the conversion.\nPlease "
                        "provide additional space and press OK button";
             report += tail;
@@ -284,7 +284,7 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     m_deleteTempFiles = job.deleteTempFiles;
 
     if (!track.EnsureDestFolder()) {
-        ConvertLog.ErrorText(5143, "Could not create directory %s",
+        ConvertLog.ErrorText(IDS_COULD_NOT_CREATE_DIRECTORY, "Could not create directory %s",
                              UserPathFromSystem(static_cast<LPCSTR>(track.GetDestFolder())).c_str());
         return false;
     }
@@ -312,7 +312,7 @@ bool tlxConvertModule::StartJob(bool extraRun) {
         return false;
     }
     CString running;
-    if (!running.LoadString(2311))
+    if (!running.LoadString(IDC_CONVERT_STATUS_LINE))
         running = "Running conversion";
     ConvertLog.Info("%s", static_cast<LPCSTR>(running));
     m_running = true;
@@ -415,7 +415,7 @@ bool tlxConvertModule::Cancel() {
     if (!Busy() || m_imagingCancelled)
         return true;
     CString question;
-    if (!question.LoadString(5019))
+    if (!question.LoadString(IDS_YOU_SURE_CANCEL_CONVERSION))
         question = "are you sure to cancel conversion?";
     if (Ask(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
@@ -510,10 +510,10 @@ bool tlxConvertModule::Complete() {
     services.stopArchive(false);
     UpdateProgressPanel();
     if (cancelled) {
-        ConvertLog.WarningText(5144, "Making the disc image was cancelled.");
+        ConvertLog.WarningText(IDS_MAKING_DISC_IMAGE_WAS_CANCELLED, "Making the disc image was cancelled.");
     } else if (!ok && !imageMade && !causeLogged) { // one message per failure: the archive's names it
         CString text;
-        if (!text.LoadString(5021))
+        if (!text.LoadString(IDS_ERROR_CREATING_DISK_IMAGE))
             text = "Error creating disk image.";
         ConvertLog.Error("%s", static_cast<LPCSTR>(text));
     }

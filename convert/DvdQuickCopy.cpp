@@ -1,4 +1,5 @@
 #include "convert/DvdQuickCopy.h"
+#include "resources/resource.h"
 
 #include "convert/ConvertLog.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
@@ -139,16 +140,18 @@ bool DvdQuickCopy::Start(const QuickCopyJob& job) {
     mpdx::DvdTitleReader& reader = *worker->reader;
     const mpdx::VtsInfo* titleSet = nullptr;
     if (folder.empty() || reader.readIfos(folder) != 0 || !(titleSet = reader.titleSet(job.title))) {
-        ConvertLog.ErrorText(5145, "QuickCopy: cannot read the DVD title %d in %s", job.title,
-                             UserPathFromSystem(job.source).c_str());
+        ConvertLog.ErrorText(IDS_QUICKCOPY_CANNOT_READ_DVD_TITLE, "QuickCopy: cannot read the DVD title %d in %s",
+                             job.title, UserPathFromSystem(job.source).c_str());
         return false;
     }
     if (job.pgc < 0 || job.pgc >= static_cast<int>(titleSet->titlepgcs.size())) {
-        ConvertLog.ErrorText(5146, "QuickCopy: title %d has no program chain %d", job.title, job.pgc + 1);
+        ConvertLog.ErrorText(IDS_QUICKCOPY_TITLE_HAS_NO_PROGRAM, "QuickCopy: title %d has no program chain %d",
+                             job.title, job.pgc + 1);
         return false;
     }
     if (reader.openTitleSet(job.title, true) != 0 || reader.selectPgc(job.pgc) != 0 || reader.size() <= 0) {
-        ConvertLog.ErrorText(5147, "QuickCopy: the DVD title %d cannot be opened or is empty", job.title);
+        ConvertLog.ErrorText(IDS_QUICKCOPY_DVD_TITLE_CANNOT_OPENED,
+                             "QuickCopy: the DVD title %d cannot be opened or is empty", job.title);
         return false;
     }
     DWORD error = ERROR_SUCCESS;
@@ -284,8 +287,9 @@ void DvdQuickCopy::OnCompletePosted(uint32_t generation, Outcome outcome, DWORD 
             ConvertLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, writeError)));
     } else if (!m_output.Commit(error)) {
         failed = true;
-        const CString what = ResourceText(5151, "QuickCopy failed: the copy cannot be put in place: %s",
-                                          UserPathFromSystem(m_job.destination).c_str());
+        const CString what =
+            ResourceText(IDS_QUICKCOPY_FAILED_COPY_CANNOT_PUT, "QuickCopy failed: the copy cannot be put in place: %s",
+                         UserPathFromSystem(m_job.destination).c_str());
         ConvertLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
     } else {
         results.push_back({m_job.destination, m_job.disc});

@@ -1,4 +1,5 @@
 #include "convert/DvdTitleSelection.h"
+#include "resources/resource.h"
 
 #include "foundation/ComponentLog.h"
 #include "foundation/LanguageNames.h"
@@ -78,7 +79,7 @@ std::string TrimmedFolder(std::string folder) {
 } // namespace
 
 std::string TitleLine(int titleSet) {
-    return static_cast<LPCSTR>(ResourceText(5317, "Title %02d \t VTS_%02d_0.IFO", titleSet, titleSet));
+    return static_cast<LPCSTR>(ResourceText(IDS_TITLE_LIST_ENTRY, "Title %02d \t VTS_%02d_0.IFO", titleSet, titleSet));
 }
 
 // Hours, minutes and seconds in the program's language.
@@ -86,10 +87,10 @@ std::string SpelledInterval(int64_t milliseconds) {
     const int seconds = static_cast<int>(std::min<int64_t>(milliseconds / 1000, INT_MAX));
     if (seconds >= 3600)
         return static_cast<LPCSTR>(
-            ResourceText(5318, "%d hr %d min %d sec", seconds / 3600, seconds / 60 % 60, seconds % 60));
+            ResourceText(IDS_HR_MIN_SEC, "%d hr %d min %d sec", seconds / 3600, seconds / 60 % 60, seconds % 60));
     if (seconds >= 60)
-        return static_cast<LPCSTR>(ResourceText(5319, "%d min %d sec", seconds / 60, seconds % 60));
-    return static_cast<LPCSTR>(ResourceText(5320, "%d sec", seconds));
+        return static_cast<LPCSTR>(ResourceText(IDS_MIN_SEC, "%d min %d sec", seconds / 60, seconds % 60));
+    return static_cast<LPCSTR>(ResourceText(IDS_SEC, "%d sec", seconds));
 }
 
 std::string PgcLine(const mpdx::TitleInfo& title, int row) {

@@ -1,5 +1,6 @@
 // Multiplexing a job's elementary streams into program-stream files sized for the medium.
 #include "convert/ConvertLog.h"
+#include "resources/resource.h"
 #include "convert/DiscPlan.h"
 #include "convert/MuxProgressUi.h"
 #include "convert/OutputFormats.h"
@@ -115,7 +116,7 @@ int32_t tlxCompressProfile::MuxStreams() {
     // The streams lie under their temporary names until the job is done.
     const xFilePath video(m_run->videoStream.Temporary()), audio(m_run->audioStream.Temporary());
     if (video.IsEmpty() || !video.IsFile()) {
-        ConvertLog.ErrorRes(5007, "No Video File");
+        ConvertLog.ErrorRes(IDS_MUX_FAILURE, "No Video File");
         return -1;
     }
     if (m_run->streamCopy.videoMode == StreamCopyInfo::ModeCopy)
@@ -123,7 +124,7 @@ int32_t tlxCompressProfile::MuxStreams() {
     // A source broken off before its first sound leaves an empty audio stream: the video goes alone.
     const bool withAudio = !audio.IsEmpty() && audio.IsFile() && SizeOf(audio) > 0;
     if (!withAudio)
-        ConvertLog.WarningRes(5007, "No Audio File");
+        ConvertLog.WarningRes(IDS_MUX_FAILURE, "No Audio File");
 
     m_run->state = StateMuxing;
     ConvertLog.Info(target.logText);
@@ -150,16 +151,17 @@ int32_t tlxCompressProfile::MuxStreams() {
     if (target.namesFailedStream) {
         // A DVD names the stream that failed.
         if (result == mpdx::MuxVideoError || result == mpdx::MuxAudioError) {
-            ConvertLog.ErrorRes(5007, UserPathFromSystem(result == mpdx::MuxVideoError ? m_run->videoFile.GetPath()
-                                                                                       : m_run->audioFile.GetPath())
-                                          .c_str());
+            ConvertLog.ErrorRes(IDS_MUX_FAILURE,
+                                UserPathFromSystem(result == mpdx::MuxVideoError ? m_run->videoFile.GetPath()
+                                                                                 : m_run->audioFile.GetPath())
+                                    .c_str());
             reported = true;
         }
         ConvertLog.Info(result == 0 ? "multiplexing dvd/vob OK" : "multiplexing dvd/vob ERROR");
     }
     if (result != 0) {
         if (!reported)
-            ConvertLog.ErrorRes(5007, FailureText(result));
+            ConvertLog.ErrorRes(IDS_MUX_FAILURE, FailureText(result));
         // The multiplexer's own words say why, listed beside the one message.
         if (!mpdx::mplexState().failure.empty())
             tlx::WriteLog("mux", tlx::LogLevel::Error, mpdx::mplexState().failure.c_str());

@@ -1,5 +1,6 @@
 // The output ends the AVI and Windows Media profiles build behind a source's pins.
 #include "convert/ConvertLog.h"
+#include "resources/resource.h"
 #include "convert/GraphSteps.h"
 #include "convert/WindowsMediaChoices.h"
 #include "convert/dsuCompressProfiles.h"
@@ -101,7 +102,8 @@ int dsuAVICompressProfile::BuildCompressSection(const xFilePath& output, IPin* v
     // writer's connection does.
     if (!g || !writer.Create(graphsteps::kFileWriter) || !graphsteps::AddFilter(g, writer.Get(), output.GetPath()) ||
         !graphsteps::SetFileName(writer.Get(), output)) {
-        ConvertLog.ErrorText(5137, "The AVI file cannot be written: %s", UserPathFromSystem(output.GetPath()).c_str());
+        ConvertLog.ErrorText(IDS_AVI_FILE_CANNOT_WRITTEN, "The AVI file cannot be written: %s",
+                             UserPathFromSystem(output.GetPath()).c_str());
         return 1;
     }
     if (!mux.Create(graphsteps::kAviMux) || !graphsteps::AddFilter(g, mux.Get(), "AVI mux") ||
@@ -174,25 +176,28 @@ int dsuWMVCompressProfile::BuildCompressSection(const xFilePath& output, IPin* v
     DirectShow::xBaseFilter writer;
     if (!g || !writer.Create(graphsteps::kAsfWriter) || !graphsteps::AddFilter(g, writer.Get(), "WM ASF Writer") ||
         !graphsteps::SetFileName(writer.Get(), output)) {
-        ConvertLog.ErrorText(5138, "The Windows Media file cannot be written: %s",
+        ConvertLog.ErrorText(IDS_WINDOWS_MEDIA_FILE_CANNOT_WRITTEN, "The Windows Media file cannot be written: %s",
                              UserPathFromSystem(output.GetPath()).c_str());
         return 1;
     }
     if (const tlx::dshow::WindowsMediaProfile* profile = ChosenProfile()) {
         ComPtr<IConfigAsfWriter> config = ComPtr<IBaseFilter>(writer.Get()).As<IConfigAsfWriter>(IID_IConfigAsfWriter);
         if (!config || FAILED(config->ConfigureFilterUsingProfileId(profile->id))) {
-            ConvertLog.ErrorText(5139, "The Windows Media writer does not take the profile %s.", profile->name);
+            ConvertLog.ErrorText(IDS_WINDOWS_MEDIA_WRITER_DOES_NOT,
+                                 "The Windows Media writer does not take the profile %s.", profile->name);
             return 1;
         }
         ConvertLog.Info("Windows Media %d: %s", profile->version, profile->name);
     }
     // The writer's inputs: audio first, then video.
     if (video && !graphsteps::Connect(g, video, graphsteps::Pin(writer.Get(), PINDIR_INPUT, 1))) {
-        ConvertLog.ErrorText(5140, "The video cannot be connected to the Windows Media writer.");
+        ConvertLog.ErrorText(IDS_VIDEO_CANNOT_CONNECTED_WINDOWS_MEDIA,
+                             "The video cannot be connected to the Windows Media writer.");
         return 2;
     }
     if (audio && !graphsteps::Connect(g, audio, graphsteps::Pin(writer.Get(), PINDIR_INPUT, 0))) {
-        ConvertLog.ErrorText(5141, "The audio cannot be connected to the Windows Media writer.");
+        ConvertLog.ErrorText(IDS_AUDIO_CANNOT_CONNECTED_WINDOWS_MEDIA,
+                             "The audio cannot be connected to the Windows Media writer.");
         return 3;
     }
     return 0;

@@ -1,4 +1,5 @@
 #include "convert/OverwriteQuestion.h"
+#include "resources/resource.h"
 
 #include "platform/user/MessageBox.h"
 #include "platform/win32/UserPaths.h"
@@ -7,8 +8,8 @@ bool MayOverwrite(const std::vector<CString>& existing, HWND owner) {
     if (existing.empty())
         return true;
     CString first, last;
-    first.LoadString(5012);
-    last.LoadString(5013);
+    first.LoadString(IDS_FOLLOWING_FILES_ALREADY_EXIST);
+    last.LoadString(IDS_OVERWRITE_THEM);
     if (first.IsEmpty())
         first = "The following files already exist:";
     if (last.IsEmpty())

@@ -116,7 +116,7 @@ bool tlxConvertModule::AddOneFile(const CString& path) {
     if (!probe->SetSource(path, nullptr, true)) {
         // The probe has said which file failed and why, in one message; this only follows it in the log.
         CString text;
-        if (!text.LoadString(5109))
+        if (!text.LoadString(IDS_COULD_NOT_ADD_TRACK))
             text = "Could not add track.";
         ConvertLog.Warning("%s %s", static_cast<LPCSTR>(text), UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
         return false;

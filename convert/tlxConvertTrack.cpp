@@ -1,5 +1,6 @@
 // The conversion track: its stored forms, the probe of its source, the estimate and its destination.
 #include "convert/tlxConvertTrack.h"
+#include "resources/resource.h"
 
 #include "media/des/MediaFailure.h"
 
@@ -47,7 +48,7 @@ void LogSourceFailure(UINT failure, const char* fallback, const char* path) {
 
 void LogProgramError(const char* what, bool warning) {
     CString format, text;
-    if (!format.LoadString(5010))
+    if (!format.LoadString(IDS_PROGRAM_ERROR))
         format = "%s:";
     text.Format(format, what);
     if (warning)
@@ -316,7 +317,8 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
             CString ext = path ? CString(PathFindExtension(path)) : CString();
             ext.MakeLower();
             if (ext == ".mov" || ext == ".qt")
-                ConvertLog.ErrorRes(5106, UserPathFromSystem(path ? path : "").c_str());
+                ConvertLog.ErrorRes(IDS_ONLY_QUICKTIME_FILES_COMPATIBLE_VERSION,
+                                    UserPathFromSystem(path ? path : "").c_str());
             else
                 LogSourceFailure(5105, "Could not Add Stream Source.", path);
             return false;
@@ -352,7 +354,7 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
             if (length <= 0 && video.bitrate > 9)
                 length = static_cast<int64_t>(static_cast<double>(video.size) * 8 / video.bitrate * kUnits);
             else if (length <= 0)
-                ConvertLog.ErrorRes(5023, nullptr);
+                ConvertLog.ErrorRes(IDS_PLAYING_TIME_COULD_NOT_DETERMINED, nullptr);
             if (length > 0) {
                 video.bitrate_avg = AverageBitrate(video.size, length);
                 if (video.bitrate < 10)

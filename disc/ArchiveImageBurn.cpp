@@ -68,7 +68,7 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options) {
         if (PathEndsWith(file, ".bin"))
             file = file.Left(file.GetLength() - 4) + ".cue";
         if (!PathEndsWith(file, ".cue")) {
-            DiscLog.ErrorText(5157, "A (S)VCD image is burnt through its cue sheet: %s",
+            DiscLog.ErrorText(IDS_VCD_IMAGE_BURNT_THROUGH_CUE, "A (S)VCD image is burnt through its cue sheet: %s",
                               UserPathFromSystem(static_cast<LPCSTR>(file)).c_str());
             return false;
         }
@@ -90,11 +90,12 @@ bool BurnArchiveImage(ArchiveImageBurn& state, BurnerChoice& options) {
     }
     const int32_t result = calls.show(record);
     if (result == -2) {
-        DiscLog.WarningText(5158, "Burning %s stopped by the user.", UserPathFromSystem(fileText).c_str());
+        DiscLog.WarningText(IDS_BURNING_STOPPED_USER, "Burning %s stopped by the user.",
+                            UserPathFromSystem(fileText).c_str());
     } else if (result != 0) {
         // The cause in the message's first line: the user reads it there, not behind the log.
         const std::string cause = BurnFailureCause();
-        DiscLog.ErrorText(5159, "Burning %s failed%s%s", UserPathFromSystem(fileText).c_str(),
+        DiscLog.ErrorText(IDS_BURNING_FAILED, "Burning %s failed%s%s", UserPathFromSystem(fileText).c_str(),
                           cause.empty() ? "" : ": ", cause.c_str());
     }
     return result == 0;

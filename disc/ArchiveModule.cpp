@@ -1,4 +1,5 @@
 #include "disc/ArchiveModule.h"
+#include "resources/resource.h"
 
 #include "disc/ArchiveMessages.h"
 #include "disc/ArchiveProgress.h"
@@ -231,7 +232,8 @@ bool tlxArchiveModule::ImageCreate() {
         made = CreateDataDisc();
         break;
     default:
-        DiscLog.ErrorText(5182, "A disc of project type %d cannot be made.", m_job.projectType);
+        DiscLog.ErrorText(IDS_DISC_PROJECT_TYPE_CANNOT_MADE, "A disc of project type %d cannot be made.",
+                          m_job.projectType);
         return false;
     }
     if (made)
@@ -267,7 +269,7 @@ bool tlxArchiveModule::ImageFromList(bool burn) {
 // Says why the file is not added, in one message.
 void tlxArchiveModule::ReportNotAdded(const CString& cause) {
     CString format, text;
-    if (!format.LoadString(5124))
+    if (!format.LoadString(IDS_FILE_WAS_NOT_ADDED))
         format = "The file was not added: %s";
     text.Format(format, static_cast<LPCSTR>(cause));
     DiscLog.Error("%s", static_cast<LPCSTR>(text));
@@ -279,7 +281,7 @@ bool tlxArchiveModule::AddOneTrack(const CString& path, bool audioPass, bool rep
     if (code == 0) {
         if (!audioPass) {
             CString format, cause;
-            if (!format.LoadString(5125))
+            if (!format.LoadString(IDS_KIND_DISC_DOES_NOT_TAKE))
                 format = "%s is of a kind a disc does not take.";
             cause.Format(format, PathFindFileName(path));
             ReportNotAdded(cause);
@@ -552,7 +554,7 @@ bool tlxArchiveModule::MasterVolumeFolder() {
 bool tlxArchiveModule::MasterDataFolder(const CString& folder) {
     const std::vector<CString> entries = FolderEntries(folder);
     if (entries.empty()) {
-        DiscLog.ErrorText(5156, "The folder %s holds nothing to put on a disc.",
+        DiscLog.ErrorText(IDS_FOLDER_HOLDS_NOTHING_PUT_DISC, "The folder %s holds nothing to put on a disc.",
                           UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
         return false;
     }

@@ -1,6 +1,7 @@
 // "Save To Image" of a VCD or SVCD project: a cue/bin pair made by the VCD image library, with the
 // start menu built first.
 #include "disc/ArchiveMessages.h"
+#include "resources/resource.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
 #include "disc/DiscLog.h"
@@ -144,14 +145,15 @@ bool tlxArchiveModule::VCDImageCreate() {
         DbgTrace(1, "VCDImage: Create");
         const int created = library->Create(engine, vcdProgress);
         if (created != 0 && progress.StopPressed()) {
-            DiscLog.WarningText(5166, "VCD image stopped by the user.");
+            DiscLog.WarningText(IDS_VCD_IMAGE_STOPPED_USER, "VCD image stopped by the user.");
         } else if (run.aborted) {
             DiscLog.Error(MSG_TALVIX, (LPCSTR)run.abortText);
         } else if (created != 0 || run.failed) {
-            DiscLog.Error(MSG_TALVIX, static_cast<LPCSTR>(ResourceFormat(5152, "The VCD image could not be created")));
+            DiscLog.Error(MSG_TALVIX, static_cast<LPCSTR>(ResourceFormat(IDS_VCD_IMAGE_COULD_NOT_CREATED,
+                                                                         "The VCD image could not be created")));
         } else if (!xFilePath(cue).IsFile() || !xFilePath(bin).IsFile()) {
-            const CString text =
-                ResourceText(5176, "The VCD image library made no %s", xFilePath(cue).IsFile() ? bin : cue);
+            const CString text = ResourceText(IDS_VCD_IMAGE_LIBRARY_MADE_NO, "The VCD image library made no %s",
+                                              xFilePath(cue).IsFile() ? bin : cue);
             DiscLog.Error(MSG_TALVIX, (LPCSTR)text);
         } else {
             progress.SetStatus(ResourceFormat(kCuesheetStatus, "Creating Cuesheet..."));
@@ -188,7 +190,8 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
     PendingOutput output;
     DWORD error = ERROR_SUCCESS;
     if (!output.Begin(image.GetPath(), error)) {
-        const CString what = ResourceText(5153, "The data disc image %s could not be created", shownName.c_str());
+        const CString what = ResourceText(IDS_DATA_DISC_IMAGE_NOT_CREATED,
+                                          "The data disc image %s could not be created", shownName.c_str());
         DiscLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }
@@ -205,17 +208,19 @@ bool tlxArchiveModule::WriteDataDisc(const std::vector<CString>& files, const xF
     DiscLog.Info("Calling BurnDLL");
     const int shown = library->Show(options);
     if (shown == -2) {
-        DiscLog.WarningText(5167, "Data disc stopped by the user.");
+        DiscLog.WarningText(IDS_DATA_DISC_STOPPED_USER, "Data disc stopped by the user.");
         return false;
     }
     // A disc image is never empty: the burning engine answering done without writing is a failure.
     const xFilePath written(output.Temporary());
     if (shown != 0 || !written.IsFile() || written.GetSize() == 0) {
-        DiscLog.ErrorText(5154, "The data disc image %s could not be created.", shownName.c_str());
+        DiscLog.ErrorText(IDS_DATA_DISC_IMAGE_FAILED, "The data disc image %s could not be created.",
+                          shownName.c_str());
         return false;
     }
     if (!output.Commit(error)) {
-        const CString what = ResourceText(5155, "The data disc image %s could not be put in place", shownName.c_str());
+        const CString what = ResourceText(IDS_DATA_DISC_IMAGE_NOT_PLACED,
+                                          "The data disc image %s could not be put in place", shownName.c_str());
         DiscLog.Error("%s", static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }

@@ -2,6 +2,7 @@
 // stream as it is, any other multiplexed file demultiplexed first, one whose picture or sound a DVD
 // cannot carry converted), then the engine's three stages.
 #include "disc/ArchiveMessages.h"
+#include "resources/resource.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
 #include "disc/DiscLog.h"
@@ -82,13 +83,13 @@ std::string NotDvdVideo(const CString& file) {
     const int chroma = mpdx::readChromaFormat(path.c_str());
     if (chroma == 2 || chroma == 3)
         return static_cast<LPCSTR>(
-            ResourceText(5173, "its picture is %s, a DVD's is 4:2:0", chroma == 2 ? "4:2:2" : "4:4:4"));
+            ResourceText(IDS_PICTURE_DVD, "its picture is %s, a DVD's is 4:2:0", chroma == 2 ? "4:2:2" : "4:4:4"));
     static const char* const rates[] = {"", "23.976", "24", "25", "29.97", "30", "50", "59.94", "60"};
     mpdx::SequenceHeaderInfo header{};
     if (mpdx::readSequenceHeader(path.c_str(), header) > 0 && header.valid && header.frameRateCode != 3 &&
         header.frameRateCode != 4 && header.frameRateCode >= 1 && header.frameRateCode <= 8)
-        return static_cast<LPCSTR>(
-            ResourceText(5174, "its frame rate is %s, a DVD's 25 or 29.97", rates[header.frameRateCode]));
+        return static_cast<LPCSTR>(ResourceText(IDS_FRAME_RATE_DVD_OR, "its frame rate is %s, a DVD's 25 or 29.97",
+                                                rates[header.frameRateCode]));
     return {};
 }
 
@@ -178,7 +179,7 @@ using maker::filters::DvdSoundKind;
 using maker::filters::DvdSounds;
 
 CString SoundName(int32_t kind) {
-    return kind == maker::filters::kAc3Sound ? CString("AC-3") : ResourceFormat(5198, "MPEG audio");
+    return kind == maker::filters::kAc3Sound ? CString("AC-3") : ResourceFormat(IDS_MPEG_AUDIO, "MPEG audio");
 }
 
 const char* TvName(bool ntsc) {
@@ -227,18 +228,18 @@ std::vector<CString> ConversionCauses(iArchiveTrack& track, bool first, const Di
         TitlePicture picture;
         if (!first && disc.pictureKnown && ReadTitlePicture(file, picture)) {
             if (picture.ntsc != disc.ntsc)
-                causes.push_back(
-                    ResourceText(5194, "its TV system is %s, the disc's %s", TvName(picture.ntsc), TvName(disc.ntsc)));
+                causes.push_back(ResourceText(IDS_TV_SYSTEM_DISC, "its TV system is %s, the disc's %s",
+                                              TvName(picture.ntsc), TvName(disc.ntsc)));
             if (!SamePicture(picture, disc.picture))
-                causes.push_back(ResourceText(5195, "its picture is %s at %d pixels, the disc's %s at %d",
-                                              ShapeName(picture), picture.width, ShapeName(disc.picture),
-                                              disc.picture.width));
+                causes.push_back(ResourceText(IDS_PICTURE_PIXELS_DISC,
+                                              "its picture is %s at %d pixels, the disc's %s at %d", ShapeName(picture),
+                                              picture.width, ShapeName(disc.picture), disc.picture.width));
         }
     }
     if (!first && disc.sound != maker::filters::kNoDvdSound) {
         const DvdSounds sounds = TrackSounds(track);
         if (sounds.First() != maker::filters::kNoDvdSound && !sounds.Has(disc.sound))
-            causes.push_back(ResourceText(5196, "its sound is %s, the disc's first title's %s",
+            causes.push_back(ResourceText(IDS_SOUND_DISC_FIRST_TITLE, "its sound is %s, the disc's first title's %s",
                                           static_cast<LPCSTR>(SoundName(sounds.First())),
                                           static_cast<LPCSTR>(SoundName(disc.sound))));
     }
@@ -255,7 +256,7 @@ void AnnounceConversions(const std::vector<iArchiveTrack*>& tracks, const DiscSh
         for (size_t k = 1; k < causes.size(); ++k)
             why += "; " + causes[k];
         const std::string name = UserPathFromSystem(static_cast<LPCSTR>(tracks[i]->GetFile(0)));
-        DiscLog.Info(static_cast<LPCSTR>(ResourceFormat(5193, "%s will be converted: %s.")), name.c_str(),
+        DiscLog.Info(static_cast<LPCSTR>(ResourceFormat(IDS_WILL_CONVERTED, "%s will be converted: %s.")), name.c_str(),
                      static_cast<LPCSTR>(why));
     }
 }
@@ -343,7 +344,8 @@ private:
         const std::string name = UserPathFromSystem(static_cast<LPCSTR>(title.file));
         if (const std::string unfit = NotDvdVideo(title.file); !unfit.empty()) {
             if (!m_services.fitTitle) {
-                DiscLog.ErrorText(5172, "%s cannot be put on a DVD as it is: %s.", name.c_str(), unfit.c_str());
+                DiscLog.ErrorText(IDS_CANNOT_PUT_DVD, "%s cannot be put on a DVD as it is: %s.", name.c_str(),
+                                  unfit.c_str());
                 return false;
             }
             DiscLog.Info("Converting %s: %s", name.c_str(), unfit.c_str());
@@ -363,7 +365,7 @@ private:
         if (SamePicture(picture, m_disc))
             return true;
         if (!m_services.fitTitle) {
-            DiscLog.ErrorText(5160,
+            DiscLog.ErrorText(IDS_PICTURE_DIFFERS_FROM_FIRST_TITLE,
                               "%s is %s at %d pixels, the disc's first title %s at %d: one DVD title set holds "
                               "titles of one picture.",
                               name.c_str(), ShapeName(picture), picture.width, ShapeName(m_disc), m_disc.width);
@@ -459,7 +461,7 @@ private:
             entry.audio.push_back({sound.kind, LinuxPathOf(sound.file), ""});
         }
         if (lpcm && !entry.audio.empty())
-            DiscLog.WarningText(5163,
+            DiscLog.WarningText(IDS_LPCM_SOUND_LEFT_OUT_GOES,
                                 "The LPCM sound of %s is left out: it goes on the disc only converted, and the "
                                 "title has other sound.",
                                 name.c_str());
@@ -497,12 +499,12 @@ private:
             maker::filters::ConvertDvdSound(entry.audio.front().file, LinuxPathOf(converted), DvdSoundKind(m_discSound),
                                             [this] { return m_progress.CheckStop(); });
         if (cause == maker::filters::kDvdSoundStopped) {
-            DiscLog.WarningText(5189, "Converting stopped by the user.");
+            DiscLog.WarningText(IDS_CONVERTING_STOPPED_USER, "Converting stopped by the user.");
             return false;
         }
         if (!cause.empty()) {
-            DiscLog.ErrorText(5197, "The sound of %s cannot be converted to %s: %s.", name.c_str(),
-                              static_cast<LPCSTR>(SoundName(m_discSound)), cause.c_str());
+            DiscLog.ErrorText(IDS_SOUND_CANNOT_CONVERTED, "The sound of %s cannot be converted to %s: %s.",
+                              name.c_str(), static_cast<LPCSTR>(SoundName(m_discSound)), cause.c_str());
             return false;
         }
         entry.audio.front() = {m_discSound, LinuxPathOf(converted), ""};
@@ -513,8 +515,8 @@ private:
     bool ConvertForLpcm(TitleSource& title) {
         const std::string name = UserPathFromSystem(static_cast<LPCSTR>(title.file));
         if (!m_services.fitTitle) {
-            DiscLog.ErrorText(5164, "The LPCM sound of %s cannot be put on the disc without converting it.",
-                              name.c_str());
+            DiscLog.ErrorText(IDS_LPCM_SOUND_CANNOT_PUT_DISC,
+                              "The LPCM sound of %s cannot be put on the disc without converting it.", name.c_str());
             return false;
         }
         DiscLog.Info("Converting %s to carry its LPCM sound onto the disc", name.c_str());
@@ -630,8 +632,9 @@ bool tlxArchiveModule::CreateDVDImage() {
     // of its own, gone when the run ends.
     WorkFolder work;
     if (DWORD error = ERROR_SUCCESS; !work.Create(m_folders.tempDir, error)) {
-        const CString what = ResourceText(5199, "The work folder of the image cannot be made in %s",
-                                          UserPathFromSystem(static_cast<LPCSTR>(m_folders.tempDir)).c_str());
+        const CString what =
+            ResourceText(IDS_WORK_FOLDER_IMAGE_CANNOT_MADE, "The work folder of the image cannot be made in %s",
+                         UserPathFromSystem(static_cast<LPCSTR>(m_folders.tempDir)).c_str());
         DiscLog.Error(MSG_DVD_CREATE, static_cast<LPCSTR>(WithSystemError(what, error)));
         return false;
     }

@@ -1,4 +1,5 @@
 #include "disc/MenuStillPicture.h"
+#include "resources/resource.h"
 
 #include "disc/MenuButtonLayout.h"
 #include "disc/StillEncoderLibrary.h"
@@ -179,11 +180,11 @@ int MenuStillPicture::EncodeMenuStill(const char* videoPath, const char* muxPath
     PublishStillPlanes(nullptr, nullptr, nullptr, 0, 0);
     if (result != 0) {
         if (result == -1)
-            StillEncoderError(ResourceFormat(5177, "The menu still could not be encoded"));
+            StillEncoderError(ResourceFormat(IDS_MENU_STILL_COULD_NOT_ENCODED, "The menu still could not be encoded"));
         return result;
     }
     if (!fitted) {
-        StillEncoderError(ResourceText(5178,
+        StillEncoderError(ResourceText(IDS_MENU_STILL_STAYS_ABOVE_BYTES,
                                        "The menu still stays above %s bytes at every step; the smallest attempt "
                                        "(%s bytes) is kept",
                                        std::to_string(format->sizeLimit).c_str(),
@@ -197,7 +198,8 @@ int MenuStillPicture::EncodeMenuStill(const char* videoPath, const char* muxPath
         if (muxed == mpdx::MuxStopped)
             return kStillStopped;
         if (muxed != 0) {
-            StillEncoderError(ResourceFormat(5179, "The menu still could not be multiplexed"));
+            StillEncoderError(
+                ResourceFormat(IDS_MENU_STILL_COULD_NOT_MULTIPLEXED, "The menu still could not be multiplexed"));
             return -1;
         }
     }

@@ -1,4 +1,5 @@
 #include "dvd/DVDSource.h"
+#include "resources/resource.h"
 
 #include "foundation/xFilePath.h"
 #include "platform/win32/FileApi.h"
@@ -267,7 +268,7 @@ bool CDVDSource::WriteListFile(const CString& listFolder, const char* logText, c
     }
     if (!ok) {
         CString format;
-        format.LoadString(5016);
+        format.LoadString(IDS_LISTFILE_COULD_NOT_CREATED);
         if (format.IsEmpty())
             format = "The Listfile could not created: %s";
         CString text;
