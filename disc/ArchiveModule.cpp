@@ -1,5 +1,5 @@
 #include "disc/ArchiveModule.h"
-#include "resources/resource.h"
+#include "resources/MessageIds.h"
 
 #include "disc/ArchiveMessages.h"
 #include "disc/ArchiveProgress.h"
