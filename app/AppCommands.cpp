@@ -20,6 +20,7 @@
 #include "foundation/Settings.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "foundation/wnd/xMenu.h"
+#include "foundation/ComponentLog.h"
 #include "resources/resource.h"
 #include "skin/iSkinManager.h"
 
@@ -669,7 +670,8 @@ bool tlxApp::PlayFile(LPCSTR path) {
         m_pPlayer->Stop();
     if (path)
         m_CurrentFile = path;
-    Info("Playing %s", UserPathFromSystem(m_CurrentFile.GetPath()).c_str());
+    Info(static_cast<LPCSTR>(ResourceFormat(IDS_PLAYING, "Playing %s")),
+         UserPathFromSystem(m_CurrentFile.GetPath()).c_str());
     bool opened = m_pPlayer && m_pPlayer->OpenFile(m_CurrentFile.GetPath(), true, nullptr);
     // A file that did not open has been reported; nothing plays, so nothing goes on from it.
     PlaybackState(opened ? 2 : 0);

@@ -76,7 +76,7 @@ bool tlxApp::WriteStateFile(const std::vector<BYTE>& bytes) {
     if (ok) {
         ok = WriteAll(file, bytes, error);
         ok = CloseHandle(file) && ok;
-        ok = ok && output.Commit(error);
+        ok = ok && output.Commit(error, Replacing::Atomically);
     }
     if (!ok) {
         output.Abandon();

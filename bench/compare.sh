@@ -5,10 +5,15 @@
 #   the DVD multiplexer              beside ffmpeg -f dvd
 #   the mplex helper (DVD)           beside mplex -f 8
 #   mastering a VIDEO_TS folder      beside genisoimage -dvd-video -udf
-#   demultiplexing a program stream  beside cp
+#   demultiplexing a program stream  beside cp and beside ffmpeg -c copy
+# The conversions run from PAL 4:3 sources, a 1080p and a 720p 16:9 source and an NTSC 4:3 source
+# (beside ffmpeg -target ntsc-dvd).
 # Each pair runs alternately (ours, theirs, ours, ...) after one warm-up of each; the line of a pair
-# gives the median, smallest and largest ratio of our wall time to theirs over the runs. The file
-# jobs run both to a new name and over an existing output.
+# gives the median, smallest and largest ratio of our wall time to theirs over the runs, and the
+# median ratio of the processor time (user and system). The file jobs run both to a new name and over
+# an existing output; over an existing output (the conversions' runs too) the line also gives the
+# median system seconds of both sides. The load average is printed at the start and at the end, with a warning when it is above
+# half the cores (the ratios then say little).
 #
 # Usage: bench/compare.sh BUILD_DIR [RUNS]     (BUILD_DIR: a Release build with the bench targets)
 # Environment: TLX_BENCH_DIR (scratch, default /tmp/tlx_compare), TLX_BENCH_MB (size of the
@@ -47,6 +52,10 @@ make_media() {
         -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 20 -c:v mpeg4 -q:v 3 -aspect 4:3 -c:a pcm_s16le noisy43.avi
     [ -s hd.mp4 ] || ff -f lavfi -i "mandelbrot=size=1920x1080:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
         -t 20 -c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p -c:a aac hd.mp4
+    [ -s hd720.mp4 ] || ff -f lavfi -i "mandelbrot=size=1280x720:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
+        -t 20 -c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p -aspect 16:9 -c:a aac hd720.mp4
+    [ -s ntsc43.avi ] || ff -f lavfi -i "testsrc2=size=720x480:rate=30000/1001" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
+        -t 20 -c:v mpeg4 -q:v 3 -aspect 4:3 -c:a pcm_s16le ntsc43.avi
     [ -s cif43.avi ] || ff -f lavfi -i "mandelbrot=size=352x288:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
         -t "$seconds" -c:v mpeg4 -q:v 2 -aspect 4:3 -c:a pcm_s16le cif43.avi
     if [ ! -s stream.vob ]; then
@@ -63,13 +72,28 @@ make_media() {
     fi
 }
 
-# Wall seconds of one run of a command.
-wall() {
-    local start end
-    start=$(date +%s.%N)
-    "${pin[@]}" "$@" >/dev/null 2>>"$dir/errors.log" || echo "failed: $*" >>"$dir/errors.log"
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc -l
+# "WALL CPU SYSTEM" seconds of one run of a command (CPU: user and system).
+timed() {
+    /usr/bin/time -f "%e %U %S" -o "$dir/time.txt" "${pin[@]}" "$@" >/dev/null 2>>"$dir/errors.log" ||
+        echo "failed: $*" >>"$dir/errors.log"
+    awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $3 }' "$dir/time.txt"
+}
+
+# The load average of the last minute, with a warning when it is above half the cores.
+load() {
+    local cores average
+    cores=$(nproc)
+    average=$(cut -d' ' -f1 /proc/loadavg)
+    printf 'load average at the %s: %s (%s cores)' "$1" "$average" "$cores"
+    if [ "$(echo "$average > $cores / 2" | bc -l)" = 1 ]; then
+        printf ' - WARNING: above half the cores, the times are not those of a quiet machine'
+    fi
+    echo
+}
+
+# The median of the numbers on standard input.
+median() {
+    sort -g | awk '{ r[NR] = $1 } END { printf "%.2f", NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2 }'
 }
 
 # settle FRESH: before a run, FRESH=1 removes the outputs; either way what the runs before wrote is on
@@ -80,21 +104,30 @@ settle() {
     sync
 }
 
-# pair NAME FRESH "OUR COMMAND" "THEIR COMMAND": FRESH=1 removes the outputs before each run.
+# pair NAME FRESH "OUR COMMAND" "THEIR COMMAND": FRESH=1 removes the outputs before each run; with
+# FRESH=0 the runs go over the outputs of the runs before, and the system seconds are printed too.
 pair() {
-    local name=$1 fresh=$2 ours=$3 theirs=$4 ratios=() a b i
+    local name=$1 fresh=$2 ours=$3 theirs=$4 walls=() cpus=() sys_ours=() sys_theirs=() a b i
     if [ -n "$only" ] && [[ $name != *"$only"* ]]; then return; fi
     for ((i = 0; i <= runs; i++)); do
         settle "$fresh"
-        a=$(eval wall "$ours")
+        read -r -a a < <(eval timed "$ours")
         settle "$fresh"
-        b=$(eval wall "$theirs")
-        [ "$i" -gt 0 ] && ratios+=("$(echo "$a / $b" | bc -l)") # the first pair warms up
+        read -r -a b < <(eval timed "$theirs")
+        [ "$i" -gt 0 ] || continue # the first pair warms up
+        walls+=("$(echo "${a[0]} / ${b[0]}" | bc -l)")
+        cpus+=("$(echo "${a[1]} / ${b[1]}" | bc -l)")
+        sys_ours+=("${a[2]}")
+        sys_theirs+=("${b[2]}")
     done
-    printf '%s\n' "${ratios[@]}" | sort -g | awk -v name="$name" '
+    printf '%s\n' "${walls[@]}" | sort -g | awk -v name="$name" -v cpu="$(printf '%s\n' "${cpus[@]}" | median)" '
         { r[NR] = $1 }
         END { m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
-              printf "%-44s %6.2fx  (min %.2f, max %.2f)\n", name, m, r[1], r[NR] }'
+              printf "%-44s %6.2fx  (min %.2f, max %.2f)  CPU %.2fx\n", name, m, r[1], r[NR], cpu }'
+    if [ "$fresh" = 0 ]; then
+        printf '    system seconds: ours %s, theirs %s\n' "$(printf '%s\n' "${sys_ours[@]}" | median)" \
+            "$(printf '%s\n' "${sys_theirs[@]}" | median)"
+    fi
 }
 
 # The mean PSNR of the luma of a conversion's video against the source at the output's size.
@@ -142,10 +175,13 @@ conversion() {
 
 make_media
 : >"$dir/errors.log"
-echo "ratio = our wall time / theirs, median of $runs alternating pairs"
+load start
+echo "ratio = our wall time / theirs, median of $runs alternating pairs; CPU: the same for processor time"
 conversion "DVD from clean MPEG-4 (${seconds} s)" dvd pal-dvd clean43.avi
 conversion "DVD from noisy MPEG-4 (20 s)" dvd pal-dvd noisy43.avi
 conversion "DVD from 1080p H.264 (20 s)" dvd pal-dvd hd.mp4
+conversion "DVD from 720p 16:9 H.264 (20 s)" dvd pal-dvd hd720.mp4
+conversion "DVD from NTSC 4:3 MPEG-4 (20 s)" dvd-ntsc ntsc-dvd ntsc43.avi
 conversion "VCD from 352x288 MPEG-4 (${seconds} s)" vcd pal-vcd cif43.avi
 conversion "VCD from clean MPEG-4 (${seconds} s)" vcd pal-vcd clean43.avi
 conversion "VCD from noisy MPEG-4 (20 s)" vcd pal-vcd noisy43.avi
@@ -160,7 +196,10 @@ for fresh in 1 0; do
     pair "mastering / genisoimage, $where" "$fresh" "$engine master volume out/ours.iso" \
         "genisoimage -quiet -dvd-video -udf -o out/theirs.iso volume"
     pair "demux / cp, $where" "$fresh" "$engine demux stream.vob out/v.m2v out/a.ac3" "cp stream.vob out/copy.vob"
+    pair "demux / ffmpeg -c copy, $where" "$fresh" "$engine demux stream.vob out/v.m2v out/a.ac3" \
+        "ffmpeg -nostdin -v error -y -i stream.vob -map 0:v -c copy -f mpeg2video out/fv.m2v -map 0:a -c copy -f ac3 out/fa.ac3"
 done
+load end
 if [ -s "$dir/errors.log" ]; then
     echo "errors: see $dir/errors.log"
 fi

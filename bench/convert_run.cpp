@@ -1,24 +1,30 @@
 // One conversion by the engine as a whole process, for timing beside FFmpeg:
-//   bench_convert_run dvd|svcd|vcd SOURCE OUTPUT
-// The profile's defaults for the format (PAL); exit status 0 when the output was made.
+//   bench_convert_run dvd|svcd|vcd[-ntsc] SOURCE OUTPUT
+// The profile's defaults for the format (PAL, or NTSC with "-ntsc"); exit status 0 when the output
+// was made.
 #include "ConvertEngine.h"
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s dvd|svcd|vcd SOURCE OUTPUT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s dvd|svcd|vcd[-ntsc] SOURCE OUTPUT\n", argv[0]);
         return 2;
     }
     tlxCompressProfile profile(benchengine::Services());
-    if (std::strcmp(argv[1], "dvd") == 0)
+    std::string format = argv[1];
+    if (format.size() > 5 && format.ends_with("-ntsc")) {
+        profile.TVStandard = tlxCompressProfile::TvNtsc;
+        format.resize(format.size() - 5);
+    }
+    if (format == "dvd")
         profile.VideoFormat = tlxCompressProfile::FormatDVD;
-    else if (std::strcmp(argv[1], "svcd") == 0)
+    else if (format == "svcd")
         profile.VideoFormat = tlxCompressProfile::FormatSVCD;
-    else if (std::strcmp(argv[1], "vcd") == 0)
+    else if (format == "vcd")
         profile.VideoFormat = tlxCompressProfile::FormatVCD;
     else
         return 2;

@@ -90,6 +90,93 @@ CString CreateTemporaryBeside(LPCSTR destination, DWORD& error, HANDLE* opened) 
     return CString();
 }
 
+namespace {
+
+// The name part of a path in either form.
+CString NamePart(const CString& path) {
+    return path.Mid(FolderWithSeparator(path).GetLength());
+}
+
+// Names an earlier file moved aside takes: ".tlx-<pid>-<n>.old-<its name>", so that what a run
+// ended between two renames left can go back; the name is left out where it would not fit.
+constexpr char kAsideMark[] = ".old";
+constexpr int kLongestKeptName = 200;
+
+CString AsideName(const CString& destination) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".tlx-%lu-%u%s", static_cast<unsigned long>(GetCurrentProcessId()),
+                  g_temporaryCount.fetch_add(1), kAsideMark);
+    const CString own = NamePart(destination);
+    return FolderWithSeparator(destination) + name + (own.GetLength() <= kLongestKeptName ? "-" + own : CString());
+}
+
+// Moves the file at `destination` aside under a free name of this process; false with the system
+// error code (ERROR_FILE_NOT_FOUND when nothing is there any more).
+bool MoveAside(const CString& destination, CString& aside, DWORD& error) {
+    const DWORD attributes = GetFileAttributes(destination);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = ERROR_ACCESS_DENIED; // a folder is never replaced by a file
+        return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        aside = AsideName(destination);
+        // Never over an existing name: a link another user put there is not followed but refused.
+        if (MoveFileEx(destination, aside, 0))
+            return true;
+        error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
+}
+
+bool ReplaceMovingAside(LPCSTR temporary, LPCSTR destination, DWORD& error) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (MoveFileEx(temporary, destination, 0)) // the name is free: nothing to replace
+            return true;
+        error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+            return false;
+        CString aside;
+        if (!MoveAside(destination, aside, error)) {
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                continue; // removed meanwhile: the name is free again
+            return false;
+        }
+        if (MoveFileEx(temporary, destination, 0)) {
+            // What cannot be removed now goes at a later start.
+            DeleteFile(aside);
+            return true;
+        }
+        error = GetLastError();
+        // The earlier file back to its name; if even that fails, it stays whole under the aside
+        // name, and the next start puts it back.
+        MoveFileEx(aside, destination, 0);
+        return false;
+    }
+    return false;
+}
+
+// A temporary name of this program: ".tlx-<pid>-<n>.part", or an aside name; the pid that made it
+// and, for an aside name, the name of the file it was.
+bool ParseTemporaryName(const char* name, unsigned long& pid, bool& aside, CString& was) {
+    unsigned count = 0;
+    int used = 0;
+    if (std::sscanf(name, ".tlx-%lu-%u%n", &pid, &count, &used) != 2 || used == 0)
+        return false;
+    const std::string rest = name + used;
+    aside = rest.rfind(kAsideMark, 0) == 0;
+    if (!aside)
+        return rest == ".part";
+    const std::string after = rest.substr(sizeof kAsideMark - 1);
+    if (!after.empty() && (after[0] != '-' || after.size() == 1))
+        return false;
+    was = after.empty() ? CString() : CString(after.c_str() + 1);
+    return true;
+}
+
+} // namespace
+
 int SweepAbandonedTemporaries(LPCSTR folder) {
     CString prefix = folder ? folder : "";
     if (prefix.IsEmpty())
@@ -97,23 +184,25 @@ int SweepAbandonedTemporaries(LPCSTR folder) {
     if (prefix.Right(1) != "\\" && prefix.Right(1) != "/")
         prefix += "\\";
     WIN32_FIND_DATA found{};
-    HANDLE search = FindFirstFile(prefix + ".tlx-*.part", &found);
+    HANDLE search = FindFirstFile(prefix + ".tlx-*", &found);
     if (search == INVALID_HANDLE_VALUE)
         return 0;
     int removed = 0;
     do {
         unsigned long pid = 0;
-        unsigned count = 0;
-        char end[8] = "";
-        // Only names of the form this program makes: ".tlx-<pid>-<n>.part".
-        if (std::sscanf(found.cFileName, ".tlx-%lu-%u%7s", &pid, &count, end) != 3 || std::string(end) != ".part" ||
+        bool aside = false;
+        CString was;
+        // Only names of the forms this program makes.
+        if (!ParseTemporaryName(found.cFileName, pid, aside, was) ||
             (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || pid == GetCurrentProcessId())
             continue;
         if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid))) {
             CloseHandle(process); // its writer still runs
             continue;
         }
-        if (DeleteFile(prefix + found.cFileName))
+        const CString path = prefix + found.cFileName;
+        // An earlier file whose name no output took goes back; otherwise the output is in place.
+        if ((aside && !was.IsEmpty() && MoveFileEx(path, prefix + was, 0)) || DeleteFile(path))
             ++removed;
     } while (FindNextFile(search, &found));
     FindClose(search);
@@ -166,12 +255,14 @@ bool MarkedByEndedRun(LPCSTR folder) {
     return true;
 }
 
-bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error) {
-    if (MoveFileEx(temporary, destination, MOVEFILE_REPLACE_EXISTING)) {
+bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error, Replacing how) {
+    if (how == Replacing::MovingAside ? ReplaceMovingAside(temporary, destination, error)
+                                      : MoveFileEx(temporary, destination, MOVEFILE_REPLACE_EXISTING)) {
         error = ERROR_SUCCESS;
         return true;
     }
-    error = GetLastError();
+    if (how == Replacing::Atomically)
+        error = GetLastError();
     return false;
 }
 
@@ -199,12 +290,12 @@ bool PendingOutput::Begin(LPCSTR destination, DWORD& error, HANDLE* opened) {
     return true;
 }
 
-bool PendingOutput::Commit(DWORD& error) {
+bool PendingOutput::Commit(DWORD& error, Replacing how) {
     if (m_temporary.IsEmpty()) {
         error = ERROR_INVALID_HANDLE;
         return false;
     }
-    if (!m_inPlace && !ReplaceWithTemporary(m_temporary, m_destination, error)) {
+    if (!m_inPlace && !ReplaceWithTemporary(m_temporary, m_destination, error, how)) {
         Abandon();
         return false;
     }

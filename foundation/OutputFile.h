@@ -21,8 +21,9 @@ bool CheckOutputName(LPCSTR destination, DWORD& error);
 CString CreateTemporaryBeside(LPCSTR destination, DWORD& error, HANDLE* opened = nullptr);
 
 // Removes from the folder the temporary files of runs that are over: those whose process is gone
-// (a program killed in the middle of writing them). Those of a running process stay. The number
-// removed.
+// (a program killed in the middle of writing them). Those of a running process stay. An earlier
+// file a run had moved aside to make room for its output goes back to its name when that is free
+// (the run ended before its output took the name), and is removed otherwise. The number removed.
 int SweepAbandonedTemporaries(LPCSTR folder);
 
 // A folder a run fills with files over a long time (a DVD file set) carries this mark, a file
@@ -35,9 +36,23 @@ void UnmarkFolder(LPCSTR folder);
 // Whether the folder carries the mark of a run whose process is gone.
 bool MarkedByEndedRun(LPCSTR folder);
 
+// How a finished file takes the place of an earlier one.
+enum class Replacing {
+    // The earlier file is first renamed aside (to a name of this process beside it), the new file
+    // renamed into the free name, then the earlier one removed. Renaming over an existing file makes
+    // ext4 start writing the new file out at once, which costs a large output seconds inside the
+    // run; this way its write-back stays in the background. Between the steps the destination's name
+    // is briefly free; a failure leaves a whole file under it or under the aside name.
+    MovingAside,
+    // One rename over the earlier file: the name never goes missing, and the file system writes the
+    // new content out before the rename counts. For small files (settings, state).
+    Atomically,
+};
+
 // Puts the finished `temporary` file in the destination's place, replacing a file there. False
-// with the system error code; the temporary file then stays for the caller to remove.
-bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error);
+// with the system error code; the temporary file then stays for the caller to remove, and the
+// destination holds what it held before.
+bool ReplaceWithTemporary(LPCSTR temporary, LPCSTR destination, DWORD& error, Replacing how = Replacing::MovingAside);
 
 // "<what>: <the system's text for error>" (a system error in an HRESULT too); `what` alone for no
 // error (0) or one the system has no text for.
@@ -58,9 +73,9 @@ public:
     bool Begin(LPCSTR destination, DWORD& error, HANDLE* opened = nullptr);
     const CString& Temporary() const { return m_temporary; }
     const CString& Destination() const { return m_destination; }
-    // Renames the temporary file over the destination; false with the system error code (the
+    // Puts the temporary file in the destination's place; false with the system error code (the
     // temporary file is then removed).
-    bool Commit(DWORD& error);
+    bool Commit(DWORD& error, Replacing how = Replacing::MovingAside);
     // Removes the temporary file (nothing after a commit).
     void Abandon();
 

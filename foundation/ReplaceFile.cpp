@@ -34,5 +34,5 @@ BOOL WriteFileReplacing(LPCSTR path, const std::function<void(CArchive&)>& write
     } catch (const std::bad_alloc&) {
     }
     file.Abort(); // closes what a failure left open
-    return written && output.Commit(error);
+    return written && output.Commit(error, Replacing::Atomically);
 }

@@ -250,6 +250,18 @@ bool File::flush() {
     return FlushFileBuffers(asHandle(handle)) || failed();
 }
 
+// Hints only: a file that takes none (a device) is written all the same, so no error is kept.
+bool File::startWriteOut(int64_t offset, int64_t n) {
+    return isOpen() && offset >= 0 && n > 0 &&
+           WriteBehindFile(asHandle(handle), ULONGLONG(offset), ULONGLONG(n), FILE_WRITE_BEHIND_START);
+}
+
+bool File::dropWritten(int64_t offset, int64_t n) {
+    return isOpen() && offset >= 0 && n > 0 &&
+           WriteBehindFile(asHandle(handle), ULONGLONG(offset), ULONGLONG(n),
+                           FILE_WRITE_BEHIND_WAIT | FILE_WRITE_BEHIND_DROP);
+}
+
 int64_t readWholeFile(const char* path, int64_t maxBytes, std::vector<uint8_t>& image) {
     image.clear();
     File file;

@@ -77,6 +77,10 @@ public:
     bool resize(int64_t n);
     // Writes the file's data through to the disk.
     bool flush();
+    // Starts writing the n bytes from offset out to the disk, without waiting.
+    bool startWriteOut(int64_t offset, int64_t n);
+    // Drops the n bytes from offset from the page cache, once written out (waits for that).
+    bool dropWritten(int64_t offset, int64_t n);
 
     // Both are open on one file of the file system (whatever the names they were opened by).
     bool sameFileAs(const File& other) const;

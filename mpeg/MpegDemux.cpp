@@ -18,6 +18,7 @@
 #include "mpeg/DemuxRun.h"
 #include "mpeg/File.h"
 #include "mpeg/PesPacket.h"
+#include "mpeg/WriteBehind.h"
 #include "platform/win32/FileApi.h"
 
 namespace mpdx::demux {
@@ -68,6 +69,7 @@ struct Track {
     std::vector<ByteRange> pending;
     std::vector<uint8_t> carry;
     int fill = 0; // bytes in pending
+    WriteBehind behind;
 };
 
 // A track's share of one payload: its first byte (the substream id already read; -1: none) and the
@@ -470,6 +472,8 @@ bool DemuxRun::flushTrack(Track& t) {
     const bool cut = cutOutputs();
     const bool written = cut && t.file.writeRanges(t.pending.data(), t.pending.size()) == fill;
     t.pending.clear(); // also after a failure: nothing is written twice
+    if (written)
+        t.behind.written(t.file, t.file.position());
     if (cut && !written)
         report.print("Error writing to output file %s.", t.name.c_str());
     return written;

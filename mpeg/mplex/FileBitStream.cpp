@@ -14,7 +14,12 @@ bool FileBitStream::open(const std::string& path, unsigned bufferSize) {
         return false;
     name = path;
     streamname = name.c_str();
-    block.resize(kBlockSize);
+    // No larger than the file (and one byte to see its end in one read); a pipe has no size.
+    const int64_t size = file.size();
+    blockSize = size > 0 && size < int64_t(kBlockSize) ? size_t(size) + 1 : kBlockSize;
+    block = std::make_unique_for_overwrite<uint8_t[]>(blockSize);
+    blockStart = blockEnd = 0;
+    atEnd = false;
     SetBufSize(bufferSize);
     eobs = false;
     byteidx = 0;
@@ -26,7 +31,7 @@ size_t FileBitStream::ReadStreamBytes(uint8_t* buffer, size_t count) {
     size_t done = 0;
     while (done < count && !atEnd) {
         if (blockStart == blockEnd) {
-            const int64_t got = file.read(block.data(), int64_t(block.size()));
+            const int64_t got = file.read(block.get(), int64_t(blockSize));
             if (got <= 0) {
                 atEnd = true;
                 break;
@@ -35,7 +40,7 @@ size_t FileBitStream::ReadStreamBytes(uint8_t* buffer, size_t count) {
             blockEnd = size_t(got);
         }
         size_t n = std::min(count - done, blockEnd - blockStart);
-        memcpy(buffer + done, block.data() + blockStart, n);
+        memcpy(buffer + done, block.get() + blockStart, n);
         blockStart += n;
         done += n;
     }

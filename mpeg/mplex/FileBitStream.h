@@ -5,8 +5,8 @@
 
 #include <bits.hpp>
 
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace mpdx {
 
@@ -29,9 +29,10 @@ private:
     File file;
     std::string name;
     bool atEnd = false;
-    // Read-ahead: the library asks for a few KiB at a time.
-    std::vector<uint8_t> block;
-    size_t blockStart = 0, blockEnd = 0;
+    // Read-ahead: the library asks for a few KiB at a time. Left uncleared: every byte is read
+    // into before it is used, and clearing a block a short input never fills costs a short run.
+    std::unique_ptr<uint8_t[]> block;
+    size_t blockSize = 0, blockStart = 0, blockEnd = 0;
 };
 
 } // namespace mpdx

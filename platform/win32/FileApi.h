@@ -79,6 +79,15 @@ BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEG
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 BOOL FlushFileBuffers(HANDLE hFile);
+// This layer's own write-behind for long sequential writes, as large copies do, on a byte range
+// (length 0: to the end of the file); flags combined: START starts writing the range out to the
+// disk, WAIT waits until it is there, DROP then drops its written pages from the page cache. A
+// writer that starts each stretch it wrote and drops one written before keeps its dirty pages few
+// and the cache free for others, however much it writes. Fails on files without such ranges (pipes).
+#define FILE_WRITE_BEHIND_START 1
+#define FILE_WRITE_BEHIND_WAIT 2
+#define FILE_WRITE_BEHIND_DROP 4
+BOOL WriteBehindFile(HANDLE hFile, ULONGLONG offset, ULONGLONG length, DWORD what);
 #define FILE_TYPE_UNKNOWN 0x0000
 #define FILE_TYPE_DISK 0x0001
 #define FILE_TYPE_CHAR 0x0002

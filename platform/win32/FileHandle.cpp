@@ -450,6 +450,26 @@ BOOL FlushFileBuffers(HANDLE hFile) {
     return fsync(file->fd) == 0 ? TRUE : FailErrno();
 }
 
+BOOL WriteBehindFile(HANDLE hFile, ULONGLONG offset, ULONGLONG length, DWORD what) {
+    auto file = WritableFile(hFile);
+    if (!file)
+        return FALSE;
+    if (what & ~DWORD(FILE_WRITE_BEHIND_START | FILE_WRITE_BEHIND_WAIT | FILE_WRITE_BEHIND_DROP))
+        return Fail(ERROR_INVALID_PARAMETER);
+    const off64_t from = static_cast<off64_t>(offset), n = static_cast<off64_t>(length);
+    unsigned syncFlags = 0;
+    if (what & FILE_WRITE_BEHIND_START)
+        syncFlags |= SYNC_FILE_RANGE_WRITE;
+    if (what & FILE_WRITE_BEHIND_WAIT)
+        syncFlags |= SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (syncFlags && sync_file_range(file->fd, from, n, syncFlags) != 0)
+        return FailErrno();
+    if (what & FILE_WRITE_BEHIND_DROP)
+        if (const int advised = posix_fadvise(file->fd, from, n, POSIX_FADV_DONTNEED); advised != 0)
+            return Fail(ErrorFromErrno(advised));
+    return TRUE;
+}
+
 BOOL SetEndOfFile(HANDLE hFile) {
     auto file = WritableFile(hFile);
     if (!file)

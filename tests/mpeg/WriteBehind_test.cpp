@@ -1,0 +1,83 @@
+// Write-behind on a long output: what was written stays as written, and all but the last stretches
+// leave the page cache.
+#include "mpeg/WriteBehind.h"
+#include "tests/mpeg/MediaFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+using mpdx::File;
+using mpdx::FileMode;
+using mpdx::FileShare;
+using mpdx::WriteBehind;
+
+// Pages of the file's first `bytes` held in the page cache.
+size_t residentPages(const std::filesystem::path& path, size_t bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return SIZE_MAX;
+    void* map = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED)
+        return SIZE_MAX;
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    const bool ok = mincore(map, bytes, resident.data()) == 0;
+    munmap(map, bytes);
+    size_t count = 0;
+    for (unsigned char r : resident)
+        count += r & 1;
+    return ok ? count : SIZE_MAX;
+}
+
+TEST(WriteBehind, EarlierStretchesLeaveTheCacheAndTheBytesStay) {
+    const auto path = mpegtest::scratchFolder() / "tlx_write_behind.bin";
+    constexpr int64_t kBlock = 1 << 20, kStretches = 3;
+    std::vector<uint8_t> block(kBlock);
+    File file(path.c_str(), FileMode::Create, FileShare::Read);
+    ASSERT_TRUE(file.isOpen());
+    WriteBehind behind;
+    for (int64_t i = 0; i < kStretches * WriteBehind::kStretch / kBlock; ++i) {
+        for (int64_t j = 0; j < kBlock; ++j)
+            block[size_t(j)] = uint8_t(i * 7 + j);
+        ASSERT_EQ(file.write(block.data(), kBlock), kBlock);
+        behind.written(file, file.position());
+    }
+    ASSERT_TRUE(file.close());
+    // The last stretch started may still be held; the two before it are gone.
+    const size_t firstTwo = size_t(2 * WriteBehind::kStretch);
+    EXPECT_EQ(residentPages(path, firstTwo), 0u);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(int64_t(back.size()), kStretches * WriteBehind::kStretch);
+    for (size_t at = 0; at < back.size(); at += 4099)
+        ASSERT_EQ(back[at], uint8_t((at / kBlock) * 7 + at % kBlock)) << at;
+    std::filesystem::remove(path);
+}
+
+// A device takes no write-behind; what is written reaches it all the same.
+TEST(WriteBehind, ADeviceIsWrittenWithout) {
+    File device("/dev/null", FileMode::Update, FileShare::All);
+    ASSERT_TRUE(device.isOpen());
+    WriteBehind behind;
+    std::vector<uint8_t> bytes(WriteBehind::kStretch);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(device.write(bytes.data(), int64_t(bytes.size())), int64_t(bytes.size()));
+        behind.written(device, device.position());
+    }
+    EXPECT_EQ(device.error(), 0u);
+}
+
+} // namespace
