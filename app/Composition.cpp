@@ -49,7 +49,7 @@ dlgArchiveStartMenu::TitlePick ProgramTitlePick() {
         if (at < menu.Paths().size() && at < menu.Texts().size()) {
             CString text = menu.Texts()[at];
             iThumbSource* source = at < menu.Sources().size() ? menu.Sources()[at] : nullptr;
-            void* dvdSource = at < menu.DvdSources().size() ? menu.DvdSources()[at] : nullptr;
+            CDVDSource* dvdSource = at < menu.DvdSources().size() ? menu.DvdSources()[at] : nullptr;
             if (!EditArchiveTrack(menu.Paths()[at], source ? source->GetThumbnail() : nullptr, text, dvdSource,
                                   nullptr))
                 return false;
@@ -160,7 +160,7 @@ ConvertModuleServices ProgramConvertServices(const ConversionServices& conversio
     services.editDestinationOptions = [] { GetOptions().EditOptions(); };
     services.editProfile = [](tlxCompressProfile& profile) { return profile.EditOptions(); };
     services.editTrack = [](tlxConvertTrack& track) {
-        void* dvdSource = track.source.isDVDSource ? &track.source : nullptr;
+        CDVDSource* dvdSource = track.source.isDVDSource ? &track.source : nullptr;
         // The editor starts with the name the track shows; a changed one becomes its title.
         CString title = track.GetName();
         const bool changed =

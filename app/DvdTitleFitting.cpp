@@ -62,6 +62,10 @@ bool FitDvdTitle(const ConversionServices& conversion, const DvdTitleFit& title,
         ConversionServices{muxWindow, conversion.compressors, conversion.graphs, conversion.backgroundDrawing});
     profile.VideoFormat = tlxCompressProfile::FormatDVD;
     profile.TVStandard = title.picture.ntsc ? tlxCompressProfile::TvNtsc : tlxCompressProfile::TvPal;
+    // The disc's AC-3 is copied as it is: encoded, the sound would come back stereo MPEG audio, and
+    // converting that back to AC-3 for the disc would lose its other channels.
+    if (title.picture.ac3Sound)
+        profile.AllowDirectAudio = true;
     Completion completion;
     ConvertJob job;
     job.source = static_cast<LPCSTR>(title.file);
@@ -75,7 +79,7 @@ bool FitDvdTitle(const ConversionServices& conversion, const DvdTitleFit& title,
     if (!profile.Convert(job))
         return false; // reported
     if (!AwaitCompletion(completion, stopPressed)) {
-        profile.listener = nullptr;
+        profile.DetachListener();
         profile.Stop(); // removes what the job wrote
         return false;
     }

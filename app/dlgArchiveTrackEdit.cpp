@@ -4,7 +4,7 @@
 #include "disc/dlgArchiveRouted.h"
 #include "app/xMediaPlayer.h"
 #include "foundation/wnd/ShellHelpers.h"
-#include "convert/DVDSource.h"
+#include "dvd/DVDSource.h"
 #include "disc/ArchiveModule.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "resources/ArchiveDialogIds.h"
@@ -30,7 +30,7 @@ const int kPlayerControls[xPlayerHosts::ControlCount] = {IDC_TRACK_PLAY,
                                                          0};
 } // namespace
 
-dlgArchiveTrackEdit::dlgArchiveTrackEdit(const char* file, const CString& title, void* dvdSource)
+dlgArchiveTrackEdit::dlgArchiveTrackEdit(const char* file, const CString& title, CDVDSource* dvdSource)
     : CDialog(IDD_ARCHIVE_TRACK_EDIT), m_player(CreateMediaPlayer()) {
     m_options.file = file ? file : "";
     m_options.title = title;
@@ -67,7 +67,7 @@ BOOL dlgArchiveTrackEdit::OnInitDialog() {
 }
 
 CDVDSource* dlgArchiveTrackEdit::VobSource() const {
-    auto* source = static_cast<CDVDSource*>(m_options.dvdSource);
+    CDVDSource* source = m_options.dvdSource;
     return source && source->vobs.GetSize() > 0 ? source : nullptr;
 }
 
@@ -111,7 +111,7 @@ void dlgArchiveTrackEdit::RefreshView() {
         m_player->Attach(m_hWnd, areaWindow);
         iMediaPlayer::OpenParams params;
         params.path = m_options.file;
-        params.dvdSource = static_cast<CDVDSource*>(m_options.dvdSource);
+        params.dvdSource = m_options.dvdSource;
         params.play = 0;
         params.noAudio = 1;
         params.useGrabber = 1;
@@ -253,8 +253,8 @@ LRESULT dlgArchiveTrackEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     return CDialog::WindowProc(message, wParam, lParam);
 }
 
-bool EditArchiveTrack(const char* file, xDib* thumbnail, CString& title, void* dvdSource, TrackEditOptions* options,
-                      bool* accepted) {
+bool EditArchiveTrack(const char* file, xDib* thumbnail, CString& title, CDVDSource* dvdSource,
+                      TrackEditOptions* options, bool* accepted) {
     dlgArchiveTrackEdit dialog(file, title, dvdSource);
     const bool ok = dialog.DoModal() == IDOK;
     if (accepted)

@@ -16,7 +16,7 @@ class CDVDSource;
 
 class dlgArchiveTrackEdit : public CDialog {
 public:
-    dlgArchiveTrackEdit(const char* file, const CString& title, void* dvdSource);
+    dlgArchiveTrackEdit(const char* file, const CString& title, CDVDSource* dvdSource);
     ~dlgArchiveTrackEdit() override;
 
     // The thumbnail picture (720 x 576) the bitmap file gives: the dialog's thumbnail; 0.
@@ -54,5 +54,5 @@ private:
 // picture `thumbnail` points at (when given); `options` (when given) receives the dialog's title, file,
 // thumbnail file and time, range, bitmap choice and chapters. True when the title changed or a
 // thumbnail was taken; `accepted` (when given) tells whether the dialog ended with OK.
-bool EditArchiveTrack(const char* file, xDib* thumbnail, CString& title, void* dvdSource, TrackEditOptions* options,
-                      bool* accepted = nullptr);
+bool EditArchiveTrack(const char* file, xDib* thumbnail, CString& title, CDVDSource* dvdSource,
+                      TrackEditOptions* options, bool* accepted = nullptr);

@@ -2,7 +2,7 @@
 
 #include "app/AppLog.h"
 
-#include "convert/DVDSource.h"
+#include "dvd/DVDSource.h"
 #include "convert/DvdTitleSourceOf.h"
 
 #include "foundation/wnd/xDib.h"
@@ -421,7 +421,7 @@ bool xMediaPlayer::BuildWithGrabber(const OpenParams& params) {
     bool sourced = false;
     if (params.dvdSource && params.dvdSource->isDVDSource) {
         const DirectShow::DvdTitleSource title = DvdTitleSourceOf(*params.dvdSource);
-        sourced = m_graph.AddDvdSource(title.listfile.c_str(), nullptr, &video, &audio, &title, nullptr);
+        sourced = m_graph.AddDvdSource(title.listfile.c_str(), &video, &audio, &title, nullptr);
     } else {
         sourced = m_graph.AddSourceFile(params.path ? params.path : "", nullptr, &video, &audio);
     }

@@ -58,17 +58,24 @@ void LogUndecodableVideo(const xFilePath& source, const CString& codec) {
 } // namespace
 
 IGraphBuilder* tlxCompressProfile::Builder() const {
-    return graph ? graph->Builder() : nullptr;
+    return m_run && m_run->graph ? m_run->graph->Builder() : nullptr;
+}
+
+const SourcePicture& tlxCompressProfile::SourceShape() const {
+    static const SourcePicture unknown;
+    return m_run ? m_run->sourcePicture : unknown;
 }
 
 bool tlxCompressProfile::AddFilterByClass(DirectShow::xBaseFilter& filter, const GUID& clsid, const char* name) {
-    IGraphBuilder* g = m_sectionGraph ? m_sectionGraph : Builder();
+    IGraphBuilder* g = m_run && m_run->sectionGraph ? m_run->sectionGraph : Builder();
     if (!g || !filter.Create(clsid))
         return false;
     return graphsteps::AddFilter(g, filter.Get(), name);
 }
 
 bool tlxCompressProfile::ConfigureEncoder(IBaseFilter* encoder) {
+    if (!m_run)
+        return false; // the record is made for a job's picture
     ConvertLog.Info("Configuring Encoder Filter");
     DirectShow::iBaseFilter filter(encoder);
     if (!encoder || filter.QueryVendorInfo() != "Quorvane MPEG Video Encoder 3.0") {
@@ -87,11 +94,11 @@ bool tlxCompressProfile::ConfigureEncoder(IBaseFilter* encoder) {
         return false;
     }
     const bool wide = WidePicture();
-    const EncoderParams record = MakeEncoderParams(*this, wide ? 3 : 0, m_source);
-    m_made.wide = Output().picture.mayBeWide && wide ? 1 : 0;
-    if (m_source.Known())
-        ConvertLog.Info("Source picture %d:%d, turned %d, into a %s picture", m_source.aspectX, m_source.aspectY,
-                        m_source.rotation, m_made.wide ? "16:9" : "4:3");
+    const EncoderParams record = MakeEncoderParams(*this, wide ? 3 : 0, m_run->sourcePicture);
+    m_run->made.wide = Output().picture.mayBeWide && wide ? 1 : 0;
+    if (m_run->sourcePicture.Known())
+        ConvertLog.Info("Source picture %d:%d, turned %d, into a %s picture", m_run->sourcePicture.aspectX,
+                        m_run->sourcePicture.aspectY, m_run->sourcePicture.rotation, m_run->made.wide ? "16:9" : "4:3");
     ConvertLog.Info(Output().encoder.logText);
     ConvertLog.Info("Profile=%d Bitrate=%d Interlaced=%d VBR=%d TF=%d filt=%d speed=%x", record.at(8), record.at(12),
                     record.at(92), record.at(52), record.at(96), record.at(88), static_cast<unsigned>(record.at(60)));
@@ -114,17 +121,17 @@ int tlxCompressProfile::BuildAudioSection(IGraphBuilder* g, IPin* audio) {
         return code;
     };
     DWORD error = ERROR_SUCCESS;
-    if (!audioStream.Begin(audioFile.GetPath(), error)) {
-        LogFolderUnwritable(audioFile.GetPath(), error);
+    if (!m_run->audioStream.Begin(m_run->audioFile.GetPath(), error)) {
+        LogFolderUnwritable(m_run->audioFile.GetPath(), error);
         return writerFails(8);
     }
     if (!AddFilterByClass(writer, CLSID_MakerEsFileWriter, "Quorvane MPEG-Audio File") ||
-        !graphsteps::SetFileName(writer.Get(), xFilePath(audioStream.Temporary()))) {
+        !graphsteps::SetFileName(writer.Get(), xFilePath(m_run->audioStream.Temporary()))) {
         ConvertLog.ErrorText(kAudioStreamUnwritableText, "The audio stream file cannot be written: %s",
-                             UserPathFromSystem(audioFile.GetPath()).c_str());
+                             UserPathFromSystem(m_run->audioFile.GetPath()).c_str());
         return writerFails(8);
     }
-    if (streamCopy.audioMode == StreamCopyInfo::ModeCopy) {
+    if (m_run->streamCopy.audioMode == StreamCopyInfo::ModeCopy) {
         if (!graphsteps::Connect(g, audio, graphsteps::Pin(writer.Get(), PINDIR_INPUT, 0)))
             return writerFails(11);
         return 0;
@@ -186,8 +193,8 @@ int32_t tlxCompressProfile::ReadVideoSource(IPin* video, bool& converter, bool& 
             const int32_t width = VideoWidth(types[i]);
             sourceWidth = width;
             // The titles of one disc share its width; the first title's source sets it.
-            if (m_disc.width == 704 || m_disc.width == 720) {
-                DVDImageWidth = m_disc.width;
+            if (m_run->disc.width == 704 || m_run->disc.width == 720) {
+                DVDImageWidth = m_run->disc.width;
                 ConvertLog.Info("Setting DVD Image Width %d", DVDImageWidth);
             } else if (width == 704 || width == 720) {
                 DVDImageWidth = width;
@@ -211,27 +218,27 @@ int32_t tlxCompressProfile::ReadVideoSource(IPin* video, bool& converter, bool& 
 }
 
 void tlxCompressProfile::PlanStreamCopy(const xFilePath& destination, IPin* video, IPin* audio, int32_t sourceWidth) {
-    streamCopy.Reset();
-    streamCopy.destination = destination;
-    streamCopy.videoType = graphsteps::StreamTypeOf(video);
-    streamCopy.audioType = graphsteps::StreamTypeOf(audio);
-    CheckStreamCopy(streamCopy);
+    m_run->streamCopy.Reset();
+    m_run->streamCopy.destination = destination;
+    m_run->streamCopy.videoType = graphsteps::StreamTypeOf(video);
+    m_run->streamCopy.audioType = graphsteps::StreamTypeOf(audio);
+    CheckStreamCopy(m_run->streamCopy);
     // A stream of another shape or width than its disc's titles is encoded into theirs.
     const OutputPicture& picture = Output().picture;
-    if (m_disc.Fixed() && streamCopy.videoMode != StreamCopyInfo::ModeEncode &&
-        (m_disc.wide != (m_source.Wide() ? 1 : 0) ||
-         (picture.widthFromProfile && m_disc.width && m_disc.width != sourceWidth))) {
+    if (m_run->disc.Fixed() && m_run->streamCopy.videoMode != StreamCopyInfo::ModeEncode &&
+        (m_run->disc.wide != (m_run->sourcePicture.Wide() ? 1 : 0) ||
+         (picture.widthFromProfile && m_run->disc.width && m_run->disc.width != sourceWidth))) {
         ConvertLog.Info("The video is encoded into the picture of the disc's titles");
-        streamCopy.videoMode = StreamCopyInfo::ModeEncode;
+        m_run->streamCopy.videoMode = StreamCopyInfo::ModeEncode;
     }
-    m_made.width = picture.widthFromProfile ? DVDImageWidth : 0;
-    if (streamCopy.videoMode != StreamCopyInfo::ModeEncode) {
-        m_made.wide = picture.mayBeWide && m_source.Wide() ? 1 : 0;
+    m_run->made.width = picture.widthFromProfile ? DVDImageWidth : 0;
+    if (m_run->streamCopy.videoMode != StreamCopyInfo::ModeEncode) {
+        m_run->made.wide = picture.mayBeWide && m_run->sourcePicture.Wide() ? 1 : 0;
         if (picture.widthFromProfile)
-            m_made.width = sourceWidth;
+            m_run->made.width = sourceWidth;
     }
-    videoFile = streamCopy.videoFile;
-    audioFile = streamCopy.audioFile;
+    m_run->videoFile = m_run->streamCopy.videoFile;
+    m_run->audioFile = m_run->streamCopy.audioFile;
 }
 
 int tlxCompressProfile::BuildVideoSection(IGraphBuilder* g, IPin* video, bool converter, bool passThrough) {
@@ -247,7 +254,7 @@ int tlxCompressProfile::BuildVideoSection(IGraphBuilder* g, IPin* video, bool co
             passThrough = false;
         }
     }
-    if (streamCopy.videoMode == StreamCopyInfo::ModeEncode) {
+    if (m_run->streamCopy.videoMode == StreamCopyInfo::ModeEncode) {
         ConvertLog.Info("Adding MPEG Video Encoder Filter");
         if (!AddFilterByClass(encoder, CLSID_MakerMpegVideoEncoder, "Quorvane MPEG Video Encoder")) {
             ConvertLog.Error("Lumecta Video Encoder not found. Please reinstall.");
@@ -257,7 +264,7 @@ int tlxCompressProfile::BuildVideoSection(IGraphBuilder* g, IPin* video, bool co
             ConvertLog.Error("Could not configure encoder");
             return 99;
         }
-    } else if (streamCopy.videoMode == StreamCopyInfo::ModeRequant) {
+    } else if (m_run->streamCopy.videoMode == StreamCopyInfo::ModeRequant) {
         ConvertLog.Info("Adding MPEG Video Requant Filter");
         ComPtr<maker::filters::IMpegRequantConfig> requant;
         if (!AddFilterByClass(encoder, CLSID_MakerRequantiser, "Quorvane MPEG Video Requantiser") ||
@@ -266,20 +273,20 @@ int tlxCompressProfile::BuildVideoSection(IGraphBuilder* g, IPin* video, bool co
             ConvertLog.Error("Could not configure requant filter");
     }
     DWORD error = ERROR_SUCCESS;
-    if (!videoStream.Begin(videoFile.GetPath(), error)) {
-        LogFolderUnwritable(videoFile.GetPath(), error);
+    if (!m_run->videoStream.Begin(m_run->videoFile.GetPath(), error)) {
+        LogFolderUnwritable(m_run->videoFile.GetPath(), error);
         return fails(9);
     }
     if (!AddFilterByClass(videoWriter, CLSID_MakerEsFileWriter, "Quorvane MPEG-Video File") ||
-        !graphsteps::SetFileName(videoWriter.Get(), xFilePath(videoStream.Temporary()))) {
+        !graphsteps::SetFileName(videoWriter.Get(), xFilePath(m_run->videoStream.Temporary()))) {
         ConvertLog.ErrorText(kVideoStreamUnwritableText, "The video stream file cannot be written: %s",
-                             UserPathFromSystem(videoFile.GetPath()).c_str());
+                             UserPathFromSystem(m_run->videoFile.GetPath()).c_str());
         return fails(9);
     }
     IPin* const writerIn = graphsteps::Pin(videoWriter.Get(), PINDIR_INPUT, 0);
     const auto in = [](DirectShow::xBaseFilter& f) { return graphsteps::Pin(f.Get(), PINDIR_INPUT, 0); };
     const auto out = [](DirectShow::xBaseFilter& f) { return graphsteps::Pin(f.Get(), PINDIR_OUTPUT, 0); };
-    if (streamCopy.videoMode == StreamCopyInfo::ModeCopy) {
+    if (m_run->streamCopy.videoMode == StreamCopyInfo::ModeCopy) {
         if (!graphsteps::Connect(g, video, writerIn))
             return fails(10);
     } else {
@@ -331,23 +338,23 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
         ConvertLog.ErrorText(5181, "The source pins belong to no filter graph.");
         return 99;
     }
-    m_sectionGraph = g;
+    m_run->sectionGraph = g;
     struct ClearSection {
         IGraphBuilder*& graph;
         ~ClearSection() { graph = nullptr; }
-    } clearSection{m_sectionGraph};
+    } clearSection{m_run->sectionGraph};
 
     bool converter = true;
     bool passThrough = UseNullFilter != 0;
     const int32_t sourceWidth = video ? ReadVideoSource(video, converter, passThrough) : 0;
     PlanStreamCopy(destination, video, audio, sourceWidth);
-    if (!overwrite && !extra) {
+    if (!m_run->overwrite && !m_run->extra) {
         std::vector<CString> existing;
-        for (const xFilePath* path :
-             {&destination, const_cast<const xFilePath*>(&videoFile), const_cast<const xFilePath*>(&audioFile)})
+        for (const xFilePath* path : {&destination, const_cast<const xFilePath*>(&m_run->videoFile),
+                                      const_cast<const xFilePath*>(&m_run->audioFile)})
             if (!path->IsEmpty() && path->IsFile())
                 existing.push_back(path->GetPath());
-        if (!MayOverwrite(existing, questionOwner))
+        if (!MayOverwrite(existing, m_run->questionOwner))
             return 1;
     }
 
@@ -366,28 +373,28 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
     if (job.videoPin) {
         video = job.videoPin;
         audio = job.audioPin;
-    } else if (dvdSource.isDVDSource) {
-        if (dvdSource.vobs.GetSize() > 0) {
+    } else if (m_run->dvdSource.isDVDSource) {
+        if (m_run->dvdSource.vobs.GetSize() > 0) {
             RemoveListFile();
-            if (!dvdSource.WriteListFile(job.tempFolder, "Generating DVD List File")) {
-                ConvertLog.ErrorRes(5016, dvdSource.listfile);
+            if (!m_run->dvdSource.WriteListFile(job.tempFolder, "Generating DVD List File", ConvertLog)) {
+                ConvertLog.ErrorRes(5016, m_run->dvdSource.listfile);
                 return -1;
             }
-            m_listFile = dvdSource.listfile;
-            dvdSource.targetfolder = job.destination.GetDirectory();
+            m_run->listFile = m_run->dvdSource.listfile;
+            m_run->dvdSource.targetfolder = job.destination.GetDirectory();
         }
         DbgTrace(1, "Adding Dvd Source");
-        if (!graphsteps::AddDvdSource(g, job.source, dvdSource, m_sourceVideo, m_sourceAudio)) {
+        if (!graphsteps::AddDvdSource(g, job.source, m_run->dvdSource, m_run->sourceVideo, m_run->sourceAudio)) {
             DbgTrace(1, "Adding Dvd Source FAILED");
             return -1;
         }
-        video = m_sourceVideo;
-        audio = m_sourceAudio;
+        video = m_run->sourceVideo;
+        audio = m_run->sourceAudio;
     } else {
         DbgTrace(1, "Adding Stream Source");
-        graphsteps::AddSourceFile(g, job.source, m_sourceVideo, m_sourceAudio); // missing pins show below
-        video = m_sourceVideo;
-        audio = m_sourceAudio;
+        graphsteps::AddSourceFile(g, job.source, m_run->sourceVideo, m_run->sourceAudio); // missing pins show below
+        video = m_run->sourceVideo;
+        audio = m_run->sourceAudio;
         // A separate audio file is the conversion's audio; the video file's own sound stays unused.
         if (!job.altSource.IsEmpty() && !(job.altSource == job.source)) {
             DbgTrace(1, "Adding Audio Source");
@@ -400,14 +407,14 @@ int tlxCompressProfile::BuildSourceSection(ConvertJob& job, IPin*& video, IPin*&
                 return 1;
             }
             ConvertLog.Info("Audio from %s", UserPathFromSystem(job.altSource.GetPath()).c_str());
-            audio = m_sourceAudio = altAudio;
+            audio = m_run->sourceAudio = altAudio;
         }
     }
     return 0;
 }
 
 bool tlxCompressProfile::WidePicture() const {
-    return m_disc.Fixed() ? m_disc.wide == 1 : m_source.Wide();
+    return m_run->disc.Fixed() ? m_run->disc.wide == 1 : m_run->sourcePicture.Wide();
 }
 
 namespace {
@@ -438,17 +445,17 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     IGraphBuilder* g = Builder();
     if (!g)
         return -1;
-    m_source = SourcePictureOf(job);
-    m_disc = job.disc;
-    m_made = {};
-    dvdSource = job.dvdSource;
-    m_sourceVideo = m_sourceAudio = nullptr;
+    m_run->sourcePicture = SourcePictureOf(job);
+    m_run->disc = job.disc;
+    m_run->made = {};
+    m_run->dvdSource = job.dvdSource;
+    m_run->sourceVideo = m_run->sourceAudio = nullptr;
     IPin* video = nullptr;
     IPin* audio = nullptr;
     if (const int source = BuildSourceSection(job, video, audio); source != 0)
         return source;
     // A file whose video no decoder on this machine reads stops here, naming the file and the codec.
-    if (video && !job.videoPin && !dvdSource.isDVDSource) {
+    if (video && !job.videoPin && !m_run->dvdSource.isDVDSource) {
         if (const CString codec = graphsteps::CodecNoFilterTakes(video); !codec.IsEmpty()) {
             LogUndecodableVideo(job.source, codec);
             return 1;
@@ -458,11 +465,11 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     DbgTrace(1, "Query Formats");
     int64_t total = 0;
     // A caller's pins may play a part of their file, and a DVD title's length is the disc's word.
-    m_lengthKnown = !job.videoPin && !dvdSource.isDVDSource;
-    m_picturesExpected = false;
-    m_sourceName = UserPathFromSystem(job.source.GetPath()).c_str();
-    if (dvdSource.isDVDSource) {
-        total = static_cast<int64_t>(dvdSource.lengthinseconds) * 10000000;
+    m_run->lengthKnown = !job.videoPin && !m_run->dvdSource.isDVDSource;
+    m_run->picturesExpected = false;
+    m_run->sourceName = UserPathFromSystem(job.source.GetPath()).c_str();
+    if (m_run->dvdSource.isDVDSource) {
+        total = static_cast<int64_t>(m_run->dvdSource.lengthinseconds) * 10000000;
     } else if (video) {
         ComPtr<IMediaSeeking> seeking;
         LONGLONG duration = 0;
@@ -497,15 +504,15 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         text.Format(pattern, "No video pin, only audio encoding?");
         ConvertLog.Info("%s", static_cast<LPCSTR>(text));
     } else if (job.grabberCallback) {
-        m_sectionGraph = g;
+        m_run->sectionGraph = g;
         if (grabber.Create(nullptr) && graphsteps::AddFilter(g, grabber.iBaseFilter::Get(), "grab")) {
             graphsteps::Connect(g, video, graphsteps::Pin(grabber.iBaseFilter::Get(), PINDIR_INPUT, 0));
             grabber.iSampleGrabber::SetCallback(job.grabberCallback, 0);
             video = graphsteps::Pin(grabber.iBaseFilter::Get(), PINDIR_OUTPUT, 0);
             ExpectFirstSample();
-            m_picturesExpected = m_lengthKnown;
+            m_run->picturesExpected = m_run->lengthKnown;
         }
-        m_sectionGraph = nullptr;
+        m_run->sectionGraph = nullptr;
     }
 
     DbgTrace(1, "Build Compress Section");
@@ -536,9 +543,9 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
         }
         if (!BeginFileOutput(job.destination))
             return 1;
-        aviProfile.turn = m_source.rotation;
-        result =
-            aviProfile.BuildCompressSection(xFilePath(fileOutput.Temporary()), video, audio, job.sectionArg1, nullptr);
+        aviProfile.turn = m_run->sourcePicture.rotation;
+        result = aviProfile.BuildCompressSection(xFilePath(m_run->fileOutput.Temporary()), video, audio,
+                                                 job.sectionArg1, nullptr);
         ConvertLog.Info("BuildCompressSection returns %d", result);
         if (result == 3)
             ConvertLog.ErrorRes(5102, "The video compressor does not take the source's video.");
@@ -550,8 +557,8 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     case OutputKind::WindowsMedia:
         if (!BeginFileOutput(job.destination))
             return 1;
-        result =
-            wmvProfile.BuildCompressSection(xFilePath(fileOutput.Temporary()), video, audio, job.sectionArg1, nullptr);
+        result = wmvProfile.BuildCompressSection(xFilePath(m_run->fileOutput.Temporary()), video, audio,
+                                                 job.sectionArg1, nullptr);
         break;
     case OutputKind::Real:
         result = realProfile.BuildCompressSection(job.destination, video, audio, job.sectionArg1, nullptr);

@@ -6,113 +6,61 @@
 #include "convert/OverwriteQuestion.h"
 #include "convert/tlxCompressProfile.h"
 
-#include "media/xSampleGrabber.h"
 #include "media/xSystemDeviceEnum.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/SyncApi.h"
 #include "platform/win32/UserPaths.h"
 
-#include <atomic>
-
-// The DVD copy reports to the profile as a graph would: progress ticks and one completion.
+// The DVD copy reports to the profile as a graph would: progress ticks and one completion. It is
+// made for the copy's run, which it reports on.
 class tlxCompressProfile::CopyHook final : public DvdQuickCopy::Notify {
 public:
-    explicit CopyHook(tlxCompressProfile& profile) : m_profile(profile) {}
+    CopyHook(tlxCompressProfile& profile, ConversionRun& run) : m_profile(profile), m_run(run) {}
     void OnProgress(int) override {
-        if (const DvdQuickCopy* copy = m_profile.m_dvdCopy.get()) {
-            std::lock_guard<std::mutex> lock(m_profile.m_counterLock);
-            m_profile.m_position = copy->Position();
-            m_profile.m_total = copy->Total();
-        }
-        if (m_profile.listener && m_profile.m_state == StateEncoding)
-            m_profile.listener->OnProgress();
+        if (const DvdQuickCopy* copy = m_run.dvdCopy.get())
+            m_run.TakeCounters(copy->Position(), copy->Total());
+        if (m_run.listener && m_run.state == StateEncoding)
+            m_run.listener->OnProgress();
     }
     void OnComplete(bool failed, const std::vector<QuickCopyResult>& copied) override {
-        if (m_profile.m_state != StateEncoding)
+        if (m_run.state != StateEncoding || m_profile.m_run.get() != &m_run)
             return;
-        m_profile.results.files.RemoveAll();
+        m_run.results.files.RemoveAll();
         for (const QuickCopyResult& r : copied)
-            m_profile.results.files.Add(ConvertResult{xFilePath(r.file.c_str()), r.disc});
-        m_profile.results.failed = failed;
-        m_profile.results.warning.Empty();
-        m_profile.m_state = StateIdle;
-        if (tlxCompressNotify* notify = m_profile.listener)
-            notify->OnComplete(m_profile.results);
+            m_run.results.files.Add(ConvertResult{xFilePath(r.file.c_str()), r.disc});
+        m_run.results.failed = failed;
+        m_run.results.warning.Empty();
+        m_run.state = StateIdle;
+        m_profile.NotifyComplete();
     }
 
 private:
     tlxCompressProfile& m_profile;
+    ConversionRun& m_run;
 };
-
-// The profile's own grabber callback: the start time and length of every sample at the grabber.
-// The grabber holds it by reference count, so it may outlive the profile (a caller's graph ends
-// later); the profile detaches it first.
-class tlxCompressProfile::GrabberHook final : public DirectShow::iSampleGrabberCB {
-public:
-    explicit GrabberHook(tlxCompressProfile& profile) : m_profile(&profile) {}
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    void Detach() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_profile = nullptr;
-    }
-    void OnGrabberSample(double, IMediaSample* sample) override {
-        if (!sample)
-            return;
-        REFERENCE_TIME start = 0, end = 0;
-        const bool hasTime = sample->GetTime(&start, &end) >= 0;
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_profile)
-            m_profile->OnGrabberSample(hasTime, start, sample->GetActualDataLength());
-    }
-
-private:
-    std::atomic<ULONG> m_refs{1};
-    std::mutex m_lock;
-    tlxCompressProfile* m_profile;
-};
-
-ISampleGrabberCB* tlxCompressProfile::GrabberCallback() {
-    if (!m_grabberHook)
-        m_grabberHook = new GrabberHook(*this);
-    return m_grabberHook;
-}
 
 tlxCompressProfile::tlxCompressProfile(const ConversionServices& services)
-    : CompressSettings(services.compressors), m_services(services) {
-    // No worker runs yet: a stop before any returns at once.
-    SetEvent(m_workerDone);
-}
+    : CompressSettings(services.compressors), m_services(services) {}
 
-tlxCompressProfile::~tlxCompressProfile() {
-    m_dvdCopy.reset(); // its worker ends before the hook it reports to
-    RemoveListFile();
-    if (m_grabberHook) {
-        m_grabberHook->Detach();
-        m_grabberHook->Release();
-    }
-}
+tlxCompressProfile::~tlxCompressProfile() = default;
 
 bool tlxCompressProfile::StartDVDCopy(const ConvertJob& job) {
-    if (!m_copyHook)
-        m_copyHook = std::make_unique<CopyHook>(*this);
-    if (!m_dvdCopy)
-        m_dvdCopy = std::make_unique<DvdQuickCopy>(m_copyHook.get());
+    ConversionRun& run = *m_run;
+    if (!run.copyHook)
+        run.copyHook = std::make_unique<CopyHook>(*this, run);
+    if (!run.dvdCopy)
+        run.dvdCopy = std::make_unique<DvdQuickCopy>(run.copyHook.get());
     QuickCopyJob copy;
     // The title's VOB files lie in its VIDEO_TS folder; the job names the first of them.
-    copy.source = dvdSource.vobs.GetSize() > 0 ? CString(dvdSource.vobs[0]) : CString(job.source.GetPath());
+    copy.source =
+        m_run->dvdSource.vobs.GetSize() > 0 ? CString(m_run->dvdSource.vobs[0]) : CString(job.source.GetPath());
     copy.destination = job.destination.GetPath();
-    copy.title = dvdSource.title;
-    copy.pgc = dvdSource.pgc;
-    copy.quickCopy = dvdSource.useQuickCopy;
-    copy.requantDvd = dvdSource.useRequantDVD;
-    copy.disc = discNumber;
-    return m_dvdCopy->Start(copy);
+    copy.title = m_run->dvdSource.title;
+    copy.pgc = m_run->dvdSource.pgc;
+    copy.quickCopy = m_run->dvdSource.useQuickCopy;
+    copy.requantDvd = m_run->dvdSource.useRequantDVD;
+    copy.disc = m_batch.discNumber;
+    return run.dvdCopy->Start(copy);
 }
 
 bool tlxCompressProfile::Convert(ConvertJob& job) {
@@ -120,7 +68,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     ConvertLog.Info("%s", UserPathFromSystem(job.source.GetPath()).c_str());
     ConvertLog.Info("%s", UserPathFromSystem(job.destination.GetPath()).c_str());
     BeginJob(job);
-    dvdSource = job.dvdSource;
+    m_run->dvdSource = job.dvdSource;
     if (!job.graph && job.source.IsEmpty())
         job.source = job.altSource;
 
@@ -129,19 +77,19 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     if (!CheckOutputName(job.destination.GetPath(), nameError)) {
         // The cause first: a long name would push it out of the log's line.
         LogOutputUnwritable(UserPathFromSystem(job.destination.GetPath()).c_str(), nameError);
-        m_state = StateIdle;
+        m_run->state = StateIdle;
         return false;
     }
 
-    if (CopiesDvdTitle(dvdSource)) {
+    if (CopiesDvdTitle(m_run->dvdSource)) {
         // The copy writes over its destination as a conversion does: only when allowed or agreed.
-        if (!overwrite && !extra && job.destination.IsFile() &&
-            !MayOverwrite({job.destination.GetPath()}, questionOwner)) {
-            m_state = StateIdle;
+        if (!m_run->overwrite && !m_run->extra && job.destination.IsFile() &&
+            !MayOverwrite({job.destination.GetPath()}, m_run->questionOwner)) {
+            m_run->state = StateIdle;
             return false;
         }
         if (!StartDVDCopy(job)) {
-            m_state = StateIdle;
+            m_run->state = StateIdle;
             return false;
         }
         LogLoadedModules("Loaded modules after conversion start:");
@@ -161,10 +109,10 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
         return false;
     }
     const bool created = job.graph == nullptr;
-    graph = own;
+    m_run->graph = own;
     job.graph = own;
     job.grabberCallback = GrabberCallback();
-    if (created && !dvdSource.isDVDSource && !job.source.IsFile()) {
+    if (created && !m_run->dvdSource.isDVDSource && !job.source.IsFile()) {
         const DWORD attributes = GetFileAttributes(job.source.GetPath());
         const DWORD why = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
         ConvertLog.ErrorRes(5022, WithSystemError(UserPathFromSystem(job.source.GetPath()).c_str(), why));
@@ -183,7 +131,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     }
     if (m_services.backgroundDrawing)
         m_services.backgroundDrawing(false);
-    const HRESULT run = graph->Run(*this);
+    const HRESULT run = m_run->graph->Run(*this);
     if (run < 0) {
         CString text;
         text.Format("The conversion graph did not start: HRESULT 0x%08X", static_cast<unsigned>(run));

@@ -2,7 +2,7 @@
 // file, and the listener of a job.
 #pragma once
 
-#include "convert/DVDSource.h"
+#include "dvd/DVDSource.h"
 
 #include "foundation/xArray.h"
 #include "foundation/xFilePath.h"
@@ -70,7 +70,9 @@ struct ConvertJob {
     CString tempFolder;
     int32_t sectionArg1 = 2;
     int32_t sectionArg2 = 0;
-    int32_t extra = 0; // the extra audio run of a DVD title; no overwrite question
+    int32_t extra = 0;        // the extra audio run of a DVD title; no overwrite question
+    bool noMux = false;       // the elementary streams are kept unmultiplexed for the title's extra run
+    bool streamsOnly = false; // the elementary streams are the output (the user's choice): nothing is multiplexed
     bool deleteTempFiles = true;
     bool overwrite = true;
     // The window the overwrite question stands over (the page or dialog that started the job); null:

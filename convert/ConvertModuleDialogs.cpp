@@ -1,6 +1,6 @@
 #include "convert/ConvertModuleDialogs.h"
 
-#include "convert/DVDSource.h"
+#include "dvd/DVDSource.h"
 #include "convert/SelectDvdTitle.h"
 
 #include "foundation/wnd/ShellHelpers.h"

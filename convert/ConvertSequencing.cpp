@@ -255,6 +255,8 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     job.questionOwner = m_owner;
     job.sectionArg1 = 2;
     job.sectionArg2 = 0;
+    // Only the streams-only action keeps the elementary streams unmultiplexed, also when it was stored.
+    job.streamsOnly = m_postAction == PostStreams;
     m_extraRun = extraRun;
     m_quickCopy = false;
     m_extraAudioFile.Empty();
@@ -271,9 +273,8 @@ bool tlxConvertModule::StartJob(bool extraRun) {
         job.dvdSource = track.source;
         m_quickCopy = track.source.isDVDSource && track.source.useQuickCopy;
         // The normal run of a title whose audio is encoded apart keeps its streams for the extra run.
-        m_profile->noMux = track.source.isDVDSource && track.source.useAudioTempFile &&
-                           track.audio.mode == tlxConvertTrack::Stream::ModeEncode &&
-                           !m_profile->CopiesDvdTitle(track.source);
+        job.noMux = track.source.isDVDSource && track.source.useAudioTempFile &&
+                    track.audio.mode == tlxConvertTrack::Stream::ModeEncode && !m_profile->CopiesDvdTitle(track.source);
     }
     // A title joining a disc of the image or burn that follows takes the picture of the disc's titles.
     if (!first && (m_postAction == PostImage || m_postAction == PostBurn))
@@ -327,7 +328,6 @@ void tlxConvertModule::StartClocks(bool batch) {
 }
 
 bool tlxConvertModule::NextTrack(bool first) {
-    m_profile->noMux = false;
     int position = 0;
     if (first) {
         ConvertLog.Info("FirstTrack");

@@ -1,6 +1,6 @@
 #include "convert/DvdTitleSourceOf.h"
 
-#include "convert/DVDSource.h"
+#include "dvd/DVDSource.h"
 
 namespace {
 

@@ -1,10 +1,7 @@
 #include "convert/EncodingOptionsFile.h"
 
 #include "foundation/ItemFile.h"
-#include "platform/mfc/CArchiveException.h"
 #include "foundation/wnd/FileDialogs.h"
-
-#include <cstring>
 
 const char kEncodingOptionsFilter[] = "Reel Mark Encoding Options files (*.txpf)|*.txpf||";
 const char kEncodingOptionsHeader[] = "TXPF";
@@ -23,15 +20,4 @@ bool OpenEncodingOptionsFile(iArchiveItem* profile, const char* path) {
 
 bool SaveEncodingOptionsFile(iArchiveItem* profile, const char* path) {
     return SaveItemFile(profile, path, kEncodingOptionsHeader) != FALSE;
-}
-
-bool IsPlainOutputName(const char* name) {
-    if (!name || !*name || std::strpbrk(name, "\\/:"))
-        return false;
-    return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
-}
-
-void CheckStoredOutputName(const char* name) {
-    if (name && *name && !IsPlainOutputName(name))
-        AfxThrowArchiveException(CArchiveException::badSchema);
 }

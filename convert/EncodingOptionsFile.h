@@ -17,11 +17,3 @@ bool SaveEncodingOptions(iArchiveItem* profile);
 // The same without the dialog.
 bool OpenEncodingOptionsFile(iArchiveItem* profile, const char* path);
 bool SaveEncodingOptionsFile(iArchiveItem* profile, const char* path);
-
-// A destination name or short name may only name a file inside the folder it is put in: not empty,
-// no '\', '/' or ':' and no ".." component. Names read from option or project files that fail are
-// refused.
-bool IsPlainOutputName(const char* name);
-// For loading such a name from a stored record: a name that is neither empty nor plain refuses the
-// record (an archive exception, so that the file is refused as a whole).
-void CheckStoredOutputName(const char* name);

@@ -21,7 +21,7 @@ bool AddDvdSource(IGraphBuilder* graph, const xFilePath& name, const CDVDSource&
     const DirectShow::DvdTitleSource source = DvdTitleSourceOf(title);
     // Subpictures go beside the list file, in the temporary folder.
     const CString subpictures = xFilePath(title.listfile).GetDirectory();
-    const bool added = builder.AddDvdSource(name.GetPath(), nullptr, &videoOut, &audioOut, &source, subpictures);
+    const bool added = builder.AddDvdSource(name.GetPath(), &videoOut, &audioOut, &source, subpictures);
     video = videoOut.Get();
     audio = audioOut.Get();
     return added;

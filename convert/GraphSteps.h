@@ -4,7 +4,7 @@
 // pin's media types say for the stream-copy decision.
 #pragma once
 
-#include "convert/DVDSource.h"
+#include "dvd/DVDSource.h"
 #include "convert/StreamCopyInfo.h"
 
 #include "media/xMediaType.h"

@@ -102,28 +102,30 @@ unsigned tlxCompressProfile::MuxDataRate() const {
 }
 
 DiscPicture tlxCompressProfile::CurrentDiscPicture() const {
-    return bytesOnDisc > 0 && bytesOnDisc < mediaSize ? m_discPicture : DiscPicture{};
+    return m_batch.bytesOnDisc > 0 && m_batch.bytesOnDisc < mediaSize ? m_batch.discPicture : DiscPicture{};
 }
 
 int32_t tlxCompressProfile::MuxStreams() {
     const OutputMux& target = Output().mux;
     if (target.format == 0)
         return 0;
+    if (!m_run)
+        return -1; // no job, no streams
     ConvertLog.Info("MuxStreams");
     // The streams lie under their temporary names until the job is done.
-    const xFilePath video(videoStream.Temporary()), audio(audioStream.Temporary());
+    const xFilePath video(m_run->videoStream.Temporary()), audio(m_run->audioStream.Temporary());
     if (video.IsEmpty() || !video.IsFile()) {
         ConvertLog.ErrorRes(5007, "No Video File");
         return -1;
     }
-    if (streamCopy.videoMode == StreamCopyInfo::ModeCopy)
+    if (m_run->streamCopy.videoMode == StreamCopyInfo::ModeCopy)
         EndWithSequenceEnd(LinuxPathOf(video.GetPath()));
     // A source broken off before its first sound leaves an empty audio stream: the video goes alone.
     const bool withAudio = !audio.IsEmpty() && audio.IsFile() && SizeOf(audio) > 0;
     if (!withAudio)
         ConvertLog.WarningRes(5007, "No Audio File");
 
-    m_state = StateMuxing;
+    m_run->state = StateMuxing;
     ConvertLog.Info(target.logText);
     const unsigned rate = MuxDataRate();
     avOffset = ReadSettingInt(ProductKey, "AudioVideoOffset", 0);
@@ -133,10 +135,10 @@ int32_t tlxCompressProfile::MuxStreams() {
     const int64_t estimate = static_cast<int64_t>(static_cast<double>(inputBytes) * 1.1);
     std::vector<uint64_t> splits;
     if (target.splitsForDiscs)
-        splits = PlanSplitSizes(estimate, mediaSize, bytesOnDisc, target.packetBytes);
+        splits = PlanSplitSizes(estimate, mediaSize, m_batch.bytesOnDisc, target.packetBytes);
 
     std::vector<std::string> produced;
-    const std::string output = LinuxPathOf(destination.GetPath());
+    const std::string output = LinuxPathOf(m_run->destination.GetPath());
     int result;
     {
         ProgressWindow window(&m_services.muxWindow);
@@ -148,9 +150,9 @@ int32_t tlxCompressProfile::MuxStreams() {
     if (target.namesFailedStream) {
         // A DVD names the stream that failed.
         if (result == mpdx::MuxVideoError || result == mpdx::MuxAudioError) {
-            ConvertLog.ErrorRes(
-                5007,
-                UserPathFromSystem(result == mpdx::MuxVideoError ? videoFile.GetPath() : audioFile.GetPath()).c_str());
+            ConvertLog.ErrorRes(5007, UserPathFromSystem(result == mpdx::MuxVideoError ? m_run->videoFile.GetPath()
+                                                                                       : m_run->audioFile.GetPath())
+                                          .c_str());
             reported = true;
         }
         ConvertLog.Info(result == 0 ? "multiplexing dvd/vob OK" : "multiplexing dvd/vob ERROR");
@@ -162,7 +164,7 @@ int32_t tlxCompressProfile::MuxStreams() {
         if (!mpdx::mplexState().failure.empty())
             tlx::WriteLog("mux", tlx::LogLevel::Error, mpdx::mplexState().failure.c_str());
         AbandonStreams();
-        m_state = StateIdle;
+        m_run->state = StateIdle;
         return result;
     }
     if (produced.empty())
@@ -173,19 +175,19 @@ int32_t tlxCompressProfile::MuxStreams() {
         DbgTrace(1, "Split Name %s", file.c_str());
         sizes.push_back(SizeOf(xFilePath(SystemPath(file))));
     }
-    const int32_t discBefore = discNumber;
-    const bool discWasEmpty = bytesOnDisc == 0;
-    const std::vector<int32_t> discs = PlaceOnDiscs(sizes, mediaSize, discNumber, bytesOnDisc);
+    const int32_t discBefore = m_batch.discNumber;
+    const bool discWasEmpty = m_batch.bytesOnDisc == 0;
+    const std::vector<int32_t> discs = PlaceOnDiscs(sizes, mediaSize, m_batch.discNumber, m_batch.bytesOnDisc);
     // A title that starts a disc gives the disc its picture.
-    if (discWasEmpty || discNumber != discBefore)
-        m_discPicture = m_made;
+    if (discWasEmpty || m_batch.discNumber != discBefore)
+        m_batch.discPicture = m_run->made;
     for (size_t i = 0; i < produced.size(); ++i) {
         ConvertResult r;
         r.file = xFilePath(SystemPath(produced[i]));
         r.disc = discs[i];
-        results.files.Add(r);
+        m_run->results.files.Add(r);
     }
-    if (deleteTempFiles) {
+    if (m_run->deleteTempFiles) {
         ConvertLog.Info("Deleting Temp Files");
         if (!DeleteFile(video.GetPath()))
             DbgTrace(1, "Could not delete video file %s %d", video.GetPath(), static_cast<int>(GetLastError()));
@@ -195,6 +197,6 @@ int32_t tlxCompressProfile::MuxStreams() {
     } else if (!KeepStreams()) {
         DbgTrace(1, "Could not keep the elementary streams");
     }
-    m_state = StateIdle;
+    m_run->state = StateIdle;
     return 0;
 }

@@ -2,33 +2,36 @@
 // builds the job's graph (source, compression and writer sections) or starts the copy of a DVD
 // title, measures the running job, multiplexes its elementary streams for the medium and reports
 // the produced files to one listener. The graph itself is reached through iConversionGraph.
+// The profile holds the settings and the batch's discs; what a job owns lives in the job's
+// ConversionRun, made when the job begins, so a profile made from these settings carries no job.
 // Everything runs on the user-interface thread except OnGrabberSample.
 #pragma once
 
 #include "convert/CompressSettings.h"
 #include "convert/ConversionGraph.h"
+#include "convert/ConversionRun.h"
 #include "convert/ConversionServices.h"
 #include "convert/ConvertJob.h"
 #include "convert/StreamCopyInfo.h"
 
-#include "foundation/OutputFile.h"
-#include "foundation/TracedEvent.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <vector>
 
 namespace DirectShow {
 class xBaseFilter;
 }
 struct IBaseFilter;
 struct IGraphBuilder;
-class DvdQuickCopy;
 
 class tlxCompressProfile : public CompressSettings {
 public:
-    enum State : int32_t { StateIdle = 0, StateEncoding = 1, StateMuxing = 2 };
+    enum State : int32_t {
+        StateIdle = ConversionRun::StateIdle,
+        StateEncoding = ConversionRun::StateEncoding,
+        StateMuxing = ConversionRun::StateMuxing
+    };
     using Notify = tlxCompressNotify; // the listener of one job
 
     // Its jobs run with the program's services (multiplex window, compressors, graphs).
@@ -44,7 +47,7 @@ public:
     bool CheckStreamCopy(StreamCopyInfo& info) const;
 
     // ---- the running job ----
-    int32_t GetState() const { return m_state; }
+    int32_t GetState() const { return m_run ? m_run->state : StateIdle; }
     const char* GetStateName() const;
     // The state's name and the progress of the running job.
     void GetState(CString& name, double& progress);
@@ -97,55 +100,43 @@ public:
     // Starts the quick copy (or the shrinking mode) of the DVD title of the job: true when its
     // worker runs.
     bool StartDVDCopy(const ConvertJob& job);
-    // The first step of a job: takes the job's flags, listener and destination, starts a new
-    // batch when asked, clears this profile's stop request. A caller's graph stays the caller's.
+    // The first step of a job: makes the job's run (its flags, listener and destination), starts a
+    // new batch when asked. A caller's graph stays the caller's.
     void BeginJob(const ConvertJob& job);
 
-    // The profile's own sample-grabber callback, which feeds OnGrabberSample.
+    // The sample-grabber callback of the running job, which feeds OnGrabberSample; null without a job.
     ISampleGrabberCB* GrabberCallback();
 
-    // This profile's own events for its worker: the stop request, and the worker's "done".
-    HANDLE StopRequestEvent() const { return m_stopRequest; }
-    HANDLE WorkerDoneEvent() const { return m_workerDone; }
+    // The running job's events for its worker: the stop request, and the worker's "done"; null
+    // without a job.
+    HANDLE StopRequestEvent() const { return m_run ? static_cast<HANDLE>(m_run->stopRequest) : nullptr; }
+    HANDLE WorkerDoneEvent() const { return m_run ? static_cast<HANDLE>(m_run->workerDone) : nullptr; }
 
-    // ---- job state ----
-    // The job's elementary streams are kept unmultiplexed (set for a run; streamsOnly by the user's
-    // choice).
-    bool noMux = false;
-    bool streamsOnly = false;
-    bool deleteTempFiles = true;
-    bool overwrite = false;
-    HWND questionOwner = nullptr; // the job's: the overwrite question stands over it
-    int32_t extra = 0;
-    tlxCompressNotify* listener = nullptr;
-    iConversionGraph* graph = nullptr;
+    // The job begun last (running or ended), null before the first. A copy of the settings has none.
+    ConversionRun* Run() { return m_run.get(); }
+    const ConversionRun* Run() const { return m_run.get(); }
+    // The discs of the current batch.
+    ConversionBatch& Batch() { return m_batch; }
+    const ConversionBatch& Batch() const { return m_batch; }
+    // The running job reports to nobody from now on.
+    void DetachListener();
+
     // What its jobs run with.
     const ConversionServices& Services() const { return m_services; }
-    xFilePath destination;
-    xFilePath videoFile; // the elementary streams of the job
-    xFilePath audioFile;
-    // They are written under temporary names beside them: multiplexed from there, then removed or
-    // (when kept, or when they are the job's output) put in place; removed when the job fails.
-    PendingOutput videoStream;
-    PendingOutput audioStream;
-    // The AVI or Windows Media file of the job, written the same way: put in place when the job is
-    // done, removed when it fails or stops.
-    PendingOutput fileOutput;
-    int32_t discNumber = 0;
-    int64_t bytesOnDisc = 0; // already placed on the current disc
     // The picture of the current disc's titles while it holds some and has room for more; free
     // otherwise.
     DiscPicture CurrentDiscPicture() const;
     // The shape of the running job's source, as its video section fits it.
-    const SourcePicture& SourceShape() const { return m_source; }
-    ConvertResults results;
-    CDVDSource dvdSource;           // the job's DVD title
-    StreamCopyInfo streamCopy;      // the decision of the job's compression section
+    const SourcePicture& SourceShape() const;
     IGraphBuilder* Builder() const; // the job's graph manager, null without one
 
 private:
     const ConversionServices m_services;
-    class GrabberHook;
+    ConversionBatch m_batch;
+    std::unique_ptr<ConversionRun> m_run;
+    // Runs ended by a later job, kept while a listener's call is still under way on them.
+    std::vector<std::unique_ptr<ConversionRun>> m_ended;
+    std::vector<const ConversionRun*> m_notifying; // the runs whose listener is being called
     class CopyHook;
     int BuildSourceSection(ConvertJob& job, IPin*& video, IPin*& audio);
     int BuildAudioSection(IGraphBuilder* graph, IPin* audio);
@@ -156,20 +147,10 @@ private:
     void PlanStreamCopy(const xFilePath& destination, IPin* video, IPin* audio, int32_t sourceWidth);
     // The encoder (or requantiser) and the video stream's writer, connected from the source pin.
     int BuildVideoSection(IGraphBuilder* graph, IPin* video, bool converter, bool passThrough);
-    void OnCopyComplete(bool failed);
+    // Tells the job's listener it is complete with its results (the listener may begin the next job).
+    void NotifyComplete();
     // Deletes the VOB list file the job's source section wrote, once its graph no longer reads it.
     void RemoveListFile();
-    GrabberHook* m_grabberHook = nullptr; // one reference of the profile's
-    std::unique_ptr<CopyHook> m_copyHook;
-    CString m_listFile; // the list file this profile wrote for the running job
-    std::unique_ptr<DvdQuickCopy> m_dvdCopy;
-    IGraphBuilder* m_sectionGraph = nullptr; // the graph a compression section is built in
-    IPin* m_sourceVideo = nullptr;           // the source section's pins (its filters hold them)
-    IPin* m_sourceAudio = nullptr;
-    SourcePicture m_source;    // the running job's source pictures
-    DiscPicture m_disc;        // the picture the running job is held to (its disc's)
-    DiscPicture m_made;        // the picture the running job's video has
-    DiscPicture m_discPicture; // the picture of the current disc's titles
     // The running job's picture is 16:9: its disc's, else its source's.
     bool WidePicture() const;
 
@@ -189,23 +170,4 @@ private:
     bool SourceHeldPictures();
     bool CheckVideoCopy(StreamCopyInfo& info) const;
     bool CheckAudioCopy(StreamCopyInfo& info) const;
-
-    TracedEvent m_stopRequest{true};
-    TracedEvent m_workerDone{true};
-    int32_t m_state = StateIdle;
-
-    std::mutex m_counterLock; // the counters below, shared with the streaming thread
-    int64_t m_position = 0;   // 100-ns units since the first sample
-    int64_t m_byteCount = 0;
-    int64_t m_total = 0;
-    bool m_firstSamplePending = true;
-    int64_t m_firstTime = 0;
-    bool m_lengthKnown = false;      // the total is the stated length of a source file the job reads whole
-    bool m_picturesExpected = false; // the job's source pictures pass the profile's grabber
-    CString m_sourceName;            // the job's source as the user names it
-    struct Counters {
-        int64_t position, total;
-    };
-    // The position and the total, read together.
-    Counters ReadCounters();
 };

@@ -54,7 +54,7 @@ tlxConvertModule::~tlxConvertModule() {
         m_profile->Stop();
     if (m_imaging)
         services.stopArchive(true);
-    m_profile->listener = nullptr;
+    m_profile->DetachListener();
     m_current = nullptr;
     m_tracks.Attach(&m_tracksNotify, false);
     if (m_menu)
@@ -358,7 +358,7 @@ void tlxConvertModule::EditStartMenu() {
     if (!m_menu)
         return;
     std::vector<iThumbSource*> sources;
-    std::vector<void*> dvdSources; // opaque to the start menu; its track editor reads them
+    std::vector<CDVDSource*> dvdSources; // the start menu's track editor reads them
     std::vector<CString> paths, titles;
     for (int i = 0; i < m_tracks.GetCount(); ++i) {
         tlxConvertTrack& track = m_tracks.GetAt(i);
@@ -462,8 +462,6 @@ bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
             return true;
         }
         m_postAction = action;
-        // Only the streams-only action keeps the elementary streams unmultiplexed.
-        m_profile->streamsOnly = action == PostStreams;
         return false;
     };
     if (!update)

@@ -6,7 +6,6 @@
 #include "convert/ConvertLog.h"
 #include "convert/DvdQuickCopy.h"
 #include "convert/DvdTitleSourceOf.h"
-#include "convert/EncodingOptionsFile.h"
 #include "convert/GraphSteps.h"
 #include "convert/KeyedValue.h"
 #include "convert/OutputFormats.h"
@@ -274,7 +273,7 @@ bool tlxConvertTrack::SetSource(const char* path, const char* audioPath, bool wa
     DirectShow::iPin videoPin, audioPin;
     CString opened = path ? path : "";
     if (source.isDVDSource) {
-        if (!source.WriteListFile(OptionsOf(m_host).tempFolder, "Generating DVD List File for thumbnail"))
+        if (!source.WriteListFile(OptionsOf(m_host).tempFolder, "Generating DVD List File for thumbnail", ConvertLog))
             return false;
         // Only the newest list is the track's; one it wrote before is no longer needed.
         if (!m_listFile.IsEmpty())

@@ -5,7 +5,7 @@
 // Everything runs on the user-interface thread.
 #pragma once
 
-#include "convert/DVDSource.h"
+#include "dvd/DVDSource.h"
 
 #include "disc/ArchiveTrack.h"
 #include "foundation/iDisplayItem.h"

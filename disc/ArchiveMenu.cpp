@@ -88,11 +88,11 @@ iArchiveMenu* CreateArchiveMenu(const CString& tempDir, tlxArchiveMenu::MenuDial
     return new (std::nothrow) tlxArchiveMenu(tempDir, std::move(dialog));
 }
 
-bool tlxArchiveMenu::EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<void*>* dvdSources,
+bool tlxArchiveMenu::EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CDVDSource*>* dvdSources,
                               const std::vector<CString>* paths, int projectType, std::vector<CString>* texts) {
     m_projectType = projectType;
     m_sources = sources;
-    m_dvdSources = dvdSources ? *dvdSources : std::vector<void*>();
+    m_dvdSources = dvdSources ? *dvdSources : std::vector<CDVDSource*>();
     m_paths = paths ? *paths : std::vector<CString>();
     m_texts = texts ? *texts : std::vector<CString>();
     const bool ok = m_dialog(*this);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class CDVDSource;
 class MenuStillPicture;
 
 // Its keyed form (iArchiveItem) holds the project type, background and the three labels.
@@ -18,9 +19,9 @@ class iArchiveMenu : public iArchiveItem {
 public:
     using iArchiveItem::Serialize;
     // Runs the start-menu dialog on the titles (DVD sources, paths and texts optional, per title); true
-    // on OK, and then `texts` (when given) holds the titles as edited. A DVD source is opaque here: the
-    // track editor the dialog opens on a title reads it.
-    virtual bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<void*>* dvdSources,
+    // on OK, and then `texts` (when given) holds the titles as edited. A title's DVD source (null for
+    // a file) is read by the track editor the dialog opens on it.
+    virtual bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CDVDSource*>* dvdSources,
                           const std::vector<CString>* paths, int projectType, std::vector<CString>* texts) = 0;
     // Builds the picture for the titles and encodes it into the menu files, for an NTSC disc at its
     // picture size and rate; false when no files were made. The archive's run at work (if any) shows
@@ -56,7 +57,7 @@ public:
     tlxArchiveMenu(CString tempDir, MenuDialog dialog);
     ~tlxArchiveMenu() override;
 
-    bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<void*>* dvdSources,
+    bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CDVDSource*>* dvdSources,
                   const std::vector<CString>* paths, int projectType, std::vector<CString>* texts) override;
     bool CreateMenu(const std::vector<iThumbSource*>& sources, int projectType, bool ntsc = false) override;
     CString GetMenuFile() override;
@@ -64,7 +65,7 @@ public:
     const std::vector<iThumbSource*>& Sources() const { return m_sources; }
     const std::vector<CString>& Paths() const { return m_paths; }
     const std::vector<CString>& Texts() const { return m_texts; }
-    const std::vector<void*>& DvdSources() const { return m_dvdSources; }
+    const std::vector<CDVDSource*>& DvdSources() const { return m_dvdSources; }
     // Replaces the text of a title the builder holds texts for; false for any other title.
     bool SetText(size_t title, const CString& text);
     void Serialize(CArchive& ar) override;
@@ -94,7 +95,7 @@ private:
     CString m_tempDir;
     std::vector<iThumbSource*> m_sources;  // borrowed, for one compose or one dialog
     std::vector<CString> m_paths, m_texts; // while editing: a title's text is its button's name
-    std::vector<void*> m_dvdSources;       // borrowed, for one dialog
+    std::vector<CDVDSource*> m_dvdSources; // borrowed, for one dialog
     std::unique_ptr<MenuStillPicture> m_picture;
     HWND m_previewWindow = nullptr;
 };

@@ -23,11 +23,14 @@ struct ArchiveFolders {
     bool deleteTempFiles = true;
 };
 
-// The picture of a DVD title set: 16:9 or 4:3, its width and TV system.
+// The picture of a DVD title set: 16:9 or 4:3, its width and TV system; and, for a title converted into
+// it, whether the disc's titles start with AC-3 sound: the title then keeps its own AC-3 as it is, with
+// all its channels, where an encoded sound would be stereo.
 struct ArchiveTitlePicture {
     bool wide = false;
     int width = 720;
     bool ntsc = false;
+    bool ac3Sound = false;
 };
 
 struct ArchiveModuleServices {

@@ -51,6 +51,12 @@ bool ArchiveProgressScope::Report(int32_t done, int32_t total) {
     return StopPressed();
 }
 
+bool ArchiveProgressScope::CheckStop() {
+    if (m_window && !StopPressed())
+        m_window->Pump();
+    return StopPressed();
+}
+
 int ArchiveProgressCallback(void* user, int32_t done, int32_t total) {
     ArchiveProgressScope* run = user ? static_cast<ArchiveProgressScope*>(user) : currentRun();
     return run && run->Report(done, total) ? 1 : 0;

@@ -38,6 +38,8 @@ public:
     bool StopPressed() const;
     // Shows a report and lets the window's messages be handled: true when the run is to stop.
     bool Report(int32_t done, int32_t total);
+    // Lets the window's messages be handled (a Stop pressed meanwhile arrives): true when the run is to stop.
+    bool CheckStop();
 
 private:
     std::unique_ptr<iArchiveProgress> m_window;

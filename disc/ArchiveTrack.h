@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class CDVDSource;
+
 class iThumbSource {
 public:
     virtual ~iThumbSource() = default;
@@ -58,7 +60,7 @@ public:
     CString title, file, thumbFilename;
     bool useBitmap = false;
     xDib* thumbnail = nullptr;
-    void* dvdSource = nullptr;
+    CDVDSource* dvdSource = nullptr; // the DVD title the track is made of, or null
     std::vector<int64_t> chapters;
 };
 

@@ -381,6 +381,7 @@ private:
         fitted.Format("fitted_title_%d.mpg", title.number);
         fitted = m_work.File(fitted);
         wanted.ntsc = m_ntsc;
+        wanted.ac3Sound = m_discSound == maker::filters::kAc3Sound;
         if (FitStopped())
             return false;
         m_progress.SetStatus(ResourceFormat(kConvertingStatus, "Converting..."));
@@ -492,8 +493,13 @@ private:
         const CString converted =
             TempFile(m_discSound == maker::filters::kAc3Sound ? "matched_sound_%d_%d.ac3" : "matched_sound_%d_%d.mpa",
                      title.number, 0);
-        const std::string cause = maker::filters::ConvertDvdSound(entry.audio.front().file, LinuxPathOf(converted),
-                                                                  DvdSoundKind(m_discSound));
+        const std::string cause =
+            maker::filters::ConvertDvdSound(entry.audio.front().file, LinuxPathOf(converted), DvdSoundKind(m_discSound),
+                                            [this] { return m_progress.CheckStop(); });
+        if (cause == maker::filters::kDvdSoundStopped) {
+            DiscLog.WarningText(5189, "Converting stopped by the user.");
+            return false;
+        }
         if (!cause.empty()) {
             DiscLog.ErrorText(5197, "The sound of %s cannot be converted to %s: %s.", name.c_str(),
                               static_cast<LPCSTR>(SoundName(m_discSound)), cause.c_str());

@@ -3,6 +3,7 @@
 #include "foundation/DebugTrace.h"
 
 #include "platform/mfc/CArchive.h"
+#include "platform/mfc/CArchiveException.h"
 #include "platform/win32/FileApi.h"
 #include "platform/win32/ShellPath.h"
 #include "platform/win32/TimeApi.h"
@@ -333,6 +334,17 @@ CString TimestampSuffix() {
     std::snprintf(text, sizeof(text), "_%04u%02u%02u_%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
                   now.wMinute, now.wSecond);
     return CString(text);
+}
+
+bool IsPlainOutputName(const char* name) {
+    if (!name || !*name || std::strpbrk(name, "\\/:"))
+        return false;
+    return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+void CheckStoredOutputName(const char* name) {
+    if (name && *name && !IsPlainOutputName(name))
+        AfxThrowArchiveException(CArchiveException::badSchema);
 }
 
 bool GetSystemErrorText(DWORD code, CString& out) {

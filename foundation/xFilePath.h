@@ -107,6 +107,13 @@ int CreateFolderTree(LPCSTR path);
 bool EnsureFolder(LPCSTR path);
 // The local time as "_%Y%m%d_%H%M%S".
 CString TimestampSuffix();
+// A destination name or short name may only name a file inside the folder it is put in: not empty,
+// no '\', '/' or ':' and no ".." component. Names read from option or project files that fail are
+// refused.
+bool IsPlainOutputName(const char* name);
+// For loading such a name from a stored record: a name that is neither empty nor plain refuses the
+// record (an archive exception, so that the file is refused as a whole).
+void CheckStoredOutputName(const char* name);
 // The system's text for an error code without trailing white space; false (out unchanged) when
 // the system has none.
 bool GetSystemErrorText(DWORD code, CString& out);

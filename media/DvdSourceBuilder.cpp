@@ -48,8 +48,8 @@ void Configure(maker::filters::IDvdSourceSettings* settings, const DvdTitleSourc
 }
 } // namespace
 
-bool iGraphBuilder::AddDvdSource(const char* name, const void*, iPin* videoOut, iPin* audioOut,
-                                 const DvdTitleSource* source, const char* subpictureFolder) {
+bool iGraphBuilder::AddDvdSource(const char* name, iPin* videoOut, iPin* audioOut, const DvdTitleSource* source,
+                                 const char* subpictureFolder) {
     if (!Get() || !source)
         return false;
     DbgTrace(2, "AddDvdSource %s / %s", name ? name : "", source->listfile.c_str());

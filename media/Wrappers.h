@@ -93,8 +93,8 @@ public:
     // The source section of a DVD title: the multiple-file source configured for the title, the
     // MPEG-2 splitter behind it and the MPEG-2 decoder waiting unconnected. False only when the
     // source cannot be added; pins not found stay empty.
-    bool AddDvdSource(const char* name, const void* unused, iPin* videoOut, iPin* audioOut,
-                      const DvdTitleSource* source, const char* subpictureFolder);
+    bool AddDvdSource(const char* name, iPin* videoOut, iPin* audioOut, const DvdTitleSource* source,
+                      const char* subpictureFolder);
 };
 
 class iMediaSeeking : public Wrapper<IMediaSeeking, IID_IMediaSeeking> {

@@ -9,10 +9,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
 namespace maker::filters {
+
+const char kDvdSoundStopped[] = "stopped by the user";
 
 namespace {
 constexpr int kDvdRate = 48000;
@@ -74,7 +77,8 @@ DvdSounds DvdSoundsOf(const std::string& path) {
     return sounds;
 }
 
-std::string ConvertDvdSound(const std::string& source, const std::string& destination, DvdSoundKind kind) {
+std::string ConvertDvdSound(const std::string& source, const std::string& destination, DvdSoundKind kind,
+                            const std::function<bool()>& stopPressed) {
     tlx::dshow::MediaReader reader;
     if (FAILED(reader.Open(source)))
         return "its sound cannot be read";
@@ -118,16 +122,26 @@ std::string ConvertDvdSound(const std::string& source, const std::string& destin
                                            frame ? frame->nb_samples : 0);
         return made >= 0 && av_audio_fifo_write(queue.get(), reinterpret_cast<void**>(converted->data), made) >= made;
     };
-    bool fine = true;
+    // Stop is asked about once every few frames' time: asking may let the window's messages through.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point asked{};
+    auto stopped = [&] {
+        if (!stopPressed || Clock::now() - asked < std::chrono::milliseconds(50))
+            return false;
+        asked = Clock::now();
+        return stopPressed();
+    };
+    bool fine = true, halted = false;
     do {
-        fine = queueSamples(decoded.get()) && EncodeQueued(coder, queue.get(), false, out.get());
+        halted = stopped();
+        fine = !halted && queueSamples(decoded.get()) && EncodeQueued(coder, queue.get(), false, out.get());
         av_frame_unref(decoded.get());
     } while (fine && reader.NextFrame(decoded.get()));
     fine = fine && queueSamples(nullptr) && EncodeQueued(coder, queue.get(), true, out.get());
     const bool closed = std::fclose(out.release()) == 0;
     if (!fine || !closed) {
         std::remove(destination.c_str());
-        return "its converted sound cannot be written";
+        return halted ? kDvdSoundStopped : "its converted sound cannot be written";
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace maker::filters {
@@ -20,9 +21,15 @@ struct DvdSounds {
 };
 DvdSounds DvdSoundsOf(const std::string& path);
 
+// What ConvertDvdSound answers when it was stopped.
+extern const char kDvdSoundStopped[];
+
 // Decodes the sound of `source` and encodes it as an elementary stream of `kind` into
 // `destination` at 48 kHz: AC-3 keeps up to 5.1 channels, MPEG audio (layer II) is stereo. Empty
-// when done, else the cause.
-std::string ConvertDvdSound(const std::string& source, const std::string& destination, DvdSoundKind kind);
+// when done, else the cause. `stopPressed` (when given) is asked as it goes, at least every tenth of
+// a second; once it answers true the conversion ends with kDvdSoundStopped. A conversion that does
+// not finish leaves no destination file.
+std::string ConvertDvdSound(const std::string& source, const std::string& destination, DvdSoundKind kind,
+                            const std::function<bool()>& stopPressed = {});
 
 } // namespace maker::filters

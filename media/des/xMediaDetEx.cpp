@@ -83,7 +83,7 @@ bool xMediaDetEx::Open(const char* path, DirectShow::iPin* videoPin, DirectShow:
     if (!path || !*path || !m_graph.Create(nullptr))
         return false;
     m_graph.SetNotify(this, false);
-    bool opened = dvd ? m_graph.AddDvdSource(path, nullptr, &m_videoPin, &m_audioPin, dvd, subpictureFolder)
+    bool opened = dvd ? m_graph.AddDvdSource(path, &m_videoPin, &m_audioPin, dvd, subpictureFolder)
                       : m_graph.AddSourceFile(path, nullptr, &m_videoPin, &m_audioPin);
     if (!opened) {
         Close();

@@ -33,10 +33,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -53,6 +55,37 @@ std::string Output(const std::string& command) {
         pclose(pipe);
     }
     return out;
+}
+
+// Each part's sectors (a track is a part of a title) of the disc's first title set, as a player reads
+// them, to a file of its own in `folder`; empty when the disc cannot be read so.
+std::vector<std::string> TitleVobs(dvd_reader_t* dvd, const std::string& folder) {
+    std::vector<std::string> titles;
+    ifo_handle_t* vmg = ifoOpen(dvd, 0);
+    ifo_handle_t* vts = ifoOpen(dvd, 1);
+    dvd_file_t* vobs = DVDOpenFile(dvd, 1, DVD_READ_TITLE_VOBS);
+    if (vmg && vts && vobs)
+        for (int t = 0; t < vmg->tt_srpt->nr_of_srpts; ++t) {
+            const ttu_t& ptts = vts->vts_ptt_srpt->title[vmg->tt_srpt->title[t].vts_ttn - 1];
+            for (int p = 0; p < ptts.nr_of_ptts; ++p) {
+                const pgc_t* pgc = vts->vts_pgcit->pgci_srp[ptts.ptt[p].pgcn - 1].pgc;
+                const uint32_t first = pgc->cell_playback[0].first_sector,
+                               last = pgc->cell_playback[pgc->nr_of_cells - 1].last_sector;
+                std::vector<unsigned char> bytes(size_t(last - first + 1) * 2048);
+                if (DVDReadBlocks(vobs, int(first), last - first + 1, bytes.data()) != ssize_t(last - first + 1))
+                    break;
+                titles.push_back(folder + "/title" + std::to_string(titles.size() + 1) + ".vob");
+                std::ofstream(titles.back(), std::ios::binary)
+                    .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            }
+        }
+    if (vobs)
+        DVDCloseFile(vobs);
+    if (vts)
+        ifoClose(vts);
+    if (vmg)
+        ifoClose(vmg);
+    return titles;
 }
 
 // The options' item, temporary and image folders in a scratch folder while a test runs.
@@ -187,17 +220,57 @@ TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartM
     EXPECT_LT(dark, corner / 10) << "the corner of the start menu is black";
 }
 
+// What the program sets up before the archive runs: the controls, the filters and the encoders a title
+// is converted with, the multiplexer's helper, English texts, and no error dialogs.
+void SetUpTheProgram() {
+    InitCommonControls();
+    tlx::dshow::RegisterClasses();
+    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
+    maker::filters::RegisterMakerClasses();
+    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    ApplyUiLanguage(UiLanguage::English);
+    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+}
+
+// The wizard as a user goes through it: Next, two files added through "Add Tracks" and the open dialog,
+// the image file typed and "Save To Image" (the image is made inside the click; `saved`, when given,
+// runs as it returns), then the list closed. The archive's answer.
+bool ImageThroughTheWizard(tlxArchiveModule& module, const std::string& first, const std::string& second,
+                           const std::string& image, const std::function<void()>& saved = {}) {
+    DialogScript script({Press(IDC_WIZARD_NEXT), Press(IDC_ADD_TRACKS), Type(kFileName, first), Press(IDOK),
+                         Press(IDC_ADD_TRACKS), Type(kFileName, second), Press(IDOK),
+                         TypeFocused(IDC_IMAGE_FILE, image), [&](HWND dlg) {
+                             SetFocus(GetDlgItem(dlg, IDCANCEL));
+                             SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_SAVE_TO_IMAGE, BN_CLICKED), 0);
+                             if (saved)
+                                 saved();
+                             PostMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                         }});
+    return module.DoArchive(nullptr);
+}
+
+// A PAL 16:9 title with 5.1 AC-3 sound, 2 seconds.
+std::string PalWideSurroundTitle() {
+    return MadeMedia("tv pal wide 5.1.mpg", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
+                                            "sine=frequency=660:sample_rate=48000 -t 2 -c:v mpeg2video -b:v 4M -g 12 "
+                                            "-aspect 16:9 -c:a ac3 -ac 6 -f vob");
+}
+
+// Nothing of a stopped run is left in the wizard's folders: no converted, demultiplexed or authored file.
+void ExpectNothingLeft(const TempFolder& work) {
+    for (const char* folder : {"temp", "out", "items/DVDVolume"}) {
+        const std::filesystem::path left = std::filesystem::path(work.path()) / folder;
+        if (std::filesystem::exists(left))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(left))
+                ADD_FAILURE() << "left behind: " << entry.path();
+    }
+}
+
 // A 16:9 film and a 4:3 one on one disc through the wizard: the title set's header declares the first
 // title's picture (16:9, 720 wide), and the 4:3 title is converted into it: its pictures say 16:9 at
 // 720 pixels, and the 4:3 picture stands in the middle between black bars, a circle in it still round.
 TEST(ArchiveWizardMixedShapes, EveryTitleHasThePictureTheTitleSetDeclares) {
-    InitCommonControls();
-    tlx::dshow::RegisterClasses();
-    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
-    maker::filters::RegisterMakerClasses(); // the encoders a title is converted with
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-    ApplyUiLanguage(UiLanguage::English);
-    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    ASSERT_NO_FATAL_FAILURE(SetUpTheProgram());
     const std::string wide = MadeMedia("mixed wide.mpg", "-f lavfi -i mandelbrot=size=720x576:rate=25 -f lavfi -i "
                                                          "sine=frequency=523:sample_rate=48000 -t 1.5 -c:v mpeg2video "
                                                          "-b:v 4M -maxrate 8M -bufsize 1835k -g 12 -pix_fmt yuv420p "
@@ -212,16 +285,7 @@ TEST(ArchiveWizardMixedShapes, EveryTitleHasThePictureTheTitleSetDeclares) {
     const std::string image = work.windows() + "\\out\\mixed.iso";
     ScopedLogReceiver receiver(GetAppLog()); // the program's log, as the application installs it
     tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
-    {
-        DialogScript script({Press(IDC_WIZARD_NEXT), Press(IDC_ADD_TRACKS), Type(kFileName, wide), Press(IDOK),
-                             Press(IDC_ADD_TRACKS), Type(kFileName, narrow), Press(IDOK),
-                             TypeFocused(IDC_IMAGE_FILE, image), [&](HWND dlg) {
-                                 SetFocus(GetDlgItem(dlg, IDCANCEL));
-                                 SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_SAVE_TO_IMAGE, BN_CLICKED), 0);
-                                 PostMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-                             }});
-        EXPECT_TRUE(module.DoArchive(nullptr));
-    }
+    EXPECT_TRUE(ImageThroughTheWizard(module, wide, narrow, image));
 
     std::string errors;
     for (int i = 0; i < GetAppLog().GetCount(); ++i)
@@ -238,31 +302,11 @@ TEST(ArchiveWizardMixedShapes, EveryTitleHasThePictureTheTitleSetDeclares) {
     ASSERT_NE(vts, nullptr);
     EXPECT_EQ(vts->vtsi_mat->vts_video_attr.display_aspect_ratio, 3) << "16:9 declared";
     EXPECT_EQ(vts->vtsi_mat->vts_video_attr.picture_size, 0) << "720 wide declared";
-    // Each part's sectors (a track is a part of a title), as a player reads them, to a file of its own.
-    std::vector<const pgc_t*> parts;
-    for (int t = 0; t < vmg->tt_srpt->nr_of_srpts; ++t) {
-        const ttu_t& ptts = vts->vts_ptt_srpt->title[vmg->tt_srpt->title[t].vts_ttn - 1];
-        for (int p = 0; p < ptts.nr_of_ptts; ++p)
-            parts.push_back(vts->vts_pgcit->pgci_srp[ptts.ptt[p].pgcn - 1].pgc);
-    }
-    ASSERT_EQ(parts.size(), 2u);
-    std::vector<std::string> titles;
-    dvd_file_t* vobs = DVDOpenFile(dvd, 1, DVD_READ_TITLE_VOBS);
-    ASSERT_NE(vobs, nullptr);
-    for (size_t t = 0; t < parts.size(); ++t) {
-        const pgc_t* pgc = parts[t];
-        const uint32_t first = pgc->cell_playback[0].first_sector,
-                       last = pgc->cell_playback[pgc->nr_of_cells - 1].last_sector;
-        std::vector<unsigned char> bytes(size_t(last - first + 1) * 2048);
-        ASSERT_EQ(DVDReadBlocks(vobs, int(first), last - first + 1, bytes.data()), ssize_t(last - first + 1));
-        titles.push_back(work.path() + "/title" + std::to_string(t + 1) + ".vob");
-        std::ofstream(titles.back(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    DVDCloseFile(vobs);
     ifoClose(vts);
     ifoClose(vmg);
+    const std::vector<std::string> titles = TitleVobs(dvd, work.path());
     DVDClose(dvd);
+    ASSERT_EQ(titles.size(), 2u);
     for (const std::string& title : titles) {
         SCOPED_TRACE(title);
         const std::string probed = Output("ffprobe -v error -select_streams v -show_entries "
@@ -304,35 +348,17 @@ TEST(ArchiveWizardMixedShapes, EveryTitleHasThePictureTheTitleSetDeclares) {
 // log says the PAL title will be converted and why, and the disc plays both titles in NTSC with one sound
 // kind, each title's sound its stream 1.
 TEST(ArchiveWizardMixedShapes, APalTitleInAnNtscArchiveIsAnnouncedAndConverted) {
-    InitCommonControls();
-    tlx::dshow::RegisterClasses();
-    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
-    maker::filters::RegisterMakerClasses();
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-    ApplyUiLanguage(UiLanguage::English);
-    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    ASSERT_NO_FATAL_FAILURE(SetUpTheProgram());
     const std::string ntsc = MadeMedia("tv ntsc.mpg", "-f lavfi -i testsrc=size=720x480:rate=30000/1001 -f lavfi -i "
                                                       "sine=frequency=440:sample_rate=48000 -t 2 -c:v mpeg2video "
                                                       "-b:v 4M -g 15 -aspect 4:3 -c:a mp2 -ac 2 -f vob");
-    const std::string pal =
-        MadeMedia("tv pal wide 5.1.mpg", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi -i "
-                                         "sine=frequency=660:sample_rate=48000 -t 2 -c:v mpeg2video -b:v 4M -g 12 "
-                                         "-aspect 16:9 -c:a ac3 -ac 6 -f vob");
+    const std::string pal = PalWideSurroundTitle();
     WizardFolders folders;
     const std::string image = folders.work.windows() + "\\out\\tv.iso";
     ScopedLogReceiver receiver(GetAppLog());
     tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
     const int before = GetAppLog().GetCount();
-    {
-        DialogScript script({Press(IDC_WIZARD_NEXT), Press(IDC_ADD_TRACKS), Type(kFileName, ntsc), Press(IDOK),
-                             Press(IDC_ADD_TRACKS), Type(kFileName, pal), Press(IDOK),
-                             TypeFocused(IDC_IMAGE_FILE, image), [&](HWND dlg) {
-                                 SetFocus(GetDlgItem(dlg, IDCANCEL));
-                                 SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_SAVE_TO_IMAGE, BN_CLICKED), 0);
-                                 PostMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-                             }});
-        module.DoArchive(nullptr);
-    }
+    ImageThroughTheWizard(module, ntsc, pal, image);
     std::vector<std::string> lines;
     for (int i = before; i < GetAppLog().GetCount(); ++i)
         lines.push_back(std::string(1, "IWE?"[std::min<int>(GetAppLog().GetAt(i).level, 3)]) + ":" +
@@ -371,13 +397,7 @@ TEST(ArchiveWizardMixedShapes, APalTitleInAnNtscArchiveIsAnnouncedAndConverted) 
 // picture ends the run within a second: the conversion is not finished or multiplexed, and nothing of
 // it or of the image is left.
 TEST(ArchiveWizardMixedShapes, StopWhileATitleIsConvertedEndsTheRunAtOnce) {
-    InitCommonControls();
-    tlx::dshow::RegisterClasses();
-    ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
-    maker::filters::RegisterMakerClasses();
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-    ApplyUiLanguage(UiLanguage::English);
-    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    ASSERT_NO_FATAL_FAILURE(SetUpTheProgram());
     const std::string wide = MadeMedia("stop wide.mpg", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
                                                         "sine=frequency=440:sample_rate=48000 -t 2 -c:v mpeg2video "
                                                         "-b:v 4M -g 12 -aspect 16:9 -c:a mp2 -ac 2 -f vob");
@@ -411,17 +431,7 @@ TEST(ArchiveWizardMixedShapes, StopWhileATitleIsConvertedEndsTheRunAtOnce) {
                     LPARAM(GetDlgItem(window->m_hWnd, IDC_PROGRESS_STOP)));
     });
     Clock::time_point ended;
-    {
-        DialogScript script({Press(IDC_WIZARD_NEXT), Press(IDC_ADD_TRACKS), Type(kFileName, wide), Press(IDOK),
-                             Press(IDC_ADD_TRACKS), Type(kFileName, narrow), Press(IDOK),
-                             TypeFocused(IDC_IMAGE_FILE, image), [&](HWND dlg) {
-                                 SetFocus(GetDlgItem(dlg, IDCANCEL));
-                                 SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_SAVE_TO_IMAGE, BN_CLICKED), 0);
-                                 ended = Clock::now();
-                                 PostMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-                             }});
-        module.DoArchive(nullptr);
-    }
+    ImageThroughTheWizard(module, wide, narrow, image, [&] { ended = Clock::now(); });
     KillTimer(nullptr, timer);
 
     ASSERT_GE(s_logAtStop, 0) << "no title was converted";
@@ -430,12 +440,96 @@ TEST(ArchiveWizardMixedShapes, StopWhileATitleIsConvertedEndsTheRunAtOnce) {
     for (int i = s_logAtStop; i < GetAppLog().GetCount(); ++i)
         EXPECT_NE(std::string(GetAppLog().GetAt(i).text), "multiplexing dvd/vob OK") << "multiplexed after Stop";
     EXPECT_FALSE(std::filesystem::exists(LinuxPath(image)));
-    for (const char* folder : {"temp", "out", "items/DVDVolume"}) {
-        const std::filesystem::path left = std::filesystem::path(work.path()) / folder;
-        if (std::filesystem::exists(left))
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(left))
-                ADD_FAILURE() << "left behind: " << entry.path();
-    }
+    ExpectNothingLeft(work);
+}
+
+// An NTSC 4:3 film with AC-3 sound first, then a PAL 16:9 film with 5.1 AC-3: the PAL title is converted
+// into the disc's picture and keeps its own AC-3, all six channels of it, on the disc's one sound stream.
+TEST(ArchiveWizardMixedShapes, AConvertedTitleOnAnAc3DiscKeepsItsSixChannels) {
+    ASSERT_NO_FATAL_FAILURE(SetUpTheProgram());
+    const std::string ntsc =
+        MadeMedia("tv ntsc ac3.mpg", "-f lavfi -i testsrc=size=720x480:rate=30000/1001 -f lavfi -i "
+                                     "sine=frequency=440:sample_rate=48000 -t 2 -c:v mpeg2video -b:v 4M -g 15 "
+                                     "-aspect 4:3 -c:a ac3 -ac 2 -f vob");
+    const std::string pal = PalWideSurroundTitle();
+    WizardFolders folders;
+    const std::string image = folders.work.windows() + "\\out\\surround.iso";
+    ScopedLogReceiver receiver(GetAppLog());
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
+    EXPECT_TRUE(ImageThroughTheWizard(module, ntsc, pal, image));
+
+    const std::string file = LinuxPath(image);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    dvd_reader_t* dvd = DVDOpen(file.c_str());
+    ASSERT_NE(dvd, nullptr);
+    ifo_handle_t* vts = ifoOpen(dvd, 1);
+    ASSERT_NE(vts, nullptr);
+    EXPECT_EQ(vts->vtsi_mat->nr_of_vts_audio_streams, 1) << "one sound kind";
+    EXPECT_EQ(vts->vtsi_mat->vts_audio_attr[0].audio_format, 0) << "AC-3";
+    ifoClose(vts);
+    const std::vector<std::string> titles = TitleVobs(dvd, folders.work.path());
+    DVDClose(dvd);
+    ASSERT_EQ(titles.size(), 2u);
+    const std::string picture = Output("ffprobe -v error -select_streams v -show_entries "
+                                       "stream=height,display_aspect_ratio -of csv=p=0 '" +
+                                       titles[1] + "'");
+    EXPECT_EQ(picture.rfind("480,4:3", 0), 0u) << "converted into the disc's picture: " << picture;
+    EXPECT_EQ(Output("ffprobe -v error -select_streams a -show_entries stream=codec_name,channels -of csv=p=0 '" +
+                     titles[1] + "'"),
+              "ac3,6\n");
+}
+
+// An AC-3 title first, then one of the same picture with MPEG audio, whose sound is converted to AC-3:
+// Stop pressed in the progress window while that sound is converted ends the run there within a second
+// (nothing is multiplexed), and nothing of it or of the image is left.
+TEST(ArchiveWizardMixedShapes, StopWhileATitlesSoundIsConvertedEndsTheRunAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(SetUpTheProgram());
+    const std::string first = MadeMedia("sound ac3 wide.mpg", "-f lavfi -i testsrc=size=720x576:rate=25 -f lavfi -i "
+                                                              "sine=frequency=550:sample_rate=48000 -t 2 -c:v "
+                                                              "mpeg2video -b:v 4M -g 12 -aspect 16:9 -c:a ac3 -ac 2 "
+                                                              "-f vob");
+    const std::string second = MadeMedia("sound mp2 wide.mpg", "-f lavfi -i testsrc2=size=720x576:rate=25 -f lavfi "
+                                                               "-i sine=frequency=770:sample_rate=48000 -t 2 -c:v "
+                                                               "mpeg2video -b:v 4M -g 12 -aspect 16:9 -c:a mp2 -ac 2 "
+                                                               "-f vob");
+    WizardFolders folders;
+    const std::string image = folders.work.windows() + "\\out\\stopped.iso";
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
+
+    // The program's log, which presses Stop as it hears that the sound is converted: the click waits
+    // in the window's queue, so only a conversion that lets the window's messages through sees it.
+    using Clock = std::chrono::steady_clock;
+    struct StopOnSoundConversion : tlx::iLogReceiver {
+        void Receive(const tlx::LogLine& line) override {
+            program.Receive(line);
+            dlgArchiveProgress* window = dlgArchiveProgress::Current();
+            if (pressed != Clock::time_point{} || !window || !window->m_hWnd ||
+                std::string(line.text).find("Converting the MPEG audio sound of") == std::string::npos)
+                return;
+            pressed = Clock::now();
+            logAtStop = GetAppLog().GetCount();
+            PostMessage(window->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_STOP, BN_CLICKED),
+                        LPARAM(GetDlgItem(window->m_hWnd, IDC_PROGRESS_STOP)));
+        }
+        xLogReceiver program{GetAppLog()};
+        Clock::time_point pressed{};
+        int logAtStop = -1;
+    } log;
+    tlx::iLogReceiver* previous = tlx::SetLogReceiver(&log);
+    Clock::time_point ended;
+    ImageThroughTheWizard(module, first, second, image, [&] { ended = Clock::now(); });
+    tlx::SetLogReceiver(previous);
+
+    ASSERT_GE(log.logAtStop, 0) << "no sound was converted";
+    EXPECT_LE(ended - log.pressed, std::chrono::seconds(1)) << "the run went on after Stop";
+    std::vector<std::string> after;
+    for (int i = log.logAtStop; i < GetAppLog().GetCount(); ++i)
+        after.push_back(static_cast<LPCSTR>(GetAppLog().GetAt(i).text));
+    EXPECT_NE(std::find(after.begin(), after.end(), "Converting stopped by the user."), after.end())
+        << testing::PrintToString(after);
+    EXPECT_EQ(std::find(after.begin(), after.end(), "Multiplexing..."), after.end()) << "multiplexed after Stop";
+    EXPECT_FALSE(std::filesystem::exists(LinuxPath(image)));
+    ExpectNothingLeft(folders.work);
 }
 
 INSTANTIATE_TEST_SUITE_P(TvSystems, ArchiveWizardImage,

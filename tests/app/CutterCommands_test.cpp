@@ -325,7 +325,8 @@ TEST_F(CutterCommands, RenderDialogDestinationFormatAndProgress) {
 
     EXPECT_EQ(Ask(cutter, IDC_TIMELINE_FORMAT).text, "DVD / PAL");
 
-    // Progress: the profile's share in percent, 0 while the lossless switch is on.
+    // Progress: the render job's share in percent, 0 while the lossless switch is on.
+    cutter.m_Profile.BeginJob(ConvertJob{});
     cutter.m_Profile.SetTotal(100);
     cutter.m_Profile.ExpectFirstSample();
     cutter.m_Profile.OnGrabberSample(true, 1000, 1);

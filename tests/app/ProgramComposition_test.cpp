@@ -114,8 +114,8 @@ void StartSvcdJob(tlxCompressProfile& p, const fs::path& output, const fs::path&
         LinuxPathFromWindows(stream.Temporary(), temporary);
         fs::copy_file(from, temporary, fs::copy_options::overwrite_existing);
     };
-    leave(p.videoStream, p.videoFile, ".m2v", video);
-    leave(p.audioStream, p.audioFile, ".mp2", audio);
+    leave(p.Run()->videoStream, p.Run()->videoFile, ".m2v", video);
+    leave(p.Run()->audioStream, p.Run()->audioFile, ".mp2", audio);
 }
 
 // An empty scratch folder of the name.

@@ -110,7 +110,7 @@ TEST_F(BusyPictures, KeepTheFormatsPeakRateAndMultiplexCleanly) {
         EXPECT_EQ(mux.find("under-run"), std::string::npos) << mux;
 
         std::string video;
-        ASSERT_TRUE(LinuxPathFromWindows(p.videoFile.GetPath(), video));
+        ASSERT_TRUE(LinuxPathFromWindows(p.Run()->videoFile.GetPath(), video));
         const std::vector<double> bits = PictureBits(video);
         ASSERT_GE(bits.size(), 70u);
         const double peak = PeakSecond(bits, 25);

@@ -121,8 +121,8 @@ TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
         fs::create_directories(folder);
         P p{TestConversion()};
         p.VideoFormat = P::FormatVCD;
-        p.streamsOnly = true;
         ConvertJob job = JobFor(clip, folder / "measure.mpg");
+        job.streamsOnly = true;
         ASSERT_FALSE(Fails(p, job)) << LogText();
         streams = fs::file_size(folder / "measure.mpv") + fs::file_size(folder / "measure.mpa");
         EXPECT_EQ(Contents(folder).size(), 2u); // the two streams under their own names, nothing else

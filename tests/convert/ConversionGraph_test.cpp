@@ -280,7 +280,7 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
         // The streams come out at the profile's rates within 3 %, the variable-rate video too
         // (only never over it on a simple picture).
         std::string video;
-        ASSERT_TRUE(LinuxPathFromWindows(p.videoFile.GetPath(), video));
+        ASSERT_TRUE(LinuxPathFromWindows(p.Run()->videoFile.GetPath(), video));
         const std::string audio = video.substr(0, video.size() - 3) + "mpa";
         const double videoShare = static_cast<double>(Size(video)) / (p.GetBitrate(false) * 2 / 8.0);
         const double audioShare = static_cast<double>(Size(audio)) / (p.GetBitrate(true) * 2 / 8.0);
@@ -319,7 +319,7 @@ TEST_F(ConversionGraph, VariableRateVideoKeepsItsAverage) {
         ASSERT_TRUE(RunToEnd(p, job)) << LogText();
         ASSERT_FALSE(listener.failed) << LogText();
         std::string video;
-        ASSERT_TRUE(LinuxPathFromWindows(p.videoFile.GetPath(), video));
+        ASSERT_TRUE(LinuxPathFromWindows(p.Run()->videoFile.GetPath(), video));
         const double share = static_cast<double>(Size(video)) / (p.GetBitrate(false) * 3 / 8.0);
         std::printf("detailed picture: video %.3f of the rate\n", share);
         EXPECT_NEAR(share, 1.0, 0.03);

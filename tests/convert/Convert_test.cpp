@@ -138,7 +138,7 @@ TEST_F(Convert, ARefusedJobLeavesTheCallersGraphAlone) {
 TEST_F(Convert, AStartedJobRunsAndCompletes) {
     Profile p{TestConversion(factory)};
     p.VideoFormat = P::FormatDVD;
-    p.streamsOnly = true;
+    job.streamsOnly = true;
     job.source = "";
     job.altSource = "";
     ConvertJob j = job;
@@ -153,6 +153,43 @@ TEST_F(Convert, AStartedJobRunsAndCompletes) {
     EXPECT_EQ(listener.completions, 1);
     EXPECT_EQ(factory.graph.releases, 1);
     EXPECT_EQ(p.GetState(), P::StateIdle);
+}
+
+// The encoding options and the cutter take a profile's settings through their keyed form: taken
+// from a profile whose job runs, they carry no job. The new profile's own job runs on the program's
+// graphs and reports to its own listener; the running job goes on untouched.
+TEST_F(Convert, SettingsTakenFromARunningProfileCarryNoJob) {
+    Profile running{TestConversion(factory)};
+    running.VideoFormat = P::FormatAVI;
+    ASSERT_TRUE(running.Convert(job));
+    const ConversionRun* runningJob = running.Run();
+    ASSERT_NE(runningJob, nullptr);
+
+    Profile copy{TestConversion(factory)};
+    copy.CopyFrom(&running);
+    EXPECT_EQ(copy.VideoFormat, P::FormatAVI);
+    EXPECT_EQ(copy.Run(), nullptr);
+    EXPECT_EQ(copy.GetState(), P::StateIdle);
+    EXPECT_EQ(copy.Builder(), nullptr);
+    EXPECT_TRUE(copy.Stop()); // nothing of the running job is stopped
+    EXPECT_EQ(factory.graph.stops, 0);
+
+    Listener own;
+    ConvertJob second = job;
+    second.listener = &own;
+    ASSERT_TRUE(copy.Convert(second));
+    ASSERT_NE(copy.Run(), nullptr);
+    EXPECT_EQ(copy.Run()->graph, &factory.graph);
+    EXPECT_EQ(factory.graph.runs, 2);
+    copy.OnGraphEvent(kGraphComplete, 0, 0);
+    EXPECT_EQ(own.completions, 1);
+    EXPECT_EQ(listener.completions, 0);
+    EXPECT_EQ(copy.GetState(), P::StateIdle);
+    EXPECT_EQ(running.Run(), runningJob);
+    EXPECT_EQ(running.GetState(), P::StateEncoding);
+    running.OnGraphEvent(kGraphComplete, 0, 0);
+    EXPECT_EQ(listener.completions, 1);
+    EXPECT_EQ(own.completions, 1);
 }
 
 } // namespace

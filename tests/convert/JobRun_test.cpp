@@ -45,15 +45,15 @@ void Start(P& profile, FakeGraph& graph, Listener& listener) {
     job.graph = &graph;
     job.listener = &listener;
     job.destination = "Z:\\tmp\\never.mpg";
-    profile.streamsOnly = true;
+    job.streamsOnly = true;
     profile.BeginJob(job);
-    profile.graph = &graph; // the graph the job runs on
+    profile.Run()->graph = &graph; // the graph the job runs on
 }
 
 // A quick copy worker of one profile: waits for its profile's stop request, then says it is done.
 TEST(JobRun, EachProfileHasItsOwnStopAndDoneEvents) {
     P busy{TestConversion()}, other{TestConversion()};
-    EXPECT_TRUE(IsSet(busy.WorkerDoneEvent())); // no worker yet: a stop returns at once
+    EXPECT_EQ(busy.WorkerDoneEvent(), nullptr); // no job yet: a stop returns at once
     FakeGraph g;
     Listener l;
     Start(busy, g, l);
@@ -98,8 +98,8 @@ TEST(JobRun, CompletionAbortAndLateEvents) {
         FakeGraph g;
         Listener l;
         Start(p, g, l);
-        p.streamsOnly = false;
-        p.noMux = c.code == kGraphComplete && c.p1 == 0; // the plain completion: no multiplexer either
+        p.Run()->streamsOnly = false;
+        p.Run()->noMux = c.code == kGraphComplete && c.p1 == 0; // the plain completion: no multiplexer either
         p.OnGraphEvent(kGraphPositionTick, 0, 0);
         p.OnGraphEvent(c.code, c.p1, c.p2);
         SCOPED_TRACE(c.code);
@@ -130,6 +130,8 @@ TEST(JobRun, CompletionAbortAndLateEvents) {
 
 TEST(JobRun, GrabberCountsFromTheFirstSample) {
     P p{TestConversion()};
+    EXPECT_EQ(p.GetProgress(), 0); // no job
+    p.BeginJob(ConvertJob{});      // the counters are the job's
     EXPECT_EQ(p.GetProgress(), 0); // no total yet
     p.SetTotal(40000000);          // 4 s
     p.ExpectFirstSample();
@@ -154,6 +156,7 @@ TEST(JobRun, GrabberCountsFromTheFirstSample) {
 
 TEST(JobRun, GrabberCountersUnderConcurrentReads) {
     P p{TestConversion()};
+    p.BeginJob(ConvertJob{});
     p.SetTotal(1000000000);
     p.ExpectFirstSample();
     std::thread streaming([&] {

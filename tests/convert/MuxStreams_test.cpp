@@ -82,7 +82,7 @@ protected:
         ConvertJob job = JobTo(folder / (name + ".mpg"));
         job.resetTotals = resetTotals;
         p.BeginJob(job);
-        p.graph = &graph;
+        p.Run()->graph = &graph;
         Written(p, name, s.video, withAudio ? s.audio : fs::path());
         p.OnGraphEvent(kGraphComplete, 0, 0);
     }
@@ -99,9 +99,9 @@ protected:
             fs::copy_file(from, temporary, fs::copy_options::overwrite_existing);
             return fs::path(temporary);
         };
-        video = write(p.videoStream, p.videoFile, ".mpv", videoBytes);
+        video = write(p.Run()->videoStream, p.Run()->videoFile, ".mpv", videoBytes);
         if (!audioBytes.empty())
-            audio = write(p.audioStream, p.audioFile, ".mpa", audioBytes);
+            audio = write(p.Run()->audioStream, p.Run()->audioFile, ".mpa", audioBytes);
     }
 
     // Nothing is left in the folder but the named files.
@@ -168,8 +168,8 @@ TEST_F(MuxStreams, EachTargetGivesAProgramStreamOfItsKind) {
         EXPECT_FALSE(fs::exists(video)) << "the elementary streams are deleted after multiplexing";
         EXPECT_FALSE(fs::exists(audio));
         EXPECT_EQ(p.GetState(), P::StateIdle);
-        EXPECT_EQ(p.discNumber, 0);
-        EXPECT_EQ(p.bytesOnDisc, static_cast<int64_t>(fs::file_size(listener.files[0].first)));
+        EXPECT_EQ(p.Batch().discNumber, 0);
+        EXPECT_EQ(p.Batch().bytesOnDisc, static_cast<int64_t>(fs::file_size(listener.files[0].first)));
     }
     EXPECT_EQ(ui.begins, 3);
     EXPECT_EQ(ui.ends, 3);
@@ -180,7 +180,7 @@ TEST_F(MuxStreams, SplitOutputIsPlacedOnDiscsOnce) {
     P p{TestConversion(ui)};
     p.VideoFormat = P::FormatSVCD;
     p.mediaSize = 100 * 1024; // small discs, so that two seconds fill several
-    p.bytesOnDisc = 0;
+    p.Batch().bytesOnDisc = 0;
     Run(p, "pal-svcd", "split");
     ASSERT_FALSE(listener.failed);
     ASSERT_GE(listener.files.size(), 3u);
@@ -190,15 +190,15 @@ TEST_F(MuxStreams, SplitOutputIsPlacedOnDiscsOnce) {
         EXPECT_EQ(listener.files[i].second, static_cast<int>(i)) << "one file per disc, numbered once";
         EXPECT_FALSE(Streams(listener.files[i].first).empty());
     }
-    EXPECT_EQ(p.discNumber, static_cast<int>(listener.files.size()) - 1);
-    EXPECT_EQ(p.bytesOnDisc, static_cast<int64_t>(fs::file_size(listener.files.back().first)));
+    EXPECT_EQ(p.Batch().discNumber, static_cast<int>(listener.files.size()) - 1);
+    EXPECT_EQ(p.Batch().bytesOnDisc, static_cast<int64_t>(fs::file_size(listener.files.back().first)));
 
     // The next job of the batch starts on the disc where the last one ended.
-    const int32_t lastDisc = p.discNumber;
+    const int32_t lastDisc = p.Batch().discNumber;
     Run(p, "pal-svcd", "next", true, false);
     ASSERT_FALSE(listener.failed);
     EXPECT_EQ(listener.files.front().second, lastDisc);
-    EXPECT_LE(p.bytesOnDisc, 100 * 1024);
+    EXPECT_LE(p.Batch().bytesOnDisc, 100 * 1024);
     // A new batch starts on disc 0 again.
     Run(p, "pal-svcd", "again", true, true);
     EXPECT_EQ(listener.files.front().second, 0);
@@ -217,7 +217,7 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
         const int from = log.GetCount();
         const std::string name = audioBytes.empty() ? "video only" : "empty audio";
         p.BeginJob(JobTo(folder / (name + ".mpg")));
-        p.graph = &graph;
+        p.Run()->graph = &graph;
         Written(p, name, mpegtest::sample("pal-vcd").video, audioBytes);
         p.OnGraphEvent(kGraphComplete, 0, 0);
         EXPECT_FALSE(listener.failed);
@@ -235,7 +235,7 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
         p.VideoFormat = P::FormatDVD;
         listener = Listener();
         p.BeginJob(JobTo(folder / "no video.mpg"));
-        p.graph = &graph;
+        p.Run()->graph = &graph;
         Written(p, "no video", mpegtest::sample("pal-dvd").video, mpegtest::sample("pal-dvd").audio);
         fs::remove(video);
         EXPECT_EQ(p.MuxStreams(), -1);
@@ -250,7 +250,7 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
         const fs::path garbage = folder / "garbage.bin";
         mpegtest::writeFile(garbage, mpegtest::Bytes(100000, 0x55));
         p.BeginJob(JobTo(folder / "garbage.mpg"));
-        p.graph = &graph;
+        p.Run()->graph = &graph;
         Written(p, "garbage", garbage, s.audio);
         fs::remove(garbage);
         const std::vector<std::string> before = Left();
@@ -272,7 +272,7 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
         const fs::path tiny = folder / "tiny.bin";
         mpegtest::writeFile(tiny, mpegtest::Bytes(50, 0));
         p.BeginJob(JobTo(folder / "tiny.mpg"));
-        p.graph = &graph;
+        p.Run()->graph = &graph;
         Written(p, "tiny", tiny, fs::path());
         EXPECT_EQ(p.MuxStreams(), mpdx::MuxVideoError);
         EXPECT_TRUE(Logged("tiny.mpv"));
@@ -286,9 +286,9 @@ TEST_F(MuxStreams, VideoAloneAndFailures) {
         const mpegtest::Sample& s = mpegtest::sample("pal-vcd");
         listener = Listener();
         p.BeginJob(JobTo(folder / "missing" / "x.mpg"));
-        p.graph = &graph;
+        p.Run()->graph = &graph;
         Written(p, "missing", s.video, s.audio);
-        p.deleteTempFiles = false;
+        p.Run()->deleteTempFiles = false;
         p.OnGraphEvent(kGraphComplete, 0, 0);
         EXPECT_TRUE(listener.failed);
         EXPECT_TRUE(Logged("Could not open output file"));
@@ -327,7 +327,7 @@ TEST_F(MuxStreams, AFailedMultiplexOpensOneDialogAndACompletedOneNone) {
         listener = Listener();
         dialogs = 0;
         p.BeginJob(JobTo(folder / c.output));
-        p.graph = &graph;
+        p.Run()->graph = &graph;
         Written(p, fs::path(c.output).stem().string(), c.video.empty() ? s.video : c.video, s.audio);
         p.OnGraphEvent(kGraphComplete, 0, 0);
         ASSERT_EQ(listener.completions, 1);
@@ -378,7 +378,7 @@ TEST_F(MuxStreams, ADiskThatFillsFailsTheJob) {
     p.VideoFormat = P::FormatDVD;
     const mpegtest::Sample& s = mpegtest::sample("pal-dvd");
     p.BeginJob(JobTo(folder / "full.mpg"));
-    p.graph = &graph;
+    p.Run()->graph = &graph;
     const std::vector<std::string> before = Left();
     Written(p, "full", s.video, s.audio);
     // The helper inherits the limit and, ignoring the signal, sees its writes fail.

@@ -243,4 +243,15 @@ TEST(xFilePathHelpers, ModulePathTimestampAndErrorTexts) {
     EXPECT_STREQ(none, "unchanged");
 }
 
+TEST(xFilePathHelpers, OutputNamesMustStayInTheirFolder) {
+    struct Row {
+        const char* name;
+        bool plain;
+    } rows[] = {{"Holiday 2026", true}, {"DVD_in_D", true}, {"clip..final", true}, {"...", true},     {"", false},
+                {nullptr, false},       {"..", false},      {".", false},          {"..\\up", false}, {"a/../b", false},
+                {"sub\\name", false},   {"C:name", false},  {"/etc/passwd", false}};
+    for (auto& r : rows)
+        EXPECT_EQ(IsPlainOutputName(r.name), r.plain) << (r.name ? r.name : "(null)");
+}
+
 } // namespace

@@ -641,7 +641,7 @@ TEST_F(DvdSection, TheTitlesTracksAndSubpicturesReachTheSource) {
         title.audioTracks = c.tracks;
         xFilterGraph graph;
         iPin video, audio;
-        ASSERT_TRUE(graph.AddDvdSource("Title 1", nullptr, &video, &audio, &title, c.folder)) << log.All();
+        ASSERT_TRUE(graph.AddDvdSource("Title 1", &video, &audio, &title, c.folder)) << log.All();
         maker::filters::MultiFileSource::Settings s = SettingsOf(graph);
         EXPECT_TRUE(s.chainMode);
         EXPECT_EQ(s.titleSet, 1);
@@ -664,7 +664,7 @@ TEST_F(DvdSection, TheTitleRunsThroughTheWaitingDecoder) {
     {
         xFilterGraph graph;
         iPin video, audio;
-        ASSERT_TRUE(graph.AddDvdSource("Title 1", nullptr, &video, &audio, &title, nullptr));
+        ASSERT_TRUE(graph.AddDvdSource("Title 1", &video, &audio, &title, nullptr));
         // Pictures as the frame grabber takes them: the video is decoded on the way.
         auto grabber = media::AddFilter(graph.Get(), CLSID_SampleGrabber, u"Grabber");
         xMediaType rgb;
@@ -688,7 +688,7 @@ TEST_F(DvdSection, AListThatCannotBeReadFails) {
     title.listfile = TempPath("missing.lst");
     xFilterGraph graph;
     iPin video, audio;
-    EXPECT_FALSE(graph.AddDvdSource("Title 1", nullptr, &video, &audio, &title, nullptr));
+    EXPECT_FALSE(graph.AddDvdSource("Title 1", &video, &audio, &title, nullptr));
     EXPECT_EQ(log.LevelOf("Could not add: "), 2) << log.All();
     EXPECT_TRUE(fake::FilterNames(graph.Get()).empty());
 }

@@ -487,8 +487,8 @@ protected:
                 LinuxPathFromWindows(stream.Temporary(), temporary);
                 fs::copy_file(from, temporary, fs::copy_options::overwrite_existing);
             };
-            leave(p.videoStream, p.videoFile, dest + ".m2v", s.video);
-            leave(p.audioStream, p.audioFile, dest + ".ac3", s.audio);
+            leave(p.Run()->videoStream, p.Run()->videoFile, dest + ".m2v", s.video);
+            leave(p.Run()->audioStream, p.Run()->audioFile, dest + ".ac3", s.audio);
         };
     }
 };

@@ -113,8 +113,16 @@ TEST_F(ConvertModule, PostActionsAreRadioButtonsAndOnlyStreamsOnlyKeepsStreams) 
         Command(chosen);
         for (UINT id : actions)
             EXPECT_EQ(Ask(module.get(), id).checked, id == chosen ? 1 : 0) << chosen << " " << id;
-        EXPECT_EQ(module->Profile().streamsOnly, chosen == 1509) << chosen;
     }
+    // The chosen action reaches the job, also when it was read from the stored form.
+    AddFile(Mpeg2File());
+    Command(1509);
+    std::unique_ptr<xArchive> keyed = StoredKeyed();
+    Command(1155);
+    module->Serialize(keyed.get());
+    ASSERT_TRUE(module->Start());
+    ASSERT_EQ(profile->jobs.size(), 1u);
+    EXPECT_TRUE(profile->jobs[0].streamsOnly);
 }
 
 TEST_F(ConvertModule, AddingFilesGoesOnPastOneThatCannotBeRead) {

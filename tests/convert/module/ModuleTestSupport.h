@@ -139,10 +139,11 @@ struct ScriptedProfile : tlxCompressProfile {
     struct Job {
         std::string source, destination;
         int extra = 0;
-        bool reset = false, noMux = false;
+        bool reset = false, noMux = false, streamsOnly = false;
     };
     int BuildGraph(ConvertJob& job) override {
-        jobs.push_back({job.source.GetPath(), job.destination.GetPath(), job.extra, job.resetTotals, noMux});
+        jobs.push_back({job.source.GetPath(), job.destination.GetPath(), job.extra, job.resetTotals, Run()->noMux,
+                        Run()->streamsOnly});
         if (onBuild)
             onBuild(*this, job);
         return buildResult;

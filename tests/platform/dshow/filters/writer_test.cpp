@@ -9,6 +9,7 @@
 #include "platform/dshow/filters/FilterUuids.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 using namespace tlx::dshow;
@@ -142,6 +143,15 @@ TEST_F(MediaGraphTest, EveryCompressorFeedsTheAviMux) {
         graph->Release();
         EXPECT_EQ(Probe(out, "stream=codec_name"), std::string(videoCodecs[v]) + "\n" + audioCodecs[i] + "\n");
         EXPECT_EQ(media::ProbeFrameCount(out, "v"), 50);
+        // The sound's stream header states its length, in its own units (PCM's are samples): FFmpeg's
+        // reader gives it as the stream's frame count, whatever the codec, and the units as its time base.
+        const std::string header = media::Run({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                                               "stream=nb_frames,time_base", "-of", "csv=p=0", out})
+                                       .out;
+        int num = 0, den = 0;
+        long long length = 0;
+        ASSERT_EQ(std::sscanf(header.c_str(), "%d/%d,%lld", &num, &den, &length), 3) << header;
+        EXPECT_NEAR(double(length) * num / den, 2.0, 0.1) << header;
     }
 }
 

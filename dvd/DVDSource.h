@@ -3,6 +3,7 @@
 // forms, and written out as the VOB list file the multiple-file source reads.
 #pragma once
 
+#include "foundation/ComponentLog.h"
 #include "foundation/iArchive.h"
 #include "foundation/xArray.h"
 
@@ -59,7 +60,7 @@ public:
 
     // Writes the VOB list file into the folder (the options' temporary folder, made when missing;
     // empty: the system's temporary folder) under a name no other list of this run has and no
-    // existing file holds; its path goes into listfile first. False (with an error entry in the
-    // log) when the file cannot be written.
-    bool WriteListFile(const CString& folder, const char* logText);
+    // existing file holds; its path goes into listfile first. Its lines go to `log`, the caller's
+    // component; false (with an error entry there) when the file cannot be written.
+    bool WriteListFile(const CString& folder, const char* logText, const ComponentLog& log);
 };

@@ -1,7 +1,4 @@
-#include "convert/DVDSource.h"
-
-#include "convert/ConvertLog.h"
-#include "convert/EncodingOptionsFile.h"
+#include "dvd/DVDSource.h"
 
 #include "foundation/xFilePath.h"
 #include "platform/win32/FileApi.h"
@@ -230,7 +227,7 @@ void CDVDSource::Serialize(CArchive& ar) {
     }
 }
 
-bool CDVDSource::WriteListFile(const CString& listFolder, const char* logText) {
+bool CDVDSource::WriteListFile(const CString& listFolder, const char* logText, const ComponentLog& log) {
     CString folder = listFolder;
     if (folder.IsEmpty())
         folder = std::filesystem::temp_directory_path().string().c_str();
@@ -250,12 +247,12 @@ bool CDVDSource::WriteListFile(const CString& listFolder, const char* logText) {
         file = CreateFile(listfile, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         const bool exists = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
         if (exists)
-            ConvertLog.InfoText("Listfile Exists!");
+            log.InfoText("Listfile Exists!");
         if (file == INVALID_HANDLE_VALUE && !exists)
             break;
     }
-    ConvertLog.InfoText(logText ? logText : "");
-    ConvertLog.InfoText(UserPathFromSystem(static_cast<LPCSTR>(listfile)).c_str());
+    log.InfoText(logText ? logText : "");
+    log.InfoText(UserPathFromSystem(static_cast<LPCSTR>(listfile)).c_str());
     std::string text;
     for (int i = 0; i < vobs.GetSize(); ++i)
         text += std::string((LPCSTR)vobs[i]) + "\r\n";
@@ -275,7 +272,7 @@ bool CDVDSource::WriteListFile(const CString& listFolder, const char* logText) {
             format = "The Listfile could not created: %s";
         CString text;
         text.Format(format, (LPCSTR)listfile);
-        ConvertLog.Write(tlx::LogLevel::Error, text);
+        log.Write(tlx::LogLevel::Error, text);
     }
     return ok;
 }

@@ -1,7 +1,6 @@
 // The DVD source record: its audio texts, both archive forms, copying, and the VOB list file.
-#include "convert/DVDSource.h"
+#include "dvd/DVDSource.h"
 #include "foundation/LogReceiver.h"
-#include "convert/DvdTitleSourceOf.h"
 
 #include "foundation/xArchive.h"
 #include "foundation/xLogger.h"
@@ -19,6 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The lines of the list file's writing, as the conversion writes them.
+const ComponentLog kLog{"convert"};
 
 std::shared_ptr<CDVDAudioSource> Track(int index, const char* name) {
     auto t = std::make_shared<CDVDAudioSource>();
@@ -265,9 +267,9 @@ TEST_F(ListFile, WritesEveryPathWithCrLfUnderAUniqueName) {
     CDVDSource a = Sample(), b = Sample(), empty;
     b.vobs.RemoveAll();
     b.vobs.Add("/dvd/VTS_02_2.VOB");
-    ASSERT_TRUE(a.WriteListFile(Folder(), "Generating DVD List File"));
-    ASSERT_TRUE(b.WriteListFile(Folder(), "Generating DVD List File"));
-    ASSERT_TRUE(empty.WriteListFile(Folder(), "Generating DVD List File for thumbnail"));
+    ASSERT_TRUE(a.WriteListFile(Folder(), "Generating DVD List File", kLog));
+    ASSERT_TRUE(b.WriteListFile(Folder(), "Generating DVD List File", kLog));
+    ASSERT_TRUE(empty.WriteListFile(Folder(), "Generating DVD List File for thumbnail", kLog));
     // In the folder made for it, named after the time, and not one list overwriting another.
     EXPECT_EQ(fs::path((LPCSTR)a.listfile).parent_path(), m_dir);
     EXPECT_EQ(fs::path((LPCSTR)a.listfile).filename().string().rfind("DVDSrc_", 0), 0u);
@@ -284,7 +286,7 @@ TEST_F(ListFile, AFolderInDriveFormHoldsTheList) {
     const std::string driveForm = WindowsPathFromLinux((m_dir / "drive form").string());
     ASSERT_FALSE(driveForm.empty());
     CDVDSource a = Sample();
-    ASSERT_TRUE(a.WriteListFile((driveForm + "\\").c_str(), "Generating DVD List File"));
+    ASSERT_TRUE(a.WriteListFile((driveForm + "\\").c_str(), "Generating DVD List File", kLog));
     EXPECT_EQ(std::string((LPCSTR)a.listfile).rfind(driveForm + "\\DVDSrc_", 0), 0u) << (LPCSTR)a.listfile;
     const fs::path onDisk =
         m_dir / "drive form" / fs::path(std::string((LPCSTR)a.listfile).substr(driveForm.size() + 1));
@@ -294,7 +296,7 @@ TEST_F(ListFile, AFolderInDriveFormHoldsTheList) {
 TEST_F(ListFile, AFolderThatCannotBeMadeFailsWithAnErrorEntry) {
     std::ofstream(m_dir.string()) << "a file where the folder should be";
     CDVDSource a = Sample();
-    EXPECT_FALSE(a.WriteListFile(Folder(), "Generating DVD List File"));
+    EXPECT_FALSE(a.WriteListFile(Folder(), "Generating DVD List File", kLog));
     bool error = false;
     for (POSITION pos = m_log.GetStartPosition(); pos;) {
         int key = 0;
@@ -307,42 +309,3 @@ TEST_F(ListFile, AFolderThatCannotBeMadeFailsWithAnErrorEntry) {
 }
 
 } // namespace
-
-// What a graph's DVD source section is built from: the record's fields, and each track's file
-// named as GetAudioTempFile names it for the track's stream in the target folder.
-TEST(DVDSource, TitleSourceForTheGraphCarriesTracksAndTheirFiles) {
-    CDVDSource s = Sample();
-    s.listfile = "/tmp/DVDSrc_1.lst";
-    s.targetfolder = "/movies/out";
-    s.title = 2;
-    s.pgc = 3;
-    s.lengthinseconds = 3600;
-    s.subtitleStreams = {1, 4};
-    s.audioTracks = {Track(128, "English AC3"), Track(0xC0, "MPEG")};
-    DirectShow::DvdTitleSource t = DvdTitleSourceOf(s);
-    EXPECT_EQ(t.listfile, "/tmp/DVDSrc_1.lst");
-    EXPECT_EQ(t.title, 2);
-    EXPECT_EQ(t.pgc, 3);
-    EXPECT_EQ(t.lengthInSeconds, 3600);
-    EXPECT_EQ(t.subtitleStreams, (std::vector<int>{1, 4}));
-    ASSERT_EQ(t.audioTracks.size(), 2u);
-    EXPECT_EQ(t.audioTracks[0].streamindex, 128);
-    EXPECT_EQ(t.audioTracks[0].tempFile, std::string(s.GetAudioTempFile(128, s.targetfolder)));
-    EXPECT_EQ(t.audioTracks[1].tempFile, std::string(s.GetAudioTempFile(0xC0, s.targetfolder)));
-    EXPECT_NE(t.audioTracks[0].tempFile, t.audioTracks[1].tempFile);
-
-    // A track chosen by its stream number is named to the source by the id its packets carry: an
-    // AC-3 and an MPEG audio stream of one title may share a number.
-    struct Row {
-        int number, type, id;
-    } rows[] = {{1, 0, 0x81}, {1, 2, 0xC1}, {0, 4, 0xA0}, {3, 6, 0x8B}, {2, 7, 2}, {2, -1, 2}};
-    for (const Row& r : rows) {
-        auto track = Track(r.number, "track");
-        track->type = r.type;
-        s.audioTracks = {track};
-        t = DvdTitleSourceOf(s);
-        ASSERT_EQ(t.audioTracks.size(), 1u);
-        EXPECT_EQ(t.audioTracks[0].streamindex, r.id) << r.number << " of type " << r.type;
-        EXPECT_EQ(t.audioTracks[0].tempFile, std::string(s.GetAudioTempFile(r.number, s.targetfolder)));
-    }
-}
