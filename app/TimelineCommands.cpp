@@ -95,7 +95,7 @@ void tlxTimeline::OnDestinationEdited() {
     m_Target = SystemPathFromUser(text).c_str();
     if (m_Target.IsEmpty())
         m_Target = text; // no drive holds it: kept as typed, and the render names why it fails
-    GetAppLog().InfoText("Timeline: Dest");
+    AppLog.InfoText("Timeline: Dest");
     TargetFollowsFormat();
 }
 
@@ -111,7 +111,7 @@ BOOL tlxTimeline::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
     }
     if (nID == ID_TIMELINE_RENDER_DIALOG && nCode == CN_COMMAND) {
         DbgTrace(4, "ACTION %d", nID);
-        GetAppLog().InfoText("Timeline: Render");
+        AppLog.InfoText("Timeline: Render");
         // The extra argument starts with the render dialog's window.
         m_hRenderDialog = pExtra ? *static_cast<HWND*>(pExtra) : nullptr;
         RenderDialogWindow = m_hRenderDialog;
@@ -124,7 +124,7 @@ BOOL tlxTimeline::ExecuteCommand(UINT nID) {
     auto action = [&](UINT traced, const char* text) {
         DbgTrace(4, "ACTION %d", traced);
         if (text)
-            GetAppLog().InfoText(text);
+            AppLog.InfoText(text);
     };
     switch (nID) {
     case IDCANCEL:
@@ -195,7 +195,7 @@ BOOL tlxTimeline::ExecuteCommand(UINT nID) {
     case ID_TIMELINE_LOSSLESS:
         action(nID, nullptr);
         LosslessSwitch = !LosslessSwitch;
-        GetAppLog().Info("Mirtel switch %d", LosslessSwitch ? 1 : 0);
+        AppLog.Info("Mirtel switch %d", LosslessSwitch ? 1 : 0);
         break;
     case ID_TIMELINE_PREV_FRAME:
     case ID_TIMELINE_NEXT_FRAME:

@@ -30,7 +30,7 @@ constexpr int kStretchKeepAspect = 2;
 bool Logged(HRESULT hr, const char* step) {
     if (SUCCEEDED(hr))
         return true;
-    GetAppLog().Error("Timeline: %s failed (0x%08X)", step, static_cast<unsigned>(hr));
+    AppLog.Error("Timeline: %s failed (0x%08X)", step, static_cast<unsigned>(hr));
     return false;
 }
 
@@ -156,7 +156,7 @@ void tlxTimeline::ReportRenderFailure(const CString& cause) {
         LoadText(text, IDS_RENDER_FAILED);
     else
         text.Format(LoadText(text, IDS_RENDER_FAILED_CAUSE), static_cast<LPCSTR>(cause));
-    GetAppLog().Error("%s", static_cast<LPCSTR>(text));
+    AppLog.Error("%s", static_cast<LPCSTR>(text));
     if (HWND dialog = GetRenderDialog())
         SetDlgItemText(dialog, IDC_RENDER_STATUS, text);
 }
@@ -174,7 +174,7 @@ bool tlxTimeline::Render(bool start) {
         // No lossless cut exists: saying that it was made would lose the user's work.
         CString text, caption;
         LoadText(text, IDS_LOSSLESS_UNAVAILABLE);
-        GetAppLog().Warning("%s", static_cast<LPCSTR>(text));
+        AppLog.Warning("%s", static_cast<LPCSTR>(text));
         MessageBox(GetRenderDialog(), text, LoadText(caption, IDS_SHORT_NAME), MB_OK | MB_ICONWARNING);
         return false;
     }
@@ -209,8 +209,8 @@ bool tlxTimeline::Render(bool start) {
     job.questionOwner = GetRenderDialog();
     if (DbgLevelEnabled(DBG_TRACE, 2)) {
         graphsteps::SaveGraph(RenderGraph().Builder(), u"tx_timeline.grf");
-        GetAppLog().InfoText("FilterGraph:");
-        GetAppLog().InfoText(graphsteps::DescribeFilters(RenderGraph().Builder()));
+        AppLog.InfoText("FilterGraph:");
+        AppLog.InfoText(graphsteps::DescribeFilters(RenderGraph().Builder()));
     }
     // A destination whose folder cannot be made is named with the system's reason; a conversion that
     // does not start has shown its own error.

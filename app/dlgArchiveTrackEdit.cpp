@@ -176,12 +176,12 @@ int dlgArchiveTrackEdit::CreateThumb() {
     StillPicture picture(THUMB_WIDTH, THUMB_HEIGHT, 2);
     if (!picture.Bits() ||
         picture.LoadImage(LinuxPathOf(m_options.thumbFilename).c_str(), 0, 0, THUMB_WIDTH, THUMB_HEIGHT) != 0) {
-        GetAppLog().Warning("Exception in CreateThumb");
+        AppLog.Warning("Exception in CreateThumb");
         return 0;
     }
     auto thumbnail = std::make_unique<xDib>();
     if (!thumbnail->Create(THUMB_WIDTH, THUMB_HEIGHT, 24, picture.Bits())) {
-        GetAppLog().Warning("Exception in CreateThumb");
+        AppLog.Warning("Exception in CreateThumb");
         return 0;
     }
     m_thumbnail = std::move(thumbnail);

@@ -535,5 +535,5 @@ void LogPrintf(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    GetAppLog().Log(xLogger::LevelInfo, text, "");
+    AppLog.InfoText(text);
 }

@@ -217,7 +217,7 @@ BOOL tlxOptions::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
     if (!update && nID >= ID_BURNER_FIRST && m_pDevices && nID - ID_BURNER_FIRST < UINT(m_pDevices->count)) {
         const DisquillDevice* device = m_pDevices->devices[nID - ID_BURNER_FIRST];
         m_Burner = CString(device->name, static_cast<int>(strnlen(device->name, sizeof device->name)));
-        GetAppLog().Info("BurnOptions: IntASPI=%d, nID=%d, ", m_UseInternalASPI, nID);
+        AppLog.Info("BurnOptions: IntASPI=%d, nID=%d, ", m_UseInternalASPI, nID);
         return FALSE;
     }
     return nID < ID_BURNER_FIRST ? TRUE : FALSE;

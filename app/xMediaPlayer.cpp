@@ -180,8 +180,8 @@ bool xMediaPlayer::Open(OpenParams params) {
     m_turn = 0;
     m_path = params.path ? params.path : "";
     if (!m_graph.Create(params.graph) || !m_graph.IsValid()) {
-        GetAppLog().Error("The player cannot make a filter graph for %s",
-                          UserPathFromSystem(params.path ? params.path : "").c_str());
+        AppLog.Error("The player cannot make a filter graph for %s",
+                     UserPathFromSystem(params.path ? params.path : "").c_str());
         m_grabber.Release();
         m_graph.Release();
         return false;
@@ -205,8 +205,8 @@ bool xMediaPlayer::Open(OpenParams params) {
             // The file and the cause in words; the code only goes to the trace.
             DbgTrace(1, "Cannot open %s (error 0x%08X)", UserPathFromSystem(what).c_str(),
                      static_cast<unsigned>(hr < 0 ? hr : E_FAIL));
-            GetAppLog().Error("Cannot open %s: %s", UserPathFromSystem(what).c_str(),
-                              static_cast<LPCSTR>(DES::DescribeMediaFailure(what)));
+            AppLog.Error("Cannot open %s: %s", UserPathFromSystem(what).c_str(),
+                         static_cast<LPCSTR>(DES::DescribeMediaFailure(what)));
             m_grabber.Release();
             m_graph.Release();
             return false;
@@ -395,7 +395,7 @@ CString xMediaPlayer::SaveSnapshot() {
     }
     if (!xFilePath(folder).EnsureFolder()) {
         shot->Delete();
-        GetAppLog().Error("Cannot create folder %s.", UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
+        AppLog.Error("Cannot create folder %s.", UserPathFromSystem(static_cast<LPCSTR>(folder)).c_str());
         return "";
     }
     // Fitted rather than stretched, so that the picture keeps its shape.
@@ -410,7 +410,7 @@ CString xMediaPlayer::SaveSnapshot() {
     const bool saved = !path.IsEmpty() && shot->SaveBmp(path) == 1;
     shot->Delete();
     if (!saved) {
-        GetAppLog().Error("Cannot save the snapshot %s", UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
+        AppLog.Error("Cannot save the snapshot %s", UserPathFromSystem(static_cast<LPCSTR>(path)).c_str());
         return "";
     }
     return path;
@@ -534,8 +534,8 @@ void xMediaPlayer::OnGraphEvent(DirectShow::xFilterGraph*, long code, LONG_PTR, 
         if (!m_failed) {
             m_failed = true;
             Stop();
-            GetAppLog().Error("Cannot play %s: %s", UserPathFromSystem(static_cast<LPCSTR>(m_path)).c_str(),
-                              static_cast<LPCSTR>(DES::DescribeMediaFailure(m_path)));
+            AppLog.Error("Cannot play %s: %s", UserPathFromSystem(static_cast<LPCSTR>(m_path)).c_str(),
+                         static_cast<LPCSTR>(DES::DescribeMediaFailure(m_path)));
         }
     } else if (code == 0x12 /* full screen lost */) {
         DbgTrace(1, "FilterGraphEvent_FULLSCREEN_LOST: %s", name);

@@ -26,6 +26,8 @@ constexpr Route kRoutes[] = {
     {"dvd", true, "", "", true},
     // The disc archive, its images and burns: cut by the writer as the log's own forms cut.
     {"disc", true, "", "", true},
+    // The shell's own lines (player, cutter, options): cut by the writer as the log's own forms cut.
+    {"app", true, "", "", true},
     // The start menu's still picture.
     {"still", true, "Menu still", "Menu still", true},
 };

@@ -9,6 +9,8 @@
 //   with the error dialog;
 // - "disc" (the disc archive, its images and burns, written in the log's forms by ComponentLog):
 //   entries as they stand, errors with the error dialog;
+// - "app" (the shell's own lines, written in the log's forms by ComponentLog): entries as they stand,
+//   errors with the error dialog;
 // - "still" (the start menu's still encoder): entries from "Menu still", errors with the dialog;
 // - any other component: information, warning and error entries as the log's Info, Warning and Error
 //   write them (with their lengths).

@@ -1,6 +1,7 @@
 #include "maker/filters/AvCoder.h"
 
 #include "maker/filters/OutputBytes.h"
+#include "platform/dshow/AvDrain.h"
 
 namespace maker::filters {
 
@@ -21,17 +22,12 @@ HRESULT AvCoder::Alloc(const AVCodec* codec) {
 }
 
 HRESULT AvCoder::DrainPackets(const std::function<HRESULT(const uint8_t*, size_t)>& take) {
-    for (;;) {
-        int rc = avcodec_receive_packet(ctx, packet);
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-            return S_OK;
-        if (rc < 0)
-            return E_FAIL;
-        HRESULT hr = take(packet->data, size_t(packet->size));
-        av_packet_unref(packet);
-        if (hr != S_OK)
-            return hr;
-    }
+    HRESULT hr = S_OK;
+    const tlx::dshow::Drained end = tlx::dshow::DrainPackets(ctx, packet, [&](const AVPacket* p) {
+        hr = take(p->data, size_t(p->size));
+        return hr == S_OK;
+    });
+    return end == tlx::dshow::Drained::EncoderFailed ? E_FAIL : hr;
 }
 
 HRESULT AvCoder::DrainPackets(tlx::dshow::CBaseOutputPin& out,

@@ -1,6 +1,7 @@
 #include "maker/filters/Reencoder.h"
 
 #include "maker/filters/AvCoder.h"
+#include "platform/dshow/AvDrain.h"
 #include "platform/dshow/MediaDecoder.h"
 
 extern "C" {
@@ -49,17 +50,9 @@ struct Encoding : AvCoder {
     FILE* out = nullptr;
     int64_t pts = 0;
     bool Write() {
-        for (;;) {
-            int rc = avcodec_receive_packet(ctx, packet);
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-                return true;
-            if (rc < 0)
-                return false;
-            const bool ok = std::fwrite(packet->data, 1, size_t(packet->size), out) == size_t(packet->size);
-            av_packet_unref(packet);
-            if (!ok)
-                return false;
-        }
+        return tlx::dshow::DrainPackets(ctx, packet, [&](const AVPacket* p) {
+                   return std::fwrite(p->data, 1, size_t(p->size), out) == size_t(p->size);
+               }) == tlx::dshow::Drained::All;
     }
 };
 

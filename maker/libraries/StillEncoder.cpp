@@ -1,6 +1,7 @@
 #include "maker/libraries/StillEncoder.h"
 
 #include "maker/libraries/StillEncoderBlock.h"
+#include "platform/dshow/AvDrain.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -48,18 +49,10 @@ void Release(EncoderState* s) {
 }
 
 bool Drain(EncoderState& s) {
-    for (;;) {
-        const int got = avcodec_receive_packet(s.context, s.packet);
-        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
-            return true;
-        if (got < 0)
-            return false;
-        const size_t size = static_cast<size_t>(s.packet->size);
-        const size_t written = s.writer ? s.writer(nullptr, s.packet->data, 1, size) : size;
-        av_packet_unref(s.packet);
-        if (written != size)
-            return false;
-    }
+    return tlx::dshow::DrainPackets(s.context, s.packet, [&](const AVPacket* p) {
+               const size_t size = static_cast<size_t>(p->size);
+               return !s.writer || s.writer(nullptr, p->data, 1, size) == size;
+           }) == tlx::dshow::Drained::All;
 }
 
 } // namespace

@@ -25,7 +25,7 @@ HRESULT CSourceStream::Active() {
 }
 
 HRESULT CSourceStream::Inactive() {
-    m_stopRequested = true;
+    RequestStop();
     HRESULT hr = CBaseOutputPin::Inactive(); // wakes a thread waiting for a buffer
     StopThread();
     return hr;
@@ -37,8 +37,13 @@ void CSourceStream::StartThread() {
     m_thread = std::thread(&CSourceStream::ThreadProc, this);
 }
 
-void CSourceStream::StopThread() {
+void CSourceStream::RequestStop() {
     m_stopRequested = true;
+    m_stopRequested.notify_all(); // a FillBuffer waiting for it
+}
+
+void CSourceStream::StopThread() {
+    RequestStop();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -118,7 +123,6 @@ HRESULT CSourceStream::SetPositions(LONGLONG* pCurrent, DWORD curFlags, LONGLONG
     bool active = m_thread.joinable();
     if (active && curMode) {
         DeliverBeginFlush();
-        m_stopRequested = true;
         StopThread();
         DeliverEndFlush();
     }

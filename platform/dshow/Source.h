@@ -31,6 +31,8 @@ public:
     REFERENCE_TIME SeekStart() const { return m_seekStart; }
     // True once Stop or a seek asked the streaming thread to end; a FillBuffer that waits checks it.
     bool StopRequested() const { return m_stopRequested; }
+    // Blocks until Stop or a seek asks the streaming thread to end: a FillBuffer that holds its stream.
+    void WaitForStopRequest() const { m_stopRequested.wait(false); }
     bool IsStreaming() const { return m_thread.joinable(); }
     REFERENCE_TIME SeekStop() const { return m_seekStop; }
 
@@ -49,6 +51,7 @@ protected:
 
 private:
     void StartThread();
+    void RequestStop();
     void StopThread();
     void ThreadProc();
 

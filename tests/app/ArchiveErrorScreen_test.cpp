@@ -8,6 +8,7 @@
 #include "tests/app/AppShellSupport.h"
 #include "tests/app/convert/PageScript.h"
 #include "tests/support/ScreenSuite.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -105,14 +106,14 @@ struct Watch {
 
     void Run() {
         Box progress, box;
-        const auto giveUp = Clock::now() + std::chrono::minutes(3);
-        while (!box.Found() && Clock::now() < giveUp) {
-            if (Box p = ShownWindow("Archiving Progress"); p.Found())
-                progress = p;
-            box = ShownWindow("Error");
-            if (!box.Found())
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        testsupport::WaitUntil(
+            [&] {
+                if (Box p = ShownWindow("Archiving Progress"); p.Found())
+                    progress = p;
+                box = ShownWindow("Error");
+                return box.Found();
+            },
+            std::chrono::minutes(3), std::chrono::milliseconds(50));
         errorDuringImage = box.Found() && progress.Found();
         if (errorDuringImage) {
             Click(InBox(box, 27, 59)); // "...>>"
@@ -136,19 +137,28 @@ struct Watch {
             }
         }
         // The box, and any other that comes, is answered OK until the run has ended.
-        const auto closing = Clock::now() + std::chrono::minutes(2);
-        while (!converted && Clock::now() < closing) {
-            if (const Box open = ShownWindow("Error"); open.Found() && Click(InBox(open, 234, 59)))
-                ++boxesClosed;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        if (progress.Found()) {
-            const tlx::test::Screenshot shot = Shot();
-            if (!shot.pixels.empty())
-                blackWhereProgressWas = Share(shot, POINT{progress.x, progress.y},
-                                              POINT{progress.x + progress.w, progress.y + progress.h}, Black);
-        }
+        const auto closed = [] { return !ShownWindow("Error").Found(); };
+        testsupport::WaitUntil(
+            [&] {
+                if (const Box open = ShownWindow("Error"); open.Found() && Click(InBox(open, 234, 59))) {
+                    ++boxesClosed;
+                    testsupport::WaitUntil(closed, std::chrono::seconds(30), std::chrono::milliseconds(50));
+                }
+                return converted.load();
+            },
+            std::chrono::minutes(2), std::chrono::milliseconds(50));
+        // Where the progress window was, the screen is redrawn once the boxes have gone: black that
+        // stays there for 5 s is a bar left behind.
+        if (progress.Found())
+            testsupport::WaitUntil(
+                [&] {
+                    const tlx::test::Screenshot shot = Shot();
+                    if (!shot.pixels.empty())
+                        blackWhereProgressWas = Share(shot, POINT{progress.x, progress.y},
+                                                      POINT{progress.x + progress.w, progress.y + progress.h}, Black);
+                    return blackWhereProgressWas < 0.05;
+                },
+                std::chrono::seconds(5), std::chrono::milliseconds(100));
         done = true;
     }
 };

@@ -4,6 +4,7 @@
 #include "app/AppLog.h"
 #include "app/tlxOptions.h"
 #include "app/tlxTimeline.h"
+#include "foundation/LogReceiver.h"
 #include "foundation/xArchive.h"
 #include "platform/user/Dialog.h"
 #include "resources/resource.h"
@@ -126,6 +127,7 @@ protected:
     }
 
     int m_firstEntry = 0;
+    ScopedLogReceiver m_receiver{GetAppLog()}; // the program's log, as the application installs it
 };
 
 TEST_F(CutterCommands, MarkingFollowsThePlayerAndAddsClips) {

@@ -18,6 +18,7 @@
 #include "tests/app/convert/PageScript.h"
 #include "tests/disc/TestArchiveServices.h"
 #include "tests/support/ScreenSuite.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -56,15 +57,10 @@ bool Keys(const std::vector<std::string>& keys) {
     return tlx::test::RunProgram(command) == 0;
 }
 
-// Polls what the screen shows until it holds or the time is up (the program's thread is busy meanwhile).
+// Polls what the screen shows until it holds or the time is up (the program's thread is busy meanwhile);
+// each look starts a program, so the looks are 50 ms apart.
 template <typename Condition> bool Within(std::chrono::seconds limit, Condition holds) {
-    const auto end = Clock::now() + limit;
-    while (!holds()) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return testsupport::WaitUntil(holds, limit, std::chrono::milliseconds(50));
 }
 
 TEST_F(KeysOnScreen, F5StartsTheConversionAndEnterClosesItsErrorBox) {
@@ -152,11 +148,8 @@ public:
         m_shared.stopX = (r.left + r.right) / 2;
         m_shared.stopY = (r.top + r.bottom) / 2;
         m_shared.inStage = true;
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        while (!m_window->StopPressed() && Clock::now() < end) {
-            PumpMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        testsupport::WaitUntil([&] { return m_window->StopPressed(); }, std::chrono::seconds(30),
+                               std::chrono::milliseconds(5), [] { PumpMessages(); });
         m_shared.heard = Clock::now();
         char text[64] = "";
         ::GetDlgItemText(dialog->m_hWnd, IDC_PROGRESS_TEXT, text, sizeof text);
@@ -165,7 +158,7 @@ public:
     }
     bool StopPressed() override {
         if (m_status == m_shared.stage)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the medium is slow
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the medium is slow: the pause is the stand-in
         return m_window->StopPressed();
     }
     void Pump() override { m_window->Pump(); }

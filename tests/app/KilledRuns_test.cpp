@@ -8,11 +8,14 @@
 #include "mpeg/MplexDriver.h"
 
 #include "tests/support/PumpUntil.h"
+#include "tests/support/WaitUntil.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -91,9 +94,10 @@ TEST(KilledRun, DISABLED_ConvertsToADvdImageUntilKilled) {
     commands->OnCmdMsg(1149, 0, nullptr, nullptr); // and an image of it
     const fs::path items = ItemFolder();
     std::thread([items, h = std::string(head), p = std::string(parent)] {
-        while (!Written(items, h, p))
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        raise(SIGKILL);
+        // Looked for often: the kill must come while the file is still being written.
+        if (testsupport::WaitUntil([&] { return Written(items, h, p); }, std::chrono::minutes(5),
+                                   std::chrono::microseconds(500)))
+            raise(SIGKILL);
     }).detach();
     commands->OnCmdMsg(2258, 0, nullptr, nullptr); // Convert
     testsupport::PumpUntil([&] { return Converting(app.ConvertModule()); }, std::chrono::seconds(10));
@@ -124,6 +128,8 @@ TEST_P(KilledRuns, AStartLeavesNothingOfThem) {
     std::string disabled = "--gtest_also_run_disabled_tests";
     char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
     pid_t child = 0;
+    // The killed run's helpers become this process's children, so the test can wait for their end.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     const int spawned = posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
     unsetenv("TLX_KILLED_RUN_SOURCE");
     unsetenv("TLX_KILLED_RUN_HEAD");
@@ -134,7 +140,16 @@ TEST_P(KilledRuns, AStartLeavesNothingOfThem) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run ended by itself: " << status;
     const fs::path items = ItemFolder();
     // What the killed run's helpers still write ends with them.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [] {
+            pid_t reaped;
+            while ((reaped = waitpid(-1, nullptr, WNOHANG)) > 0) {
+            }
+            return reaped < 0 && errno == ECHILD;
+        },
+        std::chrono::minutes(1)))
+        << "a helper of the killed run still runs";
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
     ASSERT_FALSE(LeftOver(items).empty()) << "the killed run left nothing to remove";
 
     TestApp next;

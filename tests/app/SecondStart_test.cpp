@@ -1,6 +1,7 @@
 // The program started as the user starts it: started twice, the second copy brings the first forward
 // and ends, whatever module the first one shows; started without a display, it says so and ends.
 #include "AppShellSupport.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/XServer.h"
 
 #include "app/tlxMainDlg.h"
@@ -40,14 +41,10 @@ pid_t Start(const std::string& program, const std::string& errors = {}) {
 
 // Waits for the process to end; its exit status, or -1 when it still runs after `seconds`.
 int WaitExit(pid_t pid, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
+    int status = 0;
+    if (!testsupport::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(seconds)))
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // The exit status of a copy that should end by itself; one still running after `seconds` is killed,
@@ -60,13 +57,10 @@ int Ended(pid_t pid, int seconds) {
 }
 
 HWND WaitWindow(const char* title, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (HWND found = FindWindow(nullptr, title))
-            return found;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return nullptr;
+    HWND found = nullptr;
+    testsupport::WaitUntil([&] { return (found = FindWindow(nullptr, title)) != nullptr; },
+                           std::chrono::seconds(seconds), std::chrono::milliseconds(20));
+    return found;
 }
 
 // The state file of the program's next start, showing `module`.

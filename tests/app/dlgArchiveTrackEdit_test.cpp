@@ -13,6 +13,7 @@
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/platform/win32/TempFolder.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WaitUntil.h"
 
 #include "platform/comctl/CommCtrl.h"
 #include "platform/dshow/Classes.h"
@@ -177,15 +178,12 @@ protected:
     // Inside a step: lets the dialog's messages flow, all but the script's timer, until the condition
     // holds (at most 20 s); whether it holds.
     static bool WaitFor(const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition() && std::chrono::steady_clock::now() < end) {
+        return testsupport::WaitUntil(condition, std::chrono::seconds(20), std::chrono::milliseconds(10), [] {
             MSG msg;
             while (PeekMessage(&msg, nullptr, 0, WM_TIMER - 1, PM_REMOVE) ||
                    PeekMessage(&msg, nullptr, WM_TIMER + 1, 0xFFFFFFFF, PM_REMOVE))
                 DispatchMessage(&msg);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return condition();
+        });
     }
     // The centre of the preview area with the video window inside it, as 0x00RRGGBB.
     static DWORD VideoCentre(HWND dlg) {

@@ -921,8 +921,8 @@ public:
         return alloc->SetProperties(&want, &actual);
     }
     HRESULT FillBuffer(IMediaSample* sample) override {
-        while (m_index >= kFrames / 5 && !StopRequested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (m_index >= kFrames / 5)
+            WaitForStopRequest();
         if (StopRequested())
             return S_FALSE;
         BYTE* p = nullptr;

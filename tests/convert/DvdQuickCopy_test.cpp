@@ -257,7 +257,7 @@ public:
                 ssize_t n = room > 0 ? read(fd_, buffer.data(), size_t(std::min<int64_t>(room, 4096))) : 0;
                 if (n > 0)
                     drained_ += n;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the pace of a slow destination
             }
             for (ssize_t n; (n = read(fd_, buffer.data(), buffer.size())) > 0;)
                 drained_ += n;

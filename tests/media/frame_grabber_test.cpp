@@ -8,6 +8,7 @@
 
 #include "tests/dvd/DvdTestSupport.h"
 #include "tests/platform/dshow/filters/MediaFiles.h"
+#include "tests/support/WaitUntil.h"
 
 #include "foundation/wnd/xDib.h"
 #include "foundation/LogReceiver.h"
@@ -257,7 +258,7 @@ TEST_F(FrameGrabber, PicturesAtStartMiddleAndPastTheEndAreFFmpegsFrames) {
             }
             // The streaming threads have ended with the grab: nothing reaches the grabber after it.
             int seen = grabber.buffers;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // nothing comes meanwhile
             EXPECT_EQ(grabber.buffers, seen);
             return request.time;
         };
@@ -483,8 +484,7 @@ TEST_F(FrameGrabber, PicturesOfAnotherGrabberDoNotEndAWait) {
             delete static_cast<xDib*>(request.picture);
         }
     });
-    while (grabbed == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return grabbed > 0; }, std::chrono::minutes(1))) << "no grab succeeded";
     for (int i = 0; i < 3; ++i) {
         ShortBufferGrabber starved;
         xMediaDetEx::GrabRequest request;

@@ -4,6 +4,7 @@
 #include "media/xFilterGraph.h"
 
 #include "tests/platform/dshow/FakeFilters.h"
+#include "tests/support/PumpUntil.h"
 
 #include "foundation/Settings.h"
 #include "platform/com/ComApi.h"
@@ -38,17 +39,6 @@ struct Recorder : iFilterGraphNotify {
     std::vector<Event> events;
 };
 
-// Dispatches this thread's messages for the given time.
-void Pump(int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 class Graph : public GraphTest {
 protected:
     // A source of `seconds` feeding a renderer, in the graph.
@@ -77,7 +67,7 @@ TEST_F(Graph, EventsReachTheListenerInOrderWithPointerSizedParameters) {
         sink->Notify(EC_USER + 5, wide, -wide);
         sink->Notify(EC_USER + 6, 1, 2);
         sink->Release();
-        Pump(100);
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return listener.events.size() >= 2; }, std::chrono::seconds(10)));
         ASSERT_EQ(listener.events.size(), 2u);
         EXPECT_EQ(listener.events[0].code, EC_USER + 5);
         EXPECT_EQ(listener.events[0].p1, wide);
@@ -91,7 +81,7 @@ TEST_F(Graph, EventsReachTheListenerInOrderWithPointerSizedParameters) {
         ASSERT_EQ(graph.Get()->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)), S_OK);
         sink->Notify(EC_USER + 7, 0, 0);
         sink->Release();
-        Pump(50);
+        testsupport::PumpFor(std::chrono::milliseconds(50)); // nothing comes meanwhile
         EXPECT_EQ(listener.events.size(), 2u);
     }
 }
@@ -102,7 +92,7 @@ TEST_F(Graph, PositionTicksWhileRunningWithTheWish) {
     Build(graph, 3 * fake::kSecond);
     graph.SetNotify(&listener, true);
     ASSERT_TRUE(graph.Run());
-    Pump(1000);
+    testsupport::PumpFor(std::chrono::seconds(1));
     EXPECT_TRUE(graph.Stop());
     int ticks = listener.Count(kPositionTick);
     EXPECT_GE(ticks, 2);
@@ -115,13 +105,13 @@ TEST_F(Graph, PositionTicksWhileRunningWithTheWish) {
     }
     // Stopped: no more ticks.
     listener.events.clear();
-    Pump(400);
+    testsupport::PumpFor(std::chrono::milliseconds(400)); // nothing comes meanwhile
     EXPECT_EQ(listener.Count(kPositionTick), 0);
 
     // Without the wish Run sets no timer.
     graph.SetNotify(&listener, false);
     ASSERT_TRUE(graph.Run());
-    Pump(400);
+    testsupport::PumpFor(std::chrono::milliseconds(400)); // nothing comes meanwhile
     graph.Stop();
     EXPECT_EQ(listener.Count(kPositionTick), 0);
 }
@@ -134,7 +124,7 @@ TEST_F(Graph, ReleaseEndsTheTick) {
     ASSERT_TRUE(graph.Run());
     HWND window = graph.NotifyWindow();
     EXPECT_TRUE(graph.Release());
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // no timer comes meanwhile
     MSG msg;
     EXPECT_FALSE(PeekMessage(&msg, window, WM_TIMER, WM_TIMER, PM_REMOVE));
     EXPECT_FALSE(graph.IsValid());

@@ -72,7 +72,7 @@ long Now() {
 void Watch() {
     Watched& state = State();
     for (;;) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::seconds(1)); // a look every second
         std::string name;
         {
             std::lock_guard<std::mutex> g(state.lock);

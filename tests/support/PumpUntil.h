@@ -5,9 +5,9 @@
 #pragma once
 
 #include "platform/user/User.h"
+#include "tests/support/WaitUntil.h"
 
 #include <chrono>
-#include <thread>
 
 namespace testsupport {
 
@@ -25,15 +25,7 @@ inline void DispatchWaiting() {
 // condition that already holds returns at once; after the last round of messages the condition is
 // asked once more before giving up.
 template <class Done> bool PumpUntil(Done&& done, std::chrono::steady_clock::duration limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        DispatchWaiting();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return WaitUntil(done, limit, std::chrono::milliseconds(5), [] { DispatchWaiting(); });
 }
 
 // Dispatches this thread's messages for the whole of `span`: windows paint, timers fire, posted work

@@ -4,6 +4,7 @@
 
 #include "tests/foundation/TestStreams.h"
 #include "tests/support/TestMedia.h"
+#include "tests/support/WaitUntil.h"
 
 #include "platform/user/Dialog.h"
 #include "platform/user/MessageBox.h"
@@ -78,11 +79,10 @@ inline std::string MadeMedia(const std::string& name, const std::string& argumen
 
 // Dispatches this thread's messages for the given time.
 inline void PumpFor(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testsupport::WaitUntil([] { return false; }, std::chrono::milliseconds(ms), std::chrono::milliseconds(5),
+                           [] {
+                               MSG msg;
+                               while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                                   DispatchMessage(&msg);
+                           });
 }

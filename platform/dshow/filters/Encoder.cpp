@@ -1,5 +1,6 @@
 #include "platform/dshow/filters/Encoder.h"
 
+#include "platform/dshow/AvDrain.h"
 #include "platform/dshow/Errors.h"
 #include "platform/dshow/filters/CodecTable.h"
 #include "platform/dshow/filters/Decoder.h"
@@ -125,12 +126,14 @@ HRESULT CodecEncoder::Send(AVFrame* frame, const PacketSink& sink) {
     if (ret < 0 && ret != AVERROR_EOF)
         return E_FAIL;
     PacketPtr pkt = NewPacket();
-    HRESULT hr = pkt ? S_OK : E_OUTOFMEMORY;
-    while (SUCCEEDED(hr) && avcodec_receive_packet(m_ctx, pkt.get()) >= 0) {
-        hr = sink(pkt.get(), m_ctx->time_base);
-        av_packet_unref(pkt.get());
-    }
-    return hr;
+    if (!pkt)
+        return E_OUTOFMEMORY;
+    HRESULT hr = S_OK;
+    const Drained end = DrainPackets(m_ctx, pkt.get(), [&](AVPacket* p) {
+        hr = sink(p, m_ctx->time_base);
+        return SUCCEEDED(hr);
+    });
+    return end == Drained::EncoderFailed ? E_FAIL : hr;
 }
 
 HRESULT CodecEncoder::Encode(const BYTE* data, long size, REFERENCE_TIME start, const PacketSink& sink) {

@@ -351,7 +351,7 @@ struct SlowNeroEngine : makertest::FakeNeroEngine {
         for (int percent = 0; percent <= 100; ++percent) {
             if (progress.Progress(percent))
                 return 6;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // a burn takes its time
         }
         return 0;
     }

@@ -2,6 +2,7 @@
 // depending on its mode, a main window) while the test process starts a second copy.
 #include "foundation/wnd/SingleInstanceGuard.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WaitUntil.h"
 
 #include "tests/foundation/wnd/wnd_resource.h"
 #include "tests/platform/mfc/wnd/WndTest.h"
@@ -46,13 +47,8 @@ TEST(GuardHelper, HoldsTheGuard) {
         main.ShowWindow(SW_SHOWMINIMIZED);
     }
     std::ofstream(ready) << "ready";
-    auto until = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < until) {
-        tlx::test::Pump();
-        if (main.m_hWnd && !main.IsIconic() && GetForegroundWindow() == main.m_hWnd)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    testsupport::WaitUntil([&] { return main.m_hWnd && !main.IsIconic() && GetForegroundWindow() == main.m_hWnd; },
+                           kPatience, std::chrono::milliseconds(5), [] { tlx::test::Pump(); });
     if (main.m_hWnd) {
         EXPECT_FALSE(main.IsIconic());
         EXPECT_EQ(GetForegroundWindow(), main.m_hWnd);
@@ -92,10 +88,7 @@ protected:
         char self[] = "/proc/self/exe";
         char* argv[] = {self, filter.data(), nullptr};
         ASSERT_EQ(posix_spawn(&m_child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
-        auto until = std::chrono::steady_clock::now() + kPatience;
-        while (!std::filesystem::exists(ready) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(std::filesystem::exists(ready));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return std::filesystem::exists(ready); }, kPatience));
     }
 
     // The helper's exit: true when it ended normally with every expectation met.

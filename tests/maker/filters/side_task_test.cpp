@@ -20,7 +20,7 @@ TEST(SideTask, RunsBesideTheCallerAndWaitWaitsForTheCall) {
         int result = 0;
         std::thread::id ranOn;
         task.Start([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // a call that takes a while
             ranOn = std::this_thread::get_id();
             result = round + 1;
         });
@@ -47,7 +47,7 @@ TEST(SideTask, EndingWaitsForTheCallUnderWay) {
     {
         SideTask task;
         task.Start([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a call that takes a while
             finished = true;
         });
     }

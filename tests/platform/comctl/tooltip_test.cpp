@@ -1,6 +1,7 @@
 // Tooltips: their tools, the delay before a tip shows for relayed mouse messages, the text from the
 // tool or from TTN_GETDISPINFO, and what hides the tip again.
 #include "tests/platform/comctl/ParentRecorder.h"
+#include "tests/support/PumpUntil.h"
 
 #include "platform/user/Display.h"
 
@@ -105,9 +106,7 @@ TEST_F(TooltipTest, RelayedMovesShowTheTipAfterTheDelay) {
     parent.ignored.clear();
     Relay(WM_MOUSEMOVE, POINT{10, 10});
     EXPECT_EQ(Shown(), "(hidden)"); // not before the delay
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    Pump();
-    EXPECT_EQ(Shown(), "Open a file");
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Shown() == "Open a file"; }, std::chrono::seconds(10)));
     TOOLINFO current{};
     current.cbSize = sizeof current;
     ASSERT_TRUE(SendMessage(tips, TTM_GETCURRENTTOOL, 0, reinterpret_cast<LPARAM>(&current)));
@@ -118,9 +117,7 @@ TEST_F(TooltipTest, RelayedMovesShowTheTipAfterTheDelay) {
     // To the callback tool: the tip pops and the reshow delay starts.
     Relay(WM_MOUSEMOVE, POINT{10, 70});
     EXPECT_EQ(Shown(), "(hidden)");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    Pump();
-    EXPECT_EQ(Shown(), "From the owner");
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Shown() == "From the owner"; }, std::chrono::seconds(10)));
     std::vector<Note> n = parent.Take({TTN_SHOW, TTN_POP, TTN_GETDISPINFO});
     ASSERT_EQ(n.size(), 4u);
     EXPECT_EQ(n[0], (Note{TTN_SHOW, 1}));
@@ -131,7 +128,7 @@ TEST_F(TooltipTest, RelayedMovesShowTheTipAfterTheDelay) {
     Relay(WM_LBUTTONDOWN, POINT{10, 70});
     EXPECT_EQ(Shown(), "(hidden)");
     Relay(WM_MOUSEMOVE, POINT{12, 72});
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    std::this_thread::sleep_for(std::chrono::milliseconds(80)); // past the delay, and still nothing shows
     Pump();
     EXPECT_EQ(Shown(), "(hidden)");
     // Inactive tooltips show nothing.

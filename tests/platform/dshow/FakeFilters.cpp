@@ -54,8 +54,8 @@ void FakeStream::OnSegmentStart(REFERENCE_TIME start) {
 HRESULT FakeStream::FillBuffer(IMediaSample* sample) {
     ++threadsInFill;
     HRESULT hr = S_OK;
-    while (m_spec.stall && !StopRequested())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (m_spec.stall)
+        WaitForStopRequest();
     if (m_spec.stall)
         hr = S_FALSE;
     else if (m_spec.failAfter >= 0 && m_delivered >= m_spec.failAfter)

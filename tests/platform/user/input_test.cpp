@@ -101,7 +101,7 @@ TEST(InputTest, DoubleClicksNeedTheClassStyleAndArriveInClientCoordinates) {
         g_mouse.clear();
         InputMouseButton(MouseButton::Left, true, POINT{311, 321});
         InputMouseButton(MouseButton::Left, false, POINT{311, 321});
-        std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 50)); // the time is the test
         InputMouseButton(MouseButton::Left, true, POINT{311, 321});
         Pump();
         EXPECT_EQ(std::get<0>(g_mouse.back()), static_cast<UINT>(WM_LBUTTONDOWN));

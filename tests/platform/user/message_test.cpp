@@ -3,6 +3,7 @@
 #include "platform/win32/FileApi.h"
 #include "platform/win32/SyncApi.h"
 #include "tests/platform/user/MessageLog.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST(MessageTest, InvalidatingFromAnotherThreadWakesTheOwnersLoopWithPaint) {
     HWND w = log.Create("w", WS_POPUP | WS_VISIBLE, nullptr);
     Pump();
     std::thread t([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // while the owner sleeps in GetMessage
         InvalidateRect(w, nullptr, TRUE);
     });
     MSG m;
@@ -176,16 +177,15 @@ TEST(MessageTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
         wc.lpszClassName = "MutualOther";
         RegisterClass(&wc);
         theirs = CreateWindowEx(0, "MutualOther", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-        MSG m;
-        while (!stop) {
-            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&m);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        testsupport::WaitUntil([&] { return stop.load(); }, std::chrono::minutes(1), std::chrono::milliseconds(1),
+                               [] {
+                                   MSG m;
+                                   while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+                                       DispatchMessage(&m);
+                               });
         DestroyWindow(theirs);
     });
-    while (!theirs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::WaitUntil([&] { return theirs.load() != nullptr; }, std::chrono::minutes(1));
     fromThem = SendMessage(theirs, WM_USER + 7, reinterpret_cast<WPARAM>(mine), 0);
     stop = true;
     t.join();
@@ -203,8 +203,7 @@ TEST(MessageTest, PostThreadMessageNeedsAQueue) {
         if (GetMessage(&m, nullptr, 0, 0))
             got = m.message;
     });
-    while (!id)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::WaitUntil([&] { return id.load() != 0; }, std::chrono::minutes(1));
     EXPECT_TRUE(PostThreadMessage(id, WM_APP + 3, 0, 0));
     t.join();
     EXPECT_EQ(got.load(), static_cast<UINT>(WM_APP + 3));
@@ -241,7 +240,7 @@ TEST(MessageTest, TimersFireRepeatedlyUntilKilledAndCallbacksAreChecked) {
     EXPECT_TRUE(KillTimer(w, 5));
     EXPECT_FALSE(KillTimer(w, 5));
     EXPECT_TRUE(KillTimer(nullptr, threadTimer));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // past their period, and no timer comes
     EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
     // A posted WM_TIMER naming a callback no timer holds is not called.
     g_timerCalls.clear();
@@ -251,7 +250,7 @@ TEST(MessageTest, TimersFireRepeatedlyUntilKilledAndCallbacksAreChecked) {
     // Timers die with their window.
     SetTimer(w, 6, 10, nullptr);
     DestroyWindow(w);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30)); // past its period, and no timer comes
     EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
 }
 
@@ -292,7 +291,7 @@ TEST(MessageTest, MsgWaitReturnsForTheObjectOrForAMessage) {
     HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     ASSERT_TRUE(event);
     std::thread t([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // while the owner sleeps in the wait
         SetEvent(event);
     });
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);

@@ -3,6 +3,7 @@
 #include "platform/user/Controls.h"
 #include "platform/user/Dialog.h"
 #include "tests/platform/user/TemplateBuilder.h"
+#include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,6 @@ void Pump() {
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&m);
         DispatchMessage(&m);
-    }
-}
-
-// Runs the thread's loop for a while (or until `done`).
-template <class Done> void PumpFor(int ms, Done done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    MSG m;
-    while (!done() && std::chrono::steady_clock::now() < until) {
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&m);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -234,7 +224,9 @@ TEST(ReentrancyTest, TimersKilledInsideTheirOwnCallbacksStop) {
     ASSERT_TRUE(SetTimer(nullptr, 0, 10, KillsItself));
     ASSERT_TRUE(SetTimer(host, 4, 10, KillsItself));
     ASSERT_TRUE(SetTimer(doomed, 5, 10, DestroysItsWindow));
-    PumpFor(150, [] { return false; });
+    EXPECT_TRUE(
+        testsupport::PumpUntil([] { return g_selfKills >= 2 && g_destroyerCalls >= 1; }, std::chrono::seconds(10)));
+    testsupport::PumpFor(std::chrono::milliseconds(50)); // past their period, and none comes again
     EXPECT_EQ(g_selfKills, 2);
     EXPECT_EQ(g_destroyerCalls, 1);
     EXPECT_FALSE(IsWindow(doomed));
@@ -270,7 +262,7 @@ TEST(ReentrancyTest, SendsFromAnotherThreadRaceTheWindowsDestruction) {
     for (int i = 0; i < 100; ++i) {
         HWND h = CreateWindowEx(0, "Answers", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         current = h;
-        PumpFor(3, [] { return false; });
+        testsupport::PumpFor(std::chrono::milliseconds(3));
         DestroyWindow(h);
     }
     current = nullptr;
@@ -281,7 +273,7 @@ TEST(ReentrancyTest, SendsFromAnotherThreadRaceTheWindowsDestruction) {
         sender.join();
         joined = true;
     });
-    PumpFor(5000, [&] { return joined.load(); });
+    testsupport::PumpUntil([&] { return joined.load(); }, std::chrono::minutes(1));
     joiner.join();
     EXPECT_GT(answered.load(), 0);
     Pump();

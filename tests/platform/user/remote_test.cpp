@@ -3,6 +3,7 @@
 // or linked is refused, and no entry is written through a link planted in it.
 #include "platform/user/User.h"
 #include "platform/win32/LogSink.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -70,12 +71,8 @@ TEST(RemoteWindowTest, AnotherProcessWindowIsFoundRestoredAndRaised) {
     ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
     HWND found = nullptr;
     // A busy machine may take its time to start the helper.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!found && std::chrono::steady_clock::now() < until) {
-        found = FindWindow(kClass, title.c_str());
-        if (!found)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    testsupport::WaitUntil([&] { return (found = FindWindow(kClass, title.c_str())) != nullptr; },
+                           std::chrono::seconds(60), std::chrono::milliseconds(20));
     ASSERT_TRUE(found);
     EXPECT_TRUE(IsWindow(found));
     DWORD pid = 0;

@@ -31,7 +31,7 @@ struct SlowExit {
     bool touched = false;
     ~SlowExit() {
         if (touched)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the while is the point
     }
 };
 

@@ -32,7 +32,7 @@ TEST_F(MediaGraphTest, AudioClockRunsEvenlyBetweenDeviceTakes) {
         int pairs = 0;
         REFERENCE_TIME clockRun = 0;
         while (Clock::now() - started < std::chrono::milliseconds(1200)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the clock is read every millisecond
             REFERENCE_TIME now = 0;
             clock->GetTime(&now);
             auto at = Clock::now();
