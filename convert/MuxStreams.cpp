@@ -10,6 +10,7 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/Settings.h"
 #include "mpeg/MplexDriver.h"
+#include "mpeg/MplexLogRouting.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/NativePaths.h"
 #include "platform/win32/FileApi.h"
@@ -164,7 +165,7 @@ int32_t tlxCompressProfile::MuxStreams() {
             ConvertLog.ErrorRes(IDS_MUX_FAILURE, FailureText(result));
         // The multiplexer's own words say why, listed beside the one message.
         if (!mpdx::mplexState().failure.empty())
-            tlx::WriteLog("mux", tlx::LogLevel::Error, mpdx::mplexState().failure.c_str());
+            MuxLog.Write(tlx::LogLevel::Error, mpdx::mplexState().failure.c_str());
         AbandonStreams();
         m_run->state = StateIdle;
         return result;
