@@ -125,7 +125,8 @@ protected:
         ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
         maker::filters::RegisterMakerClasses();
         mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-        log.SetErrorHook([](xLogger&, const CString&) {});
+        // The program's lines reach `log` through the receiver, the shell's errors among them.
+        log.SetErrorHook([this](xLogger&, const CString& text) { errors.push_back(std::string(text)); });
         receiver.emplace(log);
         GetAppLog().SetErrorHook([this](xLogger&, const CString& text) { errors.push_back(std::string(text)); });
         m_folder = ScratchFolder(std::string("cutter out ") + info->name());

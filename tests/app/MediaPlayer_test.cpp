@@ -5,6 +5,7 @@
 // FFmpeg's frame; closing tells the listeners that nothing plays any more.
 #include "app/AppLog.h"
 #include "app/xMediaPlayer.h"
+#include "foundation/LogReceiver.h"
 #include "foundation/wnd/xDib.h"
 #include "foundation/xArchive.h"
 #include "tests/app/AppTestSupport.h"
@@ -25,6 +26,7 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/UserPaths.h"
 
+#include <optional>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -89,6 +91,7 @@ protected:
         ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
         InitCommonControls();
         GetAppLog().SetErrorHook([this](xLogger&, const CString& text) { errors.push_back(std::string(text)); });
+        receiver.emplace(GetAppLog()); // the player's lines reach the program's log, as the program installs it
         m_host = CreateWindowEx(0, "Static", "", WS_POPUP, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
         for (int id : kIds)
             CreateWindowEx(0, id == IdSlider ? TRACKBAR_CLASS : "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10,
@@ -102,6 +105,7 @@ protected:
     void TearDown() override {
         player.Close();
         DestroyWindow(m_host);
+        receiver.reset();
         GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
     }
     std::string Text(int id) {
@@ -120,6 +124,7 @@ protected:
     Listener listener;
     xMediaPlayer player;
     std::vector<std::string> errors;
+    std::optional<ScopedLogReceiver> receiver;
     HWND m_host = nullptr, m_videoParent = nullptr;
 
 private:

@@ -90,7 +90,11 @@ TEST_F(ResourcesTest, EveryTextAndCommandTheCodeNamesResolvesInBothLanguages) {
     ASSERT_GE(texts.size(), 10u);
     ASSERT_GE(commands.size(), 25u);
     // The burner list's commands show the device names, the chosen image file and a text of their own.
-    for (const char* name : {"ID_BURNER_FIRST", "ID_BURNER_FILE", "ID_BURNER_FILE_CHOSEN"})
+    // The tab strip's buttons and the player's file and playlist commands below are sent by the skin's zones,
+    // which show the skin's own pictures and no text.
+    for (const char* name :
+         {"ID_BURNER_FIRST", "ID_BURNER_FILE", "ID_BURNER_FILE_CHOSEN", "ID_TAB_CONVERT", "ID_TAB_PLAYER",
+          "ID_TAB_CUTTER", "ID_FILE_TRACE_ONLY", "ID_PLAYLIST_ADD_FILES", "ID_PLAYLIST_TRACE_ONLY"})
         commands.erase(name);
     for (auto* ids : {&texts, &commands})
         for (auto& [name, id] : *ids)
