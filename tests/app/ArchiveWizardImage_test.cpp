@@ -256,6 +256,14 @@ std::string PalWideSurroundTitle() {
                                             "-aspect 16:9 -c:a ac3 -ac 6 -f vob");
 }
 
+// A 2 s NTSC 4:3 title with stereo sound of the given codec (mp2, ac3), as a DVD program stream.
+std::string NtscStereoTitle(const std::string& name, const std::string& audio) {
+    return MadeMedia(name, "-f lavfi -i testsrc=size=720x480:rate=30000/1001 -f lavfi -i "
+                           "sine=frequency=440:sample_rate=48000 -t 2 -c:v mpeg2video -b:v 4M -g 15 -aspect 4:3 "
+                           "-c:a " +
+                               audio + " -ac 2 -f vob");
+}
+
 // Nothing of a stopped run is left in the wizard's folders: no converted, demultiplexed or authored file.
 void ExpectNothingLeft(const TempFolder& work) {
     for (const char* folder : {"temp", "out", "items/DVDVolume"}) {
@@ -349,9 +357,7 @@ TEST(ArchiveWizardMixedShapes, EveryTitleHasThePictureTheTitleSetDeclares) {
 // kind, each title's sound its stream 1.
 TEST(ArchiveWizardMixedShapes, APalTitleInAnNtscArchiveIsAnnouncedAndConverted) {
     ASSERT_NO_FATAL_FAILURE(SetUpTheProgram());
-    const std::string ntsc = MadeMedia("tv ntsc.mpg", "-f lavfi -i testsrc=size=720x480:rate=30000/1001 -f lavfi -i "
-                                                      "sine=frequency=440:sample_rate=48000 -t 2 -c:v mpeg2video "
-                                                      "-b:v 4M -g 15 -aspect 4:3 -c:a mp2 -ac 2 -f vob");
+    const std::string ntsc = NtscStereoTitle("tv ntsc.mpg", "mp2");
     const std::string pal = PalWideSurroundTitle();
     WizardFolders folders;
     const std::string image = folders.work.windows() + "\\out\\tv.iso";
@@ -447,10 +453,7 @@ TEST(ArchiveWizardMixedShapes, StopWhileATitleIsConvertedEndsTheRunAtOnce) {
 // into the disc's picture and keeps its own AC-3, all six channels of it, on the disc's one sound stream.
 TEST(ArchiveWizardMixedShapes, AConvertedTitleOnAnAc3DiscKeepsItsSixChannels) {
     ASSERT_NO_FATAL_FAILURE(SetUpTheProgram());
-    const std::string ntsc =
-        MadeMedia("tv ntsc ac3.mpg", "-f lavfi -i testsrc=size=720x480:rate=30000/1001 -f lavfi -i "
-                                     "sine=frequency=440:sample_rate=48000 -t 2 -c:v mpeg2video -b:v 4M -g 15 "
-                                     "-aspect 4:3 -c:a ac3 -ac 2 -f vob");
+    const std::string ntsc = NtscStereoTitle("tv ntsc ac3.mpg", "ac3");
     const std::string pal = PalWideSurroundTitle();
     WizardFolders folders;
     const std::string image = folders.work.windows() + "\\out\\surround.iso";
