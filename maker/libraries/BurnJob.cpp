@@ -53,12 +53,12 @@ BurnResult BurnIso(const BurnRequest& request, iBurnObserver& observer) {
 }
 
 // Asks the observer about Cancel at most every 20 ms while a data disc's folders are read, which may
-// take long for large trees. libisofs's callback for each file added carries no user data: the one
-// poll of this thread is reached through a thread-local pointer.
+// take long for large trees. libisofs's callback for each file added carries no user data: the poll is
+// reached through one pointer, which one folder walk at a time holds.
 class CancelPoll {
 public:
-    explicit CancelPoll(iBurnObserver& observer) : observer(observer), outer(current) { current = this; }
-    ~CancelPoll() { current = outer; }
+    explicit CancelPoll(iBurnObserver& observer) : hold(Lock()), observer(observer) { current = this; }
+    ~CancelPoll() { current = nullptr; }
     CancelPoll(const CancelPoll&) = delete;
     CancelPoll& operator=(const CancelPoll&) = delete;
     bool Cancelled() {
@@ -73,13 +73,17 @@ public:
     static int OnFileAdded(IsoImage*, IsoFileSource*) { return current && current->Cancelled() ? -1 : 1; }
 
 private:
+    static std::mutex& Lock() {
+        static std::mutex lock;
+        return lock;
+    }
+    std::unique_lock<std::mutex> hold; // one folder walk at a time owns `current`
     iBurnObserver& observer;
-    CancelPoll* outer;
     std::chrono::steady_clock::time_point asked{};
     bool cancelled = false;
-    static thread_local CancelPoll* current;
+    static CancelPoll* current;
 };
-thread_local CancelPoll* CancelPoll::current = nullptr;
+CancelPoll* CancelPoll::current = nullptr;
 
 // The largest file under a path (the path itself when it is a file); false when something cannot be read
 // or the user cancelled.
