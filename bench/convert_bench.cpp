@@ -140,7 +140,7 @@ void BM_VariableRateAverage(benchmark::State& state) {
         const fs::path output = Folder() / "rate.mpg";
         const char* error = benchengine::Convert(profile, source, output, true);
         std::string es;
-        if (error || !LinuxPathFromWindows(profile.videoFile.GetPath(), es)) {
+        if (error || !profile.Run() || !LinuxPathFromWindows(profile.Run()->videoFile.GetPath(), es)) {
             for (int i = 0; i < log.GetCount(); ++i)
                 std::fprintf(stderr, "%s\n", static_cast<const char*>(log.GetAt(i).text));
             state.SkipWithError(error ? error : "no video stream");

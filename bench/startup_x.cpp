@@ -23,6 +23,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A window of the program may go away between the query of the tree and the look at it: such errors
+// are expected here, not fatal.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 // A viewable top-level window of a main window's size whose content has been drawn; 0 when none.
 Window DrawnWindow(Display* display) {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
@@ -117,6 +121,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no X display (DISPLAY=%s)\n", getenv("DISPLAY") ? getenv("DISPLAY") : "");
         return 2;
     }
+    XSetErrorHandler(IgnoreXError);
     const std::string home = std::filesystem::temp_directory_path() / ("tlx startup x " + std::to_string(getpid()));
     std::filesystem::create_directories(home);
     std::vector<double> later;
