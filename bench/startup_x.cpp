@@ -25,7 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 // A window of the program may go away between the query of the tree and the look at it: such errors
 // are expected here, not fatal.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
 
 // A viewable top-level window of a main window's size whose content has been drawn; 0 when none.
 Window DrawnWindow(Display* display) {
