@@ -144,8 +144,9 @@ bool ReplaceMovingAside(LPCSTR temporary, LPCSTR destination, DWORD& error) {
             return false;
         }
         if (MoveFileEx(temporary, destination, 0)) {
-            // What cannot be removed now goes at a later start.
-            DeleteFile(aside);
+            // Its name goes now, its blocks in the background; what cannot be removed now goes at
+            // a later start.
+            DeleteFileDetached(aside);
             return true;
         }
         error = GetLastError();
@@ -202,7 +203,7 @@ int SweepAbandonedTemporaries(LPCSTR folder) {
         }
         const CString path = prefix + found.cFileName;
         // An earlier file whose name no output took goes back; otherwise the output is in place.
-        if ((aside && !was.IsEmpty() && MoveFileEx(path, prefix + was, 0)) || DeleteFile(path))
+        if ((aside && !was.IsEmpty() && MoveFileEx(path, prefix + was, 0)) || DeleteFileDetached(path))
             ++removed;
     } while (FindNextFile(search, &found));
     FindClose(search);
@@ -283,6 +284,10 @@ bool PendingOutput::Begin(LPCSTR destination, DWORD& error, HANDLE* opened) {
     if (!CheckOutputName(destination, error))
         return false;
     m_inPlace = IsDeviceOrPipe(destination);
+    // An earlier file's cached pages would only be in the way of the new file's: the memory is
+    // freed while the output is written, not taken back page by page under the writer.
+    if (!m_inPlace && GetFileAttributes(destination) != INVALID_FILE_ATTRIBUTES)
+        DropFileCacheDetached(destination);
     m_temporary = m_inPlace ? CString(destination) : CreateTemporaryBeside(destination, error, opened);
     if (m_temporary.IsEmpty())
         return false;
@@ -306,7 +311,7 @@ bool PendingOutput::Commit(DWORD& error, Replacing how) {
 
 void PendingOutput::Abandon() {
     if (!m_temporary.IsEmpty() && !m_inPlace)
-        DeleteFile(m_temporary);
+        DeleteFileDetached(m_temporary); // a stopped job does not wait for its output's blocks
     m_temporary.Empty();
     m_inPlace = false;
 }

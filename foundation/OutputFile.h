@@ -41,8 +41,10 @@ enum class Replacing {
     // The earlier file is first renamed aside (to a name of this process beside it), the new file
     // renamed into the free name, then the earlier one removed. Renaming over an existing file makes
     // ext4 start writing the new file out at once, which costs a large output seconds inside the
-    // run; this way its write-back stays in the background. Between the steps the destination's name
-    // is briefly free; a failure leaves a whole file under it or under the aside name.
+    // run; this way its write-back stays in the background. The earlier file's blocks are freed in
+    // the background too, which can take a second for a large file. Between the steps the
+    // destination's name is briefly free; a failure leaves a whole file under it or under the aside
+    // name.
     MovingAside,
     // One rename over the earlier file: the name never goes missing, and the file system writes the
     // new content out before the rename counts. For small files (settings, state).

@@ -143,6 +143,14 @@ BOOL GetFileAttributesEx(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId,
 BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 BOOL RemoveDirectory(LPCSTR lpPathName);
 BOOL DeleteFile(LPCSTR lpFileName);
+// DeleteFile for a large file (an earlier output replaced): the name goes at once, as DeleteFile's
+// does, but the file's blocks are freed in the background, where neither the caller nor the
+// program's end waits for them (freeing a gigabyte can take a second). Small files, links and
+// files with other names go at once.
+BOOL DeleteFileDetached(LPCSTR lpFileName);
+// Drops a large file's pages from the page cache in the background; the file stays as it is. Before
+// an output replaces a large file, the memory its pages held is free again for the new file's.
+BOOL DropFileCacheDetached(LPCSTR lpFileName);
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
 #define MOVEFILE_COPY_ALLOWED 0x00000002

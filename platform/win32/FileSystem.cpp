@@ -1,6 +1,7 @@
 // Names in the file system: attributes, folders, delete, move, copy, free space, volumes,
 // temporary files and the current folder.
 #include "platform/win32/FileApi.h"
+#include "platform/win32/DetachedRelease.h"
 #include "platform/win32/FileHandle.h"
 #include "platform/win32/PrivateFolder.h"
 #include "platform/win32/VolumePath.h"
@@ -226,6 +227,56 @@ BOOL DeleteFile(LPCSTR lpFileName) {
     if (OpenWithoutShareDelete(path.native))
         return Fail(ERROR_SHARING_VIOLATION);
     return unlink(path.native.c_str()) == 0 ? TRUE : FailErrno();
+}
+
+namespace {
+// Below this many allocated bytes a file is freed, or its pages dropped, faster than a process is
+// made.
+constexpr off_t kDetachedFrom = off_t(8) << 20;
+} // namespace
+
+BOOL DeleteFileDetached(LPCSTR lpFileName) {
+    ResolvedPath path;
+    if (!Resolve(lpFileName, path))
+        return FALSE;
+    struct stat st;
+    if (lstat(path.native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        off_t(st.st_blocks) * 512 < kDetachedFrom)
+        return DeleteFile(lpFileName);
+    if (OpenWithoutShareDelete(path.native))
+        return Fail(ERROR_SHARING_VIOLATION);
+    // A reference without access rights, to this very file: it keeps the file after its name goes.
+    const int held = open(path.native.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat heldStatus;
+    if (held < 0 || fstat(held, &heldStatus) != 0 || heldStatus.st_ino != st.st_ino || heldStatus.st_dev != st.st_dev) {
+        if (held >= 0)
+            close(held);
+        return DeleteFile(lpFileName);
+    }
+    if (unlink(path.native.c_str()) != 0) {
+        const int error = errno;
+        close(held);
+        errno = error;
+        return FailErrno();
+    }
+    ReleaseDetached(held);
+    return TRUE;
+}
+
+BOOL DropFileCacheDetached(LPCSTR lpFileName) {
+    ResolvedPath path;
+    if (!Resolve(lpFileName, path))
+        return FALSE;
+    const int file = open(path.native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return FailErrno();
+    struct stat st;
+    if (fstat(file, &st) != 0 || !S_ISREG(st.st_mode) || off_t(st.st_blocks) * 512 < kDetachedFrom) {
+        close(file);
+        return TRUE; // nothing worth a process
+    }
+    ReleaseDetached(file, Detached::DropCache);
+    return TRUE;
 }
 
 BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {

@@ -123,6 +123,30 @@ TEST(PendingOutput, OverAnEarlierFileNothingIsFollowedAndNothingIsLeft) {
     EXPECT_EQ(links, 5) << "the planted links stay as they were";
 }
 
+// Over a large earlier file the commit leaves only the output, and the earlier file's freeing (a
+// second for a gigabyte on some disks) to another process: this one keeps no reference to it, so
+// neither the job nor the program's end waits for it.
+TEST(PendingOutput, OverALargeEarlierFileItsFreeingIsNotTheJobs) {
+    const std::string dir = ScratchFolder("pending_output_large");
+    const fs::path folder = LinuxPath(dir);
+    const std::string destination = dir + "\\film.mpg";
+    WriteBytes(destination, std::string(9 << 20, 'e'));
+    PendingOutput output;
+    DWORD error = 0;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(output.Begin(destination.c_str(), error, &file)) << error;
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "new", 3, &written, nullptr));
+    ASSERT_TRUE(CloseHandle(file));
+    ASSERT_TRUE(output.Commit(error)) << error;
+    EXPECT_EQ(ReadBytes(destination), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code unread;
+        EXPECT_NE(fs::read_symlink(fd.path(), unread).parent_path(), folder) << "a file of the folder is still held";
+    }
+}
+
 // A replacement that cannot be made leaves the earlier file whole under its name.
 TEST(ReplaceWithTemporary, AFailedStepLeavesTheEarlierFileInPlace) {
     const std::string dir = ScratchFolder("replace_failures");

@@ -3,12 +3,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -450,4 +456,87 @@ TEST(Files, TempNamesFreeSpaceVolumeAndCurrentFolder) {
     WriteText(tmp.path() + "/rel.txt", "r");
     EXPECT_NE(GetFileAttributes("REL.TXT"), INVALID_FILE_ATTRIBUTES); // relative and case-resolved
     SetCurrentDirectory(before);
+}
+
+namespace {
+
+// The processes holding a file by a descriptor after the file's name `linuxPath` went.
+std::vector<pid_t> HoldersOfDeleted(const std::string& linuxPath) {
+    namespace fs = std::filesystem;
+    std::vector<pid_t> holders;
+    const std::string deleted = linuxPath + " (deleted)";
+    std::error_code error;
+    for (const auto& process : fs::directory_iterator("/proc", error)) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        try { // a process may end while its descriptors are read
+            for (const auto& fd : fs::directory_iterator(process.path() / "fd"))
+                if (std::error_code unread; fs::read_symlink(fd.path(), unread) == deleted)
+                    holders.push_back(std::stoi(name));
+        } catch (const fs::filesystem_error&) {
+        }
+    }
+    return holders;
+}
+
+} // namespace
+
+// A large file's name goes at once, and the file is freed by another process that ends by itself:
+// the caller keeps no reference (its end would wait for the freeing) and reaps what it made. This
+// process takes in orphans here, so the process that freed the file shows up as one.
+TEST(Files, DetachedDeleteFreesALargeFileOutsideTheCaller) {
+    TempFolder tmp;
+    const std::string path = tmp.path() + "/large.mpg";
+    WriteText(path, std::string(9 << 20, 'v'));
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ASSERT_TRUE(DeleteFileDetached((tmp.windows() + "\\large.mpg").c_str())) << GetLastError();
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    const std::vector<pid_t> holders = HoldersOfDeleted(path);
+    EXPECT_EQ(std::count(holders.begin(), holders.end(), getpid()), 0);
+    // The orphan ends once it has let go of the file.
+    pid_t freer = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((freer = waitpid(-1, nullptr, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_GT(freer, 0) << "no other process freed the file";
+    EXPECT_TRUE(HoldersOfDeleted(path).empty());
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a process is left unreaped";
+}
+
+// Whatever is not a large file of one name goes as DeleteFile takes it: a link goes and its target
+// stays, another name keeps the file whole, and the refusals are DeleteFile's.
+TEST(Files, DetachedDeleteOfWhatIsNotALargeFileOfOneName) {
+    TempFolder tmp;
+    const std::string large(9 << 20, 'v');
+    WriteText(tmp.path() + "/target.mpg", large);
+    WriteText(tmp.path() + "/small.mpg", "s");
+    WriteText(tmp.path() + "/open.mpg", large);
+    symlink((tmp.path() + "/target.mpg").c_str(), (tmp.path() + "/link.mpg").c_str());
+    link((tmp.path() + "/target.mpg").c_str(), (tmp.path() + "/second.mpg").c_str());
+    mkdir((tmp.path() + "/folder").c_str(), 0700);
+    HANDLE held = CreateFile((tmp.windows() + "\\open.mpg").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const struct {
+        const char* name;
+        DWORD error; // ERROR_SUCCESS: deleted
+    } cases[] = {
+        {"small.mpg", ERROR_SUCCESS},          {"link.mpg", ERROR_SUCCESS},     {"second.mpg", ERROR_SUCCESS},
+        {"missing.mpg", ERROR_FILE_NOT_FOUND}, {"folder", ERROR_ACCESS_DENIED}, {"open.mpg", ERROR_SHARING_VIOLATION},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp.path() + "/" + c.name;
+        const bool existed = access(path.c_str(), F_OK) == 0;
+        EXPECT_EQ(DeleteFileDetached((tmp.windows() + "\\" + c.name).c_str()), c.error == ERROR_SUCCESS);
+        if (c.error != ERROR_SUCCESS) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        EXPECT_EQ(access(path.c_str(), F_OK) == 0, existed && c.error != ERROR_SUCCESS);
+    }
+    CloseHandle(held);
+    std::ifstream target(tmp.path() + "/target.mpg", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), large);
 }
