@@ -256,10 +256,9 @@ bool File::startWriteOut(int64_t offset, int64_t n) {
            WriteBehindFile(asHandle(handle), ULONGLONG(offset), ULONGLONG(n), FILE_WRITE_BEHIND_START);
 }
 
-bool File::dropWritten(int64_t offset, int64_t n) {
+bool File::dropCached(int64_t offset, int64_t n) {
     return isOpen() && offset >= 0 && n > 0 &&
-           WriteBehindFile(asHandle(handle), ULONGLONG(offset), ULONGLONG(n),
-                           FILE_WRITE_BEHIND_WAIT | FILE_WRITE_BEHIND_DROP);
+           WriteBehindFile(asHandle(handle), ULONGLONG(offset), ULONGLONG(n), FILE_WRITE_BEHIND_DROP);
 }
 
 int64_t readWholeFile(const char* path, int64_t maxBytes, std::vector<uint8_t>& image) {

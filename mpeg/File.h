@@ -79,8 +79,9 @@ public:
     bool flush();
     // Starts writing the n bytes from offset out to the disk, without waiting.
     bool startWriteOut(int64_t offset, int64_t n);
-    // Drops the n bytes from offset from the page cache, once written out (waits for that).
-    bool dropWritten(int64_t offset, int64_t n);
+    // Drops those of the n bytes from offset that are on the disk from the page cache, without
+    // waiting: pages not yet written out stay.
+    bool dropCached(int64_t offset, int64_t n);
 
     // Both are open on one file of the file system (whatever the names they were opened by).
     bool sameFileAs(const File& other) const;

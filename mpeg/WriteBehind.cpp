@@ -4,16 +4,19 @@ namespace mpdx {
 
 void WriteBehind::written(File& file, int64_t end) {
     if (end < started) { // written over from further back: start afresh there
-        started = dropped = end;
+        started = previous = dropped = end;
         return;
     }
     if (end - started < kStretch)
         return;
     file.startWriteOut(started, end - started);
-    // The stretch started last time has had a stretch's writing to reach the disk.
+    // The stretches started before leave the cache as far as they are on the disk; each is offered
+    // twice, one and two stretches after it was started, so that one still on its way at the first
+    // offer mostly goes at the second.
     if (started > dropped)
-        file.dropWritten(dropped, started - dropped);
-    dropped = started;
+        file.dropCached(dropped, started - dropped);
+    dropped = previous;
+    previous = started;
     started = end;
 }
 

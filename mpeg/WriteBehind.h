@@ -1,7 +1,9 @@
 // Write-behind for a long sequential output: each stretch written is started on its way to the disk
-// at once, and the stretch before it, written out by then, is dropped from the page cache. A
-// demultiplexer writing gigabytes so keeps few dirty pages and leaves the cache to others: without
-// it the kernel throttles the writer and reclaims the cache under it, at a high system time.
+// at once, and the stretches before it leave the page cache as far as they are written out by then.
+// A demultiplexer writing gigabytes so keeps few dirty pages and leaves the cache to others: without
+// it the kernel throttles the writer and reclaims the cache under it, at a high system time. The
+// writer never waits for the disk, as a copy does not: a page still on its way stays in the cache
+// (clean soon, and the first the kernel takes back).
 #pragma once
 
 #include "mpeg/File.h"
@@ -18,8 +20,9 @@ public:
     void written(File& file, int64_t end);
 
 private:
-    int64_t started = 0; // bytes before this have been started on their way to the disk
-    int64_t dropped = 0; // bytes before this have been dropped from the cache
+    int64_t started = 0;  // bytes before this have been started on their way to the disk
+    int64_t previous = 0; // where the stretch started before the last one began
+    int64_t dropped = 0;  // bytes before this have been offered twice to leave the cache
 };
 
 } // namespace mpdx

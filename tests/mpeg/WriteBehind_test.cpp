@@ -1,5 +1,5 @@
-// Write-behind on a long output: what was written stays as written, and all but the last stretches
-// leave the page cache.
+// Write-behind on a long output: what was written stays as written, and the stretches written out
+// leave the page cache without the writer waiting for the disk.
 #include "mpeg/WriteBehind.h"
 #include "tests/mpeg/MediaFixture.h"
 
@@ -43,7 +43,7 @@ size_t residentPages(const std::filesystem::path& path, size_t bytes) {
 
 TEST(WriteBehind, EarlierStretchesLeaveTheCacheAndTheBytesStay) {
     const auto path = mpegtest::scratchFolder() / "tlx_write_behind.bin";
-    constexpr int64_t kBlock = 1 << 20, kStretches = 3;
+    constexpr int64_t kBlock = 1 << 20, kStretches = 4;
     std::vector<uint8_t> block(kBlock);
     File file(path.c_str(), FileMode::Create, FileShare::Read);
     ASSERT_TRUE(file.isOpen());
@@ -53,9 +53,12 @@ TEST(WriteBehind, EarlierStretchesLeaveTheCacheAndTheBytesStay) {
             block[size_t(j)] = uint8_t(i * 7 + j);
         ASSERT_EQ(file.write(block.data(), kBlock), kBlock);
         behind.written(file, file.position());
+        // The first two stretches are on the disk before the next ones are written: the write-behind
+        // of those that follow drops them.
+        if (file.position() == 2 * WriteBehind::kStretch)
+            ASSERT_TRUE(file.flush());
     }
     ASSERT_TRUE(file.close());
-    // The last stretch started may still be held; the two before it are gone.
     const size_t firstTwo = size_t(2 * WriteBehind::kStretch);
     EXPECT_EQ(residentPages(path, firstTwo), 0u);
 
