@@ -69,7 +69,8 @@ public:
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
 
-    // Checks the destination and makes the temporary file; false with the system error code. Given
+    // Checks the destination and makes the temporary file (an earlier file's cached pages are
+    // dropped meanwhile, in the background); false with the system error code. Given
     // `opened`, the temporary file's open handle goes there for the caller to write through and
     // close before the commit (INVALID_HANDLE_VALUE for a device or pipe, which the caller opens).
     bool Begin(LPCSTR destination, DWORD& error, HANDLE* opened = nullptr);
