@@ -111,6 +111,32 @@ private:
     // Values handed to the list model by GetProperty stay here until the next request.
     double m_lengthSeconds = 0;
     int64_t m_sizeValue = 0;
+
+    // The command being handled: its id, its code and its control.
+    struct CommandRequest {
+        UINT id = 0;
+        int code = 0;
+        CCmdUI* ui = nullptr;
+    } m_request;
+    void ShowInEdit(CCmdUI* ui, const CString& value, bool enable);
+    // The edit's text into value when the command is the user's typing in it.
+    bool TakeFromEdit(CString& value) const;
+    void Trace() const;
+    void OnOk();
+    void OnUpdateOk(CCmdUI* ui);
+    void OnUpdateOffered(CCmdUI* ui);
+    void OnDestNameChange();
+    void OnUpdateDestName(CCmdUI* ui);
+    void OnBrowseAudio();
+    void OnBrowseFolder();
+    void OnDestFolderChange();
+    void OnUpdateDestFolder(CCmdUI* ui);
+    void OnDefaultFolder();
+    void OnUpdateDefaultFolder(CCmdUI* ui);
+    void OnAudioFileChange();
+    void OnUpdateAudioFile(CCmdUI* ui);
+
+    DECLARE_MESSAGE_MAP()
 };
 
 // The trimmed name of a media subtype ("MEDIASUBTYPE_MPEG2_VIDEO" -> "MPEG2_VIDEO"); a name shorter
