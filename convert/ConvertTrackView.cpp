@@ -214,6 +214,8 @@ BOOL tlxConvertTrack::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINF
     const bool update = code == int(CN_UPDATE_COMMAND_UI);
     if (update && !ui)
         return TRUE;
+    if (update)
+        ui->m_nID = id; // the handlers read the id from the request
     // A command's row is found whatever its code; the edits' handlers read the code.
     m_request = {id, code, ui};
     CCmdTarget::OnCmdMsg(id, update ? int(CN_UPDATE_COMMAND_UI) : CN_COMMAND, extra, nullptr);

@@ -21,7 +21,8 @@
 class iConvertTrackHost;
 class tlxCompressProfile;
 
-class tlxConvertTrack : public iArchiveTrack, public iDisplayItem, public CCmdTarget {
+// CCmdTarget comes first: the message map calls its handlers through CCmdTarget member pointers.
+class tlxConvertTrack : public CCmdTarget, public iArchiveTrack, public iDisplayItem {
 public:
     // One stream of the source and how it is converted.
     class Stream : public iArchiveItem {
