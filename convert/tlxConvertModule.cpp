@@ -449,8 +449,10 @@ BOOL tlxConvertModule::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERIN
         return TRUE;
     // The module's own rows, whatever the control's code: a state request answered is 1, an executed
     // command 0.
-    if (update)
+    if (update) {
+        ui->m_nID = id; // the handlers read the id from the request
         return CCmdTarget::OnCmdMsg(id, code, extra, nullptr) || AnswerProgress(id, ui);
+    }
     DbgTrace(4, "ACTION %d", int(id));
     CCmdTarget::OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
     return FALSE;
