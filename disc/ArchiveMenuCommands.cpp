@@ -61,6 +61,7 @@ BOOL ArchiveMenuCommands::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHAN
     if (nCode == int(CN_UPDATE_COMMAND_UI)) {
         if (!ui)
             return TRUE;
+        ui->m_nID = nID;  // the handlers read the id from the request
         ui->Enable(TRUE); // every control of the editor is offered
     } else {
         DbgTrace(4, "ACTION %d", int(nID));

@@ -415,8 +415,11 @@ BOOL tlxArchiveModule::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
         return TRUE;
     auto* ui = static_cast<CCmdUI*>(pExtra);
     if (nCode == int(CN_UPDATE_COMMAND_UI)) {
+        if (!ui)
+            return TRUE;
+        ui->m_nID = nID; // the handlers read the id from the request
         // A control without a state of its own is offered.
-        if (ui && !CCmdTarget::OnCmdMsg(nID, nCode, pExtra, nullptr))
+        if (!CCmdTarget::OnCmdMsg(nID, nCode, pExtra, nullptr))
             ui->Enable(TRUE);
         return TRUE;
     }
