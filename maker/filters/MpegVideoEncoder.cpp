@@ -33,12 +33,15 @@ constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
 // third picture twice and drops the one after it.
 constexpr REFERENCE_TIME kTimeRounding = 10000;
 
-// Slice threads: one for each core the process may run on (FFmpeg counts the CPUs its affinity
-// allows, as under taskset or a container's cpuset, not the machine's), no more than the picture
-// has macroblock rows. The scaler's threads as many: it and the encoder take turns on the
-// worker's thread.
+// Slice threads: one for every two cores the process may run on (FFmpeg counts the CPUs its
+// affinity allows, as under taskset or a container's cpuset, not the machine's), no more than the
+// picture has macroblock rows. The decoder, and the taking and measuring of the next picture, run
+// beside the encoder on threads of their own, so a slice for every core bought no time; it cost
+// processor time (each thread woken for every picture) and quality (every slice starts its
+// predictions anew: a tenth of a dB PSNR-Y at the SVCD rate). The scaler's threads one for each
+// core.
 int EncoderThreads(int height) {
-    return std::clamp(av_cpu_count(), 1, std::clamp((height + 15) / 16, 1, 16));
+    return std::clamp((av_cpu_count() + 1) / 2, 1, std::clamp((height + 15) / 16, 1, 16));
 }
 int ScalerThreads() {
     return std::max(1, av_cpu_count());
