@@ -243,9 +243,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     bool Pass(const AVFrame* decoded) {
         av_frame_unref(passed.get());
         if (!decoded || decoded->format != AV_PIX_FMT_YUV420P || tlx::dshow::IsFullRange(decoded) ||
-            tlx::dshow::TakesBt709ToBt601(decoded->colorspace, kDiscMatrix) ||
-            decoded->width != settings.width || decoded->height != settings.height || !FillsFrame() ||
-            settings.rotation != 0 || !decoded->buf[0])
+            tlx::dshow::TakesBt709ToBt601(decoded->colorspace, kDiscMatrix) || decoded->width != settings.width ||
+            decoded->height != settings.height || !FillsFrame() || settings.rotation != 0 || !decoded->buf[0])
             return false;
         for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
             if (decoded->buf[i] && !(passed->buf[i] = av_buffer_ref(decoded->buf[i]))) {
@@ -389,9 +388,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         uint8_t* planes[4];
         int strides[4];
         if (decoded) {
-            picture = {decoded->data,   decoded->linesize,
-                       decoded->format, decoded->width,
-                       decoded->height, tlx::dshow::IsFullRange(decoded),
+            picture = {decoded->data,      decoded->linesize, decoded->format,
+                       decoded->width,     decoded->height,   tlx::dshow::IsFullRange(decoded),
                        decoded->colorspace};
         } else {
             BYTE* data = nullptr;

@@ -49,7 +49,7 @@ bool PictureScaler::Prepare(const Picture& from, int toFormat, int width, int he
     const bool toRgb = av_pix_fmt_desc_get(AVPixelFormat(toFormat)) &&
                        (av_pix_fmt_desc_get(AVPixelFormat(toFormat))->flags & AV_PIX_FMT_FLAG_RGB);
     const int matrix = toRgb && from.colourSpace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-    const std::array<int, 9> key = {from.width, from.height, fromFormat, int(fromFull), width,
+    const std::array<int, 9> key = {from.width, from.height, fromFormat,  int(fromFull), width,
                                     height,     toFormat,    int(toFull), matrix};
     if (m_sws && key == m_key)
         return true;
@@ -68,8 +68,9 @@ bool PictureScaler::Prepare(const Picture& from, int toFormat, int width, int he
     int* inverse = nullptr;
     int* table = nullptr;
     int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    if ((fromFull || toFull || matrix != SWS_CS_DEFAULT) && sws_getColorspaceDetails(m_sws.get(), &inverse, &srcRange, &table, &dstRange,
-                                                         &brightness, &contrast, &saturation) >= 0)
+    if ((fromFull || toFull || matrix != SWS_CS_DEFAULT) &&
+        sws_getColorspaceDetails(m_sws.get(), &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                 &saturation) >= 0)
         sws_setColorspaceDetails(m_sws.get(), matrix != SWS_CS_DEFAULT ? sws_getCoefficients(matrix) : inverse,
                                  fromFull ? 1 : srcRange, table, toFull ? 1 : dstRange, brightness, contrast,
                                  saturation);

@@ -142,9 +142,9 @@ TEST(PictureScaler, HdColoursKeepTheirLookOnSdPicturesAndOnScreen) {
             AVColorSpace asked;
             std::array<int, 3> expected;
         };
-        for (const Way& way : {Way{source.get(), AVCOL_SPC_BT470BG, sd}, Way{source.get(), AVCOL_SPC_SMPTE170M, sd},
-                               Way{source.get(), AVCOL_SPC_UNSPECIFIED, hd},
-                               Way{unmarked.get(), AVCOL_SPC_BT470BG, hd}}) {
+        for (const Way& way :
+             {Way{source.get(), AVCOL_SPC_BT470BG, sd}, Way{source.get(), AVCOL_SPC_SMPTE170M, sd},
+              Way{source.get(), AVCOL_SPC_UNSPECIFIED, hd}, Way{unmarked.get(), AVCOL_SPC_BT470BG, hd}}) {
             SCOPED_TRACE(::testing::Message() << "from " << way.from->colorspace << " to " << way.asked);
             FramePtr out = FlatFrame(AV_PIX_FMT_YUV420P, 64, 36, way.asked, {0, 0, 0});
             ASSERT_TRUE(scaler.Scale({way.from->data, way.from->linesize, way.from->format, way.from->width,
