@@ -40,15 +40,15 @@ TEST(TileInto, EveryPixelComesFromTheTileAtItsPlace) {
         int dx, dy;
     };
     const Case cases[] = {
-        {{0, 0, 11, 7}, 0, 0},     // whole target, partial tiles at the right and bottom
-        {{2, 1, 9, 6}, 0, 0},      // inner area: tiling starts at its corner, the rest is kept
-        {{2, 1, 9, 6}, 1, 1},      // positive offsets: the first tile starts left of and above the area
-        {{2, 1, 9, 6}, -4, -3},    // negative offsets beyond a tile
-        {{2, 1, 9, 6}, 7, 5},      // positive offsets beyond a tile
-        {{-5, -3, 4, 3}, 2, 0},    // area starting outside the target
-        {{8, 5, 20, 12}, -1, 1},   // area reaching past the target's right and bottom
-        {{4, 2, 5, 3}, 0, 0},      // a single pixel
-        {{20, 20, 30, 30}, 0, 0},  // wholly outside: nothing changes
+        {{0, 0, 11, 7}, 0, 0},    // whole target, partial tiles at the right and bottom
+        {{2, 1, 9, 6}, 0, 0},     // inner area: tiling starts at its corner, the rest is kept
+        {{2, 1, 9, 6}, 1, 1},     // positive offsets: the first tile starts left of and above the area
+        {{2, 1, 9, 6}, -4, -3},   // negative offsets beyond a tile
+        {{2, 1, 9, 6}, 7, 5},     // positive offsets beyond a tile
+        {{-5, -3, 4, 3}, 2, 0},   // area starting outside the target
+        {{8, 5, 20, 12}, -1, 1},  // area reaching past the target's right and bottom
+        {{4, 2, 5, 3}, 0, 0},     // a single pixel
+        {{20, 20, 30, 30}, 0, 0}, // wholly outside: nothing changes
     };
     CxImage tile;
     MakeTile(tile);
@@ -60,10 +60,10 @@ TEST(TileInto, EveryPixelComesFromTheTileAtItsPlace) {
         ASSERT_TRUE(tile.TileInto(target, c.area, c.dx, c.dy));
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 11; ++x) {
-                const DWORD expected = Inside(c.area, x, y)
-                                           ? tile.Row(Wrap(y - c.area.top - c.dy, 2))[Wrap(x - c.area.left - c.dx, 3)] &
-                                                 0xFFFFFF
-                                           : kUntouched;
+                const DWORD expected =
+                    Inside(c.area, x, y)
+                        ? tile.Row(Wrap(y - c.area.top - c.dy, 2))[Wrap(x - c.area.left - c.dx, 3)] & 0xFFFFFF
+                        : kUntouched;
                 ASSERT_EQ(target.Row(y)[x], expected) << "at " << x << "," << y;
             }
     }
