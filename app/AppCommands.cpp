@@ -28,7 +28,9 @@
 #include "platform/win32/ShellPath.h"
 #include "platform/win32/UserPaths.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -37,18 +39,10 @@ int g_playbackState = 3;
 // Commands the cutter knows that also mean something on the other pages (open, delete, the slider,
 // the frame steps, project files): the cutter acts on them only while its page is shown.
 bool SharedPageCommand(UINT id) {
-    switch (id) {
-    case ID_OPEN_VIDEO:
-    case ID_TIMELINE_DELETE:
-    case IDC_PLAYER_POSITION:
-    case ID_TIMELINE_PREV_FRAME:
-    case ID_TIMELINE_NEXT_FRAME:
-    case ID_FILE_OPEN:
-    case ID_FILE_SAVE:
-        return true;
-    default:
-        return false;
-    }
+    static constexpr UINT kShared[] = {
+        ID_OPEN_VIDEO,          ID_TIMELINE_DELETE, IDC_PLAYER_POSITION, ID_TIMELINE_PREV_FRAME,
+        ID_TIMELINE_NEXT_FRAME, ID_FILE_OPEN,       ID_FILE_SAVE};
+    return std::find(std::begin(kShared), std::end(kShared), id) != std::end(kShared);
 }
 
 bool IsExecution(int code) {
