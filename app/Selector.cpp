@@ -25,10 +25,9 @@ void Selector::OnOK() {
     CDialog::OnOK();
 }
 
-BOOL Selector::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (LOWORD(wParam) == IDC_SELECTOR_LIST && HIWORD(wParam) == LBN_DBLCLK) {
-        OnOK();
-        return TRUE;
-    }
-    return CDialog::OnCommand(wParam, lParam);
-}
+// A double click on an entry chooses it, as OK does.
+// clang-format off
+BEGIN_MESSAGE_MAP(Selector, CDialog)
+ON_LBN_DBLCLK(IDC_SELECTOR_LIST, OnOK)
+END_MESSAGE_MAP()
+// clang-format on

@@ -17,11 +17,10 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
 
-protected:
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-
 private:
     void Fill();
 
     std::vector<CString> m_texts;
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -102,203 +102,255 @@ void tlxTimeline::OnDestinationEdited() {
 BOOL tlxTimeline::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (pHandlerInfo)
         return FALSE;
-    if (nCode == int(CN_UPDATE_COMMAND_UI))
-        return pExtra ? UpdateCommand(nID, static_cast<CCmdUI*>(pExtra)) : FALSE;
-    if (nID == IDC_TIMELINE_DESTINATION) {
-        if (nCode == EN_CHANGE)
-            OnDestinationEdited();
-        return FALSE;
-    }
     if (nID == ID_TIMELINE_RENDER_DIALOG && nCode == CN_COMMAND) {
         DbgTrace(4, "ACTION %d", nID);
         AppLog.InfoText("Timeline: Render");
-        // The extra argument starts with the render dialog's window.
+        // The render dialog announces itself; the extra argument starts with its window.
         m_hRenderDialog = pExtra ? *static_cast<HWND*>(pExtra) : nullptr;
         RenderDialogWindow = m_hRenderDialog;
         return FALSE;
     }
-    return nCode == CN_COMMAND ? ExecuteCommand(nID) : FALSE;
+    // An answered state request is true; an executed command is false, so the caller goes on offering it.
+    const BOOL handled = CCmdTarget::OnCmdMsg(nID, nCode, pExtra, nullptr);
+    return nCode == int(CN_UPDATE_COMMAND_UI) ? handled : FALSE;
 }
 
-BOOL tlxTimeline::ExecuteCommand(UINT nID) {
-    auto action = [&](UINT traced, const char* text) {
-        DbgTrace(4, "ACTION %d", traced);
-        if (text)
-            AppLog.InfoText(text);
-    };
-    switch (nID) {
-    case IDCANCEL:
-    case IDC_RENDER_STOP:
-        action(nID, nID == IDCANCEL ? "Timeline: Cancel" : "Timeline: RenderStop");
-        m_Profile.Stop();
-        Render(false);
-        break;
-    case IDC_RENDER_START:
-        action(nID, "Timeline: RenderStart");
-        Render(true);
-        break;
-    case ID_TIMELINE_PLAY:
-        action(nID, "Timeline: Play");
-        Preview();
-        break;
-    case ID_TIMELINE_RENDER: {
-        action(nID, "Timeline: TimelineRender");
-        dlgTimelineRender dialog;
-        dialog.m_owner = this;
-        dialog.m_status = "";
-        dialog.DoModal();
-        break;
-    }
-    case ID_OPEN_VIDEO: {
-        action(nID, "Timeline: Open");
-        CString filter;
-        xFilePath chosen;
-        if (chosen.ShowOpenDialog(LoadText(filter, IDS_VIDEO_FILES_FILTER)))
-            OpenFile(chosen.GetPath());
-        break;
-    }
-    case ID_TIMELINE_START_TIME:
-    case ID_TIMELINE_STOP_TIME:
-        action(ID_TIMELINE_START_TIME, "Timeline: Stop");
-        if (m_pPlayer)
-            (nID == ID_TIMELINE_START_TIME ? m_CurrentClip.InPoint() : m_CurrentClip.OutPoint()) =
-                m_pPlayer->GetPosition();
-        break;
-    case ID_TIMELINE_ADD_CLIP:
-        action(nID, "Timeline: Add");
-        if (m_pHost)
-            AddClip(m_pHost->CurrentFile());
-        break;
-    case IDC_PLAYER_POSITION:
-    case IDC_TIMELINE_PROGRESS:
-        action(nID, nullptr);
-        break;
-    case IDC_TIMELINE_FORMAT:
-        action(nID, "Timeline: Format");
-        break;
-    case IDC_RENDER_COMPRESSION:
-        action(nID, "Timeline: Encoding");
-        m_Profile.EditOptions();
+// clang-format off
+BEGIN_MESSAGE_MAP(tlxTimeline, CCmdTarget)
+// The render and its dialog.
+ON_COMMAND_EX(IDCANCEL, OnRenderStop)
+ON_COMMAND_EX(IDC_RENDER_STOP, OnRenderStop)
+ON_UPDATE_COMMAND_UI(IDCANCEL, OnUpdateRenderStop)
+ON_UPDATE_COMMAND_UI(IDC_RENDER_STOP, OnUpdateRenderStop)
+ON_COMMAND(IDC_RENDER_START, OnRenderStart)
+ON_UPDATE_COMMAND_UI(IDC_RENDER_START, OnUpdateRenderStart)
+ON_COMMAND(ID_TIMELINE_RENDER, OnRenderDialog)
+ON_UPDATE_COMMAND_UI(ID_TIMELINE_RENDER, OnUpdateHasClips)
+ON_COMMAND_EX(IDC_TIMELINE_PROGRESS, OnTraceOnly)
+ON_UPDATE_COMMAND_UI(IDC_TIMELINE_PROGRESS, OnUpdateProgress)
+ON_COMMAND(IDC_TIMELINE_FORMAT, OnFormat)
+ON_UPDATE_COMMAND_UI(IDC_TIMELINE_FORMAT, OnUpdateFormat)
+ON_COMMAND(IDC_RENDER_COMPRESSION, OnCompression)
+ON_UPDATE_COMMAND_UI(IDC_RENDER_COMPRESSION, OnUpdateEnabled)
+ON_EN_CHANGE(IDC_TIMELINE_DESTINATION, OnDestinationEdited)
+ON_UPDATE_COMMAND_UI(IDC_TIMELINE_DESTINATION, OnUpdateDestination)
+ON_COMMAND(IDC_TIMELINE_BROWSE, OnBrowse)
+ON_UPDATE_COMMAND_UI(IDC_TIMELINE_BROWSE, OnUpdateEnabled)
+ON_COMMAND(ID_TIMELINE_LOSSLESS, OnLossless)
+ON_UPDATE_COMMAND_UI(ID_TIMELINE_LOSSLESS, OnUpdateLossless)
+// The preview, the medium and the clips.
+ON_COMMAND(ID_TIMELINE_PLAY, OnPlay)
+ON_UPDATE_COMMAND_UI(ID_TIMELINE_PLAY, OnUpdateHasClips)
+ON_COMMAND(ID_OPEN_VIDEO, OnOpenVideo)
+ON_UPDATE_COMMAND_UI(ID_OPEN_VIDEO, OnUpdateEnabled)
+ON_COMMAND_EX(ID_TIMELINE_START_TIME, OnMarkTime)
+ON_COMMAND_EX(ID_TIMELINE_STOP_TIME, OnMarkTime)
+ON_UPDATE_COMMAND_UI(ID_TIMELINE_START_TIME, OnUpdateMarkTime)
+ON_UPDATE_COMMAND_UI(ID_TIMELINE_STOP_TIME, OnUpdateMarkTime)
+ON_COMMAND(ID_TIMELINE_ADD_CLIP, OnAddClip)
+ON_UPDATE_COMMAND_UI(ID_TIMELINE_ADD_CLIP, OnUpdateAddClip)
+ON_COMMAND_EX(IDC_PLAYER_POSITION, OnTraceOnly)
+ON_UPDATE_COMMAND_UI(IDC_PLAYER_POSITION, OnUpdatePosition)
+ON_COMMAND(ID_TIMELINE_DELETE, OnDelete)
+ON_UPDATE_COMMAND_UI(ID_TIMELINE_DELETE, OnUpdateDelete)
+ON_COMMAND_EX(ID_TIMELINE_PREV_FRAME, OnStepFrame)
+ON_COMMAND_EX(ID_TIMELINE_NEXT_FRAME, OnStepFrame)
+ON_UPDATE_COMMAND_UI(ID_TIMELINE_PREV_FRAME, OnUpdateEnabled)
+ON_UPDATE_COMMAND_UI(ID_TIMELINE_NEXT_FRAME, OnUpdateEnabled)
+ON_COMMAND(ID_TIMELINE_ADD_FROM_PLAYLIST, OnAddFromPlaylist)
+ON_UPDATE_COMMAND_UI(ID_TIMELINE_ADD_FROM_PLAYLIST, OnUpdateAddFromPlaylist)
+// The project files.
+ON_COMMAND_EX(ID_FILE_OPEN, OnProjectFile)
+ON_COMMAND_EX(ID_FILE_SAVE, OnProjectFile)
+ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateEnabled)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateEnabled)
+END_MESSAGE_MAP()
+// clang-format on
+
+namespace {
+// Every executed command writes its trace line, then the log entry where it has one.
+void Action(UINT traced, const char* text) {
+    DbgTrace(4, "ACTION %d", traced);
+    if (text)
+        AppLog.InfoText(text);
+}
+} // namespace
+
+void tlxTimeline::OnUpdateEnabled(CCmdUI* ui) {
+    ui->Enable(TRUE);
+}
+
+BOOL tlxTimeline::OnTraceOnly(UINT id) {
+    Action(id, nullptr);
+    return TRUE;
+}
+
+// ---- The render and its dialog ----------------------------------------------------------------
+
+BOOL tlxTimeline::OnRenderStop(UINT id) {
+    Action(id, id == IDCANCEL ? "Timeline: Cancel" : "Timeline: RenderStop");
+    m_Profile.Stop();
+    Render(false);
+    return TRUE;
+}
+
+void tlxTimeline::OnUpdateRenderStop(CCmdUI* ui) {
+    ui->Enable(m_bRendering);
+}
+
+void tlxTimeline::OnRenderStart() {
+    Action(IDC_RENDER_START, "Timeline: RenderStart");
+    Render(true);
+}
+
+void tlxTimeline::OnUpdateRenderStart(CCmdUI* ui) {
+    ui->Enable(!m_bRendering);
+}
+
+void tlxTimeline::OnRenderDialog() {
+    Action(ID_TIMELINE_RENDER, "Timeline: TimelineRender");
+    dlgTimelineRender dialog;
+    dialog.m_owner = this;
+    dialog.m_status = "";
+    dialog.DoModal();
+}
+
+void tlxTimeline::OnUpdateHasClips(CCmdUI* ui) {
+    ui->Enable(m_Clips.GetCount() > 0);
+}
+
+void tlxTimeline::OnUpdateProgress(CCmdUI* ui) {
+    const double progress = LosslessSwitch ? 0 : m_Profile.GetProgress() * 100;
+    if (ui->m_pOther)
+        ::SendMessage(ui->m_pOther->m_hWnd, PBM_SETPOS, static_cast<WPARAM>(progress), 0);
+}
+
+void tlxTimeline::OnFormat() {
+    Action(IDC_TIMELINE_FORMAT, "Timeline: Format");
+}
+
+void tlxTimeline::OnUpdateFormat(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    const CString text = m_Profile.GetDisplayText(0);
+    if (!text.IsEmpty())
+        ui->SetText(text);
+}
+
+void tlxTimeline::OnCompression() {
+    Action(IDC_RENDER_COMPRESSION, "Timeline: Encoding");
+    m_Profile.EditOptions();
+    TargetFollowsFormat();
+}
+
+void tlxTimeline::OnUpdateDestination(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    HWND edit = GetDlgItem(GetRenderDialog(), IDC_TIMELINE_DESTINATION);
+    if (!m_Target.IsEmpty() && (!edit || GetFocus() != edit))
+        ui->SetText(UserPathFromSystem(m_Target.GetPath()).c_str());
+}
+
+void tlxTimeline::OnBrowse() {
+    Action(IDC_TIMELINE_BROWSE, "Timeline: Select");
+    if (const char* chosen = BrowseForFileById(IDS_VIDEO_FILES_FILTER, false, nullptr)) {
+        m_Target = chosen;
         TargetFollowsFormat();
-        break;
-    case IDC_TIMELINE_BROWSE:
-        action(nID, "Timeline: Select");
-        if (const char* chosen = BrowseForFileById(IDS_VIDEO_FILES_FILTER, false, nullptr)) {
-            m_Target = chosen;
-            TargetFollowsFormat();
-        }
-        break;
-    case ID_TIMELINE_DELETE:
-        action(nID, "Timeline: Delete");
-        m_Clips.RemoveSelected(0);
-        break;
-    case ID_TIMELINE_LOSSLESS:
-        action(nID, nullptr);
-        LosslessSwitch = !LosslessSwitch;
-        AppLog.Info("Mirtel switch %d", LosslessSwitch ? 1 : 0);
-        break;
-    case ID_TIMELINE_PREV_FRAME:
-    case ID_TIMELINE_NEXT_FRAME:
-        action(nID, nID == ID_TIMELINE_PREV_FRAME ? "Timeline: PrevFrame" : "Timeline: NextFrame");
-        StepFrame(nID == ID_TIMELINE_PREV_FRAME ? -kFrameStep : kFrameStep);
-        break;
-    case ID_TIMELINE_ADD_FROM_PLAYLIST:
-        action(nID, "Timeline: AddFromPlaylist");
-        if (m_pHost)
-            AddFromPlaylist(m_pHost->Playlist());
-        break;
-    case ID_FILE_OPEN:
-    case ID_FILE_SAVE:
-        action(ID_FILE_OPEN, "Timeline: FileOpen");
-        // An opened project's clips are shown at once.
-        if (SaveOrOpenItemFile(this, nID == ID_FILE_OPEN, kProjectFilter, "TXEP", "txep") && nID == ID_FILE_OPEN)
-            m_Clips.NotifyAll();
-        break;
-    default:
-        break;
     }
-    return FALSE;
 }
 
-BOOL tlxTimeline::UpdateCommand(UINT nID, CCmdUI* ui) {
-    const int playback = m_pHost ? m_pHost->PlaybackState() : 0;
-    const bool cutterShown = m_pHost && m_pHost->CurrentModule() == 2;
-    switch (nID) {
-    case IDCANCEL:
-    case IDC_RENDER_STOP:
-        ui->Enable(m_bRendering);
-        return TRUE;
-    case IDC_RENDER_START:
-        ui->Enable(!m_bRendering);
-        return TRUE;
-    case ID_TIMELINE_PLAY:
-    case ID_TIMELINE_RENDER:
-        ui->Enable(m_Clips.GetCount() > 0);
-        return TRUE;
-    // Marking and adding clips belong to the cutter's page; the player page shares its buttons.
-    case ID_TIMELINE_START_TIME:
-    case ID_TIMELINE_STOP_TIME:
-        ui->Enable(cutterShown && playback == 2);
-        return TRUE;
-    case ID_TIMELINE_ADD_CLIP:
-        ui->Enable(cutterShown && CanAddClip(playback));
-        return TRUE;
-    case IDC_PLAYER_POSITION: {
-        // The marked stretch as the slider's selection, in thousandths of the medium.
-        const LONGLONG duration = m_pPlayer ? m_pPlayer->GetDuration() : 0;
-        LONGLONG first = 0, last = 0;
-        if (m_pHost && m_pHost->CurrentModule() == 2 && duration != 0) {
-            first = m_CurrentClip.InPoint() * 1000 / duration;
-            last = m_CurrentClip.OutPoint() * 1000 / duration;
-        }
-        if (ui->m_pOther) {
-            ::SendMessage(ui->m_pOther->m_hWnd, TBM_SETSELSTART, TRUE, static_cast<LPARAM>(first));
-            ::SendMessage(ui->m_pOther->m_hWnd, TBM_SETSELEND, TRUE, static_cast<LPARAM>(last));
-        }
-        return TRUE;
+void tlxTimeline::OnLossless() {
+    Action(ID_TIMELINE_LOSSLESS, nullptr);
+    LosslessSwitch = !LosslessSwitch;
+    AppLog.Info("Mirtel switch %d", LosslessSwitch ? 1 : 0);
+}
+
+void tlxTimeline::OnUpdateLossless(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    ui->SetCheck(LosslessSwitch ? 1 : 0);
+}
+
+// ---- The preview, the medium and the clips ----------------------------------------------------
+
+void tlxTimeline::OnPlay() {
+    Action(ID_TIMELINE_PLAY, "Timeline: Play");
+    Preview();
+}
+
+void tlxTimeline::OnOpenVideo() {
+    Action(ID_OPEN_VIDEO, "Timeline: Open");
+    CString filter;
+    xFilePath chosen;
+    if (chosen.ShowOpenDialog(LoadText(filter, IDS_VIDEO_FILES_FILTER)))
+        OpenFile(chosen.GetPath());
+}
+
+// Both marks write the start's trace line.
+BOOL tlxTimeline::OnMarkTime(UINT id) {
+    Action(ID_TIMELINE_START_TIME, "Timeline: Stop");
+    if (m_pPlayer)
+        (id == ID_TIMELINE_START_TIME ? m_CurrentClip.InPoint() : m_CurrentClip.OutPoint()) = m_pPlayer->GetPosition();
+    return TRUE;
+}
+
+// Marking and adding clips belong to the cutter's page; the player page shares its buttons.
+void tlxTimeline::OnUpdateMarkTime(CCmdUI* ui) {
+    ui->Enable(m_pHost && m_pHost->CurrentModule() == 2 && m_pHost->PlaybackState() == 2);
+}
+
+void tlxTimeline::OnAddClip() {
+    Action(ID_TIMELINE_ADD_CLIP, "Timeline: Add");
+    if (m_pHost)
+        AddClip(m_pHost->CurrentFile());
+}
+
+void tlxTimeline::OnUpdateAddClip(CCmdUI* ui) {
+    ui->Enable(m_pHost && m_pHost->CurrentModule() == 2 && CanAddClip(m_pHost->PlaybackState()));
+}
+
+// The marked stretch as the slider's selection, in thousandths of the medium.
+void tlxTimeline::OnUpdatePosition(CCmdUI* ui) {
+    const LONGLONG duration = m_pPlayer ? m_pPlayer->GetDuration() : 0;
+    LONGLONG first = 0, last = 0;
+    if (m_pHost && m_pHost->CurrentModule() == 2 && duration != 0) {
+        first = m_CurrentClip.InPoint() * 1000 / duration;
+        last = m_CurrentClip.OutPoint() * 1000 / duration;
     }
-    case ID_TIMELINE_DELETE:
-        ui->Enable(m_Clips.GetSelectedCount() > 0);
-        return TRUE;
-    case IDC_TIMELINE_FORMAT: {
-        ui->Enable(TRUE);
-        const CString text = m_Profile.GetDisplayText(0);
-        if (!text.IsEmpty())
-            ui->SetText(text);
-        return TRUE;
+    if (ui->m_pOther) {
+        ::SendMessage(ui->m_pOther->m_hWnd, TBM_SETSELSTART, TRUE, static_cast<LPARAM>(first));
+        ::SendMessage(ui->m_pOther->m_hWnd, TBM_SETSELEND, TRUE, static_cast<LPARAM>(last));
     }
-    case IDC_TIMELINE_DESTINATION: {
-        ui->Enable(TRUE);
-        HWND edit = GetDlgItem(GetRenderDialog(), IDC_TIMELINE_DESTINATION);
-        if (!m_Target.IsEmpty() && (!edit || GetFocus() != edit))
-            ui->SetText(UserPathFromSystem(m_Target.GetPath()).c_str());
-        return TRUE;
-    }
-    case IDC_TIMELINE_PROGRESS: {
-        const double progress = LosslessSwitch ? 0 : m_Profile.GetProgress() * 100;
-        if (ui->m_pOther)
-            ::SendMessage(ui->m_pOther->m_hWnd, PBM_SETPOS, static_cast<WPARAM>(progress), 0);
-        return TRUE;
-    }
-    case IDC_TIMELINE_BROWSE:
-    case IDC_RENDER_COMPRESSION:
-        ui->Enable(TRUE);
-        return TRUE;
-    case ID_TIMELINE_LOSSLESS:
-        ui->Enable(TRUE);
-        ui->SetCheck(LosslessSwitch ? 1 : 0);
-        return TRUE;
-    case ID_TIMELINE_ADD_FROM_PLAYLIST:
-        ui->Enable(m_pHost && m_pHost->Playlist().GetSelectedCount() > 0);
-        return TRUE;
-    case ID_OPEN_VIDEO:
-    case ID_TIMELINE_PREV_FRAME:
-    case ID_TIMELINE_NEXT_FRAME:
-    case ID_FILE_OPEN:
-    case ID_FILE_SAVE:
-        ui->Enable(TRUE);
-        return TRUE;
-    default:
-        return FALSE;
-    }
+}
+
+void tlxTimeline::OnDelete() {
+    Action(ID_TIMELINE_DELETE, "Timeline: Delete");
+    m_Clips.RemoveSelected(0);
+}
+
+void tlxTimeline::OnUpdateDelete(CCmdUI* ui) {
+    ui->Enable(m_Clips.GetSelectedCount() > 0);
+}
+
+BOOL tlxTimeline::OnStepFrame(UINT id) {
+    Action(id, id == ID_TIMELINE_PREV_FRAME ? "Timeline: PrevFrame" : "Timeline: NextFrame");
+    StepFrame(id == ID_TIMELINE_PREV_FRAME ? -kFrameStep : kFrameStep);
+    return TRUE;
+}
+
+void tlxTimeline::OnAddFromPlaylist() {
+    Action(ID_TIMELINE_ADD_FROM_PLAYLIST, "Timeline: AddFromPlaylist");
+    if (m_pHost)
+        AddFromPlaylist(m_pHost->Playlist());
+}
+
+void tlxTimeline::OnUpdateAddFromPlaylist(CCmdUI* ui) {
+    ui->Enable(m_pHost && m_pHost->Playlist().GetSelectedCount() > 0);
+}
+
+// ---- The project files ------------------------------------------------------------------------
+
+// Both write the open's trace line; an opened project's clips are shown at once.
+BOOL tlxTimeline::OnProjectFile(UINT id) {
+    Action(ID_FILE_OPEN, "Timeline: FileOpen");
+    if (SaveOrOpenItemFile(this, id == ID_FILE_OPEN, kProjectFilter, "TXEP", "txep") && id == ID_FILE_OPEN)
+        m_Clips.NotifyAll();
+    return TRUE;
 }

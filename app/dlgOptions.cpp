@@ -43,18 +43,24 @@ void dlgOptions::ChooseFileTarget() {
     FillBurners();
 }
 
+// The burner list's file entries are the dialog's own commands; every other command is the options'.
+// OK and Cancel reach the dialog's map through the command dialog's own routing.
 BOOL dlgOptions::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    if (nCode == 0 && !pHandlerInfo && m_burners) {
-        if (nID == ID_BURNER_FILE) {
-            ChooseFileTarget();
-            return TRUE;
-        }
-        if (nID == ID_BURNER_FILE_CHOSEN) {
-            m_options.m_Burner = m_fileTarget;
-            return TRUE;
-        }
-    }
+    if (nID != IDOK && nID != IDCANCEL && CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
     return xCmdDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// clang-format off
+BEGIN_MESSAGE_MAP(dlgOptions, xCmdDialog)
+ON_COMMAND(ID_BURNER_FILE, ChooseFileTarget)
+ON_COMMAND(ID_BURNER_FILE_CHOSEN, OnBurnerFileChosen)
+END_MESSAGE_MAP()
+// clang-format on
+
+// The file entry chosen again: the file chosen last becomes the burner.
+void dlgOptions::OnBurnerFileChosen() {
+    m_options.m_Burner = m_fileTarget;
 }
 
 void dlgOptions::OnOK() {

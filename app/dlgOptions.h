@@ -26,9 +26,12 @@ private:
     void FillBurners();
     // The file entry: asks for the file; the chosen one becomes the burner, Cancel keeps the old one.
     void ChooseFileTarget();
+    void OnBurnerFileChosen();
 
     tlxOptions& m_options;
     xCmdComboBox* m_burners = nullptr;
     std::vector<tlxOptions::BurnerItem> m_drives; // read once, when the dialog opens
     CString m_fileTarget;                         // the file target chosen last, when there is one
+
+    DECLARE_MESSAGE_MAP()
 };

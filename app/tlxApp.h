@@ -73,8 +73,6 @@ public:
 
     // The command chain of the application (last target of the main window).
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
-    BOOL OnFileCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
-    BOOL OnPlaylistCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
 
     // xFilePath::DropNotify: files dropped on the conversion list or the playlist.
     void OnDrop(HWND window, xArray<xFilePath, LPCSTR>& files) override;
@@ -142,13 +140,55 @@ private:
     void StopSavingState();
     void LoadSkin();
     void InstallDialogHook();
-    bool OwnCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info, bool& answered);
-    bool PageCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info, bool& answered);
-    bool UpdateOwnCommand(UINT id, CCmdUI* ui, bool& answered);
-    bool RunSettingsCommand(UINT id, int code, CCmdUI* ui, AFX_CMDHANDLERINFO* info);
-    bool RunPageCommand(UINT id);
-    bool RunDiscCommand(UINT id);
-    bool RunHelpCommand(UINT id);
+    // The application's own commands: one handler per command, or per family of commands.
+    void OnUpdateEnabled(CCmdUI* ui);
+    BOOL OnTraceOnly(UINT id);
+    void OnOpenVideo();
+    void OnFullScreen();
+    void OnUpdateFullScreen(CCmdUI* ui);
+    void OnFloatingVideo();
+    void OnUpdateFloatingVideo(CCmdUI* ui);
+    void OnTab(UINT id);
+    void OnUpdateTab(CCmdUI* ui);
+    void OnPlaylistDelete();
+    void OnUpdatePlaylistDelete(CCmdUI* ui);
+    void OnPlaylistClear();
+    void OnUpdatePlaylistClear(CCmdUI* ui);
+    void OnPlaylistAddFiles();
+    BOOL OnPlaylistPlay(UINT id);
+    void OnUpdatePlaylistPlay(CCmdUI* ui);
+    BOOL OnPlaylistMove(UINT id);
+    void OnUpdatePlaylistMove(CCmdUI* ui);
+    void OnPlaylistConvert();
+    void OnUpdatePlaylistConvert(CCmdUI* ui);
+    BOOL PassToPage(UINT id, int code, CCmdUI* ui);
+    BOOL OnPageCommand(UINT id);
+    void OnUpdatePageCommand(CCmdUI* ui);
+    void OnTitleMenu();
+    void OnUpdateTitleMenu(CCmdUI* ui);
+    void OnModeConvert();
+    void OnModeOther(UINT id);
+    void OnUpdateMode(CCmdUI* ui);
+    void OnCurrentFileName();
+    void OnUpdateCurrentFileName(CCmdUI* ui);
+    void OnFolders();
+    void OnAlwaysOnTop();
+    void OnUpdateAlwaysOnTop(CCmdUI* ui);
+    BOOL OnSettingsFile(UINT id);
+    void OnSaveLog();
+    void OnClearLog();
+    void OnFormats();
+    void OnEncodingPriority();
+    void OnEditStartMenu();
+    void OnBurnImage();
+    void OnArchiveWizard();
+    void OnUdfImage();
+    void OnHomepage();
+    void OnHelpdesk();
+    void OnCodecs();
+    void OnOnlineUpdate();
+    void OnAppAbout();
+    void OnHelpIndex();
     void PlayNeighbour(int step);
     void ChoosePriority();
     void ShellOpen(const char* file, const char* parameters, const char* folder, const char* what);
@@ -183,6 +223,8 @@ private:
     std::vector<BYTE> m_savedState;
     UINT_PTR m_saveTimer = 0;
     bool m_saving = false, m_saveFailureTold = false;
+
+    DECLARE_MESSAGE_MAP()
 };
 
 // The one application object of the run (null before it is made).

@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <initializer_list>
 
 namespace {
@@ -548,58 +547,67 @@ void tlxMainDlg::MinimizeToTray() {
 
 BOOL tlxMainDlg::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     m_pages.ShowCommand(nID, nCode, pExtra, pHandlerInfo);
-    if (!OwnCommand(nID, nCode, nCode == -1 ? static_cast<CCmdUI*>(pExtra) : nullptr))
-        return TRUE;
+    // The window's own ids act first and every command then goes on to the application; Enter,
+    // Escape and the exit command reach this window's map through the dialog's routing instead.
+    if (nID != IDOK && nID != IDCANCEL && nID != ID_APP_EXIT)
+        CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     return RouteDialogCommand(this, TheApp(), nID, nCode, pExtra, pHandlerInfo);
 }
 
-bool tlxMainDlg::OwnCommand(UINT id, int code, CCmdUI* ui) {
-    // What an own id does when executed; false ends the command here.
-    std::function<bool()> action;
-    bool answersUpdate = true;
-    switch (id) {
-    case IDOK:
-        action = [] { return false; }; // Enter does not close the window
-        break;
-    case IDCANCEL:
-        // Escape does not end the program; the close box and Quit do, once a running conversion was
-        // cancelled.
-        action = [this] {
-            tlxApp* app = TheApp();
-            if (!m_bClosing)
-                return false;
-            return !(app && app->ConvertModule() && !app->ConvertModule()->Cancel());
-        };
-        break;
-    case ID_TRAY_RESTORE:
-        answersUpdate = false;
-        action = [this] {
-            ShowWindow(SW_SHOW);
-            ShowWindow(SW_SHOWNORMAL);
-            SetForegroundWindow();
-            return true;
-        };
-        break;
-    case ID_SHOW_LOG:
-        action = [this] { return ShowLogWindow(), true; };
-        break;
-    case ID_MODE_CONVERT:
-    case ID_MODE_PLAYER:
-    case ID_MODE_CUTTER:
-        action = [this, id] { return ShowModule(static_cast<int>(id - ID_MODE_CONVERT)), true; };
-        break;
-    case ID_MINIMIZE_TO_TRAY:
-        action = [this] { return MinimizeToTray(), true; };
-        break;
-    default:
-        return true;
-    }
-    if (ui && answersUpdate)
-        ui->Enable(TRUE);
-    if (code < 0 || code > 0x8000)
-        return true;
+// clang-format off
+BEGIN_MESSAGE_MAP(tlxMainDlg, CDialog)
+ON_UPDATE_COMMAND_UI(IDOK, OnUpdateOwnCommand)
+ON_UPDATE_COMMAND_UI(IDCANCEL, OnUpdateOwnCommand)
+ON_COMMAND(ID_TRAY_RESTORE, OnTrayRestore)
+ON_COMMAND(ID_SHOW_LOG, OnShowLog)
+ON_UPDATE_COMMAND_UI(ID_SHOW_LOG, OnUpdateOwnCommand)
+ON_COMMAND_RANGE(ID_MODE_CONVERT, ID_MODE_CUTTER, OnMode)
+ON_UPDATE_COMMAND_UI_RANGE(ID_MODE_CONVERT, ID_MODE_CUTTER, OnUpdateOwnCommand)
+ON_COMMAND(ID_MINIMIZE_TO_TRAY, OnMinimizeToTray)
+ON_UPDATE_COMMAND_UI(ID_MINIMIZE_TO_TRAY, OnUpdateOwnCommand)
+END_MESSAGE_MAP()
+// clang-format on
+
+// Enabled here; the application may still say more of the item (the pages' checks).
+void tlxMainDlg::OnUpdateOwnCommand(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    ui->ContinueRouting();
+}
+
+// Enter does not close the window.
+void tlxMainDlg::OnOK() {
+    DbgTrace(4, "ACTION %d", IDOK);
+}
+
+// Escape does not end the program; the close box and Quit do, once a running conversion was cancelled.
+void tlxMainDlg::OnCancel() {
+    DbgTrace(4, "ACTION %d", IDCANCEL);
+    tlxApp* app = TheApp();
+    if (!m_bClosing || (app && app->ConvertModule() && !app->ConvertModule()->Cancel()))
+        return;
+    CDialog::OnCancel();
+}
+
+void tlxMainDlg::OnTrayRestore() {
+    DbgTrace(4, "ACTION %d", ID_TRAY_RESTORE);
+    ShowWindow(SW_SHOW);
+    ShowWindow(SW_SHOWNORMAL);
+    SetForegroundWindow();
+}
+
+void tlxMainDlg::OnShowLog() {
+    DbgTrace(4, "ACTION %d", ID_SHOW_LOG);
+    ShowLogWindow();
+}
+
+void tlxMainDlg::OnMode(UINT id) {
     DbgTrace(4, "ACTION %d", int(id));
-    return action();
+    ShowModule(static_cast<int>(id - ID_MODE_CONVERT));
+}
+
+void tlxMainDlg::OnMinimizeToTray() {
+    DbgTrace(4, "ACTION %d", ID_MINIMIZE_TO_TRAY);
+    MinimizeToTray();
 }
 
 bool tlxMainDlg::TranslateShortcut(MSG* pMsg) {

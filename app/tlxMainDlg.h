@@ -63,7 +63,8 @@ public:
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void OnOK() override {}
+    void OnOK() override;
+    void OnCancel() override;
 
 private:
     void CreateConvertPage();
@@ -75,8 +76,12 @@ private:
     xDataList& BindList(xCmdDialog* page, UINT id);
     void ApplyListLook();
     LOGFONT PanelFont(int weight) const;
-    // The window's own ids; false when the command ends here.
-    bool OwnCommand(UINT id, int code, CCmdUI* ui);
+    // The window's own commands.
+    void OnUpdateOwnCommand(CCmdUI* ui);
+    void OnTrayRestore();
+    void OnShowLog();
+    void OnMode(UINT id);
+    void OnMinimizeToTray();
     void ShowLogWindow();
     void MinimizeToTray();
     void SetFonts();
@@ -95,6 +100,8 @@ private:
     HACCEL m_accelerators = nullptr;
     dlgLog* m_pLog = nullptr;
     bool m_bClosing = false; // the close box or Quit asked to end the program
+
+    DECLARE_MESSAGE_MAP()
 };
 
 // Makes the main window object (not yet its window); null when there is no memory.

@@ -17,8 +17,9 @@
 // The cut list: clips in the order they were added, every key 0.
 typedef xNotifyMap<long, long, tlxClip, tlxClip&> tlxClipList;
 
-class tlxTimeline : public tlxCompressProfile::Notify,
-                    public CCmdTarget,
+// The command target comes first: its message map's handlers are called through it.
+class tlxTimeline : public CCmdTarget,
+                    public tlxCompressProfile::Notify,
                     public iEditModule,
                     public iMediaPlayer::Notify {
 public:
@@ -165,12 +166,40 @@ private:
     tlxClip& AppendClip();
     // Pauses, seeks by `step` from the player's position (kept within the medium) and pauses again.
     void StepFrame(LONGLONG step);
-    BOOL UpdateCommand(UINT nID, CCmdUI* ui);
     // The target's extension becomes the profile's output extension.
     void TargetFollowsFormat();
     // A change of the destination edit while the user types in it.
     void OnDestinationEdited();
-    BOOL ExecuteCommand(UINT nID);
+    // The commands: one handler per command, or per family of commands.
+    void OnUpdateEnabled(CCmdUI* ui);
+    BOOL OnTraceOnly(UINT id);
+    BOOL OnRenderStop(UINT id);
+    void OnUpdateRenderStop(CCmdUI* ui);
+    void OnRenderStart();
+    void OnUpdateRenderStart(CCmdUI* ui);
+    void OnRenderDialog();
+    void OnUpdateHasClips(CCmdUI* ui);
+    void OnUpdateProgress(CCmdUI* ui);
+    void OnFormat();
+    void OnUpdateFormat(CCmdUI* ui);
+    void OnCompression();
+    void OnUpdateDestination(CCmdUI* ui);
+    void OnBrowse();
+    void OnLossless();
+    void OnUpdateLossless(CCmdUI* ui);
+    void OnPlay();
+    void OnOpenVideo();
+    BOOL OnMarkTime(UINT id);
+    void OnUpdateMarkTime(CCmdUI* ui);
+    void OnAddClip();
+    void OnUpdateAddClip(CCmdUI* ui);
+    void OnUpdatePosition(CCmdUI* ui);
+    void OnDelete();
+    void OnUpdateDelete(CCmdUI* ui);
+    BOOL OnStepFrame(UINT id);
+    void OnAddFromPlaylist();
+    void OnUpdateAddFromPlaylist(CCmdUI* ui);
+    BOOL OnProjectFile(UINT id);
     // A render that could not start or did not end well: logged and shown in the render dialog, with
     // its cause when one is given.
     void ReportRenderFailure(const CString& cause = CString());
@@ -179,6 +208,8 @@ private:
     Host* m_pHost = nullptr;
     HWND m_hRenderDialog = nullptr;
     bool m_bRendering = false;
+
+    DECLARE_MESSAGE_MAP()
 };
 
 // The application's cutter, registered with the player; null when no memory is left.

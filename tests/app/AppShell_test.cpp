@@ -16,6 +16,7 @@
 #include "platform/win32/NativePaths.h"
 #include "media/xFilterGraph.h"
 #include "resources/UiLanguage.h"
+#include "resources/resource.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/support/PumpUntil.h"
 
@@ -421,6 +422,49 @@ TEST(AppCommands, PageCommandsGoToTheModuleShown) {
     EXPECT_TRUE(unknown.enableTold && unknown.enabled);
     EXPECT_EQ(Ask(t.app, 32800).check, 1);
     EXPECT_EQ(Ask(t.app, 32801).check, 0);
+}
+
+// The application's own state rules, asked through its chain on the player page: what the playlist
+// allows, what the page can do (grey where it cannot), which module button is lit.
+TEST(AppCommands, StateRequestsFollowThePlaylistAndThePage) {
+    ScratchRun run("states");
+    TestApp t;
+    ASSERT_TRUE(t.app.StartUp());
+    AddPlaylist(t.app, {"C:\\a.mpg", "C:\\b.mpg"});
+    t.app.m_nCurrentModule = 1;
+    const struct {
+        UINT id;
+        bool enabled;
+        int check; // -1: not told
+    } cases[] = {
+        {ID_PLAYLIST_CLEAR, true, -1},
+        {ID_PLAYLIST_MOVE_NEXT, true, -1},      // an entry follows the position
+        {ID_PLAYLIST_MOVE_PREVIOUS, false, -1}, // none before it
+        {ID_PLAYLIST_PLAY_NEXT, true, -1},
+        {ID_TIMELINE_DELETE, false, -1}, // the playlist's delete: nothing selected
+        {ID_MEDIA_FILE, true, -1},       // the player's add files
+        {ID_OPEN_DVD, false, -1},        // the player page adds no DVD
+        {ID_CONVERT_START, false, -1},   // nor has a start of its own
+        {ID_TAB_PLAYER, true, 1},
+        {ID_TAB_CUTTER, true, 0},
+        {ID_FULL_SCREEN, false, 0}, // no medium open
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Answer answer = Ask(t.app, c.id);
+        EXPECT_TRUE(answer.enableTold);
+        EXPECT_EQ(answer.enabled, c.enabled);
+        EXPECT_EQ(answer.check, c.check);
+    }
+    // Moving on (the new list has no position yet): the position moves and the entry there is the
+    // only selection.
+    Execute(t.app, ID_PLAYLIST_MOVE_NEXT);
+    Execute(t.app, ID_PLAYLIST_MOVE_NEXT);
+    EXPECT_EQ(t.app.m_Playlist.GetPos(), 1);
+    EXPECT_TRUE(t.app.m_Playlist.IsSelected(1));
+    EXPECT_EQ(t.app.m_Playlist.GetSelectedCount(), 1);
+    EXPECT_FALSE(Ask(t.app, ID_PLAYLIST_MOVE_NEXT).enabled);
+    EXPECT_TRUE(Ask(t.app, ID_PLAYLIST_MOVE_PREVIOUS).enabled);
 }
 
 TEST(AppCommands, PlaylistPlaysOnOnlyInThePlayer) {
