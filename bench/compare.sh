@@ -6,8 +6,8 @@
 #   the mplex helper (DVD)           beside mplex -f 8
 #   mastering a VIDEO_TS folder      beside genisoimage -dvd-video -udf
 #   demultiplexing a program stream  beside cp and beside ffmpeg -c copy
-# The conversions run from PAL 4:3 sources, a 1080p and a 720p 16:9 source and an NTSC 4:3 source
-# (beside ffmpeg -target ntsc-dvd).
+# The conversions run from PAL 4:3 sources (one a clip of 5 s, where the start-up counts), a 1080p
+# and a 720p 16:9 source (to each disc) and an NTSC 4:3 source (beside ffmpeg -target ntsc-dvd).
 # Each pair runs alternately (ours, theirs, ours, ...) after one warm-up of each; the line of a pair
 # gives the median, smallest and largest ratio of our wall time to theirs over the runs, and the
 # median ratio of the processor time (user and system). The file jobs run both to a new name and over
@@ -48,6 +48,8 @@ ff() { ffmpeg -nostdin -v error -y "$@"; }
 make_media() {
     [ -s clean43.avi ] || ff -f lavfi -i "testsrc2=size=720x576:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
         -t "$seconds" -c:v mpeg4 -q:v 3 -aspect 4:3 -c:a pcm_s16le clean43.avi
+    [ -s clip43.avi ] || ff -f lavfi -i "testsrc2=size=720x576:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
+        -t 5 -c:v mpeg4 -q:v 3 -aspect 4:3 -c:a pcm_s16le clip43.avi
     [ -s noisy43.avi ] || ff -f lavfi -i "testsrc2=size=720x576:rate=25,noise=alls=20:allf=t" \
         -f lavfi -i "sine=frequency=440:sample_rate=48000" -t 20 -c:v mpeg4 -q:v 3 -aspect 4:3 -c:a pcm_s16le noisy43.avi
     [ -s hd.mp4 ] || ff -f lavfi -i "mandelbrot=size=1920x1080:rate=25" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
@@ -130,13 +132,19 @@ pair() {
     fi
 }
 
-# The mean PSNR of the luma of a conversion's video against the source at the output's size.
+# The mean PSNR of the luma of a conversion's video against the source at the output's size; with
+# PICTURE (W:H:X:Y) only that part of the output, where a source of another shape lies between bars,
+# against the source at its size.
 psnr() {
-    local out=$1 source=$2 width height
+    local out=$1 source=$2 picture=${3:-} width height crop=
     width=$(ffprobe -v error -select_streams v -show_entries stream=width -of default=nw=1:nk=1 "$out" | head -1)
     height=$(ffprobe -v error -select_streams v -show_entries stream=height -of default=nw=1:nk=1 "$out" | head -1)
+    if [ -n "$picture" ]; then
+        IFS=: read -r width height _ _ <<<"$picture"
+        crop="crop=$picture,"
+    fi
     ffmpeg -nostdin -i "$out" -i "$source" -lavfi \
-        "[1:v]scale=$width:$height:flags=bicubic,format=yuv420p[ref];[0:v]format=yuv420p[o];[o][ref]psnr" -f null - 2>&1 |
+        "[1:v]scale=$width:$height:flags=bicubic,format=yuv420p[ref];[0:v]${crop}format=yuv420p[o];[o][ref]psnr" -f null - 2>&1 |
         grep -o 'y:[0-9.]*' | tail -1 | cut -d: -f2
 }
 
@@ -163,11 +171,14 @@ equal_size() {
         "$(echo "scale=3; $theirs / $ours" | bc -l)"
 }
 
+# conversion NAME FORMAT TARGET SOURCE [PICTURE]: PICTURE (W:H:X:Y) is where ours puts a source of
+# another shape than the disc's between bars (ffmpeg stretches it over the frame): our quality is that
+# of the picture there.
 conversion() {
-    local name=$1 format=$2 target=$3 source=$4 quality
+    local name=$1 format=$2 target=$3 source=$4 picture=${5:-} quality
     if [ -n "$only" ] && [[ $name != *"$only"* ]]; then return; fi
     pair "$name" 0 "$convert $format $source out/ours.mpg" "ffmpeg -nostdin -v error -y -i $source -target $target out/theirs.mpg"
-    quality=$(psnr out/ours.mpg "$source")
+    quality=$(psnr out/ours.mpg "$source" "$picture")
     printf '    PSNR-Y ours %s dB at %s bytes, ffmpeg %s dB at %s bytes\n' "$quality" \
         "$(stat -c %s out/ours.mpg)" "$(psnr out/theirs.mpg "$source")" "$(stat -c %s out/theirs.mpg)"
     equal_size "$target" "$source" "$quality"
@@ -179,8 +190,13 @@ load start
 echo "ratio = our wall time / theirs, median of $runs alternating pairs; CPU: the same for processor time"
 conversion "DVD from clean MPEG-4 (${seconds} s)" dvd pal-dvd clean43.avi
 conversion "DVD from noisy MPEG-4 (20 s)" dvd pal-dvd noisy43.avi
+conversion "DVD from a short clip (5 s)" dvd pal-dvd clip43.avi
 conversion "DVD from 1080p H.264 (20 s)" dvd pal-dvd hd.mp4
 conversion "DVD from 720p 16:9 H.264 (20 s)" dvd pal-dvd hd720.mp4
+conversion "SVCD from 1080p H.264 (20 s)" svcd pal-svcd hd.mp4
+conversion "SVCD from 720p 16:9 H.264 (20 s)" svcd pal-svcd hd720.mp4
+conversion "VCD from 1080p H.264 (20 s)" vcd pal-vcd hd.mp4 352:216:0:36
+conversion "VCD from 720p 16:9 H.264 (20 s)" vcd pal-vcd hd720.mp4 352:216:0:36
 conversion "DVD from NTSC 4:3 MPEG-4 (20 s)" dvd-ntsc ntsc-dvd ntsc43.avi
 conversion "VCD from 352x288 MPEG-4 (${seconds} s)" vcd pal-vcd cif43.avi
 conversion "VCD from clean MPEG-4 (${seconds} s)" vcd pal-vcd clean43.avi

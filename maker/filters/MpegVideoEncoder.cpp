@@ -7,6 +7,7 @@
 #include "maker/filters/SampleWorker.h"
 #include "maker/filters/SideTask.h"
 #include "maker/filters/VideoEncoderSettings.h"
+#include "platform/dshow/ColourMatrix.h"
 #include "platform/dshow/PictureScaler.h"
 #include "platform/dshow/PictureShape.h"
 #include "platform/dshow/SampleFrame.h"
@@ -33,16 +34,23 @@ constexpr uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
 // third picture twice and drops the one after it.
 constexpr REFERENCE_TIME kTimeRounding = 10000;
 
-// Slice threads: one for each core the process may run on (FFmpeg counts the CPUs its affinity
-// allows, as under taskset or a container's cpuset, not the machine's), no more than the picture
-// has macroblock rows. The scaler's threads as many: it and the encoder take turns on the
-// worker's thread.
+// Slice threads: one for every two cores the process may run on (FFmpeg counts the CPUs its
+// affinity allows, as under taskset or a container's cpuset, not the machine's), no more than the
+// picture has macroblock rows. The decoder, and the taking and measuring of the next picture, run
+// beside the encoder on threads of their own, so a slice for every core bought no time; it cost
+// processor time (each thread woken for every picture) and quality (every slice starts its
+// predictions anew: a tenth of a dB PSNR-Y at the SVCD rate). The scaler's threads one for each
+// core.
 int EncoderThreads(int height) {
-    return std::clamp(av_cpu_count(), 1, std::clamp((height + 15) / 16, 1, 16));
+    return std::clamp((av_cpu_count() + 1) / 2, 1, std::clamp((height + 15) / 16, 1, 16));
 }
 int ScalerThreads() {
     return std::max(1, av_cpu_count());
 }
+
+// Discs code their pictures' colours as SD pictures do (BT.601); an HD source's BT.709 colours are
+// moved to it as they are scaled.
+constexpr int kDiscMatrix = AVCOL_SPC_BT470BG;
 
 } // namespace
 
@@ -91,6 +99,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = settings.width;
         frame->height = settings.height;
+        frame->colorspace = AVColorSpace(kDiscMatrix);
         if (av_frame_get_buffer(frame, 0) < 0)
             return E_OUTOFMEMORY;
         // The source's shape kept in the frame's: bars where it is narrower or wider.
@@ -231,14 +240,14 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
 
     bool FillsFrame() const { return fit.width == settings.width && fit.height == settings.height; }
 
-    // A decoded picture of the frame's size, format and range, shown upright and whole, is encoded
+    // A decoded picture of the frame's size, format, range and colours, shown upright and whole, is encoded
     // as it is: `passed` references its planes, with none of its other properties (a picture type
     // or captions the decoder read would steer the encoder).
     bool Pass(const AVFrame* decoded) {
         av_frame_unref(passed.get());
         if (!decoded || decoded->format != AV_PIX_FMT_YUV420P || tlx::dshow::IsFullRange(decoded) ||
-            decoded->width != settings.width || decoded->height != settings.height || !FillsFrame() ||
-            settings.rotation != 0 || !decoded->buf[0])
+            tlx::dshow::TakesBt709ToBt601(decoded->colorspace, kDiscMatrix) || decoded->width != settings.width ||
+            decoded->height != settings.height || !FillsFrame() || settings.rotation != 0 || !decoded->buf[0])
             return false;
         for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
             if (decoded->buf[i] && !(passed->buf[i] = av_buffer_ref(decoded->buf[i]))) {
@@ -274,6 +283,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = settings.width;
         frame->height = settings.height;
+        frame->colorspace = AVColorSpace(kDiscMatrix);
         return av_frame_get_buffer(frame, 0) >= 0;
     }
 
@@ -296,13 +306,14 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
             strides[plane] = frame->linesize[plane];
         }
         if (settings.rotation == 0)
-            return scaler.Scale(picture, {planes, strides, AV_PIX_FMT_YUV420P, fit.width, fit.height});
+            return scaler.Scale(picture,
+                                {planes, strides, AV_PIX_FMT_YUV420P, fit.width, fit.height, false, kDiscMatrix});
         // Scaled to the turned size first, then each plane turned into its place.
         const bool across = settings.rotation == 90 || settings.rotation == 270;
         const int w = across ? fit.height : fit.width, h = across ? fit.width : fit.height;
         uint8_t* scratch[4] = {turned.data(), turned.data() + size_t(w) * h, turned.data() + size_t(w) * h * 5 / 4};
         int scratchStrides[4] = {w, w / 2, w / 2};
-        if (!scaler.Scale(picture, {scratch, scratchStrides, AV_PIX_FMT_YUV420P, w, h}))
+        if (!scaler.Scale(picture, {scratch, scratchStrides, AV_PIX_FMT_YUV420P, w, h, false, kDiscMatrix}))
             return false;
         for (int plane = 0; plane < 3; ++plane) {
             const int shift = plane == 0 ? 0 : 1;
@@ -380,8 +391,9 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         uint8_t* planes[4];
         int strides[4];
         if (decoded) {
-            picture = {decoded->data,  decoded->linesize, decoded->format,
-                       decoded->width, decoded->height,   tlx::dshow::IsFullRange(decoded)};
+            picture = {decoded->data,      decoded->linesize, decoded->format,
+                       decoded->width,     decoded->height,   tlx::dshow::IsFullRange(decoded),
+                       decoded->colorspace};
         } else {
             BYTE* data = nullptr;
             sample->GetPointer(&data);

@@ -1,5 +1,7 @@
 #include "platform/dshow/PictureScaler.h"
 
+#include "platform/dshow/ColourMatrix.h"
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
@@ -42,8 +44,13 @@ bool PictureScaler::Prepare(const Picture& from, int toFormat, int width, int he
     toFormat = PlainFormat(toFormat, &toJpeg);
     const bool fromFull = from.fullRange || fromJpeg;
     toFull = toFull || toJpeg;
-    const std::array<int, 8> key = {from.width, from.height, fromFormat, int(fromFull),
-                                    width,      height,      toFormat,   int(toFull)};
+    // The matrix matters only to RGB: between YUV formats libswscale would take its slow path for
+    // another, which ChangeMatrix does instead.
+    const bool toRgb = av_pix_fmt_desc_get(AVPixelFormat(toFormat)) &&
+                       (av_pix_fmt_desc_get(AVPixelFormat(toFormat))->flags & AV_PIX_FMT_FLAG_RGB);
+    const int matrix = toRgb && from.colourSpace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
+    const std::array<int, 9> key = {from.width, from.height, fromFormat,  int(fromFull), width,
+                                    height,     toFormat,    int(toFull), matrix};
     if (m_sws && key == m_key)
         return true;
     m_sws.reset(sws_alloc_context());
@@ -61,11 +68,20 @@ bool PictureScaler::Prepare(const Picture& from, int toFormat, int width, int he
     int* inverse = nullptr;
     int* table = nullptr;
     int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    if ((fromFull || toFull) && sws_getColorspaceDetails(m_sws.get(), &inverse, &srcRange, &table, &dstRange,
-                                                         &brightness, &contrast, &saturation) >= 0)
-        sws_setColorspaceDetails(m_sws.get(), inverse, fromFull ? 1 : srcRange, table, toFull ? 1 : dstRange,
-                                 brightness, contrast, saturation);
+    if ((fromFull || toFull || matrix != SWS_CS_DEFAULT) &&
+        sws_getColorspaceDetails(m_sws.get(), &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                 &saturation) >= 0)
+        sws_setColorspaceDetails(m_sws.get(), matrix != SWS_CS_DEFAULT ? sws_getCoefficients(matrix) : inverse,
+                                 fromFull ? 1 : srcRange, table, toFull ? 1 : dstRange, brightness, contrast,
+                                 saturation);
     return true;
+}
+
+void PictureScaler::ChangeMatrix(const Picture& from, AVFrame* to) const {
+    if (!TakesBt709ToBt601(from.colourSpace, to->colorspace) || to->format != AV_PIX_FMT_YUV420P ||
+        to->color_range == AVCOL_RANGE_JPEG)
+        return;
+    Bt709ToBt601(to->data, to->linesize, to->width, to->height);
 }
 
 bool PictureScaler::Scale(const Picture& from, AVFrame* to) {
@@ -77,8 +93,12 @@ bool PictureScaler::Scale(const Picture& from, AVFrame* to) {
     bool topDown = planes > 0;
     for (int i = 0; i < planes && i < 4; ++i)
         topDown = topDown && from.strides[i] > 0;
-    if (m_threads == 1 || !topDown || !to->buf[0])
-        return sws_scale(m_sws.get(), from.planes, from.strides, 0, from.height, to->data, to->linesize) == to->height;
+    if (m_threads == 1 || !topDown || !to->buf[0]) {
+        if (sws_scale(m_sws.get(), from.planes, from.strides, 0, from.height, to->data, to->linesize) != to->height)
+            return false;
+        ChangeMatrix(from, to);
+        return true;
+    }
     // The picture is lent as a frame whose buffer is never freed (the call returns once every row is
     // written); `to` (FFmpeg's own memory, padded) is written as it is.
     FramePtr source = NewFrame();
@@ -95,7 +115,10 @@ bool PictureScaler::Scale(const Picture& from, AVFrame* to) {
     source->format = m_key[2];
     source->width = from.width;
     source->height = from.height;
-    return sws_scale_frame(m_sws.get(), to, source.get()) >= 0;
+    if (sws_scale_frame(m_sws.get(), to, source.get()) < 0)
+        return false;
+    ChangeMatrix(from, to);
+    return true;
 }
 
 bool PictureScaler::Scale(const Picture& from, const Target& to) {
@@ -114,6 +137,7 @@ bool PictureScaler::Scale(const Picture& from, const Target& to) {
         }
     }
     m_out->color_range = to.fullRange || jpeg ? AVCOL_RANGE_JPEG : AVCOL_RANGE_UNSPECIFIED;
+    m_out->colorspace = AVColorSpace(to.colourSpace);
     if (!Scale(from, m_out.get()))
         return false;
     uint8_t* planes[4] = {};
@@ -129,7 +153,8 @@ bool PictureScaler::Scale(const Picture& from, const Target& to) {
 }
 
 bool PictureScaler::Scale(const AVFrame* frame, const Target& to) {
-    return Scale(Picture{frame->data, frame->linesize, frame->format, frame->width, frame->height, IsFullRange(frame)},
+    return Scale(Picture{frame->data, frame->linesize, frame->format, frame->width, frame->height, IsFullRange(frame),
+                         frame->colorspace},
                  to);
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <link.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <memory>
@@ -292,6 +294,35 @@ std::string MappedFileAt(pid_t pid, uintptr_t start) {
     return std::string();
 }
 
+// The file of a library this process loaded whose lowest mapping starts at `start`, from the dynamic
+// loader's own list: naming each module of a long list by reading the maps list up to it cost a
+// conversion's start a tenth of a second. The loader's name may run through links, so it is resolved
+// as the maps list shows it; empty where the loader knows no such library (the program, a file
+// mapped otherwise, one gone from the disk), which is then looked up in the maps list.
+std::string LoadedLibraryAt(uintptr_t start) {
+    struct Search {
+        uintptr_t start, pageMask;
+        const char* name = nullptr;
+    } search{start, ~(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) - 1)};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* search = static_cast<Search*>(data);
+            uintptr_t lowest = UINTPTR_MAX;
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+                if (info->dlpi_phdr[i].p_type == PT_LOAD)
+                    lowest = std::min<uintptr_t>(lowest, info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+            if (info->dlpi_name && info->dlpi_name[0] == '/' && lowest != UINTPTR_MAX &&
+                (lowest & search->pageMask) == search->start) {
+                search->name = info->dlpi_name;
+                return 1;
+            }
+            return 0;
+        },
+        &search);
+    char resolved[PATH_MAX];
+    return search.name && realpath(search.name, resolved) ? std::string(resolved) : std::string();
+}
+
 std::string ExeOf(pid_t pid) {
     char link[4096];
     ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), link, sizeof link - 1);
@@ -542,7 +573,10 @@ DWORD GetModuleFileNameExA(HANDLE hProcess, HMODULE hModule, LPSTR lpFilename, D
         }
         return CopyWindowsPath(program, lpFilename, nSize);
     }
-    const std::string path = MappedFileAt(pid, reinterpret_cast<uintptr_t>(hModule));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(hModule);
+    std::string path = pid == getpid() ? LoadedLibraryAt(start) : std::string();
+    if (path.empty())
+        path = MappedFileAt(pid, start);
     if (!path.empty())
         return CopyWindowsPath(path, lpFilename, nSize);
     SetLastError(ERROR_INVALID_HANDLE);

@@ -154,6 +154,27 @@ TEST(Modules, HandlesAreMappingAddresses) {
     FreeLibrary(plugin);
 }
 
+TEST(Modules, NamesOfTheProcessStatusLibraryMatchTheSnapshot) {
+    // Libraries this process loaded are named from the loader's list, the rest from the maps list
+    // the snapshot reads: both give the same file for every module (the loader's names run through
+    // links, as /lib does; the program and files mapped otherwise are included).
+    HMODULE plugin = LoadLibrary("TlxPlugin.dll");
+    ASSERT_NE(plugin, nullptr);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+    ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+    MODULEENTRY32 module{};
+    module.dwSize = sizeof module;
+    int named = 0;
+    for (BOOL ok = Module32First(snapshot, &module); ok; ok = Module32Next(snapshot, &module), ++named) {
+        char name[MAX_PATH] = "";
+        ASSERT_GT(GetModuleFileNameExA(GetCurrentProcess(), module.hModule, name, MAX_PATH), 0u) << module.szExePath;
+        EXPECT_STREQ(name, module.szExePath);
+    }
+    EXPECT_GT(named, 3);
+    CloseHandle(snapshot);
+    FreeLibrary(plugin);
+}
+
 TEST(Modules, ToolHelpSnapshotsListModulesAndProcesses) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
     ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
