@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -131,6 +132,9 @@ BOOL tlxApp::InitInstance() {
 bool tlxApp::StartUp() {
     InitCommonControls();
     CoInitialize(nullptr);
+    // What the start writes to the settings (the very first start: every class and filter, and the
+    // trace levels) reaches the disk in one save, not in one per value.
+    auto settingsWrites = std::make_unique<tlx::win32::RegistryBatch>();
     // The media layer's classes and filters, and the maker's encoders and companions.
     tlx::dshow::RegisterClasses();
     tlx::dshow::RegisterMediaFilters();
@@ -148,6 +152,7 @@ bool tlxApp::StartUp() {
         return false;
     }
     DbgInitialize(m_hInstance);
+    settingsWrites.reset();
     GetModuleDirectory(nullptr, m_programFolder, sizeof m_programFolder - 1);
     // The lines of every layer (graph building, the multiplexer, the disc archive, burning) reach this
     // log, the burning library's loading among the start-up lines (again after an earlier shut-down).

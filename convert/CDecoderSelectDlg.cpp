@@ -215,37 +215,19 @@ void CDecoderSelectDlg::ChangeMerit(bool up) {
     ShowDetails();
 }
 
+BEGIN_MESSAGE_MAP(CDecoderSelectDlg, CDialog)
+ON_CBN_SELCHANGE(IDC_DECODER_MEDIATYPE, OnMediaTypeChange)
+ON_LBN_SELCHANGE(IDC_DECODER_LIST, ShowDetails)
+ON_BN_CLICKED(IDC_DECODER_HIGHER, OnHigher)
+ON_BN_CLICKED(IDC_DECODER_LOWER, OnLower)
+END_MESSAGE_MAP()
+
 void CDecoderSelectDlg::OnHigher() {
     ChangeMerit(true);
 }
 
 void CDecoderSelectDlg::OnLower() {
     ChangeMerit(false);
-}
-
-BOOL CDecoderSelectDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-    const int id = LOWORD(wParam);
-    const int code = HIWORD(wParam);
-    switch (id) {
-    case IDC_DECODER_MEDIATYPE:
-        if (code == CBN_SELCHANGE)
-            OnMediaTypeChange();
-        return TRUE;
-    case IDC_DECODER_LIST:
-        if (code == LBN_SELCHANGE)
-            ShowDetails();
-        return TRUE;
-    case IDC_DECODER_HIGHER:
-        if (code == BN_CLICKED)
-            OnHigher();
-        return TRUE;
-    case IDC_DECODER_LOWER:
-        if (code == BN_CLICKED)
-            OnLower();
-        return TRUE;
-    default:
-        return CDialog::OnCommand(wParam, lParam);
-    }
 }
 
 void CDecoderSelectDlg::OnOK() {

@@ -37,7 +37,6 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
     virtual void OnHigher();
     virtual void OnLower();
@@ -55,4 +54,6 @@ private:
     DWORD m_inputCount = 1;
     GUID m_inputPairs[4]{};
     GUID m_outputPair[2]{};
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -190,6 +190,23 @@ BOOL tlxConvertTrack::OnMouse(xMouseRequest* request) {
     }
 }
 
+BEGIN_MESSAGE_MAP(tlxConvertTrack, CCmdTarget)
+ON_COMMAND(IDOK, OnOk)
+ON_UPDATE_COMMAND_UI(IDOK, OnUpdateOk)
+ON_COMMAND(IDC_TRACK_DEST_NAME, OnDestNameChange)
+ON_UPDATE_COMMAND_UI(IDC_TRACK_DEST_NAME, OnUpdateDestName)
+ON_COMMAND(IDC_TRACK_BROWSE_AUDIO, OnBrowseAudio)
+ON_UPDATE_COMMAND_UI(IDC_TRACK_BROWSE_AUDIO, OnUpdateOffered)
+ON_COMMAND(IDC_TRACK_BROWSE_FOLDER, OnBrowseFolder)
+ON_UPDATE_COMMAND_UI(IDC_TRACK_BROWSE_FOLDER, OnUpdateOffered)
+ON_COMMAND(IDC_TRACK_DEST_FOLDER, OnDestFolderChange)
+ON_UPDATE_COMMAND_UI(IDC_TRACK_DEST_FOLDER, OnUpdateDestFolder)
+ON_COMMAND(IDC_TRACK_DEFAULT_FOLDER, OnDefaultFolder)
+ON_UPDATE_COMMAND_UI(IDC_TRACK_DEFAULT_FOLDER, OnUpdateDefaultFolder)
+ON_COMMAND(IDC_TRACK_AUDIO_FILE, OnAudioFileChange)
+ON_UPDATE_COMMAND_UI(IDC_TRACK_AUDIO_FILE, OnUpdateAudioFile)
+END_MESSAGE_MAP()
+
 BOOL tlxConvertTrack::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
     if (handlerInfo)
         return FALSE;
@@ -197,65 +214,93 @@ BOOL tlxConvertTrack::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINF
     const bool update = code == int(CN_UPDATE_COMMAND_UI);
     if (update && !ui)
         return TRUE;
-    if (!update && (id == 1 || id == 1217 || id == 1222))
-        DbgTrace(4, "ACTION %d", int(id));
-    // An edit control bound to a text: its change is taken while it has the focus; otherwise the
-    // control shows the text.
-    auto editField = [&](CString& value, bool enable) {
-        if (update) {
-            ui->Enable(enable ? TRUE : FALSE);
-            if (!HasFocus(ui, id))
-                ui->SetText(value);
-        } else if (code == int(kEditChange) && HasFocus(ui, id)) {
-            value = ControlText(ui, id);
-        }
-    };
-    switch (id) {
-    case 1:
-        if (update)
-            ui->Enable(audio.file.IsEmpty() || audio.file.IsFile() ? TRUE : FALSE);
-        break;
-    case IDC_TRACK_DEST_NAME:
-        editField(destName, true);
-        break;
-    case IDC_TRACK_BROWSE_AUDIO:
-        if (update) {
-            ui->Enable(TRUE);
-        } else if (const char* chosen = BrowseForFileById(IDS_AUDIO_FILES_FILTER, true, nullptr)) {
-            audio.file = chosen;
-        }
-        break;
-    case IDC_TRACK_BROWSE_FOLDER:
-        if (update) {
-            ui->Enable(TRUE);
-        } else {
-            CString folder = destFolder;
-            if (BrowseForFolder(folder, nullptr, false)) {
-                destFolder = folder;
-                useDefaultFolder = false;
-            }
-        }
-        break;
-    case IDC_TRACK_DEST_FOLDER:
-        editField(destFolder, !useDefaultFolder);
-        break;
-    case IDC_TRACK_DEFAULT_FOLDER:
-        if (update) {
-            ui->Enable(TRUE);
-            ui->SetCheck(useDefaultFolder ? 1 : 0);
-        } else {
-            useDefaultFolder = !useDefaultFolder;
-        }
-        break;
-    case IDC_TRACK_AUDIO_FILE: {
-        CString file = audio.file.GetPath();
-        editField(file, true);
-        if (!update)
-            audio.file.SetPath(file);
-        break;
-    }
-    default:
-        break;
-    }
+    if (update)
+        ui->m_nID = id; // the handlers read the id from the request
+    // A command's row is found whatever its code; the edits' handlers read the code.
+    m_request = {id, code, ui};
+    CCmdTarget::OnCmdMsg(id, update ? int(CN_UPDATE_COMMAND_UI) : CN_COMMAND, extra, nullptr);
+    m_request = {};
     return TRUE;
+}
+
+// An edit control bound to a text: its change is taken while it has the focus; otherwise the control
+// shows the text.
+void tlxConvertTrack::ShowInEdit(CCmdUI* ui, const CString& value, bool enable) {
+    ui->Enable(enable ? TRUE : FALSE);
+    if (!HasFocus(ui, ui->m_nID))
+        ui->SetText(value);
+}
+
+bool tlxConvertTrack::TakeFromEdit(CString& value) const {
+    if (m_request.code != int(kEditChange) || !HasFocus(m_request.ui, m_request.id))
+        return false;
+    value = ControlText(m_request.ui, m_request.id);
+    return true;
+}
+
+// OK and the two browse buttons leave a trace line.
+void tlxConvertTrack::Trace() const {
+    DbgTrace(4, "ACTION %d", int(m_request.id));
+}
+
+void tlxConvertTrack::OnOk() {
+    Trace();
+}
+
+void tlxConvertTrack::OnUpdateOk(CCmdUI* ui) {
+    ui->Enable(audio.file.IsEmpty() || audio.file.IsFile() ? TRUE : FALSE);
+}
+
+void tlxConvertTrack::OnUpdateOffered(CCmdUI* ui) {
+    ui->Enable(TRUE);
+}
+
+void tlxConvertTrack::OnDestNameChange() {
+    TakeFromEdit(destName);
+}
+
+void tlxConvertTrack::OnUpdateDestName(CCmdUI* ui) {
+    ShowInEdit(ui, destName, true);
+}
+
+void tlxConvertTrack::OnBrowseAudio() {
+    Trace();
+    if (const char* chosen = BrowseForFileById(IDS_AUDIO_FILES_FILTER, true, nullptr))
+        audio.file = chosen;
+}
+
+void tlxConvertTrack::OnBrowseFolder() {
+    Trace();
+    CString folder = destFolder;
+    if (BrowseForFolder(folder, nullptr, false)) {
+        destFolder = folder;
+        useDefaultFolder = false;
+    }
+}
+
+void tlxConvertTrack::OnDestFolderChange() {
+    TakeFromEdit(destFolder);
+}
+
+void tlxConvertTrack::OnUpdateDestFolder(CCmdUI* ui) {
+    ShowInEdit(ui, destFolder, !useDefaultFolder);
+}
+
+void tlxConvertTrack::OnDefaultFolder() {
+    useDefaultFolder = !useDefaultFolder;
+}
+
+void tlxConvertTrack::OnUpdateDefaultFolder(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    ui->SetCheck(useDefaultFolder ? 1 : 0);
+}
+
+void tlxConvertTrack::OnAudioFileChange() {
+    CString file;
+    if (TakeFromEdit(file))
+        audio.file.SetPath(file);
+}
+
+void tlxConvertTrack::OnUpdateAudioFile(CCmdUI* ui) {
+    ShowInEdit(ui, audio.file.GetPath(), true);
 }

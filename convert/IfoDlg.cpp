@@ -113,36 +113,27 @@ void IfoDlg::OnRequant() {
     CheckDlgButton(IDC_DVD_REQUANT, m_requant ? BST_CHECKED : BST_UNCHECKED);
 }
 
-BOOL IfoDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
-    const int id = LOWORD(wParam);
-    const int code = HIWORD(wParam);
-    switch (id) {
-    case IDC_DVD_TITLES:
-        if (code == LBN_SELCHANGE)
-            FillChains(Selected(IDC_DVD_TITLES));
-        else if (code == LBN_DBLCLK)
-            OnOK();
-        return TRUE;
-    case IDC_DVD_PGCS:
-        if (code == LBN_SELCHANGE)
-            FillStreams(Selected(IDC_DVD_TITLES), Selected(IDC_DVD_PGCS));
-        return TRUE;
-    case IDC_DVD_AUDIO:
-    case IDC_DVD_SUBTITLES:
-        if (code == LBN_SELCHANGE && m_quickCopy)
-            SelectAllStreams(true); // QuickCopy always takes every stream
-        return TRUE;
-    case IDC_DVD_QUICKCOPY:
-        if (code == BN_CLICKED)
-            OnQuickCopy();
-        return TRUE;
-    case IDC_DVD_REQUANT:
-        if (code == BN_CLICKED)
-            OnRequant();
-        return TRUE;
-    default:
-        return CDialog::OnCommand(wParam, lParam);
-    }
+BEGIN_MESSAGE_MAP(IfoDlg, CDialog)
+ON_LBN_SELCHANGE(IDC_DVD_TITLES, OnTitleChange)
+ON_LBN_DBLCLK(IDC_DVD_TITLES, OnOK)
+ON_LBN_SELCHANGE(IDC_DVD_PGCS, OnChainChange)
+ON_LBN_SELCHANGE(IDC_DVD_AUDIO, OnStreamChange)
+ON_LBN_SELCHANGE(IDC_DVD_SUBTITLES, OnStreamChange)
+ON_BN_CLICKED(IDC_DVD_QUICKCOPY, OnQuickCopy)
+ON_BN_CLICKED(IDC_DVD_REQUANT, OnRequant)
+END_MESSAGE_MAP()
+
+void IfoDlg::OnTitleChange() {
+    FillChains(Selected(IDC_DVD_TITLES));
+}
+
+void IfoDlg::OnChainChange() {
+    FillStreams(Selected(IDC_DVD_TITLES), Selected(IDC_DVD_PGCS));
+}
+
+void IfoDlg::OnStreamChange() {
+    if (m_quickCopy)
+        SelectAllStreams(true); // QuickCopy always takes every stream
 }
 
 void IfoDlg::OnOK() {

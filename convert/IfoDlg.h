@@ -22,7 +22,6 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
 
 private:
@@ -34,8 +33,13 @@ private:
     void SelectAllStreams(bool on);
     // True for a DVD target or none; otherwise shows the refusal.
     bool TargetAllowsCopy(const char* refusal) const;
+    void OnTitleChange();
+    void OnChainChange();
+    void OnStreamChange();
     void OnQuickCopy();
     void OnRequant();
     // OK only for a title that has a program chain.
     void UpdateOk();
+
+    DECLARE_MESSAGE_MAP()
 };

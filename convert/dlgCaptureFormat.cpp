@@ -286,6 +286,21 @@ void dlgCaptureFormat::ShowHelp(UINT textId) {
     ::SendMessage(m_helpTip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
 }
 
+BEGIN_MESSAGE_MAP(dlgCaptureFormat, CDialog)
+ON_UPDATE_COMMAND_UI(IDOK, OnUpdateOffered)
+ON_UPDATE_COMMAND_UI(IDCANCEL, OnUpdateOffered)
+ON_UPDATE_COMMAND_UI_RANGE(ID_ENC_VCD, ID_ENC_DVD, OnUpdateOffered)
+ON_UPDATE_COMMAND_UI(IDC_ENC_NONSTANDARD_BITRATES, OnUpdateNonStandardBitrates)
+ON_UPDATE_COMMAND_UI(IDC_ENC_FIT_TO_MEDIA, OnUpdateFitToMedia)
+ON_COMMAND(IDC_ENC_NONSTANDARD_BITRATES, RefreshBitrateSliders)
+ON_COMMAND(IDC_ENC_FIT_TO_MEDIA, RefreshBitrateSliders)
+ON_COMMAND_RANGE(ID_ENC_VCD, ID_ENC_DVD, OnDiscFormat)
+ON_COMMAND(IDC_ENC_AUDIO_COMPRESSOR, FillFormatList)
+ON_COMMAND_RANGE(ID_ENC_WM_VERSION_4, ID_ENC_WM_VERSION_7, OnWmvVersion)
+END_MESSAGE_MAP()
+
+// The pages' controls go to the profile's commands; the dialog's own rows then refresh what the change
+// touches (a row is found whatever the control's code), and every page shows the profile again.
 BOOL dlgCaptureFormat::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (nCode > 1000)
         return TRUE;
@@ -293,29 +308,9 @@ BOOL dlgCaptureFormat::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
     m_pages.ShowCommand(nID, nCode, pExtra, pHandlerInfo);
 
     if (update) {
-        auto* ui = static_cast<CCmdUI*>(pExtra);
-        if (!ui)
-            return TRUE;
-        switch (nID) {
-        case IDOK:
-        case IDCANCEL:
-        case ID_ENC_VCD:
-        case ID_ENC_SVCD:
-        case ID_ENC_DVD:
-            ui->Enable(TRUE);
-            return TRUE;
-        case IDC_ENC_NONSTANDARD_BITRATES:
-            ui->Enable(!m_profile.AutoFitToMediaSize);
-            ui->SetCheck(m_profile.AllowNonStandardBitrates ? 1 : 0);
-            return TRUE;
-        case IDC_ENC_FIT_TO_MEDIA:
-            ui->Enable(TRUE);
-            ui->SetCheck(m_profile.AutoFitToMediaSize ? 1 : 0);
-            return TRUE;
-        default:
+        if (pExtra && !CCmdTarget::OnCmdMsg(nID, nCode, pExtra, nullptr))
             m_commands.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-            return TRUE;
-        }
+        return TRUE;
     }
 
     if (nCode < 0 || nCode > 0x8000)
@@ -329,27 +324,34 @@ BOOL dlgCaptureFormat::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
     for (const Help& h : kHelp)
         if (nID == h.button)
             ShowHelp(h.text);
-    switch (nID) {
-    case IDC_ENC_NONSTANDARD_BITRATES:
-    case IDC_ENC_FIT_TO_MEDIA:
-        RefreshBitrateSliders();
-        break;
-    case ID_ENC_VCD:
-    case ID_ENC_SVCD:
-    case ID_ENC_DVD:
-        RefreshDiscSliders();
-        break;
-    case IDC_ENC_AUDIO_COMPRESSOR: // its formats fill the format list
-        FillFormatList();
-        break;
-    default:
-        for (int version : WmvVersions()) // a version's profiles fill the profile list
-            if (nID == WmvVersionCommand(version))
-                FillWindowsMediaLists();
-        break;
-    }
+    CCmdTarget::OnCmdMsg(nID, CN_COMMAND, nullptr, nullptr);
     RefreshAll();
     return TRUE;
+}
+
+void dlgCaptureFormat::OnUpdateOffered(CCmdUI* ui) {
+    ui->Enable(TRUE);
+}
+
+void dlgCaptureFormat::OnUpdateNonStandardBitrates(CCmdUI* ui) {
+    ui->Enable(!m_profile.AutoFitToMediaSize);
+    ui->SetCheck(m_profile.AllowNonStandardBitrates ? 1 : 0);
+}
+
+void dlgCaptureFormat::OnUpdateFitToMedia(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    ui->SetCheck(m_profile.AutoFitToMediaSize ? 1 : 0);
+}
+
+void dlgCaptureFormat::OnDiscFormat(UINT) {
+    RefreshDiscSliders();
+}
+
+// A version's profiles fill the profile list.
+void dlgCaptureFormat::OnWmvVersion(UINT id) {
+    for (int version : WmvVersions())
+        if (id == WmvVersionCommand(version))
+            FillWindowsMediaLists();
 }
 
 bool CompressSettings::EditOptions() {

@@ -44,6 +44,11 @@ private:
     void RefreshAll();
     void ShowHelp(UINT textId);
     HWND PageControl(UINT pageCommand, UINT controlId);
+    void OnUpdateOffered(CCmdUI* ui);
+    void OnUpdateNonStandardBitrates(CCmdUI* ui);
+    void OnUpdateFitToMedia(CCmdUI* ui);
+    void OnDiscFormat(UINT id);
+    void OnWmvVersion(UINT id);
 
     xCmdTreeCtrl m_tree;
     xCmdDialogManager m_pages;
@@ -51,4 +56,6 @@ private:
     ColourStrip m_strip;
     CWnd m_placeholder;
     std::vector<std::pair<xCmdDialog*, xCmdComboBox*>> m_combos;
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -447,128 +447,155 @@ BOOL tlxConvertModule::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERIN
     }
     if (m_profileCommands.OnCmdMsg(id, code, extra, handlerInfo))
         return TRUE;
-    return HandleCommand(id, code, ui, update) ? TRUE : FALSE;
+    // The module's own rows, whatever the control's code: a state request answered is 1, an executed
+    // command 0.
+    if (update) {
+        ui->m_nID = id; // the handlers read the id from the request
+        return CCmdTarget::OnCmdMsg(id, code, extra, nullptr) || AnswerProgress(id, ui);
+    }
+    DbgTrace(4, "ACTION %d", int(id));
+    CCmdTarget::OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+    return FALSE;
 }
 
-bool tlxConvertModule::HandleCommand(UINT id, int, CCmdUI* ui, bool update) {
-    auto enable = [&](bool on) {
-        ui->Enable(on ? TRUE : FALSE);
-        return true;
-    };
-    auto postAction = [&](int32_t action) {
-        if (update) {
-            ui->Enable(TRUE);
-            ui->SetCheck(m_postAction == action ? 1 : 0);
-            return true;
-        }
-        m_postAction = action;
-        return false;
-    };
-    if (!update)
-        DbgTrace(4, "ACTION %d", int(id));
-    switch (id) {
-    case IDOK:
-        return update ? enable(false) : false;
-    case IDCANCEL:
-        if (update)
-            return enable(true);
+namespace {
+constexpr struct {
+    UINT id;
+    int32_t action;
+} kPostActions[] = {{ID_CONVERT_ACTION_IMAGE, tlxConvertModule::PostImage},
+                    {ID_CONVERT_ACTION_BURN, tlxConvertModule::PostBurn},
+                    {ID_CONVERT_ACTION_MOVIE, tlxConvertModule::PostMovie},
+                    {ID_CONVERT_ACTION_STREAMS, tlxConvertModule::PostStreams}};
+
+int32_t PostActionOf(UINT id) {
+    for (const auto& p : kPostActions)
+        if (p.id == id)
+            return p.action;
+    return tlxConvertModule::PostMovie;
+}
+} // namespace
+
+BEGIN_MESSAGE_MAP(tlxConvertModule, CCmdTarget)
+ON_UPDATE_COMMAND_UI(IDOK, OnUpdateOk)
+ON_COMMAND(IDCANCEL, OnCancelBatch)
+ON_UPDATE_COMMAND_UI(IDCANCEL, OnUpdateOffered)
+ON_COMMAND(ID_OPEN_VIDEO, OnAddFiles)
+ON_UPDATE_COMMAND_UI(ID_OPEN_VIDEO, OnUpdateOffered)
+ON_COMMAND(ID_CONVERT_ADD_FILE, OnAddFiles)
+ON_UPDATE_COMMAND_UI(ID_CONVERT_ADD_FILE, OnUpdateOffered)
+ON_COMMAND(ID_TIMELINE_DELETE, OnDelete)
+ON_UPDATE_COMMAND_UI(ID_TIMELINE_DELETE, OnUpdateDelete)
+ON_COMMAND_RANGE(ID_CONVERT_ACTION_IMAGE, ID_CONVERT_ACTION_BURN, OnPostAction)
+ON_COMMAND_RANGE(ID_CONVERT_ACTION_MOVIE, ID_CONVERT_ACTION_MOVIE, OnPostAction)
+ON_COMMAND_RANGE(ID_CONVERT_ACTION_STREAMS, ID_CONVERT_ACTION_STREAMS, OnPostAction)
+ON_UPDATE_COMMAND_UI_RANGE(ID_CONVERT_ACTION_IMAGE, ID_CONVERT_ACTION_BURN, OnUpdatePostAction)
+ON_UPDATE_COMMAND_UI(ID_CONVERT_ACTION_MOVIE, OnUpdatePostAction)
+ON_UPDATE_COMMAND_UI(ID_CONVERT_ACTION_STREAMS, OnUpdatePostAction)
+ON_COMMAND(ID_CONVERT_ADD_DVD, AddDvdTitle)
+ON_UPDATE_COMMAND_UI(ID_CONVERT_ADD_DVD, OnUpdateOffered)
+ON_COMMAND(ID_CONVERT_ADD_DV, CaptureFromDV)
+ON_UPDATE_COMMAND_UI(ID_CONVERT_ADD_DV, OnUpdateOffered)
+ON_COMMAND(IDC_CONVERT_BITRATE, OnBitratePercent)
+ON_UPDATE_COMMAND_UI(IDC_CONVERT_BITRATE, OnUpdateOffered)
+ON_COMMAND(ID_CONVERT_START, OnStart)
+ON_UPDATE_COMMAND_UI(ID_CONVERT_START, OnUpdateStart)
+ON_COMMAND(ID_CONVERT_CANCEL, OnCancelBatch)
+ON_UPDATE_COMMAND_UI(ID_CONVERT_CANCEL, OnUpdateCancel)
+ON_COMMAND(ID_CONVERT_OPTIONS, OnEditOptions)
+ON_UPDATE_COMMAND_UI(ID_CONVERT_OPTIONS, OnUpdateOffered)
+ON_COMMAND(ID_CONVERT_DESTINATION, OnDestination)
+ON_UPDATE_COMMAND_UI(ID_CONVERT_DESTINATION, OnUpdateOffered)
+ON_COMMAND(ID_TITLE_MENU, EditStartMenu)
+ON_UPDATE_COMMAND_UI(ID_TITLE_MENU, OnUpdateOffered)
+ON_COMMAND_RANGE(ID_MODE_PLAYER, ID_MODE_CUTTER, OnMode)
+ON_UPDATE_COMMAND_UI_RANGE(ID_MODE_PLAYER, ID_MODE_CUTTER, OnUpdateOffered)
+ON_COMMAND_RANGE(ID_FILE_OPEN, ID_FILE_OPEN, OnProjectFile)
+ON_COMMAND_RANGE(ID_FILE_SAVE, ID_FILE_SAVE, OnProjectFile)
+ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateOffered)
+ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateOffered)
+END_MESSAGE_MAP()
+
+void tlxConvertModule::OnUpdateOk(CCmdUI* ui) {
+    ui->Enable(FALSE);
+}
+
+void tlxConvertModule::OnUpdateOffered(CCmdUI* ui) {
+    ui->Enable(TRUE);
+}
+
+void tlxConvertModule::OnCancelBatch() {
+    Cancel();
+}
+
+void tlxConvertModule::OnAddFiles() {
+    AddFiles(nullptr, false);
+}
+
+void tlxConvertModule::OnDelete() {
+    if (Busy())
+        return;
+    m_tracks.RemoveSelected(0);
+    NotifyViews();
+}
+
+void tlxConvertModule::OnUpdateDelete(CCmdUI* ui) {
+    ui->Enable(m_tracks.GetCount() > 0 && !Busy());
+}
+
+void tlxConvertModule::OnPostAction(UINT id) {
+    m_postAction = PostActionOf(id);
+}
+
+void tlxConvertModule::OnUpdatePostAction(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    ui->SetCheck(m_postAction == PostActionOf(ui->m_nID) ? 1 : 0);
+}
+
+void tlxConvertModule::OnBitratePercent() {
+    ConvertLog.Info("Change of Bitrate Percentage");
+    // The list's sizes follow the new bit rate at once.
+    RecomputeSizes();
+    NotifyViews();
+}
+
+void tlxConvertModule::OnStart() {
+    if (Busy()) {
         Cancel();
-        return false;
-    case ID_OPEN_VIDEO:
-    case ID_CONVERT_ADD_FILE:
-        if (update)
-            return enable(true);
-        AddFiles(nullptr, false);
-        return false;
-    case ID_TIMELINE_DELETE:
-        if (update)
-            return enable(m_tracks.GetCount() > 0 && !Busy());
-        if (!Busy()) {
-            m_tracks.RemoveSelected(0);
-            NotifyViews();
-        }
-        return false;
-    case ID_CONVERT_ACTION_IMAGE:
-        return postAction(PostImage);
-    case ID_CONVERT_ACTION_BURN:
-        return postAction(PostBurn);
-    case ID_CONVERT_ACTION_MOVIE:
-        return postAction(PostMovie);
-    case ID_CONVERT_ACTION_STREAMS:
-        return postAction(PostStreams);
-    case ID_CONVERT_ADD_DVD:
-        if (update)
-            return enable(true);
-        AddDvdTitle();
-        return false;
-    case ID_CONVERT_ADD_DV:
-        if (update)
-            return enable(true);
-        CaptureFromDV();
-        return false;
-    case IDC_CONVERT_BITRATE:
-        if (update)
-            return enable(true);
-        ConvertLog.Info("Change of Bitrate Percentage");
-        // The list's sizes follow the new bit rate at once.
-        RecomputeSizes();
+    } else if (m_tracks.GetCount() > 0) {
+        ConvertLog.Info("Starting Converter");
+        Start();
+    }
+}
+
+void tlxConvertModule::OnUpdateStart(CCmdUI* ui) {
+    ui->Enable(m_tracks.GetCount() > 0 ? TRUE : FALSE);
+    ui->SetCheck(Busy() ? 1 : 0);
+}
+
+void tlxConvertModule::OnUpdateCancel(CCmdUI* ui) {
+    ui->Enable(Busy() ? TRUE : FALSE);
+}
+
+void tlxConvertModule::OnEditOptions() {
+    EditOptions();
+}
+
+void tlxConvertModule::OnDestination() {
+    services.editDestinationOptions();
+    UpdateAllTracks();
+    NotifyViews();
+}
+
+// The player and the cutter are the main window's.
+void tlxConvertModule::OnMode(UINT id) {
+    if (CWnd* main = AfxGetMainWnd())
+        main->SendMessage(WM_COMMAND, id, 0);
+}
+
+void tlxConvertModule::OnProjectFile(UINT id) {
+    SaveOrOpenItemFile(this, id == ID_FILE_OPEN, "Reel Mark convert project (*.txcp)|*.txcp||", "TXCP", "txcp");
+    if (id == ID_FILE_OPEN) {
+        RecomputeTotals();
         NotifyViews();
-        return false;
-    case ID_CONVERT_START:
-        if (update) {
-            ui->Enable(m_tracks.GetCount() > 0 ? TRUE : FALSE);
-            ui->SetCheck(Busy() ? 1 : 0);
-            return true;
-        }
-        if (Busy()) {
-            Cancel();
-        } else if (m_tracks.GetCount() > 0) {
-            ConvertLog.Info("Starting Converter");
-            Start();
-        }
-        return false;
-    case ID_CONVERT_CANCEL:
-        if (update)
-            return enable(Busy());
-        Cancel();
-        return false;
-    case ID_CONVERT_OPTIONS:
-        if (update)
-            return enable(true);
-        EditOptions();
-        return false;
-    case ID_CONVERT_DESTINATION:
-        if (update)
-            return enable(true);
-        services.editDestinationOptions();
-        UpdateAllTracks();
-        NotifyViews();
-        return false;
-    case ID_TITLE_MENU:
-        if (update)
-            return enable(true);
-        EditStartMenu();
-        return false;
-    case ID_MODE_PLAYER:
-    case ID_MODE_CUTTER:
-        if (update)
-            return enable(true);
-        if (CWnd* main = AfxGetMainWnd())
-            main->SendMessage(WM_COMMAND, id, 0);
-        return false;
-    case ID_FILE_OPEN:
-    case ID_FILE_SAVE:
-        if (update)
-            return enable(true);
-        SaveOrOpenItemFile(this, id == ID_FILE_OPEN, "Reel Mark convert project (*.txcp)|*.txcp||", "TXCP", "txcp");
-        if (id == ID_FILE_OPEN) {
-            RecomputeTotals();
-            NotifyViews();
-        }
-        return false;
-    default:
-        if (update)
-            return AnswerProgress(id, ui);
-        return false;
     }
 }

@@ -147,7 +147,22 @@ private:
         tlxConvertModule* m_module;
     };
 
-    bool HandleCommand(UINT id, int code, CCmdUI* ui, bool update);
+    void OnUpdateOk(CCmdUI* ui);
+    void OnUpdateOffered(CCmdUI* ui);
+    void OnCancelBatch();
+    void OnAddFiles();
+    void OnDelete();
+    void OnUpdateDelete(CCmdUI* ui);
+    void OnPostAction(UINT id);
+    void OnUpdatePostAction(CCmdUI* ui);
+    void OnBitratePercent();
+    void OnStart();
+    void OnUpdateStart(CCmdUI* ui);
+    void OnUpdateCancel(CCmdUI* ui);
+    void OnEditOptions();
+    void OnDestination();
+    void OnMode(UINT id);
+    void OnProjectFile(UINT id);
     bool AnswerProgress(UINT id, CCmdUI* ui);
     // The current track's conversion clock starts, and with it the batch's for the batch's first run.
     void StartClocks(bool batch);
@@ -197,4 +212,6 @@ private:
     int32_t ChooseBatchShape();
     bool m_mediaSizeReported = false;
     CString m_volumesText;
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -21,7 +21,8 @@
 class iConvertTrackHost;
 class tlxCompressProfile;
 
-class tlxConvertTrack : public iArchiveTrack, public iDisplayItem, public CCmdTarget {
+// CCmdTarget comes first: the message map calls its handlers through CCmdTarget member pointers.
+class tlxConvertTrack : public CCmdTarget, public iArchiveTrack, public iDisplayItem {
 public:
     // One stream of the source and how it is converted.
     class Stream : public iArchiveItem {
@@ -111,6 +112,32 @@ private:
     // Values handed to the list model by GetProperty stay here until the next request.
     double m_lengthSeconds = 0;
     int64_t m_sizeValue = 0;
+
+    // The command being handled: its id, its code and its control.
+    struct CommandRequest {
+        UINT id = 0;
+        int code = 0;
+        CCmdUI* ui = nullptr;
+    } m_request;
+    void ShowInEdit(CCmdUI* ui, const CString& value, bool enable);
+    // The edit's text into value when the command is the user's typing in it.
+    bool TakeFromEdit(CString& value) const;
+    void Trace() const;
+    void OnOk();
+    void OnUpdateOk(CCmdUI* ui);
+    void OnUpdateOffered(CCmdUI* ui);
+    void OnDestNameChange();
+    void OnUpdateDestName(CCmdUI* ui);
+    void OnBrowseAudio();
+    void OnBrowseFolder();
+    void OnDestFolderChange();
+    void OnUpdateDestFolder(CCmdUI* ui);
+    void OnDefaultFolder();
+    void OnUpdateDefaultFolder(CCmdUI* ui);
+    void OnAudioFileChange();
+    void OnUpdateAudioFile(CCmdUI* ui);
+
+    DECLARE_MESSAGE_MAP()
 };
 
 // The trimmed name of a media subtype ("MEDIASUBTYPE_MPEG2_VIDEO" -> "MPEG2_VIDEO"); a name shorter

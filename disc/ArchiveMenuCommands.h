@@ -16,8 +16,21 @@ public:
     tlxArchiveMenu::MenuLabel* LabelOf(UINT id);
 
 private:
-    void Execute(UINT id, int code, CCmdUI* ui);
-    void Update(UINT id, CCmdUI* ui);
+    // The control of the request being handled, and whether the user is typing in it.
+    HWND Control() const;
+    bool Typing() const;
+
+    void OnPreview();
+    void OnBackgroundTyped();
+    void OnLabelTyped(UINT id);
+    void OnBrowseBackground();
+    void OnFont(UINT id);
+    void OnColour(UINT id);
+    void OnUpdateBackground(CCmdUI* ui);
+    void OnUpdateLabelText(CCmdUI* ui);
 
     tlxArchiveMenu& m_menu;
+    CCmdUI* m_ui = nullptr;
+
+    DECLARE_MESSAGE_MAP()
 };

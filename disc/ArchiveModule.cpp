@@ -1,4 +1,5 @@
 #include "disc/ArchiveModule.h"
+#include "resources/EncodingOptionsIds.h"
 #include "resources/MessageIds.h"
 
 #include "disc/ArchiveMessages.h"
@@ -378,70 +379,168 @@ CString tlxArchiveModule::VolumeFolder() const {
     return name;
 }
 
+BEGIN_MESSAGE_MAP(tlxArchiveModule, CCmdTarget)
+ON_COMMAND_RANGE(ID_VCD, ID_DVD, OnProjectType)
+ON_COMMAND_RANGE(ID_DATA_CD, ID_DATA_DVD, OnProjectType)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VCD, ID_DVD, OnUpdateProjectType)
+ON_UPDATE_COMMAND_UI_RANGE(ID_DATA_CD, ID_DATA_DVD, OnUpdateProjectType)
+ON_COMMAND_RANGE(ID_MEDIA_185MB, ID_MEDIA_44MB, OnMediumSize)
+ON_COMMAND_RANGE(ARCHIVE_SIZE_CUSTOM, ARCHIVE_SIZE_CUSTOM, OnMediumSize)
+ON_UPDATE_COMMAND_UI_RANGE(ID_MEDIA_185MB, ID_MEDIA_44MB, OnUpdateMediumSize)
+ON_UPDATE_COMMAND_UI_RANGE(ARCHIVE_SIZE_CUSTOM, ARCHIVE_SIZE_CUSTOM, OnUpdateMediumSize)
+ON_COMMAND(ID_EDIT_TITLE, OnEditTitle)
+ON_UPDATE_COMMAND_UI(ID_EDIT_TITLE, OnUpdateEditTitle)
+ON_COMMAND(ID_EDIT_MENU, OnEditMenu)
+ON_UPDATE_COMMAND_UI(ID_EDIT_MENU, OnUpdateEditMenu)
+ON_COMMAND(ID_SAVE_IMAGE, OnSaveImage)
+ON_UPDATE_COMMAND_UI(ID_SAVE_IMAGE, OnUpdateSaveImage)
+ON_COMMAND(ID_BURN_IMAGE, OnBurnImage)
+ON_COMMAND(ID_UDF_SAVE_IMAGE, OnUdfSaveImage)
+ON_UPDATE_COMMAND_UI(ID_UDF_SAVE_IMAGE, OnUpdateUdfSaveImage)
+ON_COMMAND(ID_ADD_TRACKS, OnAddTracks)
+ON_COMMAND(ID_DELETE_TRACKS, OnDeleteTracks)
+ON_UPDATE_COMMAND_UI(ID_DELETE_TRACKS, OnUpdateDeleteTracks)
+ON_COMMAND_RANGE(ID_IMAGE_BROWSE, ID_IMAGE_BROWSE, OnBrowsePath)
+ON_COMMAND_RANGE(ID_VIDEO_TS_BROWSE, ID_VIDEO_TS_BROWSE, OnBrowsePath)
+ON_CONTROL_RANGE(EN_CHANGE, ID_IMAGE_EDIT, ID_IMAGE_EDIT, OnPathTyped)
+ON_CONTROL_RANGE(EN_CHANGE, ID_UDF_IMAGE_EDIT, ID_UDF_IMAGE_EDIT, OnPathTyped)
+ON_CONTROL_RANGE(EN_CHANGE, ID_VIDEO_TS_EDIT, ID_VIDEO_TS_EDIT, OnPathTyped)
+ON_UPDATE_COMMAND_UI(ID_IMAGE_EDIT, OnUpdatePathEdit)
+ON_UPDATE_COMMAND_UI(ID_UDF_IMAGE_EDIT, OnUpdatePathEdit)
+ON_UPDATE_COMMAND_UI(ID_VIDEO_TS_EDIT, OnUpdatePathEdit)
+END_MESSAGE_MAP()
+
 BOOL tlxArchiveModule::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (pHandlerInfo)
         return TRUE;
+    auto* ui = static_cast<CCmdUI*>(pExtra);
     if (nCode == int(CN_UPDATE_COMMAND_UI)) {
-        if (pExtra)
-            UpdateCommand(nID, static_cast<CCmdUI*>(pExtra));
+        if (!ui)
+            return TRUE;
+        ui->m_nID = nID; // the handlers read the id from the request
+        // A control without a state of its own is offered.
+        if (!CCmdTarget::OnCmdMsg(nID, nCode, pExtra, nullptr))
+            ui->Enable(TRUE);
         return TRUE;
     }
-    if (nCode == CN_COMMAND) {
+    if (nCode == CN_COMMAND)
         DbgTrace(4, "ACTION %d", int(nID));
-        ExecuteCommand(nID);
-    } else if (nCode == EN_CHANGE && pExtra && EditedPath(nID)) {
-        // Only the user's typing counts, not the text the state request put there.
-        CWnd* edit = static_cast<CCmdUI*>(pExtra)->m_pOther;
-        if (edit && edit->m_hWnd && GetFocus() == edit->m_hWnd) {
-            CString text;
-            edit->GetWindowText(text);
-            *EditedPath(nID) = xFilePath(SystemPathFromUser(LPCSTR(text)).c_str());
-        }
-    }
+    // The edits' handlers read the control the change came from.
+    m_ui = ui;
+    CCmdTarget::OnCmdMsg(nID, nCode, pExtra, nullptr);
+    m_ui = nullptr;
     return TRUE;
 }
 
-bool tlxArchiveModule::ExecuteCommand(UINT id) {
-    if (const int type = projectTypeOf(id); type >= 0) {
-        m_job.projectType = type;
-        FitCapacityToProjectType();
-        return true;
+void tlxArchiveModule::OnProjectType(UINT id) {
+    m_job.projectType = projectTypeOf(id);
+    FitCapacityToProjectType();
+}
+
+void tlxArchiveModule::OnUpdateProjectType(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    ui->SetCheck(m_job.projectType == projectTypeOf(ui->m_nID));
+}
+
+int64_t tlxArchiveModule::MediumBytes(UINT id) const {
+    if (id == ARCHIVE_SIZE_CUSTOM)
+        return int64_t(m_customSize) * 1048576;
+    const ArchiveMediumSize* size = FindArchiveMediumSize(id);
+    return size ? size->sectors * m_sectorSize : -1;
+}
+
+void tlxArchiveModule::OnMediumSize(UINT id) {
+    if (const int64_t bytes = MediumBytes(id); bytes >= 0)
+        m_capacity = bytes;
+}
+
+void tlxArchiveModule::OnUpdateMediumSize(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    ui->SetCheck(m_capacity == MediumBytes(ui->m_nID));
+}
+
+void tlxArchiveModule::OnEditTitle() {
+    if (m_tracks.GetCount() > 0 && m_tracks.GetCurPos() >= 0)
+        m_tracks.GetAt(m_tracks.GetCurPos()).Activate(0);
+}
+
+void tlxArchiveModule::OnUpdateEditTitle(CCmdUI* ui) {
+    ui->Enable(m_tracks.GetCurPos() >= 0);
+}
+
+void tlxArchiveModule::OnEditMenu() {
+    std::vector<iThumbSource*> sources;
+    for (int i = 0; i < m_tracks.GetCount(); ++i)
+        sources.push_back(&m_tracks.GetAt(i));
+    if (m_menu)
+        m_menu->EditMenu(sources, nullptr, nullptr, m_job.projectType, nullptr);
+}
+
+void tlxArchiveModule::OnUpdateEditMenu(CCmdUI* ui) {
+    // The start-menu editor needs the module's builder.
+    ui->Enable(m_menu && m_job.projectType >= PROJECT_VCD && m_job.projectType <= PROJECT_DVD);
+}
+
+void tlxArchiveModule::OnSaveImage() {
+    ImageFromList(false);
+}
+
+void tlxArchiveModule::OnUpdateSaveImage(CCmdUI* ui) {
+    ui->Enable(!m_imagePath.IsEmpty() && m_tracks.GetCount() > 0);
+}
+
+void tlxArchiveModule::OnBurnImage() {
+    ImageFromList(true);
+}
+
+void tlxArchiveModule::OnUdfSaveImage() {
+    MasterVolumeFolder();
+}
+
+void tlxArchiveModule::OnUpdateUdfSaveImage(CCmdUI* ui) {
+    RefreshFolders();
+    // The UDF dialog needs no archive tracks: an image path and a volume folder whose VIDEO_TS holds
+    // a file set (its VIDEO_TS.IFO), not a folder still empty; or, without VIDEO_TS, a folder of
+    // ordinary files for a data disc.
+    const CString volume = VolumeFolder();
+    const xFilePath videoTs = xFilePath(volume).Combine("VIDEO_TS");
+    const bool source =
+        IsFolder(videoTs.GetPath()) ? videoTs.Combine("VIDEO_TS.IFO").IsFile() : !FolderEntries(volume).empty();
+    ui->Enable(!m_imagePath.IsEmpty() && source);
+}
+
+void tlxArchiveModule::OnAddTracks() {
+    AddTracks();
+}
+
+void tlxArchiveModule::OnDeleteTracks() {
+    m_tracks.RemoveSelected(0);
+}
+
+void tlxArchiveModule::OnUpdateDeleteTracks(CCmdUI* ui) {
+    ui->Enable(m_tracks.GetSelectedCount() > 0);
+}
+
+void tlxArchiveModule::OnBrowsePath(UINT id) {
+    CString filter;
+    filter.LoadString(IDS_IMAGE_FILTER);
+    (id == ID_IMAGE_BROWSE ? m_imagePath : m_videoTsPath).ShowSaveDialog(filter, nullptr);
+}
+
+// Only the user's typing counts, not the text the state request put there.
+void tlxArchiveModule::OnPathTyped(UINT id) {
+    CWnd* edit = m_ui ? m_ui->m_pOther : nullptr;
+    if (edit && edit->m_hWnd && GetFocus() == edit->m_hWnd) {
+        CString text;
+        edit->GetWindowText(text);
+        *EditedPath(id) = xFilePath(SystemPathFromUser(LPCSTR(text)).c_str());
     }
-    if (const ArchiveMediumSize* size = FindArchiveMediumSize(id)) {
-        m_capacity = id == ARCHIVE_SIZE_CUSTOM ? int64_t(m_customSize) * 1048576 : size->sectors * m_sectorSize;
-        return true;
-    }
-    switch (id) {
-    case ID_EDIT_TITLE:
-        if (m_tracks.GetCount() > 0 && m_tracks.GetCurPos() >= 0)
-            m_tracks.GetAt(m_tracks.GetCurPos()).Activate(0);
-        return true;
-    case ID_EDIT_MENU: {
-        std::vector<iThumbSource*> sources;
-        for (int i = 0; i < m_tracks.GetCount(); ++i)
-            sources.push_back(&m_tracks.GetAt(i));
-        return m_menu && m_menu->EditMenu(sources, nullptr, nullptr, m_job.projectType, nullptr);
-    }
-    case ID_SAVE_IMAGE:
-        return ImageFromList(false);
-    case ID_BURN_IMAGE:
-        return ImageFromList(true);
-    case ID_UDF_SAVE_IMAGE:
-        return MasterVolumeFolder();
-    case ID_ADD_TRACKS:
-        return AddTracks();
-    case ID_IMAGE_BROWSE:
-    case ID_VIDEO_TS_BROWSE: {
-        CString filter;
-        filter.LoadString(IDS_IMAGE_FILTER);
-        return (id == ID_IMAGE_BROWSE ? m_imagePath : m_videoTsPath).ShowSaveDialog(filter, nullptr);
-    }
-    case ID_DELETE_TRACKS:
-        m_tracks.RemoveSelected(0);
-        return true;
-    default:
-        return false;
-    }
+}
+
+void tlxArchiveModule::OnUpdatePathEdit(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    if (!ui->m_pOther || !ui->m_pOther->m_hWnd || GetFocus() != ui->m_pOther->m_hWnd)
+        ui->SetText(UserPathFromSystem(LPCSTR(EditedPath(ui->m_nID)->GetPath())).c_str());
 }
 
 void tlxArchiveModule::FitCapacityToProjectType() {
@@ -451,58 +550,6 @@ void tlxArchiveModule::FitCapacityToProjectType() {
     if ((m_job.projectType == PROJECT_DVD || m_job.projectType == PROJECT_DATA_DVD) && smallest && usual &&
         m_capacity < int64_t(smallest->sectors) * m_sectorSize)
         m_capacity = int64_t(usual->sectors) * m_sectorSize;
-}
-
-void tlxArchiveModule::UpdateCommand(UINT id, CCmdUI* ui) {
-    if (const int type = projectTypeOf(id); type >= 0) {
-        ui->Enable(TRUE);
-        ui->SetCheck(m_job.projectType == type);
-        return;
-    }
-    if (const ArchiveMediumSize* size = FindArchiveMediumSize(id)) {
-        const int64_t bytes =
-            id == ARCHIVE_SIZE_CUSTOM ? int64_t(m_customSize) * 1048576 : size->sectors * m_sectorSize;
-        ui->Enable(TRUE);
-        ui->SetCheck(m_capacity == bytes);
-        return;
-    }
-    switch (id) {
-    case ID_EDIT_TITLE:
-        ui->Enable(m_tracks.GetCurPos() >= 0);
-        break;
-    case ID_EDIT_MENU:
-        // The start-menu editor needs the module's builder.
-        ui->Enable(m_menu && m_job.projectType >= PROJECT_VCD && m_job.projectType <= PROJECT_DVD);
-        break;
-    case ID_SAVE_IMAGE:
-        ui->Enable(!m_imagePath.IsEmpty() && m_tracks.GetCount() > 0);
-        break;
-    case ID_UDF_SAVE_IMAGE: {
-        RefreshFolders();
-        // The UDF dialog needs no archive tracks: an image path and a volume folder whose VIDEO_TS holds
-        // a file set (its VIDEO_TS.IFO), not a folder still empty; or, without VIDEO_TS, a folder of
-        // ordinary files for a data disc.
-        const CString volume = VolumeFolder();
-        const xFilePath videoTs = xFilePath(volume).Combine("VIDEO_TS");
-        const bool source =
-            IsFolder(videoTs.GetPath()) ? videoTs.Combine("VIDEO_TS.IFO").IsFile() : !FolderEntries(volume).empty();
-        ui->Enable(!m_imagePath.IsEmpty() && source);
-        break;
-    }
-    case ID_DELETE_TRACKS:
-        ui->Enable(m_tracks.GetSelectedCount() > 0);
-        break;
-    case ID_IMAGE_EDIT:
-    case ID_UDF_IMAGE_EDIT:
-    case ID_VIDEO_TS_EDIT:
-        ui->Enable(TRUE);
-        if (!ui->m_pOther || !ui->m_pOther->m_hWnd || GetFocus() != ui->m_pOther->m_hWnd)
-            ui->SetText(UserPathFromSystem(LPCSTR(EditedPath(id)->GetPath())).c_str());
-        break;
-    default:
-        ui->Enable(TRUE);
-        break;
-    }
 }
 
 xFilePath* tlxArchiveModule::EditedPath(UINT id) {

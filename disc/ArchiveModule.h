@@ -88,8 +88,27 @@ private:
     // A data disc of the files and folders (with all they hold) written into the image file.
     bool WriteDataDisc(const std::vector<CString>& files, const xFilePath& image);
     bool MasterDataFolder(const CString& folder);
-    bool ExecuteCommand(UINT id);
-    void UpdateCommand(UINT id, CCmdUI* ui);
+    void OnProjectType(UINT id);
+    void OnUpdateProjectType(CCmdUI* ui);
+    // The capacity the medium-size command `id` stands for; -1 for an id without a size.
+    int64_t MediumBytes(UINT id) const;
+    void OnMediumSize(UINT id);
+    void OnUpdateMediumSize(CCmdUI* ui);
+    void OnEditTitle();
+    void OnUpdateEditTitle(CCmdUI* ui);
+    void OnEditMenu();
+    void OnUpdateEditMenu(CCmdUI* ui);
+    void OnSaveImage();
+    void OnUpdateSaveImage(CCmdUI* ui);
+    void OnBurnImage();
+    void OnUdfSaveImage();
+    void OnUpdateUdfSaveImage(CCmdUI* ui);
+    void OnAddTracks();
+    void OnDeleteTracks();
+    void OnUpdateDeleteTracks(CCmdUI* ui);
+    void OnBrowsePath(UINT id);
+    void OnPathTyped(UINT id);
+    void OnUpdatePathEdit(CCmdUI* ui);
     // A DVD project on a CD's size takes the usual DVD medium, which it then shows and uses.
     void FitCapacityToProjectType();
     // The path an edit field of the dialogs shows and takes (image, VIDEO_TS), or null.
@@ -98,4 +117,7 @@ private:
     CString m_jobImage;           // the job's image file while it runs
     bool m_stopRequested = false; // heard by every run of this archive
     bool m_jobImageSet = false;
+    CCmdUI* m_ui = nullptr; // the request being handled
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -250,6 +250,8 @@ void CNeroBurn::UpdateBurnButton() {
 }
 
 void CNeroBurn::OnBrowse() {
+    if (m_burning)
+        return;
     CString previous;
     ::GetCurrentDirectory(MAX_PATH, previous.GetBuffer(MAX_PATH));
     previous.ReleaseBuffer();
@@ -379,6 +381,8 @@ void CNeroBurn::BurnCD(const CString& path) {
 }
 
 void CNeroBurn::OnAbort() {
+    if (!m_burning)
+        return;
     ::MessageBox(m_hWnd, "Abort", "Abort", MB_OK);
     m_abort = true;
 }
@@ -390,48 +394,40 @@ void CNeroBurn::OnCancel() {
     CDialog::OnCancel();
 }
 
-BOOL CNeroBurn::OnCommand(WPARAM wParam, LPARAM lParam) {
-    const int id = LOWORD(wParam), code = HIWORD(wParam);
-    switch (id) {
-    case IDC_BURN_ENGINE:
-        if (code == CBN_SELCHANGE || code == CBN_EDITCHANGE) {
-            if (!m_burning)
-                StartEngine();
-        }
-        return TRUE;
-    case IDC_USE_INTERNAL_DRIVER:
-        if (code == BN_CLICKED && !m_burning) {
-            CheckDlgButton(IDC_USE_INTERNAL_DRIVER,
-                           IsDlgButtonChecked(IDC_USE_INTERNAL_DRIVER) ? BST_UNCHECKED : BST_CHECKED);
-            StartEngine();
-        }
-        return TRUE;
-    case IDC_BURN_FILE:
-        if (code == EN_CHANGE)
-            UpdateBurnButton();
-        return TRUE;
-    case IDC_BURN_DEVICE:
-        if ((code == CBN_EDITCHANGE || code == CBN_SELCHANGE) && !m_burning)
-            OnBurnerChange(code);
-        return TRUE;
-    case IDC_BURN_BROWSE:
-        if (!m_burning)
-            OnBrowse();
-        return TRUE;
-    case IDC_BURN_START:
-        OnBurn();
-        return TRUE;
-    case IDC_BURN_ABORT:
-        if (m_burning)
-            OnAbort();
-        return TRUE;
-    case IDC_BURN_CLOSE:
-    case IDCANCEL:
-        OnCancel();
-        return TRUE;
-    case IDOK:
-        return TRUE;
-    default:
-        return CDialog::OnCommand(wParam, lParam);
-    }
+BEGIN_MESSAGE_MAP(CNeroBurn, CDialog)
+ON_CBN_SELCHANGE(IDC_BURN_ENGINE, OnEngineChange)
+ON_CBN_EDITCHANGE(IDC_BURN_ENGINE, OnEngineChange)
+ON_BN_CLICKED(IDC_USE_INTERNAL_DRIVER, OnInternalDriver)
+ON_EN_CHANGE(IDC_BURN_FILE, UpdateBurnButton)
+ON_CBN_SELCHANGE(IDC_BURN_DEVICE, OnBurnerPicked)
+ON_CBN_EDITCHANGE(IDC_BURN_DEVICE, OnBurnerTyped)
+ON_BN_CLICKED(IDC_BURN_BROWSE, OnBrowse)
+ON_BN_CLICKED(IDC_BURN_START, OnBurn)
+ON_BN_CLICKED(IDC_BURN_ABORT, OnAbort)
+ON_BN_CLICKED(IDC_BURN_CLOSE, OnCancel)
+END_MESSAGE_MAP()
+
+void CNeroBurn::OnEngineChange() {
+    if (!m_burning)
+        StartEngine();
 }
+
+void CNeroBurn::OnInternalDriver() {
+    if (m_burning)
+        return;
+    CheckDlgButton(IDC_USE_INTERNAL_DRIVER, IsDlgButtonChecked(IDC_USE_INTERNAL_DRIVER) ? BST_UNCHECKED : BST_CHECKED);
+    StartEngine();
+}
+
+void CNeroBurn::OnBurnerPicked() {
+    if (!m_burning)
+        OnBurnerChange(CBN_SELCHANGE);
+}
+
+void CNeroBurn::OnBurnerTyped() {
+    if (!m_burning)
+        OnBurnerChange(CBN_EDITCHANGE);
+}
+
+// Enter does not close the window: only Close and Escape do, and neither during a burn.
+void CNeroBurn::OnOK() {}

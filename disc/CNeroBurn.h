@@ -38,7 +38,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
     void OnCancel() override;
 
 private:
@@ -63,6 +63,10 @@ private:
     bool IsFileEntry(LRESULT item);
     // A burner picked or typed: the file entry asks for the file; the choice is remembered.
     void OnBurnerChange(int code);
+    void OnBurnerPicked();
+    void OnBurnerTyped();
+    void OnEngineChange();
+    void OnInternalDriver();
     // Marks the start and end of a burn: the controls that would change it are disabled.
     void SetBurning(bool burning);
 
@@ -77,4 +81,6 @@ private:
     bool m_abort = false;
     bool m_burning = false;
     std::optional<LongWork> m_work;
+
+    DECLARE_MESSAGE_MAP()
 };

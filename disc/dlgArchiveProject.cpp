@@ -43,24 +43,30 @@ BOOL dlgArchiveProject::OnInitDialog() {
     return result;
 }
 
-BOOL dlgArchiveProject::OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (LOWORD(wParam) == IDC_WIZARD_NEXT && HIWORD(wParam) == BN_CLICKED) {
-        EndDialog(IDOK);
+BEGIN_MESSAGE_MAP(dlgArchiveProject, xCmdDialog)
+ON_BN_CLICKED(IDC_WIZARD_NEXT, OnNext)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_PROJECT_VCD, IDC_PROJECT_VCD, OnProjectType)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_PROJECT_SVCD, IDC_PROJECT_SVCD, OnProjectType)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_PROJECT_DVD, IDC_PROJECT_DVD, OnProjectType)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_PROJECT_DATA_CD, IDC_PROJECT_DATA_CD, OnProjectType)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_PROJECT_DATA_DVD, IDC_PROJECT_DATA_DVD, OnProjectType)
+END_MESSAGE_MAP()
+
+// The step's own rows first; every other command goes to the module, as on every page.
+BOOL dlgArchiveProject::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (nID != IDOK && nID != IDCANCEL && nCode != int(CN_UPDATE_COMMAND_UI) &&
+        CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
         return TRUE;
-    }
-    const BOOL result = xCmdDialog::OnCommand(wParam, lParam);
+    return xCmdDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void dlgArchiveProject::OnNext() {
+    EndDialog(IDOK);
+}
+
+void dlgArchiveProject::OnProjectType(UINT id) {
+    xCmdDialog::OnCmdMsg(id, BN_CLICKED, nullptr, nullptr);
     // A project type may bring its own medium with it: the box shows the size the module now uses.
-    switch (LOWORD(wParam)) {
-    case IDC_PROJECT_VCD:
-    case IDC_PROJECT_SVCD:
-    case IDC_PROJECT_DVD:
-    case IDC_PROJECT_DATA_CD:
-    case IDC_PROJECT_DATA_DVD:
-        if (m_sizes)
-            m_sizes->UpdateUI(m_module, FALSE);
-        break;
-    default:
-        break;
-    }
-    return result;
+    if (m_sizes)
+        m_sizes->UpdateUI(m_module, FALSE);
 }

@@ -9,15 +9,20 @@ class tlxArchiveModule;
 class dlgArchiveProject : public xCmdDialog {
 public:
     INT_PTR Run(tlxArchiveModule& module);
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     // The medium-size entries in the order the box lists them.
     static const UINT kSizeCommands[16];
 
 protected:
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void OnNext();
+    void OnProjectType(UINT id);
+
     tlxArchiveModule* m_module = nullptr;
     xCmdComboBox* m_sizes = nullptr;
+
+    DECLARE_MESSAGE_MAP()
 };

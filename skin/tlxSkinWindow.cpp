@@ -193,8 +193,10 @@ void tlxSkinWindow::Rebuild() {
     }
     // A new composite has no old pixels to keep, so it is always tiled.
     CxImage& background = TheSkinManager().Background();
-    if ((g_skinDrawBackground || fresh) && background.IsValid())
+    const bool whole = (g_skinDrawBackground || fresh) && background.IsValid();
+    if (whole)
         background.TileInto(composite, RECT{0, 0, client.right, client.bottom}, origin.x, origin.y);
+    builtFrom = whole ? DrawnFrom() : std::string();
     if (ownBackground)
         TheSkinManager().ModuleFront().MixInto(composite, 0, 0, 300, 200);
     for (int i = 0; i < groupBoxes.GetCount(); ++i)
@@ -204,8 +206,38 @@ void tlxSkinWindow::Rebuild() {
             DrawFrame(*this, frames.GetKeyAt(i), false);
 }
 
-bool tlxSkinWindow::RebuildAndRedraw() {
-    Rebuild();
+std::string tlxSkinWindow::DrawnFrom() {
+    std::string key;
+    auto add = [&key](long v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    RECT client;
+    GetClientRect(window, &client);
+    const POINT at = SkinOriginOffset(window);
+    for (long v : {(long)client.right, (long)client.bottom, (long)at.x, (long)at.y, (long)ownBackground})
+        add(v);
+    auto place = [&](HWND control, bool caption) {
+        RECT r;
+        GetClientRect(control, &r);
+        MapWindowPoints(control, window, reinterpret_cast<POINT*>(&r), 2);
+        for (long v : {(long)r.left, (long)r.top, (long)r.right, (long)r.bottom, (long)caption})
+            add(v);
+        if (!caption)
+            return;
+        char text[256] = {};
+        GetWindowText(control, text, sizeof text);
+        add(GetWindowLong(control, GWL_STYLE));
+        key.append(text).push_back('\0');
+    };
+    for (int i = 0; i < groupBoxes.GetCount(); ++i)
+        place(groupBoxes.GetKeyAt(i), true);
+    for (int i = 0; i < frames.GetCount(); ++i)
+        place(frames.GetKeyAt(i), false);
+    return key;
+}
+
+bool tlxSkinWindow::RebuildAndRedraw(bool evenIfUnchanged) {
+    // With the background switch on, a rebuild from unchanged inputs gives the same pixels again.
+    if (evenIfUnchanged || !g_skinDrawBackground || builtFrom.empty() || builtFrom != DrawnFrom())
+        Rebuild();
     RECT client;
     GetClientRect(window, &client);
     RedrawWindow(window, &client, nullptr, RDW_ERASE | RDW_INVALIDATE);
@@ -258,8 +290,12 @@ LRESULT CALLBACK SkinRepaintHook(int code, WPARAM wParam, LPARAM lParam) {
         for (int i = 0; i < records.GetCount(); ++i) {
             tlxSkinWindow& r = records.GetAt(i);
             const POINT now = SkinOriginOffset(r.window);
-            if (r.window == SkinMainWindow(r.window) || now.x != r.origin.x || now.y != r.origin.y)
+            if (now.x != r.origin.x || now.y != r.origin.y)
                 r.RebuildAndRedraw();
+            else if (r.window == SkinMainWindow(r.window))
+                // Rebuilding from what it was drawn from would give the same pixels again: only a change
+                // is worth the work (windows move often while a window is laid out).
+                r.RebuildAndRedraw(false);
         }
         busy = false;
     }

@@ -8,6 +8,8 @@
 #include "platform/imaging/CxImage.h"
 #include "platform/user/User.h"
 
+#include <string>
+
 // wParam: a device context; lParam: the asking child. 1 = painted, 0 = not painted.
 #define WM_SKIN_PAINTBACKGROUND 0x8101
 // wParam: a POINT* accumulator or 0; lParam: 0. The nearest holder's composite (CxImage*) or 0.
@@ -23,9 +25,16 @@ struct tlxSkinWindow {
     POINT origin{0, 0};
     WNDPROC oldProc = nullptr;
 
+    // What the composite was last drawn from in full (empty when its pixels may hold older ones).
+    std::string builtFrom;
+
     bool IsHolder() const { return !child || ownBackground; }
     void Rebuild();
-    bool RebuildAndRedraw();
+    // evenIfUnchanged false: no rebuild when the composite was drawn in full from the same inputs.
+    bool RebuildAndRedraw(bool evenIfUnchanged = true);
+    // What a rebuild draws from besides the skin (whose change rebuilds every window): the size, the
+    // anchor, and each frame's place, style and caption.
+    std::string DrawnFrom();
     void PaintBackground(HDC hdc);
 };
 

@@ -45,13 +45,9 @@ void CDlgError::ToggleExpanded() {
     m_list.ShowWindow(m_bExpanded ? SW_SHOW : SW_HIDE);
 }
 
-BOOL CDlgError::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-    if (nID == IDC_ERROR_MORE && nCode == 0) {
-        ToggleExpanded();
-        return TRUE;
-    }
-    return CDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-}
+BEGIN_MESSAGE_MAP(CDlgError, CDialog)
+ON_BN_CLICKED(IDC_ERROR_MORE, ToggleExpanded)
+END_MESSAGE_MAP()
 
 void CDlgError::Install(xLogger& log) {
     log.SetErrorHook([](xLogger& owner, const CString& text) {

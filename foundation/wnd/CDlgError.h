@@ -23,7 +23,6 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 private:
     void ToggleExpanded();
@@ -33,4 +32,6 @@ private:
     CString m_errorText;
     HIMAGELIST m_images = nullptr;
     bool m_bExpanded = false;
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -93,19 +93,14 @@ void dlgArchiveProgress::OnStopPressed() {
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-BOOL dlgArchiveProgress::OnCommand(WPARAM wParam, LPARAM lParam) {
-    switch (LOWORD(wParam)) {
-    case IDC_PROGRESS_STOP:
-        if (HIWORD(wParam) == BN_CLICKED)
-            OnStopPressed();
-        return TRUE;
-    case IDOK:
-    case IDCANCEL: // Enter and Escape leave the window to its owner
-        return TRUE;
-    default:
-        return CDialog::OnCommand(wParam, lParam);
-    }
-}
+BEGIN_MESSAGE_MAP(dlgArchiveProgress, CDialog)
+ON_BN_CLICKED(IDC_PROGRESS_STOP, OnStopPressed)
+END_MESSAGE_MAP()
+
+// Enter and Escape leave the window to its owner.
+void dlgArchiveProgress::OnOK() {}
+
+void dlgArchiveProgress::OnCancel() {}
 
 LRESULT dlgArchiveProgress::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_REPORT_PROGRESS) {

@@ -44,7 +44,8 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnOK() override;
+    void OnCancel() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnStop();
     void OnStopPressed();
@@ -55,6 +56,8 @@ private:
     std::optional<LongWork> m_work;
     std::atomic<int> m_stop{0};
     int m_pos = 0;
+
+    DECLARE_MESSAGE_MAP()
 };
 
 // The percent of a report: `done` itself when total is 0 or 100, else done / total in percent

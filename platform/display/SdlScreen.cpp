@@ -66,6 +66,15 @@ SDL_Cursor* PictureCursor(HCURSOR cursor) {
     return made;
 }
 
+// The program draws its own pictures, so the window only shows finished pixels: SDL's software
+// renderer puts them into the window's own surface (shared memory on X11), which spares loading a GL
+// driver and compiling its shaders at every start. A display without such surfaces gets SDL's pick.
+SDL_Renderer* MakeRenderer(SDL_Window* window) {
+    if (SDL_Renderer* software = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE))
+        return software;
+    return SDL_CreateRenderer(window, -1, 0);
+}
+
 } // namespace
 
 // How the screen should treat the window: menus and drop-down lists are placed exactly and never take
@@ -131,9 +140,7 @@ void SdlScreen::Open(HWND top, Surface& s, bool shaped) {
         s.window = SDL_CreateWindow(s.title.c_str(), r.left, r.top, Width(r), Height(r), flags);
     if (!s.window)
         return;
-    s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-    if (!s.renderer)
-        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    s.renderer = MakeRenderer(s.window);
     byId_[SDL_GetWindowID(s.window)] = top;
     s.xid = X11WindowOf(s.window);
     SetX11WindowClass(s.window, program_);
@@ -531,9 +538,7 @@ void SdlScreen::ResetTextures(bool lostRenderers) {
         if (lostRenderers && s.window) {
             if (s.renderer)
                 SDL_DestroyRenderer(s.renderer);
-            s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-            if (!s.renderer)
-                s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+            s.renderer = MakeRenderer(s.window);
         }
         if (s.shown)
             Draw(s);

@@ -250,17 +250,29 @@ bool CxImage::TileInto(CxImage& target, const RECT& area, int dx, int dy, const 
     if (!Intersect(r, RECT{0, 0, target.m_width, target.m_height}))
         return true;
     const int x0 = TileStart(area.left, dx, m_width), y0 = TileStart(area.top, dy, m_height);
+    const int firstColumn = (r.left - x0) % m_width;
     for (int y = r.top; y < r.bottom; ++y) {
         const DWORD* src = Row((y - y0) % m_height);
         DWORD* out = target.Row(y);
-        for (int x = r.left; x < r.right; ++x) {
-            const DWORD s = src[(x - x0) % m_width];
+        // A mask pixel outside the mask reads 0 (the target is kept).
+        const int my = y - area.top;
+        const DWORD* levels = mask && my < mask->m_height ? mask->Row(my) : nullptr;
+        const int levelCount = levels ? mask->m_width : 0;
+        // The row in spans that each lie within one tile, so the source is read straight along.
+        for (int x = r.left, sx = firstColumn; x < r.right; sx = 0) {
+            const int n = std::min(r.right - x, m_width - sx);
+            DWORD* o = out + x;
+            const DWORD* s = src + sx;
             if (!mask) {
-                out[x] = s & 0xFFFFFF;
-                continue;
+                for (int i = 0; i < n; ++i)
+                    o[i] = s[i] & 0xFFFFFF;
+            } else {
+                for (int i = 0, mx = x - area.left; i < n; ++i, ++mx) {
+                    const int m = mx < levelCount ? (int)(levels[mx] & 0xFF) : 0;
+                    o[i] = m >= 255 ? s[i] & 0xFFFFFF : m <= 0 ? o[i] & 0xFFFFFF : BlendPixel(s[i], o[i], m);
+                }
             }
-            const int m = (int)(mask->GetPixel(x - area.left, y - area.top) & 0xFF);
-            out[x] = BlendPixel(s, out[x], m);
+            x += n;
         }
     }
     return true;

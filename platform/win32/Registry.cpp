@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,9 @@ struct Hive {
 struct RegistryState {
     std::mutex lock;
     Hive hives[2];
+    // Open batches, and each changed hive as it was when the first batch opened.
+    int batches = 0;
+    std::optional<RegNode> beforeBatch[2];
     long saveLimit = -1;
     std::vector<DamagedRegistryFile> damaged;     // not yet taken by the program
     std::vector<RegistrySaveFailure> failedSaves; // not yet taken by the program
@@ -202,6 +206,12 @@ bool SaveHive(int hive) {
 // Runs a change on a hive and saves it; a failed save puts the hive back as it was.
 template <class Change> LONG Modify(int hive, Change change) {
     Hive& h = State().hives[hive];
+    if (State().batches > 0) {
+        std::optional<RegNode>& before = State().beforeBatch[hive];
+        if (!before)
+            before = h.root;
+        return change(h.root); // saved when the batch closes
+    }
     RegNode before = h.root;
     LONG result = change(h.root);
     if (result != ERROR_SUCCESS)
@@ -353,6 +363,25 @@ void ForgetRegistry() {
     std::lock_guard<std::mutex> guard(State().lock);
     for (Hive& hive : State().hives)
         hive = Hive{};
+    for (auto& before : State().beforeBatch)
+        before.reset();
+}
+
+RegistryBatch::RegistryBatch() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    ++State().batches;
+}
+
+RegistryBatch::~RegistryBatch() {
+    std::lock_guard<std::mutex> guard(State().lock);
+    if (--State().batches > 0)
+        return;
+    for (int hive = 0; hive < 2; ++hive) {
+        std::optional<RegNode>& before = State().beforeBatch[hive];
+        if (before && !SaveHive(hive))
+            State().hives[hive].root = std::move(*before);
+        before.reset();
+    }
 }
 
 std::vector<DamagedRegistryFile> TakeDamagedRegistryFiles() {

@@ -7,8 +7,9 @@
 //
 // Key and value names ignore letter case. A file is read once, on first use; two processes that
 // change the same hive each write their own view, and the last save wins. Every change is written
-// at once, atomically (a temporary file beside it, flushed, then renamed over it): a change has
-// reached the disk when the call returns, and an interrupted save leaves the old file whole. When
+// at once (or, inside a RegistryBatch, when the batch closes), atomically (a temporary file beside
+// it, flushed, then renamed over it): a change has reached the disk when the call returns, and an
+// interrupted save leaves the old file whole. When
 // the save fails the change is undone in memory too, the call returns ERROR_CANTWRITE and the
 // program learns the folder and the cause from TakeRegistrySaveFailures. The temporary file of a
 // save that a killed process left ("<file>.<pid>.XXXXXX") is removed when the hive is next read.
@@ -96,6 +97,17 @@ std::vector<RegistrySaveFailure> TakeRegistrySaveFailures();
 // Drops the hives read so far, so that the next call reads the files again (after the folder
 // changed, or another process wrote them).
 void ForgetRegistry();
+// While a batch is open (in any thread), changes are made in memory only and every call succeeds as
+// far as memory goes; when the last batch closes, each changed hive is saved once. A failed save then
+// puts that hive back as it was when the first batch opened and is noted as any failed save. For
+// many changes in a row (registering classes), which would otherwise each write the whole file.
+class RegistryBatch {
+public:
+    RegistryBatch();
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+};
 // Test hook: saves stop after this many bytes and fail as a full disk would; negative: off.
 void SetRegistrySaveLimitForTesting(long bytes);
 } // namespace tlx::win32

@@ -278,6 +278,31 @@ TEST_F(TitleDialogTest, DoubleClickOnATitleChoosesIt) {
     EXPECT_FALSE(source.useAudioTempFile);
 }
 
+// Under QuickCopy a stream the user leaves out of either list is chosen again at once.
+TEST_F(TitleDialogTest, QuickCopyKeepsEveryStreamChosen) {
+    IfoDlg dlg;
+    dlg.m_titles = dvdtitles::ScanTitleSets(windowsForm(referenceSet(Reference::Pal) / "VIDEO_TS"));
+    dlg.m_targetFormat = 83;
+    DvdTitleChoice source;
+    dlg.m_source = &source;
+    auto leaveOut = [](int list) {
+        return [list](HWND dlg) {
+            SendDlgItemMessage(dlg, list, LB_SETSEL, FALSE, 0);
+            SendMessage(dlg, WM_COMMAND, MAKEWPARAM(list, LBN_SELCHANGE), LPARAM(GetDlgItem(dlg, list)));
+        };
+    };
+    int audio = -1, subtitles = -1;
+    DialogScript script({Press(IDC_DVD_QUICKCOPY), leaveOut(IDC_DVD_AUDIO), leaveOut(IDC_DVD_SUBTITLES),
+                         [&](HWND dlg) {
+                             audio = SelCount(dlg, IDC_DVD_AUDIO);
+                             subtitles = SelCount(dlg, IDC_DVD_SUBTITLES);
+                         },
+                         Press(IDCANCEL)});
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(audio, 2);
+    EXPECT_EQ(subtitles, 1);
+}
+
 // A conversion takes one sound track: OK with two chosen says so and the window stays for another
 // choice; with QuickCopy every track is taken.
 TEST_F(TitleDialogTest, SeveralSoundTracksAreRefusedUnlessCopied) {

@@ -111,7 +111,7 @@ void CALLBACK CancelBurn(HWND, UINT, UINT_PTR timer, DWORD) {
     SendMessage(dlg, WM_COMMAND, IDCANCEL, 0);
     SendMessage(dlg, WM_CLOSE, 0, 0);
     SendDlgItemMessage(dlg, IDC_BURN_ENGINE, CB_SETCURSEL, 1, 0);
-    SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE), 0);
+    SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE), LPARAM(GetDlgItem(dlg, IDC_BURN_ENGINE)));
     g_during.seen = true;
     g_during.ownerEnabled = IsWindowEnabled(g_owner);
     g_during.closeEnabled = IsWindowEnabled(GetDlgItem(dlg, IDC_BURN_CLOSE));
@@ -302,7 +302,8 @@ TEST_F(BurnerDialogTest, NeroIsListedAsNotInstalledAndAStandInBurnsThroughTheSam
                                // The driver switch starts the engine again with it.
                                press(dlg, IDC_USE_INTERNAL_DRIVER);
                                SendDlgItemMessage(dlg, IDC_BURN_ENGINE, CB_SETCURSEL, 1, 0);
-                               SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE), 0);
+                               SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE),
+                                           LPARAM(GetDlgItem(dlg, IDC_BURN_ENGINE)));
                            },
                            [&](HWND dlg) {
                                log = logText(dlg);
@@ -322,7 +323,8 @@ TEST_F(BurnerDialogTest, NeroIsListedAsNotInstalledAndAStandInBurnsThroughTheSam
         runDialog(dialog,
                   {[&](HWND dlg) {
                        SendDlgItemMessage(dlg, IDC_BURN_ENGINE, CB_SETCURSEL, 1, 0);
-                       SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE), 0);
+                       SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE),
+                                   LPARAM(GetDlgItem(dlg, IDC_BURN_ENGINE)));
                        const int n = static_cast<int>(SendDlgItemMessage(dlg, IDC_BURN_DEVICE, CB_GETCOUNT, 0, 0));
                        for (int i = 0; i < n; ++i) {
                            char text[64] = "";
@@ -392,7 +394,8 @@ TEST_F(BurnerDialogTest, AbortStopsANeroBurnThroughItsProgress) {
         CNeroBurn dialog([&] { return &slow; });
         runDialog(dialog, {[&](HWND dlg) {
                                SendDlgItemMessage(dlg, IDC_BURN_ENGINE, CB_SETCURSEL, 1, 0);
-                               SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE), 0);
+                               SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDC_BURN_ENGINE, CBN_SELCHANGE),
+                                           LPARAM(GetDlgItem(dlg, IDC_BURN_ENGINE)));
                                SetDlgItemText(dlg, IDC_BURN_FILE, windows(iso).c_str());
                                SetTimer(nullptr, 0, 20, PressAbort);
                                press(dlg, IDC_BURN_START);

@@ -3,6 +3,7 @@
 #include "TempFolder.h"
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -127,6 +128,57 @@ TEST_F(Registry, InterruptedSaveLeavesTheOldFileWhole) {
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
         entries += entry.is_regular_file();
     EXPECT_EQ(entries, 1);
+    RegCloseKey(key);
+}
+
+// Changes made in a batch (nested ones too) reach the files once, when the outermost batch closes;
+// until then they are read back from memory.
+TEST_F(Registry, ABatchSavesItsChangesWhenTheLastBatchCloses) {
+    auto outer = std::make_unique<tlx::win32::RegistryBatch>();
+    HKEY user = Create(HKEY_CURRENT_USER, "Software\\Test");
+    HKEY classes = Create(HKEY_CLASSES_ROOT, "CLSID\\{Batch}");
+    {
+        tlx::win32::RegistryBatch inner;
+        const char text[] = "batched";
+        ASSERT_EQ(RegSetValueEx(user, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueEx(classes, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+                  ERROR_SUCCESS);
+    }
+    EXPECT_EQ(ReadString(user, "Name"), "batched");
+    EXPECT_EQ(FileText("HKEY_CURRENT_USER"), "") << "written before the last batch closed";
+    EXPECT_EQ(FileText("HKEY_LOCAL_MACHINE"), "");
+    outer.reset();
+    EXPECT_NE(FileText("HKEY_CURRENT_USER").find("\"Name\"=\"batched\""), std::string::npos);
+    EXPECT_NE(FileText("HKEY_LOCAL_MACHINE").find("{Batch}"), std::string::npos);
+    tlx::win32::ForgetRegistry();
+    EXPECT_EQ(ReadString(user, "Name"), "batched");
+    EXPECT_EQ(ReadString(classes, ""), "batched");
+    RegCloseKey(user);
+    RegCloseKey(classes);
+}
+
+// A batch whose save fails leaves the file as it was, puts memory back as it was before the batch,
+// and tells the program once.
+TEST_F(Registry, AFailedBatchSaveUndoesTheWholeBatch) {
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Test");
+    const char first[] = "first";
+    ASSERT_EQ(RegSetValueEx(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(first), sizeof first), ERROR_SUCCESS);
+    const std::string before = FileText("HKEY_CURRENT_USER");
+    {
+        tlx::win32::RegistryBatch batch;
+        const char second[] = "second, much longer than the first";
+        ASSERT_EQ(RegSetValueEx(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(second), sizeof second),
+                  ERROR_SUCCESS);
+        RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Added"));
+        tlx::win32::SetRegistrySaveLimitForTesting(20); // the disk fills after 20 bytes
+    }
+    tlx::win32::SetRegistrySaveLimitForTesting(-1);
+    EXPECT_EQ(FileText("HKEY_CURRENT_USER"), before);
+    EXPECT_EQ(ReadString(key, "Name"), "first");
+    HKEY added = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Added", 0, KEY_READ, &added), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(tlx::win32::TakeRegistrySaveFailures().size(), 1u);
     RegCloseKey(key);
 }
 
