@@ -20,7 +20,7 @@
 #include "foundation/Settings.h"
 #include "foundation/wnd/FileDialogs.h"
 #include "foundation/wnd/xMenu.h"
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 #include "resources/resource.h"
 #include "skin/iSkinManager.h"
 

@@ -3,7 +3,7 @@
 // options) are written through AppLog and reach it by the log sink's receiver.
 #pragma once
 
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 #include "foundation/xLogger.h"
 
 inline constinit ComponentLog AppLog{"app"};

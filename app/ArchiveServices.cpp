@@ -7,9 +7,8 @@
 namespace {
 tlxArchiveModule* ProgramArchive() {
     tlxArchiveModule* archive = TheApp() ? TheApp()->Archive() : nullptr;
-    // Before start-up the log sink has no receiver yet: the line goes to the application's log itself.
     if (!archive)
-        GetAppLog().Error("The disc archive is not ready: the program has not started.");
+        AppLog.Error("The disc archive is not ready: the program has not started.");
     return archive;
 }
 } // namespace

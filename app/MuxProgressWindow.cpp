@@ -1,6 +1,6 @@
 #include "app/MuxProgressWindow.h"
 
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
 

@@ -4,7 +4,7 @@
 #include "app/AppLog.h"
 #include "app/Composition.h"
 #include "disc/BurnLibrary.h"
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "app/tlxMainDlg.h"
 #include "app/tlxMedia.h"
@@ -90,6 +90,8 @@ tlxApp* TheApp() {
 tlxApp::tlxApp() : CWinApp(nullptr) {
     g_app = this;
     SetAppLog(this);
+    // Every layer's lines reach this log from its making on, a command used before start-up among them.
+    tlx::SetLogReceiver(&m_logReceiver);
     m_pPlayer = CreateMediaPlayer();
     // A playlist entry opened in the list (double click, Enter) plays in the player.
     tlxMedia::SetPlayHandler([](LPCSTR path) {
@@ -153,7 +155,7 @@ bool tlxApp::StartUp() {
     settingsWrites.reset();
     GetModuleDirectory(nullptr, m_programFolder, sizeof m_programFolder - 1);
     // The lines of every layer (graph building, the multiplexer, the disc archive, burning) reach this
-    // log from here on, the burning library's loading among the start-up lines.
+    // log, the burning library's loading among the start-up lines (again after an earlier shut-down).
     tlx::SetLogReceiver(&m_logReceiver);
 
     ReadBrandingAndLanguage();

@@ -2,7 +2,7 @@
 // the program's receiver turns them into its log's entries.
 #pragma once
 
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 #include "platform/mfc/CString.h"
 
 inline constinit ComponentLog ConvertLog{"convert"};

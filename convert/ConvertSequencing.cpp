@@ -6,7 +6,7 @@
 #include "convert/OutputFormats.h"
 #include "convert/tlxConvertModule.h"
 
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/wnd/xCmdDialog.h"
 #include "media/ReferenceTime.h"

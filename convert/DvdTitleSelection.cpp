@@ -1,7 +1,7 @@
 #include "convert/DvdTitleSelection.h"
 #include "resources/resource.h"
 
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 #include "foundation/LanguageNames.h"
 
 #include "platform/win32/FileApi.h"

@@ -3,6 +3,7 @@
 #include "disc/DiscLog.h"
 
 #include "foundation/DebugTrace.h"
+#include "mpeg/LogCallback.h"
 #include "platform/mfc/CString.h"
 #include "platform/win32/LogSink.h"
 
@@ -81,9 +82,9 @@ std::string TakeEngineError() {
 int ArchiveLogCallback(void*, int32_t level, const char* text) {
     if (!text)
         text = "";
-    if (level == 0 && g_engineError.empty())
+    if (level == mpdx::LogLevelError && g_engineError.empty())
         g_engineError = text; // the first says the cause; later ones what it cost
-    if (level < 0 || level > 2) {
+    if (level < mpdx::LogLevelError || level > mpdx::LogLevelInfo) {
         DbgWrite(32, 4, "%s", text);
         return 0;
     }
@@ -91,8 +92,10 @@ int ArchiveLogCallback(void*, int32_t level, const char* text) {
     format.LoadString(kDvdCreate);
     CString line;
     line.Format(format, text);
-    // The engine's levels: 0 an error, 1 a warning, 2 information.
-    const tlx::LogLevel kinds[] = {tlx::LogLevel::Error, tlx::LogLevel::Warning, tlx::LogLevel::Info};
-    DvdEngineLog.Write(kinds[level], line);
+    // The engine's levels, mapped here alone.
+    const tlx::LogLevel sinkLevel = level == mpdx::LogLevelError     ? tlx::LogLevel::Error
+                                    : level == mpdx::LogLevelWarning ? tlx::LogLevel::Warning
+                                                                     : tlx::LogLevel::Info;
+    DvdEngineLog.Write(sinkLevel, line);
     return 0;
 }

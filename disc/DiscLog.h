@@ -3,7 +3,7 @@
 // where its callback receives them) and the start menu's still encoder ("still").
 #pragma once
 
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 
 inline constinit ComponentLog DiscLog{"disc"};
 inline constinit ComponentLog BurnLog{"burn"};

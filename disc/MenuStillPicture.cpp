@@ -3,7 +3,7 @@
 
 #include "disc/MenuButtonLayout.h"
 #include "disc/StillEncoderLibrary.h"
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileHelpers.h"
 #include "mpeg/MplexDriver.h"

@@ -3,7 +3,7 @@
 // forms, and written out as the VOB list file the multiple-file source reads.
 #pragma once
 
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 #include "foundation/iArchive.h"
 #include "foundation/xArray.h"
 

@@ -2,6 +2,6 @@
 // installed and as they stand (the receiver lays them out).
 #pragma once
 
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 
 inline constinit ComponentLog MediaLog{"media", ComponentLog::Cuts::AsWritten};

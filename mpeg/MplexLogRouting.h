@@ -3,7 +3,7 @@
 // sink's here, once.
 #pragma once
 
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 
 inline constinit ComponentLog MuxLog{"mux"};
 

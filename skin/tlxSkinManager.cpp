@@ -1,7 +1,7 @@
 // Finding, loading and selecting skins; fonts, colours and control positions of the loaded skin.
 #include "skin/tlxSkinManager.h"
 
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 #include "foundation/wnd/xListCtrl.h"
 #include "foundation/xIniFile.h"
 #include "platform/user/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "foundation/wnd/dlgArchiveProgress.h"
 
-#include "foundation/ComponentLog.h"
+#include "platform/mfc/ComponentLog.h"
 #include "foundation/wnd/ShellHelpers.h"
 #include "resources/resource.h"
 

@@ -5,7 +5,7 @@
 // BringWindowToTop are forwarded to the owning process.
 #include "platform/user/RemoteWindows.h"
 #include "platform/user/UserInternal.h"
-#include "platform/win32/LogSink.h"
+#include "platform/mfc/ComponentLog.h"
 #include "platform/win32/PrivateFolder.h"
 
 #include <cerrno>
@@ -28,6 +28,8 @@ namespace tlx::user {
 
 namespace {
 
+constinit ComponentLog WindowsLog{"windows"};
+
 struct Proxy {
     pid_t pid;
     uintptr_t remote;
@@ -48,10 +50,9 @@ std::string Folder() {
         static std::mutex saidLock;
         static std::string saidFor;
         std::lock_guard<std::mutex> said(saidLock);
-        if (saidFor != dir && WriteLogF("windows", LogLevel::Warning,
-                                        "The window list folder %s is not used: %s. Another start of the "
-                                        "program cannot find this one's window.",
-                                        dir.c_str(), fault.c_str()))
+        if (saidFor != dir && WindowsLog.Warning("The window list folder %s is not used: %s. Another start of the "
+                                                 "program cannot find this one's window.",
+                                                 dir.c_str(), fault.c_str()))
             saidFor = dir;
         return {};
     }

@@ -555,7 +555,7 @@ TEST(AppCommands, APlaylistDoesNotGoOnFromAFileThatFailed) {
     // Not a media file: one message, and the playlist stays on it.
     const int before = errors();
     EXPECT_FALSE(t.app.PlayFile(notes.c_str()));
-    PumpFor(3000);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return errors() > before; }, std::chrono::seconds(10)));
     EXPECT_EQ(errors(), before + 1);
     EXPECT_EQ(std::string(t.app.m_CurrentFile.GetPath()), notes);
     EXPECT_EQ(player->GetState(), xMediaPlayer::StateClosed);
@@ -565,7 +565,7 @@ TEST(AppCommands, APlaylistDoesNotGoOnFromAFileThatFailed) {
     ASSERT_TRUE(t.app.PlayFile(clip.c_str()));
     player->OnGraphEvent(nullptr, EC_ERRORABORT, VFW_E_INVALID_FILE_FORMAT, 0);
     player->OnGraphEvent(nullptr, EC_COMPLETE, S_OK, 0);
-    PumpFor(3000);
+    PumpFor(3000); // the clip's own graph runs out meanwhile, and still the playlist stays on it
     EXPECT_EQ(errors(), before + 2);
     EXPECT_EQ(std::string(t.app.m_CurrentFile.GetPath()), clip);
 

@@ -131,7 +131,7 @@ TEST(ErrorsOnScreen, ASoundFileToVcdIsOneMessageNamingItAndItsCause) {
         if (module->GetDisplayItems()->GetCount() > 0) {
             commands->OnCmdMsg(2258, 0, nullptr, nullptr); // Convert
             EXPECT_TRUE(testsupport::PumpUntil([&] { return !Converting(module); }, std::chrono::minutes(2)));
-            testsupport::PumpFor(std::chrono::milliseconds(200));
+            testsupport::PumpUntil([&] { return !boxes.texts().empty(); }, std::chrono::seconds(10));
         }
         ASSERT_EQ(boxes.texts().size(), 1u) << ::testing::PrintToString(boxes.texts());
         EXPECT_NE(boxes.texts()[0].find("notes.wav has no picture, and the " + std::string(name) + " format needs one"),

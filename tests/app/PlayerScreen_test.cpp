@@ -202,7 +202,6 @@ protected:
     }
 
     tlx::test::Screenshot Shot() {
-        PumpFor(300ms); // the frame painted and presented
         tlx::test::Screenshot shot;
         EXPECT_TRUE(tlx::test::TakeScreenshot(
             screen_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/player " + std::to_string(getpid()) + ".xwd",
@@ -210,17 +209,20 @@ protected:
         return shot;
     }
     // How closely the video window on the screen shows FFmpeg's frame at the player's position,
-    // once the screen has caught up (a few tries).
+    // once the screen has caught up (the best of the tries within the time allowed).
     double ShownAgainstFfmpeg(const std::string& movie) {
         const RECT box = ScreenRectOf(player_.GetVideoWindow());
         const std::vector<uint8_t> expected =
             FfmpegFrame(movie, long(player_.GetPosition() / kFrame), box.right - box.left, box.bottom - box.top);
         double best = 0;
-        for (int attempt = 0; attempt < 8 && best <= 30; ++attempt) {
-            const tlx::test::Screenshot shot = Shot();
-            if (!shot.pixels.empty())
-                best = std::max(best, ScreenPsnr(shot, box, expected));
-        }
+        PumpUntil(
+            [&] {
+                const tlx::test::Screenshot shot = Shot();
+                if (!shot.pixels.empty())
+                    best = std::max(best, ScreenPsnr(shot, box, expected));
+                return best > 30;
+            },
+            10s);
         return best;
     }
 
@@ -246,7 +248,7 @@ TEST_F(PlayerOnScreen, TheTransportControlsByMouse) {
 
     ClickAndWait(IdPause, [&] { return player_.GetState() == xMediaPlayer::StatePaused; });
     const LONGLONG held = player_.GetPosition();
-    PumpFor(400ms);
+    PumpFor(400ms); // the position holds meanwhile
     EXPECT_NEAR(double(player_.GetPosition()), double(held), 0.05 * kSecond) << "paused";
 
     // The slider's thumb dragged to three quarters of the channel seeks there while it moves.

@@ -11,6 +11,7 @@
 #include "foundation/wnd/dlgArchiveProgress.h"
 #include "mpeg/MplexDriver.h"
 #include "tests/mpeg/MediaFixture.h"
+#include "tests/support/PumpUntil.h"
 
 #include "platform/win32/DrivePaths.h"
 
@@ -295,7 +296,7 @@ TEST(ProgramComposition, FailedMultiplexShowsOneMessage) {
     StartSvcdJob(p, folder / "failed.mpg", junk, mpegtest::sample("pal-svcd").audio);
     MessageBoxRecorder boxes;
     EXPECT_NE(p.MuxStreams(), 0);
-    PumpFor(50);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !boxes.texts().empty(); }, std::chrono::seconds(10)));
     ASSERT_EQ(boxes.texts().size(), 1u) << (boxes.texts().empty() ? "" : boxes.texts().back());
     EXPECT_NE(boxes.texts()[0].find("Incorrect Video File"), std::string::npos) << boxes.texts()[0];
     EXPECT_FALSE(fs::exists(folder / "failed.mpg"));

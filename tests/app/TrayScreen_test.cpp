@@ -41,7 +41,6 @@ void XdoTool(std::vector<std::string> args) {
     int code = -1;
     ASSERT_TRUE(testsupport::PumpUntil([&] { return tlx::test::ProgramExited(tool, &code); }, 20s));
     ASSERT_EQ(code, 0);
-    testsupport::PumpFor(300ms);
 }
 
 // The share of the rectangle's pixels on the screen that are not the bare screen's colour.
@@ -88,12 +87,19 @@ TEST_F(TrayOnScreen, WithoutATrayMinimizeToSystemTrayOnlyMinimises) {
         ran = true;
         [&] {
             ASSERT_FALSE(tlx::user::TrayShownOnDesktop());
-            testsupport::PumpFor(500ms);
             RECT placed;
             GetWindowRect(w, &placed);
             tlx::test::Screenshot shot;
-            ASSERT_TRUE(tlx::test::TakeScreenshot(screen_->Display(), shotFile, &shot));
-            ASSERT_GT(Covered(shot, placed), 0.9) << "the main window is on the screen";
+            // Whether the screen shows the window's place covered more (or less) than `share`.
+            auto shows = [&](bool more, double share) {
+                return testsupport::PumpUntil(
+                    [&] {
+                        return tlx::test::TakeScreenshot(screen_->Display(), shotFile, &shot) &&
+                               (Covered(shot, placed) > share) == more;
+                    },
+                    10s);
+            };
+            ASSERT_TRUE(shows(true, 0.9)) << "the main window is on the screen";
 
             // View > Minimize To System Tray: the menu opened with a click on its title, the fourth item
             // chosen with the keys. The English menu bar has "View" 86 pixels from the window's left edge.
@@ -101,6 +107,8 @@ TEST_F(TrayOnScreen, WithoutATrayMinimizeToSystemTrayOnlyMinimises) {
                      "sleep", "0.5", "key", "Down", "Down", "Down", "Down", "Return"});
             ASSERT_TRUE(testsupport::PumpUntil([&] { return IsIconic(w) != FALSE; }, 10s)) << "the window is minimised";
             EXPECT_TRUE(IsWindowVisible(w)) << "without a tray the window is not hidden";
+            // A window manager finishes iconifying meanwhile (a restore sent halfway is lost); without one, the
+            // window stays.
             testsupport::PumpFor(500ms);
             ASSERT_TRUE(tlx::test::TakeScreenshot(screen_->Display(), shotFile, &shot));
             if (WindowManagerRuns())
@@ -114,9 +122,7 @@ TEST_F(TrayOnScreen, WithoutATrayMinimizeToSystemTrayOnlyMinimises) {
             RECT back;
             GetWindowRect(w, &back);
             EXPECT_TRUE(EqualRect(&back, &placed));
-            testsupport::PumpFor(500ms);
-            ASSERT_TRUE(tlx::test::TakeScreenshot(screen_->Display(), shotFile, &shot));
-            EXPECT_GT(Covered(shot, placed), 0.9) << "the restored window is on the screen in its place";
+            EXPECT_TRUE(shows(true, 0.9)) << "the restored window is on the screen in its place";
         }();
         SendMessage(w, WM_CLOSE, 0, 0);
     };

@@ -964,7 +964,7 @@ TEST_F(ConversionGraph, StopHalfWay) {
     EXPECT_NEAR(p.GetProgress(), 0.2, 0.01);
     EXPECT_TRUE(p.Stop());
     EXPECT_EQ(p.GetState(), P::StateIdle);
-    testsupport::PumpFor(std::chrono::milliseconds(500));
+    testsupport::PumpFor(std::chrono::milliseconds(500)); // no completion comes meanwhile
     EXPECT_EQ(listener.completions, 0);
     EXPECT_FALSE(fs::exists(folder / "stopped.mpg"));
     source->Release();

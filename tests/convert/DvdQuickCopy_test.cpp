@@ -169,7 +169,7 @@ TEST_F(QuickCopyTest, TitleThatCannotBeOpenedIsRefused) {
         EXPECT_FALSE(copy.Running()) << r.what;
         EXPECT_EQ(copy.Progress(), nullptr) << r.what;
         EXPECT_FALSE(fs::exists(scratch.path() / "a.mpg")) << r.what;
-        PumpFor(20ms);
+        PumpFor(20ms); // no completion comes meanwhile
         EXPECT_EQ(listener.completions, 0) << r.what;
     }
 }
@@ -314,7 +314,7 @@ TEST_F(QuickCopyTest, CancelReturnsAtOnceAndTheLateCompletionIsIgnored) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
     EXPECT_FALSE(copy.Running());
     EXPECT_EQ(copy.Progress(), nullptr);
-    PumpFor(100ms);
+    PumpFor(100ms); // no completion comes meanwhile
     EXPECT_EQ(listener.completions, 0) << "a completion after Cancel";
     EXPECT_EQ(slow.drained() % DvdQuickCopy::kBlock, 0);
 }

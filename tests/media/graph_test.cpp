@@ -92,7 +92,7 @@ TEST_F(Graph, PositionTicksWhileRunningWithTheWish) {
     Build(graph, 3 * fake::kSecond);
     graph.SetNotify(&listener, true);
     ASSERT_TRUE(graph.Run());
-    testsupport::PumpFor(std::chrono::seconds(1));
+    testsupport::PumpFor(std::chrono::seconds(1)); // the ticks of one second
     EXPECT_TRUE(graph.Stop());
     int ticks = listener.Count(kPositionTick);
     EXPECT_GE(ticks, 2);

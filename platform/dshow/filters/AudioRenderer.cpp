@@ -4,7 +4,7 @@
 #include "platform/dshow/Renderer.h"
 #include "platform/dshow/filters/CodecTable.h"
 #include "platform/dshow/filters/FilterUuids.h"
-#include "platform/win32/LogSink.h"
+#include "platform/mfc/ComponentLog.h"
 
 #include <SDL.h>
 
@@ -18,6 +18,8 @@
 
 namespace tlx::dshow {
 namespace {
+
+constinit ComponentLog SoundLog{"sound"};
 
 constexpr REFERENCE_TIME kAhead = 2000000; // 200 ms queued ahead of the clock
 
@@ -219,8 +221,7 @@ private:
     // Said once until a device opens again, not at every play.
     static void ReportNoDevice() {
         if (!s_reported.exchange(true))
-            tlx::WriteLogF("sound", tlx::LogLevel::Warning,
-                           "The sound device could not be opened (%s): playing without sound.", SDL_GetError());
+            SoundLog.Warning("The sound device could not be opened (%s): playing without sound.", SDL_GetError());
     }
     void CloseDevice() {
         SDL_AudioDeviceID device;

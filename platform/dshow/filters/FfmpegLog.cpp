@@ -1,6 +1,6 @@
 #include "platform/dshow/filters/FfmpegLog.h"
 
-#include "platform/win32/LogSink.h"
+#include "platform/mfc/ComponentLog.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -11,6 +11,9 @@ extern "C" {
 
 namespace tlx::dshow {
 namespace {
+
+// FFmpeg's lines, each at the sink's level for FFmpeg's own.
+constinit ComponentLog Ffmpeg{"ffmpeg"};
 
 LogLevel LevelOf(int level) {
     if (level <= AV_LOG_ERROR)
@@ -36,7 +39,7 @@ void ToTheLog(void* context, int level, const char* format, va_list args) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     if (!text.empty())
-        WriteLog("ffmpeg", LevelOf(level), text.c_str());
+        Ffmpeg.Write(LevelOf(level), text.c_str());
 }
 
 } // namespace

@@ -635,7 +635,7 @@ TEST_F(ConvertToDisc, CancelWhileEncodingClaimsNothing) {
     answers = {IDYES};
     Command(2304);
     EXPECT_FALSE(module->Running());
-    PumpFor(300);
+    PumpFor(300); // nothing starts the next file meanwhile
     EXPECT_FALSE(module->Running());
     EXPECT_TRUE(module->Results().empty());
     EXPECT_TRUE(Images(".bin").empty());

@@ -704,7 +704,11 @@ TEST_F(Screen, KeySequencesTypeTheirText) {
             }
         }
         char text[64] = {};
-        testsupport::PumpFor(200ms);
+        // Every pushed event taken from the screen's queue, then the messages made of them dispatched.
+        EXPECT_TRUE(PumpUntil(
+            [] { return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0; }, 10s))
+            << c.what;
+        PumpUntil([&] { return GetWindowText(edit, text, sizeof text) >= 0 && std::string(text) == c.typed; }, 10s);
         GetWindowText(edit, text, sizeof text);
         EXPECT_EQ(std::string(text), c.typed) << c.what;
         EXPECT_GE(GetKeyState(VK_CONTROL), 0) << c.what << ": no Ctrl is left pressed";

@@ -261,8 +261,10 @@ TEST(ReentrancyTest, SendsFromAnotherThreadRaceTheWindowsDestruction) {
     });
     for (int i = 0; i < 100; ++i) {
         HWND h = CreateWindowEx(0, "Answers", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        const int before = answered;
         current = h;
-        testsupport::PumpFor(std::chrono::milliseconds(3));
+        // The window answers a send before it goes, while the sender goes on sending.
+        testsupport::PumpUntil([&] { return answered > before; }, std::chrono::seconds(10));
         DestroyWindow(h);
     }
     current = nullptr;
@@ -275,7 +277,7 @@ TEST(ReentrancyTest, SendsFromAnotherThreadRaceTheWindowsDestruction) {
     });
     testsupport::PumpUntil([&] { return joined.load(); }, std::chrono::minutes(1));
     joiner.join();
-    EXPECT_GT(answered.load(), 0);
+    EXPECT_GE(answered.load(), 100);
     Pump();
     UnregisterClass("Answers", nullptr);
 }

@@ -234,13 +234,13 @@ TEST_F(StatusNotifierTest, TheItemFollowsTheWatcherAndTheHost) {
     PrivateBus bus;
     ASSERT_TRUE(bus.ok());
     ASSERT_TRUE(Shell_NotifyIcon(NIM_ADD, &nid_));
-    PumpFor(200ms);
+    PumpFor(200ms); // nothing shows it meanwhile
     EXPECT_FALSE(TrayShownOnDesktop()) << "no watcher yet";
     {
         StandInWatcher watcher(bus.address(), false);
         EXPECT_TRUE(PumpUntil([&] { return watcher.Registered().size() == 1; }, 5s))
             << "registered once a watcher came";
-        PumpFor(200ms);
+        PumpFor(200ms); // nothing shows it meanwhile
         EXPECT_FALSE(TrayShownOnDesktop()) << "the watcher has no host";
         watcher.SetHostRegistered(true);
         EXPECT_TRUE(PumpUntil([] { return TrayShownOnDesktop(); }, 5s));
@@ -273,7 +273,7 @@ TEST_F(StatusNotifierTest, WithoutABusTheIconsAreKeptAsBefore) {
         EXPECT_TRUE(tlx::user::InputTrayEvent(owner_, kId, WM_LBUTTONDBLCLK));
         EXPECT_TRUE(PumpUntil([] { return g_events.size() == 1; }, 1s));
         EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms) << address;
-        PumpFor(100ms);
+        PumpFor(100ms); // nothing shows it meanwhile
         EXPECT_FALSE(TrayShownOnDesktop()) << address;
         EXPECT_TRUE(Shell_NotifyIcon(NIM_DELETE, &nid_));
     }

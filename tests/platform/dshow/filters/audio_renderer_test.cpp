@@ -108,7 +108,7 @@ void PlayAndSeek(IGraphBuilder* graph, const std::string& file, const std::strin
     }
     clock->GetTime(&endedAt);
     run->toEnd = double(endedAt - seekedAt) / 1e7;
-    testsupport::PumpFor(std::chrono::milliseconds(300));
+    testsupport::PumpFor(std::chrono::milliseconds(300)); // a second completion would come meanwhile
     while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) {
         events->FreeEventParams(code, p1, p2);
         run->completions += code == EC_COMPLETE;

@@ -18,12 +18,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace tlx::dshow;
 using media::Link;
 using media::MediaGraphTest;
 using testsupport::PumpFor;
+using testsupport::PumpUntil;
 using namespace std::chrono_literals;
 
 namespace {
@@ -176,15 +178,15 @@ TEST_F(MediaGraphTest, VideoRendererPaintsEveryDecodedFormat) {
             OAFilterState state = 0;
             control->Pause();
             ASSERT_EQ(control->GetState(10000, &state), S_OK);
-            PumpFor(200ms);
+            PumpUntil([&] { return media::Psnr(WindowPart(owner, 0, 0, 320, 240), expected) > c.minPsnr; }, 10s);
             EXPECT_GT(media::Psnr(WindowPart(owner, 0, 0, 320, 240), expected), c.minPsnr);
 
             // 160x120 from (100, 60) of the picture at (20, 30) of the window, unscaled.
             ASSERT_EQ(video->SetSourcePosition(100, 60, 160, 120), S_OK);
             ASSERT_EQ(video->SetDestinationPosition(20, 30, 160, 120), S_OK);
-            PumpFor(200ms);
-            EXPECT_GT(media::Psnr(WindowPart(owner, 20, 30, 160, 120), Crop(expected, 320, 100, 60, 160, 120)),
-                      c.minPsnr);
+            const std::vector<unsigned char> part = Crop(expected, 320, 100, 60, 160, 120);
+            PumpUntil([&] { return media::Psnr(WindowPart(owner, 20, 30, 160, 120), part) > c.minPsnr; }, 10s);
+            EXPECT_GT(media::Psnr(WindowPart(owner, 20, 30, 160, 120), part), c.minPsnr);
             EXPECT_EQ(WindowPart(owner, 190, 160, 1, 1), std::vector<unsigned char>(3, 0)); // the border
 
             long size = 0;
@@ -229,16 +231,20 @@ TEST_F(MediaGraphTest, VideoRendererPaintsIntoItsOwnersWindow) {
         OAFilterState state = 0;
         control->Pause();
         ASSERT_EQ(control->GetState(10000, &state), S_OK);
-        PumpFor(300ms);
         std::vector<DWORD> px;
         int w = 0, h = 0;
-        ASSERT_TRUE(tlx::user::GetWindowPixels(owner, &px, &w, &h));
         ASSERT_EQ(expected.size(), size_t(320 * 240 * 3));
+        PumpUntil(
+            [&] { return tlx::user::GetWindowPixels(owner, &px, &w, &h) && Psnr(px, w, expected, 320, 240, 1) > 35.0; },
+            10s);
+        ASSERT_TRUE(tlx::user::GetWindowPixels(owner, &px, &w, &h));
         EXPECT_GT(Psnr(px, w, expected, 320, 240, 1), 35.0);
 
         // Half the size: the picture is scaled into the rectangle, the rest is the border colour.
         ASSERT_EQ(video->SetDestinationPosition(0, 0, 160, 120), S_OK);
-        PumpFor(200ms);
+        PumpUntil(
+            [&] { return tlx::user::GetWindowPixels(owner, &px, &w, &h) && Psnr(px, w, expected, 160, 120, 2) > 15.0; },
+            10s);
         ASSERT_TRUE(tlx::user::GetWindowPixels(owner, &px, &w, &h));
         EXPECT_GT(Psnr(px, w, expected, 160, 120, 2), 15.0);
         EXPECT_EQ(px[size_t(200) * size_t(w) + 250] & 0xFFFFFF, 0u);
@@ -258,7 +264,7 @@ TEST_F(MediaGraphTest, VideoRendererPaintsIntoItsOwnersWindow) {
         HWND child = GetWindow(owner, GW_CHILD);
         ASSERT_TRUE(child);
         SendMessage(child, WM_LBUTTONDOWN, 0, 0);
-        PumpFor(100ms);
+        PumpUntil([] { return !g_drained.empty(); }, 10s);
         EXPECT_EQ(g_drained.size(), 1u);
 
         // Full screen takes the window out of its owner to cover the screen, and back.
@@ -305,7 +311,7 @@ TEST_F(MediaGraphTest, VideoRendererIgnoresSamplesShorterThanTheirPicture) {
         OAFilterState state = 0;
         control->Pause();
         ASSERT_EQ(control->GetState(10000, &state), S_OK);
-        PumpFor(200ms);
+        PumpFor(200ms); // a paint of the short sample would come meanwhile
         EXPECT_EQ(WindowPart(owner, 32, 24, 1, 1), (std::vector<unsigned char>{0, 0xFF, 0}));
         long size = 0;
         EXPECT_EQ(video->GetCurrentImage(&size, nullptr), E_UNEXPECTED);
@@ -341,8 +347,7 @@ TEST_F(MediaGraphTest, VideoRendererOnTheScreenShowsTheDecodedFrames) {
     const std::string file = media::MakeFile(media::FormatNamed("mpeg1"));
     const std::string shotFile = std::string(TLX_TEST_BINARY_DIR) + "/renderer " + std::to_string(getpid()) + ".xwd";
     // The screen's pixels of a w x h part at (x, y), as blue, green, red bytes by row from the top.
-    auto shown = [&](int x, int y, int w, int h) {
-        PumpFor(300ms);
+    auto grab = [&](int x, int y, int w, int h) {
         tlx::test::Screenshot shot;
         std::vector<unsigned char> bgr;
         if (!tlx::test::TakeScreenshot(screen.Display(), shotFile, &shot))
@@ -353,6 +358,12 @@ TEST_F(MediaGraphTest, VideoRendererOnTheScreenShowsTheDecodedFrames) {
                 bgr.insert(bgr.end(), {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
                                        static_cast<unsigned char>(p >> 16)});
             }
+        return bgr;
+    };
+    // The same, once ready(pixels) holds for them (the last ones seen when it never does).
+    auto shown = [&](int x, int y, int w, int h, const std::function<bool(const std::vector<unsigned char>&)>& ready) {
+        std::vector<unsigned char> bgr;
+        PumpUntil([&] { return ready(bgr = grab(x, y, w, h)); }, 10s);
         return bgr;
     };
     IGraphBuilder* graph = NewGraph();
@@ -369,20 +380,27 @@ TEST_F(MediaGraphTest, VideoRendererOnTheScreenShowsTheDecodedFrames) {
         control->Pause();
         ASSERT_EQ(control->GetState(10000, &state), S_OK);
         const int left = 100 + 20 + 40, top = 50 + 10 + 30;
-        EXPECT_GT(media::Psnr(shown(left, top, 320, 240), media::DecodeFrameAt(file, 0)), 35.0);
-        const std::vector<unsigned char> border = shown(100 + 20 + 5, 50 + 10 + 5, 1, 1);
-        EXPECT_EQ(border, (std::vector<unsigned char>{0, 0, 0})) << "the border around the picture is black";
-        const std::vector<unsigned char> outside = shown(100 + 5, 50 + 5, 1, 1);
-        EXPECT_EQ(outside, (std::vector<unsigned char>{255, 255, 255})) << "the owner's own background";
+        const std::vector<unsigned char> first = media::DecodeFrameAt(file, 0);
+        const auto like = [](const std::vector<unsigned char>& frame) {
+            return [&frame](const std::vector<unsigned char>& pixels) { return media::Psnr(pixels, frame) > 35.0; };
+        };
+        const auto is = [](std::vector<unsigned char> colour) {
+            return [colour](const std::vector<unsigned char>& pixels) { return pixels == colour; };
+        };
+        EXPECT_GT(media::Psnr(shown(left, top, 320, 240, like(first)), first), 35.0);
+        const std::vector<unsigned char> black{0, 0, 0}, white{255, 255, 255};
+        EXPECT_EQ(shown(100 + 20 + 5, 50 + 10 + 5, 1, 1, is(black)), black) << "the border around the picture is black";
+        EXPECT_EQ(shown(100 + 5, 50 + 5, 1, 1, is(white)), white) << "the owner's own background";
 
         // The picture shown at 1.02 s started within the frame time (0.04 s) before it; FFmpeg gives
         // the first picture starting at or after the time asked for.
         LONGLONG at = 10200000;
         ASSERT_EQ(seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
         ASSERT_EQ(control->GetState(10000, &state), S_OK);
-        const std::vector<unsigned char> later = shown(left, top, 320, 240);
-        EXPECT_GT(media::Psnr(later, media::DecodeFrameAt(file, 1.02 - 0.039)), 35.0) << "the frame at 1.02 s";
-        EXPECT_LT(media::Psnr(later, media::DecodeFrameAt(file, 0)), 30.0) << "not the first one any more";
+        const std::vector<unsigned char> asked = media::DecodeFrameAt(file, 1.02 - 0.039);
+        const std::vector<unsigned char> later = shown(left, top, 320, 240, like(asked));
+        EXPECT_GT(media::Psnr(later, asked), 35.0) << "the frame at 1.02 s";
+        EXPECT_LT(media::Psnr(later, first), 30.0) << "not the first one any more";
         control->Stop();
     }
     graph->Release();
