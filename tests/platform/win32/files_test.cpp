@@ -1,5 +1,6 @@
 #include "platform/win32/FileApi.h"
 #include "TempFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <algorithm>
 #include <atomic>
@@ -496,9 +497,8 @@ TEST(Files, DetachedDeleteFreesALargeFileOutsideTheCaller) {
     EXPECT_EQ(std::count(holders.begin(), holders.end(), getpid()), 0);
     // The orphan ends once it has let go of the file.
     pid_t freer = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((freer = waitpid(-1, nullptr, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::WaitUntil([&] { return (freer = waitpid(-1, nullptr, WNOHANG)) != 0; }, std::chrono::seconds(30),
+                           std::chrono::milliseconds(10));
     prctl(PR_SET_CHILD_SUBREAPER, 0);
     EXPECT_GT(freer, 0) << "no other process freed the file";
     EXPECT_TRUE(HoldersOfDeleted(path).empty());
