@@ -28,6 +28,9 @@ const int kPlayerControls[xPlayerHosts::ControlCount] = {IDC_TRACK_PLAY,
                                                          0,
                                                          0,
                                                          0};
+// The editor's own controls, answered by its message map.
+const int kEditorControls[] = {IDC_TRACK_SELECT_THUMBNAIL, IDC_TRACK_TITLE, IDC_TRACK_BITMAP_FILE,
+                               IDC_TRACK_BROWSE_BITMAP,    IDC_TRACK_VOBS,  IDC_TRACK_OTHER_PICTURE};
 } // namespace
 
 dlgArchiveTrackEdit::dlgArchiveTrackEdit(const char* file, const CString& title, CDVDSource* dvdSource)
@@ -188,54 +191,61 @@ int dlgArchiveTrackEdit::CreateThumb() {
     return 0;
 }
 
+BEGIN_MESSAGE_MAP(dlgArchiveTrackEdit, CDialog)
+ON_BN_CLICKED(IDC_TRACK_SELECT_THUMBNAIL, SelectThumbnail)
+ON_EN_CHANGE(IDC_TRACK_TITLE, OnTitleChanged)
+ON_EN_CHANGE(IDC_TRACK_BITMAP_FILE, OnBitmapFileChanged)
+ON_BN_CLICKED(IDC_TRACK_BROWSE_BITMAP, OnBrowseBitmap)
+ON_CBN_SELCHANGE(IDC_TRACK_VOBS, ChooseVob)
+ON_BN_CLICKED(IDC_TRACK_OTHER_PICTURE, OnOtherPicture)
+END_MESSAGE_MAP()
+
+// Takes the text of edit `id` when the user typed it; false when the change came from elsewhere (the
+// edit without the focus, e.g. RefreshControls setting it).
+bool dlgArchiveTrackEdit::TypedText(int id, CString& text) const {
+    HWND control = ::GetDlgItem(m_hWnd, id);
+    if (!control || ::GetFocus() != control)
+        return false;
+    text = WindowTextOf(control);
+    return true;
+}
+
+void dlgArchiveTrackEdit::OnTitleChanged() {
+    TypedText(IDC_TRACK_TITLE, m_options.title);
+}
+
+void dlgArchiveTrackEdit::OnBitmapFileChanged() {
+    if (TypedText(IDC_TRACK_BITMAP_FILE, m_options.thumbFilename) && xFilePath(m_options.thumbFilename).IsFile())
+        RefreshView();
+}
+
+void dlgArchiveTrackEdit::OnBrowseBitmap() {
+    if (const char* chosen = BrowseForFileById(IDS_BITMAP_FILTER, true, "bmp")) {
+        m_options.thumbFilename = chosen;
+        CreateThumb();
+        RefreshView();
+    }
+}
+
+void dlgArchiveTrackEdit::OnOtherPicture() {
+    m_options.useBitmap = !m_options.useBitmap;
+    RefreshView();
+}
+
 BOOL dlgArchiveTrackEdit::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam), code = HIWORD(wParam);
-    HWND control = ::GetDlgItem(m_hWnd, int(id));
-    const bool typed = code == EN_CHANGE && control && ::GetFocus() == control;
     // The player's own controls first.
     if (m_player && id != IDOK && id != IDCANCEL && id != IDC_TRACK_VOBS)
         m_player->OnCmdMsg(id, int(code), nullptr, nullptr);
-    switch (id) {
-    case IDC_TRACK_SELECT_THUMBNAIL:
-        if (code == BN_CLICKED)
-            SelectThumbnail();
-        break;
-    case IDC_TRACK_TITLE:
-        if (typed)
-            m_options.title = WindowTextOf(control);
-        break;
-    case IDC_TRACK_BITMAP_FILE:
-        if (typed) {
-            m_options.thumbFilename = WindowTextOf(control);
-            if (xFilePath(m_options.thumbFilename).IsFile())
-                RefreshView();
-        }
-        break;
-    case IDC_TRACK_BROWSE_BITMAP:
-        if (code == BN_CLICKED) {
-            if (const char* chosen = BrowseForFileById(IDS_BITMAP_FILTER, true, "bmp")) {
-                m_options.thumbFilename = chosen;
-                CreateThumb();
-                RefreshView();
-            }
-        }
-        break;
-    case IDC_TRACK_VOBS:
-        if (code == CBN_SELCHANGE)
-            ChooseVob();
-        break;
-    case IDC_TRACK_OTHER_PICTURE:
-        if (code == BN_CLICKED) {
-            m_options.useBitmap = !m_options.useBitmap;
-            RefreshView();
-        }
-        break;
-    default:
-        if (id == 0 ||
-            std::find(std::begin(kPlayerControls), std::end(kPlayerControls), int(id)) == std::end(kPlayerControls))
-            return CDialog::OnCommand(wParam, lParam);
-        break;
-    }
+    const auto listed = [id](const auto& ids) {
+        return std::find(std::begin(ids), std::end(ids), int(id)) != std::end(ids);
+    };
+    if (id == 0 || !(listed(kEditorControls) || listed(kPlayerControls)))
+        return CDialog::OnCommand(wParam, lParam);
+    // Any notification of the editor's and the player's controls shows the state it leaves; the
+    // editor's own are answered by the map first.
+    if (listed(kEditorControls))
+        CDialog::OnCommand(wParam, lParam);
     RefreshControls();
     return TRUE;
 }

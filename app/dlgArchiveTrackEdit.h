@@ -41,6 +41,12 @@ private:
     void ChooseVob();
     // Takes the frame the player shows as the thumbnail, with its time.
     void SelectThumbnail();
+    void OnTitleChanged();
+    // A file typed that exists is shown at once.
+    void OnBitmapFileChanged();
+    void OnBrowseBitmap();
+    void OnOtherPicture();
+    bool TypedText(int id, CString& text) const;
     RECT PreviewRect() const;
 
     iMediaPlayer* m_player = nullptr; // the preview player, for the dialog's life
@@ -48,6 +54,8 @@ private:
     xBmpDC m_preview;
     std::unique_ptr<StillPicture> m_picture;
     int m_previewWidth = 0, m_previewHeight = 0;
+
+    DECLARE_MESSAGE_MAP()
 };
 
 // Runs the track editor. On OK: a title that differs replaces `title`; a thumbnail made replaces the
