@@ -10,6 +10,7 @@
 #include "platform/win32/UserPaths.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -109,112 +110,193 @@ void tlxOptions::MoveSubFolders() {
         folder->SetDirectory(m_ItemDir.GetPath());
 }
 
-BOOL tlxOptions::OnFolderEdit(xFilePath& folder, int code, CCmdUI* ui, bool moveSubFolders) {
-    if (code == int(CN_UPDATE_COMMAND_UI)) {
-        ui->Enable(TRUE);
-        if (!HasFocus(ui) && !folder.IsEmpty())
-            ui->SetText(UserPathFromSystem(folder.GetPath()).c_str());
-        return TRUE;
-    }
-    if (code == EN_CHANGE && HasFocus(ui)) {
-        CString text;
-        ui->m_pOther->GetWindowText(text);
-        folder.SetPath(SystemPathFromUser(static_cast<LPCSTR>(text)).c_str());
-        if (moveSubFolders)
-            MoveSubFolders();
-    }
-    return FALSE;
+// A folder's box shows the folder, unless the user is typing in it.
+void tlxOptions::ShowFolder(const xFilePath& folder, CCmdUI* ui) {
+    ui->Enable(TRUE);
+    if (!HasFocus(ui) && !folder.IsEmpty())
+        ui->SetText(UserPathFromSystem(folder.GetPath()).c_str());
 }
 
-BOOL tlxOptions::OnFolderBrowse(xFilePath& folder, bool moveSubFolders, HWND dialog) {
+// What the user typed becomes the folder; a change that did not come from typing is ignored.
+void tlxOptions::TakeFolder(xFilePath& folder, bool moveSubFolders) {
+    if (!SenderHasFocus())
+        return;
+    CString text;
+    m_sender->GetWindowText(text);
+    folder.SetPath(SystemPathFromUser(static_cast<LPCSTR>(text)).c_str());
+    if (moveSubFolders)
+        MoveSubFolders();
+}
+
+void tlxOptions::BrowseFolder(xFilePath& folder, bool moveSubFolders) {
+    // The dialog of the button: what the browse finds wrong is shown over it. Read before the browse,
+    // whose own dialog routes commands through here too.
+    HWND dialog = m_sender ? ::GetAncestor(m_sender->m_hWnd, GA_ROOT) : nullptr;
     if (folder.BrowseForFolder("", false) && moveSubFolders)
         MoveSubFolders();
     if (!moveSubFolders)
         Validate(dialog);
-    return FALSE;
 }
 
+bool tlxOptions::SenderHasFocus() const {
+    return m_sender && m_sender->m_hWnd == GetFocus();
+}
+
+// clang-format off
+BEGIN_MESSAGE_MAP(tlxOptions, CCmdTarget)
+ON_UPDATE_COMMAND_UI(IDOK, OnUpdateEnabled) // the dialog validates the folders before it closes
+ON_UPDATE_COMMAND_UI(IDC_DELETE_TEMP_FILES, OnUpdateDeleteTempFiles)
+ON_COMMAND(IDC_DELETE_TEMP_FILES, OnDeleteTempFiles)
+ON_UPDATE_COMMAND_UI(IDC_OVERWRITE_FILES, OnUpdateOverwriteFiles)
+ON_COMMAND(IDC_OVERWRITE_FILES, OnOverwriteFiles)
+ON_UPDATE_COMMAND_UI(IDC_VERIFY_AFTER_BURN, OnUpdateVerifyAfterBurn)
+ON_COMMAND(IDC_VERIFY_AFTER_BURN, OnVerifyAfterBurn)
+// Of the burner group, what this system cannot do is shown disabled: there is no ASPI driver, and the
+// program does not shut the machine down.
+ON_UPDATE_COMMAND_UI(IDC_USE_INTERNAL_DRIVER, OnUpdateUnavailable)
+ON_UPDATE_COMMAND_UI(IDC_SHUTDOWN_AFTER_BURN, OnUpdateUnavailable)
+ON_UPDATE_COMMAND_UI(IDC_VOLUME_ID, OnUpdateVolumeId)
+ON_EN_CHANGE(IDC_VOLUME_ID, OnVolumeIdChanged)
+ON_UPDATE_COMMAND_UI(IDC_BROWSE_MOVIE_DIR, OnUpdateEnabled)
+ON_COMMAND(IDC_BROWSE_MOVIE_DIR, OnBrowseMovieDir)
+ON_UPDATE_COMMAND_UI(IDC_BROWSE_IMAGE_DIR, OnUpdateEnabled)
+ON_COMMAND(IDC_BROWSE_IMAGE_DIR, OnBrowseImageDir)
+ON_UPDATE_COMMAND_UI(IDC_BROWSE_TEMP_DIR, OnUpdateEnabled)
+ON_COMMAND(IDC_BROWSE_TEMP_DIR, OnBrowseTempDir)
+ON_UPDATE_COMMAND_UI(IDC_BROWSE_ITEM_DIR, OnUpdateEnabled)
+ON_COMMAND(IDC_BROWSE_ITEM_DIR, OnBrowseItemDir)
+ON_UPDATE_COMMAND_UI(IDC_MOVIE_DIR, OnUpdateMovieDir)
+ON_EN_CHANGE(IDC_MOVIE_DIR, OnMovieDirChanged)
+ON_UPDATE_COMMAND_UI(IDC_IMAGE_DIR, OnUpdateImageDir)
+ON_EN_CHANGE(IDC_IMAGE_DIR, OnImageDirChanged)
+ON_UPDATE_COMMAND_UI(IDC_TEMP_DIR, OnUpdateTempDir)
+ON_EN_CHANGE(IDC_TEMP_DIR, OnTempDirChanged)
+ON_UPDATE_COMMAND_UI(IDC_ITEM_DIR, OnUpdateItemDir)
+ON_EN_CHANGE(IDC_ITEM_DIR, OnItemDirChanged)
+END_MESSAGE_MAP()
+// clang-format on
+
+void tlxOptions::OnUpdateEnabled(CCmdUI* ui) {
+    ui->Enable(TRUE);
+}
+
+void tlxOptions::OnUpdateUnavailable(CCmdUI* ui) {
+    ui->Enable(FALSE);
+}
+
+void tlxOptions::OnUpdateDeleteTempFiles(CCmdUI* ui) {
+    ShowSwitch(ui, m_bDeleteTempFiles);
+}
+
+void tlxOptions::OnDeleteTempFiles() {
+    m_bDeleteTempFiles = !m_bDeleteTempFiles;
+}
+
+void tlxOptions::OnUpdateOverwriteFiles(CCmdUI* ui) {
+    ShowSwitch(ui, m_bOverwriteFiles);
+}
+
+void tlxOptions::OnOverwriteFiles() {
+    m_bOverwriteFiles = !m_bOverwriteFiles;
+}
+
+void tlxOptions::OnUpdateVerifyAfterBurn(CCmdUI* ui) {
+    ShowSwitch(ui, m_bVerifyAfterBurn);
+}
+
+void tlxOptions::OnVerifyAfterBurn() {
+    m_bVerifyAfterBurn = !m_bVerifyAfterBurn;
+}
+
+void tlxOptions::ShowSwitch(CCmdUI* ui, bool on) {
+    ui->Enable(TRUE);
+    ui->SetCheck(on ? 1 : 0);
+}
+
+void tlxOptions::OnUpdateVolumeId(CCmdUI* ui) {
+    ui->Enable(TRUE);
+    if (!HasFocus(ui))
+        ui->SetText(m_VolumeId);
+}
+
+void tlxOptions::OnVolumeIdChanged() {
+    if (SenderHasFocus())
+        m_sender->GetWindowText(m_VolumeId);
+}
+
+void tlxOptions::OnBrowseMovieDir() {
+    BrowseFolder(m_MovieDir, false);
+}
+
+void tlxOptions::OnBrowseImageDir() {
+    BrowseFolder(m_ImageDir, false);
+}
+
+void tlxOptions::OnBrowseTempDir() {
+    BrowseFolder(m_TempDir, false);
+}
+
+void tlxOptions::OnBrowseItemDir() {
+    BrowseFolder(m_ItemDir, true);
+}
+
+void tlxOptions::OnUpdateMovieDir(CCmdUI* ui) {
+    ShowFolder(m_MovieDir, ui);
+}
+
+void tlxOptions::OnMovieDirChanged() {
+    TakeFolder(m_MovieDir, false);
+}
+
+void tlxOptions::OnUpdateImageDir(CCmdUI* ui) {
+    ShowFolder(m_ImageDir, ui);
+}
+
+void tlxOptions::OnImageDirChanged() {
+    TakeFolder(m_ImageDir, false);
+}
+
+void tlxOptions::OnUpdateTempDir(CCmdUI* ui) {
+    ShowFolder(m_TempDir, ui);
+}
+
+void tlxOptions::OnTempDirChanged() {
+    TakeFolder(m_TempDir, false);
+}
+
+void tlxOptions::OnUpdateItemDir(CCmdUI* ui) {
+    ShowFolder(m_ItemDir, ui);
+}
+
+void tlxOptions::OnItemDirChanged() {
+    TakeFolder(m_ItemDir, true);
+}
+
+// A state request answered is 1; an executed command is 0, so the dialog goes on routing it; an id
+// below the burners' that the options do not answer is 1 (taken), any other 0. The control a command
+// came from is kept in m_sender while its handler runs.
 BOOL tlxOptions::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     DbgTrace(3, "tlxOptions::OnCmdMsg %d %d", nID, nCode);
     if (pHandlerInfo)
         return FALSE;
-    const bool update = nCode == int(CN_UPDATE_COMMAND_UI);
     auto* ui = static_cast<CCmdUI*>(pExtra);
-    if (update && !ui)
-        return FALSE;
-    if (!update)
-        DbgTrace(4, "ACTION %d", nID);
-
-    auto toggle = [&](auto& value, bool showCheck) -> BOOL {
-        if (update) {
-            ui->Enable(TRUE);
-            if (showCheck)
-                ui->SetCheck(value ? 1 : 0);
-            return TRUE;
-        }
-        value = !value;
-        return FALSE;
-    };
-    auto browse = [&](xFilePath& folder, bool moveSubFolders) -> BOOL {
-        if (update) {
-            ui->Enable(TRUE);
-            return TRUE;
-        }
-        // The dialog of the button: what the browse finds wrong is shown over it.
-        HWND dialog = ui && ui->m_pOther ? ::GetAncestor(ui->m_pOther->m_hWnd, GA_ROOT) : nullptr;
-        return OnFolderBrowse(folder, moveSubFolders, dialog);
-    };
-
-    switch (nID) {
-    case IDOK: // the dialog validates the folders before it closes
-        if (update)
-            ui->Enable(TRUE);
-        return update ? TRUE : FALSE;
-    case IDC_DELETE_TEMP_FILES:
-        return toggle(m_bDeleteTempFiles, true);
-    case IDC_OVERWRITE_FILES:
-        return toggle(m_bOverwriteFiles, true);
-    // Of the burner group, what this system cannot do is shown disabled: there is no ASPI driver,
-    // and the program does not shut the machine down.
-    case IDC_USE_INTERNAL_DRIVER:
-    case IDC_SHUTDOWN_AFTER_BURN:
-        if (update) {
-            ui->Enable(FALSE);
-            return TRUE;
-        }
-        return FALSE;
-    case IDC_VERIFY_AFTER_BURN:
-        return toggle(m_bVerifyAfterBurn, true);
-    case IDC_VOLUME_ID:
-        if (update) {
-            ui->Enable(TRUE);
-            if (!HasFocus(ui))
-                ui->SetText(m_VolumeId);
-            return TRUE;
-        }
-        if (nCode == EN_CHANGE && HasFocus(ui))
-            ui->m_pOther->GetWindowText(m_VolumeId);
-        return FALSE;
-    case IDC_BROWSE_MOVIE_DIR:
-        return browse(m_MovieDir, false);
-    case IDC_BROWSE_IMAGE_DIR:
-        return browse(m_ImageDir, false);
-    case IDC_BROWSE_TEMP_DIR:
-        return browse(m_TempDir, false);
-    case IDC_BROWSE_ITEM_DIR:
-        return browse(m_ItemDir, true);
-    case IDC_MOVIE_DIR:
-        return OnFolderEdit(m_MovieDir, nCode, ui, false);
-    case IDC_IMAGE_DIR:
-        return OnFolderEdit(m_ImageDir, nCode, ui, false);
-    case IDC_TEMP_DIR:
-        return OnFolderEdit(m_TempDir, nCode, ui, false);
-    case IDC_ITEM_DIR:
-        return OnFolderEdit(m_ItemDir, nCode, ui, true);
-    default:
-        break;
+    if (nCode == int(CN_UPDATE_COMMAND_UI)) {
+        if (!ui)
+            return FALSE;
+        return CCmdTarget::OnCmdMsg(nID, nCode, ui, nullptr) || nID < ID_BURNER_FIRST;
     }
-    if (!update && nID >= ID_BURNER_FIRST && m_pDevices && nID - ID_BURNER_FIRST < UINT(m_pDevices->count)) {
+    DbgTrace(4, "ACTION %d", nID);
+    // The ids the options answer all have a state row.
+    if (AfxFindMessageEntry(GetMessageMap(), WM_COMMAND, 0xFFFF, nID)) {
+        CWnd* const outer = std::exchange(m_sender, ui ? ui->m_pOther : nullptr);
+        // The control's own notification (an edit's change) has its row; a switch or a button acts on
+        // whatever notification it sends.
+        if (!CCmdTarget::OnCmdMsg(nID, nCode, nullptr, nullptr))
+            CCmdTarget::OnCmdMsg(nID, CN_COMMAND, nullptr, nullptr);
+        m_sender = outer;
+        return FALSE;
+    }
+    if (nID >= ID_BURNER_FIRST && m_pDevices && nID - ID_BURNER_FIRST < UINT(m_pDevices->count)) {
         const DisquillDevice* device = m_pDevices->devices[nID - ID_BURNER_FIRST];
         m_Burner = CString(device->name, static_cast<int>(strnlen(device->name, sizeof device->name)));
         AppLog.Info("BurnOptions: IntASPI=%d, nID=%d, ", m_UseInternalASPI, nID);

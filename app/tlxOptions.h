@@ -66,8 +66,38 @@ public:
 
 private:
     void MoveSubFolders();
-    BOOL OnFolderEdit(xFilePath& folder, int code, CCmdUI* ui, bool moveSubFolders);
-    BOOL OnFolderBrowse(xFilePath& folder, bool moveSubFolders, HWND dialog);
+    static void ShowFolder(const xFilePath& folder, CCmdUI* ui);
+    void TakeFolder(xFilePath& folder, bool moveSubFolders);
+    void BrowseFolder(xFilePath& folder, bool moveSubFolders);
+    static void ShowSwitch(CCmdUI* ui, bool on);
+    bool SenderHasFocus() const;
+
+    void OnUpdateEnabled(CCmdUI* ui);
+    void OnUpdateUnavailable(CCmdUI* ui);
+    void OnUpdateDeleteTempFiles(CCmdUI* ui);
+    void OnDeleteTempFiles();
+    void OnUpdateOverwriteFiles(CCmdUI* ui);
+    void OnOverwriteFiles();
+    void OnUpdateVerifyAfterBurn(CCmdUI* ui);
+    void OnVerifyAfterBurn();
+    void OnUpdateVolumeId(CCmdUI* ui);
+    void OnVolumeIdChanged();
+    void OnBrowseMovieDir();
+    void OnBrowseImageDir();
+    void OnBrowseTempDir();
+    void OnBrowseItemDir();
+    void OnUpdateMovieDir(CCmdUI* ui);
+    void OnMovieDirChanged();
+    void OnUpdateImageDir(CCmdUI* ui);
+    void OnImageDirChanged();
+    void OnUpdateTempDir(CCmdUI* ui);
+    void OnTempDirChanged();
+    void OnUpdateItemDir(CCmdUI* ui);
+    void OnItemDirChanged();
+
+    CWnd* m_sender = nullptr; // the control of the command being handled, or null
+
+    DECLARE_MESSAGE_MAP()
 };
 
 // The one options object of the run.

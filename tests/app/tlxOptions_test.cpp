@@ -262,6 +262,53 @@ TEST_F(OptionsCommandsTest, SwitchesToggleAndShowTheirState) {
     EXPECT_FALSE(m_options.OnCmdMsg(40, CN_COMMAND, nullptr, nullptr)) << "no drive list yet";
 }
 
+// What the dialog's routing sees back: a state request answered is true, an executed command false
+// so the dialog goes on; other ids below the burners' are taken.
+TEST_F(OptionsCommandsTest, ControlsAnswerTheirStateAndCommandsReturnWhatTheDialogExpects) {
+    enum { Untouched = -1, NoCommand = -1 };
+    struct Row {
+        UINT id;
+        BOOL updateResult;
+        int enabledAfter; // 0 or 1, or Untouched
+        int commandResult;
+    } rows[] = {{IDOK, TRUE, 1, FALSE},
+                {IDC_USE_INTERNAL_DRIVER, TRUE, 0, FALSE},
+                {IDC_SHUTDOWN_AFTER_BURN, TRUE, 0, FALSE},
+                {IDC_BROWSE_MOVIE_DIR, TRUE, 1, NoCommand},
+                {IDC_VOLUME_ID, TRUE, 1, FALSE},
+                {IDCANCEL, TRUE, Untouched, TRUE},
+                {40, FALSE, Untouched, FALSE}};
+    for (const Row& r : rows) {
+        HWND control = GetDlgItem(m_dialog, static_cast<int>(r.id));
+        if (control)
+            EnableWindow(control, r.enabledAfter == 1 ? FALSE : TRUE);
+        EXPECT_EQ(Command(r.id, CN_UPDATE_COMMAND_UI), r.updateResult) << r.id;
+        if (r.enabledAfter != Untouched) {
+            EXPECT_EQ(IsWindowEnabled(control) ? 1 : 0, r.enabledAfter) << r.id;
+        }
+        if (r.commandResult != NoCommand) {
+            EXPECT_EQ(Command(r.id, CN_COMMAND), r.commandResult) << r.id;
+        }
+    }
+    EXPECT_FALSE(m_options.OnCmdMsg(IDOK, int(CN_UPDATE_COMMAND_UI), nullptr, nullptr)) << "a request without state";
+    EXPECT_EQ(m_options.m_UseInternalASPI, 0);
+
+    // Only what the user types into the focused box is taken; other notifications of an edit are not.
+    HWND volume = GetDlgItem(m_dialog, IDC_VOLUME_ID);
+    m_options.m_VolumeId = "HOLIDAY";
+    Command(IDC_VOLUME_ID, CN_UPDATE_COMMAND_UI);
+    EXPECT_EQ(ControlText(IDC_VOLUME_ID), "HOLIDAY");
+    SetFocus(volume);
+    SetWindowText(volume, "BEACH");
+    EXPECT_FALSE(Command(IDC_VOLUME_ID, EN_SETFOCUS));
+    EXPECT_STREQ(m_options.m_VolumeId, "HOLIDAY");
+    EXPECT_FALSE(Command(IDC_VOLUME_ID, EN_CHANGE));
+    EXPECT_STREQ(m_options.m_VolumeId, "BEACH");
+    m_options.m_VolumeId = "OTHER";
+    Command(IDC_VOLUME_ID, CN_UPDATE_COMMAND_UI);
+    EXPECT_EQ(ControlText(IDC_VOLUME_ID), "BEACH") << "the box being typed in is left alone";
+}
+
 TEST_F(OptionsCommandsTest, BurnerListComesFromTheLibraryBesideTheProgram) {
     CString path = BurnLibraryPath();
     EXPECT_EQ(path.Find(ModulePath("", false)), 0) << path;
