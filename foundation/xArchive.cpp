@@ -146,7 +146,7 @@ namespace {
 template <class MAP, class KEY> xArchive::Buffer& EntryOf(MAP& map, KEY key) {
     constexpr int kWalked = 8;
     if (!map.HasHashTable() && map.GetCount() <= kWalked)
-        for (typename MAP::CAssoc* p = map.GetHead(); p; p = p->pNext)
+        for (typename MAP::CAssoc* p = map.GetTail(); p; p = p->pPrev) // a repeated key: the later one
             if (MAP::Traits::Equal(p->key, key))
                 return p->value;
     return map[key];
