@@ -45,9 +45,9 @@ float Scaled(int magnitude, float reciprocal, bool intra) {
 }
 
 // The smallest magnitude whose scaled value reaches `level`; a magnitude the transform cannot give
-// (its coefficients of 8-bit samples or their changes stay within +-16320) where none does. The
-// scaled value only grows with the magnitude, so a comparison with it gives the same level as the
-// scaled value itself.
+// (eight times a coefficient of 8-bit samples or of their changes stays within +-32640) where none
+// does. The scaled value only grows with the magnitude, so a comparison with this step gives the
+// same level as the scaled value itself.
 int16_t LevelStep(float reciprocal, bool intra, int level) {
     int low = 0, high = INT16_MAX;
     if (Scaled(high, reciprocal, intra) < float(level))
@@ -72,10 +72,10 @@ int16_t Magnitude(int16_t coefficient) {
 // bits, so that the loops vectorise.
 float CoefficientsBits(const int16_t* f, const PictureCost::LevelSteps& steps, bool intra) {
     const std::array<int16_t, 64>&first = steps[0], &second = steps[1], &fifth = steps[2], &escape = steps[3];
-    int16_t kept = 0;
+    int16_t anyKept = 0;
     for (int i = 0; i < 64; ++i)
-        kept = int16_t(kept | (Magnitude(f[i]) >= first[size_t(i)]));
-    if (!kept)
+        anyKept = int16_t(anyKept | (Magnitude(f[i]) >= first[size_t(i)]));
+    if (!anyKept)
         return intra ? kBlockBits : 0.0f;
     int16_t bits[64];
     for (size_t i = 0; i < 64; ++i) {
