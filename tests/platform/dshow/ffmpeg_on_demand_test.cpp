@@ -34,8 +34,8 @@ void CountLoad() {
         std::fprintf(stderr, "failed: %s\n", what);
         std::exit(1);
     };
-    if (tlx::dshow::FfmpegLoaded() || dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
-                                             RTLD_LAZY | RTLD_NOLOAD))
+    if (tlx::dshow::FfmpegLoaded() ||
+        dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_LAZY | RTLD_NOLOAD))
         fail("FFmpeg was loaded before its first call");
     tlx::dshow::WhenFfmpegLoads(CountLoad);
     // A double in a vector register and an int: 0.75 within a denominator of 100 is 3/4.
