@@ -79,7 +79,11 @@ tlx_ffmpeg_resolve_common:
     TLX_FFMPEG av_audio_fifo_read
     TLX_FFMPEG av_audio_fifo_size
     TLX_FFMPEG av_audio_fifo_write
+    TLX_FFMPEG av_buffer_alloc
     TLX_FFMPEG av_buffer_create
+    TLX_FFMPEG av_buffer_pool_get
+    TLX_FFMPEG av_buffer_pool_init
+    TLX_FFMPEG av_buffer_pool_uninit
     TLX_FFMPEG av_buffer_ref
     TLX_FFMPEG av_channel_layout_copy
     TLX_FFMPEG av_channel_layout_default
@@ -88,6 +92,7 @@ tlx_ffmpeg_resolve_common:
     TLX_FFMPEG av_cpu_count
     TLX_FFMPEG av_d2q
     TLX_FFMPEG av_display_rotation_get
+    TLX_FFMPEG av_force_cpu_flags
     TLX_FFMPEG av_frame_alloc
     TLX_FFMPEG av_frame_clone
     TLX_FFMPEG av_frame_free
@@ -99,6 +104,7 @@ tlx_ffmpeg_resolve_common:
     TLX_FFMPEG av_freep
     TLX_FFMPEG av_get_audio_frame_duration2
     TLX_FFMPEG av_get_bits_per_sample
+    TLX_FFMPEG av_get_cpu_flags
     TLX_FFMPEG av_guess_frame_rate
     TLX_FFMPEG av_image_copy
     TLX_FFMPEG av_interleaved_write_frame
@@ -178,6 +184,7 @@ tlx_ffmpeg_resolve_common:
     TLX_FFMPEG sws_freeContext
     TLX_FFMPEG sws_getCoefficients
     TLX_FFMPEG sws_getColorspaceDetails
+    TLX_FFMPEG sws_getContext
     TLX_FFMPEG sws_init_context
     TLX_FFMPEG sws_scale
     TLX_FFMPEG sws_scale_frame
