@@ -131,6 +131,7 @@ private:
     // The first track whose output file is the input, or null.
     const DemuxTrack* outputIsInput(const DemuxTrack* list) const;
     int fail();
+    void inputCutShort();
 
     std::string inputPath;
     DemuxProgress progress;
@@ -250,6 +251,10 @@ int DemuxRun::run(DemuxTrack* list) {
             break;
         code = readCode();
     }
+    if (in.cutShort()) { // what was read after the loss is not the file's
+        inputCutShort();
+        return fail();
+    }
     summary();
     // Packets without a single pack header are not a program stream. The outputs are written before
     // the input closes: their last bytes may still be in its read block.
@@ -262,6 +267,10 @@ int DemuxRun::run(DemuxTrack* list) {
     }
     std::fflush(stdout);
     return accepted ? 0 : 1;
+}
+
+void DemuxRun::inputCutShort() {
+    report.print("Unable to read all of file %s: it was cut short while it was read.\n", inputPath.c_str());
 }
 
 int DemuxRun::fail() {
@@ -474,8 +483,12 @@ bool DemuxRun::flushTrack(Track& t) {
     t.pending.clear(); // also after a failure: nothing is written twice
     if (written)
         t.behind.written(t.file, t.file.position());
-    if (cut && !written)
-        report.print("Error writing to output file %s.", t.name.c_str());
+    if (cut && !written) {
+        if (in.cutShort()) // the write failed on bytes of the input that went missing
+            inputCutShort();
+        else
+            report.print("Error writing to output file %s.", t.name.c_str());
+    }
     return written;
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -592,6 +593,29 @@ TEST(MpegDemux, FailedWriteEndsTheRunWithTheSummary) {
     const std::string report = testing::internal::GetCapturedStdout();
     EXPECT_NE(report.find("Error writing to output file /dev/full."), std::string::npos);
     EXPECT_NE(report.find("Error 1\nSummary:\n"), std::string::npos);
+}
+
+int cutInputShort(int, int) {
+    static bool once = false;
+    if (!std::exchange(once, true))
+        fs::resize_file(scratch("shrinking.mpg"), 5000);
+    return 0;
+}
+
+// An input cut short by another program while it is read (its bytes are read where the page cache
+// holds them) ends the run with an error naming the input, not with a fault or a shorter output
+// taken for the whole.
+TEST(MpegDemux, InputCutShortWhileReadFailsTheRun) {
+    Bytes stream;
+    while (stream.size() < 3 * kReadBlock)
+        stream = stream + Pack2 + pes2(0xE0, Bytes(2000, uint8_t(stream.size())));
+    mpegtest::writeFile(scratch("shrinking.mpg"), stream);
+    const Outcome o = demux(scratch("shrinking.mpg"), {{4, 0xE0, -1, "shrinking.m2v"}}, cutInputShort);
+    EXPECT_EQ(o.result, 1);
+    EXPECT_NE(o.report.find("Unable to read all of file " + scratch("shrinking.mpg").string() +
+                            ": it was cut short while it was read.\nError 1\nSummary:\n"),
+              std::string::npos)
+        << o.report;
 }
 
 // Small streams holding every kind of header the demultiplexer reads.
