@@ -207,7 +207,8 @@ bool DemuxReader::seekSync(uint32_t value, int width) {
     uint32_t v = readBits(width);
     int shifted = 0;
     while ((v & mask) != value) {
-        if (atEnd())
+        // A window that lost its pages reads as zeros to its end: no start code comes.
+        if (atEnd() || ((shifted & 0xFFFF) == 0xFFFF && mapping && !File::viewIntact(views[current].bytes)))
             return false;
         v = (v << 8) | readBits(8);
         ++shifted;

@@ -84,7 +84,10 @@ enum class Step { Go, End, Fail };
 
 class DemuxRun {
 public:
-    DemuxRun(const char* input, DemuxProgress progress) : inputPath(input ? input : ""), progress(progress) {}
+    DemuxRun(const char* input, DemuxProgress progress, const DemuxTuning& tuning = {})
+        : inputPath(input ? input : ""), progress(progress),
+          in(
+              report, [this](const uint8_t* begin, const uint8_t* end) { keepFrom(begin, end); }, tuning.windowBytes) {}
     DemuxRun(const DemuxRun&) = delete;
     DemuxRun& operator=(const DemuxRun&) = delete;
     ~DemuxRun() { closeOutputs(false); }
@@ -135,7 +138,7 @@ private:
 
     std::string inputPath;
     DemuxProgress progress;
-    DemuxReader in{report, [this](const uint8_t* begin, const uint8_t* end) { keepFrom(begin, end); }};
+    DemuxReader in;
     std::vector<Track> tracks;
     bool substreams = false;
     bool outputsCut = false, cutFailed = false;
@@ -725,6 +728,17 @@ bool runTwoInOnePass(const char* input, const DemuxTrack& first, const DemuxTrac
     }
 }
 
+int demuxTracksTuned(const char* input, DemuxTrack* tracks, DemuxProgress progress, const DemuxTuning& tuning) {
+    try {
+        auto run = std::make_unique<DemuxRun>(input, progress, tuning);
+        return run->run(tracks);
+    } catch (const std::bad_alloc&) {
+        std::printf("Unexpected dmux error\n");
+        std::fflush(stdout);
+        return 1;
+    }
+}
+
 int demuxTracksUntilStopped(const char* input, DemuxTrack* tracks, DemuxProgress progress) {
     try {
         auto run = std::make_unique<DemuxRun>(input, progress);
@@ -740,12 +754,5 @@ int demuxTracksUntilStopped(const char* input, DemuxTrack* tracks, DemuxProgress
 } // namespace mpdx::demux
 
 extern "C" MPEGDEMUX_API int mpegdemuxtracks(const char* input, DemuxTrack* tracks, DemuxProgress progress) {
-    try {
-        auto run = std::make_unique<mpdx::demux::DemuxRun>(input, progress);
-        return run->run(tracks);
-    } catch (const std::bad_alloc&) {
-        std::printf("Unexpected dmux error\n");
-        std::fflush(stdout);
-        return 1;
-    }
+    return mpdx::demux::demuxTracksTuned(input, tracks, progress, {});
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdint>
 #include <mutex>
 #include <sys/mman.h>
@@ -43,8 +44,8 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
         // made again on the zeros when the handler returns.
         const uintptr_t page = at & ~(PageSize() - 1);
         const int saved = errno;
-        void* zeros = mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        void* zeros =
+            mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         errno = saved;
         if (zeros != MAP_FAILED) {
             slot.lost.store(true, std::memory_order_release);
@@ -129,9 +130,14 @@ LPCVOID MapFileView(HANDLE hFile, ULONGLONG offset, SIZE_T length, DWORD flags) 
         FailErrno();
         return nullptr;
     }
-    // Both are hints: without them the pages come as they are touched.
-    if (sequential && madvise(view, length, MADV_SEQUENTIAL) == 0)
-        madvise(view, length, MADV_POPULATE_READ);
+    // Hints all: without them the pages come as they are touched. The stretch after the view is
+    // read ahead, so that the next view of a sequential reader finds it in the page cache (a view
+    // waits for its own pages, where a reader of blocks has the kernel's read-ahead keep ahead).
+    if (sequential) {
+        posix_fadvise(file->fd, off_t(offset + length), off_t(length), POSIX_FADV_WILLNEED);
+        if (madvise(view, length, MADV_SEQUENTIAL) == 0)
+            madvise(view, length, MADV_POPULATE_READ);
+    }
     slot->lost.store(false, std::memory_order_relaxed);
     slot->end.store(reinterpret_cast<uintptr_t>(view) + length, std::memory_order_release);
     slot->begin.store(reinterpret_cast<uintptr_t>(view), std::memory_order_release);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,7 +124,7 @@ TEST_P(DemuxReaderWays, ReadsEveryBitAsTheNaiveReaderAndKeepsSpansUntilTold) {
     EXPECT_EQ(changed, 0) << "spans changed before the reader said it reads over them";
     EXPECT_TRUE(reader.atEnd());
     EXPECT_EQ(reader.readBits(32), 0u);
-    EXPECT_GE(refills, 3);
+    EXPECT_GE(refills, windowBytes() > int(DemuxReader::BlockSize) / 2 ? 1 : 3); // blocks or windows read over
     EXPECT_FALSE(reader.cutShort());
 }
 
@@ -146,13 +147,19 @@ TEST_P(DemuxReaderWays, InputCutShortWhileReadIsToldNotFaulted) {
         ASSERT_GE(reader.span(at), 100);
         ASSERT_TRUE(std::equal(at, at + 100, bytes.begin()));
         reader.consume(100);
+        unsigned sum =
+            std::accumulate(bytes.begin(), bytes.begin() + 100, 0u); // each byte is read, as the parser reads them
         if (cut)
             std::filesystem::resize_file(path, 10000);
         int64_t total = 100;
-        for (int n; (n = reader.span(at)) > 0; total += n)
+        for (int n; (n = reader.span(at)) > 0; total += n) {
+            sum = std::accumulate(at, at + n, sum);
             reader.consume(n);
+        }
         EXPECT_EQ(reader.cutShort(), cut);
         EXPECT_EQ(total == int64_t(bytes.size()), !cut); // all of it, or up to the end of the block or window
+        if (!cut)
+            EXPECT_EQ(sum, std::accumulate(bytes.begin(), bytes.end(), 0u));
         EXPECT_TRUE(reader.atEnd());
     }
 }

@@ -3,6 +3,7 @@
 #include "MediaFixture.h"
 #include "mpeg/DemuxReader.h"
 #include "mpeg/DemuxRun.h"
+#include "mpeg/File.h"
 
 #include <gtest/gtest.h>
 
@@ -595,10 +596,14 @@ TEST(MpegDemux, FailedWriteEndsTheRunWithTheSummary) {
     EXPECT_NE(report.find("Error 1\nSummary:\n"), std::string::npos);
 }
 
+// Cuts the input short at the first progress after each writing of it.
+std::filesystem::file_time_type g_cutDone;
 int cutInputShort(int, int) {
-    static bool once = false;
-    if (!std::exchange(once, true))
-        fs::resize_file(scratch("shrinking.mpg"), 5000);
+    const fs::path input = scratch("shrinking.mpg");
+    if (fs::last_write_time(input) != g_cutDone) {
+        fs::resize_file(input, 5000);
+        g_cutDone = fs::last_write_time(input);
+    }
     return 0;
 }
 
@@ -607,8 +612,10 @@ int cutInputShort(int, int) {
 // taken for the whole.
 TEST(MpegDemux, InputCutShortWhileReadFailsTheRun) {
     Bytes stream;
-    while (stream.size() < 3 * kReadBlock)
-        stream = stream + Pack2 + pes2(0xE0, Bytes(2000, uint8_t(stream.size())));
+    while (stream.size() < 3 * kReadBlock) {
+        const Bytes packet = Pack2 + pes2(0xE0, Bytes(2000, uint8_t(stream.size())));
+        stream.insert(stream.end(), packet.begin(), packet.end());
+    }
     mpegtest::writeFile(scratch("shrinking.mpg"), stream);
     const Outcome o = demux(scratch("shrinking.mpg"), {{4, 0xE0, -1, "shrinking.m2v"}}, cutInputShort);
     EXPECT_EQ(o.result, 1);
@@ -616,6 +623,54 @@ TEST(MpegDemux, InputCutShortWhileReadFailsTheRun) {
                             ": it was cut short while it was read.\nError 1\nSummary:\n"),
               std::string::npos)
         << o.report;
+}
+
+// However the input is taken (mapped in windows as small as a page, whose ends fall inside headers
+// and payloads; read in blocks), the outputs are the same, also over longer outputs from before.
+TEST(MpegDemux, WindowsOfAnySizeGiveTheSameOutputs) {
+    const auto add = [](Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); };
+    Bytes stream, video, ac3, lpcm;
+    for (int i = 0; stream.size() < kReadBlock + 300000; ++i) {
+        const Bytes chunk(size_t(1500 + i * 37 % 3000), uint8_t(i));
+        add(video, chunk);
+        add(stream, Pack2 + pes2(0xE0, chunk));
+        if (i % 5 == 0) { // sparse: held across many windows
+            const Bytes frames(size_t(100 + i % 200), uint8_t(i * 7));
+            add(ac3, frames);
+            add(stream, pes2(0xBD, Bytes{0x80, 1, 0, 1} + frames));
+        }
+        const Bytes sample(size_t(1 + i % 3), uint8_t(i + 1)); // tiny: many pieces for one block
+        add(lpcm, Bytes{0xA0} + sample);
+        add(stream, pes2(0xBD, Bytes{0xA0} + sample));
+    }
+    mpegtest::writeFile(scratch("tuned.vob"), stream);
+    const std::string names[] = {scratch("tuned.m2v").string(), scratch("tuned.ac3").string(),
+                                 scratch("tuned.pcm").string()};
+    DemuxTrack tracks[3] = {{4, 0xE0, -1, names[0].c_str(), &tracks[1]},
+                            {5, 0xBD, 0x80, names[1].c_str(), &tracks[2]},
+                            {5, 0xBD, 0xA0, names[2].c_str(), nullptr}};
+    const int page = int(mpdx::File::viewGranularity());
+    for (const int window : {page, 3 * page, 0})
+        for (const bool before : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "window " << window << (before ? ", over longer outputs" : ""));
+            for (const std::string& name : names) {
+                fs::remove(name);
+                if (before)
+                    mpegtest::writeFile(name, Bytes(3 * kReadBlock, 'o'));
+            }
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(mpdx::demux::demuxTracksTuned(scratch("tuned.vob").c_str(), tracks, nullptr, {window}), 0);
+            testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(mpegtest::readFile(names[0]) == video);
+            EXPECT_TRUE(mpegtest::readFile(names[1]) == ac3);
+            EXPECT_TRUE(mpegtest::readFile(names[2]) == lpcm);
+        }
+
+    // Cut short while windows of it are mapped ahead of the parser.
+    mpegtest::writeFile(scratch("shrinking.mpg"), stream);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mpdx::demux::demuxTracksTuned(scratch("shrinking.mpg").c_str(), tracks, cutInputShort, {3 * page}), 1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("cut short while it was read"), std::string::npos);
 }
 
 // Small streams holding every kind of header the demultiplexer reads.
