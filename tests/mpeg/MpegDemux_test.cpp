@@ -484,9 +484,10 @@ TEST(MpegDemux, InputOfSeveralReadBlocks) {
     EXPECT_EQ(o.report.find("resynch"), std::string::npos) << o.report;
 }
 
-// Tracks that hold bytes across many read blocks (a sparse AC-3 track, a track of tiny packets)
-// give them whole, also written over longer outputs from before the run, which end where the new
-// bytes end; outputs that share one file are emptied first.
+// Tracks that hold bytes across many read blocks or mapped windows (a sparse AC-3 track, a track of
+// tiny packets) give them whole, also written over longer outputs from before the run, which end
+// where the new bytes end; outputs that share one file are emptied first. Windows as small as a page
+// have their ends fall inside headers and payloads.
 TEST(MpegDemux, TracksHoldingBytesAcrossReadBlocksAndOutputsFromBefore) {
     Bytes stream, video, ac3, lpcm;
     for (int i = 0; stream.size() < 2 * kReadBlock + 300000; ++i) {
@@ -511,20 +512,22 @@ TEST(MpegDemux, TracksHoldingBytesAcrossReadBlocksAndOutputsFromBefore) {
     DemuxTrack tracks[3] = {{4, 0xE0, -1, names[0].c_str(), &tracks[1]},
                             {5, 0xBD, 0x80, names[1].c_str(), &tracks[2]},
                             {5, 0xBD, 0xA0, names[2].c_str(), nullptr}};
-    for (const bool before : {false, true}) {
-        SCOPED_TRACE(before ? "over longer outputs" : "new outputs");
-        for (const std::string& name : names) {
-            fs::remove(name);
-            if (before)
-                mpegtest::writeFile(name, Bytes(3 * kReadBlock, 'o'));
+    const int page = int(mpdx::File::viewGranularity());
+    for (const int window : {mpdx::demux::DemuxReader::WindowSize, page, 3 * page, 0}) // 0: read in blocks
+        for (const bool before : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "window " << window << (before ? ", over longer outputs" : ""));
+            for (const std::string& name : names) {
+                fs::remove(name);
+                if (before)
+                    mpegtest::writeFile(name, Bytes(3 * kReadBlock, 'o'));
+            }
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(mpdx::demux::demuxTracksTuned(scratch("many.vob").c_str(), tracks, nullptr, {window}), 0);
+            testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(mpegtest::readFile(names[0]) == video);
+            EXPECT_TRUE(mpegtest::readFile(names[1]) == ac3);
+            EXPECT_TRUE(mpegtest::readFile(names[2]) == lpcm);
         }
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(mpegdemuxtracks(scratch("many.vob").c_str(), tracks, nullptr), 0);
-        testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(mpegtest::readFile(names[0]) == video);
-        EXPECT_TRUE(mpegtest::readFile(names[1]) == ac3);
-        EXPECT_TRUE(mpegtest::readFile(names[2]) == lpcm);
-    }
 
     // A run that fails after its first bytes leaves them alone in the output, as over a new one.
     const Bytes earlier(5000, 'o');
@@ -623,54 +626,16 @@ TEST(MpegDemux, InputCutShortWhileReadFailsTheRun) {
                             ": it was cut short while it was read.\nError 1\nSummary:\n"),
               std::string::npos)
         << o.report;
-}
 
-// However the input is taken (mapped in windows as small as a page, whose ends fall inside headers
-// and payloads; read in blocks), the outputs are the same, also over longer outputs from before.
-TEST(MpegDemux, WindowsOfAnySizeGiveTheSameOutputs) {
-    const auto add = [](Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); };
-    Bytes stream, video, ac3, lpcm;
-    for (int i = 0; stream.size() < kReadBlock + 300000; ++i) {
-        const Bytes chunk(size_t(1500 + i * 37 % 3000), uint8_t(i));
-        add(video, chunk);
-        add(stream, Pack2 + pes2(0xE0, chunk));
-        if (i % 5 == 0) { // sparse: held across many windows
-            const Bytes frames(size_t(100 + i % 200), uint8_t(i * 7));
-            add(ac3, frames);
-            add(stream, pes2(0xBD, Bytes{0x80, 1, 0, 1} + frames));
-        }
-        const Bytes sample(size_t(1 + i % 3), uint8_t(i + 1)); // tiny: many pieces for one block
-        add(lpcm, Bytes{0xA0} + sample);
-        add(stream, pes2(0xBD, Bytes{0xA0} + sample));
+    // Cut short while windows of it lie mapped ahead of the parser, and read in blocks.
+    const std::string output = scratch("shrinking.m2v").string();
+    for (const int window : {3 * int(mpdx::File::viewGranularity()), 0}) {
+        mpegtest::writeFile(scratch("shrinking.mpg"), stream);
+        DemuxTrack track{4, 0xE0, -1, output.c_str(), nullptr};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mpdx::demux::demuxTracksTuned(scratch("shrinking.mpg").c_str(), &track, cutInputShort, {window}), 1);
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("cut short while it was read"), std::string::npos);
     }
-    mpegtest::writeFile(scratch("tuned.vob"), stream);
-    const std::string names[] = {scratch("tuned.m2v").string(), scratch("tuned.ac3").string(),
-                                 scratch("tuned.pcm").string()};
-    DemuxTrack tracks[3] = {{4, 0xE0, -1, names[0].c_str(), &tracks[1]},
-                            {5, 0xBD, 0x80, names[1].c_str(), &tracks[2]},
-                            {5, 0xBD, 0xA0, names[2].c_str(), nullptr}};
-    const int page = int(mpdx::File::viewGranularity());
-    for (const int window : {page, 3 * page, 0})
-        for (const bool before : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "window " << window << (before ? ", over longer outputs" : ""));
-            for (const std::string& name : names) {
-                fs::remove(name);
-                if (before)
-                    mpegtest::writeFile(name, Bytes(3 * kReadBlock, 'o'));
-            }
-            testing::internal::CaptureStdout();
-            EXPECT_EQ(mpdx::demux::demuxTracksTuned(scratch("tuned.vob").c_str(), tracks, nullptr, {window}), 0);
-            testing::internal::GetCapturedStdout();
-            EXPECT_TRUE(mpegtest::readFile(names[0]) == video);
-            EXPECT_TRUE(mpegtest::readFile(names[1]) == ac3);
-            EXPECT_TRUE(mpegtest::readFile(names[2]) == lpcm);
-        }
-
-    // Cut short while windows of it are mapped ahead of the parser.
-    mpegtest::writeFile(scratch("shrinking.mpg"), stream);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(mpdx::demux::demuxTracksTuned(scratch("shrinking.mpg").c_str(), tracks, cutInputShort, {3 * page}), 1);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("cut short while it was read"), std::string::npos);
 }
 
 // Small streams holding every kind of header the demultiplexer reads.
