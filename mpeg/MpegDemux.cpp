@@ -603,6 +603,7 @@ bool DemuxRun::closeOutputs(bool succeeded) {
         if (!t.file.isOpen())
             continue;
         ok = flushTrack(t) && ok;
+        t.behind.finish(); // its calls use the file
         if (t.trimAtClose && t.file.size() > t.file.position() && !t.file.resize(t.file.position()) && ok) {
             report.print("Error writing to output file %s.", t.name.c_str());
             ok = false;
