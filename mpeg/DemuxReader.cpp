@@ -3,21 +3,24 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
-#include <utility>
 
 namespace mpdx::demux {
 
 int DemuxReader::open(const char* path) {
     close();
-    unmapViews(true);
     if (!file.open(path, FileMode::Read, FileShare::All)) {
         report.print("Unable to open file %s for reading.\n", path ? path : "");
         return 1;
     }
     fileLength = std::max<int64_t>(file.size(), 0);
-    // A file of known length is mapped where it can be; the first window tells.
-    mapping = windowBytes > 0 && fileLength > 0;
-    if (!(mapping ? have(1) : readFromCursor())) {
+    // A byte past the length shows the end in the first read.
+    blockSize = static_cast<int>(std::clamp<int64_t>(fileLength + 1, MinBlockSize, BlockSize));
+    if (storageSize < 2 * size_t(blockSize)) {
+        storage.reset(new uint8_t[2 * size_t(blockSize)]);
+        storageSize = 2 * size_t(blockSize);
+    }
+    buffer = storage.get();
+    if (!have(1)) {
         report.print("Unable to read from file %s.\n", path ? path : "");
         close();
         return 1;
@@ -30,103 +33,29 @@ void DemuxReader::close() {
     count = pos = 0;
     bitIndex = 8;
     sourceDone = false;
-    bits = bytesRead = fileLength = bufferStart = 0;
-    mapping = lost = false;
+    bits = bytesRead = fileLength = 0;
+    lost = false;
 }
 
-void DemuxReader::unmapViews(bool tell) {
-    for (View& view : views) {
-        if (!view.bytes)
-            continue;
-        if (tell && beforeRefill)
-            beforeRefill(view.bytes, view.bytes + view.length);
-        File::unmapView(std::exchange(view.bytes, nullptr));
-    }
-    buffer = nullptr;
-}
-
-bool DemuxReader::cutShort() {
-    for (const View& view : views)
-        if (view.bytes && !File::viewIntact(view.bytes))
-            lost = true;
-    if (file.isOpen() && sourceDone && file.size() < fileLength)
-        lost = true;
-    return lost;
-}
-
-bool DemuxReader::nextWindow(int n) {
-    if (sourceDone)
-        return false;
-    View& now = views[current];
-    if (now.bytes && !File::viewIntact(now.bytes)) { // what it gave after the loss was zeros
-        lost = sourceDone = true;
-        return false;
-    }
-    // The next window starts at the page of the cursor: the unread rest of this one is in it too.
-    const int64_t at = bufferStart + pos;
-    const int64_t start = at - at % File::viewGranularity();
-    const int64_t length = std::min<int64_t>(std::max<int64_t>(windowBytes, at - start + n), fileLength - start);
-    if (length <= at - start) { // nothing past the cursor: the length the file had is read
-        sourceDone = true;
-        return false;
-    }
-    View& next = views[1 - current];
-    if (next.bytes) {
-        if (beforeRefill)
-            beforeRefill(next.bytes, next.bytes + next.length);
-        if (!File::viewIntact(next.bytes))
-            lost = true;
-        File::unmapView(std::exchange(next.bytes, nullptr));
-    }
-    next.bytes = file.mapView(start, length);
-    if (!next.bytes)
-        return readFromCursor() && count - pos >= n;
-    next.length = length;
-    current = 1 - current;
-    buffer = next.bytes;
-    bufferStart = start;
-    pos = static_cast<int>(at - start);
-    count = static_cast<int>(length);
-    bytesRead = start + length;
-    if (start + length == fileLength)
-        sourceDone = true;
-    return count - pos >= n;
-}
-
-bool DemuxReader::readFromCursor() {
-    mapping = false;
-    blockSize = static_cast<int>(std::clamp<int64_t>(fileLength + 1, MinBlockSize, BlockSize));
-    if (storageSize < 2 * size_t(blockSize)) {
-        storage.reset(new uint8_t[2 * size_t(blockSize)]);
-        storageSize = 2 * size_t(blockSize);
-    }
-    // The unread rest of a window goes into the first block, and the file is read on behind it.
-    if (!file.seek(bufferStart + count))
-        return false;
-    bytesRead = bufferStart + count;
-    return readBlock(1);
-}
-
-bool DemuxReader::readBlock(int n) {
+bool DemuxReader::refill(int n) {
     if (sourceDone || !file.isOpen())
         return false;
-    uint8_t* const next = buffer == storage.get() ? storage.get() + blockSize : storage.get();
+    uint8_t* const next = buffer == storage.get() ? buffer + blockSize : storage.get();
     if (beforeRefill)
         beforeRefill(next, next + blockSize);
     // Keep the unread rest (a few bytes at most when peeking across blocks) and refill behind it.
     const int rest = count - pos;
-    if (rest > 0)
-        std::memcpy(next, buffer + pos, size_t(rest));
+    std::memcpy(next, buffer + pos, size_t(rest));
     buffer = next;
     count = rest;
     pos = 0;
     const int wanted = blockSize - rest;
-    const int got = static_cast<int>(std::max<int64_t>(file.read(next + rest, wanted), 0));
+    const int got = static_cast<int>(std::max<int64_t>(file.read(buffer + rest, wanted), 0));
     count += got;
     bytesRead += got;
     if (got < wanted) {
         sourceDone = true;
-        if (fileLength > 0 && bytesRead < fileLength) // a file cut short, or a read that failed
+        if (bytesRead < fileLength) // a file cut short, or a read that failed
             lost = true;
     }
     return count - pos >= n;
@@ -207,8 +136,7 @@ bool DemuxReader::seekSync(uint32_t value, int width) {
     uint32_t v = readBits(width);
     int shifted = 0;
     while ((v & mask) != value) {
-        // A window that lost its pages reads as zeros to its end: no start code comes.
-        if (atEnd() || ((shifted & 0xFFFF) == 0xFFFF && mapping && !File::viewIntact(views[current].bytes)))
+        if (atEnd())
             return false;
         v = (v << 8) | readBits(8);
         ++shifted;

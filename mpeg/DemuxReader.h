@@ -1,7 +1,6 @@
-// The demultiplexer's bit reader: a file read through mapped windows of it (where the page cache
-// holds it: no copy) or, where it cannot be mapped (a pipe), in blocks of up to 512 KiB, handed out
-// bit by bit (most significant first) or, on byte boundaries, as spans of the window or block. Two
-// windows or blocks take turns, so the bytes of a span stay put while the next one is made ready.
+// The demultiplexer's bit reader: a file read in blocks of up to 512 KiB, handed out bit by
+// bit (most significant first) or, on byte boundaries, as spans of the block. Two blocks take
+// turns, so the bytes of a span stay put while the next block is read.
 #pragma once
 
 #include <cstdint>
@@ -21,33 +20,23 @@ public:
     // before it is read over; on a 1 GB stream 512 KiB came out faster than 1 MiB.
     static constexpr int BlockSize = 512 * 1024;
     static constexpr int MinBlockSize = 64 * 1024;
-    // A mapped input is read in windows of this size (a multiple of the page size); the next window
-    // starts at the page of the cursor, so windows overlap by less than a page.
-    static constexpr int WindowSize = 4 * 1024 * 1024;
 
     // The bytes from begin up to end are about to be read over.
     using RefillListener = std::function<void(const uint8_t* begin, const uint8_t* end)>;
 
-    // Messages go to the run's report; beforeRefill, when given, hears of each block read over and of
-    // each window before it is unmapped. windowBytes 0: the input is read in blocks even where it
-    // could be mapped.
-    explicit DemuxReader(DemuxReport& report, RefillListener beforeRefill = {}, int windowBytes = WindowSize)
-        : report(report), beforeRefill(std::move(beforeRefill)), windowBytes(windowBytes) {}
-    ~DemuxReader() {
-        close();
-        unmapViews(false); // nothing reads its spans once the reader goes
-    }
+    // Messages go to the run's report; beforeRefill, when given, hears of each block read over.
+    explicit DemuxReader(DemuxReport& report, RefillListener beforeRefill = {})
+        : report(report), beforeRefill(std::move(beforeRefill)) {}
+    ~DemuxReader() { close(); }
     DemuxReader(const DemuxReader&) = delete;
     DemuxReader& operator=(const DemuxReader&) = delete;
 
     // 0, or 1 after printing why the file cannot be read. The file is shared with every other user.
     int open(const char* path);
     void close();
-    // The input lost bytes while it was read: another writer cut it short, or it stopped giving bytes
-    // before the length it had when it was opened. What was read after the loss is not the file's.
-    bool cutShort();
-    // The input is read through mapped windows.
-    bool mapped() const { return mapping; }
+    // The input stopped giving bytes before the length it had when it was opened: another writer cut
+    // it short, or a read failed. What was read is the file's, but not all of it.
+    bool cutShort() const { return lost; }
 
     // No bit is left.
     bool atEnd();
@@ -79,20 +68,14 @@ public:
     bool seekSync(uint32_t value, int bits);
 
     double bitsConsumed() const { return static_cast<double>(bits); }
-    int64_t filePosition() const { return bytesRead; } // of the file: up to a block or window ahead
+    int64_t filePosition() const { return bytesRead; } // of the file: up to a block ahead
     int64_t length() const { return fileLength; }
     const File& source() const { return file; }
 
 private:
     // Makes n bytes from the cursor available when the file has them.
     bool have(int n) { return count - pos >= n || refill(n); }
-    bool refill(int n) { return mapping ? nextWindow(n) : readBlock(n); }
-    bool readBlock(int n);
-    bool nextWindow(int n);
-    // Switches to reading blocks from the cursor on (a window that could not be mapped).
-    bool readFromCursor();
-    // Unmaps each view, first naming it to the listener when told to.
-    void unmapViews(bool tell);
+    bool refill(int n);
     // The n bits from the cursor, all in the block.
     uint32_t bitsAtCursor(int n) const {
         const int bytes = (8 - bitIndex + n + 7) / 8;
@@ -109,19 +92,10 @@ private:
     File file;
     int64_t fileLength = 0;
     int64_t bytesRead = 0;
+    bool lost = false;                  // bytes went missing while the input was read
     std::unique_ptr<uint8_t[]> storage; // the two blocks, left unset: each is read into before use
     size_t storageSize = 0;
-    const uint8_t* buffer = nullptr; // the block or window being read
-    int windowBytes;
-    bool mapping = false;
-    struct View {
-        const uint8_t* bytes = nullptr;
-        int64_t length = 0;
-    };
-    View views[2]; // the window being read is views[current]; they stay mapped until open() or the end
-    int current = 0;
-    int64_t bufferStart = 0; // the file offset of buffer[0] when mapping
-    bool lost = false;       // bytes went missing while the input was read
+    uint8_t* buffer = nullptr; // the one being read
     int blockSize = 0;
     int count = 0;
     int pos = 0;

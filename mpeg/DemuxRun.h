@@ -1,7 +1,6 @@
 // The demultiplexer's runs as the exported functions use them.
 #pragma once
 
-#include "mpeg/DemuxReader.h"
 #include "mpeg/mpegdemux.h"
 
 namespace mpdx::demux {
@@ -17,15 +16,6 @@ constexpr int OutputBlockSize = 256 * 1024;
 // exactly (either run would fail, both tracks name the same file, the report is too long to hold):
 // then nothing is printed and the caller makes the two runs itself; results is set only on true.
 bool runTwoInOnePass(const char* input, const DemuxTrack& first, const DemuxTrack& second, int results[2]);
-
-// How a run reads its input: windowBytes is the size of its mapped windows (0: read in blocks, not
-// mapped).
-struct DemuxTuning {
-    int windowBytes = DemuxReader::WindowSize;
-};
-
-// mpegdemuxtracks with a tuning of its own (tests of the windows' ends).
-int demuxTracksTuned(const char* input, DemuxTrack* tracks, DemuxProgress progress, const DemuxTuning& tuning);
 
 // What demuxTracksUntilStopped returns when its progress asked it to stop.
 constexpr int kDemuxStopped = 2;

@@ -3,7 +3,6 @@
 #include "platform/win32/FileApi.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <utility>
 
 namespace mpdx {
@@ -260,26 +259,6 @@ bool File::startWriteOut(int64_t offset, int64_t n) {
 bool File::dropCached(int64_t offset, int64_t n) {
     return isOpen() && offset >= 0 && n > 0 &&
            WriteBehindFile(asHandle(handle), ULONGLONG(offset), ULONGLONG(n), FILE_WRITE_BEHIND_DROP);
-}
-
-const uint8_t* File::mapView(int64_t offset, int64_t n) {
-    if (!isOpen() || offset < 0 || n <= 0 || uint64_t(n) > SIZE_MAX)
-        return nullptr;
-    const void* view = MapFileView(asHandle(handle), ULONGLONG(offset), SIZE_T(n), FILE_VIEW_SEQUENTIAL);
-    return static_cast<const uint8_t*>(view);
-}
-
-bool File::viewIntact(const uint8_t* view) {
-    return FileViewIntact(view);
-}
-
-void File::unmapView(const uint8_t* view) {
-    if (view)
-        UnmapFileView(view);
-}
-
-int64_t File::viewGranularity() {
-    return FileViewGranularity();
 }
 
 int64_t readWholeFile(const char* path, int64_t maxBytes, std::vector<uint8_t>& image) {

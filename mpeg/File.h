@@ -83,15 +83,6 @@ public:
     // waiting: pages not yet written out stay.
     bool dropCached(int64_t offset, int64_t n);
 
-    // A read-only view of n bytes of the file from offset (a multiple of viewGranularity()) on, to
-    // be read once from start to end; null when the file cannot be mapped (a pipe, a device). The
-    // view outlives the file's close; a page the file loses meanwhile reads as 0 and the view is
-    // no longer intact. Each view is unmapped by unmapView().
-    const uint8_t* mapView(int64_t offset, int64_t n);
-    static bool viewIntact(const uint8_t* view);
-    static void unmapView(const uint8_t* view);
-    static int64_t viewGranularity();
-
     // Both are open on one file of the file system (whatever the names they were opened by).
     bool sameFileAs(const File& other) const;
 

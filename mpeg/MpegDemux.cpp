@@ -84,10 +84,7 @@ enum class Step { Go, End, Fail };
 
 class DemuxRun {
 public:
-    DemuxRun(const char* input, DemuxProgress progress, const DemuxTuning& tuning = {})
-        : inputPath(input ? input : ""), progress(progress),
-          in(
-              report, [this](const uint8_t* begin, const uint8_t* end) { keepFrom(begin, end); }, tuning.windowBytes) {}
+    DemuxRun(const char* input, DemuxProgress progress) : inputPath(input ? input : ""), progress(progress) {}
     DemuxRun(const DemuxRun&) = delete;
     DemuxRun& operator=(const DemuxRun&) = delete;
     ~DemuxRun() { closeOutputs(false); }
@@ -138,7 +135,7 @@ private:
 
     std::string inputPath;
     DemuxProgress progress;
-    DemuxReader in;
+    DemuxReader in{report, [this](const uint8_t* begin, const uint8_t* end) { keepFrom(begin, end); }};
     std::vector<Track> tracks;
     bool substreams = false;
     bool outputsCut = false, cutFailed = false;
@@ -486,12 +483,8 @@ bool DemuxRun::flushTrack(Track& t) {
     t.pending.clear(); // also after a failure: nothing is written twice
     if (written)
         t.behind.written(t.file, t.file.position());
-    if (cut && !written) {
-        if (in.cutShort()) // the write failed on bytes of the input that went missing
-            inputCutShort();
-        else
-            report.print("Error writing to output file %s.", t.name.c_str());
-    }
+    if (cut && !written)
+        report.print("Error writing to output file %s.", t.name.c_str());
     return written;
 }
 
@@ -729,17 +722,6 @@ bool runTwoInOnePass(const char* input, const DemuxTrack& first, const DemuxTrac
     }
 }
 
-int demuxTracksTuned(const char* input, DemuxTrack* tracks, DemuxProgress progress, const DemuxTuning& tuning) {
-    try {
-        auto run = std::make_unique<DemuxRun>(input, progress, tuning);
-        return run->run(tracks);
-    } catch (const std::bad_alloc&) {
-        std::printf("Unexpected dmux error\n");
-        std::fflush(stdout);
-        return 1;
-    }
-}
-
 int demuxTracksUntilStopped(const char* input, DemuxTrack* tracks, DemuxProgress progress) {
     try {
         auto run = std::make_unique<DemuxRun>(input, progress);
@@ -755,5 +737,12 @@ int demuxTracksUntilStopped(const char* input, DemuxTrack* tracks, DemuxProgress
 } // namespace mpdx::demux
 
 extern "C" MPEGDEMUX_API int mpegdemuxtracks(const char* input, DemuxTrack* tracks, DemuxProgress progress) {
-    return mpdx::demux::demuxTracksTuned(input, tracks, progress, {});
+    try {
+        auto run = std::make_unique<mpdx::demux::DemuxRun>(input, progress);
+        return run->run(tracks);
+    } catch (const std::bad_alloc&) {
+        std::printf("Unexpected dmux error\n");
+        std::fflush(stdout);
+        return 1;
+    }
 }

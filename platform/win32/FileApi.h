@@ -88,18 +88,6 @@ BOOL FlushFileBuffers(HANDLE hFile);
 #define FILE_WRITE_BEHIND_WAIT 2
 #define FILE_WRITE_BEHIND_DROP 4
 BOOL WriteBehindFile(HANDLE hFile, ULONGLONG offset, ULONGLONG length, DWORD what);
-// This layer's own read-only views of an open file, to read it where the page cache holds it
-// instead of copying it into a buffer: length bytes from offset (a multiple of
-// FileViewGranularity()) on. FILE_VIEW_SEQUENTIAL: read once from start to end, so its pages are
-// read and mapped at once, and as many bytes after it are read ahead, without waiting. A page a view loses while it is
-// mapped (another writer cut the file short) reads as 0 instead of ending the process, and FileViewIntact answers FALSE
-// from then on; the kernel's own transfers from such a page (a write of it to a file) fail. Null with the last error
-// set when the file cannot be mapped (pipes, devices) or too many views are mapped.
-#define FILE_VIEW_SEQUENTIAL 1
-LPCVOID MapFileView(HANDLE hFile, ULONGLONG offset, SIZE_T length, DWORD flags);
-BOOL FileViewIntact(LPCVOID view);
-BOOL UnmapFileView(LPCVOID view);
-DWORD FileViewGranularity();
 #define FILE_TYPE_UNKNOWN 0x0000
 #define FILE_TYPE_DISK 0x0001
 #define FILE_TYPE_CHAR 0x0002

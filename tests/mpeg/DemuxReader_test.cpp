@@ -1,7 +1,6 @@
 #include "mpeg/DemuxReader.h"
 
 #include "MediaFixture.h"
-#include "mpeg/File.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,6 @@
 #include <filesystem>
 #include <numeric>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
@@ -31,22 +29,10 @@ struct NaiveBits {
     }
 };
 
-// How the reader takes its input: in blocks (window 0), or mapped in windows of so many pages.
-class DemuxReaderWays : public testing::TestWithParam<int> {
-protected:
-    int windowBytes() const { return GetParam() * int(mpdx::File::viewGranularity()); }
-};
-
-INSTANTIATE_TEST_SUITE_P(BlocksAndWindows, DemuxReaderWays, testing::Values(0, 1, 3, 128),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return info.param == 0 ? std::string("Blocks") : "Windows" + std::to_string(info.param);
-                         });
-
 // Every way of reading (bits of any width at any bit offset, peeks, spans, skips) gives the file's
-// bits in order across the ends of the read blocks and of the mapped windows (a page at the
-// smallest, so that every kind of read falls across their ends), and a span's bytes stay as they
-// were until the reader says it reads over them.
-TEST_P(DemuxReaderWays, ReadsEveryBitAsTheNaiveReaderAndKeepsSpansUntilTold) {
+// bits in order across the ends of the read blocks, and a span's bytes stay as they were until the
+// reader says it reads over them.
+TEST(DemuxReader, ReadsEveryBitAsTheNaiveReaderAndKeepsSpansUntilTold) {
     std::mt19937 random(77);
     std::vector<uint8_t> bytes(2 * size_t(DemuxReader::BlockSize) + 54321);
     for (auto& b : bytes)
@@ -65,16 +51,12 @@ TEST_P(DemuxReaderWays, ReadsEveryBitAsTheNaiveReaderAndKeepsSpansUntilTold) {
             changed += !std::equal(h.copy.begin(), h.copy.end(), h.at);
     };
     mpdx::demux::DemuxReport report;
-    DemuxReader reader(
-        report,
-        [&](const uint8_t* begin, const uint8_t* end) {
-            ++refills;
-            checkHeld(); // after the refills before this one
-            std::erase_if(held, [&](const Held& h) { return h.at < end && begin < h.at + h.copy.size(); });
-        },
-        windowBytes());
+    DemuxReader reader(report, [&](const uint8_t* begin, const uint8_t* end) {
+        ++refills;
+        checkHeld(); // after the refills before this one
+        std::erase_if(held, [&](const Held& h) { return h.at < end && begin < h.at + h.copy.size(); });
+    });
     ASSERT_EQ(reader.open(path.c_str()), 0);
-    EXPECT_EQ(reader.mapped(), windowBytes() > 0);
     NaiveBits naive{bytes};
     while (naive.at < 8 * bytes.size()) {
         ASSERT_EQ(reader.atEnd(), false);
@@ -124,14 +106,13 @@ TEST_P(DemuxReaderWays, ReadsEveryBitAsTheNaiveReaderAndKeepsSpansUntilTold) {
     EXPECT_EQ(changed, 0) << "spans changed before the reader said it reads over them";
     EXPECT_TRUE(reader.atEnd());
     EXPECT_EQ(reader.readBits(32), 0u);
-    EXPECT_GE(refills, windowBytes() > int(DemuxReader::BlockSize) / 2 ? 1 : 3); // blocks or windows read over
+    EXPECT_GE(refills, 3);
     EXPECT_FALSE(reader.cutShort());
 }
 
 // An input another program cuts short while it is read ends where its bytes went, without a
-// fault, and the reader says so: also where a mapped window had already been made of the bytes
-// that went. The bytes read before the cut are the file's.
-TEST_P(DemuxReaderWays, InputCutShortWhileReadIsToldNotFaulted) {
+// fault, and the reader says so. The bytes read before the cut are the file's.
+TEST(DemuxReader, InputCutShortWhileReadIsToldNotFaulted) {
     std::vector<uint8_t> bytes(3 * size_t(DemuxReader::BlockSize) + 4321);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t(i * 7 + i / 4096);
@@ -140,8 +121,7 @@ TEST_P(DemuxReaderWays, InputCutShortWhileReadIsToldNotFaulted) {
     for (const bool cut : {false, true}) {
         SCOPED_TRACE(cut ? "cut short" : "whole");
         mpegtest::writeFile(path, bytes);
-        // Windows of 128 pages: the first holds pages past the cut.
-        DemuxReader reader(report, {}, windowBytes());
+        DemuxReader reader(report);
         ASSERT_EQ(reader.open(path.c_str()), 0);
         const uint8_t* at = nullptr;
         ASSERT_GE(reader.span(at), 100);
@@ -157,7 +137,7 @@ TEST_P(DemuxReaderWays, InputCutShortWhileReadIsToldNotFaulted) {
             reader.consume(n);
         }
         EXPECT_EQ(reader.cutShort(), cut);
-        EXPECT_EQ(total == int64_t(bytes.size()), !cut); // all of it, or up to the end of the block or window
+        EXPECT_EQ(total == int64_t(bytes.size()), !cut); // all of it, or up to the end of the block read
         if (!cut)
             EXPECT_EQ(sum, std::accumulate(bytes.begin(), bytes.end(), 0u));
         EXPECT_TRUE(reader.atEnd());

@@ -3,7 +3,6 @@
 #include "MediaFixture.h"
 #include "mpeg/DemuxReader.h"
 #include "mpeg/DemuxRun.h"
-#include "mpeg/File.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,6 @@
 #include <random>
 #include <regex>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -484,10 +482,9 @@ TEST(MpegDemux, InputOfSeveralReadBlocks) {
     EXPECT_EQ(o.report.find("resynch"), std::string::npos) << o.report;
 }
 
-// Tracks that hold bytes across many read blocks or mapped windows (a sparse AC-3 track, a track of
-// tiny packets) give them whole, also written over longer outputs from before the run, which end
-// where the new bytes end; outputs that share one file are emptied first. Windows as small as a page
-// have their ends fall inside headers and payloads.
+// Tracks that hold bytes across many read blocks (a sparse AC-3 track, a track of tiny packets)
+// give them whole, also written over longer outputs from before the run, which end where the new
+// bytes end; outputs that share one file are emptied first.
 TEST(MpegDemux, TracksHoldingBytesAcrossReadBlocksAndOutputsFromBefore) {
     Bytes stream, video, ac3, lpcm;
     for (int i = 0; stream.size() < 2 * kReadBlock + 300000; ++i) {
@@ -512,22 +509,20 @@ TEST(MpegDemux, TracksHoldingBytesAcrossReadBlocksAndOutputsFromBefore) {
     DemuxTrack tracks[3] = {{4, 0xE0, -1, names[0].c_str(), &tracks[1]},
                             {5, 0xBD, 0x80, names[1].c_str(), &tracks[2]},
                             {5, 0xBD, 0xA0, names[2].c_str(), nullptr}};
-    const int page = int(mpdx::File::viewGranularity());
-    for (const int window : {mpdx::demux::DemuxReader::WindowSize, page, 3 * page, 0}) // 0: read in blocks
-        for (const bool before : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "window " << window << (before ? ", over longer outputs" : ""));
-            for (const std::string& name : names) {
-                fs::remove(name);
-                if (before)
-                    mpegtest::writeFile(name, Bytes(3 * kReadBlock, 'o'));
-            }
-            testing::internal::CaptureStdout();
-            EXPECT_EQ(mpdx::demux::demuxTracksTuned(scratch("many.vob").c_str(), tracks, nullptr, {window}), 0);
-            testing::internal::GetCapturedStdout();
-            EXPECT_TRUE(mpegtest::readFile(names[0]) == video);
-            EXPECT_TRUE(mpegtest::readFile(names[1]) == ac3);
-            EXPECT_TRUE(mpegtest::readFile(names[2]) == lpcm);
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "over longer outputs" : "new outputs");
+        for (const std::string& name : names) {
+            fs::remove(name);
+            if (before)
+                mpegtest::writeFile(name, Bytes(3 * kReadBlock, 'o'));
         }
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mpegdemuxtracks(scratch("many.vob").c_str(), tracks, nullptr), 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(mpegtest::readFile(names[0]) == video);
+        EXPECT_TRUE(mpegtest::readFile(names[1]) == ac3);
+        EXPECT_TRUE(mpegtest::readFile(names[2]) == lpcm);
+    }
 
     // A run that fails after its first bytes leaves them alone in the output, as over a new one.
     const Bytes earlier(5000, 'o');
@@ -610,9 +605,8 @@ int cutInputShort(int, int) {
     return 0;
 }
 
-// An input cut short by another program while it is read (its bytes are read where the page cache
-// holds them) ends the run with an error naming the input, not with a fault or a shorter output
-// taken for the whole.
+// An input cut short by another program while it is read ends the run with an error naming the
+// input, not with a shorter output taken for the whole.
 TEST(MpegDemux, InputCutShortWhileReadFailsTheRun) {
     Bytes stream;
     while (stream.size() < 3 * kReadBlock) {
@@ -626,16 +620,6 @@ TEST(MpegDemux, InputCutShortWhileReadFailsTheRun) {
                             ": it was cut short while it was read.\nError 1\nSummary:\n"),
               std::string::npos)
         << o.report;
-
-    // Cut short while windows of it lie mapped ahead of the parser, and read in blocks.
-    const std::string output = scratch("shrinking.m2v").string();
-    for (const int window : {3 * int(mpdx::File::viewGranularity()), 0}) {
-        mpegtest::writeFile(scratch("shrinking.mpg"), stream);
-        DemuxTrack track{4, 0xE0, -1, output.c_str(), nullptr};
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(mpdx::demux::demuxTracksTuned(scratch("shrinking.mpg").c_str(), &track, cutInputShort, {window}), 1);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("cut short while it was read"), std::string::npos);
-    }
 }
 
 // Small streams holding every kind of header the demultiplexer reads.

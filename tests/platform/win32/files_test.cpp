@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -340,59 +339,6 @@ TEST(Files, GatheredWriteOfManyRanges) {
     file = CreateFile(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(ReadAllFrom(file), bytes.substr(0, 10001));
     CloseHandle(file);
-}
-
-// A view reads the file where it lies; pages the file loses while mapped (another writer cuts it
-// short) read as 0 and mark the view, instead of ending the process. Other bus errors still end it.
-TEST(Files, FileViewsReadTheFileAndSurviveItsBeingCutShort) {
-    TempFolder tmp;
-    const std::string name = tmp.windows() + "\\view.bin";
-    const long page = long(FileViewGranularity());
-    std::string bytes(size_t(4 * page + 100), '\0');
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = char('a' + i % 23);
-    WriteText(tmp.path() + "/view.bin", bytes);
-    HANDLE file = CreateFile(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    // Refused: an offset inside a page, no length, unknown flags, a handle of no file.
-    EXPECT_EQ(MapFileView(file, 1, 10, 0), nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    EXPECT_EQ(MapFileView(file, 0, 0, 0), nullptr);
-    EXPECT_EQ(MapFileView(file, 0, 10, 0x100), nullptr);
-    EXPECT_EQ(MapFileView(INVALID_HANDLE_VALUE, 0, 10, 0), nullptr);
-    EXPECT_FALSE(FileViewIntact(bytes.data()));
-
-    const auto* tail = static_cast<const char*>(MapFileView(file, ULONGLONG(page), bytes.size() - size_t(page), 0));
-    const auto* whole = static_cast<const char*>(MapFileView(file, 0, bytes.size(), FILE_VIEW_SEQUENTIAL));
-    ASSERT_NE(tail, nullptr);
-    ASSERT_NE(whole, nullptr);
-    CloseHandle(file); // the views outlive the handle
-    EXPECT_EQ(std::string(whole, bytes.size()), bytes);
-    EXPECT_EQ(std::string(tail, bytes.size() - size_t(page)), bytes.substr(size_t(page)));
-    EXPECT_TRUE(FileViewIntact(whole));
-
-    std::filesystem::resize_file(tmp.path() + "/view.bin", size_t(page + 10));
-    std::string after(whole, bytes.size());
-    EXPECT_EQ(after.substr(0, size_t(page + 10)), bytes.substr(0, size_t(page + 10)));
-    EXPECT_EQ(after.find_first_not_of('\0', size_t(page + 10)), std::string::npos);
-    EXPECT_FALSE(FileViewIntact(whole));
-    EXPECT_TRUE(FileViewIntact(tail)); // not touched past the cut yet
-    EXPECT_EQ(tail[3 * page], '\0');
-    EXPECT_FALSE(FileViewIntact(tail));
-    EXPECT_TRUE(UnmapFileView(whole));
-    EXPECT_TRUE(UnmapFileView(tail));
-    EXPECT_FALSE(UnmapFileView(whole));
-
-    // A mapping that is not a view keeps the bus error's usual end.
-    const int fd = open((tmp.path() + "/view.bin").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    const auto* plain =
-        static_cast<const volatile char*>(mmap(nullptr, size_t(4 * page), PROT_READ, MAP_SHARED, fd, 0));
-    close(fd);
-    ASSERT_NE(plain, MAP_FAILED);
-    EXPECT_DEATH((void)plain[3 * page], "");
-    munmap(const_cast<char*>(plain), size_t(4 * page));
 }
 
 TEST(Files, FindWithWildcardsAndDotRules) {
