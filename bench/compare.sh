@@ -177,7 +177,10 @@ equal_size() {
 conversion() {
     local name=$1 format=$2 target=$3 source=$4 picture=${5:-} quality
     if [ -n "$only" ] && [[ $name != *"$only"* ]]; then return; fi
-    pair "$name" 0 "$convert $format $source out/ours.mpg" "ffmpeg -nostdin -v error -y -i $source -target $target out/theirs.mpg"
+    # Stereo sound on both sides: ours always codes two channels, and ffmpeg's DVD and SVCD presets
+    # keep a source's one (the sources here have mono sound), which halves its sound encoding.
+    pair "$name" 0 "$convert $format $source out/ours.mpg" \
+        "ffmpeg -nostdin -v error -y -i $source -target $target -ac 2 out/theirs.mpg"
     quality=$(psnr out/ours.mpg "$source" "$picture")
     printf '    PSNR-Y ours %s dB at %s bytes, ffmpeg %s dB at %s bytes\n' "$quality" \
         "$(stat -c %s out/ours.mpg)" "$(psnr out/theirs.mpg "$source")" "$(stat -c %s out/theirs.mpg)"

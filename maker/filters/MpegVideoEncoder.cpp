@@ -1,6 +1,7 @@
 #include "maker/filters/MpegVideoEncoder.h"
 
 #include "maker/filters/AvCoder.h"
+#include "maker/filters/EncoderPictures.h"
 #include "maker/filters/OutputBytes.h"
 #include "maker/filters/PictureCost.h"
 #include "maker/filters/RawVideoFormat.h"
@@ -60,6 +61,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     RawVideoFormat input;
     tlx::dshow::PictureScaler scaler{SWS_BICUBIC, ScalerThreads()}; // the rows of a picture shared
     static constexpr int kMaxQuantiser = 31;
+    EncoderPictures pictures;    // the buffers `frame` is drawn into
     tlx::dshow::PictureFit fit;  // where the source's picture lies in the frame
     std::vector<uint8_t> turned; // a turned source: its picture scaled, before it is turned
     tlx::dshow::FramePtr passed; // a decoded picture the encoder takes as it is
@@ -96,12 +98,9 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         if (!frame || !packet || !passed || !pending)
             return E_OUTOFMEMORY;
         current = frame;
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = settings.width;
-        frame->height = settings.height;
-        frame->colorspace = AVColorSpace(kDiscMatrix);
-        if (av_frame_get_buffer(frame, 0) < 0)
+        if (!pictures.Open(settings.width, settings.height) || !pictures.Attach(frame))
             return E_OUTOFMEMORY;
+        frame->colorspace = AVColorSpace(kDiscMatrix);
         // The source's shape kept in the frame's: bars where it is narrower or wider.
         const VideoEncoderSettings& s = settings;
         const double shape = s.sourceAspectX > 0 ? double(s.sourceAspectX) / s.sourceAspectY : 0;
@@ -274,17 +273,15 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         return Renew() && Place(picture);
     }
 
-    // The encoder (B-frame delay) or `pending` may still hold the frame's buffer: the frame gets a
-    // new one then, not a copy, as the picture is drawn into it whole.
+    // The encoder (B-frame delay) or `pending` may still hold the frame's buffer: the frame gets
+    // another of the pool then, not a copy, as the picture is drawn into it whole.
     bool Renew() {
         if (av_frame_is_writable(frame))
             return true;
-        av_frame_unref(frame);
-        frame->format = AV_PIX_FMT_YUV420P;
-        frame->width = settings.width;
-        frame->height = settings.height;
+        if (!pictures.Attach(frame))
+            return false;
         frame->colorspace = AVColorSpace(kDiscMatrix);
-        return av_frame_get_buffer(frame, 0) >= 0;
+        return true;
     }
 
     // The picture's planes scaled into the frame, black around it and turned upright.

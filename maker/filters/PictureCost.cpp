@@ -8,6 +8,7 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -30,34 +31,80 @@ constexpr float kBlockBits = 8.0f;
 // its own detail (from its mean) for the block to count as changed: a few levels a sample, so
 // that slow movement of fine detail does not count.
 constexpr int kChangeMargin = 500;
-// Bits of a coefficient by its level (run-level codes): 5 for 1, 9 up to 4, 14 up to 40 and an
-// escape of 20 beyond. `scaled` is the coefficient in steps, before it is cut to its level: a level
-// of at least k is a scaled value of at least k. Steps, not a table, so that the block's loop
-// vectorises.
-int LevelBits(float scaled) {
-    return 5 * (scaled >= 1.0f) + 4 * (scaled >= 2.0f) + 5 * (scaled >= 5.0f) + 6 * (scaled >= 41.0f);
+// A coefficient's bits by its level (run-level codes): 5 for 1, 9 up to 4, 14 up to 40 and an
+// escape of 20 beyond; each level in kLevelSteps adds its bits in kLevelBits to those below it.
+constexpr int kLevelSteps[PictureCost::kLevels] = {1, 2, 5, 41};
+constexpr int16_t kLevelBits[PictureCost::kLevels] = {5, 4, 5, 6};
+
+// A coefficient as libavcodec's forward DCT gives it (eight times the orthonormal transform), in
+// steps of its quantiser before it is cut to its level, `reciprocal` being 1 / (8 x its step):
+// intra pictures round up from 5/8 of a step, others from 5/4 of one (steps of twice the
+// quantiser).
+float Scaled(int magnitude, float reciprocal, bool intra) {
+    return float(magnitude) * reciprocal + (intra ? 0.375f : -0.25f);
 }
 
-// Bits of the block's coefficients, as libavcodec's forward DCT gives them (eight times the
-// orthonormal transform), at the step of each coefficient: intra (the encoder rounds up from 5/8 of
-// a step; the DC is counted with the block, its reciprocal is 0) or not (steps of twice the
-// quantiser, from 5/4 of one; a block with nothing left is not coded). `reciprocal` holds
-// 1 / (8 x each step).
-float CoefficientsBits(const int16_t* f, const float* reciprocal, bool intra) {
-    const float rounding = intra ? 0.375f : -0.25f;
-    int bits = 0;
-    for (int i = 0; i < 64; ++i)
-        bits += LevelBits(float(std::abs(int(f[i]))) * reciprocal[i] + rounding);
-    return intra || bits > 0 ? float(bits) + kBlockBits : 0.0f;
+// The smallest magnitude whose scaled value reaches `level`; a magnitude the transform cannot give
+// (eight times a coefficient of 8-bit samples or of their changes stays within +-32640) where none
+// does. The scaled value only grows with the magnitude, so a comparison with this step gives the
+// same level as the scaled value itself.
+int16_t LevelStep(float reciprocal, bool intra, int level) {
+    int low = 0, high = INT16_MAX;
+    if (Scaled(high, reciprocal, intra) < float(level))
+        return INT16_MAX;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (Scaled(middle, reciprocal, intra) >= float(level))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return int16_t(low);
 }
+
+int16_t Magnitude(int16_t coefficient) {
+    return int16_t(coefficient < 0 ? -coefficient : coefficient);
+}
+
+// Bits of the block's coefficients at the steps `steps` gives for each: an intra block counts its
+// DC difference and end of block; another block that keeps no coefficient is not coded. At the
+// coarse quantisers measured with, most blocks keep none, so that is asked first. Comparisons of 16
+// bits, so that the loops vectorise.
+float CoefficientsBits(const int16_t* f, const PictureCost::LevelSteps& steps, bool intra) {
+    const std::array<int16_t, 64>&first = steps[0], &second = steps[1], &fifth = steps[2], &escape = steps[3];
+    int16_t anyKept = 0;
+    for (int i = 0; i < 64; ++i)
+        anyKept = int16_t(anyKept | (Magnitude(f[i]) >= first[size_t(i)]));
+    if (!anyKept)
+        return intra ? kBlockBits : 0.0f;
+    int16_t bits[64];
+    for (size_t i = 0; i < 64; ++i) {
+        const int16_t m = Magnitude(f[i]);
+        bits[i] = int16_t((m >= first[i] ? kLevelBits[0] : 0) + (m >= second[i] ? kLevelBits[1] : 0) +
+                          (m >= fifth[i] ? kLevelBits[2] : 0) + (m >= escape[i] ? kLevelBits[3] : 0));
+    }
+    int sum = 0;
+    for (int i = 0; i < 64; ++i)
+        sum += bits[i];
+    return float(sum) + kBlockBits;
+}
+
+// Which coefficients lie past the anti-diagonal of a block (the 28 finest).
+constexpr std::array<int16_t, 64> FinestCoefficients() {
+    std::array<int16_t, 64> mask{};
+    for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < 8; ++u)
+            mask[size_t(v * 8 + u)] = u + v >= 8 ? 1 : 0;
+    return mask;
+}
+constexpr std::array<int16_t, 64> kFinest = FinestCoefficients();
 
 // The mean magnitude of the 28 coefficients past the anti-diagonal of a block transformed by
 // libavcodec (eight times the orthonormal transform), in sample levels.
 float FinestMagnitude(const int16_t* f) {
     int sum = 0;
-    for (int v = 1; v < 8; ++v)
-        for (int u = 8 - v; u < 8; ++u)
-            sum += std::abs(int(f[v * 8 + u]));
+    for (int i = 0; i < 64; ++i)
+        sum += Magnitude(f[i]) * kFinest[size_t(i)];
     return float(sum) / (28 * 8);
 }
 } // namespace
@@ -104,10 +151,10 @@ double PictureCost::PlaneBits(const uint8_t* plane, int stride, int width, int h
             }
             kept += 64;
             m_dct->fdct(pixels);
-            float cost = CoefficientsBits(pixels, m_intraReciprocal.data(), true);
+            float cost = CoefficientsBits(pixels, m_intraSteps, true);
             if (before) {
                 m_dct->fdct(change);
-                cost = std::min(cost, CoefficientsBits(change, m_interReciprocal.data(), false));
+                cost = std::min(cost, CoefficientsBits(change, m_interSteps, false));
                 if (luma)
                     m_finest.push_back(std::min(FinestMagnitude(pixels), FinestMagnitude(change)));
             }
@@ -117,11 +164,18 @@ double PictureCost::PlaneBits(const uint8_t* plane, int stride, int width, int h
 }
 
 double PictureCost::BitsAtQuantiser(const AVFrame* f, int quantiser) {
-    for (size_t i = 0; i < 64; ++i) {
-        m_intraReciprocal[i] = 1.0f / float(quantiser * kIntraMatrix[i]);
-        m_interReciprocal[i] = 1.0f / float(16 * quantiser);
+    if (quantiser != m_quantiser) {
+        m_quantiser = quantiser;
+        for (size_t i = 0; i < 64; ++i) {
+            // The DC is counted with the block.
+            const float intra = i == 0 ? 0.0f : 1.0f / float(quantiser * kIntraMatrix[i]);
+            const float inter = 1.0f / float(16 * quantiser);
+            for (int level = 0; level < kLevels; ++level) {
+                m_intraSteps[size_t(level)][i] = LevelStep(intra, true, kLevelSteps[level]);
+                m_interSteps[size_t(level)][i] = LevelStep(inter, false, kLevelSteps[level]);
+            }
+        }
     }
-    m_intraReciprocal[0] = 0; // the DC is counted with the block
     m_next.clear();
     size_t kept = 0;
     m_lumaBlocks = m_changedBlocks = 0;

@@ -21,6 +21,11 @@ class PictureCost {
 public:
     PictureCost();
 
+    // The coefficient levels whose bits the estimate tells apart, and for each, the smallest
+    // magnitude of each coefficient that reaches it at the quantiser measured with.
+    static constexpr int kLevels = 4;
+    using LevelSteps = std::array<std::array<int16_t, 64>, kLevels>;
+
     // Estimated bits of the 8-bit planar 4:2:0 picture `f` at `quantiser` (1..31); the picture is
     // kept (its sampled blocks) for the next call.
     double BitsAtQuantiser(const AVFrame* f, int quantiser);
@@ -43,8 +48,9 @@ private:
         void operator()(AVDCT* dct) const;
     };
     std::unique_ptr<AVDCT, DctFree> m_dct; // libavcodec's forward DCT, the encoder's own
-    // 1 / (8 x each coefficient's step) at the quantiser asked, intra and not.
-    std::array<float, 64> m_intraReciprocal{}, m_interReciprocal{};
+    // At the quantiser last asked, intra and not.
+    int m_quantiser = 0;
+    alignas(16) LevelSteps m_intraSteps{}, m_interSteps{};
     std::vector<uint8_t> m_last; // the sampled blocks of the picture measured before
     std::vector<uint8_t> m_next;
     int m_lumaBlocks = 0, m_changedBlocks = 0;

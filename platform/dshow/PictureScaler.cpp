@@ -1,6 +1,7 @@
 #include "platform/dshow/PictureScaler.h"
 
 #include "platform/dshow/ColourMatrix.h"
+#include "platform/dshow/GatherChoice.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -53,6 +54,7 @@ bool PictureScaler::Prepare(const Picture& from, int toFormat, int width, int he
                                     height,     toFormat,    int(toFull), matrix};
     if (m_sws && key == m_key)
         return true;
+    AvoidSlowGathers(); // before the first scaler takes its routines
     m_sws.reset(sws_alloc_context());
     SwsContext* sws = m_sws.get();
     if (!sws || av_opt_set_int(sws, "srcw", from.width, 0) < 0 || av_opt_set_int(sws, "srch", from.height, 0) < 0 ||

@@ -65,6 +65,8 @@ namespace tlx::win32 {
 // platform's case-insensitive name comparisons. Bytes that are not valid UTF-8 stand for themselves.
 std::u32string FoldCase(std::string_view text);
 bool EqualNoCase(std::string_view a, std::string_view b);
+// Whether a comes before b once both are folded (FoldCase(a) < FoldCase(b)), without folding copies.
+bool LessNoCase(std::string_view a, std::string_view b);
 // '*' matches any run, '?' one character; case-insensitive. No special rules for dots.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 

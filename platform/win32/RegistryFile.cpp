@@ -11,10 +11,6 @@ namespace {
 
 const char kHeader[] = "Windows Registry Editor Version 5.00";
 
-bool LessNoCase(const std::string& a, const std::string& b) {
-    return FoldCase(a) < FoldCase(b);
-}
-
 std::string Quote(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
@@ -170,9 +166,8 @@ bool ParseValue(const std::string& line, RegValue& value) {
 } // namespace
 
 RegNode* RegNode::Child(const std::string& childName) {
-    std::u32string wanted = FoldCase(childName);
     for (RegNode& child : children)
-        if (FoldCase(child.name) == wanted)
+        if (EqualNoCase(child.name, childName))
             return &child;
     return nullptr;
 }
@@ -188,9 +183,8 @@ RegNode& RegNode::AddChild(const std::string& childName) {
 }
 
 RegValue* RegNode::Value(const std::string& valueName) {
-    std::u32string wanted = FoldCase(valueName);
     for (RegValue& value : values)
-        if (FoldCase(value.name) == wanted)
+        if (EqualNoCase(value.name, valueName))
             return &value;
     return nullptr;
 }

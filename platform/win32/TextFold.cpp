@@ -74,6 +74,16 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     return i == a.size() && j == b.size();
 }
 
+bool LessNoCase(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = NextFolded(a, i), y = NextFolded(b, j);
+        if (x != y)
+            return x < y;
+    }
+    return i == a.size() && j < b.size();
+}
+
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
     std::u32string p = FoldCase(pattern), n = FoldCase(name);
     size_t pi = 0, ni = 0, starP = std::u32string::npos, starN = 0;

@@ -89,4 +89,15 @@ TEST(Utf8, CaseFoldingKeepsMalformedBytesApart) {
     EXPECT_TRUE(EqualNoCase("", ""));
 }
 
+// The order of names without folded copies is the order of their folded copies (how a registry
+// file keeps its keys sorted).
+TEST(Utf8, OrderWithoutCaseIsTheOrderOfTheFoldedNames) {
+    const char* names[] = {"",     "a",    "A",        "ab",    "Ab",     "b", "\xC3\x84rger", "\xC3\xA4rger",
+                           "\xE4", "\x80", "\xD0\x90", "Movie", "movies", "Z"};
+    for (const char* a : names)
+        for (const char* b : names)
+            EXPECT_EQ(tlx::win32::LessNoCase(a, b), tlx::win32::FoldCase(a) < tlx::win32::FoldCase(b))
+                << "'" << a << "' < '" << b << "'";
+}
+
 } // namespace
