@@ -123,7 +123,13 @@ void tlxApp::ReportSaveFailure(const std::string& folder, const std::string& wha
 }
 
 void tlxApp::StartSavingState() {
-    StoreState(m_savedState); // what was loaded needs no writing
+    // What was loaded needs no writing. The file as read stands for it: storing a long list again
+    // would delay the first picture. Should the state store differently, the first tick writes it.
+    if (!m_loadedState.empty())
+        m_savedState = std::move(m_loadedState);
+    else
+        StoreState(m_savedState);
+    m_loadedState.clear();
     m_saveTimer = SetTimer(nullptr, 0, kStateSaveInterval, StateSaveTick);
 }
 

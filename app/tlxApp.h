@@ -221,6 +221,8 @@ private:
     // The state as last written (or loaded), the timer that compares it, and whether a failed save was
     // told.
     std::vector<BYTE> m_savedState;
+    // The state file's bytes when the start read it whole: what is saved, without storing the state again.
+    std::vector<BYTE> m_loadedState;
     UINT_PTR m_saveTimer = 0;
     bool m_saving = false, m_saveFailureTold = false;
 

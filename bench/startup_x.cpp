@@ -3,7 +3,8 @@
 // fill). The first run starts in an empty home (the very first start: settings and registered
 // classes made anew), the later runs in the same home. Each run's window is closed as a user closes
 // it (the window manager's delete request), so the program saves what it saves at its end.
-// Usage (DISPLAY set, no other windows on the screen): bench_startup_x PROGRAM [runs]
+// Usage (DISPLAY set, no other windows on the screen): bench_startup_x PROGRAM [runs [home]]
+// With a home (for example one holding a state file of many entries), the runs start in it and it is kept.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -114,7 +115,7 @@ double TimeStart(Display* display, const char* program, const std::string& home)
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PROGRAM [runs]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PROGRAM [runs [home]]\n", argv[0]);
         return 2;
     }
     const int runs = argc > 2 ? std::max(2, std::atoi(argv[2])) : 6;
@@ -124,7 +125,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     XSetErrorHandler(IgnoreXError);
-    const std::string home = std::filesystem::temp_directory_path() / ("tlx startup x " + std::to_string(getpid()));
+    const bool given = argc > 3;
+    const std::string home =
+        given ? std::string(argv[3])
+              : std::string(std::filesystem::temp_directory_path() / ("tlx startup x " + std::to_string(getpid())));
     std::filesystem::create_directories(home);
     std::vector<double> later;
     double first = -1;
@@ -137,7 +141,8 @@ int main(int argc, char** argv) {
         else if (s >= 0)
             later.push_back(s);
     }
-    std::filesystem::remove_all(home);
+    if (!given)
+        std::filesystem::remove_all(home);
     XCloseDisplay(display);
     if (first < 0 || later.empty())
         return 1;

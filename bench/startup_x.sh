@@ -1,7 +1,8 @@
 #!/bin/bash
 # The program's start-up as the X server sees it, on a virtual screen of its own: the first start
 # (an empty home) and later starts, to the main window mapped and drawn.
-# Usage: bench/startup_x.sh BUILD_DIR [RUNS]   (BUILD_DIR: a Release build with the bench targets)
+# Usage: bench/startup_x.sh BUILD_DIR [RUNS [HOME]]   (BUILD_DIR: a Release build with the bench targets;
+# HOME: a home to start in, kept, for example one holding a state file of many entries)
 set -eu
 build=$(cd "${1:?usage: bench/startup_x.sh BUILD_DIR [RUNS]}" && pwd)
 for tool in "$build/bench/bench_startup_x" "$build/app/talvix"; do
@@ -11,4 +12,4 @@ exec 3< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/nul
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 read -r -t 20 number <&3 || { echo "Xvfb did not start" >&2; exit 2; }
-DISPLAY=:$number "$build/bench/bench_startup_x" "$build/app/talvix" "${2:-6}"
+DISPLAY=:$number "$build/bench/bench_startup_x" "$build/app/talvix" "${2:-6}" ${3:+"$3"}

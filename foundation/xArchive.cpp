@@ -139,11 +139,26 @@ xArchive* xArchive::ChildOf(Buffer& entry) {
     return nested;
 }
 
+namespace {
+
+// The entry under the key, added when missing. A map of a few entries is walked: a bucket table for
+// each small nested archive of a long list costs more than it saves.
+template <class MAP, class KEY> xArchive::Buffer& EntryOf(MAP& map, KEY key) {
+    constexpr int kWalked = 8;
+    if (!map.HasHashTable() && map.GetCount() <= kWalked)
+        for (typename MAP::CAssoc* p = map.GetTail(); p; p = p->pPrev) // a repeated key: the later one
+            if (MAP::Traits::Equal(p->key, key))
+                return p->value;
+    return map[key];
+}
+
+} // namespace
+
 xArchive* xArchive::GetChild(LPCSTR name) {
-    return ChildOf(m_mapNames[name]);
+    return ChildOf(EntryOf(m_mapNames, name));
 }
 xArchive* xArchive::GetChildAt(int number) {
-    return ChildOf(m_mapNumbers[number]);
+    return ChildOf(EntryOf(m_mapNumbers, number));
 }
 
 namespace {
@@ -182,19 +197,19 @@ template <class MAP, class KEY> void StoreInto(MAP& map, KEY key, const void* so
 } // namespace
 
 int xArchive::GetStringAt(int number, CString& out) {
-    return TextOf(m_mapNumbers[number], out);
+    return TextOf(EntryOf(m_mapNumbers, number), out);
 }
 int xArchive::GetString(LPCSTR name, CString& out) {
-    return TextOf(m_mapNames[name], out);
+    return TextOf(EntryOf(m_mapNames, name), out);
 }
 int xArchive::GetDataAt(int number, void* destination, int maximum) {
-    return DataOf(m_mapNumbers[number], destination, maximum);
+    return DataOf(EntryOf(m_mapNumbers, number), destination, maximum);
 }
 int xArchive::GetData(LPCSTR name, void* destination, int maximum) {
-    return DataOf(m_mapNames[name], destination, maximum);
+    return DataOf(EntryOf(m_mapNames, name), destination, maximum);
 }
 BYTE* xArchive::GetDataPtr(LPCSTR name) {
-    return m_mapNames[name].GetBytes();
+    return EntryOf(m_mapNames, name).GetBytes();
 }
 
 void xArchive::SetStringAt(int number, LPCSTR text) {

@@ -271,7 +271,7 @@ void xFilePath::Serialize(iArchive* archive) {
     }
     CString text;
     archive->GetStringAt(0, text);
-    SetPath(ResolveStored(base, text));
+    TakeStored(base, std::move(text));
 }
 
 void xFilePath::Serialize(CArchive& ar) {
@@ -284,7 +284,16 @@ void xFilePath::Serialize(CArchive& ar) {
     }
     CString text;
     ar >> text;
-    SetPath(ResolveStored(base, text));
+    TakeStored(base, std::move(text));
+}
+
+// Without a base the stored text is the path itself, taken without a copy (long lists load many).
+void xFilePath::TakeStored(LPCSTR base, CString&& text) {
+    if (!base || !*base)
+        m_strPath = text.str().find('\0') == std::string::npos ? std::move(text) : CString(static_cast<LPCSTR>(text));
+    else
+        m_strPath = ResolveStored(base, text);
+    UpdateViews();
 }
 
 // ---- free functions ----

@@ -83,6 +83,8 @@ public:
 
 private:
     void UpdateViews();
+    // Sets the path from its stored text, resolved against the base.
+    void TakeStored(LPCSTR base, CString&& text);
 
     CString m_strPath;
     const char* m_pszName = nullptr;

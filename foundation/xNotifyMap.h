@@ -164,15 +164,14 @@ template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::S
 }
 
 template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::SerializeItem(CArchive& ar, V& item) {
-    std::unique_ptr<xArchive> value(xArchive::Open(nullptr));
+    xArchive value(nullptr); // unbound: closing it only frees it
     if (ar.IsStoring()) {
-        value->SetStoring(1);
-        ItemOf(&item)->Serialize(value.get());
-        value->Serialize(ar);
+        value.SetStoring(1);
+        ItemOf(&item)->Serialize(&value);
+        value.Serialize(ar);
     } else {
-        value->SetStoring(0);
-        value->Serialize(ar);
-        ItemOf(&item)->Serialize(value.get());
+        value.SetStoring(0);
+        value.Serialize(ar);
+        ItemOf(&item)->Serialize(&value);
     }
-    value.release()->Close();
 }

@@ -3,7 +3,9 @@
 #include "platform/comctl/ShellFileInfo.h"
 #include "platform/win32/FileApi.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 xDataList::~xDataList() {
     Detach();
@@ -133,8 +135,11 @@ void xDataList::Refresh() {
     if (!m_pModel || !m_hWnd)
         return;
     int count = GetItemCount();
-    for (int i = 0; i < count; ++i)
-        SetItemState(i, m_pModel->IsSelected(i) ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    // Only the rows whose selection differs from the model's are set, so a long list is brought in
+    // line without a message per row. A handler told of a change may change other rows, so the
+    // comparison is made again after a pass that changed something.
+    for (int pass = 0; pass < 3 && SetDifferingSelection(count); ++pass)
+        count = GetItemCount();
     int current = m_pModel->GetPos();
     if (current >= 0 && current < count) {
         SetItemState(current, LVIS_FOCUSED, LVIS_FOCUSED);
@@ -142,6 +147,24 @@ void xDataList::Refresh() {
     }
     if (count > 0)
         RedrawItems(0, count - 1);
+}
+
+bool xDataList::SetDifferingSelection(int count) {
+    std::vector<bool> shown(static_cast<size_t>(std::max(0, count)), false);
+    for (int i = GetNextItem(-1, LVNI_SELECTED); i >= 0 && i < count; i = GetNextItem(i, LVNI_SELECTED)) {
+        if (shown[static_cast<size_t>(i)])
+            break; // the search came round again
+        shown[static_cast<size_t>(i)] = true;
+    }
+    bool changed = false;
+    for (int i = 0; i < count; ++i) {
+        const bool wanted = m_pModel && m_pModel->IsSelected(i);
+        if (wanted != shown[static_cast<size_t>(i)]) {
+            SetItemState(i, wanted ? LVIS_SELECTED : 0, LVIS_SELECTED);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 void xDataList::OnPos(int position) {

@@ -40,4 +40,7 @@ protected:
 
 private:
     void Detach();
+    // Sets the selection of the rows (of the first count) where the list and the model differ;
+    // true when any was set.
+    bool SetDifferingSelection(int count);
 };

@@ -230,11 +230,13 @@ BOOL PathStripToRoot(LPSTR szRoot) {
 LPSTR PathFindFileName(LPCSTR pPath) {
     if (!pPath)
         return nullptr;
-    LPCSTR last = pPath;
-    for (LPCSTR p = pPath; *p; ++p)
+    // From the end: the name starts after the last separator that is followed by more than a slash.
+    for (size_t i = strlen(pPath); i-- > 0;) {
+        LPCSTR p = pPath + i;
         if ((*p == '\\' || *p == '/' || *p == ':') && p[1] && p[1] != '\\' && p[1] != '/')
-            last = p + 1;
-    return const_cast<LPSTR>(last);
+            return const_cast<LPSTR>(p + 1);
+    }
+    return const_cast<LPSTR>(pPath);
 }
 
 LPSTR PathFindExtension(LPCSTR pszPath) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,6 +58,11 @@ public:
     void OnDropItems(int index) override {
         drops.push_back(index);
         xDataList::OnDropItems(index);
+    }
+    std::vector<std::pair<int, bool>> told; // each row's selection change the list told
+    void OnItemSelected(int item, bool selected) override {
+        told.emplace_back(item, selected);
+        xDataList::OnItemSelected(item, selected);
     }
 };
 
@@ -198,6 +204,35 @@ TEST_F(ListTest, AllRowsNotificationsActOnlyOnARealSelectionChange) {
     NMLISTVIEW all = Change(-1, LVIF_STATE, LVIS_SELECTED, 0);
     Notify(all.hdr, LVN_ITEMCHANGED);
     EXPECT_EQ(none.GetSelectedCount(), 0);
+}
+
+TEST_F(ListTest, RefreshTakesTheModelsSelectionOnlyWhereItDiffers) {
+    list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED); // the model follows the list
+    list.SetItemState(7, LVIS_SELECTED, LVIS_SELECTED);
+    // The model changes behind the list's back: row 2 leaves, rows 3 and 29 join, row 7 stays.
+    rows.SetSelected(rows.GetAssocAtPos(2), false);
+    rows.SetSelected(rows.GetAssocAtPos(3), true);
+    rows.SetSelected(rows.GetAssocAtPos(29), true);
+    list.told.clear();
+    list.Refresh();
+    std::vector<int> shown;
+    for (int i = list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = list.GetNextItem(i, LVNI_SELECTED))
+        shown.push_back(i);
+    EXPECT_EQ(shown, (std::vector<int>{3, 7, 29}));
+    EXPECT_EQ(list.told, (std::vector<std::pair<int, bool>>{{2, false}, {3, true}, {29, true}}));
+    EXPECT_EQ(rows.GetSelectedCount(), 3);
+    list.told.clear();
+    list.Refresh();
+    EXPECT_TRUE(list.told.empty()) << "rows already shown as the model has them are not set again";
+
+    // A model that grew: the new rows come in unselected but for those the model selected.
+    for (int i = 30; i < 40; ++i)
+        rows[i].text.Format("row %d", i);
+    rows.SetSelected(rows.GetAssocAtPos(35), true);
+    list.told.clear();
+    list.OnCount(rows.GetCount());
+    EXPECT_EQ(list.GetItemCount(), 40);
+    EXPECT_EQ(list.told, (std::vector<std::pair<int, bool>>{{35, true}}));
 }
 
 TEST_F(ListTest, TheDeleteKeyGoesThroughTheOwnersRemoveCommand) {

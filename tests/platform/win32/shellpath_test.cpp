@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -148,6 +149,15 @@ TEST(ShellPath, ComponentsRootsAndExtensions) {
     // Linux folder names may hold dots too.
     EXPECT_STREQ(PathFindExtension("/tmp/tmp.Ab3x/p/talvix"), "");
     EXPECT_STREQ(PathFindExtension("Z:\\tmp\\a.b/c.d/name.ini"), ".ini");
+}
+
+// The name after the last separator that more than a slash follows, whatever the path's length.
+TEST(ShellPath, FileNamesAfterTheLastSeparatorThatANameFollows) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""}, {"\\", "\\"}, {"C:\\dir\\\\", "dir\\\\"}, {"C:\\a/b:c", "c"}, {"a\\\\b", "b"}, {"x:", "x:"},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_STREQ(PathFindFileName(path), name) << path;
 }
 
 TEST(ShellPath, MatchSpecAndExistence) {
