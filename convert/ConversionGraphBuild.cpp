@@ -356,7 +356,7 @@ int tlxCompressProfile::BuildCompressSection(const xFilePath& destination, IPin*
                                       const_cast<const xFilePath*>(&m_run->audioFile)})
             if (!path->IsEmpty() && path->IsFile())
                 existing.push_back(path->GetPath());
-        if (!MayOverwrite(existing, m_run->questionOwner))
+        if (!MayOverwrite(existing, m_run->questionOwner, m_run->ask))
             return 1;
     }
 

@@ -45,8 +45,8 @@ private:
 
 ConversionRun::ConversionRun(const ConvertJob& job, ConversionBatch& batch)
     : batch(batch), noMux(job.noMux), streamsOnly(job.streamsOnly), deleteTempFiles(job.deleteTempFiles),
-      overwrite(job.overwrite), questionOwner(job.questionOwner), extra(job.extra), listener(job.listener),
-      destination(job.destination) {
+      overwrite(job.overwrite), questionOwner(job.questionOwner), ask(job.ask), extra(job.extra),
+      listener(job.listener), destination(job.destination) {
     if (job.resetTotals) {
         batch.discNumber = 0;
         batch.bytesOnDisc = 0;

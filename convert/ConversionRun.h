@@ -14,6 +14,7 @@
 #include "foundation/TracedEvent.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -63,7 +64,8 @@ public:
     bool streamsOnly = false; // the elementary streams are the output
     bool deleteTempFiles = true;
     bool overwrite = false;
-    HWND questionOwner = nullptr; // the overwrite question stands over it
+    HWND questionOwner = nullptr;                                       // the overwrite question stands over it
+    std::function<int(HWND owner, const CString& text, UINT type)> ask; // and is asked through it
     int32_t extra = 0;
     tlxCompressNotify* listener = nullptr;
     iConversionGraph* graph = nullptr;

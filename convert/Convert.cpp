@@ -85,7 +85,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
     if (CopiesDvdTitle(m_run->dvdSource)) {
         // The copy writes over its destination as a conversion does: only when allowed or agreed.
         if (!m_run->overwrite && !m_run->extra && job.destination.IsFile() &&
-            !MayOverwrite({job.destination.GetPath()}, m_run->questionOwner)) {
+            !MayOverwrite({job.destination.GetPath()}, m_run->questionOwner, m_run->ask)) {
             m_run->state = StateIdle;
             return false;
         }

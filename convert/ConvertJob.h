@@ -8,6 +8,7 @@
 #include "foundation/xFilePath.h"
 
 #include <cstdint>
+#include <functional>
 
 class iConversionGraph;
 struct IPin;
@@ -78,6 +79,8 @@ struct ConvertJob {
     // The window the overwrite question stands over (the page or dialog that started the job); null:
     // the window active when it is asked.
     HWND questionOwner = nullptr;
+    // How the question is asked: the starting module's own box; none: the system's message box.
+    std::function<int(HWND owner, const CString& text, UINT type)> ask;
     // A title joining a disc that already holds titles is converted into their picture.
     DiscPicture disc;
 };

@@ -253,6 +253,7 @@ bool tlxConvertModule::StartJob(bool extraRun) {
     job.tempFolder = options.tempFolder;
     job.overwrite = options.overwriteFiles;
     job.questionOwner = m_owner;
+    job.ask = services.ask;
     job.sectionArg1 = 2;
     job.sectionArg2 = 0;
     // Only the streams-only action keeps the elementary streams unmultiplexed, also when it was stored.

@@ -4,7 +4,7 @@
 #include "platform/user/MessageBox.h"
 #include "platform/win32/UserPaths.h"
 
-bool MayOverwrite(const std::vector<CString>& existing, HWND owner) {
+bool MayOverwrite(const std::vector<CString>& existing, HWND owner, const OverwriteAsk& ask) {
     if (existing.empty())
         return true;
     CString first, last;
@@ -18,5 +18,6 @@ bool MayOverwrite(const std::vector<CString>& existing, HWND owner) {
     for (const CString& path : existing)
         text += CString(UserPathFromSystem(std::string(path)).c_str()) + "\n";
     text += "\r\n" + last;
-    return MessageBox(owner, text, "Talvix", MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL;
+    const UINT type = MB_OKCANCEL | MB_ICONQUESTION;
+    return (ask ? ask(owner, text, type) : MessageBox(owner, text, "Talvix", type)) != IDCANCEL;
 }

@@ -550,15 +550,21 @@ TEST(ConversionPage, TheListsSizeFollowsTheRateSlider) {
     EXPECT_GT(afterEnd, before);
 }
 
+namespace {
+// A 2 s MPEG clip with sound, converted quickly.
+std::string ShortMpegClip() {
+    return MadeMedia("muxing clip.mpg", "-f lavfi -i testsrc=size=352x288:rate=25:duration=2 -f lavfi "
+                                        "-i sine=duration=2 -c:v mpeg2video -c:a mp2 -f vob");
+}
+} // namespace
+
 // A click on "Convert" while the run multiplexes (the page is disabled behind the "Multiplex..."
 // window) is dropped: the run ends once, with one result, and nothing starts again after it, so
 // no question about overwriting its output comes up.
 TEST(ConversionPage, AConvertClickDuringTheMultiplexIsDropped) {
     ScratchRun run("conversion_click_while_muxing");
     ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
-    const std::string clip =
-        MadeMedia("muxing clip.mpg", "-f lavfi -i testsrc=size=352x288:rate=25:duration=2 -f lavfi "
-                                     "-i sine=duration=2 -c:v mpeg2video -c:a mp2 -f vob");
+    const std::string clip = ShortMpegClip();
     tlxApp app;
     tlxConvertModule* module = StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
@@ -575,4 +581,42 @@ TEST(ConversionPage, AConvertClickDuringTheMultiplexIsDropped) {
         },
         25);
     app.ExitInstance();
+}
+
+// Converting again over the first run's result asks whether to overwrite it in the program's own box
+// (the one the composition gives the page), not past it: Cancel keeps the result as it was.
+TEST(ConversionPage, ConvertingAgainOverTheResultAsksInTheProgramsBox) {
+    ScratchRun run("conversion_again_over_result");
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
+    const std::string clip = ShortMpegClip();
+    tlxApp app;
+    tlxConvertModule* module = StartConversionProgram(app, run);
+    ASSERT_NE(module, nullptr);
+    GetOptions().m_bOverwriteFiles = 0;
+    std::vector<std::string> asked;
+    module->services.ask = [&](HWND, const CString& text, UINT) {
+        asked.push_back(std::string(text));
+        return IDCANCEL;
+    };
+    const auto page = [](HWND main) { return ::GetDlgItem(main, ID_MODE_CONVERT); };
+    std::string result;
+    std::uintmax_t size = 0;
+    PageScript script({
+        {nullptr, [&](HWND w) { AddThroughOpenDialog(page(w), clip); }},
+        {[&] { return module->Tracks().GetCount() == 1; }, [&](HWND w) { ConvertTo(page(w), kVcd); }},
+        {[&] { return !module->Running() && !module->Results().empty(); },
+         [&](HWND w) {
+             result = LinuxPath(std::string(module->Tracks().GetAt(0).GetDestPath()));
+             size = std::filesystem::file_size(result);
+             ConvertTo(page(w), kVcd);
+         }},
+        {[&] { return !asked.empty() && !module->Running(); }, [&](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); }},
+    });
+    EXPECT_TRUE(app.RunMainWindow());
+    EXPECT_EQ(script.done, 4);
+    app.ExitInstance();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Overwrite them?"), std::string::npos) << asked[0];
+    EXPECT_NE(asked[0].find(result), std::string::npos) << asked[0];
+    EXPECT_EQ(std::filesystem::file_size(result), size);
 }
