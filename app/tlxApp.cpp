@@ -33,6 +33,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Classes.h"
+#include "platform/dshow/FilterData.h"
 #include "platform/dshow/filters/MediaFilters.h"
 #include "maker/filters/EncoderVersion.h"
 #include "maker/filters/MakerClasses.h"
@@ -110,6 +111,8 @@ void tlxApp::ReleasePlayer() {
 }
 
 tlxApp::~tlxApp() {
+    if (m_finishStartTimer)
+        KillTimer(nullptr, m_finishStartTimer);
     tlxMedia::SetPlayHandler(nullptr);
     if (m_pEditModule)
         m_pEditModule->Release();
@@ -137,7 +140,7 @@ bool tlxApp::StartUp() {
     auto settingsWrites = std::make_unique<tlx::win32::RegistryBatch>();
     // The media layer's classes and filters, and the maker's encoders and companions.
     tlx::dshow::RegisterClasses();
-    tlx::dshow::RegisterMediaFilters();
+    tlx::dshow::RegisterMediaFiltersOnDemand(); // their records, which load FFmpeg, after the first paint
     maker::filters::RegisterMakerClasses();
     // The running copy's window is found by the guard's class or by any title it shows.
     switch (m_guard.Check(IDS_SHORT_NAME, IDS_ALREADY_RUNNING, {kMainTitles[0], kMainTitles[1], kMainTitles[2]})) {
@@ -178,7 +181,20 @@ bool tlxApp::StartUp() {
     OutputDebugString("Initializing complete\n");
     m_bInitialised = true;
     StartSavingState();
+    // A timer comes when no paint is waiting: the first window is on the screen by then.
+    m_finishStartTimer = SetTimer(nullptr, 0, 0, FinishStart);
     return true;
+}
+
+// The start's work that the first window does not need: the filters' records and the version lines
+// (both load FFmpeg and its many libraries; the burning library is loaded for its version).
+void CALLBACK tlxApp::FinishStart(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    tlx::dshow::CompletePendingRegistrations();
+    if (g_app && g_app->m_finishStartTimer == timer) {
+        g_app->m_finishStartTimer = 0;
+        g_app->LogVersionLines();
+    }
 }
 
 void tlxApp::ReadBrandingAndLanguage() {
@@ -201,21 +217,15 @@ void tlxApp::ReadBrandingAndLanguage() {
 }
 
 void tlxApp::LogSystemLines() {
-    char windows[256] = "", program[200] = "", filter[200] = "", library[200] = "", engine[200] = "", burn[200] = "",
-         smartCut[200] = "";
-    GatherVersionTexts(windows, program, filter, library, engine, burn, smartCut);
+    char windows[256] = "";
+    GatherVersionTexts(windows, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     char user[201] = "", computer[201] = "";
     if (const char* u = std::getenv("USER"))
         std::snprintf(user, sizeof user, "%s", u);
     gethostname(computer, sizeof computer - 1);
     Info("Win: %s, Direct X %x, User %s, PC %s Screen %dx%d", windows, (unsigned)kMediaRuntimeVersion, user, computer,
          GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    Info("AppVer: %s, Lumecta: %s/%s, Burn: %s/%s", program, filter, library, engine, burn);
     (void)kMediaRuntimeText;
-    if (!*smartCut)
-        InfoText("The smart-cut library is not installed: clips are always rendered again.");
-    else if (!SmartCutVersionUsable(smartCut))
-        Error("Illegal Mirtel.DLL found. Please reinstall.");
 
     m_UseWMSource = ReadSettingInt(ProductKey, "UseWMSource", 0);
     m_AudioVideoOffset = ReadSettingInt(ProductKey, "AudioVideoOffset", 0);
@@ -231,6 +241,16 @@ void tlxApp::LogSystemLines() {
     m_languageNumber = language == UiLanguage::English ? 9 : 7;
     Info("Registry Config %s, WM %d AV %d nul %d lang %d", ProductKey, m_UseWMSource, m_AudioVideoOffset,
          m_UseNullFilter, m_languageNumber);
+}
+
+void tlxApp::LogVersionLines() {
+    char program[200] = "", filter[200] = "", library[200] = "", engine[200] = "", burn[200] = "", smartCut[200] = "";
+    GatherVersionTexts(nullptr, program, filter, library, engine, burn, smartCut);
+    Info("AppVer: %s, Lumecta: %s/%s, Burn: %s/%s", program, filter, library, engine, burn);
+    if (!*smartCut)
+        InfoText("The smart-cut library is not installed: clips are always rendered again.");
+    else if (!SmartCutVersionUsable(smartCut))
+        Error("Illegal Mirtel.DLL found. Please reinstall.");
 }
 
 // Settings files that could not be read were moved aside by the registry, which then served defaults;

@@ -124,6 +124,8 @@ private:
     void ReleasePlayer();
     void ReadBrandingAndLanguage();
     void LogSystemLines();
+    void LogVersionLines();
+    static void CALLBACK FinishStart(HWND, UINT, UINT_PTR timer, DWORD);
     void ReportDamagedSettings();
     // The five sections of the state file, stored or loaded by the archive's direction.
     void SerializeSections(iArchive* archive);
@@ -201,6 +203,7 @@ private:
 
     SingleInstanceGuard m_guard;
     bool m_bInitialised = false;
+    UINT_PTR m_finishStartTimer = 0; // FinishStart's, while it waits
     iSkinManager* m_pSkinManager = nullptr;
     int m_nPriority = 1;
     iConvertModule* m_pConvertModule = nullptr;

@@ -1,6 +1,7 @@
 #include "convert/FilterMerit.h"
 
 #include "platform/com/ComApi.h"
+#include "platform/dshow/FilterData.h"
 #include "platform/win32/ByteOrder.h"
 #include "platform/win32/Registry.h"
 
@@ -46,6 +47,7 @@ int WriteFilterMerit(HKEY rootKey, const char* subKey, uint32_t merit) {
 int SetFilterMeritByClsidString(const char* clsidText, uint32_t merit) {
     if (!clsidText)
         return -1;
+    tlx::dshow::CompletePendingRegistrations(); // the record to change is written
     // The filter's instance key in the DirectShow filter category.
     const std::string subKey = std::string("CLSID\\{083863F1-70DE-11d0-BD40-00A0C911CE86}\\Instance\\") + clsidText;
     return WriteFilterMerit(HKEY_CLASSES_ROOT, subKey.c_str(), merit);

@@ -34,6 +34,7 @@ void DemuxReader::close() {
     bitIndex = 8;
     sourceDone = false;
     bits = bytesRead = fileLength = 0;
+    lost = false;
 }
 
 bool DemuxReader::refill(int n) {
@@ -52,8 +53,11 @@ bool DemuxReader::refill(int n) {
     const int got = static_cast<int>(std::max<int64_t>(file.read(buffer + rest, wanted), 0));
     count += got;
     bytesRead += got;
-    if (got < wanted)
+    if (got < wanted) {
         sourceDone = true;
+        if (bytesRead < fileLength) // a file cut short, or a read that failed
+            lost = true;
+    }
     return count - pos >= n;
 }
 

@@ -34,6 +34,9 @@ public:
     // 0, or 1 after printing why the file cannot be read. The file is shared with every other user.
     int open(const char* path);
     void close();
+    // The input stopped giving bytes before the length it had when it was opened: another writer cut
+    // it short, or a read failed. What was read is the file's, but not all of it.
+    bool cutShort() const { return lost; }
 
     // No bit is left.
     bool atEnd();
@@ -89,6 +92,7 @@ private:
     File file;
     int64_t fileLength = 0;
     int64_t bytesRead = 0;
+    bool lost = false;                  // bytes went missing while the input was read
     std::unique_ptr<uint8_t[]> storage; // the two blocks, left unset: each is read into before use
     size_t storageSize = 0;
     uint8_t* buffer = nullptr; // the one being read

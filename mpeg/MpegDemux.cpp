@@ -131,6 +131,7 @@ private:
     // The first track whose output file is the input, or null.
     const DemuxTrack* outputIsInput(const DemuxTrack* list) const;
     int fail();
+    void inputCutShort();
 
     std::string inputPath;
     DemuxProgress progress;
@@ -250,6 +251,10 @@ int DemuxRun::run(DemuxTrack* list) {
             break;
         code = readCode();
     }
+    if (in.cutShort()) { // what was read after the loss is not the file's
+        inputCutShort();
+        return fail();
+    }
     summary();
     // Packets without a single pack header are not a program stream. The outputs are written before
     // the input closes: their last bytes may still be in its read block.
@@ -262,6 +267,10 @@ int DemuxRun::run(DemuxTrack* list) {
     }
     std::fflush(stdout);
     return accepted ? 0 : 1;
+}
+
+void DemuxRun::inputCutShort() {
+    report.print("Unable to read all of file %s: it was cut short while it was read.\n", inputPath.c_str());
 }
 
 int DemuxRun::fail() {
@@ -587,6 +596,7 @@ bool DemuxRun::closeOutputs(bool succeeded) {
         if (!t.file.isOpen())
             continue;
         ok = flushTrack(t) && ok;
+        t.behind.finish(); // its calls use the file
         if (t.trimAtClose && t.file.size() > t.file.position() && !t.file.resize(t.file.position()) && ok) {
             report.print("Error writing to output file %s.", t.name.c_str());
             ok = false;

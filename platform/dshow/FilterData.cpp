@@ -5,6 +5,8 @@
 #include "platform/win32/Registry.h"
 
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace tlx::dshow {
 namespace {
@@ -145,7 +147,29 @@ bool ReadInstance(HKEY root, const std::string& name, RegisteredFilter& f) {
 }
 } // namespace
 
+namespace {
+// Held while deferred writes run, so that a reader in another thread sees them whole; recursive
+// because the writes themselves pass through WriteRegistration.
+std::recursive_mutex g_pendingLock;
+HRESULT (*g_pending)() = nullptr;
+} // namespace
+
+void DeferRegistrations(HRESULT (*write)()) {
+    std::lock_guard lock(g_pendingLock);
+    g_pending = write;
+}
+
+HRESULT CompletePendingRegistrations() {
+    std::lock_guard lock(g_pendingLock);
+    HRESULT (*write)() = std::exchange(g_pending, nullptr);
+    if (!write)
+        return S_OK;
+    tlx::win32::RegistryBatch oneSave;
+    return write();
+}
+
 std::vector<RegisteredFilter> ReadCategory(REFCLSID category) {
+    CompletePendingRegistrations();
     std::vector<RegisteredFilter> out;
     HKEY root = nullptr;
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, CategoryInstancePath(category).c_str(), 0, KEY_READ, &root) != ERROR_SUCCESS)

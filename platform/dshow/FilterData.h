@@ -38,4 +38,11 @@ HRESULT WriteRegistration(REFCLSID category, const RegisteredFilter& filter);
 // or the user may have changed) is kept.
 HRESULT EnsureRegistration(REFCLSID category, const RegisteredFilter& filter);
 
+// Registrations whose records are costly to make (they ask FFmpeg) may wait: `write` runs, once, on
+// the first read of a category, the mapper's first registration, a merit change or an explicit
+// CompletePendingRegistrations, whichever comes first (each calls CompletePendingRegistrations).
+void DeferRegistrations(HRESULT (*write)());
+// Runs the deferred writes, if any (their changes saved at once); S_OK when none were waiting.
+HRESULT CompletePendingRegistrations();
+
 } // namespace tlx::dshow

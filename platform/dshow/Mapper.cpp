@@ -66,6 +66,7 @@ public:
             f.pins.push_back(std::move(pin));
         }
         const CLSID& category = pclsidCategory ? *pclsidCategory : CLSID_LegacyAmFilterCategory;
+        CompletePendingRegistrations(); // a deferred record does not overwrite this one later
         HRESULT hr = WriteRegistration(category, f);
         if (SUCCEEDED(hr) && ppMoniker)
             *ppMoniker = CreateDeviceMoniker(category, f.instance);

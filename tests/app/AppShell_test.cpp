@@ -21,6 +21,9 @@
 #include "tests/support/PumpUntil.h"
 
 #include "platform/comctl/CommCtrl.h"
+#include "platform/dshow/FfmpegOnDemand.h"
+#include "platform/dshow/FilterData.h"
+#include "platform/dshow/filters/FilterUuids.h"
 
 #include "platform/win32/Registry.h"
 
@@ -206,6 +209,42 @@ TEST(AppStartUp, SmartCutLibraryVersionComparesTheMajorNumber) {
     } cases[] = {{"", false}, {"1.9.9", false}, {"2.0.0", true}, {"10.1", true}, {"x2", false}, {" 3.1", true}};
     for (const auto& c : cases)
         EXPECT_EQ(SmartCutVersionUsable(c.text), c.usable) << c.text;
+}
+
+// The start does not wait for FFmpeg (over a hundred libraries): it is loaded when the first
+// window is up, and the media filters' records, made from what FFmpeg decodes, are written then.
+// In a process of its own: in this one an earlier test may have loaded FFmpeg.
+namespace {
+[[noreturn]] void StartWithoutFfmpegInAFreshProcess() {
+    ScratchRun run("ffmpeg later");
+    WriteSetting("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0");
+    int failures = 0;
+    auto check = [&](bool ok, const char* what) {
+        if (!ok) {
+            std::fprintf(stderr, "failed: %s\n", what);
+            ++failures;
+        }
+    };
+    {
+        TestApp t;
+        check(t.app.StartUp(), "the start");
+        check(!tlx::dshow::FfmpegLoaded(), "FFmpeg not loaded by the start");
+        check(testsupport::PumpUntil([] { return tlx::dshow::FfmpegLoaded(); }, std::chrono::seconds(30)),
+              "FFmpeg loaded when the messages are handled");
+        const auto records = tlx::dshow::ReadCategory(CLSID_LegacyAmFilterCategory);
+        const auto decoder = std::find_if(records.begin(), records.end(), [](const tlx::dshow::RegisteredFilter& f) {
+            return f.clsid == CLSID_VideoDecoder;
+        });
+        check(decoder != records.end() && !decoder->pins.empty() && decoder->pins[0].types.size() > 10,
+              "the video decoder's record with FFmpeg's types");
+    }
+    std::exit(failures ? 1 : 0);
+}
+} // namespace
+
+TEST(AppStartUp, FfmpegLoadsAfterTheStartAndTheFilterRecordsWithIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartWithoutFfmpegInAFreshProcess(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AppStateFile, SavedStateComesBackAndOtherVersionsAreKeptAside) {

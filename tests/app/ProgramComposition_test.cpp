@@ -10,6 +10,7 @@
 #include "app/AppLog.h"
 #include "foundation/wnd/dlgArchiveProgress.h"
 #include "mpeg/MplexDriver.h"
+#include "platform/dshow/FfmpegOnDemand.h"
 #include "tests/mpeg/MediaFixture.h"
 #include "tests/support/PumpUntil.h"
 
@@ -161,6 +162,9 @@ void ExpectStoppedMultiplex(const MuxWindowWatch& watch, const fs::path& folder)
 TEST(ProgramComposition, MultiplexShowsItsWindowAndStopEndsIt) {
     StartedProgram program("composition_mux");
     ASSERT_TRUE(program.started);
+    // The start has finished (FFmpeg is in, as after the first window), so that the multiplex, not
+    // the libraries' loading, runs while Stop is pressed.
+    ASSERT_TRUE(testsupport::PumpUntil([] { return tlx::dshow::FfmpegLoaded(); }, std::chrono::seconds(30)));
     mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
     auto* module = dynamic_cast<tlxConvertModule*>(program.app.ConvertModule());
     ASSERT_NE(module, nullptr);

@@ -158,9 +158,10 @@ extern "C" const char* __lsan_default_options() {
     return "use_tls=0";
 }
 // The error text of a failed dlopen (libdvdread looks for libdvdcss) stays with the thread until its
-// next dynamic-loader call, which may never come.
+// next dynamic-loader call, which may never come. FFmpeg, loaded on first use, stays loaded: the
+// loader's lists of its libraries are kept where the leak check does not look.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libfontconfig.so\nleak:libSDL2-2.0.so\nleak:libsrt-"
            "gnutls.so\n"
-           "leak:_dlerror_run\n";
+           "leak:_dlerror_run\nleak:add_to_global_resize\nleak:_dl_map_object_deps\n";
 }

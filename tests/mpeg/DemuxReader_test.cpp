@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -105,6 +107,41 @@ TEST(DemuxReader, ReadsEveryBitAsTheNaiveReaderAndKeepsSpansUntilTold) {
     EXPECT_TRUE(reader.atEnd());
     EXPECT_EQ(reader.readBits(32), 0u);
     EXPECT_GE(refills, 3);
+    EXPECT_FALSE(reader.cutShort());
+}
+
+// An input another program cuts short while it is read ends where its bytes went, without a
+// fault, and the reader says so. The bytes read before the cut are the file's.
+TEST(DemuxReader, InputCutShortWhileReadIsToldNotFaulted) {
+    std::vector<uint8_t> bytes(3 * size_t(DemuxReader::BlockSize) + 4321);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + i / 4096);
+    const auto path = mpegtest::scratchFolder() / "cut.bin";
+    mpdx::demux::DemuxReport report;
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut short" : "whole");
+        mpegtest::writeFile(path, bytes);
+        DemuxReader reader(report);
+        ASSERT_EQ(reader.open(path.c_str()), 0);
+        const uint8_t* at = nullptr;
+        ASSERT_GE(reader.span(at), 100);
+        ASSERT_TRUE(std::equal(at, at + 100, bytes.begin()));
+        reader.consume(100);
+        unsigned sum =
+            std::accumulate(bytes.begin(), bytes.begin() + 100, 0u); // each byte is read, as the parser reads them
+        if (cut)
+            std::filesystem::resize_file(path, 10000);
+        int64_t total = 100;
+        for (int n; (n = reader.span(at)) > 0; total += n) {
+            sum = std::accumulate(at, at + n, sum);
+            reader.consume(n);
+        }
+        EXPECT_EQ(reader.cutShort(), cut);
+        EXPECT_EQ(total == int64_t(bytes.size()), !cut); // all of it, or up to the end of the block read
+        if (!cut)
+            EXPECT_EQ(sum, std::accumulate(bytes.begin(), bytes.end(), 0u));
+        EXPECT_TRUE(reader.atEnd());
+    }
 }
 
 } // namespace

@@ -594,6 +594,34 @@ TEST(MpegDemux, FailedWriteEndsTheRunWithTheSummary) {
     EXPECT_NE(report.find("Error 1\nSummary:\n"), std::string::npos);
 }
 
+// Cuts the input short at the first progress after each writing of it.
+std::filesystem::file_time_type g_cutDone;
+int cutInputShort(int, int) {
+    const fs::path input = scratch("shrinking.mpg");
+    if (fs::last_write_time(input) != g_cutDone) {
+        fs::resize_file(input, 5000);
+        g_cutDone = fs::last_write_time(input);
+    }
+    return 0;
+}
+
+// An input cut short by another program while it is read ends the run with an error naming the
+// input, not with a shorter output taken for the whole.
+TEST(MpegDemux, InputCutShortWhileReadFailsTheRun) {
+    Bytes stream;
+    while (stream.size() < 3 * kReadBlock) {
+        const Bytes packet = Pack2 + pes2(0xE0, Bytes(2000, uint8_t(stream.size())));
+        stream.insert(stream.end(), packet.begin(), packet.end());
+    }
+    mpegtest::writeFile(scratch("shrinking.mpg"), stream);
+    const Outcome o = demux(scratch("shrinking.mpg"), {{4, 0xE0, -1, "shrinking.m2v"}}, cutInputShort);
+    EXPECT_EQ(o.result, 1);
+    EXPECT_NE(o.report.find("Unable to read all of file " + scratch("shrinking.mpg").string() +
+                            ": it was cut short while it was read.\nError 1\nSummary:\n"),
+              std::string::npos)
+        << o.report;
+}
+
 // Small streams holding every kind of header the demultiplexer reads.
 Bytes everyHeaderMpeg2() {
     const Bytes systemHeader = {0,    0,    1,    0xBB, 0,    12,   0x80, 0xC4, 0xE1,

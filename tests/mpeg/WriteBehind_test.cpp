@@ -58,6 +58,7 @@ TEST(WriteBehind, EarlierStretchesLeaveTheCacheAndTheBytesStay) {
         if (file.position() == 2 * WriteBehind::kStretch)
             ASSERT_TRUE(file.flush());
     }
+    behind.finish();
     ASSERT_TRUE(file.close());
     const size_t firstTwo = size_t(2 * WriteBehind::kStretch);
     EXPECT_EQ(residentPages(path, firstTwo), 0u);

@@ -1,6 +1,7 @@
 #include "platform/dshow/filters/MediaFilters.h"
 
 #include "platform/com/ComApi.h"
+#include "platform/dshow/FfmpegOnDemand.h"
 #include "platform/dshow/FilterData.h"
 #include "platform/dshow/RenderEngine.h"
 #include "platform/dshow/filters/AudioRenderer.h"
@@ -63,7 +64,15 @@ std::vector<std::pair<GUID, GUID>> UncompressedVideoTypes() {
     return types;
 }
 
-std::vector<Registration> Registrations() {
+// The registrations; without FFmpeg's types the pins that depend on them are left empty (enough to
+// register the classes, which need no FFmpeg).
+std::vector<Registration> Registrations(bool ffmpegTypes) {
+    auto decoded = [&](const GUID& major, AVMediaType kind) {
+        return ffmpegTypes ? CompressedTypes(major, kind) : std::vector<std::pair<GUID, GUID>>{};
+    };
+    auto encoded = [&](AVCodecID codec, AVMediaType kind) {
+        return ffmpegTypes ? SubtypeOfCodec(codec, kind) : GUID_NULL;
+    };
     const std::pair<GUID, GUID> anyVideo{MEDIATYPE_Video, GUID_NULL}, anyAudio{MEDIATYPE_Audio, GUID_NULL};
     const std::pair<GUID, GUID> anyStream{MEDIATYPE_Stream, GUID_NULL}, any{GUID_NULL, GUID_NULL};
     const std::pair<GUID, GUID> pcm{MEDIATYPE_Audio, MEDIASUBTYPE_PCM};
@@ -127,13 +136,13 @@ std::vector<Registration> Registrations() {
          CreateVideoDecoder,
          "Video Decoder",
          MERIT_NORMAL - 1,
-         CompressedTypes(MEDIATYPE_Video, AVMEDIA_TYPE_VIDEO),
+         decoded(MEDIATYPE_Video, AVMEDIA_TYPE_VIDEO),
          {anyVideo}},
         {&CLSID_AudioDecoder,
          CreateAudioDecoder,
          "Audio Decoder",
          MERIT_NORMAL - 1,
-         CompressedTypes(MEDIATYPE_Audio, AVMEDIA_TYPE_AUDIO),
+         decoded(MEDIATYPE_Audio, AVMEDIA_TYPE_AUDIO),
          {anyAudio}},
         {&CLSID_SampleGrabber,
          CreateSampleGrabber,
@@ -189,7 +198,7 @@ std::vector<Registration> Registrations() {
                         c.name,
                         MERIT_DO_NOT_USE,
                         {anyVideo},
-                        {{MEDIATYPE_Video, SubtypeOfCodec(c.codec, AVMEDIA_TYPE_VIDEO)}},
+                        {{MEDIATYPE_Video, encoded(c.codec, AVMEDIA_TYPE_VIDEO)}},
                         false,
                         &CLSID_VideoCompressorCategory});
     }
@@ -200,20 +209,17 @@ std::vector<Registration> Registrations() {
                         c.name,
                         MERIT_DO_NOT_USE,
                         {pcm},
-                        {{MEDIATYPE_Audio, SubtypeOfCodec(c.codec, AVMEDIA_TYPE_AUDIO)}},
+                        {{MEDIATYPE_Audio, encoded(c.codec, AVMEDIA_TYPE_AUDIO)}},
                         false,
                         &CLSID_AudioCompressorCategory});
     }
     return list;
 }
 
-} // namespace
-
-HRESULT RegisterMediaFilters() {
-    RouteFfmpegMessagesToTheLog(); // not to the standard error
+// The filters' records for the mapper, keeping a merit already written.
+HRESULT WriteMediaFilterRecords() {
     HRESULT result = S_OK;
-    for (const Registration& r : Registrations()) {
-        tlx::com::RegisterClassObject(*r.clsid, r.create);
+    for (const Registration& r : Registrations(true)) {
         RegisteredFilter f;
         f.instance = tlx::com::GuidToString(*r.clsid);
         f.friendlyName = r.name;
@@ -227,8 +233,22 @@ HRESULT RegisterMediaFilters() {
         if (FAILED(hr) && SUCCEEDED(result))
             result = hr;
     }
-    tlx::com::RegisterClassObject(CLSID_RenderEngine, CreateRenderEngine);
     return result;
+}
+
+} // namespace
+
+void RegisterMediaFiltersOnDemand() {
+    WhenFfmpegLoads(RouteFfmpegMessagesToTheLog); // not to the standard error
+    for (const Registration& r : Registrations(false))
+        tlx::com::RegisterClassObject(*r.clsid, r.create);
+    tlx::com::RegisterClassObject(CLSID_RenderEngine, CreateRenderEngine);
+    DeferRegistrations(WriteMediaFilterRecords);
+}
+
+HRESULT RegisterMediaFilters() {
+    RegisterMediaFiltersOnDemand();
+    return CompletePendingRegistrations();
 }
 
 } // namespace tlx::dshow

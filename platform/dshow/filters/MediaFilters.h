@@ -7,4 +7,7 @@
 
 namespace tlx::dshow {
 HRESULT RegisterMediaFilters();
+// The same for a program's start: the classes now, the registrations when first needed (see
+// DeferRegistrations), so that FFmpeg need not load before the first window is shown.
+void RegisterMediaFiltersOnDemand();
 } // namespace tlx::dshow

@@ -5,6 +5,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/FilterData.h"
+#include "platform/win32/Registry.h"
 
 namespace fake {
 namespace {
@@ -179,6 +180,63 @@ TEST_F(Mapper, RegisterFilterWritesWhatEnumerationFinds) {
     EXPECT_EQ(devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &e, 0), S_FALSE);
     devices->Release();
     EXPECT_EQ(Matching(kPcm), std::vector<std::string>{});
+}
+
+// Records whose making is costly wait until something reads the registry: the mapper's first look
+// writes them (once), and a registration the mapper writes first is not overwritten by them later.
+int g_deferredWrites = 0;
+HRESULT g_deferredResult = S_OK;
+
+HRESULT WriteConvLowForVideo() {
+    ++g_deferredWrites;
+    RegisteredFilter f;
+    f.instance = tlx::com::GuidToString(CLSID_ConvLow);
+    f.friendlyName = "Low";
+    f.clsid = CLSID_ConvLow;
+    f.merit = MERIT_NORMAL;
+    f.pins = {{0, {{MEDIATYPE_Video, MEDIASUBTYPE_YV12}}}, {REG_PINFLAG_B_OUTPUT, {{MEDIATYPE_Video, GUID_NULL}}}};
+    const HRESULT written = EnsureRegistration(CLSID_LegacyAmFilterCategory, f);
+    return FAILED(g_deferredResult) ? g_deferredResult : written;
+}
+
+TEST_F(Mapper, DeferredRecordsAreWrittenAtTheFirstLookOnceAndNeverOverALaterRegistration) {
+    g_deferredWrites = 0;
+    g_deferredResult = S_OK;
+    const std::string path = CategoryInstancePath(CLSID_LegacyAmFilterCategory);
+    DeferRegistrations(WriteConvLowForVideo);
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(g_deferredWrites, 0);
+    EXPECT_EQ(Matching(kYv12), std::vector<std::string>{Display(CLSID_LegacyAmFilterCategory, CLSID_ConvLow)});
+    EXPECT_EQ(Matching(kYv12).size(), 1u);
+    EXPECT_EQ(g_deferredWrites, 1);
+    EXPECT_EQ(CompletePendingRegistrations(), S_OK); // nothing waits any more
+    EXPECT_EQ(g_deferredWrites, 1);
+
+    // The mapper registers the same filter for sound while the video record still waits.
+    RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_ALL_ACCESS, &key);
+    RegDeleteKey(key, tlx::com::GuidToString(CLSID_ConvLow).c_str());
+    RegCloseKey(key);
+    DeferRegistrations(WriteConvLowForVideo);
+    IFilterMapper2* mapper = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                               reinterpret_cast<void**>(&mapper)),
+              S_OK);
+    REGPINTYPES types[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
+    REGFILTERPINS2 pins[] = {{0, 1, 1, types, 0, nullptr, nullptr}};
+    REGFILTER2 reg{2, MERIT_NORMAL, 1, pins};
+    ASSERT_EQ(mapper->RegisterFilter(CLSID_ConvLow, u"Low", nullptr, nullptr, nullptr, &reg), S_OK);
+    mapper->Release();
+    EXPECT_EQ(g_deferredWrites, 2);
+    EXPECT_EQ(Matching(kPcm), std::vector<std::string>{Display(CLSID_LegacyAmFilterCategory, CLSID_ConvLow)});
+    EXPECT_EQ(Matching(kYv12), std::vector<std::string>{});
+
+    // A failed deferred write is the answer of the call that ran it, and is not run again.
+    g_deferredResult = E_FAIL;
+    DeferRegistrations(WriteConvLowForVideo);
+    EXPECT_EQ(CompletePendingRegistrations(), E_FAIL);
+    EXPECT_EQ(CompletePendingRegistrations(), S_OK);
+    EXPECT_EQ(g_deferredWrites, 3);
 }
 
 // A decoder names every codec it takes, far more than a few kilobytes of record: the mapper
