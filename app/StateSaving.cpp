@@ -16,6 +16,8 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/UserPaths.h"
 
+#include <algorithm>
+
 namespace {
 
 void CALLBACK StateSaveTick(HWND, UINT, UINT_PTR, DWORD) {
@@ -23,16 +25,30 @@ void CALLBACK StateSaveTick(HWND, UINT, UINT_PTR, DWORD) {
         app->SaveStateIfChanged();
 }
 
+CString ErrorText(DWORD error) {
+    CString cause;
+    if (!GetSystemErrorText(error, cause))
+        cause.Format("error %u", static_cast<unsigned>(error));
+    return cause;
+}
+
 // Writes the bytes through the open file and flushes them; false with the system error code.
 bool WriteAll(HANDLE file, const std::vector<BYTE>& bytes, DWORD& error) {
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        !FlushFileBuffers(file)) {
-        error = GetLastError();
-        return false;
+    for (size_t done = 0; done < bytes.size();) { // in slices: a write takes at most 4 GB
+        const DWORD slice = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, slice, &written, nullptr)) {
+            error = GetLastError();
+            return false;
+        }
+        if (written != slice) {
+            error = ERROR_DISK_FULL;
+            return false;
+        }
+        done += written;
     }
-    if (written != bytes.size()) {
-        error = ERROR_DISK_FULL;
+    if (!FlushFileBuffers(file)) {
+        error = GetLastError();
         return false;
     }
     return true;
@@ -53,13 +69,26 @@ bool tlxApp::StoreState(std::vector<BYTE>& bytes) {
         stream.Close();
         bytes.resize(static_cast<size_t>(memory.GetLength()));
         memory.SeekToBegin();
-        memory.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+        for (size_t done = 0; done < bytes.size();) // in slices: a read takes at most 4 GB
+            done +=
+                memory.Read(bytes.data() + done, static_cast<UINT>(std::min<size_t>(bytes.size() - done, 1u << 30)));
     } catch (CArchiveException* e) {
         InfoText("ArchiveException");
+        if (e->m_cause == CArchiveException::bufferFull) {
+            // Nothing is written: the file keeps the last state that could be stored.
+            CString cause;
+            cause.Format("%s is too large to be stored (more than 2 GB)", static_cast<LPCSTR>(e->m_strFileName));
+            if (cause != m_storeFailure) {
+                m_storeFailure = cause;
+                ReportStateSaveFailure(cause);
+            }
+        }
         e->Delete();
         ok = false;
     }
     archive->Close();
+    if (ok)
+        m_storeFailure.Empty();
     return ok;
 }
 
@@ -80,9 +109,7 @@ bool tlxApp::WriteStateFile(const std::vector<BYTE>& bytes) {
     }
     if (!ok) {
         output.Abandon();
-        const int cut = path.ReverseFind('\\');
-        ReportSaveFailure(UserPathFromSystem(static_cast<LPCSTR>(path.Left(cut < 0 ? 0 : cut))),
-                          "The state file " + UserPathFromSystem(static_cast<LPCSTR>(path)), error);
+        ReportStateSaveFailure(ErrorText(error));
         return false;
     }
     m_saveFailureTold = false; // a later failure is told again
@@ -109,9 +136,17 @@ void tlxApp::ReportFailedSettingsSaves() {
 }
 
 void tlxApp::ReportSaveFailure(const std::string& folder, const std::string& what, DWORD error) {
-    CString cause;
-    if (!GetSystemErrorText(error, cause))
-        cause.Format("error %u", static_cast<unsigned>(error));
+    ReportSaveFailure(folder, what, ErrorText(error));
+}
+
+void tlxApp::ReportStateSaveFailure(const CString& cause) {
+    const CString path = StateFilePath();
+    const int cut = path.ReverseFind('\\');
+    ReportSaveFailure(UserPathFromSystem(static_cast<LPCSTR>(path.Left(cut < 0 ? 0 : cut))),
+                      "The state file " + UserPathFromSystem(static_cast<LPCSTR>(path)), cause);
+}
+
+void tlxApp::ReportSaveFailure(const std::string& folder, const std::string& what, const CString& cause) {
     Warning("%s cannot be written in %s: %s", what.c_str(), folder.c_str(), static_cast<LPCSTR>(cause));
     if (m_saveFailureTold)
         return;

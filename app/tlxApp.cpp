@@ -445,14 +445,29 @@ void tlxApp::SweepAbandonedOutputs() {
 }
 
 void tlxApp::SerializeSections(iArchive* archive) {
-    archive->SerializeChild("Options", &GetOptions());
-    archive->SerializeChild("playlist", &m_Playlist);
-    if (m_pConvertModule)
-        archive->SerializeChild("ConvertModule", m_pConvertModule);
-    if (m_pEditModule)
-        archive->SerializeChild("EditModule", m_pEditModule);
-    if (m_pPlayer)
-        archive->SerializeChild("Player", m_pPlayer);
+    // A value too large to be stored is told by what the user knows it as.
+    const struct {
+        LPCSTR name;
+        iArchiveItem* item;
+        LPCSTR shown;
+    } sections[] = {
+        {"Options", &GetOptions(), "the options"},
+        {"playlist", &m_Playlist, "the playlist"},
+        {"ConvertModule", m_pConvertModule, "the conversion list"},
+        {"EditModule", m_pEditModule, "the cutter's clips"},
+        {"Player", m_pPlayer, "the player's list"},
+    };
+    for (const auto& section : sections) {
+        if (!section.item)
+            continue;
+        try {
+            archive->SerializeChild(section.name, section.item);
+        } catch (CArchiveException* e) {
+            if (e->m_cause == CArchiveException::bufferFull)
+                e->m_strFileName = section.shown;
+            throw;
+        }
+    }
 }
 
 bool tlxApp::SerializeStateFile(bool load) {

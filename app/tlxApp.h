@@ -129,7 +129,8 @@ private:
     void ReportDamagedSettings();
     // The five sections of the state file, stored or loaded by the archive's direction.
     void SerializeSections(iArchive* archive);
-    // The state as the file's bytes; false after an archive exception.
+    // The state as the file's bytes; false after an archive exception, which is told to the user as the
+    // state's failed save when it names its cause (a list too large to be stored).
     bool StoreState(std::vector<BYTE>& bytes);
     // Writes the bytes as the state file, under a temporary name moved into place; false (after telling
     // the user) when it cannot be written.
@@ -138,6 +139,8 @@ private:
     void ReportFailedSettingsSaves();
     // Tells the user, once until a save succeeds again, that `what` cannot be saved in the folder.
     void ReportSaveFailure(const std::string& folder, const std::string& what, DWORD error);
+    void ReportSaveFailure(const std::string& folder, const std::string& what, const CString& cause);
+    void ReportStateSaveFailure(const CString& cause);
     void StartSavingState();
     void StopSavingState();
     void LoadSkin();
@@ -228,6 +231,7 @@ private:
     std::vector<BYTE> m_loadedState;
     UINT_PTR m_saveTimer = 0;
     bool m_saving = false, m_saveFailureTold = false;
+    CString m_storeFailure; // the cause of the last failed store, logged once
 
     DECLARE_MESSAGE_MAP()
 };

@@ -105,6 +105,14 @@ void xArchive::Buffer::Serialize(CArchive& ar) {
 
 // ---- xArchive ----
 
+int xArchive::StorableSize(size_t bytes, LPCSTR what, size_t limit) {
+    if (limit > kMaxValueBytes)
+        limit = kMaxValueBytes;
+    if (bytes > limit)
+        AfxThrowArchiveException(CArchiveException::bufferFull, what);
+    return static_cast<int>(bytes);
+}
+
 xArchive::xArchive(xArchive* parent) {
     if (parent) {
         m_bStoring = parent->m_bStoring;

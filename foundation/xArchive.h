@@ -6,6 +6,8 @@
 #include "foundation/iArchive.h"
 #include "foundation/xMap.h"
 
+#include <cstddef>
+
 class xArchive : public iArchive {
 public:
     // The value of one entry: bytes (size > 0), a nested archive (size 0, nested set) or
@@ -35,6 +37,12 @@ public:
 
     // Deepest nesting a loaded stream may have; deeper streams are refused.
     static constexpr int kMaxDepth = 64;
+    // The largest value an entry holds: its size is stored as a signed 32-bit count.
+    static constexpr size_t kMaxValueBytes = 0x7fffffff;
+
+    // The size of a value of `bytes` bytes as an entry takes it. A value larger than `limit` cannot be
+    // stored: it throws CArchiveException(bufferFull) naming `what`, never a cut or empty value.
+    static int StorableSize(size_t bytes, LPCSTR what, size_t limit = kMaxValueBytes);
 
     explicit xArchive(xArchive* parent = nullptr);
     ~xArchive() override = default;

@@ -104,14 +104,19 @@ public:
         return ItemOf(a)->Compare(ItemOf(b), static_cast<int>(column));
     }
 
-    // The whole list as the byte value "content" of the archive.
+    // The whole list as the byte value "content" of the archive. A list whose stored form is larger than
+    // the limit (at most what an entry holds) is not stored: the archive throws bufferFull and keeps its
+    // earlier "content".
     void Serialize(iArchive* archive) override;
+    void LimitStoredSize(size_t bytes) { m_storedLimit = bytes; }
 
 private:
     // One element's display item as a nested archive in the list's stream.
     static void SerializeItem(CArchive& ar, VALUE& item);
     static iDisplayItem* ItemOf(VALUE* value) { return static_cast<iDisplayItem*>(value); }
     static iDisplayItem* ItemOf(CAssoc* node) { return ItemOf(&node->value); }
+    size_t m_storedLimit = xArchive::kMaxValueBytes;
+
     static iMapServer* ModelOf(CAssoc* node) {
         if constexpr (std::is_polymorphic_v<VALUE>)
             return node ? dynamic_cast<iMapServer*>(&node->value) : nullptr;
@@ -139,10 +144,11 @@ template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::S
             this->SerializeElements(ar, &xNotifyMap::SerializeItem);
             ar.Close();
         }
-        std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
+        const int size = xArchive::StorableSize(static_cast<size_t>(file.GetLength()), "content", m_storedLimit);
+        std::vector<BYTE> bytes(static_cast<size_t>(size));
         file.SeekToBegin();
         file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-        archive->SetData("content", bytes.data(), static_cast<int>(bytes.size()));
+        archive->SetData("content", bytes.data(), size);
         return;
     }
     int size = archive->GetData("content", nullptr, 0);

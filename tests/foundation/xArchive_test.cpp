@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -253,6 +254,38 @@ TEST(xArchiveCorrupt, ForgedSizesCountsAndDepthAreRefused) {
         ArchivePtr a = NewArchive();
         EXPECT_TRUE(LoadFails(c.bytes, [&](CArchive& ar) { a->Serialize(ar); })) << c.what;
         EXPECT_EQ(a->Names().GetCount(), 0) << c.what;
+    }
+}
+
+// A value's size is stored as a signed 32-bit count: a larger value is refused, never cut to its low
+// bits (4 GB + 5 would store 5 bytes, 4 GB nothing at all) or dropped.
+TEST(xArchiveValues, SizesPastTheStoredCountOrTheCallersLimitAreRefused) {
+    constexpr size_t kMax = 0x7fffffff;
+    struct Case {
+        size_t bytes, limit;
+        int stored; // -1: refused
+    } cases[] = {
+        {0, kMax, 0},
+        {kMax, kMax, 0x7fffffff},
+        {kMax + 1, kMax, -1},
+        {size_t{1} << 32, kMax, -1},
+        {(size_t{1} << 32) + 5, kMax, -1},
+        {(size_t{1} << 32) + 5, SIZE_MAX, -1}, // a caller's limit never raises the stored one
+        {100, 100, 100},
+        {101, 100, -1},
+    };
+    for (const Case& c : cases) {
+        int stored = -1;
+        CString named;
+        try {
+            stored = xArchive::StorableSize(c.bytes, "the list", c.limit);
+        } catch (CArchiveException* e) {
+            EXPECT_EQ(e->m_cause, CArchiveException::bufferFull);
+            named = e->m_strFileName;
+            e->Delete();
+        }
+        EXPECT_EQ(stored, c.stored) << c.bytes << " limit " << c.limit;
+        EXPECT_STREQ(named, c.stored < 0 ? "the list" : "") << c.bytes;
     }
 }
 

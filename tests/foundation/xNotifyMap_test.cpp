@@ -392,6 +392,45 @@ TEST(xNotifyMapContent, MissingContentLoadsEmptyAndDamagedContentThrows) {
     EXPECT_TRUE(threw);
 }
 
+// A list whose stored form passes the limit is refused as a whole: the archive keeps the list stored
+// before, and loading it gives that list, never an empty or a cut one.
+TEST(xNotifyMapContent, AListLargerThanTheLimitKeepsTheContentStoredBefore) {
+    ItemList list;
+    AddItems(list, {"first", "second"});
+    std::unique_ptr<xArchive, void (*)(xArchive*)> a(xArchive::Open(nullptr), [](xArchive* p) { p->Close(); });
+    a->SetStoring(1);
+    list.Serialize(a.get());
+    const int before = a->GetData("content", nullptr, 0);
+    const Bytes stored(a->GetDataPtr("content"), a->GetDataPtr("content") + before);
+
+    AddItems(list, {"third"});
+    std::unique_ptr<xArchive, void (*)(xArchive*)> probe(xArchive::Open(nullptr), [](xArchive* p) { p->Close(); });
+    probe->SetStoring(1);
+    list.Serialize(probe.get());
+    const int needed = probe->GetData("content", nullptr, 0);
+    ASSERT_GT(needed, before);
+
+    list.LimitStoredSize(static_cast<size_t>(needed) - 1);
+    int cause = -1;
+    try {
+        list.Serialize(a.get());
+    } catch (CArchiveException* e) {
+        cause = e->m_cause;
+        e->Delete();
+    }
+    EXPECT_EQ(cause, CArchiveException::bufferFull);
+    EXPECT_EQ(Bytes(a->GetDataPtr("content"), a->GetDataPtr("content") + a->GetData("content", nullptr, 0)), stored);
+    ItemList back;
+    a->SetStoring(0);
+    back.Serialize(a.get());
+    EXPECT_EQ(back.GetCount(), 2);
+
+    list.LimitStoredSize(static_cast<size_t>(needed)); // exactly the limit is stored
+    a->SetStoring(1);
+    list.Serialize(a.get());
+    EXPECT_EQ(a->GetData("content", nullptr, 0), needed);
+}
+
 TEST(xNotifyMapContent, LongKeysAreStoredAsFourBytes) {
     ClipList clips;
     clips[7].name = "clip";

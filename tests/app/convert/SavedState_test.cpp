@@ -12,6 +12,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -132,4 +135,53 @@ TEST(SavedState, AReadOnlyConfigurationFolderIsToldOnce) {
     EXPECT_EQ(boxes.texts()[0], "Your settings and lists cannot be saved in the folder " + ConfigFolder().string() +
                                     ": The media is write protected.\nFrom now on, changes are lost when the program "
                                     "ends.");
+}
+
+// A conversion list too large to be stored (the test lowers the limit, which is 2 GB) fails the save, told
+// once by what the user knows it as; the state file keeps the last state that could be stored, never a
+// state with the list emptied.
+TEST(SavedState, AListTooLargeToStoreKeepsTheFileAndIsTold) {
+    ScratchRun run("saved_state_too_large");
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
+    ASSERT_TRUE(ChooseEnglish());
+    tlxApp app;
+    tlxConvertModule* module = StartConversionProgram(app, run);
+    ASSERT_NE(module, nullptr);
+    const fs::path state = LinuxPath(static_cast<LPCSTR>(app.StateFilePath()));
+    const auto tooLarge = [&] {
+        int n = 0;
+        for (int i = 0; i < app.GetCount(); ++i)
+            n += std::string(app.GetItemText(i, 0)).find("too large") != std::string::npos;
+        return n;
+    };
+    const auto contents = [&] {
+        std::ifstream in(state, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::optional<MessageBoxRecorder> boxes; // after the options dialog, which it would answer
+    std::string saved;
+    PageScript script({
+        {nullptr, [](HWND w) { TickOverwriteInTheOptions(w); }},
+        {[&] { return StoredOverwrite(state); },
+         [&](HWND w) {
+             saved = contents();
+             boxes.emplace();
+             module->Tracks().LimitStoredSize(1); // even an empty list's count takes more
+             SendMessage(Page(w), WM_COMMAND, kDvd, 0);
+         }},
+        {[&] { return !boxes->texts().empty(); }, [](HWND w) { SendMessage(Page(w), WM_COMMAND, kSvcd, 0); }},
+        {[&] { return module->Profile().VideoFormat == tlxCompressProfile::FormatSVCD; },
+         [](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); }},
+    });
+    EXPECT_TRUE(app.RunMainWindow());
+    EXPECT_EQ(script.done, 4) << LogLines(app);
+    app.ExitInstance();
+    ASSERT_TRUE(boxes);
+    ASSERT_EQ(boxes->texts().size(), 1u) << testing::PrintToString(boxes->texts());
+    EXPECT_EQ(boxes->texts()[0], "Your settings and lists cannot be saved in the folder " + ConfigFolder().string() +
+                                     ": the conversion list is too large to be stored (more than 2 GB)\nFrom now on, "
+                                     "changes are lost when the program ends.");
+    EXPECT_EQ(tooLarge(), 1) << "the same cause is logged once, not at every tick";
+    EXPECT_FALSE(saved.empty());
+    EXPECT_EQ(contents(), saved);
 }
