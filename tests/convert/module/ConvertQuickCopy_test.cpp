@@ -7,7 +7,6 @@
 
 #include "convert/DvdTitleSelection.h"
 #include "maker/filters/MakerClasses.h"
-#include "tests/platform/comctl/DialogScript.h"
 
 #include "platform/win32/DrivePaths.h"
 
@@ -115,22 +114,18 @@ TEST_F(ConvertDvdTitle, ATitleIsAddedNamedAfterItsFolderAndCopiedAsItIs) {
     // the earlier output, OK replaces it.
     options.overwriteFiles = false;
     std::ofstream(copied, std::ios::binary | std::ios::trunc) << "kept";
-    std::string question;
-    {
-        tlx::test::DialogScript refuse(
-            {[&](HWND box) { question = tlx::test::TextOf(GetDlgItem(box, 0xFFFF)); }, tlx::test::Press(IDCANCEL)});
-        module->Start();
-        ASSERT_TRUE(PumpUntil([&] { return !module->Running(); }, std::chrono::minutes(2)));
-        EXPECT_EQ(tlx::test::DialogScript::Done(), 2u) << "the question was asked";
-    }
-    EXPECT_NE(question.find("DVD_in_" + parent + ".mpg"), std::string::npos) << question;
+    asked.clear();
+    answers = {IDCANCEL};
+    module->Start();
+    ASSERT_TRUE(PumpUntil([&] { return !module->Running(); }, std::chrono::minutes(2)));
+    ASSERT_EQ(asked.size(), 1u) << "the question was asked, in the module's own box";
+    EXPECT_NE(asked[0].find("DVD_in_" + parent + ".mpg"), std::string::npos) << asked[0];
     EXPECT_TRUE(module->Results().empty());
     EXPECT_EQ(testsupport::readBytes(copied).size(), 4u) << "Cancel keeps the earlier output";
-    {
-        tlx::test::DialogScript agree({tlx::test::Press(IDOK)});
-        ASSERT_TRUE(module->Start());
-        ASSERT_TRUE(PumpUntil([&] { return !module->Running(); }, std::chrono::minutes(2)));
-    }
+    answers = {IDOK};
+    ASSERT_TRUE(module->Start());
+    ASSERT_TRUE(PumpUntil([&] { return !module->Running(); }, std::chrono::minutes(2)));
+    EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(module->Results().size(), 1u);
     EXPECT_EQ(testsupport::readBytes(copied), bytes) << "OK replaces it";
 
