@@ -2,6 +2,7 @@
 // the choice goes back into LOGFONT, the point size, the colour and the font type.
 #include "platform/comctl/CommDlg.h"
 #include "platform/comctl/DialogFrame.h"
+#include "platform/gdi/FontSetUp.h"
 #include "platform/user/MessageBox.h"
 
 #include <fontconfig/fontconfig.h>
@@ -39,6 +40,7 @@ struct FontDialog {
 std::vector<std::string> FontFaces(bool fixedOnly) {
     std::set<std::string, bool (*)(const std::string&, const std::string&)> names(
         [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    tlx::gdi::WaitForPreparedFonts();
     FcPattern* pattern = FcPatternCreate();
     if (fixedOnly)
         FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);

@@ -2,6 +2,7 @@
 #include "platform/display/Screen.h"
 
 #include "platform/display/SdlScreen.h"
+#include "platform/gdi/FontSetUp.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,8 @@ bool InstallScreen(std::string* cause, const char* program) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    // The font configuration is read while the program starts its windows; the first text waits for it.
+    gdi::PrepareFontsMeanwhile();
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
         user::SetScreenSize(mode.w, mode.h);

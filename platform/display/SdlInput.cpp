@@ -124,8 +124,9 @@ void SdlScreen::Pump(int timeoutMs) {
         asked.swap(deferred_);
         for (Action& a : asked)
             a();
-        for (auto& [h, s] : surfaces_)
-            Flush(s);
+        if (!held_)
+            for (auto& [h, s] : surfaces_)
+                Flush(s);
         if (pending_.empty() && timeoutMs > 0)
             SDL_WaitEventTimeout(nullptr, timeoutMs);
         Collect();

@@ -478,9 +478,20 @@ void SdlScreen::Present(HWND top, const RECT& dirty, const uint32_t* pixels, int
                     src + static_cast<size_t>(y) * stride + static_cast<size_t>(area.x) * 4,
                     static_cast<size_t>(area.w) * 4);
     SDL_UnionRect(&s->changed, &area, &s->changed);
-    // Another thread (a video renderer drawing through GetDC) leaves the screen to the interface thread.
-    if (std::this_thread::get_id() == thread_)
+    // Another thread (a video renderer drawing through GetDC) leaves the screen to the interface thread;
+    // so does a paint with more paints after it.
+    if (std::this_thread::get_id() == thread_ && !held_)
         Flush(*s);
+}
+
+void SdlScreen::HoldDrawing(bool hold) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (hold == held_)
+        return;
+    held_ = hold;
+    if (!hold)
+        for (auto& [h, s] : surfaces_)
+            Flush(s);
 }
 
 // Puts what changed in the frame on the screen (into the texture only while hidden).

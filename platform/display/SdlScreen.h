@@ -84,6 +84,7 @@ public:
     void SetCursorShape(HCURSOR cursor) override;
     void CaptureMouse(bool capture) override;
     void Pump(int timeoutMs) override;
+    void HoldDrawing(bool hold) override;
 
 private:
     struct Surface {
@@ -171,6 +172,7 @@ private:
     std::vector<HWND> closedByServer_; // windows whose X window was destroyed from outside
     POINT pointer_{-32768, -32768};    // where the last move put the pointer
     bool rootEvents_ = false;          // pointer positions come from X11's own events
+    bool held_ = false;                // presented pictures wait for the end of a run of paints
     std::map<HCURSOR, SDL_Cursor*> cursors_;
     std::vector<std::string> dropped_;
     bool ctrlDown_ = false;     // a real Ctrl key

@@ -1,5 +1,6 @@
 // Fonts: LOGFONT to an installed face through fontconfig, glyphs rendered with FreeType, text
 // output and measurement.
+#include "platform/gdi/FontSetUp.h"
 #include "platform/gdi/Text.h"
 #include "platform/win32/Utf8.h"
 
@@ -56,6 +57,7 @@ constexpr const char* kDialogFace = "Tahoma";
 
 bool DialogFaceInstalled() {
     static const bool installed = [] {
+        WaitForPreparedFonts();
         FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(kDialogFaceFolder));
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kDialogFace));
         FcObjectSet* family = FcObjectSetBuild(FC_FAMILY, nullptr);
@@ -125,6 +127,7 @@ bool FindFaceFile(const std::string& family, bool bold, bool italic, FaceFile& o
         return true;
     }();
     (void)finiRegistered;
+    WaitForPreparedFonts();
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, (const FcChar8*)family.c_str());
     FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);

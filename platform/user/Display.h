@@ -38,6 +38,10 @@ public:
     virtual void CaptureMouse(bool capture) = 0;
     // Turns pending screen events into input; waits at most timeoutMs for one.  Called from message loops.
     virtual void Pump(int timeoutMs) = 0;
+    // The interface thread's message loop is handing out paint messages one after another (true), or has
+    // gone on to anything else (false): while they last, the screen may wait for the last of them and
+    // show the windows' pictures once, whole, instead of once per control.
+    virtual void HoldDrawing(bool /*hold*/) {}
 };
 
 // Installs the driver (null: headless).  The caller keeps it alive until it installs null again.

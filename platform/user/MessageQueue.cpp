@@ -136,7 +136,14 @@ bool PostTo(const std::shared_ptr<ThreadQueue>& q, HWND hwnd, UINT msg, WPARAM w
     return true;
 }
 
+// The screen shows a run of paints once, when the loop goes on to anything else.
+void HoldDrawing(const ThreadQueue& q, bool hold) {
+    if (DriverThread() == q.threadId && Driver())
+        Driver()->HoldDrawing(hold);
+}
+
 void Retrieved(ThreadQueue& q, MSG* out) {
+    HoldDrawing(q, out->message == WM_PAINT);
     q.last = *out;
     CallGetMessageHooks(out);
 }
@@ -202,6 +209,7 @@ bool PeekCore(MSG* out, HWND filter, UINT min, UINT max, UINT flags, bool wait) 
             Retrieved(q, out);
             return true;
         }
+        HoldDrawing(q, false);
         lk.lock();
         Clock::time_point now = Clock::now();
         Clock::time_point next = Clock::time_point::max();

@@ -54,8 +54,10 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD mill
             if (r != WAIT_TIMEOUT)
                 return r;
         }
-        if (pump && Driver())
+        if (pump && Driver()) {
+            Driver()->HoldDrawing(false); // what was painted is on the screen while the thread waits
             Driver()->Pump(0);
+        }
         unsigned seen;
         {
             std::lock_guard<std::mutex> g(q.m); // taken before looking, so nothing arriving meanwhile is missed
