@@ -126,7 +126,7 @@ void SdlScreen::Pump(int timeoutMs) {
             a();
         if (!held_)
             for (auto& [h, s] : surfaces_)
-                Flush(s);
+                FlushDue(s);
         if (pending_.empty() && timeoutMs > 0)
             SDL_WaitEventTimeout(nullptr, timeoutMs);
         Collect();

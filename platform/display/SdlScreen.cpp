@@ -481,7 +481,15 @@ void SdlScreen::Present(HWND top, const RECT& dirty, const uint32_t* pixels, int
     // Another thread (a video renderer drawing through GetDC) leaves the screen to the interface thread;
     // so does a paint with more paints after it.
     if (std::this_thread::get_id() == thread_ && !held_)
-        Flush(*s);
+        FlushDue(*s);
+}
+
+// A window drawn less than a frame ago waits for the message loop's next look (at most a frame): the
+// controls that repaint one after another reach the screen together, not one whole window each.
+void SdlScreen::FlushDue(Surface& s) {
+    constexpr Uint64 kFrameMs = 16;
+    if (!s.shown || SDL_GetTicks64() - s.drawnAt >= kFrameMs)
+        Flush(s);
 }
 
 void SdlScreen::HoldDrawing(bool hold) {
@@ -538,6 +546,7 @@ void SdlScreen::Draw(Surface& s) {
     if (s.texture)
         SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
     SDL_RenderPresent(s.renderer);
+    s.drawnAt = SDL_GetTicks64();
 }
 
 // After the renderer lost its textures (or itself), everything is made again from the frames.

@@ -108,6 +108,7 @@ private:
         X11WindowType type = X11WindowType::Normal;
         bool takesFocus = true; // menus and drop-down lists leave the keyboard where it is
         SDL_Rect changed{};     // part of the frame not yet on the screen
+        Uint64 drawnAt = 0;     // when the window last got its picture (SDL's milliseconds)
         bool resized = false;   // the frame changed size since the texture was made
         unsigned long xid = 0;  // the X11 window
         bool lost = false;      // the X server destroyed the window: made again when next shown
@@ -143,6 +144,7 @@ private:
     void KeepTopmostAbove();
     void Update(Surface& s);
     void Flush(Surface& s);
+    void FlushDue(Surface& s);
     void Draw(Surface& s);
     void ResetTextures(bool lostRenderers);
     Surface* Find(HWND top);
