@@ -502,14 +502,13 @@ void SdlScreen::HoldDrawing(bool hold) {
             Flush(s);
 }
 
-// Puts what changed in the frame on the screen (into the texture only while hidden).
+// Puts what changed in the frame on the screen. A hidden window's changes wait in the frame for its
+// showing: the controls of a window being made repaint the same parts many times.
 void SdlScreen::Flush(Surface& s) {
     if (SDL_RectEmpty(&s.changed) && !s.resized)
         return;
     if (s.shown)
         Draw(s);
-    else
-        Update(s);
 }
 
 // Brings the texture up to date with the frame: made again after a change of size, else the changed part.

@@ -7,6 +7,7 @@
 #include "platform/gdi/Region.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,7 +48,7 @@ struct BrushObj : Object {
 
 struct BitmapObj : Object {
     BitmapObj() : Object(OBJ_BITMAP) {}
-    ~BitmapObj() override { delete[] storage; }
+    ~BitmapObj() override { std::free(storage); }
     Canvas canvas;
     bool dibSection = false;
     bool mono = false; // a monochrome device bitmap: colours come from the DC on blits

@@ -2,7 +2,9 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Surface.h"
 
+#include <cstdlib>
 #include <deque>
+#include <new>
 
 namespace tlx::gdi {
 
@@ -104,7 +106,11 @@ std::shared_ptr<BitmapObj> NewBitmap(int width, int height, int bitCount, bool t
     c.stride = Canvas::Stride(width, bitCount);
     c.topDown = topDown;
     size_t bytes = (size_t)c.stride * height;
-    b->storage = new BYTE[bytes ? bytes : 1]();
+    // Zeroed by calloc, which need not clear memory fresh from the system: a large picture that is
+    // decoded or drawn over at once is not written twice.
+    b->storage = static_cast<BYTE*>(std::calloc(bytes ? bytes : 1, 1));
+    if (!b->storage)
+        throw std::bad_alloc();
     c.bits = b->storage;
     if (bitCount <= 8) {
         b->palette.resize(1u << bitCount);

@@ -7,6 +7,7 @@
 #include "platform/win32/FileApi.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -108,15 +109,16 @@ bool CxImage::Load(LPCSTR path, long long maxPixels) {
         m_lastError = "file too large";
         return false;
     }
-    std::vector<BYTE> bytes(size);
+    // Filled by the read, so not cleared first.
+    const std::unique_ptr<BYTE[]> bytes(new BYTE[size ? size : 1]);
     DWORD got = 0;
-    const BOOL ok = size == 0 || ReadFile(f, bytes.data(), size, &got, nullptr);
+    const BOOL ok = size == 0 || ReadFile(f, bytes.get(), size, &got, nullptr);
     CloseHandle(f);
     if (!ok || got != size) {
         m_lastError = "cannot read the file";
         return false;
     }
-    return Decode(bytes.data(), bytes.size(), maxPixels);
+    return Decode(bytes.get(), size, maxPixels);
 }
 
 std::vector<BYTE> CxImage::Encode() const {
