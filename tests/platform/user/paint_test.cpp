@@ -1,4 +1,5 @@
 // Painting: update areas, WM_PAINT after everything else, erase before paint, child clipping, rendering.
+#include "platform/user/Display.h"
 #include "platform/user/Render.h"
 #include "tests/support/TestPaths.h"
 #include "platform/user/User.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -95,6 +97,60 @@ TEST(PaintTest, PaintComesAfterPostedMessagesAndEraseComesFirst) {
     ValidateRect(w, nullptr);
     EXPECT_FALSE(PeekMessage(&m, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
     DestroyWindow(w);
+}
+
+// A screen that notes, for each picture presented, whether the message loop had asked it to wait
+// for the rest of a run of paints.
+class HoldingScreen : public tlx::user::DisplayDriver {
+public:
+    std::vector<bool> presentedHeld;
+    bool held = false;
+    void HoldDrawing(bool hold) override { held = hold; }
+    void Present(HWND, const RECT&, const uint32_t*, int, int, int) override { presentedHeld.push_back(held); }
+    void Pump(int) override {}
+    void CreateSurface(HWND, const RECT&) override {}
+    void DestroySurface(HWND) override {}
+    void ShowSurface(HWND, bool) override {}
+    void MoveSurface(HWND, const RECT&) override {}
+    void SetTitle(HWND, const std::string&) override {}
+    void SetShape(HWND, const std::vector<RECT>&) override {}
+    void RaiseSurface(HWND) override {}
+    void SetCursorShape(HCURSOR) override {}
+    void CaptureMouse(bool) override {}
+};
+
+// Controls that repaint one after another reach the screen together: the screen may wait while the
+// loop hands out paints, and is told to go on before anything else runs or the loop waits.
+TEST(PaintTest, TheScreenWaitsOnlyWhileARunOfPaintsLasts) {
+    PainterClass painters;
+    HoldingScreen screen;
+    tlx::user::InstallDisplayDriver(&screen);
+    HWND top = MakePainter(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, {0, 0, 90, 30}, Ref(kRed));
+    for (int i = 0; i < 3; ++i)
+        MakePainter(WS_CHILD | WS_VISIBLE, top, {i * 30, 0, i * 30 + 30, 30}, Ref(kBlue));
+    Drain();
+    screen.presentedHeld.clear();
+
+    InvalidateRect(top, nullptr, TRUE);
+    for (HWND c = GetWindow(top, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        InvalidateRect(c, nullptr, TRUE);
+    PostMessage(top, WM_USER + 1, 0, 0);
+    MSG m;
+    ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+    EXPECT_FALSE(screen.held) << "a posted message runs with the screen up to date";
+    DispatchMessage(&m);
+    Drain();
+    EXPECT_GE(screen.presentedHeld.size(), 4u);
+    EXPECT_EQ(std::count(screen.presentedHeld.begin(), screen.presentedHeld.end(), false), 0)
+        << "every paint of the run was held";
+    EXPECT_FALSE(screen.held) << "the loop found nothing more and let the screen show the run";
+
+    // A window drawn outside a paint (as a busy control does) is not held.
+    HDC dc = GetDC(top);
+    ReleaseDC(top, dc);
+    EXPECT_EQ(screen.presentedHeld.back(), false);
+    DestroyWindow(top);
+    tlx::user::InstallDisplayDriver(nullptr);
 }
 
 TEST(PaintTest, ClipChildrenKeepsTheParentOutOfItsChildren) {
