@@ -1,6 +1,7 @@
 // Installing the SDL screen when a display exists.
 #include "platform/display/Screen.h"
 
+#include "platform/display/ComposeCache.h"
 #include "platform/display/SdlScreen.h"
 #include "platform/gdi/FontSetUp.h"
 
@@ -36,7 +37,13 @@ bool InstallScreen(std::string* cause, const char* program) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A window's surface is plain memory, not a GL texture in disguise (see MakeRenderer).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    bool started;
+    {
+        // Opening the keyboard's input method reads the compose table: from Xlib's cache after the first start.
+        ComposeCacheForStart composeCache(program ? program : "");
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
+    if (!started) {
         if (cause)
             *cause = SDL_GetError();
         return false;
