@@ -9,8 +9,8 @@
 
 namespace tlx::display {
 
-std::string ComposeCacheFolder(const char* composeCache, const char* home, const char* cacheHome,
-                               bool homeCacheExists, const std::string& program) {
+std::string ComposeCacheFolder(const char* composeCache, const char* home, const char* cacheHome, bool homeCacheExists,
+                               const std::string& program) {
     if ((composeCache && *composeCache) || homeCacheExists || !home || *home != '/')
         return {};
     std::string name;
@@ -24,7 +24,7 @@ std::string ComposeCacheFolder(const char* composeCache, const char* home, const
 
 ComposeCacheForStart::ComposeCacheForStart(const std::string& program) {
     const char* home = std::getenv("HOME");
-    struct stat st{};
+    struct stat st {};
     const bool homeCache = home && stat((std::string(home) + "/.compose-cache").c_str(), &st) == 0;
     const std::string folder =
         ComposeCacheFolder(std::getenv("XCOMPOSECACHE"), home, std::getenv("XDG_CACHE_HOME"), homeCache, program);

@@ -10,8 +10,8 @@ namespace tlx::display {
 // The folder of the program's own compose cache, from the environment's values (null: not set) and
 // whether the user's own cache folder (~/.compose-cache) exists; "" when Xlib has its folder already
 // (XCOMPOSECACHE, ~/.compose-cache) or there is no home.
-std::string ComposeCacheFolder(const char* composeCache, const char* home, const char* cacheHome,
-                               bool homeCacheExists, const std::string& program);
+std::string ComposeCacheFolder(const char* composeCache, const char* home, const char* cacheHome, bool homeCacheExists,
+                               const std::string& program);
 
 // While it lives, Xlib keeps its compose table in the program's own cache folder (made private, 0700)
 // when the user has none; the environment is as it was afterwards.

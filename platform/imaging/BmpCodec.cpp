@@ -4,7 +4,9 @@
 #include "platform/win32/ByteOrder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace tlx::imaging {
 
@@ -185,9 +187,16 @@ bool DecodeBmp(const BYTE* d, size_t n, BmpPixels& out, std::string& why, long l
             return Refuse(why, "pixel data truncated");
         for (int y = 0; y < rows; ++y) {
             const BYTE* row = d + bitsAt + stride * (size_t)(h.height < 0 ? y : rows - 1 - y);
-            for (int x = 0; x < w; ++x)
-                pic.bgrx[(size_t)y * w + x] =
-                    (DWORD)row[3 * x] | ((DWORD)row[3 * x + 1] << 8) | ((DWORD)row[3 * x + 2] << 16);
+            DWORD* to = pic.bgrx.data() + (size_t)y * w;
+            int x = 0;
+            if constexpr (std::endian::native == std::endian::little)
+                for (; x + 1 < w; ++x, row += 3) { // four bytes read, the last of them the next pixel's
+                    uint32_t bgr;
+                    std::memcpy(&bgr, row, 4);
+                    to[x] = bgr & 0xFFFFFF;
+                }
+            for (; x < w; ++x, row += 3)
+                to[x] = (DWORD)row[0] | ((DWORD)row[1] << 8) | ((DWORD)row[2] << 16);
         }
     } else {
         std::vector<BYTE> idx((size_t)w * rows, 0);
@@ -195,10 +204,19 @@ bool DecodeBmp(const BYTE* d, size_t n, BmpPixels& out, std::string& why, long l
                                       : ReadIndexed(d + bitsAt, n - bitsAt, h, rows, idx, why);
         if (!ok)
             return false;
-        for (size_t k = 0; k < idx.size(); ++k) {
-            if (idx[k] >= pal.size())
+        // A full table of 256 colours takes any index; a shorter one is checked once per index value.
+        DWORD table[256];
+        bool known[256] = {};
+        for (size_t c = 0; c < pal.size() && c < 256; ++c) {
+            table[c] = pal[c];
+            known[c] = true;
+        }
+        const BYTE* from = idx.data();
+        DWORD* to = pic.bgrx.data();
+        for (size_t k = 0, count = idx.size(); k < count; ++k) {
+            if (!known[from[k]])
                 return Refuse(why, "pixel index beyond the palette");
-            pic.bgrx[k] = pal[idx[k]];
+            to[k] = table[from[k]];
         }
         if (h.bitCount == 8) {
             pic.greyPalette = true;

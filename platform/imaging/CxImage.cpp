@@ -181,9 +181,12 @@ bool CxImage::AlphaFromMask(const CxImage& mask) {
     if (!IsValid() || !mask.IsGrayScale() || mask.m_width != m_width || mask.m_height != m_height)
         return false;
     m_alpha.resize((size_t)m_width * m_height);
-    for (int y = 0; y < m_height; ++y)
+    BYTE* alpha = m_alpha.data();
+    for (int y = 0; y < m_height; ++y, alpha += m_width) {
+        const DWORD* levels = mask.Row(y);
         for (int x = 0; x < m_width; ++x)
-            m_alpha[(size_t)y * m_width + x] = (BYTE)(mask.Row(y)[x] & 0xFF);
+            alpha[x] = (BYTE)(levels[x] & 0xFF);
+    }
     return true;
 }
 
