@@ -31,8 +31,8 @@ TEST(ComposeCache, TheFolderIsTheProgramsOnlyWhereXlibHasNone) {
         {"", "/home/u", "", false, "/home/u/.cache/prog/compose"},
         {nullptr, "/home/u", "/var/c", false, "/var/c/prog/compose"},
         {nullptr, "/home/u", "relative", false, "/home/u/.cache/prog/compose"}, // not an absolute path: ignored
-        {"/mine", "/home/u", nullptr, false, ""},                              // the user's choice stands
-        {nullptr, "/home/u", nullptr, true, ""},                               // Xlib's own folder exists
+        {"/mine", "/home/u", nullptr, false, ""},                               // the user's choice stands
+        {nullptr, "/home/u", nullptr, true, ""},                                // Xlib's own folder exists
         {nullptr, nullptr, nullptr, false, ""},
         {nullptr, "relative", nullptr, false, ""},
     };
@@ -72,7 +72,7 @@ TEST(ComposeCache, TheFolderIsMadePrivateAndSetOnlyForTheStart) {
         ComposeCacheForStart start("Prog");
         ASSERT_EQ(start.Folder(), (home / ".cache/prog/compose").string());
         EXPECT_STREQ(std::getenv("XCOMPOSECACHE"), start.Folder().c_str());
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(stat(start.Folder().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
