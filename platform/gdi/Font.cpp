@@ -121,12 +121,6 @@ bool FindFaceFile(const std::string& family, bool bold, bool italic, FaceFile& o
         out = it->second;
         return !out.path.empty();
     }
-    static bool finiRegistered = [] {
-        // Fontconfig's configuration lives until exit; releasing it then keeps leak checkers quiet.
-        std::atexit([] { FcFini(); });
-        return true;
-    }();
-    (void)finiRegistered;
     WaitForPreparedFonts();
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, (const FcChar8*)family.c_str());

@@ -3,6 +3,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <future>
 #include <mutex>
 
@@ -13,12 +14,24 @@ namespace {
 struct Preparation {
     std::mutex lock;
     bool started = false;
-    std::future<void> done; // waited for by its destructor when nobody looked up a face
+    std::future<void> done; // the set-up, waited for before the first use and at exit
 };
 
 Preparation& ThePreparation() {
     static Preparation p;
     return p;
+}
+
+// Fontconfig's configuration lives until exit and is released then, after its set-up has ended.
+void ReleaseFontsAtExit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ThePreparation(); // made before the handler is registered, so still there when it runs
+        std::atexit([] {
+            WaitForPreparedFonts();
+            FcFini();
+        });
+    });
 }
 
 } // namespace
@@ -29,10 +42,12 @@ void PrepareFontsMeanwhile() {
     if (p.started)
         return;
     p.started = true;
+    ReleaseFontsAtExit();
     p.done = std::async(std::launch::async, [] { FcInit(); });
 }
 
 void WaitForPreparedFonts() {
+    ReleaseFontsAtExit();
     Preparation& p = ThePreparation();
     std::lock_guard<std::mutex> g(p.lock);
     if (p.done.valid())

@@ -8,6 +8,8 @@ namespace tlx::gdi {
 // for it.
 void PrepareFontsMeanwhile();
 // Returns when the configuration started by PrepareFontsMeanwhile is read (at once when none was).
+// Called before any use of fontconfig: its configuration is released at exit, which keeps leak checkers
+// quiet.
 void WaitForPreparedFonts();
 
 } // namespace tlx::gdi

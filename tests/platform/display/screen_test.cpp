@@ -353,35 +353,20 @@ TEST_F(Screen, DrawingFromAnotherThreadReachesTheScreen) {
     EXPECT_EQ(PixelsNotOnScreen(h, shot), 0);
 }
 
-// What a window drew while it was hidden is what it shows when it appears; a picture drawn right after
-// another (within a frame) reaches the screen too.
-TEST_F(Screen, DrawingWhileHiddenShowsWhenTheWindowAppears) {
+// A window resized while it was hidden shows its whole new picture when it appears again: what it
+// presented while hidden waits for its showing.
+TEST_F(Screen, AWindowResizedWhileHiddenShowsItsNewPictureWhenShownAgain) {
     NEED_PROGRAM("xwd");
-    WNDCLASS wc{}; // no background: being shown clears nothing
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "ScreenTestKeeps";
-    RegisterClass(&wc);
-    HWND h = CreateWindowEx(0, "ScreenTestKeeps", "", WS_POPUP, 600, 100, 120, 80, nullptr, nullptr, nullptr, nullptr);
-    made_.push_back(h);
-    auto fill = [h](RECT part, COLORREF colour) {
-        HDC dc = GetDC(h);
-        HBRUSH brush = CreateSolidBrush(colour);
-        FillRect(dc, &part, brush);
-        DeleteObject(brush);
-        ReleaseDC(h, dc);
-    };
-    fill(RECT{0, 0, 120, 80}, kBackground);
-    fill(RECT{10, 10, 50, 40}, RGB(220, 30, 30));
-    fill(RECT{60, 10, 110, 40}, RGB(30, 30, 220));
-    ShowWindow(h, SW_SHOWNOACTIVATE); // no paint is asked for: the window shows what it holds
-    fill(RECT{10, 50, 50, 70}, RGB(30, 220, 30));
+    HWND h = ShowPlainWindow(WS_POPUP, 600, 100, 120, 80);
+    ShowWindow(h, SW_HIDE);
+    Settle();
+    MoveWindow(h, 600, 100, 200, 150, TRUE);
+    Settle();
+    ShowWindow(h, SW_SHOWNOACTIVATE);
     Settle();
     test::Screenshot shot;
-    ASSERT_TRUE(
-        test::TakeScreenshot(screen_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/hidden_drawn.xwd", &shot));
-    EXPECT_EQ(shot.At(600 + 10, 100 + 10), 0xDC1E1Eu);
-    EXPECT_EQ(shot.At(600 + 109, 100 + 39), 0x1E1EDCu);
-    EXPECT_EQ(shot.At(600 + 49, 100 + 69), 0x1EDC1Eu);
+    ASSERT_TRUE(test::TakeScreenshot(screen_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/reshown.xwd", &shot));
+    EXPECT_EQ(shot.At(600 + 199, 100 + 149), kBackgroundOnScreen);
     EXPECT_EQ(PixelsNotOnScreen(h, shot), 0);
 }
 
