@@ -490,7 +490,7 @@ TEST_F(MplexDriver, LogLinesReachTheTraceAndTheApplicationLog) {
                                   " : MuxWarn: Stream e0: data will arrive too late",
                                   " : **MuxError: MUX STATUS: Frame data under-runs detected!",
                                   // the library's debug lines, by both of its routes
-                                  " : MuxDbg:  Video e0: buf=", " : MuxDbg:  e0: complete "})
+                                  " : MuxDbg:  Video e0: buf=", " : MuxDbg:  Seq hdr @"})
         EXPECT_NE(trace.find(line), std::string::npos) << line;
 }
 
