@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cinttypes>
-#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -146,8 +145,6 @@ private:
     int64_t packets[256] = {}, bytes[256] = {}, subPackets[256] = {}, subBytes[256] = {}, ac3Bytes[256] = {};
     int lastId = 0;
     int64_t lastLength = 0;
-    int64_t runWritten = 0;      // bytes written to the outputs so far
-    int64_t writeBehindRoom = 0; // of them, what the system writes out on its own in the background
 };
 
 int DemuxRun::setUp(DemuxTrack* list) {
@@ -219,7 +216,6 @@ int DemuxRun::run(DemuxTrack* list) {
     }
     if (requireDistinctOutputs && !outputsDistinct())
         return -1;
-    writeBehindRoom = int64_t(std::min<ULONGLONG>(WriteBehindRoom(), INT64_MAX));
     uint32_t code = readCode();
     for (;;) {
         if ((code >> 8) != 1) {
@@ -485,10 +481,7 @@ bool DemuxRun::flushTrack(Track& t) {
     const bool cut = cutOutputs();
     const bool written = cut && t.file.writeRanges(t.pending.data(), t.pending.size()) == fill;
     t.pending.clear(); // also after a failure: nothing is written twice
-    // The outputs are left to the system's own write-back, as a copy's, as long as it holds what
-    // they write; past that, each starts and drops its stretches itself.
-    runWritten += fill;
-    if (written && runWritten > writeBehindRoom)
+    if (written)
         t.behind.written(t.file, t.file.position());
     if (cut && !written)
         report.print("Error writing to output file %s.", t.name.c_str());

@@ -88,10 +88,6 @@ BOOL FlushFileBuffers(HANDLE hFile);
 #define FILE_WRITE_BEHIND_WAIT 2
 #define FILE_WRITE_BEHIND_DROP 4
 BOOL WriteBehindFile(HANDLE hFile, ULONGLONG offset, ULONGLONG length, DWORD what);
-// The unwritten bytes the system would hold for a writer now before it starts writing them out on
-// its own: the room left below its background write-back threshold. A writer needs no write-behind
-// of its own for so much; 0 when it cannot be told.
-ULONGLONG WriteBehindRoom();
 #define FILE_TYPE_UNKNOWN 0x0000
 #define FILE_TYPE_DISK 0x0001
 #define FILE_TYPE_CHAR 0x0002

@@ -3,8 +3,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -470,61 +468,6 @@ BOOL WriteBehindFile(HANDLE hFile, ULONGLONG offset, ULONGLONG length, DWORD wha
         if (const int advised = posix_fadvise(file->fd, from, n, POSIX_FADV_DONTNEED); advised != 0)
             return Fail(ErrorFromErrno(advised));
     return TRUE;
-}
-
-namespace {
-
-// The number in a one-line file of /proc/sys; -1 when it cannot be read.
-long long ProcNumber(const char* path) {
-    FILE* in = std::fopen(path, "re");
-    if (!in)
-        return -1;
-    long long value = -1;
-    if (std::fscanf(in, "%lld", &value) != 1)
-        value = -1;
-    std::fclose(in);
-    return value;
-}
-
-// The kibibyte counts of /proc/meminfo that write-back reckons with.
-struct MemoryCounts {
-    long long available = -1, dirty = -1, writeback = -1;
-};
-
-MemoryCounts ReadMemoryCounts() {
-    MemoryCounts counts;
-    FILE* in = std::fopen("/proc/meminfo", "re");
-    if (!in)
-        return counts;
-    char name[64];
-    long long kib = 0;
-    while (std::fscanf(in, "%63s %lld kB ", name, &kib) == 2) {
-        if (std::strcmp(name, "MemAvailable:") == 0)
-            counts.available = kib;
-        else if (std::strcmp(name, "Dirty:") == 0)
-            counts.dirty = kib;
-        else if (std::strcmp(name, "Writeback:") == 0)
-            counts.writeback = kib;
-    }
-    std::fclose(in);
-    return counts;
-}
-
-} // namespace
-
-ULONGLONG WriteBehindRoom() {
-    const MemoryCounts counts = ReadMemoryCounts();
-    if (counts.available < 0 || counts.dirty < 0 || counts.writeback < 0)
-        return 0;
-    // The threshold is set in bytes or, when that is 0, as a share of the memory that can hold
-    // unwritten pages (about what is available).
-    long long threshold = ProcNumber("/proc/sys/vm/dirty_background_bytes");
-    if (threshold == 0) {
-        const long long ratio = ProcNumber("/proc/sys/vm/dirty_background_ratio");
-        threshold = ratio < 0 ? -1 : counts.available * 1024 / 100 * ratio;
-    }
-    const long long held = (counts.dirty + counts.writeback) * 1024;
-    return threshold > held ? ULONGLONG(threshold - held) : 0;
 }
 
 BOOL SetEndOfFile(HANDLE hFile) {
