@@ -171,6 +171,21 @@ extern "C" void mjpeg_error_exit1(const char format[], ...) {
     _exit(underrunsAfterOutput ? ExitUnderruns : ExitFatal);
 }
 
+// Replace the library's: a message it drops is not formatted first.
+extern "C" void mjpeg_log(log_level_t level, const char format[], ...) {
+    va_list args;
+    va_start(args, format);
+    muxLibraryLogV(level, format, args);
+    va_end(args);
+}
+
+extern "C" void mjpeg_debug(const char format[], ...) {
+    va_list args;
+    va_start(args, format);
+    muxLibraryLogV(MuxLevelDebug, format, args);
+    va_end(args);
+}
+
 int main(int argc, char** argv) {
     Arguments a;
     if (!parseArguments(argc, argv, a))

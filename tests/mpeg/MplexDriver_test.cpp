@@ -488,7 +488,9 @@ TEST_F(MplexDriver, LogLinesReachTheTraceAndTheApplicationLog) {
                                   " : MuxInfo: File " + media("dvd").string() + " looks like an MPEG Video stream.",
                                   " : MuxInfo: FileLimReached: ", " : MuxInfo: NextFile 2 ",
                                   " : MuxWarn: Stream e0: data will arrive too late",
-                                  " : **MuxError: MUX STATUS: Frame data under-runs detected!", " : MuxDbg:  "})
+                                  " : **MuxError: MUX STATUS: Frame data under-runs detected!",
+                                  // the library's debug lines, by both of its routes
+                                  " : MuxDbg:  Video e0: buf=", " : MuxDbg:  Seq hdr @"})
         EXPECT_NE(trace.find(line), std::string::npos) << line;
 }
 
