@@ -521,7 +521,8 @@ void append(const fs::path& to, const mpegtest::Bytes& bytes, size_t from, size_
     out.write(reinterpret_cast<const char*>(bytes.data() + from), static_cast<std::streamsize>(to_end - from));
 }
 
-// Waits (10 s at most) until a file of the folder other than `known` holds bytes: the helper's output.
+// Waits (10 s at most) until a file of the folder other than `known` holds bytes: the helper's output,
+// whose first block it writes once it has read and multiplexed that much.
 bool helperWrote(const fs::path& folder, const std::vector<std::string>& known) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
@@ -543,10 +544,12 @@ TEST_F(MplexDriver, AMultiplexWhileTheStreamsAreWrittenMakesTheFilesOfOneAfterTh
     for (const bool withAudio : {true, false}) {
         SCOPED_TRACE(withAudio);
         const fs::path folder = freshFolder(withAudio ? "both" : "video");
-        const mpegtest::Bytes video = mpegtest::readFile(media("dvd")), audio = mpegtest::readFile(media("ac3"));
+        // Long enough that half of it fills the helper's first output block.
+        const fs::path videoFile = repeated("dvd", 16), audioFile = repeated("ac3", 16);
+        const mpegtest::Bytes video = mpegtest::readFile(videoFile), audio = mpegtest::readFile(audioFile);
         std::vector<std::string> reference;
-        ASSERT_EQ(mpdx::mplexFilesEx((folder / "after.mpg").c_str(), media("dvd").c_str(),
-                                     withAudio ? media("ac3").c_str() : nullptr, mpdx::MuxFormatDvd, 0, 0, nullptr, {},
+        ASSERT_EQ(mpdx::mplexFilesEx((folder / "after.mpg").c_str(), videoFile.c_str(),
+                                     withAudio ? audioFile.c_str() : nullptr, mpdx::MuxFormatDvd, 0, 0, nullptr, {},
                                      reference),
                   mpdx::MuxCompleted);
 
@@ -665,7 +668,7 @@ TEST_F(MplexDriver, AMultiplexWhileWritingKeepsOnlyWhatAMultiplexAfterWouldMake)
 TEST_F(MplexDriver, AMultiplexWhileWritingGivenUpEndsItsHelperAndLeavesNothing) {
     using namespace mpeg_while_writing;
     const fs::path folder = freshFolder("given up");
-    const mpegtest::Bytes video = mpegtest::readFile(media("dvd"));
+    const mpegtest::Bytes video = mpegtest::readFile(repeated("dvd", 16));
     mpdx::MuxWhileWriting::Job job;
     job.output = (folder / "out.mpg").string();
     job.video = (folder / "video.m2v").string();
