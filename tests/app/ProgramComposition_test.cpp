@@ -11,6 +11,7 @@
 #include "foundation/wnd/dlgArchiveProgress.h"
 #include "mpeg/MplexDriver.h"
 #include "platform/dshow/FfmpegOnDemand.h"
+#include "tests/app/convert/HeldMultiplexEnd.h"
 #include "tests/mpeg/MediaFixture.h"
 #include "tests/support/PumpUntil.h"
 
@@ -198,6 +199,7 @@ TEST(ProgramComposition, CutterRenderMultiplexShowsItsWindowAndStopEndsIt) {
     cutter->MarkIn(0);
     cutter->MarkOut(10000000);
     cutter->AddClip(ShortClip("composition cut.mpg").c_str());
+    const convmodtest::HeldMultiplexEnd held; // up until Stop ends it
 
     // Render pressed once the dialog is up; the dialog closed once the render has ended.
     static tlxTimeline* s_cutter;

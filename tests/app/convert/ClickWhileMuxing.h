@@ -3,6 +3,7 @@
 // through the window manager's input or through a real screen.
 #pragma once
 
+#include "tests/app/convert/HeldMultiplexEnd.h"
 #include "tests/app/convert/PageScript.h"
 
 #include "app/tlxApp.h"
@@ -31,6 +32,7 @@ inline void ClickConvertWhileMuxing(tlxApp& app, tlxConvertModule& module, const
         asked.push_back(std::string(text));
         return IDCANCEL;
     };
+    HeldMultiplexEnd held;
     bool clickedWhileMuxing = false;
     int ticks = 0;
     PageScript script({
@@ -48,6 +50,7 @@ inline void ClickConvertWhileMuxing(tlxApp& app, tlxConvertModule& module, const
              clickedWhileMuxing = dlgArchiveProgress::Current() != nullptr;
              if (clickedWhileMuxing)
                  clickConvert(w);
+             held.Release();
          }},
         {[&] { return !module.Running() && ++ticks > quietTicks; },
          [&](HWND w) {
