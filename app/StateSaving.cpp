@@ -19,7 +19,7 @@
 
 #include "platform/comctl/CommCtrl.h"
 
-#include <glib.h>
+#include <xxhash.h>
 
 #include <algorithm>
 
@@ -89,17 +89,12 @@ std::vector<BYTE> FileBytes(const CString& path) {
 
 } // namespace
 
-// Enough to tell a changed state, without keeping the bytes.
+// Enough to tell a changed state, without keeping the bytes: a 128-bit hash.
 std::string tlxApp::StateDigest(const std::vector<BYTE>& bytes) {
-    GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-    for (size_t done = 0; done < bytes.size();) {
-        const size_t slice = std::min<size_t>(bytes.size() - done, 1u << 30);
-        g_checksum_update(sum, bytes.data() + done, static_cast<gssize>(slice));
-        done += slice;
-    }
-    std::string text = g_checksum_get_string(sum);
-    g_checksum_free(sum);
-    return text;
+    const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, hash);
+    return std::string(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
 }
 
 namespace {
