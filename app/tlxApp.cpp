@@ -33,6 +33,7 @@
 
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Classes.h"
+#include "platform/dshow/FfmpegOnDemand.h"
 #include "platform/dshow/FilterData.h"
 #include "platform/dshow/filters/MediaFilters.h"
 #include "maker/filters/EncoderVersion.h"
@@ -190,6 +191,19 @@ bool tlxApp::StartUp() {
 // (both load FFmpeg and its many libraries; the burning library is loaded for its version).
 void CALLBACK tlxApp::FinishStart(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
+    std::string missing;
+    if (!tlx::dshow::LoadFfmpeg(&missing)) {
+        // Nothing can be played or converted: said once, and the program ends as its Exit ends it.
+        if (g_app)
+            g_app->Info("FFmpeg cannot be loaded: %s", missing.c_str());
+        char format[512] = "", text[2048] = "";
+        LoadString(nullptr, IDS_FFMPEG_MISSING, format, sizeof format);
+        std::snprintf(text, sizeof text, format, missing.c_str());
+        AfxMessageBox(text, MB_OK | MB_ICONERROR);
+        if (CWnd* main = AfxGetMainWnd())
+            main->PostMessage(WM_CLOSE);
+        return;
+    }
     tlx::dshow::CompletePendingRegistrations();
     if (g_app && g_app->m_finishStartTimer == timer) {
         g_app->m_finishStartTimer = 0;

@@ -33,6 +33,12 @@ POINT SdlScreen::ToScreen(Uint32 windowId, int x, int y) {
 // by the user) is moved there in the window system too, as a real user clicks where they see it.
 void SdlScreen::FollowPlace(unsigned long xid, std::vector<Action>& out) {
     for (auto& [h, s] : surfaces_) {
+        if (xid && s.xid == xid && s.window && s.mapPending && X11WindowMapped(s.window)) {
+            // Mapped by the window manager after the wait: SDL shows it without waiting again.
+            s.mapPending = false;
+            SDL_ShowWindow(s.window);
+            Draw(s);
+        }
         if (!xid || s.xid != xid || !s.window || !s.shown || s.minimized)
             continue;
         int x = 0, y = 0;

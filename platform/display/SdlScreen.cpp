@@ -159,7 +159,10 @@ void SdlScreen::Show(Surface& s, bool modal) {
     Surface* owner = s.owner ? Find(s.owner) : nullptr;
     SetX11WindowHints(s.window, owner ? owner->window : nullptr, s.type, modal);
     unsigned long before = X11InputFocus(s.window);
-    if (MapX11Window(s.window, kMapWaitMs))
+    // A window manager slow to map it (busy, or still starting) does not lose the window: SDL is told
+    // once the window manager has mapped it (see FollowPlace).
+    s.mapPending = !MapX11Window(s.window, kMapWaitMs);
+    if (!s.mapPending)
         SDL_ShowWindow(s.window);
     else
         std::fprintf(stderr, "display: the window manager has not shown \"%s\" yet\n", s.title.c_str());
@@ -201,6 +204,7 @@ void SdlScreen::Close(Surface& s) {
     s.renderer = nullptr;
     s.window = nullptr;
     s.xid = 0;
+    s.mapPending = false;
 }
 
 // Someone else destroyed a window's X window: the SDL window goes (its frame stays) and the program is
@@ -274,6 +278,9 @@ void SdlScreen::ShowSurface(HWND top, bool show) {
         s->shown = show;
         if (show) {
             Show(*s, modal);
+        } else if (s->mapPending) {
+            s->mapPending = false;
+            WithdrawX11Window(s->window);
         } else {
             KeyboardToOwner(*s);
             SDL_HideWindow(s->window);

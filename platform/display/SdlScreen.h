@@ -42,6 +42,10 @@ void GiveX11InputFocus(SDL_Window* window, unsigned long xid = 0);
 void RaiseX11Window(SDL_Window* window);
 // Maps an X11 window and waits up to `timeoutMs` for it to be mapped (true also where not X11).
 bool MapX11Window(SDL_Window* window, int timeoutMs);
+// Whether the X11 window is mapped now (true also where not X11).
+bool X11WindowMapped(SDL_Window* window);
+// Takes back a request to map the window (a window manager may still be about to map it).
+void WithdrawX11Window(SDL_Window* window);
 // Where the window is on the screen, as the X server has it (false: not known).
 bool X11WindowPlace(SDL_Window* window, int* x, int* y);
 // Whether a window manager runs on the screen.
@@ -105,12 +109,13 @@ private:
         Uint32 kind = 0;      // SDL's flags for the kind of window (menu, owned, topmost)
         HWND owner = nullptr; // the top-level window it belongs to
         X11WindowType type = X11WindowType::Normal;
-        bool takesFocus = true; // menus and drop-down lists leave the keyboard where it is
-        SDL_Rect changed{};     // part of the frame not yet on the screen
-        bool resized = false;   // the frame changed size since the texture was made
-        unsigned long xid = 0;  // the X11 window
-        bool lost = false;      // the X server destroyed the window: made again when next shown
-        int sizeRestores = 0;   // sizes forced from outside and undone since the program last sized it
+        bool takesFocus = true;  // menus and drop-down lists leave the keyboard where it is
+        SDL_Rect changed{};      // part of the frame not yet on the screen
+        bool resized = false;    // the frame changed size since the texture was made
+        unsigned long xid = 0;   // the X11 window
+        bool lost = false;       // the X server destroyed the window: made again when next shown
+        bool mapPending = false; // shown, but the window manager had not mapped it within the wait
+        int sizeRestores = 0;    // sizes forced from outside and undone since the program last sized it
     };
     using Action = std::function<void()>;
     // An event taken from SDL, with what an X11 message said read while it is valid.

@@ -119,8 +119,10 @@ bool MapX11Window(SDL_Window* window, int timeoutMs) {
     ::Display* d = DisplayOf(window, &xid);
     if (!d)
         return true;
-    XMapRaised(d, xid);
     for (int waited = 0;; waited += 5) {
+        // Asked again each second: a window manager that is still starting drops the requests it gets.
+        if (waited % 1000 == 0)
+            XMapRaised(d, xid);
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(d, xid, &attributes))
             return false;
@@ -129,6 +131,21 @@ bool MapX11Window(SDL_Window* window, int timeoutMs) {
         if (waited >= timeoutMs)
             return false;
         SDL_Delay(5);
+    }
+}
+
+bool X11WindowMapped(SDL_Window* window) {
+    ::Window xid = 0;
+    ::Display* d = DisplayOf(window, &xid);
+    XWindowAttributes attributes{};
+    return !d || (XGetWindowAttributes(d, xid, &attributes) && attributes.map_state != IsUnmapped);
+}
+
+void WithdrawX11Window(SDL_Window* window) {
+    ::Window xid = 0;
+    if (::Display* d = DisplayOf(window, &xid)) {
+        XWithdrawWindow(d, xid, DefaultScreen(d));
+        XFlush(d);
     }
 }
 
@@ -329,6 +346,10 @@ void RaiseX11Window(SDL_Window*) {}
 bool MapX11Window(SDL_Window*, int) {
     return true;
 }
+bool X11WindowMapped(SDL_Window*) {
+    return true;
+}
+void WithdrawX11Window(SDL_Window*) {}
 bool X11WindowPlace(SDL_Window*, int*, int*) {
     return false;
 }

@@ -14,9 +14,23 @@ extern "C" {
 #include <cstdlib>
 #include <dlfcn.h>
 #include <mutex>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace tlx::dshow {
+
+bool LoadLibraries(std::span<const char* const> names, void** handles, std::string* error) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!(handles[i] = dlopen(names[i], RTLD_NOW | RTLD_GLOBAL))) {
+            const char* why = dlerror();
+            *error = why ? why : names[i];
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 // The libraries by the names the program was built against, the ones others need first.
@@ -40,15 +54,26 @@ struct Loaded {
     std::_Exit(127);
 }
 
-const Loaded& Libraries() {
-    static const Loaded loaded = [] {
-        Loaded l;
-        for (size_t i = 0; i < std::size(kLibraries); ++i)
-            if (!(l.handles[i] = dlopen(kLibraries[i], RTLD_NOW | RTLD_GLOBAL)))
-                Fail(dlerror());
-        return l;
+// The libraries, loaded once; `error` holds the loader's words where one could not be loaded.
+struct LoadResult {
+    Loaded libraries;
+    std::string error;
+};
+const LoadResult& Load() {
+    static const LoadResult result = [] {
+        LoadResult r;
+        if (!LoadLibraries(kLibraries, r.libraries.handles, &r.error))
+            r.libraries = {};
+        return r;
     }();
-    return loaded;
+    return result;
+}
+
+const Loaded& Libraries() {
+    const LoadResult& r = Load();
+    if (!r.error.empty())
+        Fail(r.error.c_str());
+    return r.libraries;
 }
 
 std::mutex g_actionsLock;
@@ -88,6 +113,21 @@ void WhenFfmpegLoads(void (*action)()) {
 
 bool FfmpegLoaded() {
     return g_loaded.load();
+}
+
+bool LoadFfmpeg(std::string* error) {
+#ifdef TLX_FFMPEG_ON_DEMAND
+    const LoadResult& r = Load();
+    if (!r.error.empty()) {
+        *error = r.error;
+        return false;
+    }
+    if (!g_loaded.exchange(true))
+        RunActions();
+#else
+    (void)error;
+#endif
+    return true;
 }
 
 } // namespace tlx::dshow

@@ -5,6 +5,9 @@
 // function the program calls goes through a small entry of its own (FfmpegOnDemand.S) that loads
 // the libraries on its first call and then jumps straight to FFmpeg's function.
 
+#include <span>
+#include <string>
+
 namespace tlx::dshow {
 
 // Runs `action` once FFmpeg's libraries are loaded: at once when they already are, else right after
@@ -13,5 +16,14 @@ void WhenFfmpegLoads(void (*action)());
 
 // Whether FFmpeg's libraries have been loaded into this process.
 bool FfmpegLoaded();
+
+// Loads FFmpeg's libraries now, where they are not in yet, and runs the waiting actions. False, with the
+// loader's words naming the library, where one cannot be loaded: the program says so and ends, instead
+// of ending at its first call to FFmpeg.
+bool LoadFfmpeg(std::string* error);
+
+// Loads the shared libraries `names` in order into `handles` (as many); false with the loader's words at
+// the first that cannot be loaded.
+bool LoadLibraries(std::span<const char* const> names, void** handles, std::string* error);
 
 } // namespace tlx::dshow

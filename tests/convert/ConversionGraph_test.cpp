@@ -263,7 +263,8 @@ TEST_F(ConversionGraph, SourcesToMpegTargets) {
         {"MPEG-2 PS to VCD",
          Media("ntsc.mpg", "size=720x480:rate=30000/1001", "-c:v mpeg2video -b:v 4M -c:a mp2 -f dvd"),
          P::FormatVCD,
-         {"mpeg1video,352,288,1958:1467", "mp2,44100"}},
+         {"mpeg1video,352,288,1958:1467", "mp2,44100"},
+         true}, // near the finest quantiser at VCD's rate: in one slice (one or two cores) it stays under
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -181,6 +181,23 @@ bool XServer::StartWindowManager(const std::string& program) {
         if (!running)
             poll(nullptr, 0, 50);
     }
+    // The check window comes early in its start, and a window mapped before it has finished starting
+    // is never shown: it is ready once it shows a window of ours (asked again each second).
+    if (running) {
+        const ::Window probe = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+        XWindowAttributes a{};
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int round = 0; XGetWindowAttributes(x, probe, &a) && a.map_state != IsViewable &&
+                            std::chrono::steady_clock::now() < deadline;
+             ++round) {
+            if (round % 50 == 0)
+                XMapWindow(x, probe);
+            poll(nullptr, 0, 20);
+        }
+        running = a.map_state == IsViewable;
+        XDestroyWindow(x, probe);
+        XSync(x, False);
+    }
     XCloseDisplay(x);
     return running;
 }

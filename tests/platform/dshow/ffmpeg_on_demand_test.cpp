@@ -16,6 +16,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <string>
 
 namespace {
 
@@ -64,6 +65,19 @@ void CountLoad() {
 TEST(FfmpegOnDemand, TheFirstCallLoadsFfmpegWithItsArgumentsAndRunsTheWaitingActions) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(FirstCallsInAFreshProcess(), ::testing::ExitedWithCode(0), "");
+}
+
+// A library missing from the installation is named in the words the program shows, and the ones before
+// it are loaded.
+TEST(FfmpegOnDemand, AMissingLibraryIsNamed) {
+    const char* const names[] = {"libm.so.6", "libtalvix-missing-codec.so.61"};
+    void* handles[2] = {};
+    std::string error;
+    EXPECT_FALSE(tlx::dshow::LoadLibraries(names, handles, &error));
+    EXPECT_NE(handles[0], nullptr);
+    EXPECT_NE(error.find("libtalvix-missing-codec.so.61"), std::string::npos) << error;
+    const char* const present[] = {"libm.so.6"};
+    EXPECT_TRUE(tlx::dshow::LoadLibraries(present, handles, &error));
 }
 
 } // namespace
