@@ -124,6 +124,7 @@ bool tlxCompressProfile::Stop() {
 void tlxCompressProfile::AbandonStreams() {
     if (!m_run)
         return;
+    m_run->muxWhileEncoding.reset(); // its helper reads the streams
     m_run->videoStream.Abandon();
     m_run->audioStream.Abandon();
     m_run->fileOutput.Abandon();

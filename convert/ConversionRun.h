@@ -12,6 +12,7 @@
 
 #include "foundation/OutputFile.h"
 #include "foundation/TracedEvent.h"
+#include "mpeg/MplexDriver.h"
 
 #include <cstdint>
 #include <functional>
@@ -81,6 +82,8 @@ public:
     ConvertResults results;
     CDVDSource dvdSource;      // the job's DVD title
     StreamCopyInfo streamCopy; // the decision of the compression section
+    // The multiplex started on the streams while they are written (none: it runs after them).
+    std::unique_ptr<mpdx::MuxWhileWriting> muxWhileEncoding;
 
     // The stop request to a worker of the job, and the worker's "done" (set while none runs).
     TracedEvent stopRequest{true};

@@ -141,6 +141,7 @@ bool tlxCompressProfile::Convert(ConvertJob& job) {
         Stop();
         return false;
     }
+    StartMuxWhileEncoding();
     LogLoadedModules("Loaded modules after conversion start:");
     return true;
 }

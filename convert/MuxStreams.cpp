@@ -107,6 +107,38 @@ DiscPicture tlxCompressProfile::CurrentDiscPicture() const {
     return m_batch.bytesOnDisc > 0 && m_batch.bytesOnDisc < mediaSize ? m_batch.discPicture : DiscPicture{};
 }
 
+mpdx::MuxWhileWriting::Job tlxCompressProfile::MuxJob(bool withAudio, int64_t estimate) {
+    const OutputMux& target = Output().mux;
+    avOffset = ReadSettingInt(ProductKey, "AudioVideoOffset", 0);
+    mpdx::MuxWhileWriting::Job job;
+    job.output = LinuxPathOf(m_run->destination.GetPath());
+    job.video = LinuxPathOf(m_run->videoStream.Temporary());
+    job.audio = withAudio ? LinuxPathOf(m_run->audioStream.Temporary()) : std::string();
+    job.muxFormat = target.format;
+    job.dataRate = MuxDataRate();
+    job.syncOffsetMs = avOffset;
+    if (target.splitsForDiscs)
+        job.splitSizes = PlanSplitSizes(estimate, mediaSize, m_batch.bytesOnDisc, target.packetBytes);
+    return job;
+}
+
+void tlxCompressProfile::StartMuxWhileEncoding() {
+    const OutputMux& target = Output().mux;
+    // A copied video may get its sequence end code only once complete.
+    if (target.format == 0 || !m_run || m_run->noMux || m_run->streamsOnly ||
+        m_run->streamCopy.videoMode == StreamCopyInfo::ModeCopy)
+        return;
+    const xFilePath video(m_run->videoStream.Temporary()), audio(m_run->audioStream.Temporary());
+    if (video.IsEmpty() || !video.IsFile())
+        return;
+    const bool withAudio = !audio.IsEmpty() && audio.IsFile();
+    // The streams' size is not known yet: the first file's limit is, and the limits of any further
+    // files are checked against the complete streams' plan when the run ends.
+    auto early = std::make_unique<mpdx::MuxWhileWriting>();
+    if (early->Start(MuxJob(withAudio, 1)))
+        m_run->muxWhileEncoding = std::move(early);
+}
+
 int32_t tlxCompressProfile::MuxStreams() {
     const OutputMux& target = Output().mux;
     if (target.format == 0)
@@ -129,24 +161,29 @@ int32_t tlxCompressProfile::MuxStreams() {
 
     m_run->state = StateMuxing;
     ConvertLog.Info(target.logText);
-    const unsigned rate = MuxDataRate();
-    avOffset = ReadSettingInt(ProductKey, "AudioVideoOffset", 0);
-    ConvertLog.Info("AV Offset%d", avOffset);
-
     const uint64_t inputBytes = SizeOf(video) + (withAudio ? SizeOf(audio) : 0);
     const int64_t estimate = static_cast<int64_t>(static_cast<double>(inputBytes) * 1.1);
-    std::vector<uint64_t> splits;
-    if (target.splitsForDiscs)
-        splits = PlanSplitSizes(estimate, mediaSize, m_batch.bytesOnDisc, target.packetBytes);
+    const mpdx::MuxWhileWriting::Job job = MuxJob(withAudio, estimate);
+    ConvertLog.Info("AV Offset%d", avOffset);
 
+    const std::string& output = job.output;
     std::vector<std::string> produced;
-    const std::string output = LinuxPathOf(m_run->destination.GetPath());
-    int result;
+    int result = mpdx::MuxNotReused;
     {
         ProgressWindow window(&m_services.muxWindow);
-        result = mpdx::mplexFilesEx(output.c_str(), LinuxPathOf(video.GetPath()).c_str(),
-                                    withAudio ? LinuxPathOf(audio.GetPath()).c_str() : nullptr, target.format, rate,
-                                    avOffset, MuxProgress, splits, produced);
+        // The multiplex that ran beside the encoder stands for this one when it made the same files.
+        if (std::unique_ptr<mpdx::MuxWhileWriting> early = std::move(m_run->muxWhileEncoding)) {
+            result = early->Finish(job, MuxProgress, produced);
+            if (result != mpdx::MuxCompleted && result != mpdx::MuxStopped) {
+                DbgTrace(1, "The multiplex beside the encoder ended with %d: multiplexing anew", result);
+                produced.clear();
+                result = mpdx::MuxNotReused;
+            }
+        }
+        if (result == mpdx::MuxNotReused)
+            result = mpdx::mplexFilesEx(job.output.c_str(), job.video.c_str(),
+                                        job.audio.empty() ? nullptr : job.audio.c_str(), job.muxFormat, job.dataRate,
+                                        job.syncOffsetMs, MuxProgress, job.splitSizes, produced);
     }
     bool reported = false;
     if (target.namesFailedStream) {

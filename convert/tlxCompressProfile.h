@@ -71,6 +71,12 @@ public:
     // and lists them with their discs in the results: 0, -1 no video stream, or the
     // multiplexer's failure. 0 without doing anything for other than VCD, SVCD and DVD.
     int32_t MuxStreams();
+    // Starts the multiplex on the elementary streams while the graph writes them, when what it
+    // makes of them cannot differ from the multiplex after them (the job's output is a program
+    // stream made of encoded streams). MuxStreams then takes its result, or multiplexes anew.
+    void StartMuxWhileEncoding();
+    // The multiplex of the job's streams as it runs now, for an output of about `estimate` bytes.
+    mpdx::MuxWhileWriting::Job MuxJob(bool withAudio, int64_t estimate);
     // The multiplexer's data rate in bytes per second: the format's own, or for VCD and SVCD at a
     // bit rate other than the default the streams' rates with 10 % overhead.
     unsigned MuxDataRate() const;

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace mpdx {
 
@@ -136,48 +138,47 @@ void handleLine(const std::string& line, uint64_t& bytesWritten, std::vector<std
     }
 }
 
-int runLocked(const char* output, const char* video, const char* audio, const MplexJobParams& job,
-              MplexProgress progress) {
-    mplexState().failure.clear();
-    if (audio && !*audio)
-        audio = nullptr; // an empty name means no audio, as a null one
-    if (int failed = checkInput(video, "video", MuxVideoError))
-        return failed;
-    if (audio)
-        if (int failed = checkInput(audio, "audio", MuxAudioError))
-            return failed;
-    const uint64_t inputBytes = static_cast<uint64_t>(FileSize64(video, nullptr)) +
-                                (audio ? static_cast<uint64_t>(FileSize64(audio, nullptr)) : 0);
+// Where one run writes: its outputs' pattern and the temporary pattern the helper writes under.
+struct RunOutput {
+    std::string pattern, firstFile, temporaryPattern;
+};
 
-    // The output goes to a temporary file beside the first output file, made before the inputs are
-    // read; the outputs take the written files' places only when the run completes, so a failed run
-    // leaves every earlier file as it was and nothing of its own.
-    const std::string pattern = output ? output : "";
-    const std::string firstFile = outputFileName(pattern, 1);
+// Makes the temporary file beside the first output file before the inputs are read; the outputs
+// take the written files' places only when the run completes, so a failed run leaves every earlier
+// file as it was and nothing of its own. MuxOutputError when it cannot be made.
+int prepareOutput(const char* output, RunOutput& out) {
+    out.pattern = output ? output : "";
+    out.firstFile = outputFileName(out.pattern, 1);
     DWORD error = ERROR_INVALID_NAME;
-    const std::string temporaryPattern = pattern.empty() || !CheckOutputName(firstFile.c_str(), error) ? std::string()
-                                         : IsDeviceOrPipe(firstFile.c_str())
-                                             ? pattern // written in place
-                                             : std::string((LPCSTR)CreateTemporaryBeside(firstFile.c_str(), error));
-    if (temporaryPattern.empty()) {
-        mplexState().failure = (LPCSTR)WithSystemError(("cannot create " + firstFile).c_str(), error);
-        DbgWrite(DBG_ERROR, 0, "MuxError: %s", mplexState().failure.c_str());
-        return MuxOutputError;
-    }
+    out.temporaryPattern = out.pattern.empty() || !CheckOutputName(out.firstFile.c_str(), error) ? std::string()
+                           : IsDeviceOrPipe(out.firstFile.c_str())
+                               ? out.pattern // written in place
+                               : std::string((LPCSTR)CreateTemporaryBeside(out.firstFile.c_str(), error));
+    if (!out.temporaryPattern.empty())
+        return MuxCompleted;
+    mplexState().failure = (LPCSTR)WithSystemError(("cannot create " + out.firstFile).c_str(), error);
+    DbgWrite(DBG_ERROR, 0, "MuxError: %s", mplexState().failure.c_str());
+    return MuxOutputError;
+}
 
-    MplexState& state = mplexState();
+std::vector<std::string> helperArguments(const MplexJobParams& job, int syncOffsetMs,
+                                         const std::vector<uint64_t>& splitSizes, const RunOutput& out,
+                                         const char* video, const char* audio) {
     std::vector<std::string> arguments = {
         mplexHelperPath(), "--format", std::to_string(job.muxFormat), "--rate", std::to_string(job.dataRate), "--sync",
-        std::to_string(state.syncOffsetMs), "--limit", std::to_string(job.maxSegmentBytes),
+        std::to_string(syncOffsetMs), "--limit", std::to_string(job.maxSegmentBytes),
         // Debug lines cost time; they are made only when the trace keeps them.
-        "--debug", DbgLevelEnabled(DBG_CUSTOM1, 4) ? "1" : "0", "--output", temporaryPattern, "--video", video};
-    if (!state.splitSizes.empty())
-        arguments.insert(arguments.end(), {"--split", joined(state.splitSizes)});
+        "--debug", DbgLevelEnabled(DBG_CUSTOM1, 4) ? "1" : "0", "--output", out.temporaryPattern, "--video", video};
+    if (!splitSizes.empty())
+        arguments.insert(arguments.end(), {"--split", joined(splitSizes)});
     if (audio)
         arguments.insert(arguments.end(), {"--audio", audio});
+    return arguments;
+}
 
-    // Its standard output carries the protocol; its standard error is ours.
-    tlx::win32::ChildOptions options;
+// Starts the helper; its standard output carries the protocol, its standard error is ours.
+int startHelper(tlx::win32::ChildProcess& helper, const std::vector<std::string>& arguments,
+                tlx::win32::ChildOptions options, const RunOutput& out) {
     options.output = tlx::win32::ChildStream::Capture;
     options.errors = tlx::win32::ChildStream::Inherit;
     // It stops on SIGTERM and ends on a closed pipe; an output size limit this program runs under, with
@@ -187,18 +188,52 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
     sigaddset(&defaults, SIGTERM);
     sigaddset(&defaults, SIGPIPE);
     options.defaultSignals = &defaults;
-    tlx::win32::ChildProcess helper;
-    if (!helper.Start(arguments, options)) {
-        state.failure = "cannot start " + arguments[0];
-        DbgWrite(DBG_ERROR, 0, "MuxError: %s", state.failure.c_str());
-        removeAll({temporaryPattern});
-        return MuxHelperMissing;
-    }
+    if (helper.Start(arguments, options))
+        return MuxCompleted;
+    mplexState().failure = "cannot start " + arguments[0];
+    DbgWrite(DBG_ERROR, 0, "MuxError: %s", mplexState().failure.c_str());
+    removeAll({out.temporaryPattern});
+    return MuxHelperMissing;
+}
 
-    const double estimatedBytes = static_cast<double>(inputBytes) * 1.1;
+// The result of an ended helper: the written files in place of the outputs, or removed with the
+// cause kept as the run's failure.
+int concludeRun(tlx::win32::ChildProcess& helper, bool stopAsked, const RunOutput& out,
+                const std::vector<std::string>& temporaries, std::string failure, MplexProgress progress,
+                std::vector<std::string>& produced) {
+    // A helper ended by a signal, or whose end could not be collected, reads as -1.
+    const tlx::win32::ChildExit exit = helper.Wait();
+    const int exitCode = exit.how == tlx::win32::ChildExit::Exited ? exit.code : -1;
+    int result = resultOf(exitCode, stopAsked, !temporaries.empty());
+    if (result == MuxCompleted && !publish(temporaries, out.temporaryPattern, out.pattern, produced, failure))
+        result = MuxOutputError;
+    if (result == MuxCompleted) {
+        if (progress)
+            progress(100, 100);
+        removeAll({out.temporaryPattern}); // when the helper never wrote it
+        return result;
+    }
+    removeAll(temporaries);
+    removeAll({out.temporaryPattern});
+    if (failure.empty() && result != MuxStopped)
+        failure = exitCode < 0 ? "the helper program ended unexpectedly" : "the multiplexer gave up";
+    // The user knows the output by its own name.
+    for (size_t at = 0;
+         out.temporaryPattern != out.firstFile && (at = failure.find(out.temporaryPattern, at)) != std::string::npos;
+         at += out.firstFile.size())
+        failure.replace(at, out.temporaryPattern.size(), out.firstFile);
+    mplexState().failure = failure;
+    if (result != MuxStopped)
+        DbgWrite(DBG_ERROR, 0, "MuxError: the multiplexer failed: %s: %s", out.pattern.c_str(), failure.c_str());
+    return result;
+}
+
+// Follows a running helper to its end: its messages, and the caller's progress callback asked at
+// least every kPollMs, which may stop it. `nextLine` gives the helper's next line as ReadLine does.
+template <typename NextLine>
+bool followHelper(tlx::win32::ChildProcess& helper, double estimatedBytes, MplexProgress progress,
+                  std::vector<std::string>& temporaries, std::string& failure, NextLine nextLine) {
     uint64_t bytesWritten = 0;
-    std::vector<std::string> temporaries;
-    std::string failure;
     bool stopAsked = false;
     Clock::time_point stopDeadline;
     int lastPercent = -1;
@@ -219,36 +254,55 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
         if (stopAsked && now > stopDeadline)
             helper.Signal(SIGKILL);
         std::string line;
-        const auto read = helper.ReadLine(line, tlx::win32::ChildProcess::Lines::Protocol, kPollMs);
+        const auto read = nextLine(line);
         if (read == tlx::win32::ChildProcess::Ended)
-            break;
+            return stopAsked;
         if (read == tlx::win32::ChildProcess::GotLine)
             handleLine(line, bytesWritten, temporaries, failure);
     }
-    // A helper ended by a signal, or whose end could not be collected, reads as -1.
-    const tlx::win32::ChildExit exit = helper.Wait();
-    const int exitCode = exit.how == tlx::win32::ChildExit::Exited ? exit.code : -1;
-    int result = resultOf(exitCode, stopAsked, !temporaries.empty());
-    if (result == MuxCompleted && !publish(temporaries, temporaryPattern, pattern, state.producedFiles, failure))
-        result = MuxOutputError;
-    if (result == MuxCompleted) {
-        if (progress)
-            progress(100, 100);
-        removeAll({temporaryPattern}); // when the helper never wrote it
-        return result;
-    }
-    removeAll(temporaries);
-    removeAll({temporaryPattern});
-    if (failure.empty() && result != MuxStopped)
-        failure = exitCode < 0 ? "the helper program ended unexpectedly" : "the multiplexer gave up";
-    // The user knows the output by its own name.
-    for (size_t at = 0; temporaryPattern != firstFile && (at = failure.find(temporaryPattern, at)) != std::string::npos;
-         at += firstFile.size())
-        failure.replace(at, temporaryPattern.size(), firstFile);
-    state.failure = failure;
-    if (result != MuxStopped)
-        DbgWrite(DBG_ERROR, 0, "MuxError: the multiplexer failed: %s: %s", pattern.c_str(), failure.c_str());
-    return result;
+}
+
+// The limit of file `index` (from 0) of a run cut at `splitSizes`, as SplitFileOutput applies them.
+uint64_t limitOfFile(const std::vector<uint64_t>& splitSizes, size_t index) {
+    return splitSizes.empty() ? 0 : index < splitSizes.size() ? splitSizes[index] : splitSizes.front();
+}
+
+// The log lines of mplexFilesEx's start.
+void logSplitSizes(const std::vector<uint64_t>& splitSizes) {
+    muxLogHandler(MuxLevelInfo, "mplexFilesEx");
+    if (splitSizes.empty())
+        return;
+    muxLogHandler(MuxLevelInfo, "Split Sizes:");
+    for (uint64_t size : splitSizes)
+        muxLogHandler(MuxLevelInfo, std::to_string(size).c_str());
+}
+
+int runLocked(const char* output, const char* video, const char* audio, const MplexJobParams& job,
+              MplexProgress progress) {
+    mplexState().failure.clear();
+    if (audio && !*audio)
+        audio = nullptr; // an empty name means no audio, as a null one
+    if (int failed = checkInput(video, "video", MuxVideoError))
+        return failed;
+    if (audio)
+        if (int failed = checkInput(audio, "audio", MuxAudioError))
+            return failed;
+    const uint64_t inputBytes = static_cast<uint64_t>(FileSize64(video, nullptr)) +
+                                (audio ? static_cast<uint64_t>(FileSize64(audio, nullptr)) : 0);
+    RunOutput out;
+    if (int failed = prepareOutput(output, out))
+        return failed;
+    MplexState& state = mplexState();
+    tlx::win32::ChildProcess helper;
+    if (int failed =
+            startHelper(helper, helperArguments(job, state.syncOffsetMs, state.splitSizes, out, video, audio), {}, out))
+        return failed;
+    std::vector<std::string> temporaries;
+    std::string failure;
+    const bool stopAsked = followHelper(
+        helper, static_cast<double>(inputBytes) * 1.1, progress, temporaries, failure,
+        [&](std::string& line) { return helper.ReadLine(line, tlx::win32::ChildProcess::Lines::Protocol, kPollMs); });
+    return concludeRun(helper, stopAsked, out, temporaries, failure, progress, state.producedFiles);
 }
 
 } // namespace
@@ -303,16 +357,158 @@ int mplexFilesEx(const char* output, const char* video, const char* audio, int m
     state.splitSizes = std::move(splitSizes);
     state.producedFiles = producedFiles;
     MplexJobParams job;
-    muxLogHandler(MuxLevelInfo, "mplexFilesEx");
-    if (!state.splitSizes.empty()) {
+    logSplitSizes(state.splitSizes);
+    if (!state.splitSizes.empty())
         job.maxSegmentBytes = state.splitSizes.front();
-        muxLogHandler(MuxLevelInfo, "Split Sizes:");
-        for (uint64_t size : state.splitSizes)
-            muxLogHandler(MuxLevelInfo, std::to_string(size).c_str());
-    }
     job.dataRate = dataRate;
     job.muxFormat = muxFormat;
     const int result = runLocked(output, video, audio, job, progress);
+    producedFiles = state.producedFiles;
+    return result;
+}
+
+MuxWhileWriting::MuxWhileWriting() = default;
+
+MuxWhileWriting::~MuxWhileWriting() {
+    Abandon();
+}
+
+bool MuxWhileWriting::Start(const Job& job) {
+    Abandon();
+    RunOutput out;
+    if (prepareOutput(job.output.c_str(), out) != MuxCompleted)
+        return false;
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        removeAll({out.temporaryPattern});
+        return false;
+    }
+    MplexJobParams params;
+    params.muxFormat = job.muxFormat;
+    params.dataRate = job.dataRate;
+    params.maxSegmentBytes = job.splitSizes.empty() ? 0 : job.splitSizes.front();
+    std::vector<std::string> arguments =
+        helperArguments(params, job.syncOffsetMs, job.splitSizes, out, job.video.c_str(),
+                        job.audio.empty() ? nullptr : job.audio.c_str());
+    arguments.insert(arguments.end(), {"--growing", "1"});
+    // The helper's standard input ends when this side closes its end: the streams are complete.
+    tlx::win32::ChildOptions options;
+    options.input = tlx::win32::ChildStream::Descriptor;
+    options.inputFd = ends[0];
+    auto helper = std::make_unique<tlx::win32::ChildProcess>();
+    const int started = startHelper(*helper, arguments, options, out);
+    close(ends[0]);
+    if (started != MuxCompleted) {
+        close(ends[1]);
+        return false;
+    }
+    m_job = job;
+    m_temporaryPattern = out.temporaryPattern;
+    m_firstFile = out.firstFile;
+    m_helper = std::move(helper);
+    m_completeEnd = ends[1];
+    m_lines.clear();
+    m_ended = false;
+    m_reader = std::thread([this] { ReadLines(); });
+    return true;
+}
+
+void MuxWhileWriting::ReadLines() {
+    for (;;) {
+        std::string line;
+        const bool ended =
+            m_helper->ReadLine(line, tlx::win32::ChildProcess::Lines::Protocol) == tlx::win32::ChildProcess::Ended;
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (ended)
+            m_ended = true;
+        else
+            m_lines.push_back(std::move(line));
+        m_arrived.notify_one();
+        if (ended)
+            return;
+    }
+}
+
+void MuxWhileWriting::Abandon() {
+    if (!m_helper)
+        return;
+    m_helper->Signal(SIGKILL);
+    if (m_completeEnd >= 0)
+        close(m_completeEnd);
+    m_completeEnd = -1;
+    m_reader.join();
+    m_helper->Wait();
+    m_helper.reset();
+    // The files it named, and the temporary file made for it.
+    std::vector<std::string> files{m_temporaryPattern};
+    uint64_t ignoredBytes = 0;
+    std::string ignoredFailure;
+    for (const std::string& line : m_lines)
+        if (!line.empty() && line[0] == FileTag)
+            handleLine(line, ignoredBytes, files, ignoredFailure);
+    m_lines.clear();
+    removeAll(files);
+}
+
+int MuxWhileWriting::Finish(const Job& complete, MplexProgress progress, std::vector<std::string>& producedFiles) {
+    RunGuard guard;
+    if (!guard.owned) {
+        Abandon();
+        return MuxBusy;
+    }
+    return FinishLocked(complete, progress, producedFiles);
+}
+
+int MuxWhileWriting::FinishLocked(const Job& complete, MplexProgress progress,
+                                  std::vector<std::string>& producedFiles) {
+    if (!m_helper)
+        return MuxNotReused;
+    // The values the run started with, but the split sizes: only the files it cuts must agree.
+    Job started = m_job;
+    started.splitSizes = complete.splitSizes;
+    const LONGLONG videoBytes = FileSize64(complete.video.c_str(), nullptr);
+    const LONGLONG audioBytes = complete.audio.empty() ? 0 : FileSize64(complete.audio.c_str(), nullptr);
+    if (!(started == complete) || videoBytes < 100 || (!complete.audio.empty() && audioBytes < 100)) {
+        Abandon();
+        return MuxNotReused;
+    }
+    close(m_completeEnd);
+    m_completeEnd = -1;
+
+    MplexState& state = mplexState();
+    state.failure.clear();
+    state.syncOffsetMs = complete.syncOffsetMs;
+    state.splitSizes = complete.splitSizes;
+    logSplitSizes(complete.splitSizes);
+    RunOutput out{complete.output, m_firstFile, m_temporaryPattern};
+    std::vector<std::string> temporaries;
+    std::string failure;
+    const bool stopAsked = followHelper(
+        *m_helper, static_cast<double>(videoBytes + audioBytes) * 1.1, progress, temporaries, failure,
+        [&](std::string& line) {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_arrived.wait_for(lock, std::chrono::milliseconds(kPollMs), [&] { return m_ended || !m_lines.empty(); });
+            if (!m_lines.empty()) {
+                line = std::move(m_lines.front());
+                m_lines.pop_front();
+                return tlx::win32::ChildProcess::GotLine;
+            }
+            return m_ended ? tlx::win32::ChildProcess::Ended : tlx::win32::ChildProcess::TimedOut;
+        });
+    m_reader.join();
+    std::unique_ptr<tlx::win32::ChildProcess> helper = std::move(m_helper);
+    // Files cut where the complete run's split sizes would not have cut them are not its files.
+    bool sameCuts = true;
+    for (size_t i = 0; i < temporaries.size(); ++i)
+        sameCuts = sameCuts && limitOfFile(m_job.splitSizes, i) == limitOfFile(complete.splitSizes, i);
+    if (!sameCuts) {
+        helper->Wait();
+        removeAll(temporaries);
+        removeAll({m_temporaryPattern});
+        return MuxNotReused;
+    }
+    state.producedFiles = producedFiles;
+    const int result = concludeRun(*helper, stopAsked, out, temporaries, failure, progress, state.producedFiles);
     producedFiles = state.producedFiles;
     return result;
 }

@@ -3,9 +3,18 @@
 // helper program beside this one. Runs on the caller's thread, one run at a time per process.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace tlx::win32 {
+class ChildProcess;
+}
 
 namespace mpdx {
 
@@ -21,6 +30,7 @@ enum MuxResult {
     MuxFailed = 7,        // the multiplexer stopped or failed (its reason is logged)
     MuxHelperMissing = 8, // the helper program cannot be started
     MuxBusy = 9,          // another run is going
+    MuxNotReused = 10,    // MuxWhileWriting: the run cannot stand for one on the complete streams
 };
 
 // Mux formats the system uses.
@@ -69,5 +79,51 @@ int mplexFilesEx(const char* output, const char* video, const char* audio, int m
 // start, as the output grows (at least every 100 ms) and 100 at completion. The audio may be null
 // or empty (none).
 int runMux(const char* output, const char* video, const char* audio, const MplexJobParams& job, MplexProgress progress);
+
+// A multiplex that runs while the encoder still writes its streams, so that little of it is left
+// once they are complete. Its files are those mplexFilesEx makes of the complete streams with the
+// same values; where that cannot be promised, Finish keeps nothing and says MuxNotReused.
+class MuxWhileWriting {
+public:
+    struct Job {
+        std::string output, video, audio; // audio empty: none
+        int muxFormat = 0;
+        unsigned dataRate = 0;
+        int syncOffsetMs = 0;
+        std::vector<uint64_t> splitSizes;
+        bool operator==(const Job&) const = default;
+    };
+
+    MuxWhileWriting();
+    // A run not finished is stopped and its files removed.
+    ~MuxWhileWriting();
+    MuxWhileWriting(const MuxWhileWriting&) = delete;
+    MuxWhileWriting& operator=(const MuxWhileWriting&) = delete;
+
+    // Starts the helper on the streams, which exist (they may still be empty). False when it
+    // cannot start; nothing is then left.
+    bool Start(const Job& job);
+    // The streams are complete and `complete` holds the values the multiplex takes now. Waits for
+    // the run's end and reports as mplexFilesEx (the files written appended to producedFiles), or
+    // says MuxNotReused, having kept nothing, when the run does not stand for one with `complete`:
+    // other values, an input under 100 bytes, or files cut where its split sizes would not cut.
+    int Finish(const Job& complete, MplexProgress progress, std::vector<std::string>& producedFiles);
+    // Stops a started run and removes its files.
+    void Abandon();
+
+private:
+    void ReadLines();
+    int FinishLocked(const Job& complete, MplexProgress progress, std::vector<std::string>& producedFiles);
+
+    Job m_job;
+    std::string m_temporaryPattern, m_firstFile;
+    std::unique_ptr<tlx::win32::ChildProcess> m_helper;
+    int m_completeEnd = -1; // closed when the streams are complete
+    std::thread m_reader;   // drains the helper's messages while nobody waits for them
+    std::mutex m_lock;
+    std::condition_variable m_arrived;
+    std::deque<std::string> m_lines;
+    bool m_ended = false;
+};
 
 } // namespace mpdx

@@ -2,8 +2,9 @@
 //
 // The driver starts the helper with an argument vector:
 //   --format N --rate BYTES_PER_SECOND --sync MILLISECONDS --limit BYTES --split BYTES,BYTES,...
-//   --debug 0|1 --output PATTERN --video PATH [--audio PATH]
-// (--debug 1: the library's debug messages too, one per sector and stream).
+//   --debug 0|1 --output PATTERN --video PATH [--audio PATH] [--growing 0|1]
+// (--debug 1: the library's debug messages too, one per sector and stream; --growing 1: the inputs
+// are still being written, and are complete when the helper's standard input reaches its end).
 // The helper writes one message per line to its standard output:
 //   "L <level> <text>"  a log line of the multiplexer (levels of MplexLog.h)
 //   "F <name>"          an output file was created (in order)

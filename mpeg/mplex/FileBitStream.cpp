@@ -9,13 +9,18 @@ namespace {
 constexpr size_t kBlockSize = 1 << 20;
 }
 
-bool FileBitStream::open(const std::string& path, unsigned bufferSize) {
-    if (!file.open(path.c_str(), FileMode::Read, FileShare::Read))
+bool FileBitStream::open(const std::string& path, unsigned bufferSize, GrowingInputs* growingInputs) {
+    // A file still being written is shared with its writer.
+    if (!file.open(path.c_str(), FileMode::Read, growingInputs ? FileShare::All : FileShare::Read))
         return false;
+    growing = growingInputs;
+    if (growing)
+        growing->watch(path); // unwatched, it is read as it stands once the inputs are complete
     name = path;
     streamname = name.c_str();
-    // No larger than the file (and one byte to see its end in one read); a pipe has no size.
-    const int64_t size = file.size();
+    // No larger than the file (and one byte to see its end in one read); a pipe has no size, nor
+    // has a file still being written.
+    const int64_t size = growing ? 0 : file.size();
     blockSize = size > 0 && size < int64_t(kBlockSize) ? size_t(size) + 1 : kBlockSize;
     block = std::make_unique_for_overwrite<uint8_t[]>(blockSize);
     blockStart = blockEnd = 0;
@@ -31,7 +36,13 @@ size_t FileBitStream::ReadStreamBytes(uint8_t* buffer, size_t count) {
     size_t done = 0;
     while (done < count && !atEnd) {
         if (blockStart == blockEnd) {
+            // Complete before the read: a read that then finds nothing is at the end for good.
+            const bool complete = !growing || growing->complete();
             const int64_t got = file.read(block.get(), int64_t(blockSize));
+            if (got == 0 && !complete) {
+                growing->wait();
+                continue;
+            }
             if (got <= 0) {
                 atEnd = true;
                 break;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mpeg/File.h"
+#include "mpeg/mplex/GrowingInputs.h"
 
 #include <bits.hpp>
 
@@ -19,7 +20,9 @@ public:
     // Opens the file and fills the first buffer of bufferSize bytes. The stream is named after
     // the path, so that the library recognises LPCM by a ".lpcm" name. False when the file
     // cannot be opened or holds nothing.
-    bool open(const std::string& path, unsigned bufferSize);
+    // With `growing`, the file is still being written: a read at its end waits for more until
+    // the inputs are complete.
+    bool open(const std::string& path, unsigned bufferSize, GrowingInputs* growing = nullptr);
 
 protected:
     size_t ReadStreamBytes(uint8_t* buffer, size_t count) override;
@@ -27,6 +30,7 @@ protected:
 
 private:
     File file;
+    GrowingInputs* growing = nullptr;
     std::string name;
     bool atEnd = false;
     // Read-ahead: the library asks for a few KiB at a time. Left uncleared: every byte is read

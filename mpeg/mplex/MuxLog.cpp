@@ -24,10 +24,13 @@ void write(int level, const char* text) {
 }
 
 // The library's levels (debug 1, info 2, warn 3, error 4) are ours already.
+bool keptFromLibrary(int level) {
+    return level > MuxLevelDebug || g_withDebug;
+}
+
 void fromLibrary(log_level_t level, const char message[]) {
-    if (level <= MuxLevelDebug && !g_withDebug)
-        return;
-    write(level, message);
+    if (keptFromLibrary(level))
+        write(level, message);
 }
 
 } // namespace
@@ -42,6 +45,11 @@ void muxLogV(int level, const char* format, va_list args) {
     char text[1024];
     vsnprintf(text, sizeof text, format, args);
     write(level, text);
+}
+
+void muxLibraryLogV(int level, const char* format, va_list args) {
+    if (keptFromLibrary(level))
+        muxLogV(level, format, args);
 }
 
 void muxLog(int level, const char* format, ...) {

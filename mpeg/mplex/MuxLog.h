@@ -12,6 +12,11 @@ namespace mpdx {
 // stream) only with withDebug.
 void routeMuxLibraryLog(bool withDebug);
 
+// A message of the library at its level, formatted only when it is kept: the library formats every
+// message before its handler sees it, and the debug ones (several per sector) cost an eighth of a
+// run that drops them.
+void muxLibraryLogV(int level, const char* format, va_list args);
+
 // printf-style; a message longer than 1023 characters is cut. Serialised under one lock.
 void muxLog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void muxLogV(int level, const char* format, va_list args);

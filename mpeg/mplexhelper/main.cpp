@@ -79,11 +79,16 @@ void onTerminate(int) {
     g_stopRequested = 1;
 }
 
+[[noreturn]] void stoppedWhileWaiting() {
+    _exit(ExitStopped);
+}
+
 struct Arguments {
     int format = 0;
     unsigned rate = 0;
     int syncMs = 0;
     bool debug = false;
+    bool growing = false;
     uint64_t limit = 0;
     std::vector<uint64_t> splits;
     std::string output, video, audio;
@@ -136,6 +141,8 @@ bool parseArguments(int argc, char** argv, Arguments& a) {
             a.syncMs = static_cast<int>(n);
         else if (key == "--debug")
             a.debug = n != 0;
+        else if (key == "--growing")
+            a.growing = n != 0;
         else if (key == "--limit" && n >= 0)
             a.limit = static_cast<uint64_t>(n);
         else
@@ -145,8 +152,9 @@ bool parseArguments(int argc, char** argv, Arguments& a) {
 }
 
 // Opens and recognises one input; ends the run when it cannot be used.
-void openInput(MplexJob& job, FileBitStream& stream, const std::string& path, ExitCode unknown) {
-    if (!stream.open(path, kInputBufferSize)) {
+void openInput(MplexJob& job, FileBitStream& stream, const std::string& path, ExitCode unknown,
+               GrowingInputs* growing) {
+    if (!stream.open(path, kInputBufferSize, growing)) {
         muxError("Could not read %s", path.c_str());
         say(FailureTag, "cannot read " + path);
         _exit(ExitInputFailed);
@@ -171,6 +179,21 @@ extern "C" void mjpeg_error_exit1(const char format[], ...) {
     _exit(underrunsAfterOutput ? ExitUnderruns : ExitFatal);
 }
 
+// Replace the library's: a message it drops is not formatted first.
+extern "C" void mjpeg_log(log_level_t level, const char format[], ...) {
+    va_list args;
+    va_start(args, format);
+    muxLibraryLogV(level, format, args);
+    va_end(args);
+}
+
+extern "C" void mjpeg_debug(const char format[], ...) {
+    va_list args;
+    va_start(args, format);
+    muxLibraryLogV(MuxLevelDebug, format, args);
+    va_end(args);
+}
+
 int main(int argc, char** argv) {
     Arguments a;
     if (!parseArguments(argc, argv, a))
@@ -192,10 +215,13 @@ int main(int argc, char** argv) {
     job.audio_offset = ticks > 0 ? static_cast<int>(ticks) : 0;
     job.video_offset = ticks < 0 ? static_cast<int>(-ticks) : 0;
 
+    // Inputs still being written are complete when the driver closes the standard input.
+    GrowingInputs growing(STDIN_FILENO, g_stopRequested, stoppedWhileWaiting);
+    GrowingInputs* growingInputs = a.growing ? &growing : nullptr;
     FileBitStream video, audio;
-    openInput(job, video, a.video, ExitVideoUnknown);
+    openInput(job, video, a.video, ExitVideoUnknown, growingInputs);
     if (!a.audio.empty())
-        openInput(job, audio, a.audio, ExitAudioUnknown);
+        openInput(job, audio, a.audio, ExitAudioUnknown, growingInputs);
     job.completeParams();
 
     DriverListener listener;

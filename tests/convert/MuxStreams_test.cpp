@@ -371,6 +371,49 @@ TEST_F(MuxStreams, StopIsRefusedWhileMultiplexing) {
     EXPECT_STREQ(p.GetStateName(), "IDLE");
 }
 
+// The multiplex started beside the encoder gives the output of one after it; where the streams turn
+// out otherwise than it started on (an empty sound stream), the video alone is multiplexed anew; a
+// job stopped while it runs leaves nothing of its own.
+TEST_F(MuxStreams, AMultiplexBesideTheEncoderGivesTheOutputOfOneAfterIt) {
+    const mpegtest::Sample& s = mpegtest::sample("pal-dvd");
+    const fs::path emptyAudio = folder / "empty.ac3";
+    mpegtest::writeFile(emptyAudio, {});
+    for (const fs::path& audioBytes : {s.audio, emptyAudio}) {
+        SCOPED_TRACE(audioBytes);
+        const bool withAudio = audioBytes == s.audio;
+        const std::string tag = withAudio ? "" : " video only";
+        std::vector<mpegtest::Bytes> outputs;
+        for (const bool beside : {false, true}) {
+            P p{TestConversion(ui)};
+            p.VideoFormat = P::FormatDVD;
+            listener = Listener();
+            const std::string name = (beside ? "beside" : "after") + tag;
+            p.BeginJob(JobTo(folder / (name + ".mpg")));
+            p.Run()->graph = &graph;
+            Written(p, name, s.video, audioBytes);
+            if (beside) {
+                p.StartMuxWhileEncoding();
+                ASSERT_TRUE(p.Run()->muxWhileEncoding);
+            }
+            p.OnGraphEvent(kGraphComplete, 0, 0);
+            EXPECT_FALSE(listener.failed) << LogText(log);
+            ASSERT_EQ(listener.files.size(), 1u);
+            outputs.push_back(mpegtest::readFile(listener.files[0].first));
+        }
+        EXPECT_TRUE(outputs[0] == outputs[1]);
+    }
+    P p{TestConversion(ui)};
+    p.VideoFormat = P::FormatDVD;
+    p.BeginJob(JobTo(folder / "stopped beside.mpg"));
+    p.Run()->graph = &graph;
+    const std::vector<std::string> before = Left();
+    Written(p, "stopped beside", s.video, s.audio);
+    p.StartMuxWhileEncoding();
+    ASSERT_TRUE(p.Run()->muxWhileEncoding);
+    EXPECT_TRUE(p.Stop());
+    EXPECT_EQ(Left(), before);
+}
+
 // A disk that fills while the multiplexer writes (a file-size limit the helper inherits): the
 // job fails with the cause, nothing is claimed and nothing of the job is left.
 TEST_F(MuxStreams, ADiskThatFillsFailsTheJob) {

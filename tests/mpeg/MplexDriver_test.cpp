@@ -17,11 +17,15 @@
 
 #include <optional>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -488,8 +492,198 @@ TEST_F(MplexDriver, LogLinesReachTheTraceAndTheApplicationLog) {
                                   " : MuxInfo: File " + media("dvd").string() + " looks like an MPEG Video stream.",
                                   " : MuxInfo: FileLimReached: ", " : MuxInfo: NextFile 2 ",
                                   " : MuxWarn: Stream e0: data will arrive too late",
-                                  " : **MuxError: MUX STATUS: Frame data under-runs detected!", " : MuxDbg:  "})
+                                  " : **MuxError: MUX STATUS: Frame data under-runs detected!",
+                                  // the library's debug lines, by both of its routes
+                                  " : MuxDbg:  Video e0: buf=", " : MuxDbg:  Seq hdr @"})
         EXPECT_NE(trace.find(line), std::string::npos) << line;
 }
 
 } // namespace
+
+namespace mpeg_while_writing {
+
+// A folder of its own per case, so that what a run leaves there is all that is there.
+fs::path freshFolder(const std::string& name) {
+    const fs::path folder = scratch("while writing " + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void append(const fs::path& to, const mpegtest::Bytes& bytes, size_t from, size_t to_end) {
+    std::ofstream out(to, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(bytes.data() + from), static_cast<std::streamsize>(to_end - from));
+}
+
+// Waits (10 s at most) until a file of the folder other than `known` holds bytes: the helper's output,
+// whose first block it writes once it has read and multiplexed that much.
+bool helperWrote(const fs::path& folder, const std::vector<std::string>& known) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (std::find(known.begin(), known.end(), entry.path().filename().string()) == known.end() &&
+                fs::file_size(entry.path()) > 0)
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace mpeg_while_writing
+
+// Streams that grow while the helper reads them, the first half before it starts and the rest once it
+// has written output from that half: the files are those of a multiplex after the streams, byte for byte.
+TEST_F(MplexDriver, AMultiplexWhileTheStreamsAreWrittenMakesTheFilesOfOneAfterThem) {
+    using namespace mpeg_while_writing;
+    for (const bool withAudio : {true, false}) {
+        SCOPED_TRACE(withAudio);
+        const fs::path folder = freshFolder(withAudio ? "both" : "video");
+        // Long enough that half of it fills the helper's first output block.
+        const fs::path videoFile = repeated("dvd", 16), audioFile = repeated("ac3", 16);
+        const mpegtest::Bytes video = mpegtest::readFile(videoFile), audio = mpegtest::readFile(audioFile);
+        std::vector<std::string> reference;
+        ASSERT_EQ(mpdx::mplexFilesEx((folder / "after.mpg").c_str(), videoFile.c_str(),
+                                     withAudio ? audioFile.c_str() : nullptr, mpdx::MuxFormatDvd, 0, 0, nullptr, {},
+                                     reference),
+                  mpdx::MuxCompleted);
+
+        mpdx::MuxWhileWriting::Job job;
+        job.output = (folder / "while.mpg").string();
+        job.video = (folder / "video.m2v").string();
+        job.audio = withAudio ? (folder / "audio.ac3").string() : "";
+        job.muxFormat = mpdx::MuxFormatDvd;
+        append(job.video, video, 0, video.size() / 2);
+        if (withAudio)
+            append(job.audio, audio, 0, audio.size() / 2);
+        const std::vector<std::string> known = namesIn(folder);
+        mpdx::MuxWhileWriting run;
+        ASSERT_TRUE(run.Start(job));
+        ASSERT_TRUE(helperWrote(folder, known));
+        append(job.video, video, video.size() / 2, video.size());
+        if (withAudio)
+            append(job.audio, audio, audio.size() / 2, audio.size());
+
+        g_progress.clear();
+        std::vector<std::string> produced = {"earlier.mpg"};
+        ASSERT_EQ(run.Finish(job, record, produced), mpdx::MuxCompleted) << mpdx::mplexState().failure;
+        EXPECT_EQ(produced, (std::vector<std::string>{"earlier.mpg", job.output}));
+        EXPECT_EQ(mpdx::mplexState().producedFiles, produced);
+        EXPECT_EQ(g_progress.back(), 100);
+        EXPECT_TRUE(mpegtest::readFile(job.output) == mpegtest::readFile(reference.at(0)));
+        const std::vector<std::string> left = {"after.mpg", withAudio ? "audio.ac3" : "", "video.m2v", "while.mpg"};
+        std::vector<std::string> expected;
+        std::copy_if(left.begin(), left.end(), std::back_inserter(expected), [](auto& s) { return !s.empty(); });
+        EXPECT_EQ(namesIn(folder), expected);
+    }
+}
+
+// A run that cannot stand for the multiplex of the complete streams keeps nothing: an earlier output
+// stays as it was, no temporary file is left, and the helper, even one waiting for more input, ends.
+// Split sizes only count where they cut: further limits the files never reached do not matter.
+TEST_F(MplexDriver, AMultiplexWhileWritingKeepsOnlyWhatAMultiplexAfterWouldMake) {
+    using namespace mpeg_while_writing;
+    const fs::path video = media("dvd"), audio = media("ac3");
+    const uint64_t piece = 150000, whole = 100u << 20;
+    struct Case {
+        const char* name;
+        std::vector<uint64_t> splitSizes;                          // the run's
+        std::function<void(mpdx::MuxWhileWriting::Job&)> complete; // how the complete run differs
+        int result;
+        bool tinyVideo = false;
+    } cases[] = {
+        {"same values", {}, [](auto&) {}, mpdx::MuxCompleted},
+        {"further limits no file reached",
+         {whole},
+         [&](auto& j) {
+             j.splitSizes = {whole, 1000};
+         },
+         mpdx::MuxCompleted},
+        {"files cut where the complete run cuts",
+         {piece},
+         [&](auto& j) {
+             j.splitSizes = {piece, piece};
+         },
+         mpdx::MuxCompleted},
+        {"a second file cut elsewhere",
+         {piece},
+         [&](auto& j) {
+             j.splitSizes = {piece, 2 * piece};
+         },
+         mpdx::MuxNotReused},
+        {"other sync offset", {}, [](auto& j) { j.syncOffsetMs = 40; }, mpdx::MuxNotReused},
+        {"no audio after all", {}, [](auto& j) { j.audio.clear(); }, mpdx::MuxNotReused},
+        {"another data rate", {}, [](auto& j) { j.dataRate = 1500000; }, mpdx::MuxNotReused},
+        {"a video under 100 bytes", {}, [](auto&) {}, mpdx::MuxNotReused, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = freshFolder("kept");
+        mpdx::MuxWhileWriting::Job job;
+        job.output = (folder / "out_%d.mpg").string();
+        job.video = (folder / "video.m2v").string();
+        job.audio = (folder / "audio.ac3").string();
+        job.muxFormat = mpdx::MuxFormatDvd;
+        job.splitSizes = c.splitSizes;
+        if (c.tinyVideo)
+            append(job.video, mpegtest::readFile(video), 0, 50);
+        else
+            fs::copy_file(video, job.video);
+        fs::copy_file(audio, job.audio);
+        std::ofstream(mpdx::outputFileName(job.output, 1)) << "an earlier program stream";
+        const std::vector<std::string> before = namesIn(folder);
+
+        mpdx::MuxWhileWriting::Job complete = job;
+        c.complete(complete);
+        std::vector<std::string> produced, reference;
+        {
+            mpdx::MuxWhileWriting run;
+            ASSERT_TRUE(run.Start(job));
+            EXPECT_EQ(run.Finish(complete, nullptr, produced), c.result) << mpdx::mplexState().failure;
+        }
+        if (c.result != mpdx::MuxCompleted) {
+            EXPECT_TRUE(produced.empty());
+            EXPECT_EQ(namesIn(folder), before);
+            EXPECT_EQ(fs::file_size(mpdx::outputFileName(job.output, 1)), 25u);
+            continue;
+        }
+        // The same files as a multiplex after the streams with the complete run's values.
+        ASSERT_EQ(mpdx::mplexFilesEx((folder / "after_%d.mpg").c_str(), complete.video.c_str(), complete.audio.c_str(),
+                                     complete.muxFormat, complete.dataRate, complete.syncOffsetMs, nullptr,
+                                     complete.splitSizes, reference),
+                  mpdx::MuxCompleted);
+        ASSERT_EQ(produced.size(), reference.size());
+        for (size_t i = 0; i < produced.size(); ++i)
+            EXPECT_TRUE(mpegtest::readFile(produced[i]) == mpegtest::readFile(reference[i])) << produced[i];
+        EXPECT_EQ(namesIn(folder).size(), before.size() - 1 + 2 * produced.size());
+    }
+}
+
+// A run given up while the helper waits for more of its streams ends at once and leaves nothing.
+TEST_F(MplexDriver, AMultiplexWhileWritingGivenUpEndsItsHelperAndLeavesNothing) {
+    using namespace mpeg_while_writing;
+    const fs::path folder = freshFolder("given up");
+    const mpegtest::Bytes video = mpegtest::readFile(repeated("dvd", 16));
+    mpdx::MuxWhileWriting::Job job;
+    job.output = (folder / "out.mpg").string();
+    job.video = (folder / "video.m2v").string();
+    job.muxFormat = mpdx::MuxFormatDvd;
+    append(job.video, video, 0, video.size() / 2);
+    const std::vector<std::string> before = namesIn(folder);
+    mpdx::MuxWhileWriting run;
+    ASSERT_TRUE(run.Start(job));
+    ASSERT_TRUE(helperWrote(folder, before)); // it has read what there is and waits for more
+    const auto start = std::chrono::steady_clock::now();
+    run.Abandon();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(namesIn(folder), before);
+    std::vector<std::string> produced;
+    EXPECT_EQ(run.Finish(job, nullptr, produced), mpdx::MuxNotReused);
+}

@@ -13,11 +13,39 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace convmodtest {
+
+// The multiplexer helper behind a stand-in that, once the helper has ended, keeps the run going (its
+// output open) until the release file exists, 30 s at most: a short clip's multiplex runs mostly beside
+// the encoder, and what is left of it would end between two of a script's looks.
+class HeldMultiplexEnd {
+public:
+    HeldMultiplexEnd() {
+        const std::filesystem::path folder = std::getenv("XDG_RUNTIME_DIR"); // the run's own
+        m_release = folder / "multiplex release";
+        const std::filesystem::path standIn = folder / "held multiplexer";
+        std::ofstream(standIn) << "#!/bin/sh\n'" << TLX_MPLEX_HELPER << "' \"$@\"\ncode=$?\n"
+                               << "n=0\nwhile [ ! -e '" << m_release.string() << "' ] && [ $n -lt 1500 ]; do "
+                               << "sleep 0.02; n=$((n + 1)); done\nexit $code\n";
+        std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+        mpdx::setMplexHelperPath(standIn.string());
+    }
+    ~HeldMultiplexEnd() {
+        Release();
+        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    }
+    void Release() { std::ofstream(m_release) << "released"; }
+
+private:
+    std::filesystem::path m_release;
+};
 
 // Converts the clip to VCD, clicked on as the user clicks: Convert, then Convert again while the run
 // multiplexes; the main window closes once the run has ended and some time has passed in which a
@@ -31,6 +59,7 @@ inline void ClickConvertWhileMuxing(tlxApp& app, tlxConvertModule& module, const
         asked.push_back(std::string(text));
         return IDCANCEL;
     };
+    HeldMultiplexEnd held;
     bool clickedWhileMuxing = false;
     int ticks = 0;
     PageScript script({
@@ -48,6 +77,7 @@ inline void ClickConvertWhileMuxing(tlxApp& app, tlxConvertModule& module, const
              clickedWhileMuxing = dlgArchiveProgress::Current() != nullptr;
              if (clickedWhileMuxing)
                  clickConvert(w);
+             held.Release();
          }},
         {[&] { return !module.Running() && ++ticks > quietTicks; },
          [&](HWND w) {
