@@ -1,6 +1,7 @@
-// Saving the state file while the program runs: the state is stored into memory at every tick of a
-// short timer and written only when it differs from what was written last; a failed save of the state
-// or of the settings is told to the user once, naming the folder and the cause.
+// Saving the state file while the program runs: at a tick of a short timer after messages that may have
+// changed it, the state is stored into memory and written only when it differs from what was written
+// last; a failed save of the state or of the settings is told to the user once, naming the folder and
+// the cause.
 #include "app/tlxApp.h"
 
 #include "app/tlxOptions.h"
@@ -16,14 +17,87 @@
 #include "platform/win32/Registry.h"
 #include "platform/win32/UserPaths.h"
 
+#include "platform/comctl/CommCtrl.h"
+
+#include <xxhash.h>
+
 #include <algorithm>
 
 namespace {
+
+HHOOK g_stateHook = nullptr; // the hook procedure's way to the chain
 
 void CALLBACK StateSaveTick(HWND, UINT, UINT_PTR, DWORD) {
     if (tlxApp* app = TheApp())
         app->SaveStateIfChanged();
 }
+
+LRESULT CALLBACK StateMessageHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && lParam)
+        if (tlxApp* app = TheApp())
+            app->NoteMessage(*reinterpret_cast<const CWPSTRUCT*>(lParam));
+    return CallNextHookEx(g_stateHook, code, wParam, lParam);
+}
+
+// Whether handling the message can change the state. What only paints a window or asks it something
+// cannot; everything else, the user's input, commands, timers and what other threads post, may.
+bool MayChangeState(const CWPSTRUCT& message) {
+    switch (message.message) {
+    case WM_PAINT:
+    case WM_NCPAINT:
+    case WM_ERASEBKGND:
+    case WM_PRINTCLIENT:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_NCHITTEST:
+    case WM_SETCURSOR:
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case WM_GETFONT:
+    case WM_GETICON:
+    case WM_GETDLGCODE:
+    case WM_GETMINMAXINFO:
+        return false;
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(message.lParam);
+        return !header || (header->code != static_cast<UINT>(NM_CUSTOMDRAW) &&
+                           header->code != static_cast<UINT>(LVN_GETDISPINFO) &&
+                           header->code != static_cast<UINT>(LVN_ODCACHEHINT) &&
+                           header->code != static_cast<UINT>(TTN_GETDISPINFO));
+    }
+    default:
+        return message.message < WM_CTLCOLORMSGBOX || message.message > WM_CTLCOLORSTATIC;
+    }
+}
+
+// The whole file's bytes; none when it cannot be read.
+std::vector<BYTE> FileBytes(const CString& path) {
+    std::vector<BYTE> bytes;
+    try {
+        CFile file(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary);
+        bytes.resize(static_cast<size_t>(file.GetLength()));
+        if (file.Read(bytes.data(), static_cast<UINT>(bytes.size())) != bytes.size())
+            bytes.clear();
+    } catch (CException* e) {
+        e->Delete();
+        bytes.clear();
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Enough to tell a changed state, without keeping the bytes: a 128-bit hash.
+std::string tlxApp::StateDigest(const std::vector<BYTE>& bytes) {
+    const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, hash);
+    return std::string(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
+}
+
+namespace {
 
 CString ErrorText(DWORD error) {
     CString cause;
@@ -116,16 +190,33 @@ bool tlxApp::WriteStateFile(const std::vector<BYTE>& bytes) {
     return true;
 }
 
+void tlxApp::NoteMessage(const CWPSTRUCT& message) {
+    if (MayChangeState(message))
+        ++m_stateMessages;
+}
+
 void tlxApp::SaveStateIfChanged() {
     if (!m_bInitialised || m_saving)
         return;
     m_saving = true; // the message of a failure runs a modal loop, in which the timer ticks too
     ReportFailedSettingsSaves();
-    std::vector<BYTE> bytes;
-    if (StoreState(bytes) && bytes != m_savedState) {
-        // A save that fails is tried again at the next change, not at every tick.
-        m_savedState = bytes;
-        WriteStateFile(bytes);
+    if (m_stateMessages != m_stateMessagesStored) {
+        m_stateMessagesStored = m_stateMessages;
+        if (m_stateFileLoaded) {
+            // The file read at the start: should the state store differently, this first look writes it.
+            m_savedDigest = StateDigest(FileBytes(StateFilePath()));
+            m_stateFileLoaded = false;
+        }
+        std::vector<BYTE> bytes;
+        ++m_stateStores;
+        if (StoreState(bytes)) {
+            std::string digest = StateDigest(bytes);
+            if (digest != m_savedDigest) {
+                // A save that fails is tried again at the next change, not at every tick.
+                m_savedDigest = std::move(digest);
+                WriteStateFile(bytes);
+            }
+        }
     }
     m_saving = false;
 }
@@ -159,12 +250,14 @@ void tlxApp::ReportSaveFailure(const std::string& folder, const std::string& wha
 
 void tlxApp::StartSavingState() {
     // What was loaded needs no writing. The file as read stands for it: storing a long list again
-    // would delay the first picture. Should the state store differently, the first tick writes it.
-    if (!m_loadedState.empty())
-        m_savedState = std::move(m_loadedState);
-    else
-        StoreState(m_savedState);
-    m_loadedState.clear();
+    // would delay the first picture. The first tick looks whether the state stores differently.
+    if (!m_stateFileLoaded) {
+        std::vector<BYTE> bytes;
+        if (StoreState(bytes))
+            m_savedDigest = StateDigest(bytes);
+    }
+    ++m_stateMessages;
+    m_stateHook = g_stateHook = SetWindowsHookEx(WH_CALLWNDPROC, StateMessageHook, nullptr, GetCurrentThreadId());
     m_saveTimer = SetTimer(nullptr, 0, kStateSaveInterval, StateSaveTick);
 }
 
@@ -172,4 +265,7 @@ void tlxApp::StopSavingState() {
     if (m_saveTimer)
         KillTimer(nullptr, m_saveTimer);
     m_saveTimer = 0;
+    if (m_stateHook)
+        UnhookWindowsHookEx(m_stateHook);
+    m_stateHook = g_stateHook = nullptr;
 }

@@ -367,21 +367,6 @@ CString tlxApp::StateFilePath() const {
 }
 
 namespace {
-// The whole file's bytes; none when it cannot be read.
-std::vector<BYTE> FileBytes(const CString& path) {
-    std::vector<BYTE> bytes;
-    try {
-        CFile file(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary);
-        bytes.resize(static_cast<size_t>(file.GetLength()));
-        if (file.Read(bytes.data(), static_cast<UINT>(bytes.size())) != bytes.size())
-            bytes.clear();
-    } catch (CException* e) {
-        e->Delete();
-        bytes.clear();
-    }
-    return bytes;
-}
-
 // Copies a file to "<path>.bak", or "<path>.bak2", "<path>.bak3"... when that exists: an earlier copy is
 // never overwritten. Returns the copy's name ("" when no copy could be made).
 CString KeepCopyAside(const CString& path) {
@@ -489,7 +474,7 @@ bool tlxApp::SerializeStateFile(bool load) {
         std::vector<BYTE> bytes;
         if (!StoreState(bytes))
             return false;
-        m_savedState = bytes;
+        m_savedDigest = StateDigest(bytes);
         return WriteStateFile(bytes);
     }
     const CString path = StateFilePath();
@@ -528,7 +513,7 @@ bool tlxApp::SerializeStateFile(bool load) {
         }
         SerializeSections(archive);
         options.Validate();
-        m_loadedState = FileBytes(path);
+        m_stateFileLoaded = true;
     } catch (CArchiveException* e) {
         InfoText("ArchiveException");
         if (e->m_cause == CArchiveException::endOfFile)

@@ -65,6 +65,10 @@ public:
     void SaveStateIfChanged();
     // How often the state is compared with what was written.
     static constexpr UINT kStateSaveInterval = 1000;
+    // How often the state was stored to be compared: only after messages that may have changed it.
+    unsigned StateStores() const { return m_stateStores; }
+    // Counts a message handled by a window of this thread when it may change the state.
+    void NoteMessage(const CWPSTRUCT& message);
     // Removes what runs killed before this one left in the output folders: temporary files of
     // outputs whose writing process is gone.
     void SweepAbandonedOutputs();
@@ -132,6 +136,8 @@ private:
     // The state as the file's bytes; false after an archive exception, which is told to the user as the
     // state's failed save when it names its cause (a list too large to be stored).
     bool StoreState(std::vector<BYTE>& bytes);
+    // A digest of the state's bytes, kept in their place to tell a changed state.
+    static std::string StateDigest(const std::vector<BYTE>& bytes);
     // Writes the bytes as the state file, under a temporary name moved into place; false (after telling
     // the user) when it cannot be written.
     bool WriteStateFile(const std::vector<BYTE>& bytes);
@@ -224,11 +230,15 @@ private:
     std::unique_ptr<tlxArchiveModule> m_archive;
     // Takes the lines of every layer into this log (installed early in start-up).
     xLogReceiver m_logReceiver{*this};
-    // The state as last written (or loaded), the timer that compares it, and whether a failed save was
-    // told.
-    std::vector<BYTE> m_savedState;
-    // The state file's bytes when the start read it whole: what is saved, without storing the state again.
-    std::vector<BYTE> m_loadedState;
+    // A digest of the state as last written (or as the file holds it), not the bytes: with many conversion
+    // tracks the state takes hundreds of MB. Empty while the file read at the start stands for it.
+    std::string m_savedDigest;
+    bool m_stateFileLoaded = false;
+    // Messages that may have changed the state, counted by a hook, and the count at the last store: the
+    // timer stores the state only when messages came since.
+    uint64_t m_stateMessages = 0, m_stateMessagesStored = 0;
+    unsigned m_stateStores = 0;
+    HHOOK m_stateHook = nullptr;
     UINT_PTR m_saveTimer = 0;
     bool m_saving = false, m_saveFailureTold = false;
     CString m_storeFailure; // the cause of the last failed store, logged once

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +54,8 @@ int RunOnce() {
 }
 
 // Fills the state file of this process's home with the entries: a playlist and a conversion list of
-// that many files (links to one short clip), then ends the run so that the state is saved.
+// that many files (links to one short clip, the first track with its picture), then ends the run so
+// that the state is saved.
 int Fill(int entries) {
     const std::string folder = std::string(getenv("HOME")) + "/media";
     std::filesystem::create_directories(folder);
@@ -79,9 +81,12 @@ int Fill(int entries) {
         const std::string path = WindowsPathFromLinux(name);
         files.Add(path.c_str());
         if (i > 0) {
+            // Copies without the 300 KB picture: 10,000 of them would pass what a list can store (2 GB).
             tlxConvertTracks::CAssoc* node = module->Tracks().NewAssoc();
             node->key.SetPath(path.c_str());
             node->value.CopyFrom(&track);
+            node->value.thumbnail = std::make_unique<xDib>();
+            node->value.smallThumbnail = std::make_unique<xDib>();
         }
     }
     app.AddToPlaylist(files);

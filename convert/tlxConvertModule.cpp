@@ -79,10 +79,8 @@ void tlxConvertModule::Serialize(iArchive* a) {
     a->SerializeChild("tracks", &m_tracks);
     if (m_menu)
         a->SerializeChild("menu", m_menu);
-    if (!a->IsStoring()) {
-        RecomputeTotals();
-        NotifyViews();
-    }
+    if (!a->IsStoring())
+        NotifyViews(); // the module's own view, the first, works the totals out once
 }
 
 void tlxConvertModule::Serialize(CArchive& ar) {

@@ -227,6 +227,11 @@ CArchive& CArchive::operator>>(CString& s) {
     bool wide = false;
     ULONGLONG units = ReadTextLength(true, wide);
     ULONGLONG bytes = wide ? units * 2 : units;
+    if (!wide && bytes <= m_nMax - m_nCur) { // a text that lies in the buffer whole is taken from there
+        s = CString(std::string_view(reinterpret_cast<const char*>(m_lpBuf + m_nCur), static_cast<size_t>(bytes)));
+        m_nCur += static_cast<UINT>(bytes);
+        return *this;
+    }
     std::string raw;
     while (raw.size() < bytes) {
         size_t at = raw.size();

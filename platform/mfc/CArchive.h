@@ -8,6 +8,8 @@
 #include "platform/mfc/CFile.h"
 #include "platform/mfc/CString.h"
 
+#include <cstring>
+
 class CArchive {
 public:
     enum Mode : UINT { store = 0, load = 1, bNoFlushOnDelete = 2, bNoByteSwap = 4 };
@@ -89,7 +91,12 @@ private:
     }
     template <typename W, typename T> CArchive& GetInt(T& v) {
         BYTE b[sizeof(W)];
-        ReadExact(b, sizeof(W));
+        if (IsLoading() && m_nMax - m_nCur >= sizeof(W)) { // most values lie in the buffer whole
+            std::memcpy(b, m_lpBuf + m_nCur, sizeof(W));
+            m_nCur += sizeof(W);
+        } else {
+            ReadExact(b, sizeof(W));
+        }
         ULONGLONG r = 0;
         for (size_t i = 0; i < sizeof(W); ++i)
             r |= ULONGLONG(b[i]) << (8 * i);

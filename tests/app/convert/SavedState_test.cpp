@@ -1,6 +1,7 @@
 // The settings and lists are saved while the program runs, not only at its end: a target and an option
 // changed through the program's own controls are there at the next start after the program was killed;
-// a configuration folder that takes no file is told once, naming the folder and the cause.
+// a program left alone does not store its state again and again; a configuration folder that takes no file
+// is told once, naming the folder and the cause.
 #include "tests/app/convert/PageScript.h"
 #include "tests/app/AppShellSupport.h"
 
@@ -101,6 +102,37 @@ TEST(SavedState, AChangeOutlivesAKill) {
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->Profile().VideoFormat, tlxCompressProfile::FormatDVD);
     EXPECT_EQ(GetOptions().m_bOverwriteFiles, 1);
+    app.ExitInstance();
+}
+
+// The state is stored to be compared only after messages that may have changed it: a program left alone
+// stores nothing after its first look, while the ticks go on; an option changed through the options dialog
+// is then written.
+TEST(SavedState, AnIdleProgramStoresNothingUntilAChange) {
+    ScratchRun run("saved_state_idle");
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
+    ASSERT_TRUE(ChooseEnglish());
+    tlxApp app;
+    ASSERT_NE(StartConversionProgram(app, run), nullptr);
+    const fs::path state = LinuxPath(static_cast<LPCSTR>(app.StateFilePath()));
+    unsigned stores = 0;
+    int looks = 0;
+    PageScript script({
+        {[&] { return app.StateStores() >= 1; }, [&](HWND) { stores = app.StateStores(); }},
+        // Looks of its own as well as the timer's, with the main window running meanwhile.
+        {[&] {
+             app.SaveStateIfChanged();
+             return ++looks >= 60;
+         },
+         [&](HWND w) {
+             EXPECT_EQ(app.StateStores(), stores);
+             TickOverwriteInTheOptions(w);
+         }},
+        {[&] { return StoredOverwrite(state); }, [](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); }},
+    });
+    EXPECT_TRUE(app.RunMainWindow());
+    EXPECT_EQ(script.done, 3) << LogLines(app);
+    EXPECT_GT(app.StateStores(), stores);
     app.ExitInstance();
 }
 

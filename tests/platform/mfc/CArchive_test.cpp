@@ -166,8 +166,9 @@ TEST(CArchiveForms, IntegersOfEveryWidthAreLittleEndian) {
     });
 }
 
-// Mixed small values and raw blocks larger and smaller than the buffer: every byte arrives once,
-// in order, whatever the buffer sizes of the writer and the reader.
+// Mixed small values, texts and raw blocks larger and smaller than the buffer: every byte arrives once,
+// in order, whatever the buffer sizes of the writer and the reader (values inside the read buffer, and
+// values across its end).
 TEST(CArchiveBuffering, NoByteLostOrReordered) {
     std::mt19937 rng(7);
     std::vector<Bytes> blocks;
@@ -177,9 +178,10 @@ TEST(CArchiveBuffering, NoByteLostOrReordered) {
             x = BYTE(rng());
         blocks.push_back(b);
     }
+    auto textOf = [](size_t i) { return CString(std::string(i % 50, char('a' + i % 26)).c_str()); };
     auto write = [&](CArchive& ar) {
         for (size_t i = 0; i < blocks.size(); ++i) {
-            ar << DWORD(i) << WORD(blocks[i].size());
+            ar << DWORD(i) << textOf(i) << WORD(blocks[i].size());
             ar.Write(blocks[i].data(), UINT(blocks[i].size()));
         }
     };
@@ -195,9 +197,11 @@ TEST(CArchiveBuffering, NoByteLostOrReordered) {
                 [&](CArchive& ar) {
                     for (size_t i = 0; i < blocks.size(); ++i) {
                         DWORD index;
+                        CString text;
                         WORD size;
-                        ar >> index >> size;
+                        ar >> index >> text >> size;
                         ASSERT_EQ(index, i);
+                        ASSERT_EQ(text, textOf(i));
                         ASSERT_EQ(size, blocks[i].size());
                         Bytes back(size);
                         ASSERT_EQ(ar.Read(back.data(), size), size);
