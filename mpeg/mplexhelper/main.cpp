@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -216,8 +217,10 @@ int main(int argc, char** argv) {
     job.video_offset = ticks < 0 ? static_cast<int>(-ticks) : 0;
 
     // Inputs still being written are complete when the driver closes the standard input.
-    GrowingInputs growing(STDIN_FILENO, g_stopRequested, stoppedWhileWaiting);
-    GrowingInputs* growingInputs = a.growing ? &growing : nullptr;
+    std::optional<GrowingInputs> growing;
+    if (a.growing)
+        growing.emplace(STDIN_FILENO, g_stopRequested, stoppedWhileWaiting);
+    GrowingInputs* growingInputs = growing ? &*growing : nullptr;
     FileBitStream video, audio;
     openInput(job, video, a.video, ExitVideoUnknown, growingInputs);
     if (!a.audio.empty())

@@ -6,6 +6,7 @@
 
 #include "platform/user/Display.h"
 #include "platform/user/User.h"
+#include "tests/support/QuietScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST_F(PumpTest, NestedWorkEnablesTheOwnerOnlyAtTheEnd) {
 }
 
 // A screen whose clicks reach the program only when its message loop reads the screen.
-class ClickScreen : public tlx::user::DisplayDriver {
+class ClickScreen : public tlx::test::QuietScreen {
 public:
     void Click(POINT at) { m_clicks.push_back(at); }
     void Pump(int) override {
@@ -127,16 +128,6 @@ public:
             tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, at);
         }
     }
-    void CreateSurface(HWND, const RECT&) override {}
-    void DestroySurface(HWND) override {}
-    void ShowSurface(HWND, bool) override {}
-    void MoveSurface(HWND, const RECT&) override {}
-    void SetTitle(HWND, const std::string&) override {}
-    void SetShape(HWND, const std::vector<RECT>&) override {}
-    void Present(HWND, const RECT&, const uint32_t*, int, int, int) override {}
-    void RaiseSurface(HWND) override {}
-    void SetCursorShape(HCURSOR) override {}
-    void CaptureMouse(bool) override {}
 
 private:
     std::vector<POINT> m_clicks;

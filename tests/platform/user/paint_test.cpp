@@ -2,6 +2,7 @@
 #include "platform/user/Display.h"
 #include "platform/user/Render.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/QuietScreen.h"
 #include "platform/user/User.h"
 #include "tests/platform/user/MessageLog.h"
 
@@ -101,22 +102,12 @@ TEST(PaintTest, PaintComesAfterPostedMessagesAndEraseComesFirst) {
 
 // A screen that notes, for each picture presented, whether the message loop had asked it to wait
 // for the rest of a run of paints.
-class HoldingScreen : public tlx::user::DisplayDriver {
+class HoldingScreen : public tlx::test::QuietScreen {
 public:
     std::vector<bool> presentedHeld;
     bool held = false;
     void HoldDrawing(bool hold) override { held = hold; }
     void Present(HWND, const RECT&, const uint32_t*, int, int, int) override { presentedHeld.push_back(held); }
-    void Pump(int) override {}
-    void CreateSurface(HWND, const RECT&) override {}
-    void DestroySurface(HWND) override {}
-    void ShowSurface(HWND, bool) override {}
-    void MoveSurface(HWND, const RECT&) override {}
-    void SetTitle(HWND, const std::string&) override {}
-    void SetShape(HWND, const std::vector<RECT>&) override {}
-    void RaiseSurface(HWND) override {}
-    void SetCursorShape(HCURSOR) override {}
-    void CaptureMouse(bool) override {}
 };
 
 // Controls that repaint one after another reach the screen together: the screen may wait while the
