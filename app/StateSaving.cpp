@@ -25,7 +25,7 @@
 
 namespace {
 
-HHOOK g_stateHook = nullptr; // the hook procedure's way to the chain
+HHOOK g_stateHook = nullptr, g_inputHook = nullptr; // the hook procedures' way to their chains
 
 void CALLBACK StateSaveTick(HWND, UINT, UINT_PTR, DWORD) {
     if (tlxApp* app = TheApp())
@@ -37,6 +37,14 @@ LRESULT CALLBACK StateMessageHook(int code, WPARAM wParam, LPARAM lParam) {
         if (tlxApp* app = TheApp())
             app->NoteMessage(*reinterpret_cast<const CWPSTRUCT*>(lParam));
     return CallNextHookEx(g_stateHook, code, wParam, lParam);
+}
+
+// Sees what is taken from the queue (the user's input, posted commands), which the hook above does not.
+LRESULT CALLBACK QueuedMessageHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && lParam)
+        if (tlxApp* app = TheApp())
+            app->NoteQueuedMessage(*reinterpret_cast<const MSG*>(lParam));
+    return CallNextHookEx(g_inputHook, code, wParam, lParam);
 }
 
 // Whether handling the message can change the state. What only paints a window or asks it something
@@ -69,6 +77,25 @@ bool MayChangeState(const CWPSTRUCT& message) {
     }
     default:
         return message.message < WM_CTLCOLORMSGBOX || message.message > WM_CTLCOLORSTATIC;
+    }
+}
+
+// What the user (or another program on the user's behalf) asks of a window: what it does may act on a
+// list, which must then be whole.
+bool IsUserInput(UINT message) {
+    switch (message) {
+    case WM_CLOSE:
+    case WM_SYSCOMMAND:
+    case WM_CONTEXTMENU:
+    case WM_DROPFILES:
+    case WM_COPYDATA:
+    case WM_QUERYENDSESSION:
+    case WM_ENDSESSION:
+        return true;
+    default:
+        return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+               (message > WM_MOUSEMOVE && message <= WM_MOUSELAST) ||
+               (message >= WM_NCLBUTTONDOWN && message <= WM_NCRBUTTONDBLCLK);
     }
 }
 
@@ -191,14 +218,28 @@ bool tlxApp::WriteStateFile(const std::vector<BYTE>& bytes) {
 }
 
 void tlxApp::NoteMessage(const CWPSTRUCT& message) {
-    if (MayChangeState(message))
-        ++m_stateMessages;
+    if (!MayChangeState(message))
+        return;
+    ++m_stateMessages;
+    CompleteListsBefore(message.message);
+}
+
+void tlxApp::NoteQueuedMessage(const MSG& message) {
+    CompleteListsBefore(message.message);
+}
+
+void tlxApp::CompleteListsBefore(UINT message) {
+    // A command too once the main window is shown (the window's own set-up sends some before).
+    if (m_listsPending && (IsUserInput(message) || (message == WM_COMMAND && m_pMainWnd && m_pMainWnd->m_hWnd &&
+                                                    ::IsWindowVisible(m_pMainWnd->m_hWnd))))
+        CompleteLoadingLists();
 }
 
 void tlxApp::SaveStateIfChanged() {
     if (!m_bInitialised || m_saving)
         return;
     m_saving = true; // the message of a failure runs a modal loop, in which the timer ticks too
+    CompleteLoadingLists();
     ReportFailedSettingsSaves();
     if (m_stateMessages != m_stateMessagesStored) {
         m_stateMessagesStored = m_stateMessages;
@@ -258,6 +299,7 @@ void tlxApp::StartSavingState() {
     }
     ++m_stateMessages;
     m_stateHook = g_stateHook = SetWindowsHookEx(WH_CALLWNDPROC, StateMessageHook, nullptr, GetCurrentThreadId());
+    m_inputHook = g_inputHook = SetWindowsHookEx(WH_GETMESSAGE, QueuedMessageHook, nullptr, GetCurrentThreadId());
     m_saveTimer = SetTimer(nullptr, 0, kStateSaveInterval, StateSaveTick);
 }
 
@@ -268,4 +310,7 @@ void tlxApp::StopSavingState() {
     if (m_stateHook)
         UnhookWindowsHookEx(m_stateHook);
     m_stateHook = g_stateHook = nullptr;
+    if (m_inputHook)
+        UnhookWindowsHookEx(m_inputHook);
+    m_inputHook = g_inputHook = nullptr;
 }

@@ -187,10 +187,12 @@ bool tlxApp::StartUp() {
     return true;
 }
 
-// The start's work that the first window does not need: the filters' records and the version lines
-// (both load FFmpeg and its many libraries; the burning library is loaded for its version).
+// The start's work that the first window does not need: the saved lists, the filters' records and the
+// version lines (both load FFmpeg and its many libraries; the burning library is loaded for its version).
 void CALLBACK tlxApp::FinishStart(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
+    if (g_app)
+        g_app->CompleteLoadingLists();
     std::string missing;
     if (!tlx::dshow::LoadFfmpeg(&missing)) {
         // Nothing can be played or converted: said once, and the program ends as its Exit ends it.
@@ -335,6 +337,7 @@ int tlxApp::ExitInstance() {
     }
     if (m_bInitialised) {
         StopSavingState();
+        CompleteLoadingLists();
         ReportFailedSettingsSaves();
         GetOptions().m_UIMode = m_nCurrentModule;
         SerializeStateFile(false);
@@ -497,20 +500,19 @@ bool tlxApp::SerializeStateFile(bool load) {
         archive->GetString("versionString", version);
         if (std::memcmp(static_cast<const char*>(version), kStateVersion, 6) != 0) {
             // Another version's state, or a damaged file, is never read; it is kept beside the new one.
-            const CString kept = KeepCopyAside(path);
-            const std::string file = UserPathFromSystem(static_cast<const char*>(path));
-            const std::string keptAs = kept.IsEmpty() ? "-" : UserPathFromSystem(static_cast<const char*>(kept));
             if (read) {
+                const CString kept = KeepCopyAside(path);
+                const std::string keptAs = kept.IsEmpty() ? "-" : UserPathFromSystem(static_cast<const char*>(kept));
                 Info("State file of version \"%s\" kept as %s", static_cast<const char*>(version), keptAs.c_str());
             } else {
-                Info("The state file %s is damaged or unreadable; it is kept as %s", file.c_str(), keptAs.c_str());
-                CString format, text;
-                format.LoadString(IDS_STATE_DAMAGED);
-                text.Format(format, file.c_str(), keptAs.c_str());
-                AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+                ReportDamagedStateFile(path);
             }
             AfxThrowArchiveException(CArchiveException::badSchema);
         }
+        // The long lists are read after the first window is on the screen.
+        m_Playlist.DeferNextLoad();
+        if (xDisplayItems* tracks = m_pConvertModule ? m_pConvertModule->GetDisplayItems() : nullptr)
+            tracks->DeferNextLoad();
         SerializeSections(archive);
         options.Validate();
         m_stateFileLoaded = true;
@@ -522,7 +524,33 @@ bool tlxApp::SerializeStateFile(bool load) {
         ok = false;
     }
     archive->Close();
+    m_listsPending = true;
     return ok;
+}
+
+void tlxApp::ReportDamagedStateFile(const CString& path) {
+    const CString kept = KeepCopyAside(path);
+    const std::string file = UserPathFromSystem(static_cast<const char*>(path));
+    const std::string keptAs = kept.IsEmpty() ? "-" : UserPathFromSystem(static_cast<const char*>(kept));
+    Info("The state file %s is damaged or unreadable; it is kept as %s", file.c_str(), keptAs.c_str());
+    CString format, text;
+    format.LoadString(IDS_STATE_DAMAGED);
+    text.Format(format, file.c_str(), keptAs.c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+void tlxApp::CompleteLoadingLists() {
+    if (!m_listsPending)
+        return;
+    m_listsPending = false;
+    bool whole = m_Playlist.CompleteLoading();
+    if (xDisplayItems* tracks = m_pConvertModule ? m_pConvertModule->GetDisplayItems() : nullptr)
+        whole = tracks->CompleteLoading() && whole;
+    if (whole || m_listDamageTold)
+        return;
+    // Before anything is saved over it: the file still holds every entry it held.
+    m_listDamageTold = true;
+    ReportDamagedStateFile(StateFilePath());
 }
 
 bool SmartCutVersionUsable(const char* version) {

@@ -67,8 +67,13 @@ public:
     static constexpr UINT kStateSaveInterval = 1000;
     // How often the state was stored to be compared: only after messages that may have changed it.
     unsigned StateStores() const { return m_stateStores; }
-    // Counts a message handled by a window of this thread when it may change the state.
+    // Counts a message handled by a window of this thread when it may change the state; the user's input
+    // (sent, or taken from the queue) first has the saved lists read whole.
     void NoteMessage(const CWPSTRUCT& message);
+    void NoteQueuedMessage(const MSG& message);
+    // The saved lists wait to be read until the first window is on the screen: this reads them whole (at
+    // once when they are). Damaged list bytes are told as a damaged state file, which is kept aside first.
+    void CompleteLoadingLists();
     // Removes what runs killed before this one left in the output folders: temporary files of
     // outputs whose writing process is gone.
     void SweepAbandonedOutputs();
@@ -93,7 +98,11 @@ public:
     // tlxTimeline::Host.
     int PlaybackState() override { return PlaybackState(-1); }
     CString CurrentFile() override { return CString(m_CurrentFile.GetPath()); }
-    tlxPlaylist& Playlist() override { return m_Playlist; }
+    // The playlist, read whole (a stored list may still wait to be read).
+    tlxPlaylist& Playlist() override {
+        m_Playlist.CompleteLoading();
+        return m_Playlist;
+    }
     int CurrentModule() override { return m_nCurrentModule; }
 
     // Adds every path to the playlist (once) and lets its item take the path.
@@ -147,7 +156,10 @@ private:
     void ReportSaveFailure(const std::string& folder, const std::string& what, DWORD error);
     void ReportSaveFailure(const std::string& folder, const std::string& what, const CString& cause);
     void ReportStateSaveFailure(const CString& cause);
+    // Keeps a copy of the damaged state file beside it and tells the user where.
+    void ReportDamagedStateFile(const CString& path);
     void StartSavingState();
+    void CompleteListsBefore(UINT message);
     void StopSavingState();
     void LoadSkin();
     void InstallDialogHook();
@@ -234,11 +246,13 @@ private:
     // tracks the state takes hundreds of MB. Empty while the file read at the start stands for it.
     std::string m_savedDigest;
     bool m_stateFileLoaded = false;
+    // Saved lists still wait to be read; their damage was told.
+    bool m_listsPending = false, m_listDamageTold = false;
     // Messages that may have changed the state, counted by a hook, and the count at the last store: the
     // timer stores the state only when messages came since.
     uint64_t m_stateMessages = 0, m_stateMessagesStored = 0;
     unsigned m_stateStores = 0;
-    HHOOK m_stateHook = nullptr;
+    HHOOK m_stateHook = nullptr, m_inputHook = nullptr;
     UINT_PTR m_saveTimer = 0;
     bool m_saving = false, m_saveFailureTold = false;
     CString m_storeFailure; // the cause of the last failed store, logged once

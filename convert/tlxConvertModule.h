@@ -119,7 +119,11 @@ public:
     bool EditTrack(tlxConvertTrack& track) override { return services.editTrack(track); }
     void TrackChanged() override;
 
-    tlxConvertTracks& Tracks() { return m_tracks; }
+    // The list, read whole (a stored list may still wait to be read).
+    tlxConvertTracks& Tracks() {
+        m_tracks.CompleteLoading();
+        return m_tracks;
+    }
     bool Running() const { return m_running; }
     // The post action's archive is making (or burning) the batch's images.
     bool Imaging() const { return m_imaging; }

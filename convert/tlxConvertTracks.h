@@ -17,6 +17,7 @@ public:
 
     // The track of the key, made when there is none; the views hear of a new one once it has its module.
     tlxConvertTrack& operator[](LPCSTR key) override {
+        CompleteLoading();
         bool created = false;
         CAssoc* node = GetOrAddAssoc(key, &created);
         node->value.UseHost(m_host);
@@ -26,16 +27,17 @@ public:
     }
     // A new element at the end, with its module.
     CAssoc* NewAssoc() {
+        CompleteLoading();
         CAssoc* node = List::NewAssoc();
         node->value.UseHost(m_host);
         return node;
     }
+
+protected:
     // The elements read from a stored list take the module after they have read themselves.
-    void Serialize(iArchive* archive) override {
-        List::Serialize(archive);
-        if (!archive->IsStoring())
-            for (int i = 0; i < GetCount(); ++i)
-                GetAt(i).UseHost(m_host);
+    void OnLoaded() override {
+        for (CAssoc* p = GetHead(); p; p = p->pNext)
+            p->value.UseHost(m_host);
     }
 
 private:

@@ -81,6 +81,13 @@ public:
 
     // Tells every view the current count.
     void NotifyCount();
+
+    // A list may keep its stored elements unread until they are first needed (see xNotifyMap); a model
+    // that cannot is always complete.
+    virtual void DeferNextLoad() {}
+    virtual bool LoadPending() const { return false; }
+    // Reads whatever waits; false when the last load proved damaged.
+    virtual bool CompleteLoading() { return true; }
     int GetViewCount() const { return m_mapViews.GetCount(); }
 
 protected:

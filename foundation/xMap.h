@@ -225,7 +225,8 @@ protected:
     void SortIndex(CAssoc** scratch, int first, int last);
     // The stored form of the elements: their count, the current element's list position, then
     // key, value and selection flag of each in list order. `value(ar, node->value)` stores or
-    // loads one value; loading replaces the whole content.
+    // loads one value; loading replaces the whole content, and an element that cannot be read whole is
+    // dropped before the error goes on.
     template <class ValueForm> void SerializeElements(CArchive& ar, ValueForm value);
     void ReleaseAll();
     void LinkAtTail(CAssoc* node) {
@@ -548,10 +549,15 @@ void xMap<K, AK, V, AV>::SerializeElements(CArchive& ar, ValueForm value) {
     CAssoc* remembered = nullptr;
     for (DWORD_PTR r = 0; r < count; ++r) {
         CAssoc* node = AppendNode();
-        xElementForm<K>::Serialize(ar, node->key);
-        value(ar, node->value);
         BYTE flag = 0;
-        ar >> flag;
+        try {
+            xElementForm<K>::Serialize(ar, node->key);
+            value(ar, node->value);
+            ar >> flag;
+        } catch (...) {
+            FreeAssoc(node); // a damaged element is not one of the list's
+            throw;
+        }
         if (flag) {
             node->selected = 1;
             ++m_nSelected;

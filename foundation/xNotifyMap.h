@@ -2,6 +2,11 @@
 // which is also an xDisplayItems, so list views bind to it directly: positions come from
 // the map's position index, the selection lives in the elements' flags, the views hear
 // of count changes, and the whole list stores itself as one "content" value.
+//
+// A long stored list need not be read on the way to the first window: after DeferNextLoad() the next load
+// keeps the "content" bytes and reads the elements at CompleteLoading(), which every change through the
+// list model does first. Until then the list is empty to its views and stores the kept bytes as they
+// were read, so a save made meanwhile loses nothing.
 #pragma once
 
 #include "foundation/xArchive.h"
@@ -11,6 +16,7 @@
 #include "platform/mfc/CMemFile.h"
 
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -29,10 +35,12 @@ public:
 
     // Map operations that tell the views about a changed count.
     virtual void RemoveAll() {
+        CompleteLoading();
         Map::RemoveAll();
         ForEachView([](iMapClient* view) { view->OnCount(0); });
     }
     virtual VALUE& operator[](ARG_KEY key) {
+        CompleteLoading();
         bool created = false;
         CAssoc* node = Map::GetOrAddAssoc(key, &created);
         if (created)
@@ -50,6 +58,7 @@ public:
         return this->GetAssocAtPos(position)->selected != 0;
     }
     BOOL Select(int position, bool select, int) override {
+        CompleteLoading();
         if (position < 0 || position >= this->m_nCount)
             return FALSE;
         ForEachView([position](iMapClient* view) { view->OnSelect(position); });
@@ -61,6 +70,7 @@ public:
     }
     // The range is taken in either order and clamped to the model.
     BOOL SelectRange(UINT first, UINT last, bool select, int) override {
+        CompleteLoading();
         if (this->m_nCount == 0)
             return FALSE;
         UINT lo = first < last ? first : last;
@@ -78,6 +88,7 @@ public:
     BOOL SetPos(int position, int) override;
     // Removes every selected element, each unlinked as itself (keys may repeat).
     BOOL RemoveSelected(int) override {
+        CompleteLoading();
         for (CAssoc* p = this->m_pHead; p && this->m_nSelected > 0;) {
             CAssoc* next = p->pNext;
             if (p->selected)
@@ -89,12 +100,14 @@ public:
         return TRUE;
     }
     BOOL MoveSelected(UINT position) override {
+        CompleteLoading();
         BOOL moved = Map::MoveSelected(position);
         if (moved)
             ForEachView([](iMapClient* view) { view->Refresh(); });
         return moved;
     }
     void SortByColumn(int column) override {
+        CompleteLoading();
         this->m_pfnKeyCompare = nullptr;
         this->SetValueComparator(&xNotifyMap::CompareByColumn, column);
         if (this->m_nCount > 0)
@@ -110,12 +123,27 @@ public:
     void Serialize(iArchive* archive) override;
     void LimitStoredSize(size_t bytes) { m_storedLimit = bytes; }
 
+    void DeferNextLoad() override { m_deferNextLoad = true; }
+    bool LoadPending() const override { return m_kept.has_value(); }
+    // Reads the kept elements, then tells the views. False when the last load's bytes proved damaged: the
+    // list is then empty.
+    bool CompleteLoading() override;
+
+protected:
+    // Called once the elements of a load have been read (at once or when completed).
+    virtual void OnLoaded() {}
+
 private:
+    void ReadElements(BYTE* bytes, size_t size);
+
     // One element's display item as a nested archive in the list's stream.
     static void SerializeItem(CArchive& ar, VALUE& item);
     static iDisplayItem* ItemOf(VALUE* value) { return static_cast<iDisplayItem*>(value); }
     static iDisplayItem* ItemOf(CAssoc* node) { return ItemOf(&node->value); }
     size_t m_storedLimit = xArchive::kMaxValueBytes;
+    bool m_deferNextLoad = false;
+    bool m_damaged = false;
+    std::optional<std::vector<BYTE>> m_kept; // the stored elements of a load not yet read
 
     static iMapServer* ModelOf(CAssoc* node) {
         if constexpr (std::is_polymorphic_v<VALUE>)
@@ -126,6 +154,7 @@ private:
 };
 
 template <class K, class AK, class V, class AV> BOOL xNotifyMap<K, AK, V, AV>::SetPos(int position, int) {
+    CompleteLoading();
     iMapServer* oldModel = ModelOf(this->m_pCurrent);
     if (!Map::SetPos(position))
         return FALSE;
@@ -138,6 +167,11 @@ template <class K, class AK, class V, class AV> BOOL xNotifyMap<K, AK, V, AV>::S
 
 template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::Serialize(iArchive* archive) {
     if (archive->IsStoring()) {
+        if (m_kept) { // not read yet, so unchanged
+            const int size = xArchive::StorableSize(m_kept->size(), "content", m_storedLimit);
+            archive->SetData("content", m_kept->data(), size);
+            return;
+        }
         CMemFile file(1024);
         {
             CArchive ar(&file, CArchive::store, 4096);
@@ -152,21 +186,54 @@ template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::S
         return;
     }
     int size = archive->GetData("content", nullptr, 0);
+    const bool defer = std::exchange(m_deferNextLoad, false);
+    m_kept.reset();
+    m_damaged = false;
     RemoveAll();
     // A list that was never stored (no or an empty "content" value) loads as an empty list.
-    if (size <= 0)
+    if (size <= 0) {
+        OnLoaded();
         return;
+    }
     // Read where the archive holds the bytes; a copy only from an archive that lends none.
     std::vector<BYTE> copy;
     BYTE* bytes = archive->GetDataPtr("content");
-    if (!bytes) {
+    if (!bytes || defer) {
         copy.resize(static_cast<size_t>(size));
-        archive->GetData("content", copy.data(), size);
+        if (bytes)
+            std::memcpy(copy.data(), bytes, copy.size());
+        else
+            archive->GetData("content", copy.data(), size);
         bytes = copy.data();
     }
+    if (defer) {
+        m_kept = std::move(copy);
+        return;
+    }
+    ReadElements(bytes, static_cast<size_t>(size));
+}
+
+template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::ReadElements(BYTE* bytes, size_t size) {
     CMemFile file(bytes, static_cast<UINT>(size));
     CArchive ar(&file, CArchive::load, 4096);
     this->SerializeElements(ar, &xNotifyMap::SerializeItem);
+    OnLoaded();
+}
+
+template <class K, class AK, class V, class AV> bool xNotifyMap<K, AK, V, AV>::CompleteLoading() {
+    if (m_kept) {
+        std::vector<BYTE> bytes = std::move(*m_kept);
+        m_kept.reset();
+        try {
+            ReadElements(bytes.data(), bytes.size());
+        } catch (CArchiveException* e) {
+            e->Delete();
+            m_damaged = true;
+            Map::RemoveAll(); // a damaged list starts empty, as a damaged file does
+        }
+        NotifyAll();
+    }
+    return !m_damaged;
 }
 
 template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::SerializeItem(CArchive& ar, V& item) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -390,6 +392,128 @@ TEST(xNotifyMapContent, MissingContentLoadsEmptyAndDamagedContentThrows) {
         threw = true;
     }
     EXPECT_TRUE(threw);
+    EXPECT_EQ(list.GetCount(), 0) << "an element cut short is not one of the list's";
+}
+
+namespace {
+
+typedef std::unique_ptr<xArchive, void (*)(xArchive*)> ArchivePtr;
+
+ArchivePtr NewArchive() {
+    return ArchivePtr(xArchive::Open(nullptr), [](xArchive* p) { p->Close(); });
+}
+
+Bytes ContentOf(xArchive& a) {
+    const int size = a.GetData("content", nullptr, 0);
+    return size > 0 ? Bytes(a.GetDataPtr("content"), a.GetDataPtr("content") + size) : Bytes();
+}
+
+// "first", "second" (selected), "third" (current), stored.
+ArchivePtr StoredThree() {
+    ItemList list;
+    AddItems(list, {"first", "second", "third"});
+    list.Select(1, true, 0);
+    list.SetPos(2, 0);
+    ArchivePtr a = NewArchive();
+    a->SetStoring(1);
+    list.Serialize(a.get());
+    a->SetStoring(0);
+    return a;
+}
+
+} // namespace
+
+// A load told to wait keeps the stored bytes: the list is empty to its views and stores exactly what was
+// read; reading it whole gives the stored list and tells the views.
+TEST(xNotifyMapDeferred, AWaitingListStoresWhatWasReadAndCompletesWhole) {
+    ArchivePtr stored = StoredThree();
+    const Bytes content = ContentOf(*stored);
+    ItemList list;
+    Recorder v;
+    list.Attach(&v, true);
+    list.DeferNextLoad();
+    list.Serialize(stored.get());
+    EXPECT_TRUE(list.LoadPending());
+    EXPECT_EQ(list.GetCount(), 0);
+    v.Take();
+
+    ArchivePtr saved = NewArchive();
+    saved->SetStoring(1);
+    list.Serialize(saved.get());
+    EXPECT_EQ(ContentOf(*saved), content);
+
+    EXPECT_TRUE(list.CompleteLoading());
+    EXPECT_FALSE(list.LoadPending());
+    EXPECT_EQ(v.Take(), "count3 refresh");
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_TRUE(list.IsSelected(1));
+    EXPECT_STREQ(list.GetCurrent()->key, "third");
+    list.Serialize(saved.get());
+    EXPECT_EQ(ContentOf(*saved), content);
+
+    // The next load reads at once again.
+    list.Serialize(stored.get());
+    EXPECT_FALSE(list.LoadPending());
+    EXPECT_EQ(list.GetCount(), 3);
+}
+
+// Every change through the list model reads the waiting elements first, so none is lost or overwritten.
+TEST(xNotifyMapDeferred, EveryChangeReadsTheWaitingListFirst) {
+    const struct {
+        const char* change;
+        std::function<void(ItemList&)> make;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"add", [](ItemList& l) { AddItems(l, {"fourth"}); }, {"first", "second", "third", "fourth"}},
+        {"add a stored key", [](ItemList& l) { l["first"].length = 5; }, {"first", "second", "third"}},
+        {"remove the selected", [](ItemList& l) { l.RemoveSelected(0); }, {"first", "third"}},
+        {"select and move",
+         [](ItemList& l) {
+             l.Select(0, true, 0);
+             l.MoveSelected(3);
+         },
+         {"third", "first", "second"}},
+        {"select a range",
+         [](ItemList& l) {
+             l.SelectRange(0, 2, true, 0);
+             l.RemoveSelected(0);
+         },
+         {}},
+        {"make current", [](ItemList& l) { l.SetPos(0, 0); }, {"first", "second", "third"}},
+        {"sort", [](ItemList& l) { l.SortByColumn(0); }, {"first", "second", "third"}},
+        {"remove all", [](ItemList& l) { l.RemoveAll(); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        ArchivePtr stored = StoredThree();
+        ItemList list;
+        list.DeferNextLoad();
+        list.Serialize(stored.get());
+        c.make(list);
+        EXPECT_FALSE(list.LoadPending());
+        std::vector<std::string> keys;
+        for (auto* p = list.GetHead(); p; p = p->pNext)
+            keys.emplace_back(static_cast<LPCSTR>(p->key));
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
+// Damage in the waiting bytes is found when they are read: the load itself succeeded, the list is empty,
+// and it says so until its next load.
+TEST(xNotifyMapDeferred, DamageFoundWhenReadLeavesTheListEmpty) {
+    ArchivePtr stored = StoredThree();
+    Bytes content = ContentOf(*stored);
+    content.resize(content.size() - 4); // the last element is cut
+    stored->SetData("content", content.data(), static_cast<int>(content.size()));
+    ItemList list;
+    list.DeferNextLoad();
+    EXPECT_NO_THROW(list.Serialize(stored.get()));
+    EXPECT_FALSE(list.CompleteLoading());
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_FALSE(list.CompleteLoading()) << "still told to an owner that asks later";
+    ArchivePtr whole = StoredThree();
+    list.Serialize(whole.get());
+    EXPECT_TRUE(list.CompleteLoading());
 }
 
 // A list whose stored form passes the limit is refused as a whole: the archive keeps the list stored

@@ -8,6 +8,7 @@
 #include "app/tlxMainDlg.h"
 #include "convert/tlxConvertModule.h"
 #include "foundation/xArchive.h"
+#include "skin/tlxZoneWnd.h"
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/support/SmallDisk.h"
 
@@ -216,4 +217,200 @@ TEST(SavedState, AListTooLargeToStoreKeepsTheFileAndIsTold) {
     EXPECT_EQ(tooLarge(), 1) << "the same cause is logged once, not at every tick";
     EXPECT_FALSE(saved.empty());
     EXPECT_EQ(contents(), saved);
+}
+
+// The saved lists are read after the first window is on the screen. Nothing of them may be lost meanwhile:
+// a page opened at once shows every entry, a save or an exit writes them all, and damage found late is
+// told as a damaged file, kept beside the new one.
+namespace {
+
+constexpr int kEntries = 3;
+
+fs::path StateFile(tlxApp& app) {
+    return LinuxPath(static_cast<LPCSTR>(app.StateFilePath()));
+}
+
+std::string FileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The stored bytes of the playlist and of the conversion list in the state file.
+std::string ListBytes(const fs::path& state) {
+    std::string bytes;
+    auto* archive = static_cast<xArchive*>(xArchive::Open());
+    if (archive->Load(WindowsPathFromLinux(state.string()).c_str()))
+        for (xArchive* list : {archive->GetChild("playlist"), archive->GetChild("ConvertModule")->GetChild("tracks")})
+            if (const int size = list->GetData("content", nullptr, 0); size > 0)
+                bytes.append(reinterpret_cast<const char*>(list->GetDataPtr("content")), static_cast<size_t>(size));
+    archive->Close();
+    return bytes;
+}
+
+// A run that saves a playlist and a conversion list of kEntries files each.
+void SaveLists(const ScratchRun& run) {
+    tlxApp app;
+    tlxConvertModule* module = StartConversionProgram(app, run);
+    ASSERT_NE(module, nullptr);
+    xArray<xFilePath, LPCSTR> files;
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string path = run.home().folder() + "\\clip" + std::to_string(i) + ".mpg";
+        files.Add(path.c_str());
+        module->Tracks().NewAssoc()->key.SetPath(path.c_str());
+    }
+    app.AddToPlaylist(files);
+    app.ExitInstance();
+}
+
+// The entries a start of the program reads from the state file (its lists read whole).
+std::pair<int, int> StoredEntries(const ScratchRun& run) {
+    tlxApp app;
+    tlxConvertModule* module = StartConversionProgram(app, run);
+    const std::pair<int, int> entries{app.Playlist().GetCount(), module ? module->Tracks().GetCount() : -1};
+    app.ExitInstance();
+    return entries;
+}
+
+} // namespace
+
+// The player's tab clicked as the main window is first shown, before the lists were read: the playlist
+// page shows every entry at once, and so do the conversion list and its total.
+TEST(SavedLists, APageOpenedAtOnceShowsEveryEntry) {
+    ScratchRun run("saved_lists_at_once");
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
+    ASSERT_TRUE(ChooseEnglish());
+    ASSERT_NO_FATAL_FAILURE(SaveLists(run));
+    tlxApp app;
+    tlxConvertModule* module = StartConversionProgram(app, run);
+    ASSERT_NE(module, nullptr);
+    static bool s_waitedAtClick = false, s_clicked = false;
+    static int s_shownRows = -1, s_shownModule = -1;
+    static tlxApp* s_app = &app;
+    static HHOOK s_shown = nullptr, s_taken = nullptr;
+    static const UINT kLook = RegisterWindowMessage("saved lists: look");
+    // As the main window is shown: the click, then a look once it has been handled, both queued before any
+    // timer of the program.
+    s_shown = SetWindowsHookEx(
+        WH_CALLWNDPROC,
+        [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+            iMainDlg* main = GetMainDlg();
+            const HWND w = main ? main->GetHwnd() : nullptr;
+            if (code == HC_ACTION && w && m->hwnd == w && m->message == WM_SHOWWINDOW && m->wParam && !s_clicked) {
+                s_clicked = true;
+                s_waitedAtClick = s_app->m_Playlist.LoadPending();
+                tlxZoneWnd* tabs = FindZoneWnd(::GetDlgItem(w, 1202));
+                if (tabs && tabs->GetElement()) {
+                    const tlxSkinZone box = tabs->GetElement()->GetZoneRect(127); // the player's tab
+                    const LPARAM at = MAKELPARAM((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+                    PostMessage(tabs->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+                    PostMessage(tabs->m_hWnd, WM_LBUTTONUP, 0, at);
+                }
+                PostMessage(w, kLook, 0, 0);
+            }
+            return CallNextHookEx(s_shown, code, wParam, lParam);
+        },
+        nullptr, GetCurrentThreadId());
+    s_taken = SetWindowsHookEx(
+        WH_GETMESSAGE,
+        [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            const auto* m = reinterpret_cast<const MSG*>(lParam);
+            iMainDlg* main = GetMainDlg();
+            if (code == HC_ACTION && main && m->hwnd == main->GetHwnd() && m->message == kLook) {
+                s_shownModule = s_app->m_nCurrentModule;
+                const HWND list = ::GetDlgItem(::GetDlgItem(m->hwnd, ID_MODE_PLAYER), 1206);
+                s_shownRows = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+            }
+            return CallNextHookEx(s_taken, code, wParam, lParam);
+        },
+        nullptr, GetCurrentThreadId());
+    int convertRows = -1;
+    PageScript script({{[] { return s_shownRows >= 0; },
+                        [&](HWND w) {
+                            const HWND list = ::GetDlgItem(::GetDlgItem(w, ID_MODE_CONVERT), 1249);
+                            convertRows = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+                            SendMessage(w, WM_CLOSE, 0, 0);
+                        }}});
+    EXPECT_TRUE(app.RunMainWindow());
+    UnhookWindowsHookEx(s_taken);
+    UnhookWindowsHookEx(s_shown);
+    EXPECT_TRUE(s_waitedAtClick) << "the lists were read before the click: the test shows nothing";
+    EXPECT_EQ(s_shownModule, 1);
+    EXPECT_EQ(s_shownRows, kEntries);
+    EXPECT_EQ(convertRows, kEntries);
+    app.ExitInstance();
+}
+
+// A save, or an exit, before the lists were read writes every entry: the lists are stored as they were.
+TEST(SavedLists, ASaveOrAnExitBeforeTheListsWereReadKeepsEveryEntry) {
+    ScratchRun run("saved_lists_exit");
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
+    ASSERT_TRUE(ChooseEnglish());
+    ASSERT_NO_FATAL_FAILURE(SaveLists(run));
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "exit");
+        fs::path state;
+        std::string before;
+        {
+            tlxApp app;
+            ASSERT_NE(StartConversionProgram(app, run), nullptr);
+            state = StateFile(app);
+            before = ListBytes(state);
+            ASSERT_GT(before.size(), 100u);
+            ASSERT_TRUE(app.m_Playlist.LoadPending());
+            if (save) {
+                EXPECT_TRUE(app.SerializeStateFile(false));
+            }
+            app.ExitInstance();
+        }
+        EXPECT_TRUE(ListBytes(state) == before) << "the stored lists changed";
+        EXPECT_EQ(StoredEntries(run), std::make_pair(kEntries, kEntries));
+    }
+}
+
+// A conversion list whose bytes are damaged inside an intact file is found only when it is read, after the
+// first window: the user is told as of a damaged file, and the file as it was is kept beside the new one.
+TEST(SavedLists, ADamagedListFoundLateIsToldAndTheFileKept) {
+    ScratchRun run("saved_lists_damaged");
+    ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
+    ASSERT_TRUE(ChooseEnglish());
+    ASSERT_NO_FATAL_FAILURE(SaveLists(run));
+    std::string damaged;
+    {
+        tlxApp app;
+        ASSERT_NE(StartConversionProgram(app, run), nullptr);
+        const CString path = app.StateFilePath();
+        app.ExitInstance();
+        iArchive* archive = xArchive::Open();
+        ASSERT_TRUE(archive->Load(path));
+        auto* tracks = static_cast<xArchive*>(archive)->GetChild("ConvertModule")->GetChild("tracks");
+        std::vector<BYTE> content(static_cast<size_t>(tracks->GetData("content", nullptr, 0)));
+        ASSERT_GT(content.size(), 8u);
+        tracks->GetData("content", content.data(), static_cast<int>(content.size()));
+        content.resize(content.size() - 4); // the last track is cut
+        tracks->SetData("content", content.data(), static_cast<int>(content.size()));
+        EXPECT_TRUE(archive->Save(path));
+        archive->Close();
+        damaged = FileText(LinuxPath(static_cast<LPCSTR>(path)));
+    }
+    fs::path state;
+    MessageBoxRecorder boxes;
+    {
+        tlxApp app;
+        tlxConvertModule* module = StartConversionProgram(app, run);
+        ASSERT_NE(module, nullptr);
+        state = StateFile(app);
+        EXPECT_TRUE(boxes.texts().empty()) << "the start itself finds nothing wrong";
+        PageScript script({{[&] { return !boxes.texts().empty(); }, [](HWND w) { SendMessage(w, WM_CLOSE, 0, 0); }}});
+        EXPECT_TRUE(app.RunMainWindow());
+        EXPECT_EQ(app.Playlist().GetCount(), kEntries) << "an intact list is kept";
+        EXPECT_EQ(module->Tracks().GetCount(), 0);
+        app.ExitInstance();
+    }
+    const std::string kept = state.string() + ".bak";
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"The file of your lists " + state.string() +
+                                       " was damaged. It has been kept as " + kept + ", and the lists start empty."});
+    EXPECT_EQ(FileText(kept), damaged);
+    EXPECT_EQ(StoredEntries(run), std::make_pair(kEntries, 0));
 }
