@@ -236,10 +236,11 @@ void tlxApp::CompleteListsBefore(UINT message) {
 }
 
 void tlxApp::SaveStateIfChanged() {
-    if (!m_bInitialised || m_saving)
+    // Nothing is stored before the saved lists were read: they are read as soon as the first window is on
+    // the screen (a tick may come before on a slow start), and nothing the user does can come earlier.
+    if (!m_bInitialised || m_saving || m_listsPending)
         return;
     m_saving = true; // the message of a failure runs a modal loop, in which the timer ticks too
-    CompleteLoadingLists();
     ReportFailedSettingsSaves();
     if (m_stateMessages != m_stateMessagesStored) {
         m_stateMessagesStored = m_stateMessages;
