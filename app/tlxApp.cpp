@@ -510,9 +510,7 @@ bool tlxApp::SerializeStateFile(bool load) {
             AfxThrowArchiveException(CArchiveException::badSchema);
         }
         // The long lists are read after the first window is on the screen.
-        m_Playlist.DeferNextLoad();
-        if (xDisplayItems* tracks = m_pConvertModule ? m_pConvertModule->GetDisplayItems() : nullptr)
-            tracks->DeferNextLoad();
+        DeferListLoads(true);
         SerializeSections(archive);
         options.Validate();
         m_stateFileLoaded = true;
@@ -523,9 +521,16 @@ bool tlxApp::SerializeStateFile(bool load) {
         e->Delete();
         ok = false;
     }
+    DeferListLoads(false);
     archive->Close();
     m_listsPending = true;
     return ok;
+}
+
+void tlxApp::DeferListLoads(bool defer) {
+    m_Playlist.DeferLoads(defer);
+    if (xDisplayItems* tracks = m_pConvertModule ? m_pConvertModule->GetDisplayItems() : nullptr)
+        tracks->DeferLoads(defer);
 }
 
 void tlxApp::ReportDamagedStateFile(const CString& path) {

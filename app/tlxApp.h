@@ -160,6 +160,8 @@ private:
     void ReportDamagedStateFile(const CString& path);
     void StartSavingState();
     void CompleteListsBefore(UINT message);
+    // Whether the playlist and the conversion list keep their stored bytes when loaded, to be read later.
+    void DeferListLoads(bool defer);
     void StopSavingState();
     void LoadSkin();
     void InstallDialogHook();

@@ -84,7 +84,7 @@ public:
 
     // A list may keep its stored elements unread until they are first needed (see xNotifyMap); a model
     // that cannot is always complete.
-    virtual void DeferNextLoad() {}
+    virtual void DeferLoads(bool) {}
     virtual bool LoadPending() const { return false; }
     // Reads whatever waits; false when the last load proved damaged.
     virtual bool CompleteLoading() { return true; }

@@ -3,7 +3,7 @@
 // the map's position index, the selection lives in the elements' flags, the views hear
 // of count changes, and the whole list stores itself as one "content" value.
 //
-// A long stored list need not be read on the way to the first window: after DeferNextLoad() the next load
+// A long stored list need not be read on the way to the first window: while loads are deferred, a load
 // keeps the "content" bytes and reads the elements at CompleteLoading(), which every change through the
 // list model does first. Until then the list is empty to its views and stores the kept bytes as they
 // were read, so a save made meanwhile loses nothing.
@@ -16,7 +16,6 @@
 #include "platform/mfc/CMemFile.h"
 
 #include <memory>
-#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -123,8 +122,8 @@ public:
     void Serialize(iArchive* archive) override;
     void LimitStoredSize(size_t bytes) { m_storedLimit = bytes; }
 
-    void DeferNextLoad() override { m_deferNextLoad = true; }
-    bool LoadPending() const override { return m_kept.has_value(); }
+    void DeferLoads(bool defer) override { m_deferLoads = defer; }
+    bool LoadPending() const override { return m_kept != nullptr; }
     // Reads the kept elements, then tells the views. False when the last load's bytes proved damaged: the
     // list is then empty.
     bool CompleteLoading() override;
@@ -141,9 +140,10 @@ private:
     static iDisplayItem* ItemOf(VALUE* value) { return static_cast<iDisplayItem*>(value); }
     static iDisplayItem* ItemOf(CAssoc* node) { return ItemOf(&node->value); }
     size_t m_storedLimit = xArchive::kMaxValueBytes;
-    bool m_deferNextLoad = false;
+    bool m_deferLoads = false;
     bool m_damaged = false;
-    std::optional<std::vector<BYTE>> m_kept; // the stored elements of a load not yet read
+    std::unique_ptr<BYTE[]> m_kept; // the stored elements of a load not yet read
+    size_t m_keptSize = 0;
 
     static iMapServer* ModelOf(CAssoc* node) {
         if constexpr (std::is_polymorphic_v<VALUE>)
@@ -168,8 +168,8 @@ template <class K, class AK, class V, class AV> BOOL xNotifyMap<K, AK, V, AV>::S
 template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::Serialize(iArchive* archive) {
     if (archive->IsStoring()) {
         if (m_kept) { // not read yet, so unchanged
-            const int size = xArchive::StorableSize(m_kept->size(), "content", m_storedLimit);
-            archive->SetData("content", m_kept->data(), size);
+            const int size = xArchive::StorableSize(m_keptSize, "content", m_storedLimit);
+            archive->SetData("content", m_kept.get(), size);
             return;
         }
         CMemFile file(1024);
@@ -186,7 +186,6 @@ template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::S
         return;
     }
     int size = archive->GetData("content", nullptr, 0);
-    const bool defer = std::exchange(m_deferNextLoad, false);
     m_kept.reset();
     m_damaged = false;
     RemoveAll();
@@ -195,19 +194,21 @@ template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::S
         OnLoaded();
         return;
     }
-    // Read where the archive holds the bytes; a copy only from an archive that lends none.
-    std::vector<BYTE> copy;
+    // Read where the archive holds the bytes; a copy (not cleared first: it is filled at once) only from an
+    // archive that lends none, or to be kept.
+    std::unique_ptr<BYTE[]> copy;
     BYTE* bytes = archive->GetDataPtr("content");
-    if (!bytes || defer) {
-        copy.resize(static_cast<size_t>(size));
+    if (!bytes || m_deferLoads) {
+        copy = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(size));
         if (bytes)
-            std::memcpy(copy.data(), bytes, copy.size());
+            std::memcpy(copy.get(), bytes, static_cast<size_t>(size));
         else
-            archive->GetData("content", copy.data(), size);
-        bytes = copy.data();
+            archive->GetData("content", copy.get(), size);
+        bytes = copy.get();
     }
-    if (defer) {
+    if (m_deferLoads) {
         m_kept = std::move(copy);
+        m_keptSize = static_cast<size_t>(size);
         return;
     }
     ReadElements(bytes, static_cast<size_t>(size));
@@ -222,10 +223,9 @@ template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::R
 
 template <class K, class AK, class V, class AV> bool xNotifyMap<K, AK, V, AV>::CompleteLoading() {
     if (m_kept) {
-        std::vector<BYTE> bytes = std::move(*m_kept);
-        m_kept.reset();
+        const std::unique_ptr<BYTE[]> bytes = std::move(m_kept);
         try {
-            ReadElements(bytes.data(), bytes.size());
+            ReadElements(bytes.get(), m_keptSize);
         } catch (CArchiveException* e) {
             e->Delete();
             m_damaged = true;

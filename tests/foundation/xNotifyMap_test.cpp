@@ -431,7 +431,7 @@ TEST(xNotifyMapDeferred, AWaitingListStoresWhatWasReadAndCompletesWhole) {
     ItemList list;
     Recorder v;
     list.Attach(&v, true);
-    list.DeferNextLoad();
+    list.DeferLoads(true);
     list.Serialize(stored.get());
     EXPECT_TRUE(list.LoadPending());
     EXPECT_EQ(list.GetCount(), 0);
@@ -451,7 +451,8 @@ TEST(xNotifyMapDeferred, AWaitingListStoresWhatWasReadAndCompletesWhole) {
     list.Serialize(saved.get());
     EXPECT_EQ(ContentOf(*saved), content);
 
-    // The next load reads at once again.
+    // Loads no longer deferred read at once again.
+    list.DeferLoads(false);
     list.Serialize(stored.get());
     EXPECT_FALSE(list.LoadPending());
     EXPECT_EQ(list.GetCount(), 3);
@@ -487,7 +488,7 @@ TEST(xNotifyMapDeferred, EveryChangeReadsTheWaitingListFirst) {
         SCOPED_TRACE(c.change);
         ArchivePtr stored = StoredThree();
         ItemList list;
-        list.DeferNextLoad();
+        list.DeferLoads(true);
         list.Serialize(stored.get());
         c.make(list);
         EXPECT_FALSE(list.LoadPending());
@@ -506,12 +507,13 @@ TEST(xNotifyMapDeferred, DamageFoundWhenReadLeavesTheListEmpty) {
     content.resize(content.size() - 4); // the last element is cut
     stored->SetData("content", content.data(), static_cast<int>(content.size()));
     ItemList list;
-    list.DeferNextLoad();
+    list.DeferLoads(true);
     EXPECT_NO_THROW(list.Serialize(stored.get()));
     EXPECT_FALSE(list.CompleteLoading());
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_FALSE(list.CompleteLoading()) << "still told to an owner that asks later";
     ArchivePtr whole = StoredThree();
+    list.DeferLoads(false);
     list.Serialize(whole.get());
     EXPECT_TRUE(list.CompleteLoading());
 }
