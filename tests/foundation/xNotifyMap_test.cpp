@@ -428,8 +428,8 @@ ArchivePtr StoredThree() {
 TEST(xNotifyMapDeferred, AWaitingListStoresWhatWasReadAndCompletesWhole) {
     ArchivePtr stored = StoredThree();
     const Bytes content = ContentOf(*stored);
-    ItemList list;
     Recorder v;
+    ItemList list;
     list.Attach(&v, true);
     list.DeferLoads(true);
     list.Serialize(stored.get());
