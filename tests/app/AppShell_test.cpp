@@ -57,8 +57,9 @@ void WriteBytes(const std::string& windowsPath, const std::string& bytes) {
 
 std::vector<std::string> PlaylistPaths(tlxApp& app) {
     std::vector<std::string> out;
-    for (int i = 0; i < app.m_Playlist.GetCount(); ++i)
-        out.push_back(static_cast<tlxMedia*>(app.m_Playlist.GetItem(i))->m_File.GetPath());
+    tlxPlaylist& playlist = app.Playlist(); // read whole
+    for (int i = 0; i < playlist.GetCount(); ++i)
+        out.push_back(static_cast<tlxMedia*>(playlist.GetItem(i))->m_File.GetPath());
     return out;
 }
 
