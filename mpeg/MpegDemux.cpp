@@ -145,6 +145,7 @@ private:
     int64_t packets[256] = {}, bytes[256] = {}, subPackets[256] = {}, subBytes[256] = {}, ac3Bytes[256] = {};
     int lastId = 0;
     int64_t lastLength = 0;
+    bool cutTold = false;
 };
 
 int DemuxRun::setUp(DemuxTrack* list) {
@@ -270,6 +271,8 @@ int DemuxRun::run(DemuxTrack* list) {
 }
 
 void DemuxRun::inputCutShort() {
+    if (std::exchange(cutTold, true))
+        return;
     report.print("Unable to read all of file %s: it was cut short while it was read.\n", inputPath.c_str());
 }
 
@@ -483,8 +486,12 @@ bool DemuxRun::flushTrack(Track& t) {
     t.pending.clear(); // also after a failure: nothing is written twice
     if (written)
         t.behind.written(t.file, t.file.position());
-    if (cut && !written)
-        report.print("Error writing to output file %s.", t.name.c_str());
+    if (cut && !written) {
+        if (in.cutShortNow()) // the bytes to write were cut off the input
+            inputCutShort();
+        else
+            report.print("Error writing to output file %s.", t.name.c_str());
+    }
     return written;
 }
 

@@ -88,6 +88,20 @@ BOOL FlushFileBuffers(HANDLE hFile);
 #define FILE_WRITE_BEHIND_WAIT 2
 #define FILE_WRITE_BEHIND_DROP 4
 BOOL WriteBehindFile(HANDLE hFile, ULONGLONG offset, ULONGLONG length, DWORD what);
+// Whether the system's free memory, not counting its file cache, is under a quarter of all its
+// memory. While it is not, the pages a writer dirties come from free memory and the system's own
+// write-back takes them in its time, as it does a plain copy's: a write-behind would only add work.
+BOOL IsFreeMemoryShort();
+// This layer's read-only view of a whole regular file, as long as the file is at the call
+// (*lpLength). On Windows a mapped file cannot be cut; here another program may cut it while it is
+// mapped: the bytes cut off then read as zero from the first read that finds them gone, instead of
+// ending the process, and IsFileViewCut tells it. The view's bytes are read in order as a stream
+// reads them. Null with the last error set when the file cannot be mapped (empty, not a regular
+// file, too many views).
+LPCVOID MapFileView(HANDLE hFile, ULONGLONG* lpLength);
+// TRUE once a read of the view found bytes of it cut off the file.
+BOOL IsFileViewCut(LPCVOID view);
+BOOL UnmapFileView(LPCVOID view);
 #define FILE_TYPE_UNKNOWN 0x0000
 #define FILE_TYPE_DISK 0x0001
 #define FILE_TYPE_CHAR 0x0002

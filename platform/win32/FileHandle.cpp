@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
@@ -468,6 +469,13 @@ BOOL WriteBehindFile(HANDLE hFile, ULONGLONG offset, ULONGLONG length, DWORD wha
         if (const int advised = posix_fadvise(file->fd, from, n, POSIX_FADV_DONTNEED); advised != 0)
             return Fail(ErrorFromErrno(advised));
     return TRUE;
+}
+
+BOOL IsFreeMemoryShort() {
+    struct sysinfo memory;
+    if (sysinfo(&memory) != 0)
+        return TRUE;                             // unknown: the careful answer
+    return memory.freeram < memory.totalram / 4; // both in the same unit
 }
 
 BOOL SetEndOfFile(HANDLE hFile) {
