@@ -5,7 +5,9 @@
 // taking turns, so the bytes of a span stay put while the next block is read.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -90,6 +92,13 @@ private:
     bool nextWindow(int n);
     // The n bits from the cursor, all in the block.
     uint32_t bitsAtCursor(int n) const {
+        if (count - pos >= 8 && n > 0) { // eight bytes in one load, as the file orders them
+            uint64_t window;
+            std::memcpy(&window, buffer + pos, sizeof window);
+            if constexpr (std::endian::native == std::endian::little)
+                window = __builtin_bswap64(window);
+            return static_cast<uint32_t>((window << (8 - bitIndex)) >> (64 - n));
+        }
         const int bytes = (8 - bitIndex + n + 7) / 8;
         uint64_t window = 0;
         for (int i = 0; i < bytes; ++i)

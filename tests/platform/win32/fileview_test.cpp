@@ -45,7 +45,7 @@ TEST(FileView, BytesCutOffWhileMappedReadAsZeroAndTheViewSaysSo) {
     EXPECT_EQ(view[length - 1], bytes.back());
     EXPECT_FALSE(IsFileViewCut(view));
 
-    std::filesystem::resize_file(path, size_t(2 * page + 10)); // as another program would
+    std::filesystem::resize_file(path, size_t(2 * page + 10));  // as another program would
     EXPECT_EQ(view[2 * page + 9], bytes[size_t(2 * page + 9)]); // before the cut: the file's
     EXPECT_EQ(view[4 * page], 0);                               // past it: zero, not a fault
     EXPECT_EQ(view[length - 1], 0);
