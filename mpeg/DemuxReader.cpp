@@ -155,7 +155,7 @@ uint32_t DemuxReader::peekBitsSlowly(int n) {
     return v;
 }
 
-int64_t DemuxReader::skipBytes(int64_t n) {
+int64_t DemuxReader::skipBytesSlowly(int64_t n) {
     int64_t done = 0;
     while (done < n) {
         const uint8_t* at;

@@ -66,7 +66,16 @@ public:
     }
     uint32_t peekBits(int n) { return count - pos < (8 - bitIndex + n + 7) / 8 ? peekBitsSlowly(n) : bitsAtCursor(n); }
     // Consumes n whole bytes (or fewer at the end); returns the count consumed.
-    int64_t skipBytes(int64_t n);
+    int64_t skipBytes(int64_t n) {
+        if (bitIndex == 8 && n >= 0 && n <= count - pos) { // all in the block: the short way
+            pos += static_cast<int>(n);
+            bits += 8 * n;
+            return n;
+        }
+        return skipBytesSlowly(n);
+    }
+    // The cursor is on a byte boundary.
+    bool byteAligned() const { return bitIndex == 8; }
     // The bytes ready at the cursor on a byte boundary (0 at the end), and their consumption. They
     // stay as they are until beforeRefill names them (close() names a view's).
     int span(const uint8_t*& at);
@@ -106,6 +115,7 @@ private:
         return static_cast<uint32_t>((window >> (8 * bytes - (8 - bitIndex) - n)) & ((uint64_t(1) << n) - 1));
     }
     uint32_t readBitsSlowly(int n);
+    int64_t skipBytesSlowly(int64_t n);
     uint32_t peekBitsSlowly(int n);
 
     DemuxReport& report;

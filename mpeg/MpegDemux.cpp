@@ -316,7 +316,13 @@ Step DemuxRun::pack() {
         mpeg2 = in.peekBits(2) == 1;
         report.print("\nFile %s is a MPEG-%d Program Stream\n\n", inputPath.c_str(), mpeg2 ? 2 : 1);
     }
-    if (mpeg2) {
+    const uint8_t* at;
+    if (mpeg2 && in.byteAligned() && in.hasBytes(10) && in.span(at) >= 10) {
+        // Clock reference and rate (9 bytes), then the stuffing length in the tenth's last 3 bits.
+        const int stuffing = at[9] & 7;
+        in.consume(10);
+        in.skipBytes(stuffing);
+    } else if (mpeg2) {
         in.readBits(32);
         in.readBits(32);
         in.readBits(13);

@@ -57,13 +57,13 @@ struct WriteBehind::Helper {
     std::thread thread;
 };
 
-WriteBehind::WriteBehind(MemoryShort memoryShort) : memoryShort(memoryShort) {}
+WriteBehind::WriteBehind(WriteBackDue writeBackDue) : writeBackDue(writeBackDue) {}
 WriteBehind::~WriteBehind() = default;
 WriteBehind::WriteBehind(WriteBehind&&) noexcept = default;
 WriteBehind& WriteBehind::operator=(WriteBehind&&) noexcept = default;
 
-bool WriteBehind::systemMemoryShort() {
-    return IsFreeMemoryShort();
+bool WriteBehind::systemWriteBackDue() {
+    return IsSystemWriteBackDue();
 }
 
 void WriteBehind::finish() {
@@ -77,7 +77,7 @@ void WriteBehind::written(File& file, int64_t end) {
     }
     if (end - started < kStretch)
         return;
-    if (!memoryShort()) { // the system's write-back takes what was written so far
+    if (!writeBackDue()) { // the system's write-back takes what was written so far
         started = previous = dropped = end;
         return;
     }

@@ -88,10 +88,11 @@ BOOL FlushFileBuffers(HANDLE hFile);
 #define FILE_WRITE_BEHIND_WAIT 2
 #define FILE_WRITE_BEHIND_DROP 4
 BOOL WriteBehindFile(HANDLE hFile, ULONGLONG offset, ULONGLONG length, DWORD what);
-// Whether the system's free memory, not counting its file cache, is under a quarter of all its
-// memory. While it is not, the pages a writer dirties come from free memory and the system's own
-// write-back takes them in its time, as it does a plain copy's: a write-behind would only add work.
-BOOL IsFreeMemoryShort();
+// Whether the system's written pages not yet on the disk have reached the amount at which its own
+// write-back starts (vm.dirty_background_bytes, or vm.dirty_background_ratio of the memory the
+// cache may take). Until then a writer's pages wait for the system's write-back, as a plain copy's
+// do, and a write-behind would only add work; from then on it keeps them few. TRUE when unknown.
+BOOL IsSystemWriteBackDue();
 // This layer's read-only view of a whole regular file, as long as the file is at the call
 // (*lpLength). On Windows a mapped file cannot be cut; here another program may cut it while it is
 // mapped: the bytes cut off then read as zero from the first read that finds them gone, instead of

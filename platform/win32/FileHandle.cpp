@@ -3,12 +3,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <sys/sysinfo.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace tlx::win32 {
@@ -471,11 +472,58 @@ BOOL WriteBehindFile(HANDLE hFile, ULONGLONG offset, ULONGLONG length, DWORD wha
     return TRUE;
 }
 
-BOOL IsFreeMemoryShort() {
-    struct sysinfo memory;
-    if (sysinfo(&memory) != 0)
-        return TRUE;                             // unknown: the careful answer
-    return memory.freeram < memory.totalram / 4; // both in the same unit
+namespace {
+
+// The number in a small file of /proc/sys, -1 when it cannot be read.
+long long ProcNumber(const char* path) {
+    long long value = -1;
+    if (FILE* file = std::fopen(path, "re")) {
+        if (std::fscanf(file, "%lld", &value) != 1)
+            value = -1;
+        std::fclose(file);
+    }
+    return value;
+}
+
+} // namespace
+
+BOOL IsSystemWriteBackDue() {
+    FILE* file = std::fopen("/proc/meminfo", "re");
+    if (!file)
+        return TRUE;
+    // In kB: what the cache may take (free and file pages, as the kernel counts it) and what waits.
+    long long free = -1, activeFile = -1, inactiveFile = -1, dirty = -1, writeback = -1;
+    char line[128];
+    while (std::fgets(line, sizeof line, file)) {
+        long long kb = 0;
+        char name[64];
+        if (std::sscanf(line, "%63[^:]: %lld", name, &kb) != 2)
+            continue;
+        const std::string key = name;
+        if (key == "MemFree")
+            free = kb;
+        else if (key == "Active(file)")
+            activeFile = kb;
+        else if (key == "Inactive(file)")
+            inactiveFile = kb;
+        else if (key == "Dirty")
+            dirty = kb;
+        else if (key == "Writeback")
+            writeback = kb;
+    }
+    std::fclose(file);
+    if (free < 0 || activeFile < 0 || inactiveFile < 0 || dirty < 0 || writeback < 0)
+        return TRUE;
+    const long long bytes = ProcNumber("/proc/sys/vm/dirty_background_bytes");
+    const long long ratio = ProcNumber("/proc/sys/vm/dirty_background_ratio");
+    long long thresholdKb = 0;
+    if (bytes > 0)
+        thresholdKb = bytes / 1024;
+    else if (ratio >= 0)
+        thresholdKb = (free + activeFile + inactiveFile) * ratio / 100;
+    else
+        return TRUE;
+    return dirty + writeback >= thresholdKb;
 }
 
 BOOL SetEndOfFile(HANDLE hFile) {

@@ -41,19 +41,19 @@ size_t residentPages(const std::filesystem::path& path, size_t bytes) {
     return ok ? count : SIZE_MAX;
 }
 
-// Four stretches written, the first two on the disk before the next ones: with free memory short
-// the write-behind of those that follow drops them from the cache; with plenty of free memory it
-// leaves every stretch to the system, so they stay. What was written stays as written either way.
-TEST(WriteBehind, EarlierStretchesLeaveTheCacheOnlyWhenMemoryIsShortAndTheBytesStay) {
+// Four stretches written, the first two on the disk before the next ones: with the system's
+// write-back due, the write-behind of those that follow drops them from the cache; until it is due,
+// every stretch is left to the system, so they stay. What was written stays as written either way.
+TEST(WriteBehind, EarlierStretchesLeaveTheCacheOnlyOnceWriteBackIsDueAndTheBytesStay) {
     const auto path = mpegtest::scratchFolder() / "tlx_write_behind.bin";
     constexpr int64_t kBlock = 1 << 20, kStretches = 4;
     const size_t firstTwo = size_t(2 * WriteBehind::kStretch);
-    for (const bool memoryShort : {true, false}) {
-        SCOPED_TRACE(memoryShort ? "free memory short" : "plenty of free memory");
+    for (const bool due : {true, false}) {
+        SCOPED_TRACE(due ? "write-back due" : "write-back not due");
         std::vector<uint8_t> block(kBlock);
         File file(path.c_str(), FileMode::Create, FileShare::Read);
         ASSERT_TRUE(file.isOpen());
-        WriteBehind behind(memoryShort ? +[] { return true; } : +[] { return false; });
+        WriteBehind behind(due ? +[] { return true; } : +[] { return false; });
         for (int64_t i = 0; i < kStretches * WriteBehind::kStretch / kBlock; ++i) {
             for (int64_t j = 0; j < kBlock; ++j)
                 block[size_t(j)] = uint8_t(i * 7 + j);
@@ -64,7 +64,7 @@ TEST(WriteBehind, EarlierStretchesLeaveTheCacheOnlyWhenMemoryIsShortAndTheBytesS
         }
         behind.finish();
         ASSERT_TRUE(file.close());
-        if (memoryShort)
+        if (due)
             EXPECT_EQ(residentPages(path, firstTwo), 0u);
         else
             EXPECT_GT(residentPages(path, firstTwo), 0u);
