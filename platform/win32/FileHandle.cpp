@@ -1,6 +1,7 @@
 #include "platform/win32/FileApi.h"
 #include "platform/win32/FileHandle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -474,56 +475,64 @@ BOOL WriteBehindFile(HANDLE hFile, ULONGLONG offset, ULONGLONG length, DWORD wha
 
 namespace {
 
-// The number in a small file of /proc/sys, -1 when it cannot be read.
-long long ProcNumber(const char* path) {
-    long long value = -1;
+// The text of a small file of /proc, empty when it cannot be read.
+std::string ProcText(const char* path) {
+    std::string text;
     if (FILE* file = std::fopen(path, "re")) {
-        if (std::fscanf(file, "%lld", &value) != 1)
-            value = -1;
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            text.append(chunk, n);
         std::fclose(file);
     }
-    return value;
+    return text;
+}
+
+long long ProcNumber(const char* path) {
+    long long value = -1;
+    return std::sscanf(ProcText(path).c_str(), "%lld", &value) == 1 ? value : -1;
 }
 
 } // namespace
 
-BOOL IsSystemWriteBackDue() {
-    FILE* file = std::fopen("/proc/meminfo", "re");
-    if (!file)
-        return TRUE;
-    // In kB: what the cache may take (free and file pages, as the kernel counts it) and what waits.
+namespace tlx::win32 {
+
+bool WriteBackDue(const std::string& meminfo, long long backgroundBytes, long long backgroundRatio) {
+    // In kB: what the cache may take (free and file pages, as the kernel counts them) and what waits.
     long long free = -1, activeFile = -1, inactiveFile = -1, dirty = -1, writeback = -1;
-    char line[128];
-    while (std::fgets(line, sizeof line, file)) {
-        long long kb = 0;
-        char name[64];
-        if (std::sscanf(line, "%63[^:]: %lld", name, &kb) != 2)
-            continue;
-        const std::string key = name;
-        if (key == "MemFree")
-            free = kb;
-        else if (key == "Active(file)")
-            activeFile = kb;
-        else if (key == "Inactive(file)")
-            inactiveFile = kb;
-        else if (key == "Dirty")
-            dirty = kb;
-        else if (key == "Writeback")
-            writeback = kb;
+    const struct {
+        const char* name;
+        long long* kb;
+    } fields[] = {{"MemFree", &free},
+                  {"Active(file)", &activeFile},
+                  {"Inactive(file)", &inactiveFile},
+                  {"Dirty", &dirty},
+                  {"Writeback", &writeback}};
+    for (size_t at = 0; at < meminfo.size();) {
+        const size_t end = std::min(meminfo.find('\n', at), meminfo.size());
+        const std::string line = meminfo.substr(at, end - at);
+        at = end + 1;
+        const size_t colon = line.find(':');
+        for (const auto& field : fields)
+            if (colon != std::string::npos && line.compare(0, colon, field.name) == 0)
+                std::sscanf(line.c_str() + colon + 1, "%lld", field.kb);
     }
-    std::fclose(file);
     if (free < 0 || activeFile < 0 || inactiveFile < 0 || dirty < 0 || writeback < 0)
-        return TRUE;
-    const long long bytes = ProcNumber("/proc/sys/vm/dirty_background_bytes");
-    const long long ratio = ProcNumber("/proc/sys/vm/dirty_background_ratio");
-    long long thresholdKb = 0;
-    if (bytes > 0)
-        thresholdKb = bytes / 1024;
-    else if (ratio >= 0)
-        thresholdKb = (free + activeFile + inactiveFile) * ratio / 100;
+        return true;
+    long long thresholdKb;
+    if (backgroundBytes > 0)
+        thresholdKb = backgroundBytes / 1024;
+    else if (backgroundRatio >= 0)
+        thresholdKb = (free + activeFile + inactiveFile) * backgroundRatio / 100;
     else
-        return TRUE;
+        return true;
     return dirty + writeback >= thresholdKb;
+}
+
+} // namespace tlx::win32
+
+BOOL IsSystemWriteBackDue() {
+    return WriteBackDue(ProcText("/proc/meminfo"), ProcNumber("/proc/sys/vm/dirty_background_bytes"),
+                        ProcNumber("/proc/sys/vm/dirty_background_ratio"));
 }
 
 BOOL SetEndOfFile(HANDLE hFile) {
