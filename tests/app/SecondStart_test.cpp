@@ -113,16 +113,22 @@ std::string FileText(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
 }
 
+// The program shows itself on a display, as a user's does: a virtual screen of its own while this
+// lives, with the leak checker's options for the program.
+struct ProgramScreen {
+    const std::string program = Program();
+    const ScopedVariable display{"DISPLAY", std::getenv("DISPLAY")};
+    tlx::test::XServer screen;
+    const ScopedVariable leaks{"LSAN_OPTIONS", LeakOptions().c_str()};
+    bool Start() { return std::filesystem::exists(program) && screen.Start(1280, 1024); }
+};
+
 } // namespace
 
 TEST(SecondStart, BringsTheRunningCopyForwardAndEnds) {
-    const std::string program = Program();
-    ASSERT_TRUE(std::filesystem::exists(program)) << program;
-    // The program shows itself on a display, as a user's does.
-    const ScopedVariable display("DISPLAY", std::getenv("DISPLAY"));
-    tlx::test::XServer screen;
-    ASSERT_TRUE(screen.Start(1280, 1024)) << "Xvfb";
-    const ScopedVariable leaks("LSAN_OPTIONS", LeakOptions().c_str());
+    ProgramScreen on;
+    ASSERT_TRUE(on.Start()) << on.program;
+    const std::string& program = on.program;
     for (int module : {1, 2}) {
         SCOPED_TRACE(kMainTitles[module]);
         ScratchRun run("second_start");
@@ -176,12 +182,8 @@ TEST(ProgramStart, WithoutADisplayItSaysWhichAndEnds) {
 // FFmpeg's libraries are loaded right after the first window. A damaged one is named in a box of the
 // program's own; when the user closes the box the program ends as its Exit ends it, with the state saved.
 TEST(ProgramStart, ADamagedFfmpegLibraryIsNamedAndTheProgramEndsSavingItsState) {
-    const std::string program = Program();
-    ASSERT_TRUE(std::filesystem::exists(program)) << program;
-    const ScopedVariable display("DISPLAY", std::getenv("DISPLAY"));
-    tlx::test::XServer screen;
-    ASSERT_TRUE(screen.Start(1280, 1024)) << "Xvfb";
-    const ScopedVariable leaks("LSAN_OPTIONS", LeakOptions().c_str());
+    ProgramScreen on;
+    ASSERT_TRUE(on.Start()) << on.program;
     ScratchRun run("damaged_ffmpeg");
     const std::string home = LinuxPath(run.home().folder());
     const std::string state = home + "/.config/talvix/talvix.dat";
@@ -192,7 +194,7 @@ TEST(ProgramStart, ADamagedFfmpegLibraryIsNamedAndTheProgramEndsSavingItsState) 
     const ScopedVariable libraries("LD_LIBRARY_PATH", (home + "/libraries").c_str());
     const ScopedVariable trace("TALVIX_DEBUG_OUTPUT", "1");
     const std::string errors = home + "/damaged.err";
-    const pid_t started = Start(program, errors);
+    const pid_t started = Start(on.program, errors);
     ASSERT_GT(started, 0);
     unsigned long box = 0;
     EXPECT_TRUE(testsupport::WaitUntil([&] { return (box = tlx::test::FindXWindow("talvix")) != 0; },
