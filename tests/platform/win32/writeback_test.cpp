@@ -10,8 +10,8 @@ namespace {
 
 std::string Meminfo(long long freeKb, long long dirtyKb, long long writebackKb) {
     return "MemTotal:       24000000 kB\nMemFree:        " + std::to_string(freeKb) +
-           " kB\nActive(file):    1000000 kB\nInactive(file):  3000000 kB\nDirty:          " +
-           std::to_string(dirtyKb) + " kB\nWriteback:      " + std::to_string(writebackKb) + " kB\n";
+           " kB\nActive(file):    1000000 kB\nInactive(file):  3000000 kB\nDirty:          " + std::to_string(dirtyKb) +
+           " kB\nWriteback:      " + std::to_string(writebackKb) + " kB\n";
 }
 
 TEST(WriteBack, DueOnceWaitingPagesReachTheSystemsBackgroundThreshold) {
