@@ -238,6 +238,35 @@ TEST_F(ZoneFixture, ItemsAreDrawnAgainAfterResizeAndRebinding) {
     EXPECT_EQ(Zone(panel).BackBuffer().GetPixel(kVcd.x, kVcd.y - 12), down);
 }
 
+// A zone window out of sight (on a page not shown yet) makes its picture when it is shown, with its items
+// as they stand then: it shows what windows bound and updated in sight show.
+TEST_F(ZoneFixture, WindowsBoundOutOfSightShowWhenShownWhatWindowsBoundInSightShow) {
+    owner.states[1900].checked = true;
+    owner.states[1929].enabled = false;
+    owner.states[1510].slider = 65;
+    owner.states[1172].progress = 40;
+    owner.states[2300].text = "HOLIDAY.MPG";
+    Update(panel);
+    Update(progress);
+    std::vector<DWORD> inSight, shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(tlx::user::GetWindowPixels(parent->hwnd, &inSight, &width, &height));
+
+    RecordingParent later(40, 30, 780, 200);
+    ShowWindow(later.hwnd, SW_HIDE);
+    SkinBindWindow(later.hwnd, 0);
+    const HWND laterPanel = later.Child("Button", 1286, 12, 8, 10, 10, BS_PUSHBUTTON);
+    const HWND laterProgress = later.Child("Button", 1284, 12, 110, 10, 10, BS_PUSHBUTTON);
+    BindConversionPanel(laterPanel);
+    BindConversionProgress(laterProgress);
+    Update(laterPanel);
+    Update(laterProgress);
+    ShowWindow(later.hwnd, SW_SHOW);
+    Pump();
+    ASSERT_TRUE(tlx::user::GetWindowPixels(later.hwnd, &shown, &width, &height));
+    EXPECT_TRUE(shown == inSight) << "the window shown later differs from the one made in sight";
+}
+
 TEST_F(ZoneFixture, RendersHoverPressedSliderAndProgressStates) {
     owner.states[1902].checked = true;
     owner.states[1155].checked = true;
