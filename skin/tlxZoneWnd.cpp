@@ -153,14 +153,21 @@ void tlxZoneWnd::SetFont(const LOGFONT* font, COLORREF, COLORREF) {
 void tlxZoneWnd::RebuildBackBuffer() {
     if (!m_element || !m_hWnd)
         return;
-    // A window out of sight (on a page not shown, or before its dialog is) makes its picture when it
-    // is painted: the pages the user has not opened cost nothing at the start, and the shown one is
-    // drawn once, not at each step of its making.
-    if (!::IsWindowVisible(m_hWnd)) {
+    // A window inside a hidden child window (a page not shown) makes its picture when it is painted:
+    // the pages the user has not opened cost nothing at the start. The windows of a top-level window
+    // not shown yet are drawn at once, so that its first picture on the screen is whole.
+    if (InsideHiddenChild(m_hWnd)) {
         m_backStale = true;
         return;
     }
     MakeBackBuffer();
+}
+
+bool tlxZoneWnd::InsideHiddenChild(HWND hwnd) {
+    for (; hwnd && (::GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD); hwnd = ::GetParent(hwnd))
+        if (!(::GetWindowLong(hwnd, GWL_STYLE) & WS_VISIBLE))
+            return true;
+    return false;
 }
 
 void tlxZoneWnd::MakeBackBuffer() {

@@ -63,6 +63,7 @@ private:
     // Makes the picture again, or leaves that for later while the window is out of sight.
     void RebuildBackBuffer();
     void MakeBackBuffer();
+    static bool InsideHiddenChild(HWND hwnd);
     // A picture left for later is made, with its items, before it is shown or looked at.
     void CatchUp();
     void DrawItem(tlxZoneEntry& item, int state, bool invalidate = true);
