@@ -193,6 +193,9 @@ void CALLBACK tlxApp::FinishStart(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     if (g_app)
         g_app->CompleteLoadingLists();
+    const bool started = g_app && g_app->m_finishStartTimer == timer;
+    if (started)
+        g_app->m_finishStartTimer = 0; // gone: nothing left to stop at the end
     std::string missing;
     if (!tlx::dshow::LoadFfmpeg(&missing)) {
         // Nothing can be played or converted: said once, and the program ends as its Exit ends it.
@@ -207,10 +210,8 @@ void CALLBACK tlxApp::FinishStart(HWND, UINT, UINT_PTR timer, DWORD) {
         return;
     }
     tlx::dshow::CompletePendingRegistrations();
-    if (g_app && g_app->m_finishStartTimer == timer) {
-        g_app->m_finishStartTimer = 0;
+    if (started)
         g_app->LogVersionLines();
-    }
 }
 
 void tlxApp::ReadBrandingAndLanguage() {
@@ -330,6 +331,11 @@ bool tlxApp::RunMainWindow() {
 }
 
 int tlxApp::ExitInstance() {
+    // While the thread's timers are still there (the object itself goes after them, at the very end).
+    if (m_finishStartTimer) {
+        KillTimer(nullptr, m_finishStartTimer);
+        m_finishStartTimer = 0;
+    }
     if (m_hook) {
         UnhookWindowsHookEx(m_hook);
         m_hook = nullptr;
