@@ -150,12 +150,19 @@ double PictureCost::PlaneBits(const uint8_t* plane, int stride, int width, int h
                 m_changedBlocks += own / 64 + kChangeMargin < moved;
             }
             kept += 64;
-            m_dct->fdct(pixels);
-            float cost = CoefficientsBits(pixels, m_intraSteps, true);
+            // A change that keeps no coefficient costs nothing, less than any intra block: the
+            // block's own transform is then needed only for the grain.
+            const bool grain = luma && before && m_measureGrain;
+            float cost = 0;
             if (before) {
                 m_dct->fdct(change);
-                cost = std::min(cost, CoefficientsBits(change, m_interSteps, false));
-                if (luma)
+                cost = CoefficientsBits(change, m_interSteps, false);
+            }
+            if (!before || cost > 0 || grain) {
+                m_dct->fdct(pixels);
+                const float intra = CoefficientsBits(pixels, m_intraSteps, true);
+                cost = before ? std::min(intra, cost) : intra;
+                if (grain)
                     m_finest.push_back(std::min(FinestMagnitude(pixels), FinestMagnitude(change)));
             }
             bits += cost;
