@@ -61,6 +61,8 @@ private:
     std::vector<float> m_finest; // each sampled luma block's finest detail, its own or its change's
     double m_grain = 0;
     bool m_measureGrain = true;
+    // The smallest summed magnitude of a block's change from which a coefficient may be kept.
+    int m_keptChange = 0;
 };
 
 } // namespace maker::filters

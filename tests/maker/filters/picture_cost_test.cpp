@@ -126,9 +126,9 @@ TEST(PictureCost, GrainMeasuresNewNoiseButNotDetailThatStaysOrSmoothParts) {
     }
 }
 
-// Without the grain measure a block whose change keeps nothing is not transformed itself: the bits
-// and the changed share stay what the full measure gives, on clean, moving and noisy pictures, at a
-// coarse and a fine quantiser.
+// Without the grain measure a block whose change keeps nothing, or is too small to keep anything,
+// is not transformed: the bits and the changed share stay what the full measure gives, on clean,
+// moving and grainy pictures, at a coarse and a fine quantiser.
 TEST(PictureCost, LeavingOutTheGrainChangesNoOtherMeasure) {
     std::mt19937 random(5);
     auto waves = [](int shift) {
@@ -136,11 +136,16 @@ TEST(PictureCost, LeavingOutTheGrainChangesNoOtherMeasure) {
             return uint8_t(128 + (plane ? 20 : 100) * std::sin((x + shift) / 3.5) * std::cos(y / 4.5));
         };
     };
-    auto grainy = [&](int plane, int x, int y) {
-        return uint8_t(std::clamp(waves(0)(plane, x, y) + std::normal_distribution<double>(0, 4)(random), 0.0, 255.0));
+    auto grainy = [&](double deviation) {
+        return [&random, deviation, waves](int plane, int x, int y) {
+            const double noise = std::normal_distribution<double>(0, deviation)(random);
+            return uint8_t(std::clamp(waves(0)(plane, x, y) + noise, 0.0, 255.0));
+        };
     };
-    const FramePtr pictures[] = {Picture(waves(0)), Picture(waves(0)), Picture(waves(1)), Picture(grainy),
-                                 Picture(grainy),   Picture(waves(9)), Picture(waves(9))};
+    // Faint grain changes a block by about as much as the coarsest quantiser can keep.
+    const FramePtr pictures[] = {Picture(waves(0)),   Picture(waves(0)),   Picture(waves(1)),
+                                 Picture(grainy(2)),  Picture(grainy(2)),  Picture(grainy(3)),
+                                 Picture(grainy(12)), Picture(grainy(12)), Picture(waves(9))};
     for (int quantiser : {31, 4}) {
         SCOPED_TRACE(quantiser);
         PictureCost full, lean;
