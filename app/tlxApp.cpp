@@ -191,6 +191,9 @@ bool tlxApp::StartUp() {
 // (both load FFmpeg and its many libraries; the burning library is loaded for its version).
 void CALLBACK tlxApp::FinishStart(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
+    const bool started = g_app && g_app->m_finishStartTimer == timer;
+    if (started)
+        g_app->m_finishStartTimer = 0; // gone: nothing left to stop at the end
     std::string missing;
     if (!tlx::dshow::LoadFfmpeg(&missing)) {
         // Nothing can be played or converted: said once, and the program ends as its Exit ends it.
@@ -205,10 +208,8 @@ void CALLBACK tlxApp::FinishStart(HWND, UINT, UINT_PTR timer, DWORD) {
         return;
     }
     tlx::dshow::CompletePendingRegistrations();
-    if (g_app && g_app->m_finishStartTimer == timer) {
-        g_app->m_finishStartTimer = 0;
+    if (started)
         g_app->LogVersionLines();
-    }
 }
 
 void tlxApp::ReadBrandingAndLanguage() {
@@ -328,6 +329,11 @@ bool tlxApp::RunMainWindow() {
 }
 
 int tlxApp::ExitInstance() {
+    // While the thread's timers are still there (the object itself goes after them, at the very end).
+    if (m_finishStartTimer) {
+        KillTimer(nullptr, m_finishStartTimer);
+        m_finishStartTimer = 0;
+    }
     if (m_hook) {
         UnhookWindowsHookEx(m_hook);
         m_hook = nullptr;

@@ -16,12 +16,20 @@ using namespace burn;
 namespace maker {
 namespace {
 
+// libburn's closing word on a failed write. The failed write's thread says it half a second after its
+// drive went idle, so it may land among the next write's messages: it is left out, and a write's
+// failure is known from its drive (burn_drive_wrote_well) instead.
+constexpr int kBurnRunFailed = 0x0002010b;
+constexpr const char* kBurnRunFailedText = "Burn run failed";
+
 // libburn's messages of severity SORRY and above, queued by the library, as one text.
 std::string LibburnComplaints() {
     std::string text;
     int code = 0, os = 0;
     char message[BURN_MSGS_MESSAGE_LEN], severity[80];
     while (burn_msgs_obtain(const_cast<char*>("SORRY"), &code, message, &os, severity) == 1) {
+        if (code == kBurnRunFailed)
+            continue;
         if (!text.empty())
             text += "; ";
         text += message;
@@ -171,7 +179,8 @@ BurnResult WriteDataTrack(const std::string& device, void* untypedSource, iBurnO
         else if (started && complaints.empty() && burn_drive_wrote_well(drive))
             result = BurnSucceeded;
         else
-            observer.Status(BurnText(IDS_BURN_WRITING_FAILED, "Writing failed: %s", {complaints}));
+            observer.Status(BurnText(IDS_BURN_WRITING_FAILED, "Writing failed: %s",
+                                     {complaints.empty() ? std::string(kBurnRunFailedText) : complaints}));
     }
     burn_write_opts_free(options);
     burn_source_free(fifo);

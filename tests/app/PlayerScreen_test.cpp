@@ -346,10 +346,21 @@ TEST_F(PlayerOnScreen, FullScreenAndSnapshotByDoubleClicksOnThePicture) {
 
 } // namespace
 
+// The conversions load FFmpeg by name while threads run, which takes the process past the
+// thread-local-storage slots reserved at start; the leak checker then may read a moved slot vector
+// at exit and stop with a fault of its own ("Tracer caught signal 11") after every test passed.
+// Thread-local storage is left out of its roots: nothing of ours lives only there.
+extern "C" const char* __lsan_default_options() {
+    return "use_tls=0";
+}
+
 // X and SDL's video keep some allocations for the life of the process; SDL's per-thread error
-// buffer of the renderers' streaming threads is the library's own.
+// buffer of the renderers' streaming threads is the library's own. glib keeps some in its threads'
+// storage, and the dynamic loader its lists of the libraries loaded by name.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libdbus\n";
+    return "leak:libX11\nleak:libxcb\nleak:libSDL2\nleak:libdbus\nleak:libglib-2.0.so\n"
+           "leak:_dlerror_run\nleak:add_to_global_resize\nleak:_dl_map_object_deps\nleak:_dl_resize_dtv\n"
+           "leak:resize_scopes\n";
 }
 
 namespace {

@@ -166,7 +166,7 @@ TEST(ProgramComposition, MultiplexShowsItsWindowAndStopEndsIt) {
     // The start has finished (FFmpeg is in, as after the first window), so that the multiplex, not
     // the libraries' loading, runs while Stop is pressed.
     ASSERT_TRUE(testsupport::PumpUntil([] { return tlx::dshow::FfmpegLoaded(); }, std::chrono::seconds(30)));
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    const convmodtest::HeldMultiplexEnd held; // up until Stop ends it, however fast the helper is
     auto* module = dynamic_cast<tlxConvertModule*>(program.app.ConvertModule());
     ASSERT_NE(module, nullptr);
     const fs::path folder = EmptyFolder("composition mux");

@@ -3,6 +3,7 @@
 #include "AppShellSupport.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XServer.h"
+#include "tests/support/XWindows.h"
 
 #include "app/tlxMainDlg.h"
 #include "foundation/xArchive.h"
@@ -17,6 +18,10 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <libavformat/version_major.h>
+#include <libavutil/macros.h>
+
+#include <X11/keysym.h>
 
 extern char** environ;
 
@@ -108,16 +113,22 @@ std::string FileText(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
 }
 
+// The program shows itself on a display, as a user's does: a virtual screen of its own while this
+// lives, with the leak checker's options for the program.
+struct ProgramScreen {
+    const std::string program = Program();
+    const ScopedVariable display{"DISPLAY", std::getenv("DISPLAY")};
+    tlx::test::XServer screen;
+    const ScopedVariable leaks{"LSAN_OPTIONS", LeakOptions().c_str()};
+    bool Start() { return std::filesystem::exists(program) && screen.Start(1280, 1024); }
+};
+
 } // namespace
 
 TEST(SecondStart, BringsTheRunningCopyForwardAndEnds) {
-    const std::string program = Program();
-    ASSERT_TRUE(std::filesystem::exists(program)) << program;
-    // The program shows itself on a display, as a user's does.
-    const ScopedVariable display("DISPLAY", std::getenv("DISPLAY"));
-    tlx::test::XServer screen;
-    ASSERT_TRUE(screen.Start(1280, 1024)) << "Xvfb";
-    const ScopedVariable leaks("LSAN_OPTIONS", LeakOptions().c_str());
+    ProgramScreen on;
+    ASSERT_TRUE(on.Start()) << on.program;
+    const std::string& program = on.program;
     for (int module : {1, 2}) {
         SCOPED_TRACE(kMainTitles[module]);
         ScratchRun run("second_start");
@@ -166,4 +177,43 @@ TEST(ProgramStart, WithoutADisplayItSaysWhichAndEnds) {
                   std::string::npos)
             << text;
     }
+}
+
+// FFmpeg's libraries are loaded right after the first window. A damaged one is named in a box of the
+// program's own; when the user closes the box the program ends as its Exit ends it, with the state saved.
+TEST(ProgramStart, ADamagedFfmpegLibraryIsNamedAndTheProgramEndsSavingItsState) {
+    ProgramScreen on;
+    ASSERT_TRUE(on.Start()) << on.program;
+    ScratchRun run("damaged_ffmpeg");
+    const std::string home = LinuxPath(run.home().folder());
+    const std::string state = home + "/.config/talvix/talvix.dat";
+    const std::string damaged = home + "/libraries/libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
+    std::filesystem::create_directories(home + "/libraries");
+    std::ofstream(damaged) << "not a library";
+    // The loader looks in LD_LIBRARY_PATH first (read by the child at its start, not by this process).
+    const ScopedVariable libraries("LD_LIBRARY_PATH", (home + "/libraries").c_str());
+    const ScopedVariable trace("TALVIX_DEBUG_OUTPUT", "1");
+    const std::string errors = home + "/damaged.err";
+    const pid_t started = Start(on.program, errors);
+    ASSERT_GT(started, 0);
+    unsigned long box = 0;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return (box = tlx::test::FindXWindow("talvix")) != 0; },
+                                       std::chrono::seconds(60), std::chrono::milliseconds(50)))
+        << "no box; the program said: " << FileText(errors);
+    EXPECT_NE(tlx::test::FindXWindow(kMainTitles[0]), 0u) << "the box stands over the main window";
+    EXPECT_NE(FileText(errors).find("FFmpeg cannot be loaded: " + damaged + ": "), std::string::npos)
+        << FileText(errors);
+    EXPECT_EQ(WaitExit(started, 1), -1) << "the program waits for the user to read the box";
+    // What the end saves comes anew.
+    WriteState(2);
+    ASSERT_TRUE(box && tlx::test::PressXKey(box, XK_Return));
+    EXPECT_EQ(Ended(started, 60), 0) << FileText(errors);
+    // The end stores the state of this run (the converter's page, not the cutter's written meanwhile).
+    iArchive* saved = xArchive::Open();
+    ASSERT_TRUE(saved->Load(WindowsPathFromLinux(state).c_str()));
+    saved->SetStoring(0);
+    tlxOptions options;
+    saved->SerializeChild("Options", &options);
+    saved->Close();
+    EXPECT_EQ(options.m_UIMode, 0);
 }

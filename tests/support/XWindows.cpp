@@ -211,4 +211,31 @@ bool XStackedAbove(unsigned long upper, unsigned long lower) {
     return at != end && below != end && at > below;
 }
 
+bool PressXKey(unsigned long window, unsigned long keysym) {
+    Connection c;
+    if (!c.d)
+        return false;
+    const KeyCode code = XKeysymToKeycode(c.d, keysym);
+    XWindowAttributes attributes;
+    if (!code || !XGetWindowAttributes(c.d, window, &attributes))
+        return false;
+    XKeyEvent key{};
+    key.display = c.d;
+    key.window = window;
+    key.root = attributes.root;
+    key.same_screen = True;
+    key.keycode = code;
+    key.time = CurrentTime;
+    // The press may close the window before the release reaches it: that error is no failure.
+    const XErrorHandler before = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    for (int type : {KeyPress, KeyRelease}) {
+        key.type = type;
+        XSendEvent(c.d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   reinterpret_cast<XEvent*>(&key));
+    }
+    XSync(c.d, False);
+    XSetErrorHandler(before);
+    return true;
+}
+
 } // namespace tlx::test

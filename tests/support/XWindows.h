@@ -31,6 +31,9 @@ std::vector<std::string> ReadXClass(unsigned long window);
 unsigned long ReadXTransientFor(unsigned long window);
 // The window's size on the server; false when it has none.
 bool ReadXSize(unsigned long window, int* width, int* height);
+// A key pressed and released on the window, as the server sends it to the window that has the focus
+// (`keysym` an X key symbol such as XK_Return); false when the window or the key is not there.
+bool PressXKey(unsigned long window, unsigned long keysym);
 // Whether `upper` is stacked above `lower` on the screen (their frames, under a window manager).
 bool XStackedAbove(unsigned long upper, unsigned long lower);
 

@@ -4,9 +4,11 @@
 #include "tests/maker/libraries/MakerMedia.h"
 
 #include <gmock/gmock.h>
+#include <libburn/libburn.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -35,8 +37,11 @@ struct Recorder : maker::iBurnObserver {
     std::vector<std::string> statuses;
     int progressCalls = 0, lastDone = 0, lastTotal = 0;
     int cancelAfterProgress = -1; // cancel once this many progress reports have come
+    std::function<void()> onFirstProgress;
     void Status(const std::string& text) override { statuses.push_back(text); }
     void Progress(int done, int total) override {
+        if (progressCalls == 0 && onFirstProgress)
+            onFirstProgress();
         ++progressCalls;
         lastDone = done;
         lastTotal = total;
@@ -53,6 +58,22 @@ TEST(BurnJob, IsoImageIsWrittenByteForByte) {
     ASSERT_EQ(maker::RunBurnJob(request, recorder), maker::BurnSucceeded) << testing::PrintToString(recorder.statuses);
     EXPECT_EQ(readAll(disc), readAll(image));
     EXPECT_EQ(recorder.statuses.back(), "Burn finished");
+}
+
+// The thread of a failed write says "Burn run failed" only after its drive went idle, so the word can
+// reach libburn's queue while the next write runs. That write still completes.
+TEST(BurnJob, AFailedWritesLateWordLeavesTheNextWriteAlone) {
+    const std::string image = randomFile("image late.iso", 1024 * 1024);
+    const std::string disc = (scratch() / "disc late.img").string();
+    Recorder recorder;
+    recorder.onFirstProgress = [] {
+        burn::burn_msgs_submit(0x0002010b, const_cast<char*>("Burn run failed"), 0, const_cast<char*>("FATAL"),
+                               nullptr);
+    };
+    const maker::BurnRequest request{maker::BurnIsoImage, image, {}, "stdio:" + disc};
+    ASSERT_EQ(maker::RunBurnJob(request, recorder), maker::BurnSucceeded) << testing::PrintToString(recorder.statuses);
+    EXPECT_GT(recorder.progressCalls, 0);
+    EXPECT_EQ(readAll(disc), readAll(image));
 }
 
 // A data disc holds the listed files, and only those, with Rock Ridge and Joliet names.
