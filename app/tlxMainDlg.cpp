@@ -384,10 +384,11 @@ constexpr int kFirstMarkingZone = 81;
 // neither shows them nor takes clicks there (the strip keeps the picture's size, so it is not squeezed).
 void CutOffMarkingButtons(iSkinManager* skin, CWnd* strip) {
     auto* manager = dynamic_cast<tlxSkinManager*>(skin);
-    tlxSkinElement element;
-    if (!manager || !strip || !element.Load(manager->GetSkinFolder(), "btn_player"))
+    // The set the strip was bound to, already read; its zones are only looked at.
+    const tlxSkinElement* element = manager ? manager->NamedElement("btn_player") : nullptr;
+    tlxSkinZone marking;
+    if (!element || !strip || !element->HasZoneMap() || !element->FindZone(kFirstMarkingZone, marking))
         return;
-    const tlxSkinZone marking = element.GetZoneRect(kFirstMarkingZone);
     RECT r{};
     strip->GetClientRect(&r);
     if (marking.right > marking.left && marking.left > 0 && marking.left < r.right)

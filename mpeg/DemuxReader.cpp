@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
+#include <utility>
 
 namespace mpdx::demux {
 
@@ -13,13 +14,17 @@ int DemuxReader::open(const char* path) {
         return 1;
     }
     fileLength = std::max<int64_t>(file.size(), 0);
-    // A byte past the length shows the end in the first read.
-    blockSize = static_cast<int>(std::clamp<int64_t>(fileLength + 1, MinBlockSize, BlockSize));
-    if (storageSize < 2 * size_t(blockSize)) {
-        storage.reset(new uint8_t[2 * size_t(blockSize)]);
-        storageSize = 2 * size_t(blockSize);
+    view = fileLength > 0 ? file.mapView(viewLength) : nullptr;
+    if (view) {
+        fileLength = viewLength;
+        windowStart = 0;
+        buffer = view;
+    } else {
+        // A byte past the length shows the end in the first read.
+        blockSize = static_cast<int>(std::clamp<int64_t>(fileLength + 1, MinBlockSize, BlockSize));
+        useBlocks();
+        buffer = storage.get();
     }
-    buffer = storage.get();
     if (!have(1)) {
         report.print("Unable to read from file %s.\n", path ? path : "");
         close();
@@ -28,7 +33,22 @@ int DemuxReader::open(const char* path) {
     return 0;
 }
 
+void DemuxReader::useBlocks() {
+    if (storageSize < 2 * size_t(blockSize)) {
+        storage.reset(new uint8_t[2 * size_t(blockSize)]);
+        storageSize = 2 * size_t(blockSize);
+    }
+}
+
 void DemuxReader::close() {
+    if (view) {
+        if (beforeRefill)
+            beforeRefill(view, view + viewLength);
+        File::unmapView(std::exchange(view, nullptr));
+        viewLength = windowStart = 0;
+        viewUsedUp = false;
+    }
+    buffer = nullptr;
     file.close();
     count = pos = 0;
     bitIndex = 8;
@@ -37,10 +57,46 @@ void DemuxReader::close() {
     lost = false;
 }
 
+bool DemuxReader::cutShortNow() {
+    if (view && !lost && file.size() < viewLength)
+        lost = true;
+    return cutShort();
+}
+
+bool DemuxReader::nextWindow(int n) {
+    if (File::viewCut(view)) { // the bytes from the cut on read as zero
+        sourceDone = true;
+        return false;
+    }
+    const int64_t start = windowStart + pos;
+    if (windowStart + count >= viewLength) {
+        viewUsedUp = true;
+        if (file.size() <= viewLength)
+            sourceDone = true;
+        return false;
+    }
+    // Windows follow each other in the view: the bytes before the cursor stay where they are.
+    windowStart = start;
+    buffer = view + start;
+    count = static_cast<int>(std::min<int64_t>(viewLength - start, BlockSize));
+    pos = 0;
+    bytesRead = start + count;
+    return count >= n;
+}
+
 bool DemuxReader::refill(int n) {
     if (sourceDone || !file.isOpen())
         return false;
-    uint8_t* const next = buffer == storage.get() ? buffer + blockSize : storage.get();
+    if (view && !viewUsedUp) {
+        if (nextWindow(n) || sourceDone)
+            return count - pos >= n;
+        // The file grew past the view: its new bytes come in blocks, from the view's end on.
+        blockSize = BlockSize;
+        useBlocks();
+        if (!file.seek(viewLength))
+            return false;
+    }
+    uint8_t* const next = buffer == storage.get() ? storage.get() + blockSize : storage.get();
     if (beforeRefill)
         beforeRefill(next, next + blockSize);
     // Keep the unread rest (a few bytes at most when peeking across blocks) and refill behind it.
@@ -50,7 +106,7 @@ bool DemuxReader::refill(int n) {
     count = rest;
     pos = 0;
     const int wanted = blockSize - rest;
-    const int got = static_cast<int>(std::max<int64_t>(file.read(buffer + rest, wanted), 0));
+    const int got = static_cast<int>(std::max<int64_t>(file.read(next + rest, wanted), 0));
     count += got;
     bytesRead += got;
     if (got < wanted) {
@@ -99,7 +155,7 @@ uint32_t DemuxReader::peekBitsSlowly(int n) {
     return v;
 }
 
-int64_t DemuxReader::skipBytes(int64_t n) {
+int64_t DemuxReader::skipBytesSlowly(int64_t n) {
     int64_t done = 0;
     while (done < n) {
         const uint8_t* at;

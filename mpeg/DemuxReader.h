@@ -1,9 +1,13 @@
-// The demultiplexer's bit reader: a file read in blocks of up to 512 KiB, handed out bit by
-// bit (most significant first) or, on byte boundaries, as spans of the block. Two blocks take
-// turns, so the bytes of a span stay put while the next block is read.
+// The demultiplexer's bit reader: a file handed out bit by bit (most significant first) or, on byte
+// boundaries, as spans of up to 512 KiB. A file that can be mapped is read through a view of its
+// bytes, so a span's bytes are the page cache's own and go to an output without a copy in between;
+// a file that grows past the view goes on in read blocks. Otherwise the file is read in blocks, two
+// taking turns, so the bytes of a span stay put while the next block is read.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -27,7 +31,10 @@ public:
     // Messages go to the run's report; beforeRefill, when given, hears of each block read over.
     explicit DemuxReader(DemuxReport& report, RefillListener beforeRefill = {})
         : report(report), beforeRefill(std::move(beforeRefill)) {}
-    ~DemuxReader() { close(); }
+    ~DemuxReader() {
+        beforeRefill = nullptr; // its owner may be gone
+        close();
+    }
     DemuxReader(const DemuxReader&) = delete;
     DemuxReader& operator=(const DemuxReader&) = delete;
 
@@ -36,7 +43,10 @@ public:
     void close();
     // The input stopped giving bytes before the length it had when it was opened: another writer cut
     // it short, or a read failed. What was read is the file's, but not all of it.
-    bool cutShort() const { return lost; }
+    bool cutShort() const { return lost || (view && File::viewCut(view)); }
+    // As cutShort, also asking the file for its length: for a write of viewed bytes that failed,
+    // since a write does not find them cut as a read does.
+    bool cutShortNow();
 
     // No bit is left.
     bool atEnd();
@@ -56,9 +66,18 @@ public:
     }
     uint32_t peekBits(int n) { return count - pos < (8 - bitIndex + n + 7) / 8 ? peekBitsSlowly(n) : bitsAtCursor(n); }
     // Consumes n whole bytes (or fewer at the end); returns the count consumed.
-    int64_t skipBytes(int64_t n);
+    int64_t skipBytes(int64_t n) {
+        if (bitIndex == 8 && n >= 0 && n <= count - pos) { // all in the block: the short way
+            pos += static_cast<int>(n);
+            bits += 8 * n;
+            return n;
+        }
+        return skipBytesSlowly(n);
+    }
+    // The cursor is on a byte boundary.
+    bool byteAligned() const { return bitIndex == 8; }
     // The bytes ready at the cursor on a byte boundary (0 at the end), and their consumption. They
-    // stay as they are until beforeRefill names them, also after close().
+    // stay as they are until beforeRefill names them (close() names a view's).
     int span(const uint8_t*& at);
     void consume(int n);
     // The byte just read, where it lies in the block (valid as a span is), or null when a refill
@@ -76,8 +95,19 @@ private:
     // Makes n bytes from the cursor available when the file has them.
     bool have(int n) { return count - pos >= n || refill(n); }
     bool refill(int n);
+    // Makes the two read blocks ready.
+    void useBlocks();
+    // The next window of the view; false when the view is used up.
+    bool nextWindow(int n);
     // The n bits from the cursor, all in the block.
     uint32_t bitsAtCursor(int n) const {
+        if (count - pos >= 8 && n > 0) { // eight bytes in one load, as the file orders them
+            uint64_t window;
+            std::memcpy(&window, buffer + pos, sizeof window);
+            if constexpr (std::endian::native == std::endian::little)
+                window = __builtin_bswap64(window);
+            return static_cast<uint32_t>((window << (8 - bitIndex)) >> (64 - n));
+        }
         const int bytes = (8 - bitIndex + n + 7) / 8;
         uint64_t window = 0;
         for (int i = 0; i < bytes; ++i)
@@ -85,6 +115,7 @@ private:
         return static_cast<uint32_t>((window >> (8 * bytes - (8 - bitIndex) - n)) & ((uint64_t(1) << n) - 1));
     }
     uint32_t readBitsSlowly(int n);
+    int64_t skipBytesSlowly(int64_t n);
     uint32_t peekBitsSlowly(int n);
 
     DemuxReport& report;
@@ -95,7 +126,11 @@ private:
     bool lost = false;                  // bytes went missing while the input was read
     std::unique_ptr<uint8_t[]> storage; // the two blocks, left unset: each is read into before use
     size_t storageSize = 0;
-    uint8_t* buffer = nullptr; // the one being read
+    const uint8_t* view = nullptr; // the whole file, when mapped
+    int64_t viewLength = 0;
+    int64_t windowStart = 0;         // of buffer in the view
+    bool viewUsedUp = false;         // reading goes on in blocks behind the view
+    const uint8_t* buffer = nullptr; // the block being read, or the window of the view
     int blockSize = 0;
     int count = 0;
     int pos = 0;

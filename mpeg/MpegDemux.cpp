@@ -145,6 +145,7 @@ private:
     int64_t packets[256] = {}, bytes[256] = {}, subPackets[256] = {}, subBytes[256] = {}, ac3Bytes[256] = {};
     int lastId = 0;
     int64_t lastLength = 0;
+    bool cutTold = false;
 };
 
 int DemuxRun::setUp(DemuxTrack* list) {
@@ -270,6 +271,8 @@ int DemuxRun::run(DemuxTrack* list) {
 }
 
 void DemuxRun::inputCutShort() {
+    if (std::exchange(cutTold, true))
+        return;
     report.print("Unable to read all of file %s: it was cut short while it was read.\n", inputPath.c_str());
 }
 
@@ -313,7 +316,13 @@ Step DemuxRun::pack() {
         mpeg2 = in.peekBits(2) == 1;
         report.print("\nFile %s is a MPEG-%d Program Stream\n\n", inputPath.c_str(), mpeg2 ? 2 : 1);
     }
-    if (mpeg2) {
+    const uint8_t* at;
+    if (mpeg2 && in.byteAligned() && in.hasBytes(10) && in.span(at) >= 10) {
+        // Clock reference and rate (9 bytes), then the stuffing length in the tenth's last 3 bits.
+        const int stuffing = at[9] & 7;
+        in.consume(10);
+        in.skipBytes(stuffing);
+    } else if (mpeg2) {
         in.readBits(32);
         in.readBits(32);
         in.readBits(13);
@@ -483,8 +492,12 @@ bool DemuxRun::flushTrack(Track& t) {
     t.pending.clear(); // also after a failure: nothing is written twice
     if (written)
         t.behind.written(t.file, t.file.position());
-    if (cut && !written)
-        report.print("Error writing to output file %s.", t.name.c_str());
+    if (cut && !written) {
+        if (in.cutShortNow()) // the bytes to write were cut off the input
+            inputCutShort();
+        else
+            report.print("Error writing to output file %s.", t.name.c_str());
+    }
     return written;
 }
 

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/win32/FileApi.h"
+
 namespace mpdx {
 
 struct WriteBehind::Helper {
@@ -55,10 +57,14 @@ struct WriteBehind::Helper {
     std::thread thread;
 };
 
-WriteBehind::WriteBehind() = default;
+WriteBehind::WriteBehind(WriteBackDue writeBackDue) : writeBackDue(writeBackDue) {}
 WriteBehind::~WriteBehind() = default;
 WriteBehind::WriteBehind(WriteBehind&&) noexcept = default;
 WriteBehind& WriteBehind::operator=(WriteBehind&&) noexcept = default;
+
+bool WriteBehind::systemWriteBackDue() {
+    return IsSystemWriteBackDue();
+}
 
 void WriteBehind::finish() {
     helper.reset();
@@ -71,6 +77,10 @@ void WriteBehind::written(File& file, int64_t end) {
     }
     if (end - started < kStretch)
         return;
+    if (!writeBackDue()) { // the system's write-back takes what was written so far
+        started = previous = dropped = end;
+        return;
+    }
     if (!helper)
         helper = std::make_unique<Helper>();
     // The stretches started before leave the cache as far as they are on the disk; each is offered

@@ -4,7 +4,9 @@
 // it the kernel throttles the writer and reclaims the cache under it, at a high system time. The
 // writer never waits for the disk, as a copy does not: a page still on its way stays in the cache
 // (clean soon, and the first the kernel takes back), and the calls that start and drop stretches run
-// on a thread of their own, since starting a stretch waits whenever the disk's queue is full.
+// on a thread of their own, since starting a stretch waits whenever the disk's queue is full. Until
+// the system's written pages not yet on the disk reach the amount at which its own write-back starts,
+// the stretches are left to it, as a plain copy's are: starting and dropping them would only be work.
 #pragma once
 
 #include "mpeg/File.h"
@@ -17,8 +19,10 @@ namespace mpdx {
 class WriteBehind {
 public:
     static constexpr int64_t kStretch = int64_t(16) << 20;
+    // Whether the system's write-back is due, asked for each stretch; by default the system's answer.
+    using WriteBackDue = bool (*)();
 
-    WriteBehind();
+    explicit WriteBehind(WriteBackDue writeBackDue = systemWriteBackDue);
     // finish()es.
     ~WriteBehind();
     WriteBehind(WriteBehind&&) noexcept;
@@ -30,7 +34,10 @@ public:
     void finish();
 
 private:
+    static bool systemWriteBackDue();
+
     struct Helper;
+    WriteBackDue writeBackDue;
     std::unique_ptr<Helper> helper; // started at the first stretch: a short output takes no thread
     int64_t started = 0;            // bytes before this have been started on their way to the disk
     int64_t previous = 0;           // where the stretch started before the last one began

@@ -38,6 +38,7 @@ void tlxSkinElement::Empty() {
     for (CxImage& image : m_images)
         image.Destroy();
     m_zones.RemoveAll();
+    m_levels.clear();
 }
 
 bool tlxSkinElement::Load(const char* folder, const char* name) {
@@ -74,23 +75,30 @@ bool tlxSkinElement::Load(const char* folder, const char* name) {
 void tlxSkinElement::BuildZones() {
     const CxImage& map = m_images[ZONES];
     const int w = map.GetWidth(), h = map.GetHeight();
+    // Each pixel's zone level, worked out once: drawing a zone and hit-testing read it per pixel.
+    m_levels.resize((size_t)w * h);
     tlxSkinZone bounds[256];
     int order[256], count = 0;
     bool seen[256] = {};
     for (int y = h - 1; y >= 0; --y) {
         const DWORD* row = map.Row(y);
-        for (int x = 0; x < w; ++x) {
-            const int level = CxImage::Luminance(row[x]);
+        BYTE* levels = m_levels.data() + (size_t)y * w;
+        // The map is grey, so a pixel's level is its low byte; a run of one level widens its zone once.
+        for (int x = 0; x < w;) {
+            const int level = row[x] & 0xFF;
+            const int start = x;
+            while (x < w && (int)(row[x] & 0xFF) == level)
+                levels[x++] = (BYTE)level;
             tlxSkinZone& z = bounds[level];
             if (!seen[level]) {
                 seen[level] = true;
                 order[count++] = level;
-                z = tlxSkinZone{x, y, x + 1, y + 1, level};
+                z = tlxSkinZone{start, y, x, y + 1, level};
                 continue;
             }
-            z.left = std::min(z.left, x);
+            z.left = std::min(z.left, start);
             z.top = std::min(z.top, y);
-            z.right = std::max(z.right, x + 1);
+            z.right = std::max(z.right, x);
             z.bottom = std::max(z.bottom, y + 1);
         }
     }
@@ -146,11 +154,19 @@ int tlxSkinElement::HitTest(POINT pt) const {
     const CxImage& map = m_images[ZONES];
     if (!map.IsValid() || pt.x < 0 || pt.y < 0 || pt.x >= map.GetWidth() || pt.y >= map.GetHeight())
         return 0;
-    return CxImage::Luminance(map.GetPixel(pt.x, pt.y));
+    return m_levels[(size_t)pt.y * map.GetWidth() + pt.x];
 }
 
 tlxSkinZone tlxSkinElement::GetZoneRect(int level) {
     return m_zones[level];
+}
+
+bool tlxSkinElement::FindZone(int level, tlxSkinZone& zone) const {
+    auto& zones = const_cast<xMap<int, int, tlxSkinZone, const tlxSkinZone&>&>(m_zones);
+    const tlxSkinZone* found = zones.Find(level);
+    if (found)
+        zone = *found;
+    return found != nullptr;
 }
 
 void tlxSkinElement::DrawZone(const tlxZoneDrawParams& p) {
@@ -168,19 +184,27 @@ void tlxSkinElement::DrawZone(const tlxZoneDrawParams& p) {
     if (!patch.IsValid())
         return;
     const CxImage* back = p.background && p.background->IsValid() ? p.background : nullptr;
-    for (int y = area.top; y < area.bottom; ++y)
+    const bool planeAlpha = source->HasAlpha();
+    const int alphaFactor = source->GetGlobalAlpha() + 1;
+    const int mapWidth = map.GetWidth();
+    for (int y = area.top; y < area.bottom; ++y) {
+        const BYTE* levels = m_levels.data() + (size_t)y * mapWidth;
+        const DWORD* from = source->Row(y);
+        const int by = y + p.backgroundY;
+        const DWORD* backRow = back && by >= 0 && by < back->GetHeight() ? back->Row(by) : nullptr;
         for (int x = area.left; x < area.right; ++x) {
-            if (CxImage::Luminance(map.GetPixel(x, y)) != p.zone)
+            if (levels[x] != p.zone)
                 continue;
-            const int alpha = source->DrawAlpha(x, y);
+            const int alpha = planeAlpha ? source->GetAlpha(x, y) * alphaFactor / 256 : 255;
             if (alpha == 0)
                 continue;
             DWORD& target = patch.At(x, y);
             DWORD under = target;
-            const int bx = x + p.backgroundX, by = y + p.backgroundY;
-            if (back && bx >= 0 && by >= 0 && bx < back->GetWidth() && by < back->GetHeight())
-                under = back->GetPixel(bx, by);
-            target = BlendPixel(source->GetPixel(x, y), under, alpha);
+            const int bx = x + p.backgroundX;
+            if (backRow && bx >= 0 && bx < back->GetWidth())
+                under = backRow[bx] & 0xFFFFFF;
+            target = BlendPixel(from[x] & 0xFFFFFF, under, alpha);
         }
+    }
     patch.Commit();
 }

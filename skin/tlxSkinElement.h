@@ -8,6 +8,7 @@
 #include "platform/mfc/CString.h"
 
 #include <cstdint>
+#include <vector>
 
 // A zone of the zone map: the bounding rectangle of its pixels (right and bottom exclusive, top-down)
 // and its grey level.
@@ -52,6 +53,8 @@ public:
     // The zone level under a point of the picture; 0 outside, and without zone map.
     int HitTest(POINT pt) const;
     tlxSkinZone GetZoneRect(int level);
+    // The zone of that level without adding it: false when the zone map has none.
+    bool FindZone(int level, tlxSkinZone& zone) const;
     void DrawZone(const tlxZoneDrawParams& params);
     bool HasZoneMap() const { return m_images[ZONES].IsValid(); }
     const char* GetStateName(int state) const { return m_stateNames[state]; }
@@ -63,4 +66,5 @@ private:
     CxImage m_images[STATE_COUNT];
     xArray<CString, const char*> m_stateNames;
     xMap<int, int, tlxSkinZone, const tlxSkinZone&> m_zones;
+    std::vector<BYTE> m_levels; // the zone map's level per pixel, top-down
 };

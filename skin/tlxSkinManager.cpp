@@ -223,6 +223,10 @@ void tlxSkinManager::BindWindow(CWnd* wnd, int ownBackground) {
         SkinBindWindow(wnd->m_hWnd, ownBackground);
 }
 
+const tlxSkinElement* tlxSkinManager::NamedElement(const char* name) {
+    return m_namedElements.Find(name ? name : "");
+}
+
 iZoneWnd* tlxSkinManager::BindElement(HWND hwnd, const char* name) {
     const CString key = name ? name : "";
     bool created = false;

@@ -36,6 +36,8 @@ public:
     tlxSkinElement& Buttons() { return m_buttons; }
     tlxSkinElement& Rounds() { return m_rounds; }
     tlxSkinElement& Check() { return m_check; }
+    // The set bound by that name (BindElement); null before any window was bound to it.
+    const tlxSkinElement* NamedElement(const char* name);
     CxImage& Background() { return m_background; }
     CxImage& Foreground() { return m_foreground; }
     CxImage& ModuleFront() { return m_moduleFront; }

@@ -153,6 +153,25 @@ void tlxZoneWnd::SetFont(const LOGFONT* font, COLORREF, COLORREF) {
 void tlxZoneWnd::RebuildBackBuffer() {
     if (!m_element || !m_hWnd)
         return;
+    // A window inside a hidden child window (a page not shown) makes its picture when it is painted:
+    // the pages the user has not opened cost nothing at the start. The windows of a top-level window
+    // not shown yet are drawn at once, so that its first picture on the screen is whole.
+    if (InsideHiddenChild(m_hWnd)) {
+        m_backStale = true;
+        return;
+    }
+    MakeBackBuffer();
+}
+
+bool tlxZoneWnd::InsideHiddenChild(HWND hwnd) {
+    for (; hwnd && (::GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD); hwnd = ::GetParent(hwnd))
+        if (!(::GetWindowLong(hwnd, GWL_STYLE) & WS_VISIBLE))
+            return true;
+    return false;
+}
+
+void tlxZoneWnd::MakeBackBuffer() {
+    m_backStale = false;
     RECT client;
     ::GetClientRect(m_hWnd, &client);
     if (!m_back.Create(std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)))
@@ -202,8 +221,20 @@ void tlxZoneWnd::DrawText(tlxZoneEntry& item) {
     ::DrawText(dc, item.text, -1, &r, item.textFormat);
 }
 
+void tlxZoneWnd::CatchUp() {
+    if (!m_backStale || !m_element || !m_hWnd)
+        return;
+    MakeBackBuffer();
+    DrawItems();
+}
+
+CxImage& tlxZoneWnd::BackBuffer() {
+    CatchUp();
+    return m_back;
+}
+
 void tlxZoneWnd::DrawItem(tlxZoneEntry& item, int state, bool invalidate) {
-    if (!m_element || !m_back.IsValid() || !m_element->HasZoneMap())
+    if (!m_element || m_backStale || !m_back.IsValid() || !m_element->HasZoneMap())
         return;
     POINT offset;
     CxImage* back = ParentBackground(offset);
@@ -222,6 +253,14 @@ void tlxZoneWnd::DrawItem(tlxZoneEntry& item, int state, bool invalidate) {
 }
 
 void tlxZoneWnd::DrawAllItems() {
+    if (!m_element || m_backStale || !m_back.IsValid())
+        return;
+    DrawItems();
+    if (m_hWnd)
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void tlxZoneWnd::DrawItems() {
     if (!m_element || !m_back.IsValid())
         return;
     for (int i = 0; i < m_items.GetCount(); ++i) {
@@ -239,8 +278,6 @@ void tlxZoneWnd::DrawAllItems() {
             DrawItem(item, item.drawnState, false);
         }
     }
-    if (m_hWnd)
-        ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 int tlxZoneWnd::UpdateItems(CCmdTarget* target, BOOL disableIfNoHandler) {
@@ -304,6 +341,7 @@ LRESULT tlxZoneWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return CWnd::WindowProc(message, wParam, lParam);
     switch (message) {
     case WM_ERASEBKGND: {
+        CatchUp();
         RECT client;
         ::GetClientRect(m_hWnd, &client);
         if (m_back.IsValid())
@@ -312,6 +350,7 @@ LRESULT tlxZoneWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_PAINT: {
         // Everything is on screen through the erase; painting adds the keyboard's focus.
+        CatchUp();
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(m_hWnd, &ps);
         if (!ps.fErase && m_back.IsValid())

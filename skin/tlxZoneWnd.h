@@ -45,8 +45,8 @@ public:
     void AddItemEx(const tlxZoneItem* item) override;
     void SetFont(const LOGFONT* font, COLORREF, COLORREF) override;
 
-    // For tests and drawing: the off-screen picture of the whole control.
-    CxImage& BackBuffer() { return m_back; }
+    // For tests and drawing: the off-screen picture of the whole control, brought up to date first.
+    CxImage& BackBuffer();
     tlxZoneEntry* FindItem(int zone) { return m_items.Find(zone); }
     int GetPressedZone() const { return m_pressedZone; }
     // The item the keyboard is on (0: none); shown with a focus rectangle while the window has the focus.
@@ -60,9 +60,15 @@ protected:
 
 private:
     tlxZoneEntry& ItemFor(int zone, int command, int kind, int repeat);
+    // Makes the picture again, or leaves that for later while the window is out of sight.
     void RebuildBackBuffer();
+    void MakeBackBuffer();
+    static bool InsideHiddenChild(HWND hwnd);
+    // A picture left for later is made, with its items, before it is shown or looked at.
+    void CatchUp();
     void DrawItem(tlxZoneEntry& item, int state, bool invalidate = true);
     void DrawAllItems();
+    void DrawItems();
     void DrawZonePart(tlxZoneEntry& item, int state, RECT rect, CxImage* back, POINT offset);
     void DrawText(tlxZoneEntry& item);
     void SendCommand(const tlxZoneEntry& item);
@@ -113,6 +119,7 @@ private:
     BYTE m_dragging = 0;
     int m_currentCommand = 0;
     CxImage m_back;
+    bool m_backStale = false; // the picture is to be made before it is shown
     HFONT m_font = nullptr;
     CString m_tipText;
     SkinTooltip m_tooltip;

@@ -3,11 +3,11 @@
 // write leaves the old file whole). Opening reads every root stream through libgsf.
 #include "platform/com/MemoryStream.h"
 #include "platform/com/ComApi.h"
+#include "platform/com/GsfOnDemand.h"
 #include "platform/win32/DrivePaths.h"
 #include "platform/win32/PrivateFolder.h"
 #include "platform/win32/Utf16.h"
-
-#include <gsf/gsf.h>
+#include "platform/win32/WinError.h"
 
 #include <cstdio>
 #include <cstring>
@@ -105,11 +105,14 @@ private:
 HRESULT CompoundStorage::Commit(DWORD) {
     if ((m_mode & 3) == STGM_READ)
         return STG_E_ACCESSDENIED;
+    const GsfCalls* gsf = Gsf();
+    if (!gsf)
+        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
     // A temporary file of its own, never one another user has put a link at.
     std::string temp;
     const int fd = win32::OpenTemporaryBeside(m_path, temp, true);
     FILE* stream = fd < 0 ? nullptr : fdopen(fd, "w+b");
-    GsfOutput* file = stream ? gsf_output_stdio_new_FILE(temp.c_str(), stream, FALSE) : nullptr;
+    GsfOutput* file = stream ? gsf->outputStdioNewFile(temp.c_str(), stream, FALSE) : nullptr;
     if (!file) {
         if (stream)
             std::fclose(stream);
@@ -119,26 +122,26 @@ HRESULT CompoundStorage::Commit(DWORD) {
             std::remove(temp.c_str());
         return STG_E_WRITEFAULT;
     }
-    GsfOutfile* outfile = gsf_outfile_msole_new(file);
+    GsfOutfile* outfile = gsf->outfileMsoleNew(file);
     bool ok = outfile != nullptr;
     for (auto& [name, bytes] : streams) {
         if (!ok)
             break;
         std::string utf8 = FromOle(name.c_str());
-        GsfOutput* child = gsf_outfile_new_child(outfile, utf8.c_str(), FALSE);
-        ok = child && (bytes->empty() || gsf_output_write(child, bytes->size(), bytes->data()));
+        GsfOutput* child = gsf->outfileNewChild(outfile, utf8.c_str(), FALSE);
+        ok = child && (bytes->empty() || gsf->outputWrite(child, bytes->size(), bytes->data()));
         if (child) {
-            ok = gsf_output_close(child) && ok;
-            g_object_unref(child);
+            ok = gsf->outputClose(child) && ok;
+            gsf->objectUnref(child);
         }
     }
     if (outfile) {
-        ok = gsf_output_close(GSF_OUTPUT(outfile)) && ok;
-        g_object_unref(outfile);
+        ok = gsf->outputClose(reinterpret_cast<GsfOutput*>(outfile)) && ok;
+        gsf->objectUnref(outfile);
     }
-    if (!gsf_output_is_closed(file))
-        ok = gsf_output_close(file) && ok;
-    g_object_unref(file);
+    if (!gsf->outputIsClosed(file))
+        ok = gsf->outputClose(file) && ok;
+    gsf->objectUnref(file);
     if (!ok || std::rename(temp.c_str(), m_path.c_str()) != 0) {
         std::remove(temp.c_str());
         return STG_E_WRITEFAULT;
@@ -179,35 +182,39 @@ HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage*, DWORD grfMode, SNB, D
     std::string path;
     if (!tlx::com::NativePath(pwcsName, path))
         return STG_E_FILENOTFOUND;
+    const tlx::com::GsfCalls* gsf = tlx::com::Gsf();
+    if (!gsf)
+        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
     GError* error = nullptr;
-    GsfInput* input = gsf_input_stdio_new(path.c_str(), &error);
+    GsfInput* input = gsf->inputStdioNew(path.c_str(), &error);
     if (!input) {
         if (error)
-            g_error_free(error);
+            gsf->errorFree(error);
         return STG_E_FILENOTFOUND;
     }
-    GsfInfile* infile = gsf_infile_msole_new(input, &error);
-    g_object_unref(input);
+    GsfInfile* infile = gsf->infileMsoleNew(input, &error);
+    gsf->objectUnref(input);
     if (!infile) {
         if (error)
-            g_error_free(error);
+            gsf->errorFree(error);
         return STG_E_FILEALREADYEXISTS;
     }
     auto* storage = new tlx::com::CompoundStorage(path, grfMode);
     HRESULT hr = S_OK;
-    for (int i = 0, n = gsf_infile_num_children(infile); i < n && SUCCEEDED(hr); ++i) {
-        GsfInput* child = gsf_infile_child_by_index(infile, i);
+    for (int i = 0, n = gsf->infileNumChildren(infile); i < n && SUCCEEDED(hr); ++i) {
+        GsfInput* child = gsf->infileChildByIndex(infile, i);
         if (!child)
             continue;
-        if (!GSF_IS_INFILE(child) || gsf_infile_num_children(GSF_INFILE(child)) < 0) {
-            auto bytes = std::make_shared<std::vector<BYTE>>(size_t(gsf_input_size(child)));
-            if (!bytes->empty() && !gsf_input_read(child, bytes->size(), bytes->data()))
+        if (!gsf->typeCheckInstanceIsA(reinterpret_cast<GTypeInstance*>(child), gsf->infileGetType()) ||
+            gsf->infileNumChildren(reinterpret_cast<GsfInfile*>(child)) < 0) {
+            auto bytes = std::make_shared<std::vector<BYTE>>(size_t(gsf->inputSize(child)));
+            if (!bytes->empty() && !gsf->inputRead(child, bytes->size(), bytes->data()))
                 hr = STG_E_READFAULT;
-            storage->streams[tlx::com::ToOle(gsf_input_name(child))] = bytes;
+            storage->streams[tlx::com::ToOle(gsf->inputName(child))] = bytes;
         }
-        g_object_unref(child);
+        gsf->objectUnref(child);
     }
-    g_object_unref(infile);
+    gsf->objectUnref(infile);
     if (FAILED(hr)) {
         storage->Release();
         return hr;

@@ -156,7 +156,8 @@ bool ReadRle(const BYTE* p, size_t n, const Header& h, int rows, std::vector<BYT
 
 } // namespace
 
-bool DecodeBmp(const BYTE* d, size_t n, BmpPixels& out, std::string& why, long long maxPixels) {
+bool DecodeBmpInto(const BYTE* d, size_t n, BmpInfo& info, const BmpTarget& target, std::string& why,
+                   long long maxPixels) {
     Header h;
     if (!ReadHeader(d, n, h, why))
         return false;
@@ -176,18 +177,20 @@ bool DecodeBmp(const BYTE* d, size_t n, BmpPixels& out, std::string& why, long l
     if (!ReadPalette(d, n, bitsAt, h, pal, why))
         return false;
     const int w = (int)h.width, rows = (int)(h.height < 0 ? -h.height : h.height);
-    BmpPixels pic;
+    BmpInfo pic;
     pic.width = w;
     pic.height = rows;
     pic.bitCount = (int)h.bitCount;
-    pic.bgrx.resize((size_t)w * rows);
     if (h.bitCount == 24) {
         const size_t stride = (((size_t)w * 24 + 31) / 32) * 4;
         if (stride * rows > n - bitsAt)
             return Refuse(why, "pixel data truncated");
+        const BmpRows into = target(w, rows);
+        if (!into.first)
+            return Refuse(why, "out of memory");
         for (int y = 0; y < rows; ++y) {
             const BYTE* row = d + bitsAt + stride * (size_t)(h.height < 0 ? y : rows - 1 - y);
-            DWORD* to = pic.bgrx.data() + (size_t)y * w;
+            DWORD* to = into.first + (size_t)y * into.pitch;
             int x = 0;
             if constexpr (std::endian::native == std::endian::little)
                 for (; x + 1 < w; ++x, row += 3) { // four bytes read, the last of them the next pixel's
@@ -211,12 +214,17 @@ bool DecodeBmp(const BYTE* d, size_t n, BmpPixels& out, std::string& why, long l
             table[c] = pal[c];
             known[c] = true;
         }
-        const BYTE* from = idx.data();
-        DWORD* to = pic.bgrx.data();
-        for (size_t k = 0, count = idx.size(); k < count; ++k) {
-            if (!known[from[k]])
-                return Refuse(why, "pixel index beyond the palette");
-            to[k] = table[from[k]];
+        const BmpRows into = target(w, rows);
+        if (!into.first)
+            return Refuse(why, "out of memory");
+        for (int y = 0; y < rows; ++y) {
+            const BYTE* from = idx.data() + (size_t)y * w;
+            DWORD* to = into.first + (size_t)y * into.pitch;
+            for (int x = 0; x < w; ++x) {
+                if (!known[from[x]])
+                    return Refuse(why, "pixel index beyond the palette");
+                to[x] = table[from[x]];
+            }
         }
         if (h.bitCount == 8) {
             pic.greyPalette = true;
@@ -225,7 +233,24 @@ bool DecodeBmp(const BYTE* d, size_t n, BmpPixels& out, std::string& why, long l
                     pic.greyPalette = false;
         }
     }
-    out = std::move(pic);
+    info = pic;
+    return true;
+}
+
+bool DecodeBmp(const BYTE* d, size_t n, BmpPixels& out, std::string& why, long long maxPixels) {
+    std::vector<DWORD> pixels;
+    BmpInfo info;
+    const auto rows = [&pixels](int width, int height) {
+        pixels.resize((size_t)width * height);
+        return BmpRows{pixels.data(), (size_t)width};
+    };
+    if (!DecodeBmpInto(d, n, info, rows, why, maxPixels))
+        return false;
+    out.width = info.width;
+    out.height = info.height;
+    out.bitCount = info.bitCount;
+    out.greyPalette = info.greyPalette;
+    out.bgrx = std::move(pixels);
     return true;
 }
 

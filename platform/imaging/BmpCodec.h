@@ -5,6 +5,7 @@
 #include "platform/win32/WinTypes.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,25 @@ struct BmpPixels {
     std::vector<DWORD> bgrx;  // top-down, 0x00RRGGBB per pixel
 };
 
+struct BmpInfo {
+    int width = 0;
+    int height = 0;
+    int bitCount = 0;         // as stored: 1, 4, 8 or 24
+    bool greyPalette = false; // 8 bits with a palette whose every entry is a grey
+};
+// Where a picture's pixels go: its first row (null: no memory for it) and the pixels from one row to
+// the next.
+struct BmpRows {
+    DWORD* first = nullptr;
+    size_t pitch = 0;
+};
+using BmpTarget = std::function<BmpRows(int width, int height)>;
+
+// Decodes the bytes of a .bmp file into the rows the target gives for its size, top-down 0x00RRGGBB,
+// once the file's headers and sizes have passed their checks. False with `why` set when the file is
+// refused; the rows may then hold part of the picture.
+bool DecodeBmpInto(const BYTE* data, size_t size, BmpInfo& info, const BmpTarget& target, std::string& why,
+                   long long maxPixels = kMaxBmpPixels);
 // Decodes the bytes of a .bmp file. False with `why` set when the file is refused, among others for
 // a picture of more than `maxPixels` pixels.
 bool DecodeBmp(const BYTE* data, size_t size, BmpPixels& out, std::string& why, long long maxPixels = kMaxBmpPixels);

@@ -70,24 +70,20 @@ bool CxImage::Adopt(int width, int height) {
 }
 
 bool CxImage::Create(int width, int height) {
-    if (!Adopt(width, height))
-        return false;
-    for (int y = 0; y < height; ++y)
-        std::fill(Row(y), Row(y) + width, 0);
-    return true;
+    return Adopt(width, height); // a new surface bitmap is black already
 }
 
 bool CxImage::Decode(const BYTE* data, size_t size, long long maxPixels) {
-    tlx::imaging::BmpPixels pic;
     Destroy();
-    if (!tlx::imaging::DecodeBmp(data, size, pic, m_lastError, maxPixels))
-        return false;
-    if (!Adopt(pic.width, pic.height)) {
-        m_lastError = "out of memory";
+    // Decoded straight into the picture's own pixels.
+    const auto rows = [this](int width, int height) {
+        return Adopt(width, height) ? tlx::imaging::BmpRows{m_pixels, (size_t)m_pitch} : tlx::imaging::BmpRows{};
+    };
+    tlx::imaging::BmpInfo pic;
+    if (!tlx::imaging::DecodeBmpInto(data, size, pic, rows, m_lastError, maxPixels)) {
+        Destroy();
         return false;
     }
-    for (int y = 0; y < m_height; ++y)
-        std::copy_n(pic.bgrx.data() + (size_t)y * m_width, m_width, Row(y));
     m_grey = pic.bitCount == 8 && pic.greyPalette;
     m_lastError.clear();
     return true;

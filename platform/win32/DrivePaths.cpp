@@ -54,13 +54,13 @@ std::string FindCaseVariant(const std::string& folder, const std::string& name) 
     DIR* dir = opendir(folder.c_str());
     if (!dir)
         return {};
-    std::u32string wanted = FoldCase(name);
     std::string best;
+    // Compared in place: a folder of many entries is read whole for each name that is not found.
     while (dirent* entry = readdir(dir)) {
-        std::string candidate = entry->d_name;
+        const std::string_view candidate = entry->d_name;
         if (candidate == "." || candidate == "..")
             continue;
-        if (FoldCase(candidate) == wanted && (best.empty() || candidate < best))
+        if (EqualNoCase(candidate, name) && (best.empty() || candidate < best))
             best = candidate;
     }
     closedir(dir);

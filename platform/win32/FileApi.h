@@ -88,6 +88,21 @@ BOOL FlushFileBuffers(HANDLE hFile);
 #define FILE_WRITE_BEHIND_WAIT 2
 #define FILE_WRITE_BEHIND_DROP 4
 BOOL WriteBehindFile(HANDLE hFile, ULONGLONG offset, ULONGLONG length, DWORD what);
+// Whether the system's written pages not yet on the disk have reached the amount at which its own
+// write-back starts (vm.dirty_background_bytes, or vm.dirty_background_ratio of the memory the
+// cache may take). Until then a writer's pages wait for the system's write-back, as a plain copy's
+// do, and a write-behind would only add work; from then on it keeps them few. TRUE when unknown.
+BOOL IsSystemWriteBackDue();
+// This layer's read-only view of a whole regular file, as long as the file is at the call
+// (*lpLength). On Windows a mapped file cannot be cut; here another program may cut it while it is
+// mapped: the bytes cut off then read as zero from the first read that finds them gone, instead of
+// ending the process, and IsFileViewCut tells it. The view's bytes are read in order as a stream
+// reads them. Null with the last error set when the file cannot be mapped (empty, not a regular
+// file, too many views).
+LPCVOID MapFileView(HANDLE hFile, ULONGLONG* lpLength);
+// TRUE once a read of the view found bytes of it cut off the file.
+BOOL IsFileViewCut(LPCVOID view);
+BOOL UnmapFileView(LPCVOID view);
 #define FILE_TYPE_UNKNOWN 0x0000
 #define FILE_TYPE_DISK 0x0001
 #define FILE_TYPE_CHAR 0x0002

@@ -1,13 +1,16 @@
 #include "platform/win32/FileApi.h"
 #include "platform/win32/FileHandle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace tlx::win32 {
@@ -468,6 +471,68 @@ BOOL WriteBehindFile(HANDLE hFile, ULONGLONG offset, ULONGLONG length, DWORD wha
         if (const int advised = posix_fadvise(file->fd, from, n, POSIX_FADV_DONTNEED); advised != 0)
             return Fail(ErrorFromErrno(advised));
     return TRUE;
+}
+
+namespace {
+
+// The text of a small file of /proc, empty when it cannot be read.
+std::string ProcText(const char* path) {
+    std::string text;
+    if (FILE* file = std::fopen(path, "re")) {
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            text.append(chunk, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+long long ProcNumber(const char* path) {
+    long long value = -1;
+    return std::sscanf(ProcText(path).c_str(), "%lld", &value) == 1 ? value : -1;
+}
+
+} // namespace
+
+namespace tlx::win32 {
+
+bool WriteBackDue(const std::string& meminfo, long long backgroundBytes, long long backgroundRatio) {
+    // In kB: what the cache may take (free and file pages, as the kernel counts them) and what waits.
+    long long free = -1, activeFile = -1, inactiveFile = -1, dirty = -1, writeback = -1;
+    const struct {
+        const char* name;
+        long long* kb;
+    } fields[] = {{"MemFree", &free},
+                  {"Active(file)", &activeFile},
+                  {"Inactive(file)", &inactiveFile},
+                  {"Dirty", &dirty},
+                  {"Writeback", &writeback}};
+    for (size_t at = 0; at < meminfo.size();) {
+        const size_t end = std::min(meminfo.find('\n', at), meminfo.size());
+        const std::string line = meminfo.substr(at, end - at);
+        at = end + 1;
+        const size_t colon = line.find(':');
+        for (const auto& field : fields)
+            if (colon != std::string::npos && line.compare(0, colon, field.name) == 0)
+                std::sscanf(line.c_str() + colon + 1, "%lld", field.kb);
+    }
+    if (free < 0 || activeFile < 0 || inactiveFile < 0 || dirty < 0 || writeback < 0)
+        return true;
+    long long thresholdKb;
+    if (backgroundBytes > 0)
+        thresholdKb = backgroundBytes / 1024;
+    else if (backgroundRatio >= 0)
+        thresholdKb = (free + activeFile + inactiveFile) * backgroundRatio / 100;
+    else
+        return true;
+    return dirty + writeback >= thresholdKb;
+}
+
+} // namespace tlx::win32
+
+BOOL IsSystemWriteBackDue() {
+    return WriteBackDue(ProcText("/proc/meminfo"), ProcNumber("/proc/sys/vm/dirty_background_bytes"),
+                        ProcNumber("/proc/sys/vm/dirty_background_ratio"));
 }
 
 BOOL SetEndOfFile(HANDLE hFile) {

@@ -29,6 +29,12 @@ bool HasWildcard(const std::string& path);
 // Whether the file is open by a handle that does not allow deleting or renaming it.
 bool OpenWithoutShareDelete(const std::string& linuxPath);
 
+// Whether written pages not yet on the disk (Dirty and Writeback in `meminfo`, the text of
+// /proc/meminfo) have reached the system's threshold for starting its own write-back:
+// backgroundBytes when above 0, else backgroundRatio percent of the memory the cache may take
+// (MemFree, Active(file), Inactive(file)). True when a number is missing.
+bool WriteBackDue(const std::string& meminfo, long long backgroundBytes, long long backgroundRatio);
+
 // Fills a find/attribute record from a Linux file status.
 struct FileStatus {
     DWORD attributes;

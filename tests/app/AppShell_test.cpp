@@ -20,6 +20,8 @@
 #include "tests/platform/comctl/DialogScript.h"
 #include "tests/support/PumpUntil.h"
 
+#include "platform/com/ComApi.h"
+#include "platform/com/Storage.h"
 #include "platform/comctl/CommCtrl.h"
 #include "platform/dshow/FfmpegOnDemand.h"
 #include "platform/dshow/FilterData.h"
@@ -31,6 +33,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -211,15 +214,19 @@ TEST(AppStartUp, SmartCutLibraryVersionComparesTheMajorNumber) {
         EXPECT_EQ(SmartCutVersionUsable(c.text), c.usable) << c.text;
 }
 
-// The start does not wait for FFmpeg (over a hundred libraries): it is loaded when the first
-// window is up, and the media filters' records, made from what FFmpeg decodes, are written then.
-// In a process of its own: in this one an earlier test may have loaded FFmpeg.
 namespace {
-[[noreturn]] void StartWithoutFfmpegInAFreshProcess() {
-    ScratchRun run("ffmpeg later");
+// A check of a run in a process of its own: failures are written to standard error and counted.
+using Check = std::function<void(bool ok, const char* what)>;
+
+// Starts the program in this (forked) process in a scratch home, runs the body, and ends the process
+// with status 0 when the start and every check of the body held. A process of its own, because in this
+// one an earlier test may have loaded the libraries the body looks for.
+[[noreturn]] void StartInAFreshProcess(const char* name,
+                                       const std::function<void(const ScratchRun&, const Check&)>& body) {
+    ScratchRun run(name);
     WriteSetting("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0");
     int failures = 0;
-    auto check = [&](bool ok, const char* what) {
+    const Check check = [&](bool ok, const char* what) {
         if (!ok) {
             std::fprintf(stderr, "failed: %s\n", what);
             ++failures;
@@ -228,6 +235,23 @@ namespace {
     {
         TestApp t;
         check(t.app.StartUp(), "the start");
+        body(run, check);
+    }
+    std::exit(failures ? 1 : 0);
+}
+
+bool LibraryMapped(const char* name) {
+    std::ifstream maps("/proc/self/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)), {});
+    return text.find(name) != std::string::npos;
+}
+} // namespace
+
+// The start does not wait for FFmpeg (over a hundred libraries): it is loaded when the first
+// window is up, and the media filters' records, made from what FFmpeg decodes, are written then.
+TEST(AppStartUp, FfmpegLoadsAfterTheStartAndTheFilterRecordsWithIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto body = [](const ScratchRun&, const Check& check) {
         check(!tlx::dshow::FfmpegLoaded(), "FFmpeg not loaded by the start");
         check(testsupport::PumpUntil([] { return tlx::dshow::FfmpegLoaded(); }, std::chrono::seconds(30)),
               "FFmpeg loaded when the messages are handled");
@@ -237,14 +261,38 @@ namespace {
         });
         check(decoder != records.end() && !decoder->pins.empty() && decoder->pins[0].types.size() > 10,
               "the video decoder's record with FFmpeg's types");
-    }
-    std::exit(failures ? 1 : 0);
+    };
+    EXPECT_EXIT(StartInAFreshProcess("ffmpeg later", body), ::testing::ExitedWithCode(0), "");
 }
-} // namespace
 
-TEST(AppStartUp, FfmpegLoadsAfterTheStartAndTheFilterRecordsWithIt) {
+// Compound files (filter graphs) are read and written through libgsf, which brings GLib and a dozen
+// more libraries: the start does not load them, the first compound file does.
+TEST(AppStartUp, CompoundFilesLoadTheirLibraryAtTheirFirstUse) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(StartWithoutFfmpegInAFreshProcess(), ::testing::ExitedWithCode(0), "");
+    const auto body = [](const ScratchRun& run, const Check& check) {
+        check(!LibraryMapped("libgsf-1.so"), "libgsf not loaded by the start");
+        const std::u16string path = tlx::com::ToOle(run.runtime() + "/graph.grf");
+        IStorage* written = nullptr;
+        IStream* out = nullptr;
+        ULONG count = 0;
+        check(StgCreateDocfile(path.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &written) ==
+                      S_OK &&
+                  written->CreateStream(u"Graph", STGM_WRITE | STGM_CREATE, 0, 0, &out) == S_OK &&
+                  out->Write("filters", 7, &count) == S_OK && written->Commit(STGC_DEFAULT) == S_OK,
+              "a compound file written");
+        IStorage* read = nullptr;
+        IStream* in = nullptr;
+        char bytes[8] = "";
+        check(StgOpenStorage(path.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &read) == S_OK &&
+                  read->OpenStream(u"Graph", nullptr, STGM_READ, 0, &in) == S_OK &&
+                  in->Read(bytes, 7, &count) == S_OK && std::string(bytes) == "filters",
+              "the compound file read back");
+        for (IUnknown* object : std::initializer_list<IUnknown*>{out, written, in, read})
+            if (object)
+                object->Release();
+        check(LibraryMapped("libgsf-1.so"), "libgsf loaded by the first compound file");
+    };
+    EXPECT_EXIT(StartInAFreshProcess("compound file later", body), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AppStateFile, SavedStateComesBackAndOtherVersionsAreKeptAside) {

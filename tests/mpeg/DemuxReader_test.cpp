@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -30,15 +31,17 @@ struct NaiveBits {
 };
 
 // Every way of reading (bits of any width at any bit offset, peeks, spans, skips) gives the file's
-// bits in order across the ends of the read blocks, and a span's bytes stay as they were until the
-// reader says it reads over them.
-TEST(DemuxReader, ReadsEveryBitAsTheNaiveReaderAndKeepsSpansUntilTold) {
+// bits in order across the ends of the view's windows and of the read blocks, and a span's bytes stay
+// as they were until the reader says it reads over them. Of the file, `atOpen` bytes are there at the
+// open; the rest is appended after it, and read in blocks behind the view.
+void readEveryBit(size_t atOpen) {
     std::mt19937 random(77);
     std::vector<uint8_t> bytes(2 * size_t(DemuxReader::BlockSize) + 54321);
     for (auto& b : bytes)
         b = uint8_t(random());
     const auto path = mpegtest::scratchFolder() / "reader.bin";
-    mpegtest::writeFile(path, bytes);
+    atOpen = std::min(atOpen, bytes.size());
+    mpegtest::writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + ptrdiff_t(atOpen)));
 
     struct Held {
         const uint8_t* at;
@@ -57,6 +60,10 @@ TEST(DemuxReader, ReadsEveryBitAsTheNaiveReaderAndKeepsSpansUntilTold) {
         std::erase_if(held, [&](const Held& h) { return h.at < end && begin < h.at + h.copy.size(); });
     });
     ASSERT_EQ(reader.open(path.c_str()), 0);
+    {
+        std::ofstream grow(path, std::ios::binary | std::ios::app);
+        grow.write(reinterpret_cast<const char*>(bytes.data() + atOpen), std::streamsize(bytes.size() - atOpen));
+    }
     NaiveBits naive{bytes};
     while (naive.at < 8 * bytes.size()) {
         ASSERT_EQ(reader.atEnd(), false);
@@ -106,8 +113,18 @@ TEST(DemuxReader, ReadsEveryBitAsTheNaiveReaderAndKeepsSpansUntilTold) {
     EXPECT_EQ(changed, 0) << "spans changed before the reader said it reads over them";
     EXPECT_TRUE(reader.atEnd());
     EXPECT_EQ(reader.readBits(32), 0u);
-    EXPECT_GE(refills, 3);
+    if (atOpen == bytes.size())
+        EXPECT_EQ(refills, 0); // a view's spans all stay until the close
+    else
+        EXPECT_GE(refills, 3);
     EXPECT_FALSE(reader.cutShort());
+}
+
+TEST(DemuxReader, ReadsEveryBitAsTheNaiveReaderAndKeepsSpansUntilTold) {
+    for (const size_t atOpen : {SIZE_MAX, size_t(1001)}) {
+        SCOPED_TRACE(atOpen == SIZE_MAX ? "whole at the open" : "grown after the open");
+        readEveryBit(atOpen);
+    }
 }
 
 // An input another program cuts short while it is read ends where its bytes went, without a

@@ -238,6 +238,40 @@ TEST_F(ZoneFixture, ItemsAreDrawnAgainAfterResizeAndRebinding) {
     EXPECT_EQ(Zone(panel).BackBuffer().GetPixel(kVcd.x, kVcd.y - 12), down);
 }
 
+// Zone windows on a page not shown yet make their pictures when the page is shown, with their items as
+// they stand then: the page shows what windows bound and updated in sight show.
+TEST_F(ZoneFixture, WindowsBoundOnAHiddenPageShowWhenShownWhatWindowsBoundInSightShow) {
+    owner.states[1900].checked = true;
+    owner.states[1929].enabled = false;
+    owner.states[1510].slider = 65;
+    owner.states[1172].progress = 40;
+    owner.states[2300].text = "HOLIDAY.MPG";
+    Update(panel);
+    Update(progress);
+    std::vector<DWORD> inSight, shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(tlx::user::GetWindowPixels(parent->hwnd, &inSight, &width, &height));
+
+    RecordingParent later(40, 30, 780, 200);
+    SkinBindWindow(later.hwnd, 0);
+    const HWND page = later.Child("TlxSkinTestParent", 1, 0, 0, 780, 200);
+    ShowWindow(page, SW_HIDE);
+    SkinBindWindow(page, 0);
+    const auto child = [page](int id, int y) {
+        return CreateWindowEx(0, "Button", "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 12, y, 10, 10, page,
+                              (HMENU)(INT_PTR)id, nullptr, nullptr);
+    };
+    const HWND laterPanel = child(1286, 8), laterProgress = child(1284, 110);
+    BindConversionPanel(laterPanel);
+    BindConversionProgress(laterProgress);
+    Update(laterPanel);
+    Update(laterProgress);
+    ShowWindow(page, SW_SHOW);
+    Pump();
+    ASSERT_TRUE(tlx::user::GetWindowPixels(later.hwnd, &shown, &width, &height));
+    EXPECT_TRUE(shown == inSight) << "the page shown later differs from the windows made in sight";
+}
+
 TEST_F(ZoneFixture, RendersHoverPressedSliderAndProgressStates) {
     owner.states[1902].checked = true;
     owner.states[1155].checked = true;

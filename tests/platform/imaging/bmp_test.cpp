@@ -143,10 +143,16 @@ TEST(Bmp, RefusedPictureLeavesTheImageEmpty) {
     CxImage img;
     std::vector<BYTE> levels(4, 9);
     const std::vector<BYTE> file = EncodeBmp8Grey(2, 2, levels.data());
-    ASSERT_TRUE(img.Decode(file.data(), file.size()));
-    EXPECT_TRUE(img.IsGrayScale());
-    std::vector<BYTE> bad = {'B', 'M'};
-    EXPECT_FALSE(img.Decode(bad.data(), bad.size()));
-    EXPECT_FALSE(img.IsValid());
-    EXPECT_FALSE(img.GetLastError().empty());
+    // Refused by its header, and refused only once its pixels are being decoded into the picture.
+    std::vector<BYTE> badIndex = Indexed8(4, 2, {0, 0x808080}, {0, 1, 1, 0, 1, 0, 0, 1});
+    badIndex.back() = 5;
+    for (const std::vector<BYTE>& bad : {std::vector<BYTE>{'B', 'M'}, badIndex}) {
+        ASSERT_TRUE(img.Decode(file.data(), file.size()));
+        EXPECT_TRUE(img.IsGrayScale());
+        EXPECT_FALSE(img.Decode(bad.data(), bad.size()));
+        EXPECT_FALSE(img.IsValid());
+        EXPECT_EQ(img.GetWidth(), 0);
+        EXPECT_FALSE(img.IsGrayScale());
+        EXPECT_FALSE(img.GetLastError().empty());
+    }
 }
