@@ -108,6 +108,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         if (s.rotation != 0)
             turned.resize(size_t(fit.width) * size_t(fit.height) * 3 / 2);
         bufferFullness = double(InitialOccupancy());
+        cost.MeasureGrain(s.predictGrain); // only the grain prediction reads it
         return OpenContext(false, InitialOccupancy());
     }
 

@@ -31,6 +31,8 @@ constexpr float kBlockBits = 8.0f;
 // its own detail (from its mean) for the block to count as changed: a few levels a sample, so
 // that slow movement of fine detail does not count.
 constexpr int kChangeMargin = 500;
+// More than the integer transform's rounding can add to a coefficient.
+constexpr int kTransformRounding = 16;
 // A coefficient's bits by its level (run-level codes): 5 for 1, 9 up to 4, 14 up to 40 and an
 // escape of 20 beyond; each level in kLevelSteps adds its bits in kLevelBits to those below it.
 constexpr int kLevelSteps[PictureCost::kLevels] = {1, 2, 5, 41};
@@ -133,29 +135,39 @@ double PictureCost::PlaneBits(const uint8_t* plane, int stride, int width, int h
             m_next.insert(m_next.end(), samples, samples + 64);
             for (int i = 0; i < 64; ++i)
                 pixels[i] = samples[i];
+            int moved = 0; // the change's summed magnitude
             if (before) {
                 std::memcpy(previous, m_last.data() + kept, 64);
                 for (int i = 0; i < 64; ++i)
                     change[i] = int16_t(samples[i] - previous[i]);
+                for (int i = 0; i < 64; ++i)
+                    moved += std::abs(int(change[i]));
             }
             if (luma && before) {
-                int sum = 0, own = 0, moved = 0;
+                int sum = 0, own = 0;
                 for (int i = 0; i < 64; ++i)
                     sum += pixels[i];
-                for (int i = 0; i < 64; ++i) {
+                for (int i = 0; i < 64; ++i)
                     own += std::abs(64 * pixels[i] - sum);
-                    moved += std::abs(int(change[i]));
-                }
                 ++m_lumaBlocks;
                 m_changedBlocks += own / 64 + kChangeMargin < moved;
             }
             kept += 64;
-            m_dct->fdct(pixels);
-            float cost = CoefficientsBits(pixels, m_intraSteps, true);
-            if (before) {
+            // A change that keeps no coefficient costs nothing, less than any intra block: the
+            // block's own transform is then needed only for the grain.
+            const bool grain = luma && before && m_measureGrain;
+            float cost = 0;
+            // No coefficient of a change smaller than the bound can reach the first level: it keeps
+            // nothing, and is not transformed unless its grain is asked for.
+            if (before && (grain || moved >= m_keptChange)) {
                 m_dct->fdct(change);
-                cost = std::min(cost, CoefficientsBits(change, m_interSteps, false));
-                if (luma)
+                cost = CoefficientsBits(change, m_interSteps, false);
+            }
+            if (!before || cost > 0 || grain) {
+                m_dct->fdct(pixels);
+                const float intra = CoefficientsBits(pixels, m_intraSteps, true);
+                cost = before ? std::min(intra, cost) : intra;
+                if (grain)
                     m_finest.push_back(std::min(FinestMagnitude(pixels), FinestMagnitude(change)));
             }
             bits += cost;
@@ -175,6 +187,10 @@ double PictureCost::BitsAtQuantiser(const AVFrame* f, int quantiser) {
                 m_interSteps[size_t(level)][i] = LevelStep(inter, false, kLevelSteps[level]);
             }
         }
+        // Each coefficient of the transform (eight times the orthonormal one) is at most twice the
+        // block's summed magnitude, give or take the transform's rounding.
+        const int16_t firstStep = *std::min_element(m_interSteps[0].begin(), m_interSteps[0].end());
+        m_keptChange = std::max(0, (firstStep - kTransformRounding) / 2);
     }
     m_next.clear();
     size_t kept = 0;

@@ -40,6 +40,10 @@ public:
     // deviation of noise that lies on every part (more where it lies on fine detail). 0 for the
     // first picture.
     double Grain() const { return m_grain; }
+    // Whether later pictures have their grain measured (by default they have); without it, blocks
+    // whose change keeps no coefficient are not transformed a second time. The other measures stay
+    // the same.
+    void MeasureGrain(bool on) { m_measureGrain = on; }
 
 private:
     double PlaneBits(const uint8_t* plane, int stride, int width, int height, std::size_t& kept, bool luma);
@@ -56,6 +60,9 @@ private:
     int m_lumaBlocks = 0, m_changedBlocks = 0;
     std::vector<float> m_finest; // each sampled luma block's finest detail, its own or its change's
     double m_grain = 0;
+    bool m_measureGrain = true;
+    // The smallest summed magnitude of a block's change from which a coefficient may be kept.
+    int m_keptChange = 0;
 };
 
 } // namespace maker::filters

@@ -22,7 +22,7 @@ namespace tlx::dshow {
 
 bool LoadLibraries(std::span<const char* const> names, void** handles, std::string* error) {
     for (size_t i = 0; i < names.size(); ++i) {
-        if (!(handles[i] = dlopen(names[i], RTLD_NOW | RTLD_GLOBAL))) {
+        if (!(handles[i] = dlopen(names[i], RTLD_LAZY | RTLD_GLOBAL))) {
             const char* why = dlerror();
             *error = why ? why : names[i];
             return false;

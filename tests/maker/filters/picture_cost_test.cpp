@@ -126,4 +126,39 @@ TEST(PictureCost, GrainMeasuresNewNoiseButNotDetailThatStaysOrSmoothParts) {
     }
 }
 
+// Without the grain measure a block whose change keeps nothing, or is too small to keep anything,
+// is not transformed: the bits and the changed share stay what the full measure gives, on clean,
+// moving and grainy pictures, at a coarse and a fine quantiser.
+TEST(PictureCost, LeavingOutTheGrainChangesNoOtherMeasure) {
+    std::mt19937 random(5);
+    auto waves = [](int shift) {
+        return [shift](int plane, int x, int y) {
+            return uint8_t(128 + (plane ? 20 : 100) * std::sin((x + shift) / 3.5) * std::cos(y / 4.5));
+        };
+    };
+    auto grainy = [&](double deviation) {
+        return [&random, deviation, waves](int plane, int x, int y) {
+            const double noise = std::normal_distribution<double>(0, deviation)(random);
+            return uint8_t(std::clamp(waves(0)(plane, x, y) + noise, 0.0, 255.0));
+        };
+    };
+    // Faint grain changes a block by about as much as the coarsest quantiser can keep.
+    const FramePtr pictures[] = {Picture(waves(0)),   Picture(waves(0)),   Picture(waves(1)),
+                                 Picture(grainy(2)),  Picture(grainy(2)),  Picture(grainy(3)),
+                                 Picture(grainy(12)), Picture(grainy(12)), Picture(waves(9))};
+    for (int quantiser : {31, 4}) {
+        SCOPED_TRACE(quantiser);
+        PictureCost full, lean;
+        lean.MeasureGrain(false);
+        double grain = 0;
+        for (const FramePtr& picture : pictures) {
+            EXPECT_EQ(lean.BitsAtQuantiser(picture.get(), quantiser), full.BitsAtQuantiser(picture.get(), quantiser));
+            EXPECT_EQ(lean.ChangedShare(), full.ChangedShare());
+            EXPECT_EQ(lean.Grain(), 0.0);
+            grain = std::max(grain, full.Grain());
+        }
+        EXPECT_GT(grain, 1.0) << "the full measure saw the grain";
+    }
+}
+
 } // namespace
