@@ -1,6 +1,7 @@
 // The program's own folder for Xlib's compose cache.
 #include "platform/display/ComposeCache.h"
 
+#include "platform/gdi/FontSetUp.h"
 #include "platform/win32/PrivateFolder.h"
 
 #include <cctype>
@@ -38,6 +39,9 @@ ComposeCacheForStart::ComposeCacheForStart(const std::string& program) {
     mkdir(folder.substr(0, programFolder).c_str(), 0700);
     if (!win32::MakePrivateFolder(folder).empty())
         return;
+    // The environment is changed only while no thread of ours reads it: a screen installed again
+    // finds the font set-up of the first one maybe still running.
+    gdi::WaitForPreparedFonts();
     if (setenv("XCOMPOSECACHE", folder.c_str(), 1) == 0)
         folder_ = folder;
 }

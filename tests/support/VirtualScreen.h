@@ -6,6 +6,7 @@
 #include "tests/support/XServer.h"
 
 #include "platform/display/Screen.h"
+#include "platform/gdi/FontSetUp.h"
 
 #include <cstdlib>
 #include <string>
@@ -22,6 +23,9 @@ public:
         setenv("SDL_RENDER_DRIVER", "software", 1);
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         up_ = display::InstallScreen(nullptr, program);
+        // Tests change the environment (HOME, the settings' folder) while fontconfig's set-up thread
+        // would read it: they start once it has ended.
+        gdi::WaitForPreparedFonts();
     }
     ~VirtualScreen() { display::RemoveScreen(); }
     VirtualScreen(const VirtualScreen&) = delete;

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,34 @@ pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* ac
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
         return -1;
+    return pid;
+}
+
+// A server of the test program (the X server, its window manager): it ends with the thread that
+// started it, so a test program that crashes leaves none behind, and it holds none of the program's
+// outputs, so the run that reads them sees their end. displayFd (or -1) becomes its descriptor 3.
+pid_t SpawnServer(const std::vector<std::string>& args, int displayFd) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nothing < 0)
+        return -1;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only calls safe between fork and exec in a program with threads.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+            _exit(127);
+        if (displayFd >= 0 && (displayFd == 3 ? fcntl(3, F_SETFD, 0) : dup2(displayFd, 3)) < 0)
+            _exit(127);
+        if (dup2(nothing, 0) < 0 || dup2(nothing, 1) < 0 || dup2(nothing, 2) < 0)
+            _exit(127);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(nothing);
     return pid;
 }
 
@@ -124,13 +153,8 @@ bool XServer::Start(int width, int height) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    pid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_ = SpawnServer({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, fds[1]);
     close(fds[1]);
     std::string number;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -163,7 +187,7 @@ bool XServer::StartWindowManager(const std::string& program) {
     ::Display* x = XOpenDisplay(display_.c_str());
     if (!x)
         return false;
-    windowManager_ = StartProgram({program});
+    windowManager_ = SpawnServer({program}, -1);
     // A window manager that follows the desktop's conventions names its check window on the root.
     const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
     bool running = false;

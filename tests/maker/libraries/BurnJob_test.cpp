@@ -7,10 +7,15 @@
 #include <libburn/libburn.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace makertest;
 using testing::ElementsAre;
@@ -61,19 +66,38 @@ TEST(BurnJob, IsoImageIsWrittenByteForByte) {
 }
 
 // The thread of a failed write says "Burn run failed" only after its drive went idle, so the word can
-// reach libburn's queue while the next write runs. That write still completes.
+// reach libburn's queue while the next write runs. That write still completes. The disc is a pipe read
+// by the test, so the write is still running when the word comes.
 TEST(BurnJob, AFailedWritesLateWordLeavesTheNextWriteAlone) {
     const std::string image = randomFile("image late.iso", 1024 * 1024);
-    const std::string disc = (scratch() / "disc late.img").string();
+    const std::string disc = (scratch() / "disc late.pipe").string();
+    fs::remove(disc);
+    ASSERT_EQ(mkfifo(disc.c_str(), 0600), 0);
+    std::promise<void> said;
+    std::string written;
+    std::thread reader([&, saidWord = said.get_future()]() mutable {
+        std::ifstream in(disc, std::ios::binary);
+        std::string first(64 * 1024, '\0');
+        in.read(first.data(), static_cast<std::streamsize>(first.size()));
+        saidWord.wait_for(std::chrono::seconds(30)); // the rest only once the word is in the queue
+        written = first + std::string(std::istreambuf_iterator<char>(in), {});
+    });
     Recorder recorder;
-    recorder.onFirstProgress = [] {
+    recorder.onFirstProgress = [&] {
         burn::burn_msgs_submit(0x0002010b, const_cast<char*>("Burn run failed"), 0, const_cast<char*>("FATAL"),
                                nullptr);
+        said.set_value();
     };
     const maker::BurnRequest request{maker::BurnIsoImage, image, {}, "stdio:" + disc};
-    ASSERT_EQ(maker::RunBurnJob(request, recorder), maker::BurnSucceeded) << testing::PrintToString(recorder.statuses);
+    const maker::BurnResult result = maker::RunBurnJob(request, recorder);
+    if (recorder.progressCalls == 0)
+        said.set_value();
+    if (const int unblock = open(disc.c_str(), O_WRONLY | O_NONBLOCK); unblock >= 0)
+        close(unblock); // a reader still waiting for a writer, when the job never opened the disc
+    reader.join();
+    ASSERT_EQ(result, maker::BurnSucceeded) << testing::PrintToString(recorder.statuses);
     EXPECT_GT(recorder.progressCalls, 0);
-    EXPECT_EQ(readAll(disc), readAll(image));
+    EXPECT_TRUE(written == readAll(image));
 }
 
 // A data disc holds the listed files, and only those, with Rock Ridge and Joliet names.
