@@ -511,7 +511,7 @@ bool tlxApp::SerializeStateFile(bool load) {
                 const std::string keptAs = kept.IsEmpty() ? "-" : UserPathFromSystem(static_cast<const char*>(kept));
                 Info("State file of version \"%s\" kept as %s", static_cast<const char*>(version), keptAs.c_str());
             } else {
-                ReportDamagedStateFile(path);
+                ReportDamagedStateFile(path, IDS_STATE_DAMAGED);
             }
             AfxThrowArchiveException(CArchiveException::badSchema);
         }
@@ -539,13 +539,13 @@ void tlxApp::DeferListLoads(bool defer) {
         tracks->DeferLoads(defer);
 }
 
-void tlxApp::ReportDamagedStateFile(const CString& path) {
+void tlxApp::ReportDamagedStateFile(const CString& path, UINT textId) {
     const CString kept = KeepCopyAside(path);
     const std::string file = UserPathFromSystem(static_cast<const char*>(path));
     const std::string keptAs = kept.IsEmpty() ? "-" : UserPathFromSystem(static_cast<const char*>(kept));
     Info("The state file %s is damaged or unreadable; it is kept as %s", file.c_str(), keptAs.c_str());
     CString format, text;
-    format.LoadString(IDS_STATE_DAMAGED);
+    format.LoadString(textId);
     text.Format(format, file.c_str(), keptAs.c_str());
     AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
@@ -554,14 +554,18 @@ void tlxApp::CompleteLoadingLists() {
     if (!m_listsPending)
         return;
     m_listsPending = false;
-    bool whole = m_Playlist.CompleteLoading();
+    const bool playlistWhole = m_Playlist.CompleteLoading();
+    bool tracksWhole = true;
     if (xDisplayItems* tracks = m_pConvertModule ? m_pConvertModule->GetDisplayItems() : nullptr)
-        whole = tracks->CompleteLoading() && whole;
-    if (whole || m_listDamageTold)
+        tracksWhole = tracks->CompleteLoading();
+    if ((playlistWhole && tracksWhole) || m_listDamageTold)
         return;
-    // Before anything is saved over it: the file still holds every entry it held.
+    // Before anything is saved over it: the file still holds every entry it held. The box names the
+    // list that starts empty; the other keeps its entries.
     m_listDamageTold = true;
-    ReportDamagedStateFile(StateFilePath());
+    ReportDamagedStateFile(StateFilePath(), !playlistWhole && !tracksWhole ? IDS_STATE_DAMAGED
+                                            : playlistWhole                ? IDS_CONVERT_LIST_DAMAGED
+                                                                           : IDS_PLAYLIST_DAMAGED);
 }
 
 bool SmartCutVersionUsable(const char* version) {

@@ -157,7 +157,8 @@ private:
     void ReportSaveFailure(const std::string& folder, const std::string& what, const CString& cause);
     void ReportStateSaveFailure(const CString& cause);
     // Keeps a copy of the damaged state file beside it and tells the user where.
-    void ReportDamagedStateFile(const CString& path);
+    // `text`: the box's text, which names what starts empty.
+    void ReportDamagedStateFile(const CString& path, UINT text);
     void StartSavingState();
     void CompleteListsBefore(UINT message);
     // Whether the playlist and the conversion list keep their stored bytes when loaded, to be read later.

@@ -408,9 +408,9 @@ TEST(SavedLists, ADamagedListFoundLateIsToldAndTheFileKept) {
         app.ExitInstance();
     }
     const std::string kept = state.string() + ".bak";
-    EXPECT_EQ(boxes.texts(),
-              std::vector<std::string>{"The file of your lists " + state.string() +
-                                       " was damaged. It has been kept as " + kept + ", and the lists start empty."});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The file of your lists " + state.string() +
+                                                      " was damaged. It has been kept as " + kept +
+                                                      ", and the list of files to convert starts empty."});
     EXPECT_EQ(FileText(kept), damaged);
     EXPECT_EQ(StoredEntries(run), std::make_pair(kEntries, 0));
 }
