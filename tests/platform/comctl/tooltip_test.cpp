@@ -41,6 +41,13 @@ protected:
         SendMessage(tips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
         Pump();
     }
+    // Relays a move and tells whether the tip stayed hidden for the delay: hidden just after, or shown only
+    // once the delay had passed (a busy machine may be that slow to come back).
+    bool HiddenForTheDelay(POINT p, std::chrono::milliseconds delay) {
+        const auto start = std::chrono::steady_clock::now();
+        Relay(WM_MOUSEMOVE, p);
+        return Shown() == "(hidden)" || std::chrono::steady_clock::now() - start >= delay;
+    }
     std::string Shown() {
         if (!IsWindowVisible(tips))
             return "(hidden)";
@@ -104,8 +111,7 @@ TEST_F(TooltipTest, RelayedMovesShowTheTipAfterTheDelay) {
         return false;
     };
     parent.ignored.clear();
-    Relay(WM_MOUSEMOVE, POINT{10, 10});
-    EXPECT_EQ(Shown(), "(hidden)"); // not before the delay
+    EXPECT_TRUE(HiddenForTheDelay(POINT{10, 10}, std::chrono::milliseconds(40)));
     EXPECT_TRUE(testsupport::PumpUntil([&] { return Shown() == "Open a file"; }, std::chrono::seconds(10)));
     TOOLINFO current{};
     current.cbSize = sizeof current;
@@ -115,8 +121,7 @@ TEST_F(TooltipTest, RelayedMovesShowTheTipAfterTheDelay) {
     GetWindowRect(tips, &r);
     EXPECT_GT(r.right - r.left, 20);
     // To the callback tool: the tip pops and the reshow delay starts.
-    Relay(WM_MOUSEMOVE, POINT{10, 70});
-    EXPECT_EQ(Shown(), "(hidden)");
+    EXPECT_TRUE(HiddenForTheDelay(POINT{10, 70}, std::chrono::milliseconds(100))); // the reshow delay
     EXPECT_TRUE(testsupport::PumpUntil([&] { return Shown() == "From the owner"; }, std::chrono::seconds(10)));
     std::vector<Note> n = parent.Take({TTN_SHOW, TTN_POP, TTN_GETDISPINFO});
     ASSERT_EQ(n.size(), 4u);
