@@ -5,6 +5,8 @@
 
 #include "platform/mfc/CArchive.h"
 
+#include <memory>
+
 class iArchive;
 
 class iArchiveItem {
@@ -27,6 +29,9 @@ public:
     virtual int GetString(LPCSTR name, CString& out) = 0;
     virtual int GetData(LPCSTR name, void* destination, int maximum) = 0;
     virtual BYTE* GetDataPtr(LPCSTR name) = 0;
+    // The entry's bytes taken out of the archive, which then holds nothing under the name; null (size
+    // 0) when it holds no bytes.
+    virtual std::unique_ptr<BYTE[]> TakeData(LPCSTR name, int& size) = 0;
     virtual void SetStringAt(int number, LPCSTR text) = 0;
     virtual void SetDataAt(int number, const void* source, int size) = 0;
     virtual void SetString(LPCSTR name, LPCSTR text) = 0;

@@ -25,10 +25,33 @@ struct DepthGuard {
     DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
-// Reads exactly `size` bytes into a new block.  Large sizes are read in slices into a
-// growing block (each slice as large as what was read before it), so a forged size on a short
-// stream fails at the stream's end instead of allocating what the size claims.
+// The most bytes a value of the stream can hold: the length of the file under it, 0 when the file
+// cannot tell (a pipe).
+ULONGLONG StreamLength(CArchive& ar) {
+    CFile* file = ar.GetFile();
+    if (!file)
+        return 0;
+    try {
+        return file->GetLength();
+    } catch (CException* e) {
+        e->Delete();
+        return 0;
+    }
+}
+
+// Reads exactly `size` bytes into a new block. A value no longer than the file is read into one block
+// of its size; one longer cannot be in it. From a stream of no known length large sizes are read in
+// slices into a growing block (each slice as large as what was read before it), so a forged size on a
+// short stream fails at the stream's end instead of allocating what the size claims.
 BYTE* ReadBytes(CArchive& ar, int size) {
+    if (const ULONGLONG length = StreamLength(ar); length > 0) {
+        if (static_cast<ULONGLONG>(size) > length)
+            AfxThrowArchiveException(CArchiveException::endOfFile);
+        std::unique_ptr<BYTE[]> data(new BYTE[static_cast<size_t>(size)]);
+        if (ar.Read(data.get(), static_cast<UINT>(size)) != static_cast<UINT>(size))
+            AfxThrowArchiveException(CArchiveException::endOfFile);
+        return data.release();
+    }
     std::unique_ptr<BYTE[]> data;
     int have = 0;
     while (have < size) {
@@ -69,6 +92,16 @@ void xArchive::Buffer::SetBytes(const void* source, int size) {
     Clear();
     m_pData = copy;
     m_nSize = size;
+}
+
+std::unique_ptr<BYTE[]> xArchive::Buffer::TakeBytes(int& size) {
+    size = m_nSize > 0 ? m_nSize : 0;
+    if (m_nSize <= 0)
+        return nullptr;
+    std::unique_ptr<BYTE[]> bytes(static_cast<BYTE*>(m_pData));
+    m_pData = nullptr;
+    m_nSize = 0;
+    return bytes;
 }
 
 void xArchive::Buffer::SetNested(xArchive* nested) {
@@ -218,6 +251,10 @@ int xArchive::GetData(LPCSTR name, void* destination, int maximum) {
 }
 BYTE* xArchive::GetDataPtr(LPCSTR name) {
     return EntryOf(m_mapNames, name).GetBytes();
+}
+
+std::unique_ptr<BYTE[]> xArchive::TakeData(LPCSTR name, int& size) {
+    return EntryOf(m_mapNames, name).TakeBytes(size);
 }
 
 void xArchive::SetStringAt(int number, LPCSTR text) {

@@ -7,6 +7,7 @@
 #include "foundation/xMap.h"
 
 #include <cstddef>
+#include <memory>
 
 class xArchive : public iArchive {
 public:
@@ -23,6 +24,8 @@ public:
         BYTE* GetBytes() const { return m_nSize > 0 ? static_cast<BYTE*>(m_pData) : nullptr; }
         xArchive* GetNested() const { return m_nSize == 0 ? static_cast<xArchive*>(m_pData) : nullptr; }
         void SetBytes(const void* source, int size);
+        // The bytes, taken out: the entry holds nothing afterwards (null and 0 when it held no bytes).
+        std::unique_ptr<BYTE[]> TakeBytes(int& size);
         void SetNested(xArchive* nested);
         void Clear();
         void Serialize(CArchive& ar);
@@ -64,6 +67,7 @@ public:
     int GetString(LPCSTR name, CString& out) override;
     int GetData(LPCSTR name, void* destination, int maximum) override;
     BYTE* GetDataPtr(LPCSTR name) override;
+    std::unique_ptr<BYTE[]> TakeData(LPCSTR name, int& size) override;
     void SetStringAt(int number, LPCSTR text) override;
     void SetDataAt(int number, const void* source, int size) override;
     void SetString(LPCSTR name, LPCSTR text) override;

@@ -4,9 +4,9 @@
 // of count changes, and the whole list stores itself as one "content" value.
 //
 // A long stored list need not be read on the way to the first window: while loads are deferred, a load
-// keeps the "content" bytes and reads the elements at CompleteLoading(), which every change through the
-// list model does first. Until then the list is empty to its views and stores the kept bytes as they
-// were read, so a save made meanwhile loses nothing.
+// keeps the "content" bytes (taken out of the archive, which is read once) and reads the elements at
+// CompleteLoading(), which every change through the list model does first. Until then the list is empty
+// to its views and stores the kept bytes as they were read, so a save made meanwhile loses nothing.
 #pragma once
 
 #include "foundation/xArchive.h"
@@ -194,16 +194,17 @@ template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::S
         OnLoaded();
         return;
     }
-    // Read where the archive holds the bytes; a copy (not cleared first: it is filled at once) only from an
-    // archive that lends none, or to be kept.
+    // Read where the archive holds the bytes, which a deferred load takes to keep; a copy (not cleared
+    // first: it is filled at once) only from an archive that lends none.
     std::unique_ptr<BYTE[]> copy;
     BYTE* bytes = archive->GetDataPtr("content");
-    if (!bytes || m_deferLoads) {
+    if (bytes && m_deferLoads) {
+        int taken = 0;
+        copy = archive->TakeData("content", taken);
+        bytes = copy.get();
+    } else if (!bytes) {
         copy = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(size));
-        if (bytes)
-            std::memcpy(copy.get(), bytes, static_cast<size_t>(size));
-        else
-            archive->GetData("content", copy.get(), size);
+        archive->GetData("content", copy.get(), size);
         bytes = copy.get();
     }
     if (m_deferLoads) {

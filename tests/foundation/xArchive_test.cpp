@@ -83,6 +83,13 @@ TEST(xArchiveValues, SettersAndGettersByKind) {
     EXPECT_EQ(out[3], 9);
     EXPECT_EQ(a->GetData("bytes", out, -1), 0);
     EXPECT_EQ(a->GetDataPtr("bytes")[4], 5);
+    int taken = -1;
+    const std::unique_ptr<BYTE[]> took = a->TakeData("bytes", taken);
+    ASSERT_EQ(taken, 5);
+    EXPECT_EQ(took[4], 5);
+    EXPECT_EQ(a->GetData("bytes", nullptr, 0), 0) << "taken bytes leave the entry empty";
+    EXPECT_EQ(a->TakeData("never set", taken), nullptr);
+    EXPECT_EQ(taken, 0);
 
     std::string big(6000, 'q');
     a->SetStringAt(4, big.c_str());
@@ -250,11 +257,31 @@ TEST(xArchiveCorrupt, ForgedSizesCountsAndDepthAreRefused) {
         {"count past the end", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0x01, 'a', 0x01, 0, 0, 0, 'x', 0}},
         {"name past the end", {0x01, 0x00, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}},
     };
-    for (const Case& c : cases) {
-        ArchivePtr a = NewArchive();
-        EXPECT_TRUE(LoadFails(c.bytes, [&](CArchive& ar) { a->Serialize(ar); })) << c.what;
-        EXPECT_EQ(a->Names().GetCount(), 0) << c.what;
-    }
+    // A file that tells its length, and a stream that cannot (a pipe), whose values are read in slices.
+    struct LengthUntold : CMemFile {
+        ULONGLONG GetLength() const override { return 0; }
+    };
+    for (const Case& c : cases)
+        for (const bool told : {true, false}) {
+            ArchivePtr a = NewArchive();
+            bool failed = false;
+            if (told) {
+                failed = LoadFails(c.bytes, [&](CArchive& ar) { a->Serialize(ar); });
+            } else {
+                LengthUntold file;
+                file.Write(c.bytes.data(), static_cast<UINT>(c.bytes.size()));
+                file.SeekToBegin();
+                try {
+                    CArchive ar(&file, CArchive::load);
+                    a->Serialize(ar);
+                } catch (CException* e) {
+                    e->Delete();
+                    failed = true;
+                }
+            }
+            EXPECT_TRUE(failed) << c.what << (told ? "" : ", length untold");
+            EXPECT_EQ(a->Names().GetCount(), 0) << c.what;
+        }
 }
 
 // A value's size is stored as a signed 32-bit count: a larger value is refused, never cut to its low

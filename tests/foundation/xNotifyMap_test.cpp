@@ -451,8 +451,10 @@ TEST(xNotifyMapDeferred, AWaitingListStoresWhatWasReadAndCompletesWhole) {
     list.Serialize(saved.get());
     EXPECT_EQ(ContentOf(*saved), content);
 
-    // Loads no longer deferred read at once again.
+    // Loads no longer deferred read at once again (from an archive of their own: the deferred load took
+    // the bytes it kept).
     list.DeferLoads(false);
+    stored = StoredThree();
     list.Serialize(stored.get());
     EXPECT_FALSE(list.LoadPending());
     EXPECT_EQ(list.GetCount(), 3);
