@@ -552,7 +552,9 @@ void SdlScreen::Draw(Surface& s) {
     if (s.texture)
         SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
     SDL_RenderPresent(s.renderer);
-    s.drawnAt = SDL_GetTicks64();
+    // Black where nothing was painted yet holds back no picture: the first paint shows at once, not a frame
+    // later, after whatever work the program goes on to.
+    s.drawnAt = s.texture ? SDL_GetTicks64() : 0;
 }
 
 // After the renderer lost its textures (or itself), everything is made again from the frames.

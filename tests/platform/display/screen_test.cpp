@@ -353,6 +353,21 @@ TEST_F(Screen, DrawingFromAnotherThreadReachesTheScreen) {
     EXPECT_EQ(PixelsNotOnScreen(h, shot), 0);
 }
 
+// A window shown before it ever painted (black at first) has its first picture on the screen once it has
+// painted, before the thread goes back to its messages: the program may go on to long work first.
+TEST_F(Screen, AFirstPictureReachesTheScreenBeforeTheThreadGoesOn) {
+    NEED_PROGRAM("xwd");
+    HWND h =
+        CreateWindowEx(0, "ScreenTestWindow", "First", WS_POPUP, 700, 300, 100, 80, nullptr, nullptr, nullptr, nullptr);
+    made_.push_back(h);
+    ShowWindow(h, SW_SHOWNOACTIVATE);
+    UpdateWindow(h);
+    test::Screenshot shot;
+    ASSERT_TRUE(test::TakeScreenshot(screen_->Display(), std::string(TLX_TEST_BINARY_DIR) + "/first.xwd", &shot));
+    EXPECT_EQ(shot.At(700 + 50, 300 + 40), kBackgroundOnScreen);
+    EXPECT_EQ(PixelsNotOnScreen(h, shot), 0);
+}
+
 // A window resized while it was hidden shows its whole new picture when it appears again: what it
 // presented while hidden waits for its showing.
 TEST_F(Screen, AWindowResizedWhileHiddenShowsItsNewPictureWhenShownAgain) {
