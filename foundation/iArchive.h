@@ -30,8 +30,9 @@ public:
     virtual int GetData(LPCSTR name, void* destination, int maximum) = 0;
     virtual BYTE* GetDataPtr(LPCSTR name) = 0;
     // The entry's bytes taken out of the archive, which then holds nothing under the name; null (size
-    // 0) when it holds no bytes.
-    virtual std::unique_ptr<BYTE[]> TakeData(LPCSTR name, int& size) = 0;
+    // 0) when it holds no bytes. Read only: they may lie in the view of the file the archive was loaded
+    // from, which stays mapped while they are held.
+    virtual std::shared_ptr<BYTE> TakeData(LPCSTR name, int& size) = 0;
     virtual void SetStringAt(int number, LPCSTR text) = 0;
     virtual void SetDataAt(int number, const void* source, int size) = 0;
     virtual void SetString(LPCSTR name, LPCSTR text) = 0;

@@ -3,6 +3,8 @@
 #include "foundation/ReplaceFile.h"
 
 #include "platform/mfc/CFileException.h"
+#include "platform/mfc/CMemFile.h"
+#include "platform/win32/FileApi.h"
 
 #include <cstring>
 #include <memory>
@@ -24,6 +26,27 @@ struct DepthGuard {
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
 };
+
+// A file loaded through a view of it: large values are left where they lie in the view rather than
+// copied into memory of their own (which the system must first clear, page by page).
+struct LoadView {
+    const BYTE* bytes;
+    ULONGLONG length;
+    std::shared_ptr<const void> owner; // unmaps the view when the last value in it is gone
+};
+thread_local const LoadView* t_loadView = nullptr;
+constexpr LONG kViewedBytes = 256 * 1024;
+
+// The place of the next `size` bytes of the archive in the view, which the archive then passes.
+const BYTE* ViewedBytes(CArchive& ar, const LoadView& view, LONG size) {
+    ar.Flush(); // the file's position is the archive's again
+    CFile* file = ar.GetFile();
+    const ULONGLONG at = file->GetPosition();
+    if (at > view.length || static_cast<ULONGLONG>(size) > view.length - at)
+        AfxThrowArchiveException(CArchiveException::endOfFile);
+    file->Seek(static_cast<LONGLONG>(size), CFile::current);
+    return view.bytes + at;
+}
 
 // The most bytes a value of the stream can hold: the length of the file under it, 0 when the file
 // cannot tell (a pipe).
@@ -78,7 +101,9 @@ void WriteEmptyArchive(CArchive& ar) {
 // ---- Buffer ----
 
 void xArchive::Buffer::Clear() {
-    if (m_nSize > 0)
+    if (m_view)
+        m_view.reset(); // the file's view keeps its bytes
+    else if (m_nSize > 0)
         delete[] static_cast<BYTE*>(m_pData);
     else
         delete static_cast<xArchive*>(m_pData);
@@ -94,11 +119,14 @@ void xArchive::Buffer::SetBytes(const void* source, int size) {
     m_nSize = size;
 }
 
-std::unique_ptr<BYTE[]> xArchive::Buffer::TakeBytes(int& size) {
+std::shared_ptr<BYTE> xArchive::Buffer::TakeBytes(int& size) {
     size = m_nSize > 0 ? m_nSize : 0;
     if (m_nSize <= 0)
         return nullptr;
-    std::unique_ptr<BYTE[]> bytes(static_cast<BYTE*>(m_pData));
+    std::shared_ptr<BYTE> bytes =
+        m_view ? std::shared_ptr<BYTE>(m_view, static_cast<BYTE*>(m_pData))
+               : std::shared_ptr<BYTE>(static_cast<BYTE*>(m_pData), std::default_delete<BYTE[]>());
+    m_view.reset();
     m_pData = nullptr;
     m_nSize = 0;
     return bytes;
@@ -126,7 +154,12 @@ void xArchive::Buffer::Serialize(CArchive& ar) {
         AfxThrowArchiveException(CArchiveException::badIndex);
     Clear();
     if (size > 0) {
-        m_pData = ReadBytes(ar, size);
+        if (const LoadView* view = t_loadView; view && size >= kViewedBytes) {
+            m_pData = const_cast<BYTE*>(ViewedBytes(ar, *view, size));
+            m_view = view->owner;
+        } else {
+            m_pData = ReadBytes(ar, size);
+        }
         m_nSize = size;
         return;
     }
@@ -253,7 +286,7 @@ BYTE* xArchive::GetDataPtr(LPCSTR name) {
     return EntryOf(m_mapNames, name).GetBytes();
 }
 
-std::unique_ptr<BYTE[]> xArchive::TakeData(LPCSTR name, int& size) {
+std::shared_ptr<BYTE> xArchive::TakeData(LPCSTR name, int& size) {
     return EntryOf(m_mapNames, name).TakeBytes(size);
 }
 
@@ -321,6 +354,27 @@ BOOL xArchive::SetStoring(int storing) {
 BOOL xArchive::Load(LPCSTR path) {
     try {
         CFile file(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary);
+        ULONGLONG length = 0;
+        if (LPCVOID view = MapFileView(file.m_hFile, &length); view && length <= 0x7fffffff) {
+            const LoadView viewed{static_cast<const BYTE*>(view), length,
+                                  std::shared_ptr<const void>(view, [](const void* v) { UnmapFileView(v); })};
+            CMemFile bytes(const_cast<BYTE*>(viewed.bytes), static_cast<UINT>(length));
+            CArchive ar(&bytes, CArchive::load, 4096);
+            m_bStoring = false;
+            m_strPath = path;
+            t_loadView = &viewed;
+            try {
+                Serialize(ar);
+            } catch (...) {
+                t_loadView = nullptr;
+                throw;
+            }
+            t_loadView = nullptr;
+            ar.Close();
+            return TRUE;
+        } else if (view) {
+            UnmapFileView(view);
+        }
         CArchive ar(&file, CArchive::load, 4096);
         m_bStoring = false;
         m_strPath = path;

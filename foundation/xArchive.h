@@ -25,7 +25,7 @@ public:
         xArchive* GetNested() const { return m_nSize == 0 ? static_cast<xArchive*>(m_pData) : nullptr; }
         void SetBytes(const void* source, int size);
         // The bytes, taken out: the entry holds nothing afterwards (null and 0 when it held no bytes).
-        std::unique_ptr<BYTE[]> TakeBytes(int& size);
+        std::shared_ptr<BYTE> TakeBytes(int& size);
         void SetNested(xArchive* nested);
         void Clear();
         void Serialize(CArchive& ar);
@@ -33,6 +33,8 @@ public:
     private:
         int m_nSize = 0;
         void* m_pData = nullptr;
+        // Set when the bytes lie in the view of the file they were loaded from, which it keeps mapped.
+        std::shared_ptr<const void> m_view;
     };
 
     typedef xMap<CString, LPCSTR, Buffer, const Buffer&> NameMap;
@@ -67,7 +69,7 @@ public:
     int GetString(LPCSTR name, CString& out) override;
     int GetData(LPCSTR name, void* destination, int maximum) override;
     BYTE* GetDataPtr(LPCSTR name) override;
-    std::unique_ptr<BYTE[]> TakeData(LPCSTR name, int& size) override;
+    std::shared_ptr<BYTE> TakeData(LPCSTR name, int& size) override;
     void SetStringAt(int number, LPCSTR text) override;
     void SetDataAt(int number, const void* source, int size) override;
     void SetString(LPCSTR name, LPCSTR text) override;

@@ -142,7 +142,7 @@ private:
     size_t m_storedLimit = xArchive::kMaxValueBytes;
     bool m_deferLoads = false;
     bool m_damaged = false;
-    std::unique_ptr<BYTE[]> m_kept; // the stored elements of a load not yet read
+    std::shared_ptr<BYTE> m_kept; // the stored elements of a load not yet read (read only)
     size_t m_keptSize = 0;
 
     static iMapServer* ModelOf(CAssoc* node) {
@@ -196,14 +196,14 @@ template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::S
     }
     // Read where the archive holds the bytes, which a deferred load takes to keep; a copy (not cleared
     // first: it is filled at once) only from an archive that lends none.
-    std::unique_ptr<BYTE[]> copy;
+    std::shared_ptr<BYTE> copy;
     BYTE* bytes = archive->GetDataPtr("content");
     if (bytes && m_deferLoads) {
         int taken = 0;
         copy = archive->TakeData("content", taken);
         bytes = copy.get();
     } else if (!bytes) {
-        copy = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(size));
+        copy = std::shared_ptr<BYTE>(new BYTE[static_cast<size_t>(size)], std::default_delete<BYTE[]>());
         archive->GetData("content", copy.get(), size);
         bytes = copy.get();
     }
@@ -224,7 +224,7 @@ template <class K, class AK, class V, class AV> void xNotifyMap<K, AK, V, AV>::R
 
 template <class K, class AK, class V, class AV> bool xNotifyMap<K, AK, V, AV>::CompleteLoading() {
     if (m_kept) {
-        const std::unique_ptr<BYTE[]> bytes = std::move(m_kept);
+        const std::shared_ptr<BYTE> bytes = std::move(m_kept);
         try {
             ReadElements(bytes.get(), m_keptSize);
         } catch (CArchiveException* e) {

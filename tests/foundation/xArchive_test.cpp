@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
@@ -84,9 +85,9 @@ TEST(xArchiveValues, SettersAndGettersByKind) {
     EXPECT_EQ(a->GetData("bytes", out, -1), 0);
     EXPECT_EQ(a->GetDataPtr("bytes")[4], 5);
     int taken = -1;
-    const std::unique_ptr<BYTE[]> took = a->TakeData("bytes", taken);
+    const std::shared_ptr<BYTE> took = a->TakeData("bytes", taken);
     ASSERT_EQ(taken, 5);
-    EXPECT_EQ(took[4], 5);
+    EXPECT_EQ(took.get()[4], 5);
     EXPECT_EQ(a->GetData("bytes", nullptr, 0), 0) << "taken bytes leave the entry empty";
     EXPECT_EQ(a->TakeData("never set", taken), nullptr);
     EXPECT_EQ(taken, 0);
@@ -393,6 +394,45 @@ TEST(xArchiveFile, SaveAndLoadThroughFiles) {
     EXPECT_EQ(b->GetString("versionString", s), 5);
     EXPECT_STREQ(s, "9.9.9");
     EXPECT_EQ(b->Names().Find("old"), nullptr) << "loading replaces the content";
+}
+
+// A file's large values are read where they lie in a view of the file: they stay whole after the archive
+// is gone while taken bytes are held, and a file cut inside one fails the load.
+TEST(xArchiveFile, LargeValuesOfALoadedFileAreWholeAndACutOneFails) {
+    std::string dir = ScratchFolder("archive_large");
+    std::string path = dir + "\\large.dat";
+    Bytes large(700 * 1024);
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<BYTE>(i * 7 + i / 251);
+    {
+        ArchivePtr a = NewArchive();
+        a->SetString("before", "small");
+        a->GetChild("list")->SetData("content", large.data(), static_cast<int>(large.size()));
+        a->SetString("after", "small too");
+        ASSERT_TRUE(a->Save(path.c_str()));
+    }
+    std::shared_ptr<BYTE> taken;
+    int size = 0;
+    {
+        ArchivePtr b = NewArchive();
+        ASSERT_TRUE(b->Load(path.c_str()));
+        CString s;
+        EXPECT_EQ(b->GetString("after", s), 9);
+        EXPECT_STREQ(s, "small too");
+        Bytes read(large.size());
+        ASSERT_EQ(b->GetChild("list")->GetData("content", read.data(), static_cast<int>(read.size())),
+                  static_cast<int>(large.size()));
+        EXPECT_TRUE(read == large);
+        taken = b->GetChild("list")->TakeData("content", size);
+    }
+    ASSERT_EQ(size, static_cast<int>(large.size()));
+    EXPECT_TRUE(std::equal(large.begin(), large.end(), taken.get())) << "taken bytes outlive their archive";
+    taken.reset();
+
+    const Bytes whole = FileBytes(path);
+    PutFileBytes(dir + "\\cut.dat", Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+    ArchivePtr c = NewArchive();
+    EXPECT_FALSE(c->Load((dir + "\\cut.dat").c_str()));
 }
 
 TEST(xArchiveFile, FailuresReportFalseAndKeepFilesAndContent) {
