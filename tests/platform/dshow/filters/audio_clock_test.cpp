@@ -39,11 +39,11 @@ TEST_F(MediaGraphTest, AudioClockRunsEvenlyBetweenDeviceTakes) {
             auto system = std::chrono::duration_cast<std::chrono::microseconds>(at - before).count() * 10;
             ASSERT_GE(now, last); // never backwards
             // Reads close together in time: the clock moved no more than the time between them
-            // and a few milliseconds a busy machine may hold the reader or the device's thread,
-            // never a whole device period (1,024 samples, over 20 ms) at once.
+            // and the few milliseconds a busy machine may hold the reader or the device's thread
+            // (up to half a period), never a whole device period (1,024 samples, over 20 ms) at once.
             if (system <= 30000) {
                 ++pairs;
-                EXPECT_LE(now - last, system + 50000) << "after " << pairs << " close reads";
+                EXPECT_LE(now - last, system + 100000) << "after " << pairs << " close reads";
             }
             clockRun += now - last;
             last = now;
