@@ -35,6 +35,14 @@ struct LoadView {
     std::shared_ptr<const void> owner; // unmaps the view when the last value in it is gone
 };
 thread_local const LoadView* t_loadView = nullptr;
+
+// The view of the load running on this thread, while it lives.
+struct LoadViewScope {
+    explicit LoadViewScope(const LoadView* view) { t_loadView = view; }
+    ~LoadViewScope() { t_loadView = nullptr; }
+    LoadViewScope(const LoadViewScope&) = delete;
+    LoadViewScope& operator=(const LoadViewScope&) = delete;
+};
 constexpr LONG kViewedBytes = 256 * 1024;
 
 // The place of the next `size` bytes of the archive in the view, which the archive then passes.
@@ -354,30 +362,21 @@ BOOL xArchive::SetStoring(int storing) {
 BOOL xArchive::Load(LPCSTR path) {
     try {
         CFile file(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary);
+        // Read through a view of the file when it can be had; else from the file itself.
         ULONGLONG length = 0;
-        if (LPCVOID view = MapFileView(file.m_hFile, &length); view && length <= 0x7fffffff) {
-            const LoadView viewed{static_cast<const BYTE*>(view), length,
-                                  std::shared_ptr<const void>(view, [](const void* v) { UnmapFileView(v); })};
-            CMemFile bytes(const_cast<BYTE*>(viewed.bytes), static_cast<UINT>(length));
-            CArchive ar(&bytes, CArchive::load, 4096);
-            m_bStoring = false;
-            m_strPath = path;
-            t_loadView = &viewed;
-            try {
-                Serialize(ar);
-            } catch (...) {
-                t_loadView = nullptr;
-                throw;
-            }
-            t_loadView = nullptr;
-            ar.Close();
-            return TRUE;
-        } else if (view) {
+        LPCVOID view = MapFileView(file.m_hFile, &length);
+        if (view && length > 0x7fffffff) {
             UnmapFileView(view);
+            view = nullptr;
         }
-        CArchive ar(&file, CArchive::load, 4096);
+        const LoadView viewed{static_cast<const BYTE*>(view), length,
+                              view ? std::shared_ptr<const void>(view, [](const void* v) { UnmapFileView(v); })
+                                   : nullptr};
+        CMemFile bytes(const_cast<BYTE*>(viewed.bytes), view ? static_cast<UINT>(length) : 0);
+        CArchive ar(view ? static_cast<CFile*>(&bytes) : &file, CArchive::load, 4096);
         m_bStoring = false;
         m_strPath = path;
+        const LoadViewScope scope(view ? &viewed : nullptr);
         Serialize(ar);
         ar.Close();
         return TRUE;

@@ -29,11 +29,17 @@ namespace {
 // Every program with tests on a screen watches them for hangs.
 const bool kWatchingForHangs = (WatchForHangs(), true);
 
-pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions) {
+// The arguments as exec takes them (pointing into args, null-ended).
+std::vector<char*> Argv(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions) {
+    std::vector<char*> argv = Argv(args);
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
         return -1;
@@ -44,10 +50,7 @@ pid_t Spawn(const std::vector<std::string>& args, posix_spawn_file_actions_t* ac
 // started it, so a test program that crashes leaves none behind, and it holds none of the program's
 // outputs, so the run that reads them sees their end. displayFd (or -1) becomes its descriptor 3.
 pid_t SpawnServer(const std::vector<std::string>& args, int displayFd) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Argv(args);
     const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (nothing < 0)
         return -1;
