@@ -68,14 +68,16 @@ bool RunProgramStartMenu(tlxArchiveMenu& menu) {
     return RunArchiveStartMenu(menu, ProgramTitlePick());
 }
 
-ConversionServices ProgramConversionServices(iMuxProgressUi& muxWindow, iCompressorCatalog& compressors) {
-    ConversionServices services{muxWindow, compressors, *FilterGraphConversionFactory()};
+ConversionServices ProgramConversionServices(iMuxProgressUi& muxWindow, iCompressorCatalog& compressors,
+                                             const mpdx::Multiplexer& multiplexer) {
+    ConversionServices services{muxWindow, compressors, *FilterGraphConversionFactory(), multiplexer};
     services.backgroundDrawing = [](bool draw) { g_skinDrawBackground = draw ? 1 : 0; };
     return services;
 }
 
 ArchiveModuleServices ProgramArchiveServices(const ConversionServices& conversion) {
     ArchiveModuleServices services;
+    services.multiplexer = conversion.multiplexer;
     services.folders = [] {
         tlxOptions& options = GetOptions();
         return ArchiveFolders{options.m_ItemDir.GetPath(), options.m_TempDir.GetPath(), options.m_ImageDir.GetPath(),

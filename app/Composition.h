@@ -8,10 +8,11 @@
 #include "disc/ArchiveModuleServices.h"
 #include "disc/dlgArchiveStartMenu.h"
 
-// What every conversion run of the program takes: the program's multiplex window and compressors,
-// the media layer's filter graphs and the skin's background switch. The record refers to the window
-// and the catalog, which outlive every module made with it.
-ConversionServices ProgramConversionServices(iMuxProgressUi& muxWindow, iCompressorCatalog& compressors);
+// What every conversion run of the program takes: the program's multiplex window, compressors and
+// multiplexer, the media layer's filter graphs and the skin's background switch. The record refers
+// to the window and the catalog, which outlive every module made with it.
+ConversionServices ProgramConversionServices(iMuxProgressUi& muxWindow, iCompressorCatalog& compressors,
+                                             const mpdx::Multiplexer& multiplexer);
 
 // The disc archive's services: the progress window, the media layer's thumbnail grabber and media
 // check, the track editor, the start-menu editor, the wizard and UDF dialogs, the open dialog, the

@@ -58,8 +58,8 @@ bool AwaitCompletion(const Completion& completion, const std::function<bool()>& 
 bool FitDvdTitle(const ConversionServices& conversion, const DvdTitleFit& title,
                  const std::function<bool()>& stopPressed) {
     StoppableMuxWindow muxWindow(conversion.muxWindow, stopPressed);
-    tlxCompressProfile profile(
-        ConversionServices{muxWindow, conversion.compressors, conversion.graphs, conversion.backgroundDrawing});
+    tlxCompressProfile profile(ConversionServices{muxWindow, conversion.compressors, conversion.graphs,
+                                                  conversion.multiplexer, conversion.backgroundDrawing});
     profile.VideoFormat = tlxCompressProfile::FormatDVD;
     profile.TVStandard = title.picture.ntsc ? tlxCompressProfile::TvNtsc : tlxCompressProfile::TvPal;
     // The disc's AC-3 is copied as it is: encoded, the sound would come back stereo MPEG audio, and

@@ -89,7 +89,7 @@ tlxApp* TheApp() {
     return g_app;
 }
 
-tlxApp::tlxApp() : CWinApp(nullptr) {
+tlxApp::tlxApp(mpdx::Multiplexer multiplexer) : CWinApp(nullptr), m_multiplexer(std::move(multiplexer)) {
     g_app = this;
     SetAppLog(this);
     // Every layer's lines reach this log from its making on, a command used before start-up among them.

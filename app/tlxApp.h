@@ -42,7 +42,8 @@ public:
     // The state file's version text.
     static constexpr const char* kStateVersion = "1.2.5";
 
-    tlxApp();
+    // The program multiplexes with `multiplexer`: the helper installed beside it, or a test's.
+    explicit tlxApp(mpdx::Multiplexer multiplexer = mpdx::Multiplexer::BesideProgram());
     ~tlxApp() override;
     tlxApp(const tlxApp&) = delete;
     tlxApp& operator=(const tlxApp&) = delete;
@@ -234,11 +235,13 @@ private:
     DWORD m_branding = 0;
     int m_languageNumber = 9;
     HHOOK m_hook = nullptr;
-    // The conversion module's services: the window its multiplexing runs behind, the compressors.
+    // The conversion module's services: the window its multiplexing runs behind, the compressors,
+    // the multiplexer.
     MuxProgressWindow m_muxWindow{*this};
     MediaCompressorCatalog m_compressors;
+    const mpdx::Multiplexer m_multiplexer;
     // What every conversion run of the program takes (the page's, the cutter's, the archive's).
-    const ConversionServices m_conversion = ProgramConversionServices(m_muxWindow, m_compressors);
+    const ConversionServices m_conversion = ProgramConversionServices(m_muxWindow, m_compressors, m_multiplexer);
     // What the cutter learns of its clips' files.
     MediaDetDetector m_mediaDetector;
     // The disc archive (made at start-up, with the options read under the run's product key).

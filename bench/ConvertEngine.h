@@ -30,7 +30,7 @@ struct Listener : tlxCompressNotify {
 };
 
 // The services of the bench's profiles: a multiplex that shows no window, the media layer's
-// compressors and graphs.
+// compressors and graphs, the build's multiplexer helper.
 inline const ConversionServices& Services() {
     struct NoWindow : iMuxProgressUi {
         void Begin() override {}
@@ -39,19 +39,19 @@ inline const ConversionServices& Services() {
     };
     static NoWindow window;
     static MediaCompressorCatalog compressors;
-    static const ConversionServices services{window, compressors, *FilterGraphConversionFactory()};
+    static const ConversionServices services{window, compressors, *FilterGraphConversionFactory(),
+                                             mpdx::Multiplexer(TLX_MPLEX_HELPER)};
     return services;
 }
 
-// The classes and the multiplexer helper the engine uses, with the registry in `registry`.
-inline void PrepareEngine(const std::filesystem::path& registry, const char* mplexHelper) {
+// The classes the engine uses, with the registry in `registry`.
+inline void PrepareEngine(const std::filesystem::path& registry) {
     std::filesystem::create_directories(registry);
     setenv("TALVIX_REGISTRY_DIR", registry.c_str(), 1);
     tlx::win32::ForgetRegistry();
     tlx::dshow::RegisterClasses();
     tlx::dshow::RegisterMediaFilters();
     maker::filters::RegisterMakerClasses();
-    mpdx::setMplexHelperPath(mplexHelper);
 }
 
 // Converts `source` into `output` with the profile: null when done, else what went wrong.

@@ -70,7 +70,7 @@ std::string Source() {
 
 void BM_EngineToDvd(benchmark::State& state) {
     const std::string source = Source();
-    benchengine::PrepareEngine(Folder() / "registry", TLX_MPLEX_HELPER);
+    benchengine::PrepareEngine(Folder() / "registry");
     for (auto _ : state) {
         tlxCompressProfile profile(benchengine::Services());
         profile.VideoFormat = tlxCompressProfile::FormatDVD;
@@ -129,7 +129,7 @@ std::string DetailedSource(int which) {
 
 void BM_VariableRateAverage(benchmark::State& state) {
     const std::string source = DetailedSource(int(state.range(1)));
-    benchengine::PrepareEngine(Folder() / "registry", TLX_MPLEX_HELPER);
+    benchengine::PrepareEngine(Folder() / "registry");
     double video = 0, program = 0;
     xLogger log;
     log.SetErrorHook([](xLogger&, const CString&) {});

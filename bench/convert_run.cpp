@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     // run times the conversion, not the first start's registering of every class.
     const std::filesystem::path registry =
         std::filesystem::temp_directory_path() / ("tlx convert run registry " + std::to_string(getuid()));
-    benchengine::PrepareEngine(registry, TLX_MPLEX_HELPER);
+    benchengine::PrepareEngine(registry);
     const char* error =
         benchengine::Convert(profile, std::filesystem::absolute(argv[2]).string(), std::filesystem::absolute(argv[3]));
     if (error)

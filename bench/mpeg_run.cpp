@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "mux") == 0)
         return mux(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], "mplex") == 0) {
-        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-        return mpdx::muxFiles(argv[2], argv[3], argv[4], 8, 0, 0, 0, nullptr) == 0 ? 0 : 1;
+        return mpdx::Multiplexer(TLX_MPLEX_HELPER).muxFiles(argv[2], argv[3], argv[4], 8, 0, 0, 0, nullptr) == 0 ? 0
+                                                                                                                 : 1;
     }
     if (argc == 4 && std::strcmp(argv[1], "master") == 0)
         return mpdx::masterImage(argv[2], argv[3], nullptr, nullptr) == 0 ? 0 : 1;

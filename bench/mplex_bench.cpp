@@ -55,10 +55,10 @@ void MuxDvdStreams(benchmark::State& state) {
         state.SkipWithError("FFmpeg could not make the input streams");
         return;
     }
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    const mpdx::Multiplexer multiplexer(TLX_MPLEX_HELPER);
     const fs::path output = Folder / "muxed.mpg";
     for (auto _ : state)
-        if (mpdx::muxFiles(output.c_str(), Video.c_str(), Audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, nullptr) !=
+        if (multiplexer.muxFiles(output.c_str(), Video.c_str(), Audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, nullptr) !=
             mpdx::MuxCompleted)
             state.SkipWithError("multiplexing failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

@@ -134,7 +134,7 @@ void tlxCompressProfile::StartMuxWhileEncoding() {
     const bool withAudio = !audio.IsEmpty() && audio.IsFile();
     // The streams' size is not known yet: the first file's limit is, and the limits of any further
     // files are checked against the complete streams' plan when the run ends.
-    auto early = std::make_unique<mpdx::MuxWhileWriting>();
+    auto early = std::make_unique<mpdx::MuxWhileWriting>(m_services.multiplexer);
     if (early->Start(MuxJob(withAudio, 1)))
         m_run->muxWhileEncoding = std::move(early);
 }
@@ -181,9 +181,9 @@ int32_t tlxCompressProfile::MuxStreams() {
             }
         }
         if (result == mpdx::MuxNotReused)
-            result = mpdx::mplexFilesEx(job.output.c_str(), job.video.c_str(),
-                                        job.audio.empty() ? nullptr : job.audio.c_str(), job.muxFormat, job.dataRate,
-                                        job.syncOffsetMs, MuxProgress, job.splitSizes, produced);
+            result = m_services.multiplexer.mplexFilesEx(
+                job.output.c_str(), job.video.c_str(), job.audio.empty() ? nullptr : job.audio.c_str(), job.muxFormat,
+                job.dataRate, job.syncOffsetMs, MuxProgress, job.splitSizes, produced);
     }
     bool reported = false;
     if (target.namesFailedStream) {

@@ -46,7 +46,7 @@ tlxConvertModule::tlxConvertModule(const ConvertModuleServices& program, const P
     if (const char* missing = MissingConvertService(program))
         throw std::invalid_argument(std::string("The conversion module lacks its service \"") + missing + "\".");
     m_tracks.Attach(&m_tracksNotify, true);
-    m_menu = CreateArchiveMenu(Options().tempFolder, program.startMenu);
+    m_menu = CreateArchiveMenu(Options().tempFolder, program.startMenu, program.conversion.multiplexer);
 }
 
 tlxConvertModule::~tlxConvertModule() {

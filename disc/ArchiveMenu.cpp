@@ -70,8 +70,8 @@ private:
 };
 } // namespace
 
-tlxArchiveMenu::tlxArchiveMenu(CString tempDir, MenuDialog dialog)
-    : m_dialog(std::move(dialog)), m_tempDir(std::move(tempDir)) {
+tlxArchiveMenu::tlxArchiveMenu(CString tempDir, MenuDialog dialog, mpdx::Multiplexer multiplexer)
+    : m_dialog(std::move(dialog)), m_multiplexer(std::move(multiplexer)), m_tempDir(std::move(tempDir)) {
     if (!m_dialog)
         throw std::invalid_argument("the start-menu builder was given no start-menu dialog");
     initLabel(m_header, 20);
@@ -82,10 +82,11 @@ tlxArchiveMenu::tlxArchiveMenu(CString tempDir, MenuDialog dialog)
 
 tlxArchiveMenu::~tlxArchiveMenu() = default;
 
-iArchiveMenu* CreateArchiveMenu(const CString& tempDir, tlxArchiveMenu::MenuDialog dialog) {
+iArchiveMenu* CreateArchiveMenu(const CString& tempDir, tlxArchiveMenu::MenuDialog dialog,
+                                const mpdx::Multiplexer& multiplexer) {
     if (!dialog)
         return nullptr;
-    return new (std::nothrow) tlxArchiveMenu(tempDir, std::move(dialog));
+    return new (std::nothrow) tlxArchiveMenu(tempDir, std::move(dialog), multiplexer);
 }
 
 bool tlxArchiveMenu::EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CDVDSource*>* dvdSources,
@@ -158,7 +159,7 @@ int tlxArchiveMenu::Compose(bool encode, bool ntsc) {
 
     // VCD, SVCD, or DVD for any other project type; the NTSC type (704 x 480 at 29.97) follows each PAL one.
     const int palType = m_projectType == 0 ? 1 : m_projectType == 1 ? 3 : 5;
-    m_picture = std::make_unique<MenuStillPicture>(ntsc ? palType + 1 : palType);
+    m_picture = std::make_unique<MenuStillPicture>(ntsc ? palType + 1 : palType, m_multiplexer);
     if (!m_picture->Dc()) {
         DiscLog.Error(MSG_DVD_CREATE, "Could not create menus");
         return 1;

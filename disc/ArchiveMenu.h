@@ -3,6 +3,7 @@
 #pragma once
 
 #include "disc/ArchiveTrack.h"
+#include "mpeg/MplexDriver.h"
 
 #include "platform/gdi/Gdi.h"
 #include "platform/user/User.h"
@@ -52,9 +53,9 @@ public:
     // The start-menu dialog the program gives: runs modally on this builder; true on OK.
     using MenuDialog = std::function<bool(tlxArchiveMenu& menu)>;
 
-    // Files go into the temporary folder; EditMenu runs the dialog. Without a dialog the builder is
-    // refused (std::invalid_argument).
-    tlxArchiveMenu(CString tempDir, MenuDialog dialog);
+    // Files go into the temporary folder; EditMenu runs the dialog; the VCD and SVCD menus are
+    // multiplexed by `multiplexer`. Without a dialog the builder is refused (std::invalid_argument).
+    tlxArchiveMenu(CString tempDir, MenuDialog dialog, mpdx::Multiplexer multiplexer);
     ~tlxArchiveMenu() override;
 
     bool EditMenu(const std::vector<iThumbSource*>& sources, const std::vector<CDVDSource*>* dvdSources,
@@ -92,6 +93,7 @@ private:
     int Compose(bool encode, bool ntsc = false);
 
     MenuDialog m_dialog;
+    mpdx::Multiplexer m_multiplexer;
     CString m_tempDir;
     std::vector<iThumbSource*> m_sources;  // borrowed, for one compose or one dialog
     std::vector<CString> m_paths, m_texts; // while editing: a title's text is its button's name
@@ -100,8 +102,10 @@ private:
     HWND m_previewWindow = nullptr;
 };
 
-// A builder with the program's temporary folder and start-menu dialog; null without memory or dialog.
-iArchiveMenu* CreateArchiveMenu(const CString& tempDir, tlxArchiveMenu::MenuDialog dialog);
+// A builder with the program's temporary folder, start-menu dialog and multiplexer; null without
+// memory or dialog.
+iArchiveMenu* CreateArchiveMenu(const CString& tempDir, tlxArchiveMenu::MenuDialog dialog,
+                                const mpdx::Multiplexer& multiplexer);
 
 // Message the preview window receives: wParam the picture's bitmap.
 enum { WM_MENU_PREVIEW = 0x8001 };

@@ -90,6 +90,7 @@ const char* MissingArchiveService(const ArchiveModuleServices& services) {
         {bool(services.tracks.grabThumbnail), "the thumbnail grabber"},
         {bool(services.tracks.editTrack), "the track edit dialog"},
         {bool(services.startMenu), "the start-menu dialog"},
+        {services.multiplexer.has_value(), "the multiplexer"},
         {bool(services.wizard), "the wizard"},
         {bool(services.udfDialog), "the UDF image dialog"},
         {bool(services.chooseFiles), "the open dialog"},
@@ -115,7 +116,7 @@ const ArchiveModuleServices& checked(const ArchiveModuleServices& services) {
 
 tlxArchiveModule::tlxArchiveModule(ArchiveModuleServices services)
     : m_folders(checked(services).folders()), m_services(std::move(services)) {
-    m_menu = CreateArchiveMenu(m_folders.tempDir, m_services.startMenu);
+    m_menu = CreateArchiveMenu(m_folders.tempDir, m_services.startMenu, *m_services.multiplexer);
 }
 
 tlxArchiveModule::~tlxArchiveModule() {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class tlxArchiveModule;
@@ -42,6 +43,8 @@ struct ArchiveModuleServices {
     ArchiveTrackServices tracks;
     // The start-menu dialog of the module's builder.
     tlxArchiveMenu::MenuDialog startMenu;
+    // Multiplexes the VCD and SVCD start menus.
+    std::optional<mpdx::Multiplexer> multiplexer;
     // The wizard dialogs and the UDF image dialog.
     std::function<void(tlxArchiveModule&)> wizard, udfDialog;
     // "Add Tracks": the multi-select open dialog for the project type.

@@ -194,7 +194,8 @@ int MenuStillPicture::EncodeMenuStill(const char* videoPath, const char* muxPath
     }
     if (format->muxFormat) {
         const std::string muxedPath = muxPath && *muxPath ? std::string(muxPath) : std::string(videoPath) + ".mpg";
-        const int muxed = mpdx::muxFiles(muxedPath.c_str(), videoPath, nullptr, format->muxFormat, 0, 0, 0, progress);
+        const int muxed =
+            m_multiplexer.muxFiles(muxedPath.c_str(), videoPath, nullptr, format->muxFormat, 0, 0, 0, progress);
         if (muxed == mpdx::MuxStopped)
             return kStillStopped;
         if (muxed != 0) {

@@ -40,7 +40,9 @@ const MenuStillFormat* FindMenuStillFormat(int type);
 
 class MenuStillPicture : public StillPicture {
 public:
-    explicit MenuStillPicture(int type) : StillPicture(type), type(type) {}
+    // VCD and SVCD stills are multiplexed by `multiplexer`.
+    MenuStillPicture(int type, mpdx::Multiplexer multiplexer)
+        : StillPicture(type), type(type), m_multiplexer(std::move(multiplexer)) {}
 
     int Type() const { return type; }
     // How much wider than high one pixel is shown: the picture fills a 4:3 screen.
@@ -56,4 +58,5 @@ public:
 
 private:
     int type;
+    mpdx::Multiplexer m_multiplexer;
 };

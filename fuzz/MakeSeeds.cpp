@@ -373,7 +373,8 @@ void fillCutter(tlxTimeline& cutter) {
 void stateSeeds() {
     MuxProgressWindow muxWindow(GetAppLog());
     MediaCompressorCatalog compressors;
-    const ConversionServices conversion = ProgramConversionServices(muxWindow, compressors);
+    const ConversionServices conversion =
+        ProgramConversionServices(muxWindow, compressors, mpdx::Multiplexer::BesideProgram());
     xMediaPlayer player;
     MediaDetDetector detector;
     tlxTimeline cutter(detector, conversion, &player);

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static MediaDetDetector detector;
     static MuxProgressWindow muxWindow(GetAppLog());
     static MediaCompressorCatalog compressors;
-    static const ConversionServices conversion = ProgramConversionServices(muxWindow, compressors);
+    static const ConversionServices conversion =
+        ProgramConversionServices(muxWindow, compressors, mpdx::Multiplexer::BesideProgram());
     static tlxTimeline* cutter = new tlxTimeline(detector, conversion); // one cutter, as the program keeps
     cutter->OpenProject(path.c_str());
     return 0;

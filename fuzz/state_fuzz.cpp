@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The modules start-up makes once; every input is read into them as a start of the program reads it.
     static MuxProgressWindow muxWindow(GetAppLog());
     static MediaCompressorCatalog compressors;
-    static const ConversionServices conversion = ProgramConversionServices(muxWindow, compressors);
+    static const ConversionServices conversion =
+        ProgramConversionServices(muxWindow, compressors, mpdx::Multiplexer::BesideProgram());
     static tlxArchiveModule* discs = new tlxArchiveModule(ProgramArchiveServices(conversion));
     static tlxConvertModule* convert = new tlxConvertModule(ProgramConvertServices(conversion, *discs));
     static xMediaPlayer* player = new xMediaPlayer;

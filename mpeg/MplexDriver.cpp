@@ -30,7 +30,6 @@ constexpr int kPollMs = 100;                          // the progress callback i
 constexpr auto kStopGrace = std::chrono::seconds(10); // a stopped helper that does not end is killed
 
 std::atomic<bool> g_running{false};
-std::string g_helperPath;
 
 // Held while a run uses the process-wide state.
 class RunGuard {
@@ -161,11 +160,11 @@ int prepareOutput(const char* output, RunOutput& out) {
     return MuxOutputError;
 }
 
-std::vector<std::string> helperArguments(const MplexJobParams& job, int syncOffsetMs,
+std::vector<std::string> helperArguments(const std::string& helperPath, const MplexJobParams& job, int syncOffsetMs,
                                          const std::vector<uint64_t>& splitSizes, const RunOutput& out,
                                          const char* video, const char* audio) {
     std::vector<std::string> arguments = {
-        mplexHelperPath(), "--format", std::to_string(job.muxFormat), "--rate", std::to_string(job.dataRate), "--sync",
+        helperPath, "--format", std::to_string(job.muxFormat), "--rate", std::to_string(job.dataRate), "--sync",
         std::to_string(syncOffsetMs), "--limit", std::to_string(job.maxSegmentBytes),
         // Debug lines cost time; they are made only when the trace keeps them.
         "--debug", DbgLevelEnabled(DBG_CUSTOM1, 4) ? "1" : "0", "--output", out.temporaryPattern, "--video", video};
@@ -277,8 +276,8 @@ void logSplitSizes(const std::vector<uint64_t>& splitSizes) {
         muxLogHandler(MuxLevelInfo, std::to_string(size).c_str());
 }
 
-int runLocked(const char* output, const char* video, const char* audio, const MplexJobParams& job,
-              MplexProgress progress) {
+int runLocked(const std::string& helperPath, const char* output, const char* video, const char* audio,
+              const MplexJobParams& job, MplexProgress progress) {
     mplexState().failure.clear();
     if (audio && !*audio)
         audio = nullptr; // an empty name means no audio, as a null one
@@ -294,8 +293,8 @@ int runLocked(const char* output, const char* video, const char* audio, const Mp
         return failed;
     MplexState& state = mplexState();
     tlx::win32::ChildProcess helper;
-    if (int failed =
-            startHelper(helper, helperArguments(job, state.syncOffsetMs, state.splitSizes, out, video, audio), {}, out))
+    if (int failed = startHelper(
+            helper, helperArguments(helperPath, job, state.syncOffsetMs, state.splitSizes, out, video, audio), {}, out))
         return failed;
     std::vector<std::string> temporaries;
     std::string failure;
@@ -312,26 +311,22 @@ MplexState& mplexState() {
     return state;
 }
 
-void setMplexHelperPath(const std::string& path) {
-    g_helperPath = path;
+Multiplexer::Multiplexer(std::string helperPath) : m_helperPath(std::move(helperPath)) {}
+
+Multiplexer Multiplexer::BesideProgram() {
+    return Multiplexer(LinuxPathBesideProgram("tlxmplex"));
 }
 
-std::string mplexHelperPath() {
-    if (!g_helperPath.empty())
-        return g_helperPath;
-    return LinuxPathBesideProgram("tlxmplex");
-}
-
-int runMux(const char* output, const char* video, const char* audio, const MplexJobParams& job,
-           MplexProgress progress) {
+int Multiplexer::runMux(const char* output, const char* video, const char* audio, const MplexJobParams& job,
+                        MplexProgress progress) const {
     RunGuard guard;
     if (!guard.owned)
         return MuxBusy;
-    return runLocked(output, video, audio, job, progress);
+    return runLocked(m_helperPath, output, video, audio, job, progress);
 }
 
-int muxFiles(const char* output, const char* video, const char* audio, int muxFormat, unsigned dataRate,
-             unsigned maxSegmentKiB, int syncOffsetMs, MplexProgress progress) {
+int Multiplexer::muxFiles(const char* output, const char* video, const char* audio, int muxFormat, unsigned dataRate,
+                          unsigned maxSegmentKiB, int syncOffsetMs, MplexProgress progress) const {
     RunGuard guard;
     if (!guard.owned)
         return MuxBusy;
@@ -343,12 +338,12 @@ int muxFiles(const char* output, const char* video, const char* audio, int muxFo
     job.maxSegmentBytes = static_cast<uint64_t>(maxSegmentKiB) * 1024;
     job.muxFormat = muxFormat;
     job.dataRate = dataRate;
-    return runLocked(output, video, audio, job, progress);
+    return runLocked(m_helperPath, output, video, audio, job, progress);
 }
 
-int mplexFilesEx(const char* output, const char* video, const char* audio, int muxFormat, unsigned dataRate,
-                 int syncOffsetMs, MplexProgress progress, std::vector<uint64_t> splitSizes,
-                 std::vector<std::string>& producedFiles) {
+int Multiplexer::mplexFilesEx(const char* output, const char* video, const char* audio, int muxFormat,
+                              unsigned dataRate, int syncOffsetMs, MplexProgress progress,
+                              std::vector<uint64_t> splitSizes, std::vector<std::string>& producedFiles) const {
     RunGuard guard;
     if (!guard.owned)
         return MuxBusy;
@@ -362,12 +357,12 @@ int mplexFilesEx(const char* output, const char* video, const char* audio, int m
         job.maxSegmentBytes = state.splitSizes.front();
     job.dataRate = dataRate;
     job.muxFormat = muxFormat;
-    const int result = runLocked(output, video, audio, job, progress);
+    const int result = runLocked(m_helperPath, output, video, audio, job, progress);
     producedFiles = state.producedFiles;
     return result;
 }
 
-MuxWhileWriting::MuxWhileWriting() = default;
+MuxWhileWriting::MuxWhileWriting(const Multiplexer& multiplexer) : m_helperPath(multiplexer.HelperPath()) {}
 
 MuxWhileWriting::~MuxWhileWriting() {
     Abandon();
@@ -388,7 +383,7 @@ bool MuxWhileWriting::Start(const Job& job) {
     params.dataRate = job.dataRate;
     params.maxSegmentBytes = job.splitSizes.empty() ? 0 : job.splitSizes.front();
     std::vector<std::string> arguments =
-        helperArguments(params, job.syncOffsetMs, job.splitSizes, out, job.video.c_str(),
+        helperArguments(m_helperPath, params, job.syncOffsetMs, job.splitSizes, out, job.video.c_str(),
                         job.audio.empty() ? nullptr : job.audio.c_str());
     arguments.insert(arguments.end(), {"--growing", "1"});
     // The helper's standard input ends when this side closes its end: the streams are complete.

@@ -56,29 +56,41 @@ struct MplexState {
 };
 MplexState& mplexState();
 
-// The helper program; by default "tlxmplex" in the folder of the running program.
-void setMplexHelperPath(const std::string& path);
-std::string mplexHelperPath();
+// Runs the multiplexer helper program it is made with. The program makes one with the helper it
+// installs beside itself and gives it to the modules that multiplex; a test may give a stand-in.
+// Runs are one at a time per process, whichever multiplexer starts them.
+class Multiplexer {
+public:
+    explicit Multiplexer(std::string helperPath);
+    // The helper installed beside the running program.
+    static Multiplexer BesideProgram();
 
-// For single small outputs: clears the split list and the produced-file list (which then names
-// the files written); every file is cut above maxSegmentKiB KiB (0: never).
-int muxFiles(const char* output, const char* video, const char* audio, int muxFormat, unsigned dataRate,
-             unsigned maxSegmentKiB, int syncOffsetMs, MplexProgress progress);
+    const std::string& HelperPath() const { return m_helperPath; }
 
-// Every output is written under a temporary name beside it and takes its place only when the run
-// completes: a run that fails or is stopped leaves no file of its own and every earlier one as it was.
+    // For single small outputs: clears the split list and the produced-file list (which then names
+    // the files written); every file is cut above maxSegmentKiB KiB (0: never).
+    int muxFiles(const char* output, const char* video, const char* audio, int muxFormat, unsigned dataRate,
+                 unsigned maxSegmentKiB, int syncOffsetMs, MplexProgress progress) const;
 
-// For the conversion engine: the output is cut into files of splitSizes bytes (file n takes entry
-// n - 1, later files the first entry; empty: one file); the names of the files written are
-// appended to producedFiles.
-int mplexFilesEx(const char* output, const char* video, const char* audio, int muxFormat, unsigned dataRate,
-                 int syncOffsetMs, MplexProgress progress, std::vector<uint64_t> splitSizes,
-                 std::vector<std::string>& producedFiles);
+    // Every output is written under a temporary name beside it and takes its place only when the run
+    // completes: a run that fails or is stopped leaves no file of its own and every earlier one as it was.
 
-// Checks the inputs, runs the helper with the job and reports its progress in percent: at the
-// start, as the output grows (at least every 100 ms) and 100 at completion. The audio may be null
-// or empty (none).
-int runMux(const char* output, const char* video, const char* audio, const MplexJobParams& job, MplexProgress progress);
+    // For the conversion engine: the output is cut into files of splitSizes bytes (file n takes entry
+    // n - 1, later files the first entry; empty: one file); the names of the files written are
+    // appended to producedFiles.
+    int mplexFilesEx(const char* output, const char* video, const char* audio, int muxFormat, unsigned dataRate,
+                     int syncOffsetMs, MplexProgress progress, std::vector<uint64_t> splitSizes,
+                     std::vector<std::string>& producedFiles) const;
+
+    // Checks the inputs, runs the helper with the job and reports its progress in percent: at the
+    // start, as the output grows (at least every 100 ms) and 100 at completion. The audio may be null
+    // or empty (none).
+    int runMux(const char* output, const char* video, const char* audio, const MplexJobParams& job,
+               MplexProgress progress) const;
+
+private:
+    std::string m_helperPath;
+};
 
 // A multiplex that runs while the encoder still writes its streams, so that little of it is left
 // once they are complete. Its files are those mplexFilesEx makes of the complete streams with the
@@ -94,7 +106,8 @@ public:
         bool operator==(const Job&) const = default;
     };
 
-    MuxWhileWriting();
+    // Runs are started with `multiplexer`'s helper.
+    explicit MuxWhileWriting(const Multiplexer& multiplexer);
     // A run not finished is stopped and its files removed.
     ~MuxWhileWriting();
     MuxWhileWriting(const MuxWhileWriting&) = delete;
@@ -115,6 +128,7 @@ private:
     void ReadLines();
     int FinishLocked(const Job& complete, MplexProgress progress, std::vector<std::string>& producedFiles);
 
+    const std::string m_helperPath;
     Job m_job;
     std::string m_temporaryPattern, m_firstFile;
     std::unique_ptr<tlx::win32::ChildProcess> m_helper;

@@ -154,7 +154,7 @@ TEST(ArchiveServices, APickedTitlesNewTextReplacesItsText) {
     InitCommonControls();
     ApplyUiLanguage(UiLanguage::English);
     TempFolder temp;
-    tlxArchiveMenu menu((temp.windows() + "\\temp").c_str(), RunProgramStartMenu);
+    tlxArchiveMenu menu((temp.windows() + "\\temp").c_str(), RunProgramStartMenu, mpdx::Multiplexer::BesideProgram());
     ColourThumbSource red{"Red", 0, 0, 255}, green{"Green", 0, 255, 0};
     const std::vector<CString> paths{"C:\\v\\red.mpg", "C:\\v\\green.mpg"};
     for (bool ok : {true, false}) {

@@ -120,7 +120,6 @@ TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartM
     InitCommonControls();
     tlx::dshow::RegisterClasses();
     ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
     ApplyUiLanguage(UiLanguage::English);
     GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
     // Sources no other test makes: a fractal and a cellular automaton, 16:9, 224 kb/s sound.
@@ -227,7 +226,6 @@ void SetUpTheProgram() {
     tlx::dshow::RegisterClasses();
     ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
     maker::filters::RegisterMakerClasses();
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
     ApplyUiLanguage(UiLanguage::English);
     GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
 }

@@ -34,10 +34,11 @@ TEST_F(ConvertOnScreen, AConvertClickDuringTheMultiplexStartsNothingAfterIt) {
     const std::string clip = MadeMedia("screen muxing clip.mpg", "-f lavfi -i testsrc=size=352x288:rate=25:duration=4 "
                                                                  "-f lavfi -i sine=duration=4 -c:v mpeg2video -c:a mp2 "
                                                                  "-f vob");
-    tlxApp app;
+    convmodtest::HeldMultiplexEnd held;
+    tlxApp app(held.Multiplexer());
     tlxConvertModule* module = convmodtest::StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
-    convmodtest::ClickConvertWhileMuxing(app, *module, clip, ClickConvert, 50);
+    convmodtest::ClickConvertWhileMuxing(app, held, *module, clip, ClickConvert, 50);
     app.ExitInstance();
 }
 

@@ -124,7 +124,6 @@ protected:
         tlx::dshow::RegisterClasses();
         ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
         maker::filters::RegisterMakerClasses();
-        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         // The program's lines reach `log` through the receiver, the shell's errors among them.
         log.SetErrorHook([this](xLogger&, const CString& text) { errors.push_back(std::string(text)); });
         receiver.emplace(log);

@@ -82,7 +82,6 @@ TEST(KilledRun, DISABLED_ConvertsToADvdImageUntilKilled) {
     const char* parent = std::getenv("TLX_KILLED_RUN_PARENT");
     if (!source || !head || !parent)
         GTEST_SKIP() << "run by KilledRuns.AStartLeavesNothingOfThem";
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
     tlxApp app;
     app.m_skinsFolder = BuiltSkins().c_str();
     ASSERT_TRUE(app.StartUp());

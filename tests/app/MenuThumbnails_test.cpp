@@ -68,7 +68,8 @@ TEST(MenuThumbnails, KeepTheirPicturesShapeWithBars) {
         tracks[i].UseServices(module.Services().tracks); // the program's thumbnail grabber
     }
     TempFolder temp;
-    tlxArchiveMenu menu(temp.windows().c_str(), [](tlxArchiveMenu&) { return false; });
+    tlxArchiveMenu menu(
+        temp.windows().c_str(), [](tlxArchiveMenu&) { return false; }, mpdx::Multiplexer::BesideProgram());
     ASSERT_TRUE(menu.CreateMenu({&tracks[0], &tracks[1]}, PROJECT_DVD, false));
     const StillPicture* picture = menu.Picture();
     ASSERT_NE(picture, nullptr);

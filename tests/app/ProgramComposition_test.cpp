@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -29,15 +30,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program started in English from a scratch home, with its real modules.
+// The program started in English from a scratch home, with its real modules and the multiplexer
+// beside it, or one whose end is held until the test releases it.
 struct StartedProgram {
-    explicit StartedProgram(const std::string& name) : run(name) {
+    enum Multiplexer { Beside, Held };
+    explicit StartedProgram(const std::string& name, Multiplexer multiplexer = Beside)
+        : run(name),
+          held(multiplexer == Held ? std::optional<convmodtest::HeldMultiplexEnd>(std::in_place) : std::nullopt),
+          app(held ? held->Multiplexer() : mpdx::Multiplexer::BesideProgram()) {
         EXPECT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "Lang", "en"), 0);
         app.m_skinsFolder = BuiltSkins().c_str();
         started = app.StartUp();
     }
     ~StartedProgram() { app.ExitInstance(); }
     ScratchRun run;
+    std::optional<convmodtest::HeldMultiplexEnd> held;
     tlxApp app;
     bool started = false;
 };
@@ -161,12 +168,12 @@ void ExpectStoppedMultiplex(const MuxWindowWatch& watch, const fs::path& folder)
 // An SVCD multiplex of a conversion runs behind the "Multiplex..." window; Stop in it ends the helper
 // program and leaves no output.
 TEST(ProgramComposition, MultiplexShowsItsWindowAndStopEndsIt) {
-    StartedProgram program("composition_mux");
+    // The multiplex goes on until Stop ends it, however fast the helper is.
+    StartedProgram program("composition_mux", StartedProgram::Held);
     ASSERT_TRUE(program.started);
     // The start has finished (FFmpeg is in, as after the first window), so that the multiplex, not
     // the libraries' loading, runs while Stop is pressed.
     ASSERT_TRUE(testsupport::PumpUntil([] { return tlx::dshow::FfmpegLoaded(); }, std::chrono::seconds(30)));
-    const convmodtest::HeldMultiplexEnd held; // up until Stop ends it, however fast the helper is
     auto* module = dynamic_cast<tlxConvertModule*>(program.app.ConvertModule());
     ASSERT_NE(module, nullptr);
     const fs::path folder = EmptyFolder("composition mux");
@@ -187,9 +194,8 @@ TEST(ProgramComposition, MultiplexShowsItsWindowAndStopEndsIt) {
 // program's "Multiplex..." window, owned and letting the messages through; Stop in it ends the helper
 // and leaves no file.
 TEST(ProgramComposition, CutterRenderMultiplexShowsItsWindowAndStopEndsIt) {
-    StartedProgram program("composition_cut_mux");
+    StartedProgram program("composition_cut_mux", StartedProgram::Held); // until Stop ends it
     ASSERT_TRUE(program.started);
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
     auto* cutter = dynamic_cast<tlxTimeline*>(program.app.EditModule());
     ASSERT_NE(cutter, nullptr);
     const fs::path folder = EmptyFolder("composition cut mux");
@@ -199,7 +205,6 @@ TEST(ProgramComposition, CutterRenderMultiplexShowsItsWindowAndStopEndsIt) {
     cutter->MarkIn(0);
     cutter->MarkOut(10000000);
     cutter->AddClip(ShortClip("composition cut.mpg").c_str());
-    const convmodtest::HeldMultiplexEnd held; // up until Stop ends it
 
     // Render pressed once the dialog is up; the dialog closed once the render has ended.
     static tlxTimeline* s_cutter;
@@ -292,7 +297,6 @@ TEST(ProgramComposition, CutterClipsHaveTheirFilesDetails) {
 TEST(ProgramComposition, FailedMultiplexShowsOneMessage) {
     StartedProgram program("composition_mux_failed");
     ASSERT_TRUE(program.started);
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
     auto* module = dynamic_cast<tlxConvertModule*>(program.app.ConvertModule());
     ASSERT_NE(module, nullptr);
     const fs::path folder = EmptyFolder("composition mux failed");

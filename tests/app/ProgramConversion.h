@@ -1,6 +1,6 @@
 // The program's conversion services as start-up makes them (its multiplex window on the program's log,
-// the media layer's compressors and graphs, the skin's background switch), for the tests that make
-// the program's modules one by one.
+// the media layer's compressors and graphs, the multiplexer beside the program, the skin's background
+// switch), for the tests that make the program's modules one by one.
 #pragma once
 
 #include "app/AppLog.h"
@@ -11,6 +11,7 @@
 inline const ConversionServices& ProgramConversion() {
     static MuxProgressWindow window(GetAppLog());
     static MediaCompressorCatalog compressors;
-    static const ConversionServices services = ProgramConversionServices(window, compressors);
+    static const ConversionServices services =
+        ProgramConversionServices(window, compressors, mpdx::Multiplexer::BesideProgram());
     return services;
 }

@@ -29,7 +29,6 @@ protected:
         tlx::dshow::RegisterClasses();
         ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
         maker::filters::RegisterMakerClasses();
-        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         log.SetErrorHook([](xLogger&, const CString&) {});
         receiver.emplace(log);
     }

@@ -188,9 +188,8 @@ TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
             else
                 fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
         }
-        mpdx::setMplexHelperPath(std::string(f.name) == "helper killed" ? killing.string() : TLX_MPLEX_HELPER);
-
-        P p{TestConversion()};
+        P p{std::string(f.name) == "helper killed" ? TestConversion(mpdx::Multiplexer(killing.string()))
+                                                   : TestConversion()};
         p.VideoFormat = f.target == Avi         ? P::FormatAVI
                         : f.target == Wmv       ? P::FormatWMV
                         : f.target == QuickCopy ? P::FormatDVD
@@ -205,7 +204,6 @@ TEST_F(ConversionFaults, EachFaultFailsWithItsCauseAndKeepsEarlierFiles) {
         } else {
             EXPECT_TRUE(Fails(p, job)) << LogText();
         }
-        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         EXPECT_EQ(p.GetState(), P::StateIdle);
         EXPECT_TRUE(listener.files.empty());
         bool named = f.causes.empty();

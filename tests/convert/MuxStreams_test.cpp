@@ -67,7 +67,6 @@ std::vector<std::string> Streams(const fs::path& file) {
 class MuxStreams : public testing::Test {
 protected:
     void SetUp() override {
-        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         log.SetErrorHook([](xLogger&, const CString&) {});
         receiver.emplace(log);
         folder = mpegtest::scratchFolder() /

@@ -2,6 +2,7 @@
 // at), the menu files per project type, and where its preview goes.
 #include "ColourThumbSource.h"
 #include "DiscTestSupport.h"
+#include "tests/mpeg/BuildMultiplexer.h"
 
 #include "disc/ArchiveProgress.h"
 #include "disc/MenuButtonLayout.h"
@@ -27,7 +28,9 @@ COLORREF pixel(const StillPicture* picture, int x, int y) {
 }
 
 struct MenuFixture : testing::Test {
-    MenuFixture() : menu(win(scratch.path() / "temp").c_str(), [](tlxArchiveMenu&) { return false; }) {}
+    MenuFixture()
+        : menu(
+              win(scratch.path() / "temp").c_str(), [](tlxArchiveMenu&) { return false; }, BuildMultiplexer()) {}
     int menuFiles() const {
         int n = 0;
         for (const auto& e : fs::directory_iterator(scratch.path() / "temp"))
@@ -161,7 +164,8 @@ TEST_F(MenuFixture, KeyedFormCopiesTypeBackgroundAndLabels) {
     menu.m_title.size = 28;
     strcpy(menu.m_title.font.lfFaceName, "DejaVu Sans");
     menu.m_title.font.lfHeight = -53;
-    tlxArchiveMenu copy("C:\\Temp", [](tlxArchiveMenu&) { return false; });
+    tlxArchiveMenu copy(
+        "C:\\Temp", [](tlxArchiveMenu&) { return false; }, BuildMultiplexer());
     copy.CopyFrom(&menu);
     EXPECT_EQ(copy.m_projectType, PROJECT_SVCD);
     EXPECT_STREQ(copy.m_background.GetPath(), "C:\\pictures\\sky.bmp");

@@ -201,6 +201,7 @@ TEST(ArchiveModuleServices, AModuleWithoutAServiceIsRefusedNamingIt) {
         {[](ArchiveModuleServices& r) { r.progress = nullptr; }, "the progress window"},
         {[](ArchiveModuleServices& r) { r.tracks.editTrack = nullptr; }, "the track edit dialog"},
         {[](ArchiveModuleServices& r) { r.startMenu = nullptr; }, "the start-menu dialog"},
+        {[](ArchiveModuleServices& r) { r.multiplexer.reset(); }, "the multiplexer"},
         {[](ArchiveModuleServices& r) { r.loadBurnLibrary = nullptr; }, "the burning library"},
     };
     for (const auto& [take, name] : cases) {
@@ -214,7 +215,8 @@ TEST(ArchiveModuleServices, AModuleWithoutAServiceIsRefusedNamingIt) {
         }
     }
     EXPECT_EQ(MissingArchiveService(services.Record()), nullptr);
-    EXPECT_EQ(CreateArchiveMenu("C:\\Temp", nullptr), nullptr) << "a start-menu builder needs its dialog";
+    EXPECT_EQ(CreateArchiveMenu("C:\\Temp", nullptr, BuildMultiplexer()), nullptr)
+        << "a start-menu builder needs its dialog";
 }
 
 } // namespace

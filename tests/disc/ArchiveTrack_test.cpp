@@ -1,5 +1,6 @@
 // The archive module's list element: its columns, sorting, stored forms, and what the disc images read.
 #include "DiscTestSupport.h"
+#include "tests/mpeg/BuildMultiplexer.h"
 
 #include "disc/MenuButtonLayout.h"
 #include "disc/MenuStillPicture.h"
@@ -179,7 +180,8 @@ TEST(ArchiveTrack, ThumbnailChosenInTheEditDialogLastsAndShowsOnTheMenuButton) {
     EXPECT_EQ(grabs, 0);
 
     Scratch scratch;
-    tlxArchiveMenu menu(win(scratch.path() / "temp").c_str(), [](tlxArchiveMenu&) { return false; });
+    tlxArchiveMenu menu(
+        win(scratch.path() / "temp").c_str(), [](tlxArchiveMenu&) { return false; }, BuildMultiplexer());
     menu.m_projectType = PROJECT_DVD;
     std::vector<iThumbSource*> sources = {&moved};
     // The builder composes the sources it was last given.

@@ -32,8 +32,6 @@ fs::path processFolder() {
 } // namespace
 
 Scratch::Scratch() {
-    // VCD and SVCD menu stills are multiplexed by the mplex helper built with the tests.
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
     // The still encoder is unloaded after each still; one reference held here keeps its code and
     // thread-local storage mapped, so the leak check at exit does not walk a freed library's storage.
     static HMODULE encoder = LoadLibrary("z2o_vur.dll");

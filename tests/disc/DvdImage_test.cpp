@@ -100,8 +100,8 @@ TEST_F(DvdFixture, AConversionsOwnStartMenuIsMadeInTheTemporaryFolderAndRemoved)
     // temporary folder, so nothing lands in the working folder.
     add(programStream("testsrc"));
     add(programStream("smptebars"));
-    std::unique_ptr<iArchiveMenu, void (*)(iArchiveMenu*)> menu(CreateArchiveMenu("", services.startMenu),
-                                                                [](iArchiveMenu* m) { m->Release(); });
+    std::unique_ptr<iArchiveMenu, void (*)(iArchiveMenu*)> menu(
+        CreateArchiveMenu("", services.startMenu, services.multiplexer), [](iArchiveMenu* m) { m->Release(); });
     ArchiveJob job;
     for (int i = 0; i < module.m_tracks.GetCount(); ++i)
         job.tracks.push_back(&module.m_tracks.GetAt(i));

@@ -58,7 +58,7 @@ bool anyOf(const StillPicture& p, RECT r, std::array<int, 3> colour) {
 TEST(MenuStill, ButtonsPlaceThumbnailsAndNames) {
     static const LOGFONT font = labelFont();
     for (int count : {5, 7}) {
-        MenuStillPicture menu(1);
+        MenuStillPicture menu(1, BuildMultiplexer());
         std::vector<MenuButtonEntry> entries;
         for (int i = 0; i < count; ++i)
             entries.push_back({i == 1 ? nullptr : std::make_shared<FlatThumbnail>(RGB(0, 0, 200)),
@@ -78,7 +78,7 @@ TEST(MenuStill, ButtonsPlaceThumbnailsAndNames) {
         }
     }
     // More than ten titles have no places: nothing is drawn.
-    MenuStillPicture many(1);
+    MenuStillPicture many(1, BuildMultiplexer());
     std::vector<MenuButtonEntry> eleven(
         11, MenuButtonEntry{std::make_shared<FlatThumbnail>(RGB(0, 0, 200)), "x", &font, RGB(255, 255, 0), 20});
     EXPECT_EQ(many.DrawButtons(std::move(eleven)), 0);
@@ -89,7 +89,7 @@ TEST(MenuStill, ButtonsPlaceThumbnailsAndNames) {
 // centred and cut at both sides, showing a piece of its middle.
 TEST(MenuStill, ANameWiderThanItsButtonKeepsItsStartAndEndsInAnEllipsis) {
     static const LOGFONT font = labelFont();
-    MenuStillPicture menu(5);
+    MenuStillPicture menu(5, BuildMultiplexer());
     std::vector<MenuButtonEntry> entries;
     for (const char* name : {"Die außergewöhnlich lange Überschrift eines Dokumentarfilms über Straßenbahnen", "B"})
         entries.push_back({std::make_shared<FlatThumbnail>(RGB(0, 0, 200)), name, &font, RGB(255, 255, 0), 20});
@@ -156,8 +156,7 @@ class MenuStillEncoding : public testing::TestWithParam<StillCase> {};
 // when a multiplexed path is given.
 TEST_P(MenuStillEncoding, EncodesAndMultiplexes) {
     const StillCase& c = GetParam();
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-    MenuStillPicture menu(c.type);
+    MenuStillPicture menu(c.type, BuildMultiplexer());
     compose(menu);
     const std::string video = (scratch() / ("menu type " + std::to_string(c.type) + ".mpv")).string();
     const std::string muxed = (scratch() / ("menu type " + std::to_string(c.type) + " muxed.mpg")).string();
@@ -218,7 +217,7 @@ size_t encodeStep(const StillPicture& rgb, int kind, int step, const std::string
 }
 
 TEST(MenuStill, StreamShrinksAsTheStepGrows) {
-    MenuStillPicture menu(3);
+    MenuStillPicture menu(3, BuildMultiplexer());
     compose(menu);
     std::vector<size_t> sizes;
     for (int step : {0, 4, 12, 31}) {
@@ -234,8 +233,7 @@ TEST(MenuStill, StreamShrinksAsTheStepGrows) {
 // never a plain (largest) encoding; a still that large cannot be multiplexed, which fails the menu
 // with a message.
 TEST(MenuStill, StillThatNeverFitsKeepsTheSmallestAttempt) {
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
-    MenuStillPicture menu(1);
+    MenuStillPicture menu(1, BuildMultiplexer());
     std::mt19937 random(3);
     for (int i = 0; i < menu.Stride() * menu.Height(); ++i)
         menu.Bits()[i] = static_cast<uint8_t>(random());
@@ -270,9 +268,8 @@ namespace {
 // The stills are what a disc image takes as its menu: a VCD and an SVCD image made with them show
 // the still as their segment.
 TEST(MenuStill, StillsBecomeTheMenuSegmentOfADiscImage) {
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
     for (const auto& [type, kind, expected] : {std::tuple{1, "vcd", "VCD 2.0"}, std::tuple{3, "svcd", "SVCD"}}) {
-        MenuStillPicture menu(type);
+        MenuStillPicture menu(type, BuildMultiplexer());
         compose(menu);
         const std::string video = (scratch() / ("segment " + std::string(kind) + ".mpv")).string();
         const std::string muxed = video + ".mpg";

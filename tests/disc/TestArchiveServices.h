@@ -1,10 +1,11 @@
 // The services a test gives the disc archive. The record the module takes forwards every call to a
 // member here, so a test changes a service while the module lives; they start as a program with no
 // windows: no progress window, no thumbnails, dialogs that are cancelled, no files chosen, no burn,
-// every file usable, the libraries found by name.
+// every file usable, the libraries found by name, the build's multiplexer helper.
 #pragma once
 
 #include "disc/ArchiveModuleServices.h"
+#include "tests/mpeg/BuildMultiplexer.h"
 
 #include <memory>
 #include <utility>
@@ -28,6 +29,7 @@ struct TestArchiveServices {
             return editTrack(file, title, time, thumbnail);
         };
         r.startMenu = [this](tlxArchiveMenu& menu) { return startMenu(menu); };
+        r.multiplexer = multiplexer;
         r.wizard = [this](tlxArchiveModule& module) { wizard(module); };
         r.udfDialog = [this](tlxArchiveModule& module) { udfDialog(module); };
         r.chooseFiles = [this](int projectType) { return chooseFiles(projectType); };
@@ -46,6 +48,7 @@ struct TestArchiveServices {
     ThumbnailGrabber grabThumbnail = [](const char*, int64_t, xDib&) { return false; };
     ArchiveTrackEditDialog editTrack = [](const char*, CString&, int64_t&, xDib&) { return false; };
     tlxArchiveMenu::MenuDialog startMenu = [](tlxArchiveMenu&) { return false; };
+    mpdx::Multiplexer multiplexer = BuildMultiplexer();
     std::function<void(tlxArchiveModule&)> wizard = [](tlxArchiveModule&) {};
     std::function<void(tlxArchiveModule&)> udfDialog = [](tlxArchiveModule&) {};
     std::function<std::vector<CString>(int)> chooseFiles = [](int) { return std::vector<CString>(); };

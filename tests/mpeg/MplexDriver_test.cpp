@@ -1,5 +1,6 @@
 // The mux driver against the mplex command of the same package: program streams from elementary
 // streams FFmpeg makes at test time, split outputs, progress and stop, bad inputs, log routing.
+#include "tests/mpeg/BuildMultiplexer.h"
 #include "mpeg/MplexDriver.h"
 #include "tests/support/PrivateSettings.h"
 #include "tests/support/TestPaths.h"
@@ -125,7 +126,6 @@ int record(int done, int total) {
 class MplexDriver : public testing::Test {
 protected:
     void SetUp() override {
-        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         g_progress.clear();
         g_stopAt = 1000;
     }
@@ -170,7 +170,7 @@ TEST_F(MplexDriver, FormatsAgreeWithTheMplexCommand) {
         const fs::path video = media(c.video), audio = media(c.audio);
         const fs::path ours = scratch(std::string(c.label) + ".mpg"),
                        theirs = scratch(std::string(c.label) + ".ref.mpg");
-        ASSERT_EQ(mpdx::muxFiles(ours.c_str(), video.c_str(), audio.c_str(), c.format, 0, 0, 0, record),
+        ASSERT_EQ(BuildMultiplexer().muxFiles(ours.c_str(), video.c_str(), audio.c_str(), c.format, 0, 0, 0, record),
                   mpdx::MuxCompleted);
         EXPECT_EQ(mpdx::mplexState().producedFiles, std::vector<std::string>{ours.string()});
         run("mplex -v 0 -f " + std::to_string(c.format) + " -V -o " + quoted(theirs) + " " + quoted(video) + " " +
@@ -193,8 +193,9 @@ TEST_F(MplexDriver, FormatsAgreeWithTheMplexCommand) {
 
 TEST_F(MplexDriver, VideoAloneIsMultiplexed) {
     const fs::path out = scratch("video-only.mpg");
-    ASSERT_EQ(mpdx::muxFiles(out.c_str(), media("dvd").c_str(), nullptr, mpdx::MuxFormatDvd, 0, 0, 0, nullptr),
-              mpdx::MuxCompleted);
+    ASSERT_EQ(
+        BuildMultiplexer().muxFiles(out.c_str(), media("dvd").c_str(), nullptr, mpdx::MuxFormatDvd, 0, 0, 0, nullptr),
+        mpdx::MuxCompleted);
     const Probe p = probe(out);
     EXPECT_EQ(p.codecs, std::vector<std::string>{"mpeg2video"});
 }
@@ -203,8 +204,8 @@ TEST_F(MplexDriver, VideoAloneIsMultiplexed) {
 TEST_F(MplexDriver, SyncOffsetShiftsAudioAgainstVideo) {
     for (int offset : {0, 500, -500}) {
         const fs::path out = scratch("sync" + std::to_string(offset) + ".mpg");
-        ASSERT_EQ(mpdx::muxFiles(out.c_str(), media("dvd").c_str(), media("ac3").c_str(), mpdx::MuxFormatDvd, 0, 0,
-                                 offset, nullptr),
+        ASSERT_EQ(BuildMultiplexer().muxFiles(out.c_str(), media("dvd").c_str(), media("ac3").c_str(),
+                                              mpdx::MuxFormatDvd, 0, 0, offset, nullptr),
                   mpdx::MuxCompleted);
         std::map<std::string, double> start;
         std::istringstream lines(
@@ -221,15 +222,15 @@ TEST_F(MplexDriver, SyncOffsetShiftsAudioAgainstVideo) {
 TEST_F(MplexDriver, SplitListCutsFilesInOrder) {
     const uint64_t a = 150000, b = 100000, sector = 2048;
     const fs::path whole = scratch("unsplit.mpg");
-    ASSERT_EQ(
-        mpdx::muxFiles(whole.c_str(), media("dvd").c_str(), media("ac3").c_str(), mpdx::MuxFormatDvd, 0, 0, 0, nullptr),
-        mpdx::MuxCompleted);
+    ASSERT_EQ(BuildMultiplexer().muxFiles(whole.c_str(), media("dvd").c_str(), media("ac3").c_str(), mpdx::MuxFormatDvd,
+                                          0, 0, 0, nullptr),
+              mpdx::MuxCompleted);
     for (const char* pattern : {"split_%d.mpg", "split.mpg"}) {
         SCOPED_TRACE(pattern);
         const fs::path out = scratch(pattern);
         std::vector<std::string> produced = {"earlier.mpg"};
-        ASSERT_EQ(mpdx::mplexFilesEx(out.c_str(), media("dvd").c_str(), media("ac3").c_str(), mpdx::MuxFormatDvd, 0, 0,
-                                     nullptr, {a, b}, produced),
+        ASSERT_EQ(BuildMultiplexer().mplexFilesEx(out.c_str(), media("dvd").c_str(), media("ac3").c_str(),
+                                                  mpdx::MuxFormatDvd, 0, 0, nullptr, {a, b}, produced),
                   mpdx::MuxCompleted);
         ASSERT_GE(produced.size(), 5u);
         EXPECT_EQ(produced[0], "earlier.mpg");
@@ -257,14 +258,15 @@ TEST_F(MplexDriver, SplitListCutsFilesInOrder) {
 // muxFiles starts from empty lists; its maximum segment size cuts every file.
 TEST_F(MplexDriver, MuxFilesClearsTheListsOfAnEarlierRun) {
     std::vector<std::string> produced;
-    ASSERT_EQ(mpdx::mplexFilesEx(scratch("earlier_%d.mpg").c_str(), media("dvd").c_str(), nullptr, mpdx::MuxFormatDvd,
-                                 0, 0, nullptr, {100000}, produced),
+    ASSERT_EQ(BuildMultiplexer().mplexFilesEx(scratch("earlier_%d.mpg").c_str(), media("dvd").c_str(), nullptr,
+                                              mpdx::MuxFormatDvd, 0, 0, nullptr, {100000}, produced),
               mpdx::MuxCompleted);
     ASSERT_GT(produced.size(), 1u);
 
     const fs::path out = scratch("segments_%d.mpg");
-    ASSERT_EQ(mpdx::muxFiles(out.c_str(), media("dvd").c_str(), nullptr, mpdx::MuxFormatDvd, 0, 200, 0, nullptr),
-              mpdx::MuxCompleted);
+    ASSERT_EQ(
+        BuildMultiplexer().muxFiles(out.c_str(), media("dvd").c_str(), nullptr, mpdx::MuxFormatDvd, 0, 200, 0, nullptr),
+        mpdx::MuxCompleted);
     const auto& files = mpdx::mplexState().producedFiles;
     EXPECT_TRUE(mpdx::mplexState().splitSizes.empty());
     ASSERT_GE(files.size(), 2u);
@@ -274,8 +276,8 @@ TEST_F(MplexDriver, MuxFilesClearsTheListsOfAnEarlierRun) {
     }
 
     std::vector<std::string> single;
-    ASSERT_EQ(mpdx::mplexFilesEx(scratch("single.mpg").c_str(), media("dvd").c_str(), nullptr, mpdx::MuxFormatDvd, 0, 0,
-                                 nullptr, {}, single),
+    ASSERT_EQ(BuildMultiplexer().mplexFilesEx(scratch("single.mpg").c_str(), media("dvd").c_str(), nullptr,
+                                              mpdx::MuxFormatDvd, 0, 0, nullptr, {}, single),
               mpdx::MuxCompleted);
     EXPECT_EQ(single, std::vector<std::string>{scratch("single.mpg").string()});
 }
@@ -293,8 +295,9 @@ TEST_F(MplexDriver, StopByTheCallerKeepsTheEarlierFile) {
         SCOPED_TRACE(stopAt);
         g_progress.clear();
         g_stopAt = stopAt;
-        ASSERT_EQ(mpdx::muxFiles(out.c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, record),
-                  mpdx::MuxStopped);
+        ASSERT_EQ(
+            BuildMultiplexer().muxFiles(out.c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, record),
+            mpdx::MuxStopped);
         EXPECT_GE(g_progress.back(), stopAt);
         EXPECT_EQ(fs::file_size(out), std::string("an earlier program stream").size());
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
@@ -313,16 +316,16 @@ TEST_F(MplexDriver, AHelperThatDiesLeavesTheEarlierFile) {
     const fs::path wrapper = scratch("dying-helper.sh");
     std::ofstream(wrapper) << "#!/bin/sh\ntrap - XFSZ\nulimit -f 128\nexec '" << TLX_MPLEX_HELPER << "' \"$@\"\n";
     fs::permissions(wrapper, fs::perms::owner_all);
-    mpdx::setMplexHelperPath(wrapper.string());
-    const int killed = mpdx::muxFiles(out.c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, nullptr);
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
+    const int killed = mpdx::Multiplexer(wrapper.string())
+                           .muxFiles(out.c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, nullptr);
     EXPECT_EQ(killed, mpdx::MuxFailed);
     EXPECT_EQ(mpdx::mplexState().failure, "the helper program ended unexpectedly");
     EXPECT_EQ(fs::file_size(out), std::string("an earlier program stream").size());
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 
-    ASSERT_EQ(mpdx::muxFiles(out.c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, nullptr),
-              mpdx::MuxCompleted);
+    ASSERT_EQ(
+        BuildMultiplexer().muxFiles(out.c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, nullptr),
+        mpdx::MuxCompleted);
     EXPECT_EQ(mpdx::mplexState().failure, "");
     EXPECT_EQ(mpdx::mplexState().producedFiles, std::vector<std::string>{out.string()});
     EXPECT_GT(fs::file_size(out), 100000u);
@@ -361,13 +364,14 @@ TEST_F(MplexDriver, BadInputsGiveErrorsAndTheProgramGoesOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const fs::path out = scratch("bad_%d.mpg");
-        EXPECT_EQ(mpdx::muxFiles(out.c_str(), c.video.c_str(), c.audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, nullptr),
+        EXPECT_EQ(BuildMultiplexer().muxFiles(out.c_str(), c.video.c_str(), c.audio.c_str(), mpdx::MuxFormatDvd, 0, 0,
+                                              0, nullptr),
                   c.result);
         EXPECT_FALSE(fs::exists(scratch("bad_1.mpg")));
         EXPECT_FALSE(fs::exists(out));
     }
-    EXPECT_EQ(mpdx::muxFiles(scratch("after.mpg").c_str(), media("dvd").c_str(), ac3.c_str(), mpdx::MuxFormatDvd, 0, 0,
-                             0, nullptr),
+    EXPECT_EQ(BuildMultiplexer().muxFiles(scratch("after.mpg").c_str(), media("dvd").c_str(), ac3.c_str(),
+                                          mpdx::MuxFormatDvd, 0, 0, 0, nullptr),
               mpdx::MuxCompleted);
 }
 
@@ -393,13 +397,13 @@ TEST_F(MplexDriver, InputsAndOutputAreCheckedBeforeMultiplexing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.video.filename().string() + " " + c.audio.filename().string());
-        EXPECT_EQ(
-            mpdx::muxFiles(c.output.c_str(), c.video.c_str(), c.audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, nullptr),
-            c.result);
+        EXPECT_EQ(BuildMultiplexer().muxFiles(c.output.c_str(), c.video.c_str(), c.audio.c_str(), mpdx::MuxFormatDvd, 0,
+                                              0, 0, nullptr),
+                  c.result);
         EXPECT_FALSE(fs::exists(out));
     }
-    mpdx::setMplexHelperPath(scratch("no-such-helper").string());
-    EXPECT_EQ(mpdx::muxFiles(out.c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, nullptr),
+    EXPECT_EQ(mpdx::Multiplexer(scratch("no-such-helper").string())
+                  .muxFiles(out.c_str(), video.c_str(), audio.c_str(), mpdx::MuxFormatDvd, 0, 0, 0, nullptr),
               mpdx::MuxHelperMissing);
     EXPECT_FALSE(fs::exists(out));
 }
@@ -410,7 +414,7 @@ TEST_F(MplexDriver, NamesArePassedWithoutAShell) {
     fs::create_directories(folder);
     const fs::path video = folder / "v $HOME;.m2v", out = folder / "out `x` %s.mpg";
     fs::copy_file(media("dvd"), video, fs::copy_options::overwrite_existing);
-    ASSERT_EQ(mpdx::muxFiles(out.c_str(), video.c_str(), nullptr, mpdx::MuxFormatDvd, 0, 0, 0, nullptr),
+    ASSERT_EQ(BuildMultiplexer().muxFiles(out.c_str(), video.c_str(), nullptr, mpdx::MuxFormatDvd, 0, 0, 0, nullptr),
               mpdx::MuxCompleted);
     EXPECT_GT(fs::file_size(out), 100000u);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
@@ -419,15 +423,15 @@ TEST_F(MplexDriver, NamesArePassedWithoutAShell) {
 int g_nestedResult = -1;
 int startAnotherRun(int, int) {
     if (g_nestedResult == -1)
-        g_nestedResult = mpdx::muxFiles(scratch("nested.mpg").c_str(), media("dvd").c_str(), nullptr,
-                                        mpdx::MuxFormatDvd, 0, 0, 0, nullptr);
+        g_nestedResult = BuildMultiplexer().muxFiles(scratch("nested.mpg").c_str(), media("dvd").c_str(), nullptr,
+                                                     mpdx::MuxFormatDvd, 0, 0, 0, nullptr);
     return 0;
 }
 
 TEST_F(MplexDriver, SecondRunWhileOneIsGoingIsRefused) {
     std::vector<std::string> produced = {"kept.mpg"};
-    ASSERT_EQ(mpdx::mplexFilesEx(scratch("outer.mpg").c_str(), media("dvd").c_str(), nullptr, mpdx::MuxFormatDvd, 0, 0,
-                                 startAnotherRun, {}, produced),
+    ASSERT_EQ(BuildMultiplexer().mplexFilesEx(scratch("outer.mpg").c_str(), media("dvd").c_str(), nullptr,
+                                              mpdx::MuxFormatDvd, 0, 0, startAnotherRun, {}, produced),
               mpdx::MuxCompleted);
     EXPECT_EQ(g_nestedResult, mpdx::MuxBusy);
     EXPECT_FALSE(fs::exists(scratch("nested.mpg")));
@@ -466,8 +470,9 @@ TEST_F(MplexDriver, LogLinesReachTheTraceAndTheApplicationLog) {
         xLogger log;
         std::optional<ScopedLogReceiver> receiver(std::in_place, log);
         std::vector<std::string> produced;
-        EXPECT_EQ(mpdx::mplexFilesEx(scratch("logged_%d.mpg").c_str(), media("dvd").c_str(), media("ac3").c_str(),
-                                     mpdx::MuxFormatDvd, 20000, 0, nullptr, {300000}, produced),
+        EXPECT_EQ(BuildMultiplexer().mplexFilesEx(scratch("logged_%d.mpg").c_str(), media("dvd").c_str(),
+                                                  media("ac3").c_str(), mpdx::MuxFormatDvd, 20000, 0, nullptr, {300000},
+                                                  produced),
                   mpdx::MuxCompleted);
         receiver.reset();
         std::map<int, std::string> entries;
@@ -550,9 +555,9 @@ TEST_F(MplexDriver, AMultiplexWhileTheStreamsAreWrittenMakesTheFilesOfOneAfterTh
         const fs::path videoFile = repeated("dvd", 16), audioFile = repeated("ac3", 16);
         const mpegtest::Bytes video = mpegtest::readFile(videoFile), audio = mpegtest::readFile(audioFile);
         std::vector<std::string> reference;
-        ASSERT_EQ(mpdx::mplexFilesEx((folder / "after.mpg").c_str(), videoFile.c_str(),
-                                     withAudio ? audioFile.c_str() : nullptr, mpdx::MuxFormatDvd, 0, 0, nullptr, {},
-                                     reference),
+        ASSERT_EQ(BuildMultiplexer().mplexFilesEx((folder / "after.mpg").c_str(), videoFile.c_str(),
+                                                  withAudio ? audioFile.c_str() : nullptr, mpdx::MuxFormatDvd, 0, 0,
+                                                  nullptr, {}, reference),
                   mpdx::MuxCompleted);
 
         mpdx::MuxWhileWriting::Job job;
@@ -564,7 +569,7 @@ TEST_F(MplexDriver, AMultiplexWhileTheStreamsAreWrittenMakesTheFilesOfOneAfterTh
         if (withAudio)
             append(job.audio, audio, 0, audio.size() / 2);
         const std::vector<std::string> known = namesIn(folder);
-        mpdx::MuxWhileWriting run;
+        mpdx::MuxWhileWriting run{BuildMultiplexer()};
         ASSERT_TRUE(run.Start(job));
         ASSERT_TRUE(helperWrote(folder, known));
         append(job.video, video, video.size() / 2, video.size());
@@ -644,7 +649,7 @@ TEST_F(MplexDriver, AMultiplexWhileWritingKeepsOnlyWhatAMultiplexAfterWouldMake)
         c.complete(complete);
         std::vector<std::string> produced, reference;
         {
-            mpdx::MuxWhileWriting run;
+            mpdx::MuxWhileWriting run{BuildMultiplexer()};
             ASSERT_TRUE(run.Start(job));
             EXPECT_EQ(run.Finish(complete, nullptr, produced), c.result) << mpdx::mplexState().failure;
         }
@@ -655,9 +660,9 @@ TEST_F(MplexDriver, AMultiplexWhileWritingKeepsOnlyWhatAMultiplexAfterWouldMake)
             continue;
         }
         // The same files as a multiplex after the streams with the complete run's values.
-        ASSERT_EQ(mpdx::mplexFilesEx((folder / "after_%d.mpg").c_str(), complete.video.c_str(), complete.audio.c_str(),
-                                     complete.muxFormat, complete.dataRate, complete.syncOffsetMs, nullptr,
-                                     complete.splitSizes, reference),
+        ASSERT_EQ(BuildMultiplexer().mplexFilesEx((folder / "after_%d.mpg").c_str(), complete.video.c_str(),
+                                                  complete.audio.c_str(), complete.muxFormat, complete.dataRate,
+                                                  complete.syncOffsetMs, nullptr, complete.splitSizes, reference),
                   mpdx::MuxCompleted);
         ASSERT_EQ(produced.size(), reference.size());
         for (size_t i = 0; i < produced.size(); ++i)
@@ -677,7 +682,7 @@ TEST_F(MplexDriver, AMultiplexWhileWritingGivenUpEndsItsHelperAndLeavesNothing) 
     job.muxFormat = mpdx::MuxFormatDvd;
     append(job.video, video, 0, video.size() / 2);
     const std::vector<std::string> before = namesIn(folder);
-    mpdx::MuxWhileWriting run;
+    mpdx::MuxWhileWriting run{BuildMultiplexer()};
     ASSERT_TRUE(run.Start(job));
     ASSERT_TRUE(helperWrote(folder, before)); // it has read what there is and waits for more
     const auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 // A conversion run from the conversion page whose "Convert" is clicked again while the run
 // multiplexes (the page disabled behind the "Multiplex..." window), with the click a test gives:
-// through the window manager's input or through a real screen.
+// through the window manager's input or through a real screen. The program is made with the held
+// multiplexer's end.
 #pragma once
 
 #include "tests/app/convert/HeldMultiplexEnd.h"
@@ -24,15 +25,15 @@ namespace convmodtest {
 // multiplexes; the main window closes once the run has ended and some time has passed in which a
 // second run would have started. A question about overwriting an earlier result (the run's own box) is
 // answered Cancel and fails the test.
-inline void ClickConvertWhileMuxing(tlxApp& app, tlxConvertModule& module, const std::string& clip,
-                                    const std::function<void(HWND)>& clickConvert, int quietTicks) {
+inline void ClickConvertWhileMuxing(tlxApp& app, HeldMultiplexEnd& held, tlxConvertModule& module,
+                                    const std::string& clip, const std::function<void(HWND)>& clickConvert,
+                                    int quietTicks) {
     GetOptions().m_bOverwriteFiles = 0;
     std::vector<std::string> asked;
     module.services.ask = [&](HWND, const CString& text, UINT) {
         asked.push_back(std::string(text));
         return IDCANCEL;
     };
-    HeldMultiplexEnd held;
     bool clickedWhileMuxing = false;
     int ticks = 0;
     PageScript script({

@@ -565,11 +565,12 @@ TEST(ConversionPage, AConvertClickDuringTheMultiplexIsDropped) {
     ScratchRun run("conversion_click_while_muxing");
     ASSERT_NO_FATAL_FAILURE(PrepareProgramRun());
     const std::string clip = ShortMpegClip();
-    tlxApp app;
+    convmodtest::HeldMultiplexEnd held;
+    tlxApp app(held.Multiplexer());
     tlxConvertModule* module = StartConversionProgram(app, run);
     ASSERT_NE(module, nullptr);
     convmodtest::ClickConvertWhileMuxing(
-        app, *module, clip,
+        app, held, *module, clip,
         [](HWND w) {
             auto* bar = FindZoneWnd(::GetDlgItem(::GetDlgItem(w, ID_MODE_CONVERT), IDC_CONVERT_CONTROL));
             ASSERT_TRUE(bar && bar->GetElement() && bar->FindItem(255));

@@ -111,7 +111,6 @@ protected:
     void SetUp() override {
         ProgramModuleTest::SetUp();
         maker::filters::RegisterMakerClasses();
-        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         module = std::make_unique<tlxConvertModule>(ProgramServices());
         const fs::path volume = dvdtest::referenceSet(dvdtest::Reference::Pal);
         module->services.selectDvdTitle = [volume, this](CDVDSource& source, CString& chosen,

@@ -91,22 +91,19 @@ enum PageCommand : UINT {
 constexpr int kTrackList = 1249;
 constexpr int kOpenFileName = 0x480; // the open dialog's file name field
 
-// What every run of the program here needs: no error boxes, the media filters, no sound device, the
-// multiplexer beside the tests.
+// What every run of the program here needs: no error boxes, the media filters, no sound device.
 inline void PrepareProgramRun() {
     ASSERT_EQ(WriteSettingString("SOFTWARE\\Ombrix\\Talvix", "LogErrorMessageBoxes", "0"), 0);
     tlx::dshow::RegisterClasses();
     ASSERT_EQ(tlx::dshow::RegisterMediaFilters(), S_OK);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
 }
 
 // What a run of the program on the virtual screen needs: English texts, its log's error boxes shown or
-// not, no sound device, the multiplexer beside the tests.
+// not, no sound device.
 inline void PrepareScreenRun(bool errorBoxes) {
     ASSERT_TRUE(ChooseEnglish(errorBoxes));
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
 }
 
 // The program started with the built skins, converting into the run's home: its conversion module, or

@@ -36,8 +36,8 @@ protected:
 
     // The program's services, but the test's multiplex window and answers to the module's questions.
     ConvertModuleServices ProgramServices() {
-        ConvertModuleServices services =
-            ProgramConvertServices(ProgramConversionServices(muxWindow, compressors), *archive);
+        ConvertModuleServices services = ProgramConvertServices(
+            ProgramConversionServices(muxWindow, compressors, mpdx::Multiplexer::BesideProgram()), *archive);
         services.ask = [this](HWND, const CString& text, UINT type) { return Answer(text, type); };
         return services;
     }

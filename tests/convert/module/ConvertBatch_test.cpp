@@ -471,7 +471,6 @@ class MultiplexedBatch : public ConvertBatch {
 protected:
     void SetUp() override {
         ConvertBatch::SetUp();
-        mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
         // The "encoder" leaves FFmpeg's DVD streams where the job's streams go: under temporary names
         // beside them.
         profile->onBuild = [this](ScriptedProfile& p, ConvertJob& job) {

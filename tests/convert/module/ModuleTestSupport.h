@@ -100,7 +100,7 @@ protected:
     // the module's own dialogs, the media layer's compressors and the graphs given (the media
     // layer's unless told); the program's track editor and options dialog are not there.
     ConvertModuleServices Program(iConversionGraphFactory& graphs = *FilterGraphConversionFactory()) {
-        ConvertModuleServices services{ConversionServices{muxWindow, compressors, graphs}};
+        ConvertModuleServices services{ConversionServices{muxWindow, compressors, graphs, BuildMultiplexer()}};
         services.options = [this] { return options; };
         services.startMenu = [this](tlxArchiveMenu& menu) { return startMenu(menu); };
         services.editDestinationOptions = [] {};

@@ -1,6 +1,7 @@
 // The start-menu editor on a real builder, driven like a user: header and footer typed, a colour and a
 // font chosen in the common dialogs, the swatch painted in the chosen colour, title buttons picked in
 // the preview (and a click between them picking nothing); pictures in both languages.
+#include "tests/mpeg/BuildMultiplexer.h"
 #include "disc/dlgArchiveStartMenu.h"
 #include "disc/ArchiveModule.h"
 #include "disc/ArchiveProgress.h"
@@ -65,7 +66,7 @@ protected:
     // What a title picked in the preview does (nothing unless a test says).
     dlgArchiveStartMenu::TitlePick pick;
     tlxArchiveMenu menu{(temp.windows() + "\\temp").c_str(),
-                        [this](tlxArchiveMenu& m) { return RunArchiveStartMenu(m, pick); }};
+                        [this](tlxArchiveMenu& m) { return RunArchiveStartMenu(m, pick); }, BuildMultiplexer()};
     ColourThumbSource red{"Red", 0, 0, 255}, green{"Green", 0, 255, 0}, blue{"Blue", 255, 0, 0};
 };
 

@@ -3,6 +3,7 @@
 #include "foundation/LogReceiver.h"
 #include "disc/StillEncoderLibrary.h"
 #include "foundation/xLogger.h"
+#include "tests/mpeg/BuildMultiplexer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ TEST(MenuStillWithoutEncoder, FailsWithAnErrorEntryAndTheProgramGoesOn) {
     xLogger log;
     {
         ScopedLogReceiver receiver(log);
-        MenuStillPicture picture(1);
+        MenuStillPicture picture(1, BuildMultiplexer());
         EXPECT_EQ(picture.EncodeMenuStill(video.c_str(), nullptr), -1);
     }
     bool reported = false;

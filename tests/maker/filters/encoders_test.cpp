@@ -1,6 +1,7 @@
 // The MPEG encoders driven in a graph from raw video and PCM that FFmpeg made: the streams they
 // write must be what the multiplexer takes for VCD, SVCD and DVD without buffer under-runs, and
 // what ffprobe reads back at the size, rate, aspect and bit rate the parameter record asked for.
+#include "tests/mpeg/BuildMultiplexer.h"
 #include "MakerTestSupport.h"
 
 #include "foundation/xLogger.h"
@@ -188,7 +189,6 @@ void FillRecord(uint8_t* record, const Target& t) {
 }
 
 TEST_F(Encoders, TargetsAreMultiplexedWithoutUnderrunAndReadBackAsAsked) {
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
     for (const Target& t : kTargets) {
         SCOPED_TRACE(t.name);
         uint8_t record[maker::filters::kVideoRecordSize];
@@ -236,8 +236,9 @@ TEST_F(Encoders, TargetsAreMultiplexedWithoutUnderrunAndReadBackAsAsked) {
         xLogger log;
         std::optional<ScopedLogReceiver> receiver(std::in_place, log);
         const std::string program = Scratch(std::string(t.name) + ".mpg");
-        EXPECT_EQ(mpdx::muxFiles(program.c_str(), video.c_str(), audio.c_str(), t.muxFormat, 0, 0, 0, nullptr),
-                  mpdx::MuxCompleted);
+        EXPECT_EQ(
+            BuildMultiplexer().muxFiles(program.c_str(), video.c_str(), audio.c_str(), t.muxFormat, 0, 0, 0, nullptr),
+            mpdx::MuxCompleted);
         receiver.reset();
         for (POSITION pos = log.GetStartPosition(); pos;) {
             int key = 0;

@@ -2,6 +2,7 @@
 // driver from FFmpeg's test sources, and tools run with argument vectors (names hold blanks).
 #pragma once
 
+#include "tests/mpeg/BuildMultiplexer.h"
 #include "mpeg/MplexDriver.h"
 #include "tests/support/TestMedia.h"
 #include "tests/support/TestPaths.h"
@@ -61,7 +62,6 @@ inline std::string track(const std::string& kind, double seconds = 1.0) {
     static std::map<std::string, std::string> made;
     if (auto f = made.find(kind); f != made.end())
         return f->second;
-    mpdx::setMplexHelperPath(TLX_MPLEX_HELPER);
     const std::string base = (scratch() / ("track " + kind)).string();
     const bool svcd = kind == "svcd";
     const std::string video = base + (svcd ? ".m2v" : ".m1v"), audio = base + ".mp2";
@@ -80,8 +80,8 @@ inline std::string track(const std::string& kind, double seconds = 1.0) {
     ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t", t, "-ac", "2", "-c:a", "mp2", "-b:a",
             "224k", "-f", "mp2", audio});
     const std::string program = base + ".mpg";
-    const int result = mpdx::muxFiles(program.c_str(), video.c_str(), audio.c_str(),
-                                      svcd ? mpdx::MuxFormatSvcd : mpdx::MuxFormatVcd, 0, 0, 0, nullptr);
+    const int result = BuildMultiplexer().muxFiles(program.c_str(), video.c_str(), audio.c_str(),
+                                                   svcd ? mpdx::MuxFormatSvcd : mpdx::MuxFormatVcd, 0, 0, 0, nullptr);
     EXPECT_EQ(result, 0) << "muxing " << kind;
     return made.emplace(kind, program).first->second;
 }

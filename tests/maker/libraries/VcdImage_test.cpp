@@ -1,3 +1,4 @@
+#include "tests/mpeg/BuildMultiplexer.h"
 #include "maker/libraries/DisquillVCD.h"
 #include "maker/libraries/VcdImageBuilder.h"
 #include "platform/win32/Modules.h"
@@ -51,7 +52,7 @@ std::string menuStill(bool svcd) {
             svcd ? "mpeg2video" : "mpeg1video", "-q:v", "8", "-maxrate", svcd ? "2100k" : "1152k", "-bufsize",
             svcd ? "917504" : "376832", "-f", svcd ? "mpeg2video" : "mpeg1video", video});
     const std::string muxed = base + ".mpg";
-    EXPECT_EQ(mpdx::muxFiles(muxed.c_str(), video.c_str(), nullptr, svcd ? 7 : 6, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(BuildMultiplexer().muxFiles(muxed.c_str(), video.c_str(), nullptr, svcd ? 7 : 6, 0, 0, 0, nullptr), 0);
     return muxed;
 }
 
