@@ -187,10 +187,13 @@ bool tlxApp::StartUp() {
     return true;
 }
 
-// The start's work that the first window does not need: the saved lists, the filters' records and the
-// version lines (both load FFmpeg and its many libraries; the burning library is loaded for its version).
+// The start's work that the first window does not need: the pages not shown, the saved lists, the
+// filters' records and the version lines (both load FFmpeg and its many libraries; the burning library
+// is loaded for its version).
 void CALLBACK tlxApp::FinishStart(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
+    if (iMainDlg* main = GetMainDlg())
+        main->CreateRemainingPages();
     if (g_app)
         g_app->CompleteLoadingLists();
     const bool started = g_app && g_app->m_finishStartTimer == timer;

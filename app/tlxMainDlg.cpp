@@ -160,11 +160,12 @@ BOOL tlxMainDlg::OnInitDialog() {
         skin->PlaceControl(this, 1282);
     m_pages.SetHosts(this, this, GetDlgItem(1282));
 
-    CreateConvertPage();
-    CreatePlayerPage();
-    CreateCutterPage();
+    // The stored module's page now; the others once the window is on the screen, or when first asked for.
+    int module = GetOptions().m_UIMode;
+    if (module < 0 || module > 2)
+        module = 0; // a stored module outside the three shows the conversion page
+    CreateModulePage(module);
     SetFonts();
-    ApplyListLook();
 
     if (app && app->Player()) {
         static const int kControls[11] = {435, 32813, 430, 2275, 2276, 1024, 1051, 1060, 1084, 2272, 2273};
@@ -172,10 +173,6 @@ BOOL tlxMainDlg::OnInitDialog() {
         app->Player()->SetNotify(this, true);
     }
 
-    // A stored module outside the three shows the conversion page.
-    int module = GetOptions().m_UIMode;
-    if (module < 0 || module > 2)
-        module = 0;
     if (app)
         app->SwitchModule(module);
     else
@@ -200,19 +197,47 @@ void tlxMainDlg::SetFonts() {
     }
 }
 
-void tlxMainDlg::ApplyListLook() {
+void tlxMainDlg::CreateModulePage(int module) {
+    if (module < 0 || module > 2 || m_pageMade[module])
+        return;
+    m_pageMade[module] = true;
+    const int listsBefore = m_lists.GetCount();
+    // A page's making gives its first control the keyboard, as any dialog's does: the keys stay where the
+    // user has them, off a page not shown yet.
+    HWND focus = ::GetFocus();
+    if (module == 0)
+        CreateConvertPage();
+    else if (module == 1)
+        CreatePlayerPage();
+    else
+        CreateCutterPage();
+    if (::GetFocus() != focus)
+        ::SetFocus(focus);
+    // Its lists take the window's list font and look (a page is made hidden: the page command shows it).
+    HFONT font = ListFont(m_fontFace, m_fontHeight);
+    int index = 0;
+    for (auto* p = m_lists.GetHead(); p; p = p->pNext, ++index)
+        if (index >= listsBefore && p->value.m_hWnd) {
+            p->value.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+            ApplyListLook(p->value);
+        }
+}
+
+void tlxMainDlg::CreateRemainingPages() {
+    if (!m_hWnd)
+        return; // before the window: its start makes the page shown first
+    for (int module = 0; module < 3; ++module)
+        CreateModulePage(module);
+}
+
+void tlxMainDlg::ApplyListLook(xDataList& list) {
+    list.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, ~DWORD(0), LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
+    list.SendMessage(LVM_SETBKCOLOR, 0, kListBack);
+    list.SendMessage(LVM_SETTEXTBKCOLOR, 0, kListBack);
+    list.SendMessage(LVM_SETTEXTCOLOR, 0, kListText);
     tlxApp* app = TheApp();
-    for (auto* p = m_lists.GetHead(); p; p = p->pNext) {
-        xDataList& list = p->value;
-        if (!list.m_hWnd)
-            continue;
-        list.SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, ~DWORD(0), LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP);
-        list.SendMessage(LVM_SETBKCOLOR, 0, kListBack);
-        list.SendMessage(LVM_SETTEXTBKCOLOR, 0, kListBack);
-        list.SendMessage(LVM_SETTEXTCOLOR, 0, kListText);
-        if (app && app->SkinManager())
-            app->SkinManager()->ApplyListColors(&list);
-    }
+    if (app && app->SkinManager())
+        app->SkinManager()->ApplyListColors(&list);
 }
 
 xCmdDialog* tlxMainDlg::CreatePage(UINT templateId, UINT command, CCmdTarget* owner) {
@@ -547,6 +572,8 @@ void tlxMainDlg::MinimizeToTray() {
 }
 
 BOOL tlxMainDlg::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (nCode == CN_COMMAND && nID >= ID_MODE_CONVERT && nID <= ID_MODE_CUTTER)
+        CreateModulePage(static_cast<int>(nID - ID_MODE_CONVERT)); // a page asked for before the start made it
     m_pages.ShowCommand(nID, nCode, pExtra, pHandlerInfo);
     // The window's own ids act first and every command then goes on to the application; Enter,
     // Escape and the exit command reach this window's map through the dialog's routing instead.

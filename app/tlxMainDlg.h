@@ -1,5 +1,6 @@
 // tlxMainDlg: the program's one top-level window. It holds the three module pages (conversion,
-// player with playlist, cutter) one at a time over a placeholder, the skinned tab strip that
+// player with playlist, cutter) one at a time over a placeholder (the one shown first is made with
+// the window, the others once it is on the screen), the skinned tab strip that
 // switches between them, the player's transport controls and the main menu. Its commands go to the
 // page manager, then to its own ids, then to the application.
 #pragma once
@@ -24,6 +25,8 @@ public:
     virtual HWND GetHwnd() = 0;
     // Title and video binding of module 0 (conversion), 1 (player) or 2 (cutter).
     virtual void ShowModule(int module) = 0;
+    // Makes the pages the start left for later (all but the one shown first).
+    virtual void CreateRemainingPages() = 0;
     // Deletes the tray icon and the window object.
     virtual void Release() = 0;
 
@@ -42,6 +45,7 @@ public:
     // iMainDlg.
     HWND GetHwnd() override { return m_hWnd; }
     void ShowModule(int module) override;
+    void CreateRemainingPages() override;
     void Release() override;
 
     BOOL OnInitDialog() override;
@@ -67,6 +71,8 @@ protected:
     void OnCancel() override;
 
 private:
+    // Makes the page of module 0, 1 or 2 unless it is made.
+    void CreateModulePage(int module);
     void CreateConvertPage();
     void CreatePlayerPage();
     void CreateCutterPage();
@@ -74,7 +80,7 @@ private:
     void BindPlayerPanel(xCmdDialog* page, COLORREF captionText, COLORREF captionDisabled);
     xCmdDialog* CreatePage(UINT templateId, UINT command, CCmdTarget* owner);
     xDataList& BindList(xCmdDialog* page, UINT id);
-    void ApplyListLook();
+    void ApplyListLook(xDataList& list);
     LOGFONT PanelFont(int weight) const;
     // The window's own commands.
     void OnUpdateOwnCommand(CCmdUI* ui);
@@ -92,6 +98,7 @@ private:
     COLORREF m_textColor = RGB(204, 204, 204);
     COLORREF m_disabledTextColor = RGB(170, 170, 170);
     int m_nCurrentModule = 0;
+    bool m_pageMade[3] = {};
     CMenuTrayIcon* m_pTrayIcon = nullptr;
     xMap<UINT, UINT, xDataList, const xDataList&> m_lists;
     int m_nameColumnWidth = 0;

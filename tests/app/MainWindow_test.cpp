@@ -147,6 +147,12 @@ void RunTour(const char* lang, const std::string& suffix) {
             EXPECT_EQ(client.right, tlxMainDlg::kClientWidth);
             EXPECT_EQ(client.bottom, tlxMainDlg::kClientHeight);
             EXPECT_EQ(t.module.ownerWindow, ::GetDlgItem(w, ID_MODE_CONVERT));
+            // The pages not shown are made once the window is up, and their making leaves the keys where
+            // they were, off the hidden pages.
+            auto* main = static_cast<tlxMainDlg*>(GetMainDlg());
+            for (UINT page : {ID_MODE_PLAYER, ID_MODE_CUTTER})
+                EXPECT_TRUE(main->Pages().FindPage(page) && main->Pages().FindPage(page)->m_hWnd) << page;
+            EXPECT_TRUE(::GetFocus() && ::IsWindowVisible(::GetFocus())) << "the keys are on a page not shown";
             Render(w, "main_conversion_" + suffix + ".png");
             tabs[0] = PixelsOf(w, 1202);
         },
