@@ -6,13 +6,14 @@
 
 namespace tlx::comctl {
 
-int FontHeight(HWND h, HFONT font) {
-    HDC hdc = GetDC(h);
+int FontHeight(HWND, HFONT font) {
+    // A memory DC: measuring through the window's own DC would put the window on the screen again.
+    HDC hdc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(hdc, FontOr(font));
     TEXTMETRIC tm{};
     GetTextMetrics(hdc, &tm);
     SelectObject(hdc, old);
-    ReleaseDC(h, hdc);
+    DeleteDC(hdc);
     return std::max<int>(1, tm.tmHeight);
 }
 

@@ -85,13 +85,15 @@ std::vector<std::pair<size_t, size_t>> Lines(const std::string& t) {
     return out;
 }
 
-// Measures text as the control shows it, in its font, through one DC for a run of measurements.
+// Measures text as the control shows it, in its font, through one memory DC for a run of measurements
+// (the window's own DC would put the window on the screen again when released).
 class Measure {
 public:
-    Measure(HWND h, EditState* s) : h_(h), s_(s), dc_(GetDC(h)), old_(SelectObject(dc_, FontOr(s->font))) {}
+    Measure(HWND h, EditState* s)
+        : h_(h), s_(s), dc_(CreateCompatibleDC(nullptr)), old_(SelectObject(dc_, FontOr(s->font))) {}
     ~Measure() {
         SelectObject(dc_, old_);
-        ReleaseDC(h_, dc_);
+        DeleteDC(dc_);
     }
     Measure(const Measure&) = delete;
     Measure& operator=(const Measure&) = delete;
