@@ -18,14 +18,26 @@ long long SkinPictureLimit() {
     return 4LL * std::max(1, GetSystemMetrics(SM_CXSCREEN)) * std::max(1, GetSystemMetrics(SM_CYSCREEN));
 }
 
+namespace {
+// A picture that did not load: named in the trace when it was there but refused.
+void NoteUnread(const CxImage& image, const char* path, bool* refused) {
+    if (image.WasMissing())
+        return;
+    DbgWrite(DBG_ERROR, 0, "Skin picture %s refused: %s", path, image.GetLastError().c_str());
+    if (refused)
+        *refused = true;
+}
+
+bool ShownOnlyOnUse(int state) {
+    return state == tlxSkinElement::DOWN || state == tlxSkinElement::OVER || state == tlxSkinElement::FOCUS ||
+           state == tlxSkinElement::SELECTED;
+}
+} // namespace
+
 bool ReadSkinPicture(CxImage& image, const char* path, bool* refused) {
     if (image.Load(path, SkinPictureLimit()))
         return true;
-    if (!image.WasMissing()) {
-        DbgWrite(DBG_ERROR, 0, "Skin picture %s refused: %s", path, image.GetLastError().c_str());
-        if (refused)
-            *refused = true;
-    }
+    NoteUnread(image, path, refused);
     return false;
 }
 
@@ -37,23 +49,40 @@ tlxSkinElement::tlxSkinElement() {
 void tlxSkinElement::Empty() {
     for (CxImage& image : m_images)
         image.Destroy();
+    m_mask.Destroy();
+    std::fill(std::begin(m_deferred), std::end(m_deferred), false);
     m_zones.RemoveAll();
     m_levels.clear();
 }
 
 bool tlxSkinElement::Load(const char* folder, const char* name) {
     Empty();
-    const CString base = CString(folder) + "\\" + name;
+    m_base = CString(folder) + "\\" + name;
     bool refused = false;
-    if (!ReadSkinPicture(m_images[NORMAL], base + ".bmp", &refused))
+    if (!ReadSkinPicture(m_images[NORMAL], m_base + ".bmp", &refused))
         return false;
-    CxImage mask;
-    const bool haveMask = ReadSkinPicture(mask, base + "_alpha.bmp", &refused) && mask.IsGrayScale();
+    CxImage& mask = m_mask;
+    const bool haveMask = ReadSkinPicture(mask, m_base + "_alpha.bmp", &refused) && mask.IsGrayScale();
     if (haveMask)
         m_images[NORMAL].AlphaFromMask(mask);
+    else
+        mask.Destroy();
     for (int s = DOWN; s < STATE_COUNT; ++s) {
         CxImage& image = m_images[s];
-        if (!ReadSkinPicture(image, base + "_" + kStateNames[s] + ".bmp", &refused))
+        const CString path = m_base + "_" + kStateNames[s] + ".bmp";
+        // Checked now as it would be read, so that a refused picture still refuses the set.
+        if (ShownOnlyOnUse(s)) {
+            const tlx::imaging::BmpCheck check = image.Check(path, m_deferredSize[s], SkinPictureLimit());
+            if (check == tlx::imaging::BmpCheck::Decodable) {
+                m_deferred[s] = true;
+                continue;
+            }
+            if (check == tlx::imaging::BmpCheck::Refused) {
+                NoteUnread(image, path, &refused);
+                continue;
+            }
+        }
+        if (!ReadSkinPicture(image, path, &refused))
             continue;
         if (s == ZONES) {
             // A colour zone map is converted in memory only; the skin folder is never written.
@@ -106,6 +135,19 @@ void tlxSkinElement::BuildZones() {
         m_zones[order[i]] = bounds[order[i]];
 }
 
+void tlxSkinElement::ReadDeferred(int state) {
+    m_deferred[state] = false;
+    CxImage& image = m_images[state];
+    // Changed since it was checked, it is not shown: the state looks as NORMAL does.
+    if (!ReadSkinPicture(image, m_base + "_" + kStateNames[state] + ".bmp") ||
+        image.GetWidth() != m_deferredSize[state].cx || image.GetHeight() != m_deferredSize[state].cy) {
+        image.Destroy();
+        return;
+    }
+    if (m_mask.IsValid())
+        image.AlphaFromMask(m_mask);
+}
+
 CxImage* tlxSkinElement::GetImage(int state, bool disabled) {
     if (state < 0 || state >= STATE_COUNT)
         state = NORMAL;
@@ -115,6 +157,8 @@ CxImage* tlxSkinElement::GetImage(int state, bool disabled) {
         m_images[DISABLED].SetGlobalAlpha(255);
         return &m_images[DISABLED];
     }
+    if (m_deferred[state])
+        ReadDeferred(state);
     if (m_images[state].IsValid())
         image = &m_images[state];
     else if (m_images[NORMAL].IsValid())
@@ -127,6 +171,8 @@ CxImage* tlxSkinElement::GetImage(int state, bool disabled) {
 SIZE tlxSkinElement::GetSize(int state) const {
     if (state < 0 || state >= STATE_COUNT)
         return SIZE{0, 0};
+    if (m_deferred[state])
+        return m_deferredSize[state];
     return SIZE{m_images[state].GetWidth(), m_images[state].GetHeight()};
 }
 

@@ -62,8 +62,16 @@ public:
 private:
     void Empty();
     void BuildZones();
+    // Reads a state's picture left for its first use.
+    void ReadDeferred(int state);
 
     CxImage m_images[STATE_COUNT];
+    // The pressed, hovered, focused and selected looks are checked when the set is loaded and read at
+    // their first use: most are never shown. The file's name, the size it was checked with, the mask.
+    CString m_base;
+    bool m_deferred[STATE_COUNT] = {};
+    SIZE m_deferredSize[STATE_COUNT] = {};
+    CxImage m_mask;
     xArray<CString, const char*> m_stateNames;
     xMap<int, int, tlxSkinZone, const tlxSkinZone&> m_zones;
     std::vector<BYTE> m_levels; // the zone map's level per pixel, top-down

@@ -156,6 +156,33 @@ bool ReadRle(const BYTE* p, size_t n, const Header& h, int rows, std::vector<BYT
 
 } // namespace
 
+BmpCheck CheckBmp(const BYTE* d, size_t n, BmpInfo& info, std::string& why, long long maxPixels) {
+    Header h;
+    if (!ReadHeader(d, n, h, why))
+        return BmpCheck::Refused;
+    if (h.bitCount != 24 || h.compression != 0)
+        return BmpCheck::Other;
+    // Every check of a 24-bit picture comes before its rows are asked for: a target that gives none
+    // stops the decoding there.
+    BmpInfo size;
+    bool checked = false;
+    const BmpTarget decline = [&](int width, int height) {
+        checked = true;
+        size.width = width;
+        size.height = height;
+        return BmpRows{};
+    };
+    BmpInfo ignored;
+    std::string declined;
+    if (DecodeBmpInto(d, n, ignored, decline, declined, maxPixels) || !checked) {
+        why = declined;
+        return BmpCheck::Refused;
+    }
+    size.bitCount = 24;
+    info = size;
+    return BmpCheck::Decodable;
+}
+
 bool DecodeBmpInto(const BYTE* d, size_t n, BmpInfo& info, const BmpTarget& target, std::string& why,
                    long long maxPixels) {
     Header h;

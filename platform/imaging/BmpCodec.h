@@ -46,6 +46,15 @@ using BmpTarget = std::function<BmpRows(int width, int height)>;
 // refused; the rows may then hold part of the picture.
 bool DecodeBmpInto(const BYTE* data, size_t size, BmpInfo& info, const BmpTarget& target, std::string& why,
                    long long maxPixels = kMaxBmpPixels);
+// What CheckBmp found of a file.
+enum class BmpCheck {
+    Refused,   // `why` says why
+    Decodable, // an uncompressed 24-bit picture that passed every check: decoding it cannot be refused
+    Other,     // another kind of picture, whose pixels must be decoded to know whether it is refused
+};
+// Checks the bytes of a .bmp file as DecodeBmpInto does before it decodes, and tells the picture's
+// size in `info` when Decodable, without touching the pixels.
+BmpCheck CheckBmp(const BYTE* data, size_t size, BmpInfo& info, std::string& why, long long maxPixels = kMaxBmpPixels);
 // Decodes the bytes of a .bmp file. False with `why` set when the file is refused, among others for
 // a picture of more than `maxPixels` pixels.
 bool DecodeBmp(const BYTE* data, size_t size, BmpPixels& out, std::string& why, long long maxPixels = kMaxBmpPixels);

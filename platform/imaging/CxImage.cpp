@@ -91,6 +91,25 @@ bool CxImage::Decode(const BYTE* data, size_t size, long long maxPixels) {
 
 bool CxImage::Load(LPCSTR path, long long maxPixels) {
     Destroy();
+    std::unique_ptr<BYTE[]> bytes;
+    DWORD size = 0;
+    return ReadFileBytes(path, bytes, size) && Decode(bytes.get(), size, maxPixels);
+}
+
+tlx::imaging::BmpCheck CxImage::Check(LPCSTR path, SIZE& size, long long maxPixels) {
+    Destroy();
+    std::unique_ptr<BYTE[]> bytes;
+    DWORD length = 0;
+    if (!ReadFileBytes(path, bytes, length))
+        return tlx::imaging::BmpCheck::Refused;
+    tlx::imaging::BmpInfo info;
+    const tlx::imaging::BmpCheck found = tlx::imaging::CheckBmp(bytes.get(), length, info, m_lastError, maxPixels);
+    if (found == tlx::imaging::BmpCheck::Decodable)
+        size = SIZE{info.width, info.height};
+    return found;
+}
+
+bool CxImage::ReadFileBytes(LPCSTR path, std::unique_ptr<BYTE[]>& bytes, DWORD& size) {
     HANDLE f = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     m_missing = f == INVALID_HANDLE_VALUE;
     if (m_missing) {
@@ -98,7 +117,7 @@ bool CxImage::Load(LPCSTR path, long long maxPixels) {
         return false;
     }
     DWORD high = 0;
-    const DWORD size = GetFileSize(f, &high);
+    size = GetFileSize(f, &high);
     // A picture within the kit's limits is far below 4 GB; anything larger is refused unread.
     if (high != 0 || size == INVALID_FILE_SIZE || size > 4u * tlx::imaging::kMaxBmpPixels + 4096) {
         CloseHandle(f);
@@ -106,7 +125,7 @@ bool CxImage::Load(LPCSTR path, long long maxPixels) {
         return false;
     }
     // Filled by the read, so not cleared first.
-    const std::unique_ptr<BYTE[]> bytes(new BYTE[size ? size : 1]);
+    bytes.reset(new BYTE[size ? size : 1]);
     DWORD got = 0;
     const BOOL ok = size == 0 || ReadFile(f, bytes.get(), size, &got, nullptr);
     CloseHandle(f);
@@ -114,7 +133,7 @@ bool CxImage::Load(LPCSTR path, long long maxPixels) {
         m_lastError = "cannot read the file";
         return false;
     }
-    return Decode(bytes.get(), size, maxPixels);
+    return true;
 }
 
 std::vector<BYTE> CxImage::Encode() const {

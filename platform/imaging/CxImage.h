@@ -7,6 +7,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/imaging/BmpCodec.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ public:
     // the picture empty and the reason in GetLastError().
     bool Load(LPCSTR path, long long maxPixels = tlx::imaging::kMaxBmpPixels);
     bool Decode(const BYTE* data, size_t size, long long maxPixels = tlx::imaging::kMaxBmpPixels);
+    // Checks a .bmp file as Load would, without decoding it (the picture stays empty): Decodable with
+    // its size when Load of the same file is sure to succeed; Refused with the reason in GetLastError()
+    // (WasMissing() tells a file that did not open); Other when only loading it can tell.
+    tlx::imaging::BmpCheck Check(LPCSTR path, SIZE& size, long long maxPixels = tlx::imaging::kMaxBmpPixels);
     // The file form: 8-bit with the linear grey palette when greyscale, else 24-bit.
     std::vector<BYTE> Encode() const;
     bool Save(LPCSTR path) const;
@@ -74,6 +79,8 @@ public:
 
 private:
     bool Adopt(int width, int height);
+    // The file's bytes; false with the reason kept when it cannot be read.
+    bool ReadFileBytes(LPCSTR path, std::unique_ptr<BYTE[]>& bytes, DWORD& size);
 
     HBITMAP m_bitmap = nullptr;
     DWORD* m_pixels = nullptr;

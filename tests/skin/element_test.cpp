@@ -88,6 +88,24 @@ TEST(SkinElement, MissingNormalOrARefusedPictureLeavesTheSetEmpty) {
     EXPECT_EQ(values.GetSize(), 0);
 }
 
+// The hovered and pressed looks are read when first drawn: one whose file changed since the set was
+// loaded shows the NORMAL picture, never a part of the new one.
+TEST(SkinElement, ALookChangedAfterLoadingIsDrawnAsNormal) {
+    ElementFolder f;
+    f.dir.Write("e_DOWN.bmp", Solid(8, 4, kBlue));
+    tlxSkinElement e;
+    ASSERT_TRUE(f.Load(e));
+    EXPECT_EQ(e.GetSize(tlxSkinElement::OVER).cx, 8);
+    f.dir.Write("e_OVER.bmp", Solid(4, 4, kWhite));
+    std::remove((f.dir.path() + "/e_DOWN.bmp").c_str());
+    for (int state : {tlxSkinElement::OVER, tlxSkinElement::DOWN}) {
+        Canvas c(8, 4, 0);
+        EXPECT_TRUE(e.Draw(c.dc(), state, RECT{0, 0, 8, 4}, false));
+        EXPECT_EQ(c.At(0, 0), kRed) << state;
+        EXPECT_EQ(c.At(7, 3), kRed) << state;
+    }
+}
+
 TEST(SkinElement, ColourZoneMapIsConvertedInMemoryAndTheFileIsLeftAlone) {
     ElementFolder f;
     // Colours whose luminance is 100 and 150: (30 r + 59 g + 11 b) / 100.

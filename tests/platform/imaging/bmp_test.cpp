@@ -139,6 +139,45 @@ TEST(Bmp, HostileFilesAreRefusedWithAReason) {
     }
 }
 
+// The check without decoding says Decodable only where decoding succeeds, and refuses what decoding
+// refuses, before any pixel is read.
+TEST(Bmp, TheCheckAgreesWithTheDecoding) {
+    const std::vector<DWORD> pixels(5 * 3, 0x123456);
+    const std::vector<BYTE> good = EncodeBmp24(5, 3, pixels.data());
+    using Damage = std::function<void(std::vector<BYTE>&)>;
+    const struct {
+        const char* name;
+        std::vector<BYTE> base;
+        Damage damage;
+        BmpCheck expected;
+    } cases[] = {
+        {"24 bits", good, [](auto&) {}, BmpCheck::Decodable},
+        {"pixels truncated", good, [](auto& f) { f.pop_back(); }, BmpCheck::Refused},
+        {"too many pixels", good, [](auto& f) { Put32(f, 18, 16384), Put32(f, 22, 16384); }, BmpCheck::Refused},
+        {"not a BMP file", good, [](auto& f) { f[0] = 'X'; }, BmpCheck::Refused},
+        {"RLE on 24 bits", good, [](auto& f) { Put32(f, 30, 1); }, BmpCheck::Refused},
+        {"8 bits", Indexed8(4, 2, {0, 0x808080}, {0, 1, 1, 0, 1, 0, 0, 1}), [](auto&) {}, BmpCheck::Other},
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> f = c.base;
+        c.damage(f);
+        BmpInfo info;
+        std::string why, decodeWhy;
+        EXPECT_EQ(CheckBmp(f.data(), f.size(), info, why), c.expected) << c.name;
+        BmpPixels p;
+        const bool decoded = DecodeBmp(f.data(), f.size(), p, decodeWhy);
+        if (c.expected == BmpCheck::Decodable) {
+            EXPECT_TRUE(decoded) << c.name;
+            EXPECT_EQ(info.width, 5);
+            EXPECT_EQ(info.height, 3);
+            EXPECT_TRUE(why.empty()) << c.name;
+        } else if (c.expected == BmpCheck::Refused) {
+            EXPECT_FALSE(decoded) << c.name;
+            EXPECT_EQ(why, decodeWhy) << c.name;
+        }
+    }
+}
+
 TEST(Bmp, RefusedPictureLeavesTheImageEmpty) {
     CxImage img;
     std::vector<BYTE> levels(4, 9);
