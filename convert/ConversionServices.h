@@ -1,8 +1,8 @@
 // What every conversion run takes from the program, wherever it starts (the conversion page, the
 // cutter's render, the disc archive's title fitting, a dialog that lists compressors): the window its
 // multiplex runs behind with its Stop, the installed compressors, the graphs its jobs run in, the
-// multiplexer, and the skin's background switch. The program makes one record in its composition and hands it to each
-// module; a profile is made with it, so no profile can run without them.
+// multiplexer, and the skin's background switch. The program makes one record in its composition and
+// hands it to each module; a profile is made with it, so no profile can run without them.
 #pragma once
 
 #include "convert/CompressorCatalog.h"
