@@ -256,14 +256,14 @@ int xListCtrl::HeadingWidth(int column) {
 }
 
 int xListCtrl::TextWidth(HWND window, LPCSTR text) {
-    HDC dc = ::CreateCompatibleDC(nullptr); // measured off the screen
+    HDC dc = ::GetDC(window);
     HGDIOBJ font = reinterpret_cast<HGDIOBJ>(::SendMessage(window, WM_GETFONT, 0, 0));
     HGDIOBJ previous = font ? ::SelectObject(dc, font) : nullptr;
     SIZE size = {};
     ::GetTextExtentPoint32(dc, text, int(strlen(text)), &size);
     if (previous)
         ::SelectObject(dc, previous);
-    ::DeleteDC(dc);
+    ::ReleaseDC(window, dc);
     return size.cx;
 }
 

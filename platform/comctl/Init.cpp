@@ -6,14 +6,13 @@
 
 namespace tlx::comctl {
 
-int FontHeight(HWND, HFONT font) {
-    // A memory DC: measuring through the window's own DC would put the window on the screen again.
-    HDC hdc = CreateCompatibleDC(nullptr);
+int FontHeight(HWND h, HFONT font) {
+    HDC hdc = GetDC(h);
     HGDIOBJ old = SelectObject(hdc, FontOr(font));
     TEXTMETRIC tm{};
     GetTextMetrics(hdc, &tm);
     SelectObject(hdc, old);
-    DeleteDC(hdc);
+    ReleaseDC(h, hdc);
     return std::max<int>(1, tm.tmHeight);
 }
 

@@ -103,13 +103,13 @@ bool SetColumn(HWND h, State& s, int index, const LVCOLUMN* c) {
     return true;
 }
 
-int TextWidth(HWND, const State& s, const std::string& text) {
-    HDC hdc = CreateCompatibleDC(nullptr); // measured off the screen
+int TextWidth(HWND h, const State& s, const std::string& text) {
+    HDC hdc = GetDC(h);
     HGDIOBJ old = SelectObject(hdc, FontOr(s.font));
     SIZE sz{};
     GetTextExtentPoint32(hdc, text.c_str(), static_cast<int>(text.size()), &sz);
     SelectObject(hdc, old);
-    DeleteDC(hdc);
+    ReleaseDC(h, hdc);
     return sz.cx;
 }
 

@@ -114,14 +114,14 @@ std::string TextOf(HWND h, const Tool& t) {
     return di.lpszText;
 }
 
-RECT TextRect(HWND, const TipState& s, const std::string& text) {
-    HDC hdc = CreateCompatibleDC(nullptr); // measured off the screen
+RECT TextRect(HWND h, const TipState& s, const std::string& text) {
+    HDC hdc = GetDC(h);
     HGDIOBJ old = SelectObject(hdc, FontOr(s.font));
     RECT r{0, 0, s.maxWidth > 0 ? s.maxWidth : 10000, 0};
     UINT flags = DT_CALCRECT | DT_NOPREFIX | (s.maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
     DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &r, flags);
     SelectObject(hdc, old);
-    DeleteDC(hdc);
+    ReleaseDC(h, hdc);
     return r;
 }
 

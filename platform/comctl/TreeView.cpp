@@ -144,13 +144,13 @@ ItemGeometry Geometry(HWND h, TreeState& s, HTREEITEM i, int row) {
     if (s.images)
         ImageList_GetIconSize(s.images, &cx, &cy);
     g.icon = RECT{x, g.row.top, x + (s.images ? cx + 2 : 0), g.row.bottom};
-    HDC hdc = CreateCompatibleDC(nullptr); // measured off the screen
+    HDC hdc = GetDC(h);
     HGDIOBJ old = SelectObject(hdc, FontOr(s.font));
     std::string text = TextOf(h, i);
     SIZE ext{};
     GetTextExtentPoint32(hdc, text.c_str(), static_cast<int>(text.size()), &ext);
     SelectObject(hdc, old);
-    DeleteDC(hdc);
+    ReleaseDC(h, hdc);
     g.label = RECT{g.icon.right, g.row.top, g.icon.right + ext.cx + 4, g.row.bottom};
     return g;
 }

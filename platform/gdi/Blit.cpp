@@ -150,7 +150,7 @@ bool Prepare(Transfer& tr, HDC hdc, int x, int y, int w, int h, const Source& sr
 }
 
 bool SourceFromDc(HDC hdc, Source& s, Target& st) {
-    if (!MakeTarget(hdc, st))
+    if (!MakeTarget(hdc, st, false))
         return false;
     s.c = st.canvas;
     s.mono = st.bitmap->mono && !st.bitmap->dibSection;

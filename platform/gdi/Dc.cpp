@@ -60,10 +60,12 @@ static bool BitmapSelectedElsewhere(HGDIOBJ h, const DcObj* except) {
     return false;
 }
 
-bool MakeTarget(HDC hdc, Target& t) {
+bool MakeTarget(HDC hdc, Target& t, bool drawing) {
     auto dc = GetDc(hdc);
     if (!dc)
         return false;
+    if (drawing)
+        dc->drawn = true;
     t.dc = dc.get();
     t.bitmap = DcBitmap(*dc);
     if (!t.bitmap)
@@ -277,7 +279,13 @@ BOOL SetSurfaceDCVisible(HDC hdc, POINT origin, HRGN visible) {
 
 HBITMAP GetDCBitmap(HDC hdc) {
     DC_OR(hdc, nullptr);
+    dc->drawn = true; // its pixels may be written directly
     return (HBITMAP)dc->s.bitmap;
+}
+
+BOOL SurfaceDCDrawn(HDC hdc) {
+    DC_OR(hdc, FALSE);
+    return dc->drawn ? TRUE : FALSE;
 }
 
 BOOL DeleteDC(HDC hdc) {
@@ -351,6 +359,7 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     case OBJ_FONT:
         return dc->s.font;
     case OBJ_BITMAP:
+        dc->drawn = true; // its pixels may be written directly
         return dc->s.bitmap;
     default:
         return nullptr;
@@ -550,7 +559,7 @@ int OffsetClipRgn(HDC hdc, int dx, int dy) {
 int GetClipBox(HDC hdc, LPRECT rc) {
     GDI_LOCK;
     Target t;
-    if (!rc || !MakeTarget(hdc, t))
+    if (!rc || !MakeTarget(hdc, t, false))
         return ERROR;
     RECT box = t.clip.Box();
     if (t.clip.Empty()) {
@@ -564,7 +573,7 @@ int GetClipBox(HDC hdc, LPRECT rc) {
 BOOL PtVisible(HDC hdc, int x, int y) {
     GDI_LOCK;
     Target t;
-    if (!MakeTarget(hdc, t))
+    if (!MakeTarget(hdc, t, false))
         return FALSE;
     POINT p = t.ToBitmap(x, y);
     return t.clip.Contains(p.x, p.y) ? TRUE : FALSE;
@@ -573,7 +582,7 @@ BOOL PtVisible(HDC hdc, int x, int y) {
 BOOL RectVisible(HDC hdc, const RECT* rc) {
     GDI_LOCK;
     Target t;
-    if (!rc || !MakeTarget(hdc, t))
+    if (!rc || !MakeTarget(hdc, t, false))
         return FALSE;
     return t.clip.Intersects(t.ToBitmap(*rc)) ? TRUE : FALSE;
 }

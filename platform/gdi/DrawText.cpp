@@ -175,7 +175,7 @@ void Shorten(std::vector<Line>& lines, const Layout& lay, int width, UINT format
 int DoDrawText(HDC hdc, LPCSTR text, int count, LPRECT rc, UINT format, DRAWTEXTPARAMS* params) {
     GDI_LOCK;
     Target t;
-    if (!rc || !MakeTarget(hdc, t))
+    if (!rc || !MakeTarget(hdc, t, !(format & DT_CALCRECT)))
         return 0;
     DcObj& dc = *t.dc;
     auto face = DcFace(dc);

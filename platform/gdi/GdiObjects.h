@@ -128,6 +128,7 @@ struct DcObj {
     DcState s;
     std::vector<DcState> saved;
     bool surfaceDc = false;
+    bool drawn = false;            // drawn through, or its bitmap handed out (see SurfaceDCDrawn)
     POINT origin{0, 0};            // device (0, 0) within the bitmap
     std::optional<Region> visible; // bitmap coordinates
 };
@@ -149,8 +150,9 @@ struct Target {
     POINT ToBitmap(LONG x, LONG y) const { return {x + dx, y + dy}; }
     RECT ToBitmap(const RECT& rc) const { return {rc.left + dx, rc.top + dy, rc.right + dx, rc.bottom + dy}; }
 };
-// False when the DC is invalid.
-bool MakeTarget(HDC hdc, Target& t);
+// False when the DC is invalid. A target that is drawn into marks its DC drawn; one that is only read
+// or asked about (a blit's source, the clip, measured text) does not.
+bool MakeTarget(HDC hdc, Target& t, bool drawing = true);
 
 // The pixel value a COLORREF gives on a canvas (0xAARRGGBB form for true colour).
 inline DWORD ColorToPixel(COLORREF c) {

@@ -35,6 +35,10 @@ BOOL SetSurfaceDCVisible(HDC hdc, POINT origin, HRGN visible);
 // The bitmap selected into a DC (memory DCs and surface DCs); null for an invalid DC.
 HBITMAP GetDCBitmap(HDC hdc);
 
+// Whether anything may have been drawn through the DC since it was made: false for a DC only
+// measured with, or asked about its clip.
+BOOL SurfaceDCDrawn(HDC hdc);
+
 // Keeps DeleteObject from destroying an object, like a stock object (system colour brushes).
 HGDIOBJ MakeGdiObjectPermanent(HGDIOBJ object);
 

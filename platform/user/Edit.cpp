@@ -85,15 +85,13 @@ std::vector<std::pair<size_t, size_t>> Lines(const std::string& t) {
     return out;
 }
 
-// Measures text as the control shows it, in its font, through one memory DC for a run of measurements
-// (the window's own DC would put the window on the screen again when released).
+// Measures text as the control shows it, in its font, through one DC for a run of measurements.
 class Measure {
 public:
-    Measure(HWND h, EditState* s)
-        : h_(h), s_(s), dc_(CreateCompatibleDC(nullptr)), old_(SelectObject(dc_, FontOr(s->font))) {}
+    Measure(HWND h, EditState* s) : h_(h), s_(s), dc_(GetDC(h)), old_(SelectObject(dc_, FontOr(s->font))) {}
     ~Measure() {
         SelectObject(dc_, old_);
-        DeleteDC(dc_);
+        ReleaseDC(h_, dc_);
     }
     Measure(const Measure&) = delete;
     Measure& operator=(const Measure&) = delete;

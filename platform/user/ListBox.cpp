@@ -53,12 +53,12 @@ void Notify(HWND h, ListState* s, UINT code) {
 int ItemHeight(HWND h, ListState* s) {
     if (s->itemHeight > 0)
         return s->itemHeight;
-    HDC hdc = CreateCompatibleDC(nullptr); // measured off the screen
+    HDC hdc = GetDC(h);
     HGDIOBJ old = SelectObject(hdc, FontOr(s->font));
     TEXTMETRIC tm{};
     GetTextMetrics(hdc, &tm);
     SelectObject(hdc, old);
-    DeleteDC(hdc);
+    ReleaseDC(h, hdc);
     s->itemHeight = std::max<LONG>(1, tm.tmHeight);
     if (OwnerDraw(h)) {
         // A combo box's list is measured in the combo box's name.

@@ -420,8 +420,10 @@ HDC GetWindowDC(HWND hwnd) {
 int ReleaseDC(HWND hwnd, HDC hdc) {
     if (!hdc)
         return 0;
+    // A DC only measured with changed nothing to put on the screen.
+    const bool drawn = SurfaceDCDrawn(hdc);
     DeleteDC(hdc);
-    if (Window* w = Find(hwnd); w && w != Desktop())
+    if (Window* w = Find(hwnd); drawn && w && w != Desktop())
         Present(w, false);
     return 1;
 }

@@ -138,8 +138,19 @@ TEST(PaintTest, TheScreenWaitsOnlyWhileARunOfPaintsLasts) {
 
     // A window drawn outside a paint (as a busy control does) is not held.
     HDC dc = GetDC(top);
+    RECT corner{0, 0, 4, 4};
+    FillRect(dc, &corner, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     ReleaseDC(top, dc);
     EXPECT_EQ(screen.presentedHeld.back(), false);
+    // One only measured with puts nothing on the screen again.
+    const size_t presented = screen.presentedHeld.size();
+    HDC measured = GetDC(top);
+    SIZE extent{};
+    GetTextExtentPoint32(measured, "Wj", 2, &extent);
+    RECT box{0, 0, 0, 0};
+    DrawText(measured, "Wj", 2, &box, DT_CALCRECT);
+    ReleaseDC(top, measured);
+    EXPECT_EQ(screen.presentedHeld.size(), presented);
     DestroyWindow(top);
     tlx::user::InstallDisplayDriver(nullptr);
 }
