@@ -7,6 +7,7 @@
 // With a home (for example one holding a state file of many entries), the runs start in it and it is kept.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -30,8 +33,92 @@ int IgnoreXError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// The pictures of windows, read through shared memory where the server offers it. Sent over the
+// socket, a main window's 2 MB at every look kept the server and this process busy for tens of
+// milliseconds of each start, on the same cores as the program measured.
+class WindowPictures {
+public:
+    explicit WindowPictures(Display* display) : m_display(display) {
+        Screen* screen = DefaultScreenOfDisplay(display);
+        if (!XShmQueryExtension(display))
+            return;
+        m_image =
+            XShmCreateImage(display, DefaultVisualOfScreen(screen), unsigned(DefaultDepthOfScreen(screen)), ZPixmap,
+                            nullptr, &m_segment, unsigned(WidthOfScreen(screen)), unsigned(HeightOfScreen(screen)));
+        if (!m_image)
+            return;
+        m_segment.shmid =
+            shmget(IPC_PRIVATE, size_t(m_image->bytes_per_line) * size_t(m_image->height), IPC_CREAT | 0600);
+        if (m_segment.shmid < 0) {
+            Drop();
+            return;
+        }
+        m_segment.shmaddr = m_image->data = static_cast<char*>(shmat(m_segment.shmid, nullptr, 0));
+        shmctl(m_segment.shmid, IPC_RMID, nullptr); // gone once both sides detach
+        m_segment.readOnly = False;
+        if (m_segment.shmaddr == reinterpret_cast<char*>(-1) || !XShmAttach(display, &m_segment)) {
+            Drop();
+            return;
+        }
+        XSync(display, False);
+        m_attached = true;
+    }
+    ~WindowPictures() {
+        if (m_attached)
+            XShmDetach(m_display, &m_segment);
+        Drop();
+    }
+    WindowPictures(const WindowPictures&) = delete;
+    WindowPictures& operator=(const WindowPictures&) = delete;
+
+    // Whether the window's picture, sampled on a grid, has at least 16 colours.
+    bool Drawn(Window window, const XWindowAttributes& a) {
+        if (m_attached && a.width <= m_image->width && a.height <= m_image->height) {
+            // The shared image is the screen's size; the window's picture fills its top left.
+            const int fullWidth = m_image->width, fullHeight = m_image->height;
+            m_image->width = a.width;
+            m_image->height = a.height;
+            const bool read = XShmGetImage(m_display, window, m_image, 0, 0, AllPlanes);
+            const bool drawn = read && ManyColours(m_image, a);
+            m_image->width = fullWidth;
+            m_image->height = fullHeight;
+            return drawn;
+        }
+        XImage* image = XGetImage(m_display, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        const bool drawn = ManyColours(image, a);
+        XDestroyImage(image);
+        return drawn;
+    }
+
+private:
+    static bool ManyColours(XImage* image, const XWindowAttributes& a) {
+        std::set<unsigned long> colours;
+        for (int y = 0; y < a.height && colours.size() < 16; y += 7)
+            for (int x = 0; x < a.width && colours.size() < 16; x += 5)
+                colours.insert(XGetPixel(image, x, y));
+        return colours.size() >= 16;
+    }
+    void Drop() {
+        if (m_segment.shmaddr && m_segment.shmaddr != reinterpret_cast<char*>(-1))
+            shmdt(m_segment.shmaddr);
+        m_segment.shmaddr = nullptr;
+        if (m_image) {
+            m_image->data = nullptr;
+            XDestroyImage(m_image);
+            m_image = nullptr;
+        }
+    }
+
+    Display* m_display;
+    XShmSegmentInfo m_segment{};
+    XImage* m_image = nullptr;
+    bool m_attached = false;
+};
+
 // A viewable top-level window of a main window's size whose content has been drawn; 0 when none.
-Window DrawnWindow(Display* display) {
+Window DrawnWindow(Display* display, WindowPictures& pictures) {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count))
@@ -42,15 +129,7 @@ Window DrawnWindow(Display* display) {
         if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable || a.width < 320 ||
             a.height < 200)
             continue;
-        XImage* image = XGetImage(display, children[i], 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-        if (!image)
-            continue;
-        std::set<unsigned long> colours;
-        for (int y = 0; y < a.height && colours.size() < 16; y += 7)
-            for (int x = 0; x < a.width && colours.size() < 16; x += 5)
-                colours.insert(XGetPixel(image, x, y));
-        XDestroyImage(image);
-        if (colours.size() >= 16)
+        if (pictures.Drawn(children[i], a))
             found = children[i];
     }
     XFree(children);
@@ -86,7 +165,7 @@ void Reap(pid_t pid, int seconds) {
 }
 
 // Seconds from the start of the program to its drawn window; -1 when none came within a minute.
-double TimeStart(Display* display, const char* program, const std::string& home) {
+double TimeStart(Display* display, WindowPictures& pictures, const char* program, const std::string& home) {
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -98,7 +177,7 @@ double TimeStart(Display* display, const char* program, const std::string& home)
     }
     double seconds = -1;
     while (Clock::now() - start < std::chrono::seconds(60)) {
-        if (const Window window = DrawnWindow(display)) {
+        if (const Window window = DrawnWindow(display, pictures)) {
             seconds = std::chrono::duration<double>(Clock::now() - start).count();
             RequestClose(display, window);
             break;
@@ -132,14 +211,17 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(home);
     std::vector<double> later;
     double first = -1;
-    for (int i = 0; i < runs; ++i) {
-        const double s = TimeStart(display, argv[1], home);
-        std::printf("run %d%s: %s\n", i + 1, i == 0 ? " (first start)" : "",
-                    s < 0 ? "no drawn window" : (std::to_string(s * 1000).substr(0, 6) + " ms").c_str());
-        if (i == 0)
-            first = s;
-        else if (s >= 0)
-            later.push_back(s);
+    {
+        WindowPictures pictures(display);
+        for (int i = 0; i < runs; ++i) {
+            const double s = TimeStart(display, pictures, argv[1], home);
+            std::printf("run %d%s: %s\n", i + 1, i == 0 ? " (first start)" : "",
+                        s < 0 ? "no drawn window" : (std::to_string(s * 1000).substr(0, 6) + " ms").c_str());
+            if (i == 0)
+                first = s;
+            else if (s >= 0)
+                later.push_back(s);
+        }
     }
     if (!given)
         std::filesystem::remove_all(home);
