@@ -7,6 +7,13 @@
 
 namespace mpdx {
 
+namespace {
+// After a file grew, how long the wait lingers for more before the reads go on (unless the inputs
+// are complete, which ends it at once): the writer adds a few KiB at a time, and waking for each
+// cost the helper more than the library's reading of them.
+constexpr int kLingerMs = 40;
+} // namespace
+
 GrowingInputs::GrowingInputs(int complete, const volatile sig_atomic_t& stop, void (*stopped)())
     : completeFd(complete), stop(stop), stopped(stopped) {
     notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -41,6 +48,7 @@ void GrowingInputs::wait() {
                 ended = true;
         }
         if (fds[0].revents) {
+            Linger();
             // The events only wake this wait; every byte is read from the files themselves.
             alignas(inotify_event) char events[4096];
             while (read(notifyFd, events, sizeof events) > 0) {
@@ -48,6 +56,16 @@ void GrowingInputs::wait() {
             return;
         }
     }
+}
+
+void GrowingInputs::Linger() {
+    pollfd done = {completeFd, POLLIN, 0};
+    if (ended || stop || poll(&done, 1, kLingerMs) <= 0 || !done.revents)
+        return;
+    char ignored[64];
+    const ssize_t n = read(completeFd, ignored, sizeof ignored);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+        ended = true;
 }
 
 } // namespace mpdx

@@ -25,6 +25,9 @@ public:
     void wait();
 
 private:
+    // Gives a growing file a moment to grow further; returns early when the inputs complete.
+    void Linger();
+
     int completeFd;
     int notifyFd = -1;
     bool ended = false;
