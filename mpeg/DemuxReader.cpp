@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
-#include <utility>
 
 namespace mpdx::demux {
 
@@ -14,17 +13,10 @@ int DemuxReader::open(const char* path) {
         return 1;
     }
     fileLength = std::max<int64_t>(file.size(), 0);
-    view = fileLength > 0 ? file.mapView(viewLength) : nullptr;
-    if (view) {
-        fileLength = viewLength;
-        windowStart = 0;
-        buffer = view;
-    } else {
-        // A byte past the length shows the end in the first read.
-        blockSize = static_cast<int>(std::clamp<int64_t>(fileLength + 1, MinBlockSize, BlockSize));
-        useBlocks();
-        buffer = storage.get();
-    }
+    // A byte past the length shows the end in the first read.
+    blockSize = static_cast<int>(std::clamp<int64_t>(fileLength + 1, MinBlockSize, BlockSize));
+    useBlocks();
+    buffer = storage.get();
     if (!have(1)) {
         report.print("Unable to read from file %s.\n", path ? path : "");
         close();
@@ -41,13 +33,6 @@ void DemuxReader::useBlocks() {
 }
 
 void DemuxReader::close() {
-    if (view) {
-        if (beforeRefill)
-            beforeRefill(view, view + viewLength);
-        File::unmapView(std::exchange(view, nullptr));
-        viewLength = windowStart = 0;
-        viewUsedUp = false;
-    }
     buffer = nullptr;
     file.close();
     count = pos = 0;
@@ -57,45 +42,9 @@ void DemuxReader::close() {
     lost = false;
 }
 
-bool DemuxReader::cutShortNow() {
-    if (view && !lost && file.size() < viewLength)
-        lost = true;
-    return cutShort();
-}
-
-bool DemuxReader::nextWindow(int n) {
-    if (File::viewCut(view)) { // the bytes from the cut on read as zero
-        sourceDone = true;
-        return false;
-    }
-    const int64_t start = windowStart + pos;
-    if (windowStart + count >= viewLength) {
-        viewUsedUp = true;
-        if (file.size() <= viewLength)
-            sourceDone = true;
-        return false;
-    }
-    // Windows follow each other in the view: the bytes before the cursor stay where they are.
-    windowStart = start;
-    buffer = view + start;
-    count = static_cast<int>(std::min<int64_t>(viewLength - start, BlockSize));
-    pos = 0;
-    bytesRead = start + count;
-    return count >= n;
-}
-
 bool DemuxReader::refill(int n) {
     if (sourceDone || !file.isOpen())
         return false;
-    if (view && !viewUsedUp) {
-        if (nextWindow(n) || sourceDone)
-            return count - pos >= n;
-        // The file grew past the view: its new bytes come in blocks, from the view's end on.
-        blockSize = BlockSize;
-        useBlocks();
-        if (!file.seek(viewLength))
-            return false;
-    }
     uint8_t* const next = buffer == storage.get() ? storage.get() + blockSize : storage.get();
     if (beforeRefill)
         beforeRefill(next, next + blockSize);
@@ -109,10 +58,11 @@ bool DemuxReader::refill(int n) {
     const int got = static_cast<int>(std::max<int64_t>(file.read(next + rest, wanted), 0));
     count += got;
     bytesRead += got;
-    if (got < wanted) {
+    if (got < wanted && bytesRead < fileLength) { // a file cut short, or a read that failed
         sourceDone = true;
-        if (bytesRead < fileLength) // a file cut short, or a read that failed
-            lost = true;
+        lost = true;
+    } else if (got == 0) {
+        sourceDone = true; // else a file still growing is read on, up to where a read finds nothing
     }
     return count - pos >= n;
 }

@@ -1,8 +1,8 @@
 // The demultiplexer's bit reader: a file handed out bit by bit (most significant first) or, on byte
-// boundaries, as spans of up to 512 KiB. A file that can be mapped is read through a view of its
-// bytes, so a span's bytes are the page cache's own and go to an output without a copy in between;
-// a file that grows past the view goes on in read blocks. Otherwise the file is read in blocks, two
-// taking turns, so the bytes of a span stay put while the next block is read.
+// boundaries, as spans of up to 512 KiB. The file is read in blocks, two taking turns, so the bytes of
+// a span stay put while the next block is read. Read blocks, not a view of the file: the system copies
+// into a block that stays in the processor's cache several times faster than the program can first
+// touch the pages of a mapped file, whose bytes it reads only a header of.
 #pragma once
 
 #include <bit>
@@ -43,10 +43,7 @@ public:
     void close();
     // The input stopped giving bytes before the length it had when it was opened: another writer cut
     // it short, or a read failed. What was read is the file's, but not all of it.
-    bool cutShort() const { return lost || (view && File::viewCut(view)); }
-    // As cutShort, also asking the file for its length: for a write of viewed bytes that failed,
-    // since a write does not find them cut as a read does.
-    bool cutShortNow();
+    bool cutShort() const { return lost; }
 
     // No bit is left.
     bool atEnd();
@@ -77,7 +74,7 @@ public:
     // The cursor is on a byte boundary.
     bool byteAligned() const { return bitIndex == 8; }
     // The bytes ready at the cursor on a byte boundary (0 at the end), and their consumption. They
-    // stay as they are until beforeRefill names them (close() names a view's).
+    // stay as they are until beforeRefill names them.
     int span(const uint8_t*& at);
     void consume(int n);
     // The byte just read, where it lies in the block (valid as a span is), or null when a refill
@@ -97,8 +94,6 @@ private:
     bool refill(int n);
     // Makes the two read blocks ready.
     void useBlocks();
-    // The next window of the view; false when the view is used up.
-    bool nextWindow(int n);
     // The n bits from the cursor, all in the block.
     uint32_t bitsAtCursor(int n) const {
         if (count - pos >= 8 && n > 0) { // eight bytes in one load, as the file orders them
@@ -126,11 +121,7 @@ private:
     bool lost = false;                  // bytes went missing while the input was read
     std::unique_ptr<uint8_t[]> storage; // the two blocks, left unset: each is read into before use
     size_t storageSize = 0;
-    const uint8_t* view = nullptr; // the whole file, when mapped
-    int64_t viewLength = 0;
-    int64_t windowStart = 0;         // of buffer in the view
-    bool viewUsedUp = false;         // reading goes on in blocks behind the view
-    const uint8_t* buffer = nullptr; // the block being read, or the window of the view
+    const uint8_t* buffer = nullptr; // the block being read
     int blockSize = 0;
     int count = 0;
     int pos = 0;

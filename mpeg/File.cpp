@@ -261,25 +261,6 @@ bool File::dropCached(int64_t offset, int64_t n) {
            WriteBehindFile(asHandle(handle), ULONGLONG(offset), ULONGLONG(n), FILE_WRITE_BEHIND_DROP);
 }
 
-const uint8_t* File::mapView(int64_t& length) {
-    length = 0;
-    ULONGLONG mapped = 0;
-    const void* view = isOpen() ? MapFileView(asHandle(handle), &mapped) : nullptr;
-    if (!view)
-        return nullptr;
-    length = int64_t(mapped);
-    return static_cast<const uint8_t*>(view);
-}
-
-bool File::viewCut(const uint8_t* view) {
-    return IsFileViewCut(view);
-}
-
-void File::unmapView(const uint8_t* view) {
-    if (view)
-        UnmapFileView(view);
-}
-
 int64_t readWholeFile(const char* path, int64_t maxBytes, std::vector<uint8_t>& image) {
     image.clear();
     File file;

@@ -83,13 +83,6 @@ public:
     // waiting: pages not yet written out stay.
     bool dropCached(int64_t offset, int64_t n);
 
-    // The whole file as a read-only view of its bytes (see MapFileView: bytes another program cuts off
-    // read as zero, and viewCut tells it), its length in `length`; null when it cannot be mapped. The
-    // view outlives the file's close until unmapView.
-    const uint8_t* mapView(int64_t& length);
-    static bool viewCut(const uint8_t* view);
-    static void unmapView(const uint8_t* view);
-
     // Both are open on one file of the file system (whatever the names they were opened by).
     bool sameFileAs(const File& other) const;
 

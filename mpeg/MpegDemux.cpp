@@ -492,12 +492,8 @@ bool DemuxRun::flushTrack(Track& t) {
     t.pending.clear(); // also after a failure: nothing is written twice
     if (written)
         t.behind.written(t.file, t.file.position());
-    if (cut && !written) {
-        if (in.cutShortNow()) // the bytes to write were cut off the input
-            inputCutShort();
-        else
-            report.print("Error writing to output file %s.", t.name.c_str());
-    }
+    if (cut && !written)
+        report.print("Error writing to output file %s.", t.name.c_str());
     return written;
 }
 

@@ -31,9 +31,9 @@ struct NaiveBits {
 };
 
 // Every way of reading (bits of any width at any bit offset, peeks, spans, skips) gives the file's
-// bits in order across the ends of the view's windows and of the read blocks, and a span's bytes stay
-// as they were until the reader says it reads over them. Of the file, `atOpen` bytes are there at the
-// open; the rest is appended after it, and read in blocks behind the view.
+// bits in order across the ends of the read blocks, and a span's bytes stay as they were until the
+// reader says it reads over them. Of the file, `atOpen` bytes are there at the open; the rest is
+// appended after it.
 void readEveryBit(size_t atOpen) {
     std::mt19937 random(77);
     std::vector<uint8_t> bytes(2 * size_t(DemuxReader::BlockSize) + 54321);
@@ -113,10 +113,7 @@ void readEveryBit(size_t atOpen) {
     EXPECT_EQ(changed, 0) << "spans changed before the reader said it reads over them";
     EXPECT_TRUE(reader.atEnd());
     EXPECT_EQ(reader.readBits(32), 0u);
-    if (atOpen == bytes.size())
-        EXPECT_EQ(refills, 0); // a view's spans all stay until the close
-    else
-        EXPECT_GE(refills, 3);
+    EXPECT_GE(refills, 3);
     EXPECT_FALSE(reader.cutShort());
 }
 

@@ -629,34 +629,6 @@ TEST(MpegDemux, InputCutShortWhileReadFailsTheRun) {
     expectCutShort(demux(scratch("shrinking.mpg"), {{4, 0xE0, -1, "shrinking.m2v"}}, cutInputShort), "shrinking.mpg");
 }
 
-int g_progressCalls = 0;
-uintmax_t g_cutTo = 0;
-// Cuts the input after the fifth packet (each pack and each packet ends with a call).
-int cutAfterFivePackets(int, int) {
-    if (++g_progressCalls == 10)
-        fs::resize_file(scratch("cut-pending.mpg"), g_cutTo);
-    return 0;
-}
-
-// Payload bytes the demultiplexer holds for an output without having read them are cut off the input
-// before they are written: the run fails naming the input as cut short, not the output.
-TEST(MpegDemux, InputCutBeforeHeldBytesAreWrittenFailsTheRunNamingTheInput) {
-    Bytes stream;
-    for (const size_t payload : {40000, 40000, 40000, 40000, 40000, 65000}) {
-        const Bytes packet = Pack2 + pes2(0xE0, Bytes(payload, uint8_t(payload)));
-        stream.insert(stream.end(), packet.begin(), packet.end());
-    }
-    // The sixth packet's header stays; most of its payload, which fills the first output block, goes.
-    const uintmax_t page = uintmax_t(sysconf(_SC_PAGESIZE));
-    const uintmax_t sixthPayload = 5 * (Pack2.size() + 14 + 40000) + Pack2.size() + 14;
-    g_cutTo = (sixthPayload + page - 1) / page * page;
-    ASSERT_LT(g_cutTo + page, sixthPayload + (mpdx::demux::OutputBlockSize - 5 * 40000));
-    g_progressCalls = 0;
-    mpegtest::writeFile(scratch("cut-pending.mpg"), stream);
-    expectCutShort(demux(scratch("cut-pending.mpg"), {{4, 0xE0, -1, "cut-pending.m2v"}}, cutAfterFivePackets),
-                   "cut-pending.mpg");
-}
-
 // Small streams holding every kind of header the demultiplexer reads.
 Bytes everyHeaderMpeg2() {
     const Bytes systemHeader = {0,    0,    1,    0xBB, 0,    12,   0x80, 0xC4, 0xE1,
