@@ -33,6 +33,13 @@ int IgnoreXError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// Set when the server refuses the shared memory (one of another user, for example).
+bool g_sharingRefused = false;
+int NoteSharingRefused(Display*, XErrorEvent*) {
+    g_sharingRefused = true;
+    return 0;
+}
+
 // The pictures of windows, read through shared memory where the server offers it. Sent over the
 // socket, a main window's 2 MB at every look kept the server and this process busy for tens of
 // milliseconds of each start, on the same cores as the program measured.
@@ -56,11 +63,20 @@ public:
         m_segment.shmaddr = m_image->data = static_cast<char*>(shmat(m_segment.shmid, nullptr, 0));
         shmctl(m_segment.shmid, IPC_RMID, nullptr); // gone once both sides detach
         m_segment.readOnly = False;
-        if (m_segment.shmaddr == reinterpret_cast<char*>(-1) || !XShmAttach(display, &m_segment)) {
+        if (m_segment.shmaddr == reinterpret_cast<char*>(-1)) {
             Drop();
             return;
         }
+        // The server answers an attachment it refuses with an error, not with the call's result.
+        g_sharingRefused = false;
+        const auto handler = XSetErrorHandler(NoteSharingRefused);
+        const bool sent = XShmAttach(display, &m_segment);
         XSync(display, False);
+        XSetErrorHandler(handler);
+        if (!sent || g_sharingRefused) {
+            Drop();
+            return;
+        }
         m_attached = true;
     }
     ~WindowPictures() {
