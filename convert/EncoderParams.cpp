@@ -17,6 +17,10 @@ EncoderParams MakeEncoderParams(const tlxCompressProfile& p, int wideScreenSourc
     r.Set(R::VariableRate, preset.variableRate ? 1 : 0);
     r.Set(R::SpeedFlags, static_cast<int32_t>(tlxCompressProfile::EncoderSpeedFlags(p.MpegQuality)));
     r.Set(R::FrameRate, ntsc ? 29970 : 25000);
+    // The longest group of pictures the discs allow, 0.6 s: 15 pictures at 25 a second, 18 at 29.97.
+    // Each I picture costs the bits of several predicted ones, so the longer group gives the pictures
+    // of a 30-picture second more of the rate.
+    r.Set(R::GopLength, ntsc ? 18 : 15);
     int32_t width = 0, height = 0;
     p.GetFrameSize(width, height);
     r.Set(R::Width, width);

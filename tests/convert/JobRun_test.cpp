@@ -194,7 +194,7 @@ TEST(EncoderRecord, TargetsAndTheWidePictureFlag) {
         for (size_t i = 0; i < 14; ++i)
             EXPECT_EQ(r.at(offsets[i]), c.expected[i]) << "format " << c.format << " offset " << offsets[i];
         EXPECT_EQ(r.at(0), 2);
-        EXPECT_EQ(r.at(24), 15);
+        EXPECT_EQ(r.at(24), c.standard == P::TvNtsc ? 18 : 15); // groups of 0.6 s, the longest a disc allows
         EXPECT_EQ(r.at(204), 1);
         const auto bytes = r.bytes();
         EXPECT_EQ(bytes[12], static_cast<uint8_t>(c.expected[2] & 0xFF)); // little-endian
