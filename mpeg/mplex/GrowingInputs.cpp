@@ -41,14 +41,10 @@ void GrowingInputs::wait() {
             ended = true; // cannot wait: whatever is there is read as the whole input
         if (ready <= 0)
             continue;
-        if (fds[1].revents) {
-            char ignored[64];
-            const ssize_t n = read(completeFd, ignored, sizeof ignored);
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-                ended = true;
-        }
+        if (fds[1].revents)
+            readComplete();
         if (fds[0].revents) {
-            Linger();
+            linger();
             // The events only wake this wait; every byte is read from the files themselves.
             alignas(inotify_event) char events[4096];
             while (read(notifyFd, events, sizeof events) > 0) {
@@ -58,14 +54,17 @@ void GrowingInputs::wait() {
     }
 }
 
-void GrowingInputs::Linger() {
-    pollfd done = {completeFd, POLLIN, 0};
-    if (ended || stop || poll(&done, 1, kLingerMs) <= 0 || !done.revents)
-        return;
+void GrowingInputs::readComplete() {
     char ignored[64];
     const ssize_t n = read(completeFd, ignored, sizeof ignored);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
         ended = true;
+}
+
+void GrowingInputs::linger() {
+    pollfd done = {completeFd, POLLIN, 0};
+    if (!ended && !stop && poll(&done, 1, kLingerMs) > 0 && done.revents)
+        readComplete();
 }
 
 } // namespace mpdx

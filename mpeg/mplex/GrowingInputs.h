@@ -25,8 +25,10 @@ public:
     void wait();
 
 private:
+    // Reads what the completion descriptor holds; its end says the inputs are complete.
+    void readComplete();
     // Gives a growing file a moment to grow further; returns early when the inputs complete.
-    void Linger();
+    void linger();
 
     int completeFd;
     int notifyFd = -1;
