@@ -21,6 +21,7 @@ CMediaSample::CMediaSample(CMemAllocator* owner, long size)
 CMediaSample::~CMediaSample() {
     DeleteMediaType(m_type);
     av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
 }
 
 HRESULT CMediaSample::QueryInterface(REFIID riid, void** ppv) {
@@ -37,11 +38,12 @@ ULONG CMediaSample::AddRef() {
 }
 
 // The last reference gives the sample back to its allocator (which keeps itself alive meanwhile),
-// and an attached frame back to its decoder's pool.
+// an attached frame back to its decoder's pool and an attached packet's bytes to its demuxer.
 ULONG CMediaSample::Release() {
     ULONG r = --m_refs;
     if (r == 0) {
         av_frame_free(&m_frame);
+        av_packet_free(&m_packet);
         m_owner->ReleaseBuffer(this);
     }
     return r;
@@ -55,6 +57,14 @@ bool CMediaSample::AttachFrame(const AVFrame* frame) {
     return m_frame != nullptr;
 }
 
+bool CMediaSample::AttachPacket(const AVPacket* packet) {
+    av_packet_free(&m_packet);
+    if (!packet)
+        return true;
+    m_packet = av_packet_clone(packet);
+    return m_packet != nullptr;
+}
+
 void CMediaSample::Reset() {
     m_actual = 0;
     m_timeValid = m_stopValid = m_mediaTimeValid = false;
@@ -66,7 +76,8 @@ void CMediaSample::Reset() {
 HRESULT CMediaSample::GetPointer(BYTE** ppBuffer) {
     if (!ppBuffer)
         return E_POINTER;
-    *ppBuffer = m_buffer.get();
+    // A sample carrying a packet is its bytes: whoever reads it sees them, not the unused buffer.
+    *ppBuffer = m_packet ? m_packet->data : m_buffer.get();
     return S_OK;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct AVFrame;
+struct AVPacket;
 
 namespace tlx::dshow {
 
@@ -56,6 +57,9 @@ public:
     // The decoded frame the sample's picture is, held by reference (see SampleFrame.h).
     bool AttachFrame(const AVFrame* frame);
     const AVFrame* Frame() const { return m_frame; }
+    // The demuxed packet the sample's bytes are, held by reference (see SamplePacket.h).
+    bool AttachPacket(const AVPacket* packet);
+    const AVPacket* Packet() const { return m_packet; }
 
 private:
     CMemAllocator* m_owner;
@@ -68,7 +72,8 @@ private:
     LONGLONG m_mediaStart = 0, m_mediaEnd = 0;
     bool m_sync = false, m_preroll = false, m_discontinuity = false;
     AM_MEDIA_TYPE* m_type = nullptr;
-    AVFrame* m_frame = nullptr; // a reference, dropped when the sample goes back to its allocator
+    AVFrame* m_frame = nullptr;   // a reference, dropped when the sample goes back to its allocator
+    AVPacket* m_packet = nullptr; // the same
 };
 
 class CMemAllocator final : public IMemAllocator {

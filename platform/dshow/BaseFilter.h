@@ -172,6 +172,8 @@ public:
     // Whether the pin reads a picture from the frame attached to a sample (SampleFrame.h) rather
     // than from its buffer.
     virtual bool TakesAttachedFrames() const { return false; }
+    // Whether the pin reads demuxed bytes from the packet attached to a sample (SamplePacket.h).
+    virtual bool TakesAttachedPackets() const { return false; }
 
 protected:
     IMemAllocator* m_allocator = nullptr;

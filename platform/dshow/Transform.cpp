@@ -1,5 +1,7 @@
 #include "platform/dshow/Transform.h"
 
+#include "platform/dshow/SamplePacket.h"
+
 namespace tlx::dshow {
 
 CTransformInputPin::CTransformInputPin(CTransformFilter* filter)
@@ -44,6 +46,10 @@ HRESULT CTransformInputPin::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tSt
 
 bool CTransformInputPin::TakesAttachedFrames() const {
     return m_transform->TakesAttachedFrames();
+}
+
+bool CTransformInputPin::TakesAttachedPackets() const {
+    return m_transform->TakesAttachedPackets();
 }
 
 CTransformOutputPin::CTransformOutputPin(CTransformFilter* filter)
@@ -110,6 +116,10 @@ HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* alloc, ALLOCATOR_PR
     ALLOCATOR_PROPERTIES want{1, 1, 1, 0}, actual{};
     (void)props;
     return alloc->SetProperties(&want, &actual);
+}
+
+bool CTransInPlaceFilter::TakesAttachedPackets() const {
+    return DeliversToPacketTaker(m_output);
 }
 
 HRESULT CTransInPlaceFilter::Receive(IMediaSample* sample) {

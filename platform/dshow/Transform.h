@@ -21,6 +21,7 @@ public:
     HRESULT EndFlush() override;
     HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
     bool TakesAttachedFrames() const override;
+    bool TakesAttachedPackets() const override;
 
 private:
     CTransformFilter* m_transform;
@@ -62,6 +63,8 @@ public:
     virtual void OnFlush() {}
     // Whether Receive reads a picture from the frame attached to a sample (SampleFrame.h).
     virtual bool TakesAttachedFrames() const { return false; }
+    // Whether Receive reads demuxed bytes from the packet attached to a sample (SamplePacket.h).
+    virtual bool TakesAttachedPackets() const { return false; }
     // Interfaces the output pin answers beyond IPin (a compressor's format choice).
     virtual HRESULT QueryOutputInterface(REFIID, void** ppv) {
         *ppv = nullptr;
@@ -86,6 +89,9 @@ public:
     HRESULT Transform(IMediaSample*, IMediaSample*) override { return E_UNEXPECTED; }
     virtual HRESULT Transform(IMediaSample* sample) = 0;
     HRESULT Receive(IMediaSample* sample) override;
+    // A sample carrying a packet reads as the packet's bytes and is passed on as it came: such a
+    // filter takes packets when what follows it does.
+    bool TakesAttachedPackets() const override;
 };
 
 } // namespace tlx::dshow

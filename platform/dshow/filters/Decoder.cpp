@@ -2,6 +2,7 @@
 
 #include "platform/dshow/Errors.h"
 #include "platform/dshow/SampleFrame.h"
+#include "platform/dshow/SamplePacket.h"
 #include "platform/dshow/filters/CodecTable.h"
 #include "platform/com/ComApi.h"
 #include "platform/dshow/filters/FilterUuids.h"
@@ -77,9 +78,20 @@ HRESULT CDecoder::Receive(IMediaSample* sample) {
     if (FAILED(sample->GetPointer(&data)) || size <= 0)
         return S_OK;
     PacketPtr pkt = NewPacket();
-    if (!pkt || av_new_packet(pkt.get(), int(size)) < 0)
+    if (!pkt)
         return E_OUTOFMEMORY;
-    std::memcpy(pkt->data, data, size_t(size));
+    if (const AVPacket* attached = AttachedPacket(sample); attached && attached->buf) {
+        // The demuxer's bytes by reference; what else the packet carries stays behind, as with a copy.
+        pkt->buf = av_buffer_ref(attached->buf);
+        if (!pkt->buf)
+            return E_OUTOFMEMORY;
+        pkt->data = attached->data;
+        pkt->size = attached->size;
+    } else {
+        if (av_new_packet(pkt.get(), int(size)) < 0)
+            return E_OUTOFMEMORY;
+        std::memcpy(pkt->data, data, size_t(size));
+    }
     REFERENCE_TIME start = 0, end = 0;
     HRESULT timed = sample->GetTime(&start, &end);
     pkt->pts = SUCCEEDED(timed) ? start : AV_NOPTS_VALUE;

@@ -31,6 +31,7 @@ public:
     HRESULT Receive(IMediaSample* sample) override;
     HRESULT EndOfStream() override;
     bool DropsSamplesBeforeSegment() const override { return false; }
+    bool TakesAttachedPackets() const override { return true; }
     void OnFlush() override { m_flushPending = true; }
     HRESULT Stop() override;
 

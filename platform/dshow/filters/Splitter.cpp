@@ -1,6 +1,7 @@
 #include "platform/dshow/filters/Splitter.h"
 
 #include "platform/dshow/Errors.h"
+#include "platform/dshow/SamplePacket.h"
 #include "platform/dshow/filters/CodecTable.h"
 #include "platform/dshow/filters/FileSource.h"
 #include "platform/dshow/filters/FilterUuids.h"
@@ -343,13 +344,20 @@ bool CSplitter::DeliverPacket(CSplitterOutputPin* pin, const AVPacket* pkt) {
     IMediaSample* sample = nullptr;
     if (FAILED(pin->GetDeliveryBuffer(&sample)))
         return false;
-    bool ok = true;
+    HRESULT failure = S_OK;
     BYTE* data = nullptr;
-    if (pkt->size > sample->GetSize() || FAILED(sample->GetPointer(&data))) {
-        NotifyEvent(EC_ERRORABORT, VFW_E_BUFFER_OVERFLOW, 0);
-        ok = false;
-    } else {
+    if (pkt->size > sample->GetSize())
+        failure = VFW_E_BUFFER_OVERFLOW;
+    else if (DeliversToPacketTaker(*pin))
+        failure = AttachPacket(sample, pkt) ? S_OK : E_OUTOFMEMORY;
+    else if (SUCCEEDED(sample->GetPointer(&data)))
         std::memcpy(data, pkt->data, size_t(pkt->size));
+    else
+        failure = VFW_E_BUFFER_OVERFLOW;
+    const bool ok = failure == S_OK;
+    if (!ok) {
+        NotifyEvent(EC_ERRORABORT, failure, 0);
+    } else {
         sample->SetActualDataLength(pkt->size);
         // Decode order equals presentation order where the stream reorders nothing.
         int64_t ts = pkt->pts;

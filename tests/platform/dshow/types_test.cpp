@@ -1,8 +1,10 @@
 // Media-type helpers, allocator and sample rules, and the error texts of the layer.
 #include "platform/com/ComApi.h"
 #include "platform/dshow/Allocator.h"
+#include "platform/dshow/AvTypes.h"
 #include "platform/dshow/Errors.h"
 #include "platform/dshow/MediaType.h"
+#include "platform/dshow/SamplePacket.h"
 #include "platform/dshow/Uuids.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +106,40 @@ TEST(Allocator, SamplesReturnToTheirAllocatorAndDecommitWakesWaiters) {
     EXPECT_EQ(alloc->Release(), 1u);
     s->Release();
     EXPECT_EQ(tlx::com::LiveObjects(), live);
+}
+
+// A sample carrying a demuxed packet reads as the packet's bytes, and gives its reference back when
+// the sample goes back to its allocator, not when the allocator is freed.
+TEST(Allocator, ASampleCarryingAPacketReadsAsItsBytesUntilItGoesBack) {
+    IMemAllocator* alloc = new CMemAllocator;
+    ALLOCATOR_PROPERTIES want{1, 100, 1, 0}, got{};
+    ASSERT_EQ(alloc->SetProperties(&want, &got), S_OK);
+    ASSERT_EQ(alloc->Commit(), S_OK);
+    uint8_t bytes[5] = {'b', 'y', 't', 'e', 's'};
+    bool freed = false;
+    AVPacket* packet = av_packet_alloc();
+    packet->buf = av_buffer_create(
+        bytes, sizeof bytes, [](void* opaque, uint8_t*) { *static_cast<bool*>(opaque) = true; }, &freed, 0);
+    packet->data = bytes;
+    packet->size = sizeof bytes;
+    IMediaSample* s = nullptr;
+    ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+    ASSERT_TRUE(tlx::dshow::AttachPacket(s, packet));
+    av_packet_free(&packet); // the sample's reference is the only one left
+    BYTE* data = nullptr;
+    ASSERT_EQ(s->GetPointer(&data), S_OK);
+    EXPECT_EQ(data, bytes);
+    EXPECT_FALSE(freed);
+    s->Release();
+    EXPECT_TRUE(freed);
+    // Handed out again, it is a plain buffer.
+    ASSERT_EQ(alloc->GetBuffer(&s, nullptr, nullptr, 0), S_OK);
+    EXPECT_EQ(tlx::dshow::AttachedPacket(s), nullptr);
+    ASSERT_EQ(s->GetPointer(&data), S_OK);
+    EXPECT_NE(data, bytes);
+    s->Release();
+    alloc->Decommit();
+    alloc->Release();
 }
 
 TEST(Errors, EveryReturnedCodeHasANameAndADescription) {
