@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace benchengine {
 
@@ -65,12 +64,18 @@ inline const char* Convert(tlxCompressProfile& profile, const std::string& sourc
     job.deleteTempFiles = !keepStreams;
     if (!profile.Convert(job))
         return "the conversion did not start";
+    // The program waits for its messages without looking every few milliseconds, and so does the
+    // bench: a wake every 2 ms added a thousand context switches to a conversion of seconds.
     const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (!listener.done && std::chrono::steady_clock::now() < end) {
+    for (auto now = std::chrono::steady_clock::now(); !listener.done && now < end;
+         now = std::chrono::steady_clock::now()) {
         MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        while (!listener.done && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessage(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!listener.done)
+            MsgWaitForMultipleObjects(0, nullptr, FALSE,
+                                      DWORD(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count()),
+                                      QS_ALLINPUT);
     }
     return !listener.done || listener.failed ? "the conversion failed" : nullptr;
 }
