@@ -40,11 +40,16 @@ constexpr REFERENCE_TIME kTimeRounding = 10000;
 // picture has macroblock rows. The decoder, and the taking and measuring of the next picture, run
 // beside the encoder on threads of their own, so a slice for every core bought no time; it cost
 // processor time (each thread woken for every picture) and quality (every slice starts its
-// predictions anew: a tenth of a dB PSNR-Y at the SVCD rate). The scaler's threads one for each
-// core.
-int EncoderThreads(int height) {
+// predictions anew: a tenth of a dB PSNR-Y at the SVCD rate). A VCD picture (352x288 and smaller)
+// is coded on one thread: beside the decoder and the scaler it never held them up, and its slices
+// cost up to 8 % of the processor time. Trellis quantisation (see OpenContext) costs half the
+// coding time again and keeps its slices.
+int EncoderThreads(int width, int height, bool trellis) {
+    if (!trellis && width * height <= 352 * 288)
+        return 1;
     return std::clamp((av_cpu_count() + 1) / 2, 1, std::clamp((height + 15) / 16, 1, 16));
 }
+// The scaler's threads: one for each core.
 int ScalerThreads() {
     return std::max(1, av_cpu_count());
 }
@@ -179,7 +184,7 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         // gains nothing measurable at the discs' rates.
         av_opt_set_int(ctx, "bidir_refine", 0, 0);
         ctx->thread_type = FF_THREAD_SLICE;
-        ctx->thread_count = EncoderThreads(s.height);
+        ctx->thread_count = EncoderThreads(s.width, s.height, withTrellis);
         // Display aspect 4:3 or 16:9 whatever the coded size.
         const int darW = s.wide ? 16 : 4, darH = s.wide ? 9 : 3;
         av_reduce(&ctx->sample_aspect_ratio.num, &ctx->sample_aspect_ratio.den, int64_t(darW) * s.height,
