@@ -49,10 +49,6 @@ int EncoderThreads(int width, int height, bool trellis) {
         return 1;
     return std::clamp((av_cpu_count() + 1) / 2, 1, std::clamp((height + 15) / 16, 1, 16));
 }
-// The scaler's threads: one for each core.
-int ScalerThreads() {
-    return std::max(1, av_cpu_count());
-}
 
 // Discs code their pictures' colours as SD pictures do (BT.601); an HD source's BT.709 colours are
 // moved to it as they are scaled.
@@ -64,7 +60,9 @@ constexpr int kDiscMatrix = AVCOL_SPC_BT470BG;
 struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
     VideoEncoderSettings settings;
     RawVideoFormat input;
-    tlx::dshow::PictureScaler scaler{SWS_BICUBIC, ScalerThreads()}; // the rows of a picture shared
+    // On this thread alone: the decoder's threads keep the other cores busy, and sharing a
+    // picture's rows among threads cost up to 8 % of the processor time and bought no time.
+    tlx::dshow::PictureScaler scaler{SWS_BICUBIC};
     static constexpr int kMaxQuantiser = 31;
     EncoderPictures pictures;    // the buffers `frame` is drawn into
     tlx::dshow::PictureFit fit;  // where the source's picture lies in the frame

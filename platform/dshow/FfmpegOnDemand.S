@@ -187,7 +187,6 @@ tlx_ffmpeg_resolve_common:
     TLX_FFMPEG sws_getContext
     TLX_FFMPEG sws_init_context
     TLX_FFMPEG sws_scale
-    TLX_FFMPEG sws_scale_frame
     TLX_FFMPEG sws_setColorspaceDetails
 
     .section .note.GNU-stack, "", @progbits

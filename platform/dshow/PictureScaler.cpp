@@ -60,9 +60,7 @@ bool PictureScaler::Prepare(const Picture& from, int toFormat, int width, int he
     if (!sws || av_opt_set_int(sws, "srcw", from.width, 0) < 0 || av_opt_set_int(sws, "srch", from.height, 0) < 0 ||
         av_opt_set_int(sws, "src_format", fromFormat, 0) < 0 || av_opt_set_int(sws, "dstw", width, 0) < 0 ||
         av_opt_set_int(sws, "dsth", height, 0) < 0 || av_opt_set_int(sws, "dst_format", toFormat, 0) < 0 ||
-        av_opt_set_int(sws, "sws_flags", m_flags, 0) < 0 ||
-        (m_threads != 1 && av_opt_set_int(sws, "threads", m_threads, 0) < 0) ||
-        sws_init_context(sws, nullptr, nullptr) < 0) {
+        av_opt_set_int(sws, "sws_flags", m_flags, 0) < 0 || sws_init_context(sws, nullptr, nullptr) < 0) {
         m_sws.reset();
         return false;
     }
@@ -89,35 +87,7 @@ void PictureScaler::ChangeMatrix(const Picture& from, AVFrame* to) const {
 bool PictureScaler::Scale(const Picture& from, AVFrame* to) {
     if (!Prepare(from, to->format, to->width, to->height, to->color_range == AVCOL_RANGE_JPEG))
         return false;
-    // Threads share the rows only through the frame interface, which takes rows top-down; with one
-    // thread, or rows bottom-up, the picture is scaled on the caller's thread.
-    const int planes = av_pix_fmt_count_planes(AVPixelFormat(m_key[2]));
-    bool topDown = planes > 0;
-    for (int i = 0; i < planes && i < 4; ++i)
-        topDown = topDown && from.strides[i] > 0;
-    if (m_threads == 1 || !topDown || !to->buf[0]) {
-        if (sws_scale(m_sws.get(), from.planes, from.strides, 0, from.height, to->data, to->linesize) != to->height)
-            return false;
-        ChangeMatrix(from, to);
-        return true;
-    }
-    // The picture is lent as a frame whose buffer is never freed (the call returns once every row is
-    // written); `to` (FFmpeg's own memory, padded) is written as it is.
-    FramePtr source = NewFrame();
-    if (!source)
-        return false;
-    source->buf[0] = av_buffer_create(
-        const_cast<uint8_t*>(from.planes[0]), 1, [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
-    if (!source->buf[0])
-        return false;
-    for (int i = 0; i < planes && i < 4; ++i) {
-        source->data[i] = const_cast<uint8_t*>(from.planes[i]);
-        source->linesize[i] = from.strides[i];
-    }
-    source->format = m_key[2];
-    source->width = from.width;
-    source->height = from.height;
-    if (sws_scale_frame(m_sws.get(), to, source.get()) < 0)
+    if (sws_scale(m_sws.get(), from.planes, from.strides, 0, from.height, to->data, to->linesize) != to->height)
         return false;
     ChangeMatrix(from, to);
     return true;

@@ -19,9 +19,7 @@ bool IsFullRange(const AVFrame* frame);
 
 class PictureScaler {
 public:
-    // `threads`: how many threads share the rows of each picture (0: one a core); a scaler for
-    // small or rare pictures keeps to the caller's thread.
-    explicit PictureScaler(int flags = SWS_BICUBIC, int threads = 1) : m_flags(flags), m_threads(threads) {}
+    explicit PictureScaler(int flags = SWS_BICUBIC) : m_flags(flags) {}
 
     struct Picture {
         const uint8_t* const* planes;
@@ -56,7 +54,6 @@ private:
     void ChangeMatrix(const Picture& from, AVFrame* to) const;
 
     int m_flags;
-    int m_threads;
     ScalerPtr m_sws;
     std::array<int, 9> m_key{}; // what m_sws was made for
     FramePtr m_out;             // what the scaler writes when the target is ours

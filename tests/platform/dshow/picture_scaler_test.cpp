@@ -1,6 +1,5 @@
 // The shared picture scaler: the luma range a frame declares (by a JPEG format or by its range)
-// decides its grey levels, and one scaler fed frames of changing range converts each by its own;
-// a scaler whose threads share the rows gives what one thread gives.
+// decides its grey levels, and one scaler fed frames of changing range converts each by its own.
 #include "platform/dshow/PictureScaler.h"
 
 #include <gtest/gtest.h>
@@ -58,51 +57,6 @@ TEST(PictureScaler, GreyLevelsFollowTheRangeEachFrameDeclares) {
     }
 }
 
-// The rows of a frame of FFmpeg's own, each cut to the picture's width.
-std::vector<uint8_t> Rows(const AVFrame* f) {
-    std::vector<uint8_t> rows;
-    for (int p = 0; p < 3; ++p) {
-        const int shift = p ? 1 : 0;
-        for (int y = 0; y < f->height >> shift; ++y)
-            rows.insert(rows.end(), f->data[p] + y * f->linesize[p],
-                        f->data[p] + y * f->linesize[p] + (f->width >> shift));
-    }
-    return rows;
-}
-
-TEST(PictureScaler, RowsSharedByThreadsComeOutAsFromOneThread) {
-    // A detailed source of another size, in the limited range and then in the full range (which the
-    // scaler sets on its context after making it).
-    FramePtr source = NewFrame();
-    source->format = AV_PIX_FMT_YUV420P;
-    source->width = 1280;
-    source->height = 720;
-    ASSERT_GE(av_frame_get_buffer(source.get(), 0), 0);
-    std::srand(7);
-    for (int p = 0; p < 3; ++p)
-        for (int y = 0; y < source->height >> (p ? 1 : 0); ++y)
-            for (int x = 0; x < source->width >> (p ? 1 : 0); ++x)
-                source->data[p][y * source->linesize[p] + x] = uint8_t(std::rand() >> 4);
-    for (AVColorRange range : {AVCOL_RANGE_MPEG, AVCOL_RANGE_JPEG}) {
-        SCOPED_TRACE(range);
-        source->color_range = range;
-        std::vector<uint8_t> results[2];
-        for (int threads : {1, 4}) {
-            PictureScaler scaler(SWS_BICUBIC, threads);
-            FramePtr out = NewFrame();
-            out->format = AV_PIX_FMT_YUV420P;
-            out->width = 720;
-            out->height = 576;
-            ASSERT_GE(av_frame_get_buffer(out.get(), 0), 0);
-            ASSERT_TRUE(scaler.Scale({source->data, source->linesize, source->format, source->width, source->height,
-                                      IsFullRange(source.get())},
-                                     out.get()));
-            results[threads == 1 ? 0 : 1] = Rows(out.get());
-        }
-        EXPECT_TRUE(results[0] == results[1]);
-    }
-}
-
 // A colour coded as limited-range 8-bit Y, Cb, Cr by the matrix of the luma weights kr, kb.
 std::array<int, 3> Coded(const std::array<int, 3>& rgb, double kr, double kb) {
     const double r = rgb[0] / 255.0, g = rgb[1] / 255.0, b = rgb[2] / 255.0;
@@ -131,7 +85,7 @@ TEST(PictureScaler, HdColoursKeepTheirLookOnSdPicturesAndOnScreen) {
     // target that asks for nothing, and an unmarked source, keep the samples as they are.
     const std::array<int, 3> bars[] = {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
                                        {191, 0, 191},   {191, 0, 0},   {0, 0, 191},   {255, 255, 255}};
-    PictureScaler scaler(SWS_BICUBIC, 1);
+    PictureScaler scaler(SWS_BICUBIC);
     for (const auto& rgb : bars) {
         SCOPED_TRACE(::testing::Message() << rgb[0] << "," << rgb[1] << "," << rgb[2]);
         const std::array<int, 3> hd = Coded(rgb, 0.2126, 0.0722), sd = Coded(rgb, 0.299, 0.114);
