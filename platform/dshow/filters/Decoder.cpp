@@ -80,8 +80,9 @@ HRESULT CDecoder::Receive(IMediaSample* sample) {
     PacketPtr pkt = NewPacket();
     if (!pkt)
         return E_OUTOFMEMORY;
-    if (const AVPacket* attached = AttachedPacket(sample); attached && attached->buf) {
-        // The demuxer's bytes by reference; what else the packet carries stays behind, as with a copy.
+    if (const AVPacket* attached = AttachedPacket(sample)) {
+        // The demuxer's bytes by reference (an attached packet always holds its buffer by one); what
+        // else the packet carries stays behind, as with a copy.
         pkt->buf = av_buffer_ref(attached->buf);
         if (!pkt->buf)
             return E_OUTOFMEMORY;
