@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -56,7 +57,9 @@ struct HeldOwner {
     bool modal = false;     // _NET_WM_STATE_MODAL
     bool above = false;     // stacked over the owner
     bool ownerDisabled = false;
-    // Read once the window is on the screen; false while it is not yet.
+    std::optional<std::chrono::steady_clock::time_point> firstSeen;
+    // Read once the window is on the screen; false while it is not yet. A window manager may stack and
+    // mark a window a moment after it shows it: until all holds, the reading goes on for a few seconds.
     bool Read(HWND window, HWND owner) {
         const unsigned long xid = XWindowOf(window), ownerXid = XWindowOf(owner);
         if (!xid || !ownerXid)
@@ -65,7 +68,10 @@ struct HeldOwner {
         modal = tlx::test::HasXAtom(xid, "_NET_WM_STATE", "_NET_WM_STATE_MODAL");
         above = tlx::test::XStackedAbove(xid, ownerXid);
         ownerDisabled = !IsWindowEnabled(owner);
-        return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (!firstSeen)
+            firstSeen = now;
+        return (transient && modal && above && ownerDisabled) || now - *firstSeen > std::chrono::seconds(5);
     }
     void Expect(const char* what) const {
         EXPECT_TRUE(transient) << what << " is not transient for the window it belongs to";
@@ -226,11 +232,8 @@ TEST_F(OwnedWindowsOnScreen, MediaTracksIsHeldBehindTheProgressOfItsImage) {
         if (current && tracks) {
             progress = current->m_hWnd;
             tracksFreeDuringJob |= IsWindowEnabled(tracks) != FALSE;
-            HeldOwner now;
-            if (!heldSeen && now.Read(progress, tracks)) {
-                held = now;
-                heldSeen = true;
-            }
+            if (!heldSeen)
+                heldSeen = held.Read(progress, tracks);
         } else if (progress && IsWindow(tracks)) {
             PostMessage(tracks, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             tracks = nullptr;
@@ -247,7 +250,7 @@ TEST_F(OwnedWindowsOnScreen, MediaTracksIsHeldBehindTheProgressOfItsImage) {
         module.DoArchive(nullptr);
     }
     ASSERT_NE(progress, nullptr) << "no progress window came";
-    ASSERT_TRUE(heldSeen) << "the progress window never reached the screen";
+    ASSERT_TRUE(held.firstSeen.has_value()) << "the progress window never reached the screen";
     held.Expect("the progress window");
     EXPECT_FALSE(tracksFreeDuringJob) << "\"Media Tracks\" took input while its image was made";
     EXPECT_TRUE(std::filesystem::exists(LinuxPath(image)));

@@ -107,14 +107,15 @@ TEST_F(TrayOnScreen, WithoutATrayMinimizeToSystemTrayOnlyMinimises) {
                      "sleep", "0.5", "key", "Down", "Down", "Down", "Down", "Return"});
             ASSERT_TRUE(testsupport::PumpUntil([&] { return IsIconic(w) != FALSE; }, 10s)) << "the window is minimised";
             EXPECT_TRUE(IsWindowVisible(w)) << "without a tray the window is not hidden";
-            // A window manager finishes iconifying meanwhile (a restore sent halfway is lost); without one, the
-            // window stays.
+            // A window manager finishes iconifying meanwhile (a restore sent halfway is lost): on a busy
+            // machine it may take longer, so the screen is watched until it has. Without one, the window stays.
             testsupport::PumpFor(500ms);
-            ASSERT_TRUE(tlx::test::TakeScreenshot(screen_->Display(), shotFile, &shot));
-            if (WindowManagerRuns())
-                EXPECT_LT(Covered(shot, placed), 0.1) << "the window manager iconifies the window";
-            else
+            if (WindowManagerRuns()) {
+                EXPECT_TRUE(shows(false, 0.1)) << "the window manager iconifies the window";
+            } else {
+                ASSERT_TRUE(tlx::test::TakeScreenshot(screen_->Display(), shotFile, &shot));
                 EXPECT_GT(Covered(shot, placed), 0.9) << "with nobody to iconify it, the window stays where it was";
+            }
 
             // The desktop restores it (its task bar): the window is back in its place.
             SendMessage(w, WM_SYSCOMMAND, SC_RESTORE, 0);
