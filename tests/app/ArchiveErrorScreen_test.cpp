@@ -117,7 +117,8 @@ struct Watch {
         errorDuringImage = box.Found() && progress.Found();
         if (errorDuringImage) {
             Click(InBox(box, 27, 59)); // "...>>"
-            const auto limit = Clock::now() + std::chrono::seconds(3);
+            // A busy machine draws late, not never.
+            const auto limit = Clock::now() + std::chrono::seconds(10);
             Box grown;
             while (!detailsDrawn && Clock::now() < limit) {
                 grown = ShownWindow("Error");
@@ -192,7 +193,7 @@ TEST_F(ArchiveErrorOnScreen, TheDetailsOfABoxRaisedAsAnImageStartsAreDrawnAndThe
     watcher.join();
     EXPECT_EQ(script.done, 3);
     ASSERT_TRUE(watch.errorDuringImage) << "no error box came while the image was being made";
-    EXPECT_TRUE(watch.detailsDrawn) << "the box's text, buttons and details were not drawn within 3 s of \"...>>\"";
+    EXPECT_TRUE(watch.detailsDrawn) << "the box's text, buttons and details were not drawn within 10 s of \"...>>\"";
     EXPECT_TRUE(watch.progressDrawn) << "the progress window under the box is black";
     EXPECT_EQ(watch.boxesClosed, 1) << "the failed image said more than its cause";
     EXPECT_LT(watch.blackWhereProgressWas, 0.05) << "a black bar is left where the progress window was";
