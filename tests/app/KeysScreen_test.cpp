@@ -119,6 +119,7 @@ TEST_F(KeysOnScreen, F5StartsTheConversionAndEnterClosesItsErrorBox) {
 
 // The real progress window on a slow medium: every report of the stage takes a little while, and one of
 // them (the first unless told) waits for Stop (pumping the window's messages) until the user has pressed it.
+// The job lets go of it when it has ended.
 class SlowMedium : public iArchiveProgress {
 public:
     struct Shared {
@@ -126,11 +127,13 @@ public:
         int report = 0;    // the report of the stage that waits for Stop
         std::atomic<bool> inStage{false};
         std::atomic<int> stopX{0}, stopY{0};
-        Clock::time_point heard{}; // when the program saw Stop
+        Clock::time_point heard{};    // when the program saw Stop
+        Clock::time_point released{}; // when the job let go of its progress window
         bool greyed = false, stoppingShown = false;
     };
     SlowMedium(std::unique_ptr<iArchiveProgress> window, Shared& shared)
         : m_window(std::move(window)), m_shared(shared) {}
+    ~SlowMedium() override { m_shared.released = Clock::now(); }
     void SetStatus(const char* text) override {
         m_status = text;
         m_window->SetStatus(text);
@@ -228,8 +231,14 @@ TEST_F(KeysOnScreen, StopWhileADvdImageMakesItsMenuDemultiplexesOrMastersEndsThe
         EXPECT_FALSE(made);
         EXPECT_TRUE(shared.greyed) << "Stop is not greyed at once";
         EXPECT_TRUE(shared.stoppingShown) << "the window does not say at once that it is stopping";
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(ended - shared.heard).count();
-        EXPECT_LT(took, 1000) << "the job went on " << took << " ms after Stop";
+        // The job has ended when it lets go of its window; taking the window off the screen is the
+        // window manager's part, which a busy machine can slow down.
+        const auto since = [&](Clock::time_point t) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(t - shared.heard).count();
+        };
+        ASSERT_NE(shared.released, Clock::time_point{}) << "the job kept its progress window";
+        EXPECT_LT(since(shared.released), 1000) << "the job went on " << since(shared.released) << " ms after Stop";
+        EXPECT_LT(since(ended), 5000) << "the program came back " << since(ended) << " ms after Stop";
         int stoppedLines = 0;
         for (int i = 0; i < log.GetCount(); ++i)
             stoppedLines += std::string(log.GetAt(i).text) == c.stopped;
