@@ -54,6 +54,13 @@ int EncoderThreads(int width, int height, bool trellis) {
 // moved to it as they are scaled.
 constexpr int kDiscMatrix = AVCOL_SPC_BT470BG;
 
+// Where the source's picture lies in the frame: its shape kept in the frame's, with bars where it
+// is narrower or wider.
+tlx::dshow::PictureFit PictureFitOf(const VideoEncoderSettings& s) {
+    const double shape = s.sourceAspectX > 0 ? double(s.sourceAspectX) / s.sourceAspectY : 0;
+    return tlx::dshow::FitPicture(shape, s.width, s.height, s.wide ? 16.0 / 9.0 : 4.0 / 3.0, 2);
+}
+
 } // namespace
 
 // One run of the encoder, from the first frame to the end of the stream.
@@ -104,10 +111,8 @@ struct MpegVideoEncoder::Codec final : CoderRun, AvCoder {
         if (!pictures.Open(settings.width, settings.height) || !pictures.Attach(frame))
             return E_OUTOFMEMORY;
         frame->colorspace = AVColorSpace(kDiscMatrix);
-        // The source's shape kept in the frame's: bars where it is narrower or wider.
         const VideoEncoderSettings& s = settings;
-        const double shape = s.sourceAspectX > 0 ? double(s.sourceAspectX) / s.sourceAspectY : 0;
-        fit = tlx::dshow::FitPicture(shape, s.width, s.height, s.wide ? 16.0 / 9.0 : 4.0 / 3.0, 2);
+        fit = PictureFitOf(s);
         if (s.rotation != 0)
             turned.resize(size_t(fit.width) * size_t(fit.height) * 3 / 2);
         bufferFullness = double(InitialOccupancy());
@@ -505,6 +510,18 @@ HRESULT MpegVideoEncoder::GetVersion(int* version) {
         return E_POINTER;
     *version = kVideoEncoderVersion;
     return S_OK;
+}
+
+SIZE MpegVideoEncoder::ScaledPictureSize() {
+    VideoEncoderSettings s;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        s = SettingsFromRecord(m_record);
+    }
+    // A turned picture is scaled before it is turned, across where it turns a quarter.
+    const tlx::dshow::PictureFit fit = PictureFitOf(s);
+    const bool across = s.rotation == 90 || s.rotation == 270;
+    return across ? SIZE{fit.height, fit.width} : SIZE{fit.width, fit.height};
 }
 
 HRESULT MpegVideoEncoder::CheckInputType(const AM_MEDIA_TYPE* mt) {

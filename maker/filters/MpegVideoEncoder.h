@@ -31,6 +31,8 @@ public:
     HRESULT Receive(IMediaSample* sample) override;
     // A decoder's frame is read where it lies.
     bool TakesAttachedFrames() const override { return true; }
+    // The frame's picture area, which a decoder may spare work for.
+    SIZE ScaledPictureSize() override;
 
 private:
     ~MpegVideoEncoder() override;

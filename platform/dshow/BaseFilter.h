@@ -174,6 +174,9 @@ public:
     virtual bool TakesAttachedFrames() const { return false; }
     // Whether the pin reads demuxed bytes from the packet attached to a sample (SamplePacket.h).
     virtual bool TakesAttachedPackets() const { return false; }
+    // The size the pin's filter scales the pictures it receives to; 0 by 0 when it does not say. A
+    // decoder may spare work whose effect cannot show at that size.
+    virtual SIZE ScaledPictureSize() const { return {0, 0}; }
 
 protected:
     IMemAllocator* m_allocator = nullptr;

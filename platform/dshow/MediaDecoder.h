@@ -10,9 +10,10 @@ namespace tlx::dshow {
 class MediaDecoder {
 public:
     // Opens the decoder of the parameters' codec; `threads` 0 lets FFmpeg choose, `packetTimeBase`
-    // is the unit of the packets' times where the codec should know it. False when there is no
-    // decoder for the codec or it cannot be opened.
-    bool Open(const AVCodecParameters* par, int threads = 1, AVRational packetTimeBase = {0, 1});
+    // is the unit of the packets' times where the codec should know it, `shown` the size the
+    // pictures will be scaled to (0 by 0: not known). False when there is no decoder for the
+    // codec or it cannot be opened.
+    bool Open(const AVCodecParameters* par, int threads = 1, AVRational packetTimeBase = {0, 1}, SIZE shown = {0, 0});
     // Opens the codec's decoder with nothing known of the stream yet, and its parser.
     bool OpenWithParser(AVCodecID codec);
     void Close();

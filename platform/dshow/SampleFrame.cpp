@@ -20,4 +20,9 @@ bool DeliversToFrameTaker(const CBaseOutputPin& output) {
     return input && input->TakesAttachedFrames();
 }
 
+SIZE ScaledSizeDownstream(const CBaseOutputPin& output) {
+    auto* input = dynamic_cast<CBaseInputPin*>(output.GetConnected());
+    return input ? input->ScaledPictureSize() : SIZE{0, 0};
+}
+
 } // namespace tlx::dshow

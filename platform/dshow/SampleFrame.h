@@ -19,5 +19,7 @@ bool AttachFrame(IMediaSample* sample, const AVFrame* frame);
 const AVFrame* AttachedFrame(IMediaSample* sample);
 // Whether the pin the output delivers to reads pictures from attached frames.
 bool DeliversToFrameTaker(const CBaseOutputPin& output);
+// The size the pin the output delivers to scales the pictures to; 0 by 0 when it does not say.
+SIZE ScaledSizeDownstream(const CBaseOutputPin& output);
 
 } // namespace tlx::dshow

@@ -52,6 +52,10 @@ bool CTransformInputPin::TakesAttachedPackets() const {
     return m_transform->TakesAttachedPackets();
 }
 
+SIZE CTransformInputPin::ScaledPictureSize() const {
+    return m_transform->ScaledPictureSize();
+}
+
 CTransformOutputPin::CTransformOutputPin(CTransformFilter* filter)
     : CBaseOutputPin(filter, u"XForm Out"), m_transform(filter) {}
 

@@ -22,6 +22,7 @@ public:
     HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
     bool TakesAttachedFrames() const override;
     bool TakesAttachedPackets() const override;
+    SIZE ScaledPictureSize() const override;
 
 private:
     CTransformFilter* m_transform;
@@ -65,6 +66,8 @@ public:
     virtual bool TakesAttachedFrames() const { return false; }
     // Whether Receive reads demuxed bytes from the packet attached to a sample (SamplePacket.h).
     virtual bool TakesAttachedPackets() const { return false; }
+    // The size Receive scales the pictures to (CBaseInputPin::ScaledPictureSize).
+    virtual SIZE ScaledPictureSize() { return {0, 0}; }
     // Interfaces the output pin answers beyond IPin (a compressor's format choice).
     virtual HRESULT QueryOutputInterface(REFIID, void** ppv) {
         *ppv = nullptr;

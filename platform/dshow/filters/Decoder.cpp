@@ -35,7 +35,7 @@ HRESULT CDecoder::OpenCodec() {
     if (!par || !ParametersFromMediaType(m_input.CurrentMediaType(), par.get()))
         return VFW_E_TYPE_NOT_ACCEPTED;
     m_frame = NewFrame();
-    if (!m_frame || !m_decoder.Open(par.get(), 0, AVRational{1, 10000000})) {
+    if (!m_frame || !m_decoder.Open(par.get(), 0, AVRational{1, 10000000}, ScaledSizeDownstream(m_output))) {
         CloseCodec();
         return E_FAIL;
     }

@@ -356,6 +356,47 @@ TEST_F(Encoders, VideoEncoderAnswersItsVendorVersionAndRecord) {
     encoder->Release();
 }
 
+// The encoder's input tells the decoder before it the size it scales the pictures to: the frame's
+// picture area, between bars where the source's shape differs, across for a source turned a quarter.
+TEST_F(Encoders, VideoEncoderInputSaysWhatSizeItScalesPicturesTo) {
+    using R = maker::filters::VideoEncoderRecord;
+    const struct {
+        const char* name;
+        int width, height, wide, aspectX, aspectY, rotation;
+        LONG cx, cy;
+    } cases[] = {
+        {"frame filled", 720, 576, 0, 0, 0, 0, 720, 576},
+        {"16:9 on 4:3 DVD", 720, 576, 0, 16, 9, 0, 720, 432},
+        {"16:9 on VCD", 352, 288, 0, 16, 9, 0, 352, 216},
+        {"16:9 on 16:9 DVD", 720, 576, R::kFlagWide, 16, 9, 0, 720, 576},
+        {"upright 9:16 turned on 4:3 DVD", 720, 576, 0, 9, 16, 90, 576, 304},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IBaseFilter* encoder = Create(CLSID_MakerMpegVideoEncoder);
+        uint8_t record[maker::filters::kVideoRecordSize];
+        FillRecord(record, kTargets[2]);
+        SetRecordField(record, R::Width, c.width);
+        SetRecordField(record, R::Height, c.height);
+        SetRecordField(record, R::Flags, c.wide);
+        SetRecordField(record, R::SourceAspectX, c.aspectX);
+        SetRecordField(record, R::SourceAspectY, c.aspectY);
+        SetRecordField(record, R::Rotation, c.rotation);
+        ASSERT_EQ(tlx::com::ComPtr<IBaseFilter>(encoder)
+                      .As<maker::filters::IMpegVideoEncoderConfig>(IID_IMpegVideoEncoderConfig)
+                      ->SetParameters(record),
+                  S_OK);
+        IPin* in = PinOf(encoder, PINDIR_INPUT);
+        auto* pin = dynamic_cast<tlx::dshow::CBaseInputPin*>(in);
+        ASSERT_NE(pin, nullptr);
+        const SIZE shown = pin->ScaledPictureSize();
+        EXPECT_EQ(shown.cx, c.cx);
+        EXPECT_EQ(shown.cy, c.cy);
+        in->Release();
+        encoder->Release();
+    }
+}
+
 // A record no stream can be made from is refused, and the record in force stays.
 TEST_F(Encoders, VideoEncoderRefusesARecordItCannotCodeBy) {
     IBaseFilter* encoder = Create(CLSID_MakerMpegVideoEncoder);
