@@ -1,13 +1,17 @@
 // A decoder whose pictures are scaled to 9/16 of their size or less both ways spares H.264's loop
 // filter on the pictures no other is predicted from, and only there: the key and predicted pictures
-// come out exactly as fully filtered ones, and a picture shown larger is decoded in full.
+// come out exactly as fully filtered ones, and a picture shown larger is decoded in full. In a graph
+// the decoder learns the size from the filter its pictures go to.
 #include "MediaFiles.h"
 
 #include "platform/dshow/MediaDecoder.h"
 #include "platform/dshow/MediaReader.h"
+#include "platform/dshow/Transform.h"
+#include "platform/dshow/filters/FilterUuids.h"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,11 +31,15 @@ struct Decoded {
 // A 640x360 H.264 stream at a low rate (strong loop filtering) with B-frames, some of them references.
 std::string LowRateH264() {
     const std::string path = ScratchFolder() + "/loop filter.mp4";
-    static const bool made =
-        Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-             "testsrc2=size=640x360:rate=25,noise=alls=12:allf=t", "-frames:v", "24", "-c:v", "libx264", "-preset",
-             "veryfast", "-bf", "3", "-b:v", "250k", "-pix_fmt", "yuv420p", path})
-            .ok;
+    static const bool made = Run({"ffmpeg",    "-nostdin", "-v",
+                                  "error",     "-y",       "-f",
+                                  "lavfi",     "-i",       "testsrc2=size=640x360:rate=25,noise=alls=12:allf=t",
+                                  "-frames:v", "24",       "-c:v",
+                                  "libx264",   "-preset",  "veryfast",
+                                  "-bf",       "3",        "-b:v",
+                                  "250k",      "-pix_fmt", "yuv420p",
+                                  path})
+                                 .ok;
     return made ? path : "";
 }
 
@@ -93,6 +101,64 @@ TEST(LoopFilter, SparedOnlyOnUnreferencedPicturesShownAtMostNineSixteenthsTheirS
             EXPECT_GT(changed, 0);
         else
             EXPECT_EQ(changed, 0);
+    }
+}
+
+// Says it scales the pictures to `shown` and keeps the luma of each picture that passes.
+class Shrinker final : public tlx::dshow::CTransInPlaceFilter {
+public:
+    Shrinker(SIZE shown, int width, int height)
+        : CTransInPlaceFilter(fake::CLSID_ConvLow), m_shown(shown), m_width(width), m_height(height) {}
+    HRESULT CheckInputType(const AM_MEDIA_TYPE* mt) override {
+        return mt->subtype == MEDIASUBTYPE_YV12 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    SIZE ScaledPictureSize() override { return m_shown; }
+    HRESULT Transform(IMediaSample* sample) override {
+        BYTE* p = nullptr;
+        if (FAILED(sample->GetPointer(&p)) || sample->GetActualDataLength() < m_width * m_height)
+            return E_FAIL;
+        std::lock_guard lock(m_lock);
+        lumas.emplace_back(reinterpret_cast<const char*>(p), size_t(m_width) * size_t(m_height));
+        return S_OK;
+    }
+    std::vector<std::string> lumas;
+
+private:
+    SIZE m_shown;
+    int m_width, m_height;
+    std::mutex m_lock;
+};
+
+TEST_F(MediaGraphTest, DecoderAsksTheNextFilterWhatSizeItsPicturesAreShownAt) {
+    const std::string path = LowRateH264();
+    if (path.empty())
+        GTEST_SKIP() << "FFmpeg on this machine makes no H.264 with libx264";
+    const std::vector<Decoded> full = DecodeFor(path, {0, 0});
+    const std::vector<Decoded> spared = DecodeFor(path, {320, 180});
+    for (SIZE shown : {SIZE{0, 0}, SIZE{320, 180}}) {
+        SCOPED_TRACE(std::to_string(shown.cx) + "x" + std::to_string(shown.cy));
+        IGraphBuilder* graph = NewGraph();
+        auto* shrinker = new Shrinker(shown, 640, 360);
+        {
+            IBaseFilter* source = nullptr;
+            ASSERT_EQ(graph->AddSourceFilter(reinterpret_cast<LPCWSTR>(Ole(path).c_str()), nullptr, &source), S_OK);
+            auto splitter = AddFilter(graph, CLSID_MediaSplitter, u"splitter");
+            auto decoder = AddFilter(graph, CLSID_VideoDecoder, u"decoder");
+            ASSERT_EQ(graph->AddFilter(shrinker, reinterpret_cast<LPCWSTR>(u"shrinker")), S_OK);
+            auto sink = AddFilter(graph, CLSID_NullRenderer, u"sink");
+            ASSERT_EQ(Link(graph, source, 0, splitter.Get(), 0), S_OK);
+            source->Release();
+            ASSERT_EQ(Link(graph, splitter.Get(), 0, decoder.Get(), 0, true), S_OK);
+            ASSERT_EQ(Link(graph, decoder.Get(), 0, shrinker, 0, true), S_OK);
+            ASSERT_EQ(Link(graph, shrinker, 0, sink.Get(), 0, true), S_OK);
+            EXPECT_EQ(RunToEnd(graph), EC_COMPLETE);
+        }
+        graph->Release();
+        const std::vector<Decoded>& expected = shown.cx ? spared : full;
+        ASSERT_EQ(shrinker->lumas.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(shrinker->lumas[i] == expected[i].luma) << "picture " << i;
+        shrinker->Release();
     }
 }
 
