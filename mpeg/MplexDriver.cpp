@@ -137,6 +137,18 @@ void handleLine(const std::string& line, uint64_t& bytesWritten, std::vector<std
     }
 }
 
+// The files of an earlier run the outputs will replace (the first and those numbered after it) have
+// their cached pages dropped in the background: the helper's writes would otherwise take that
+// memory back page by page, which cost a disc's worth of output seconds of system time.
+void dropEarlierOutputsCache(const std::string& pattern) {
+    for (int n = 1;; ++n) {
+        const std::string earlier = outputFileName(pattern, n);
+        if (GetFileAttributes(earlier.c_str()) == INVALID_FILE_ATTRIBUTES)
+            break;
+        DropFileCacheDetached(earlier.c_str());
+    }
+}
+
 // Where one run writes: its outputs' pattern and the temporary pattern the helper writes under.
 struct RunOutput {
     std::string pattern, firstFile, temporaryPattern;
@@ -153,8 +165,11 @@ int prepareOutput(const char* output, RunOutput& out) {
                            : IsDeviceOrPipe(out.firstFile.c_str())
                                ? out.pattern // written in place
                                : std::string((LPCSTR)CreateTemporaryBeside(out.firstFile.c_str(), error));
-    if (!out.temporaryPattern.empty())
+    if (!out.temporaryPattern.empty()) {
+        if (out.temporaryPattern != out.pattern)
+            dropEarlierOutputsCache(out.pattern);
         return MuxCompleted;
+    }
     mplexState().failure = (LPCSTR)WithSystemError(("cannot create " + out.firstFile).c_str(), error);
     DbgWrite(DBG_ERROR, 0, "MuxError: %s", mplexState().failure.c_str());
     return MuxOutputError;

@@ -13,8 +13,12 @@
 #include "platform/win32/Registry.h"
 
 #include "tests/mpeg/MuxTestSupport.h"
+#include "tests/mpeg/PageCache.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -253,6 +257,45 @@ TEST_F(MplexDriver, SplitListCutsFilesInOrder) {
         // Nothing lost at the cuts: the parts hold what the whole output holds.
         EXPECT_NEAR(static_cast<double>(total), static_cast<double>(fs::file_size(whole)), 4.0 * sector);
     }
+}
+
+// The files of an earlier run that a run replaces, the first and the numbered ones after it, leave
+// the page cache while the run writes (their memory would else be taken back under its writes); the
+// files themselves are replaced only at the end, as before.
+TEST_F(MplexDriver, EarlierOutputsLeaveTheCacheWhenTheRunStarts) {
+    const fs::path folder = scratch("cached");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path pattern = folder / "part_%d.mpg";
+    constexpr size_t kEarlier = 16 << 20;
+    std::vector<fs::path> kept;
+    for (int n = 1; n <= 2; ++n) {
+        const fs::path earlier = mpdx::outputFileName(pattern.string(), n);
+        { std::ofstream(earlier, std::ios::binary) << std::string(kEarlier, char('a' + n)); }
+        const int fd = open(earlier.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        fsync(fd); // written out, so that dropping its pages needs no write
+        close(fd);
+        // A second name holds the earlier file's content once the run has replaced it.
+        kept.push_back(folder / ("kept_" + std::to_string(n)));
+        fs::create_hard_link(earlier, kept.back());
+        if (mpegtest::residentPages(kept.back(), kEarlier) < kEarlier / 8192)
+            GTEST_SKIP() << "the system keeps no written file in its cache";
+    }
+    std::vector<std::string> produced;
+    ASSERT_EQ(BuildMultiplexer().mplexFilesEx(pattern.c_str(), media("dvd").c_str(), media("ac3").c_str(),
+                                              mpdx::MuxFormatDvd, 0, 0, nullptr, {150000}, produced),
+              mpdx::MuxCompleted);
+    ASSERT_GE(produced.size(), 2u);
+    for (const fs::path& earlier : kept) {
+        SCOPED_TRACE(earlier.string());
+        size_t resident = SIZE_MAX;
+        for (int tries = 0; tries < 100 && (resident = mpegtest::residentPages(earlier, kEarlier)) > 0; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(resident, 0u);
+        EXPECT_EQ(fs::file_size(earlier), kEarlier);
+    }
+    EXPECT_LT(fs::file_size(produced[0]), kEarlier);
 }
 
 // muxFiles starts from empty lists; its maximum segment size cuts every file.

@@ -2,12 +2,9 @@
 // leave the page cache without the writer waiting for the disk.
 #include "mpeg/WriteBehind.h"
 #include "tests/mpeg/MediaFixture.h"
+#include "tests/mpeg/PageCache.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -21,25 +18,7 @@ using mpdx::File;
 using mpdx::FileMode;
 using mpdx::FileShare;
 using mpdx::WriteBehind;
-
-// Pages of the file's first `bytes` held in the page cache.
-size_t residentPages(const std::filesystem::path& path, size_t bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return SIZE_MAX;
-    void* map = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
-    close(fd);
-    if (map == MAP_FAILED)
-        return SIZE_MAX;
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> resident((bytes + page - 1) / page);
-    const bool ok = mincore(map, bytes, resident.data()) == 0;
-    munmap(map, bytes);
-    size_t count = 0;
-    for (unsigned char r : resident)
-        count += r & 1;
-    return ok ? count : SIZE_MAX;
-}
+using mpegtest::residentPages;
 
 // Four stretches written, the first two on the disk before the next ones: with the system's
 // write-back due, the write-behind of those that follow drops them from the cache; until it is due,
@@ -59,8 +38,9 @@ TEST(WriteBehind, EarlierStretchesLeaveTheCacheOnlyOnceWriteBackIsDueAndTheBytes
                 block[size_t(j)] = uint8_t(i * 7 + j);
             ASSERT_EQ(file.write(block.data(), kBlock), kBlock);
             behind.written(file, file.position());
-            if (file.position() == 2 * WriteBehind::kStretch)
+            if (file.position() == 2 * WriteBehind::kStretch) {
                 ASSERT_TRUE(file.flush());
+            }
         }
         behind.finish();
         ASSERT_TRUE(file.close());
