@@ -505,6 +505,26 @@ TEST(Files, DetachedDeleteFreesALargeFileOutsideTheCaller) {
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a process is left unreaped";
 }
 
+// Letting go of a large file in the background copies nothing of the caller's memory: pages the
+// caller wrote before take its writes after without a fault, where a copy of the process would have
+// made each of them fault once more.
+TEST(Files, DetachedReleaseLeavesTheCallersMemoryUncopied) {
+    TempFolder tmp;
+    std::vector<char> written(32 << 20, 1);
+    const std::string name = tmp.windows() + "\\large.mpg";
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "its cached pages dropped" : "deleted");
+        WriteText(tmp.path() + "/large.mpg", std::string(9 << 20, 'v'));
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
+        ASSERT_TRUE(drop ? DropFileCacheDetached(name.c_str()) : DeleteFileDetached(name.c_str())) << GetLastError();
+        for (size_t i = 0; i < written.size(); i += 4096)
+            ++written[i];
+        getrusage(RUSAGE_THREAD, &after);
+        EXPECT_LT(after.ru_minflt - before.ru_minflt, 256) << "of " << written.size() / 4096 << " pages";
+    }
+}
+
 // Whatever is not a large file of one name goes as DeleteFile takes it: a link goes and its target
 // stays, another name keeps the file whole, and the refusals are DeleteFile's.
 TEST(Files, DetachedDeleteOfWhatIsNotALargeFileOfOneName) {
