@@ -23,19 +23,21 @@ namespace {
 constexpr size_t kStackSize = 32 * 1024;
 constexpr int kSlots = 8;
 
+// Zero at the program's start (no code runs to make the slots, and their pages are touched only when
+// used); each field is set before its slot's processes are made.
 struct Slot {
     // Not 0 while the slot is taken: from its claim until its holder has left this process's
     // memory, when the kernel clears it (CLONE_CHILD_CLEARTID).
-    std::atomic<pid_t> taken{0};
-    int fd = -1, gate = -1;
-    Detached what = Detached::Release;
-    pid_t holder = -1; // what the starter made
+    std::atomic<pid_t> taken;
+    int fd, gate;
+    Detached what;
+    pid_t holder; // what the starter made
     alignas(16) char starterStack[kStackSize];
     alignas(16) char holderStack[kStackSize];
 };
 static_assert(sizeof(std::atomic<pid_t>) == sizeof(pid_t), "the kernel clears the slot's mark as a pid_t");
 
-Slot g_slots[kSlots];
+constinit Slot g_slots[kSlots]{};
 
 Slot* ClaimSlot() {
     for (Slot& slot : g_slots) {

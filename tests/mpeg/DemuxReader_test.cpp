@@ -91,8 +91,9 @@ void readEveryBit(size_t atOpen) {
             held.push_back({at, std::vector<uint8_t>(at, at + take)});
             reader.consume(take);
             naive.at += 8 * uint64_t(take);
-            if (take > 0)
+            if (take > 0) {
                 ASSERT_EQ(reader.lastByte(), at + take - 1);
+            }
             break;
         }
         case 4: {
@@ -152,8 +153,9 @@ TEST(DemuxReader, InputCutShortWhileReadIsToldNotFaulted) {
         }
         EXPECT_EQ(reader.cutShort(), cut);
         EXPECT_EQ(total == int64_t(bytes.size()), !cut); // all of it, or up to the end of the block read
-        if (!cut)
+        if (!cut) {
             EXPECT_EQ(sum, std::accumulate(bytes.begin(), bytes.end(), 0u));
+        }
         EXPECT_TRUE(reader.atEnd());
     }
 }

@@ -405,8 +405,9 @@ TEST(MpegDemux, RefusedInputLeavesTheOutputsAsTheyWere) {
             EXPECT_EQ(mpegdemux(c.input.c_str(), video.c_str(), audio.c_str()), 1);
             testing::internal::GetCapturedStdout();
             EXPECT_EQ(fs::exists(video), earlierVideo);
-            if (earlierVideo)
+            if (earlierVideo) {
                 EXPECT_EQ(mpegtest::readFile(video), earlier);
+            }
             EXPECT_EQ(mpegtest::readFile(audio), earlier);
         }
     }
