@@ -6,6 +6,10 @@ extern "C" {
 #include <libavutil/cpu.h>
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <ctime>
 #include <mutex>
@@ -15,9 +19,13 @@ namespace tlx::dshow {
 
 namespace {
 
-// An HD row to an SD one, as a disc conversion scales; the routine a scaler takes depends on its
-// filter's length, and this one's is that of every HD-to-disc scaling.
-constexpr int kFromWidth = 1920, kToWidth = 704, kRows = 32;
+// HD rows to disc widths, as conversions scale them (1080p to an SVCD's, 720p to a DVD's): the
+// routine a scaler takes depends on its filter's length.
+struct Shape {
+    int fromWidth, toWidth;
+};
+constexpr Shape kShapes[] = {{1920, 480}, {1280, 720}};
+constexpr int kRows = 32;
 
 double ThreadSeconds() {
     timespec t{};
@@ -25,30 +33,47 @@ double ThreadSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// The shortest processor time of a few scalings of the rows with the flags in force (processor
-// time and the shortest of several: a busy machine's preemptions count in neither); negative when
-// no scaler can be made.
+// Takes the bytes out of the processor's caches. A decoded picture is scaled on another core than
+// the one that decoded it, from memory: on rows the core held in its caches the gathering routine came
+// out quicker, on a processor where it cost conversions 4 to 6 % more processor time.
+void Uncache(const std::vector<uint8_t>& bytes) {
+#if defined(__x86_64__) || defined(__i386__)
+    for (size_t i = 0; i < bytes.size(); i += 64)
+        _mm_clflush(bytes.data() + i);
+    _mm_mfence();
+#else
+    (void)bytes;
+#endif
+}
+
+// The processor time of scaling the shapes' rows with the flags in force, the shortest of a few
+// rounds each (processor time and the shortest: a busy machine's preemptions count in neither);
+// negative when no scaler can be made.
 double ScalingTime() {
-    ScalerPtr scaler(sws_getContext(kFromWidth, kRows, AV_PIX_FMT_GRAY8, kToWidth, kRows, AV_PIX_FMT_GRAY8, SWS_BICUBIC,
-                                    nullptr, nullptr, nullptr));
-    if (!scaler)
-        return -1;
-    std::vector<uint8_t> from(size_t(kFromWidth) * kRows), to(size_t(kToWidth) * kRows + 64);
+    std::vector<uint8_t> from(size_t(kShapes[0].fromWidth) * kRows), to(size_t(kShapes[1].toWidth) * kRows + 64);
     for (size_t i = 0; i < from.size(); ++i)
-        from[i] = uint8_t(i * 7 + i / kFromWidth * 13);
-    const uint8_t* fromPlanes[4] = {from.data()};
-    const int fromStrides[4] = {kFromWidth};
-    uint8_t* toPlanes[4] = {to.data()};
-    const int toStrides[4] = {kToWidth};
-    double best = -1;
-    for (int round = 0; round < 5; ++round) {
-        const double start = ThreadSeconds();
-        for (int i = 0; i < 2; ++i)
+        from[i] = uint8_t(i * 7 + i / 1920 * 13);
+    double total = 0;
+    for (const Shape& shape : kShapes) {
+        ScalerPtr scaler(sws_getContext(shape.fromWidth, kRows, AV_PIX_FMT_GRAY8, shape.toWidth, kRows,
+                                        AV_PIX_FMT_GRAY8, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        if (!scaler)
+            return -1;
+        const uint8_t* fromPlanes[4] = {from.data()};
+        const int fromStrides[4] = {shape.fromWidth};
+        uint8_t* toPlanes[4] = {to.data()};
+        const int toStrides[4] = {shape.toWidth};
+        double best = -1;
+        for (int round = 0; round < 5; ++round) {
+            Uncache(from);
+            const double start = ThreadSeconds();
             sws_scale(scaler.get(), fromPlanes, fromStrides, 0, kRows, toPlanes, toStrides);
-        const double spent = ThreadSeconds() - start;
-        best = best < 0 ? spent : std::min(best, spent);
+            const double spent = ThreadSeconds() - start;
+            best = best < 0 ? spent : std::min(best, spent);
+        }
+        total += best;
     }
-    return best;
+    return total;
 }
 
 } // namespace

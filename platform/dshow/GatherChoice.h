@@ -1,8 +1,8 @@
 // FFmpeg's AVX2 horizontal scaler loads its pixels with gather instructions. On processors whose
 // gathers are slow (many Intel cores under the microcode that closes gather data sampling, which
 // FFmpeg does not recognise), that scaler takes twice the time of its SSE twin, which writes the
-// same bytes. Both are timed once a process on a few rows, and FFmpeg's own "slow gather" flag
-// steers every scaler made afterwards to the quicker one.
+// same bytes. Both are timed once a process on HD rows scaled to disc widths, and FFmpeg's own
+// "slow gather" flag steers every scaler made afterwards to the quicker one.
 #pragma once
 
 namespace tlx::dshow {

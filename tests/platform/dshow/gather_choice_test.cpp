@@ -68,8 +68,9 @@ TEST(GatherChoice, TimingTheRoutinesLeavesTheFlagsAsTheyWere) {
         av_force_cpu_flags(flags);
         const bool slower = GathersAreSlower();
         EXPECT_EQ(av_get_cpu_flags(), flags);
-        if (flags & AV_CPU_FLAG_SLOW_GATHER)
+        if (flags & AV_CPU_FLAG_SLOW_GATHER) {
             EXPECT_FALSE(slower) << "already avoided: nothing to time";
+        }
     }
 }
 
