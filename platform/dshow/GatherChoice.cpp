@@ -26,6 +26,8 @@ struct Shape {
 };
 constexpr Shape kShapes[] = {{1920, 480}, {1280, 720}};
 constexpr int kRows = 32;
+constexpr int kWidestFrom = std::ranges::max(kShapes, {}, &Shape::fromWidth).fromWidth;
+constexpr int kWidestTo = std::ranges::max(kShapes, {}, &Shape::toWidth).toWidth;
 
 double ThreadSeconds() {
     timespec t{};
@@ -50,9 +52,9 @@ void Uncache(const std::vector<uint8_t>& bytes) {
 // rounds each (processor time and the shortest: a busy machine's preemptions count in neither);
 // negative when no scaler can be made.
 double ScalingTime() {
-    std::vector<uint8_t> from(size_t(kShapes[0].fromWidth) * kRows), to(size_t(kShapes[1].toWidth) * kRows + 64);
+    std::vector<uint8_t> from(size_t(kWidestFrom) * kRows), to(size_t(kWidestTo) * kRows + 64);
     for (size_t i = 0; i < from.size(); ++i)
-        from[i] = uint8_t(i * 7 + i / 1920 * 13);
+        from[i] = uint8_t(i * 7 + i / kWidestFrom * 13);
     double total = 0;
     for (const Shape& shape : kShapes) {
         ScalerPtr scaler(sws_getContext(shape.fromWidth, kRows, AV_PIX_FMT_GRAY8, shape.toWidth, kRows,

@@ -511,6 +511,7 @@ TEST(Files, DetachedDeleteFreesALargeFileOutsideTheCaller) {
 TEST(Files, DetachedReleaseLeavesTheCallersMemoryUncopied) {
     TempFolder tmp;
     std::vector<char> written(32 << 20, 1);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
     const std::string name = tmp.windows() + "\\large.mpg";
     for (const bool drop : {false, true}) {
         SCOPED_TRACE(drop ? "its cached pages dropped" : "deleted");
@@ -518,10 +519,10 @@ TEST(Files, DetachedReleaseLeavesTheCallersMemoryUncopied) {
         rusage before{}, after{};
         getrusage(RUSAGE_THREAD, &before);
         ASSERT_TRUE(drop ? DropFileCacheDetached(name.c_str()) : DeleteFileDetached(name.c_str())) << GetLastError();
-        for (size_t i = 0; i < written.size(); i += 4096)
+        for (size_t i = 0; i < written.size(); i += page)
             ++written[i];
         getrusage(RUSAGE_THREAD, &after);
-        EXPECT_LT(after.ru_minflt - before.ru_minflt, 256) << "of " << written.size() / 4096 << " pages";
+        EXPECT_LT(after.ru_minflt - before.ru_minflt, 256) << "of " << written.size() / page << " pages";
     }
 }
 
