@@ -22,8 +22,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -294,33 +296,99 @@ std::string MappedFileAt(pid_t pid, uintptr_t start) {
     return std::string();
 }
 
-// The file of a library this process loaded whose lowest mapping starts at `start`, from the dynamic
-// loader's own list: naming each module of a long list by reading the maps list up to it cost a
-// conversion's start a tenth of a second. The loader's name may run through links, so it is resolved
-// as the maps list shows it; empty where the loader knows no such library (the program, a file
-// mapped otherwise, one gone from the disk), which is then looked up in the maps list.
-std::string LoadedLibraryAt(uintptr_t start) {
+// What the dynamic loader knows of the module whose lowest mapping starts at `start` (a module
+// handle), and how many libraries it has loaded and unloaded so far: its list is the same while both
+// counts are.
+struct LoadedModule {
+    bool found = false;
+    bool program = false; // the program itself, which the loader lists first and without a name
+    std::string name;     // as the loader has it, which may run through links
+    unsigned long long adds = 0, subs = 0;
+};
+
+LoadedModule FindLoadedModule(uintptr_t start) {
     struct Search {
         uintptr_t start, pageMask;
-        const char* name = nullptr;
-    } search{start, ~(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) - 1)};
+        LoadedModule module;
+        bool first = true;
+    } search{start, ~(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)) - 1), {}};
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
             auto* search = static_cast<Search*>(data);
+            const bool first = std::exchange(search->first, false);
+            search->module.adds = info->dlpi_adds;
+            search->module.subs = info->dlpi_subs;
+            if (search->start == 0)
+                return 1; // the counts alone were asked for
             uintptr_t lowest = UINTPTR_MAX;
             for (int i = 0; i < info->dlpi_phnum; ++i)
                 if (info->dlpi_phdr[i].p_type == PT_LOAD)
                     lowest = std::min<uintptr_t>(lowest, info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
-            if (info->dlpi_name && info->dlpi_name[0] == '/' && lowest != UINTPTR_MAX &&
-                (lowest & search->pageMask) == search->start) {
-                search->name = info->dlpi_name;
-                return 1;
-            }
-            return 0;
+            if (lowest == UINTPTR_MAX || (lowest & search->pageMask) != search->start)
+                return 0;
+            const bool named = info->dlpi_name && info->dlpi_name[0] == '/';
+            if (!named && !first)
+                return 0; // the kernel's own code, or a library loaded by a relative name
+            search->module.found = true;
+            search->module.program = !named;
+            if (named)
+                search->module.name = info->dlpi_name;
+            return 1;
         },
         &search);
+    return search.module;
+}
+
+// This process's mapped files as its maps list named them at the last listing of its modules, with
+// the loader's counts then. While the counts stand, a module the loader still has at a listed address
+// is the file the list named, and naming it costs no system call: resolving the loader's name
+// through its links took five for each of the 160 libraries a conversion's start lists.
+struct KeptNames {
+    std::mutex lock;
+    bool valid = false;
+    unsigned long long adds = 0, subs = 0;
+    std::unordered_map<uintptr_t, std::string> pathByStart;
+};
+
+KeptNames& OwnModuleNames() {
+    static KeptNames names;
+    return names;
+}
+
+void KeepOwnModuleNames(const std::vector<MappedFile>& files, const LoadedModule& counts) {
+    KeptNames& kept = OwnModuleNames();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    kept.valid = true;
+    kept.adds = counts.adds;
+    kept.subs = counts.subs;
+    kept.pathByStart.clear();
+    for (const MappedFile& file : files)
+        kept.pathByStart.emplace(file.start, file.path);
+}
+
+std::string KeptOwnModuleName(uintptr_t start, const LoadedModule& module) {
+    KeptNames& kept = OwnModuleNames();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (!kept.valid || kept.adds != module.adds || kept.subs != module.subs)
+        return {};
+    const auto found = kept.pathByStart.find(start);
+    return found == kept.pathByStart.end() ? std::string() : found->second;
+}
+
+// The file of a module this process loaded whose lowest mapping starts at `start`, or empty where the
+// loader knows no such module (a file mapped otherwise, or one gone), which is then looked up in the
+// maps list. Reading that list for each module of a long list cost a conversion's start a tenth of a
+// second, so a library is named from the last listing while the loader's list is unchanged, or else
+// by resolving the loader's name as the maps list shows it.
+std::string LoadedModuleAt(uintptr_t start) {
+    const LoadedModule module = FindLoadedModule(start);
+    if (!module.found)
+        return {};
+    std::string kept = KeptOwnModuleName(start, module);
+    if (!kept.empty() || module.program)
+        return kept;
     char resolved[PATH_MAX];
-    return search.name && realpath(search.name, resolved) ? std::string(resolved) : std::string();
+    return realpath(module.name.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
 std::string ExeOf(pid_t pid) {
@@ -551,9 +619,17 @@ BOOL EnumProcessModules(HANDLE hProcess, HMODULE* lphModule, DWORD cb, LPDWORD l
     pid_t pid = PidOf(hProcess);
     if (!pid)
         return FALSE;
+    const bool own = IsCurrentProcess(hProcess) || pid == getpid();
+    const LoadedModule before = own ? FindLoadedModule(0) : LoadedModule{};
     auto files = ModulesOf(pid);
     if (files.empty())
         return Fail(ERROR_ACCESS_DENIED); // another user's process, or gone
+    if (own) {
+        // Kept only when no library came or went while the list was read.
+        const LoadedModule after = FindLoadedModule(0);
+        if (after.adds == before.adds && after.subs == before.subs)
+            KeepOwnModuleNames(files, after);
+    }
     DWORD room = cb / sizeof(HMODULE);
     for (DWORD i = 0; i < files.size() && i < room && lphModule; ++i)
         lphModule[i] = reinterpret_cast<HMODULE>(files[i].start);
@@ -574,7 +650,8 @@ DWORD GetModuleFileNameExA(HANDLE hProcess, HMODULE hModule, LPSTR lpFilename, D
         return CopyWindowsPath(program, lpFilename, nSize);
     }
     const uintptr_t start = reinterpret_cast<uintptr_t>(hModule);
-    std::string path = pid == getpid() ? LoadedLibraryAt(start) : std::string();
+    const bool own = IsCurrentProcess(hProcess) || pid == getpid();
+    std::string path = own ? LoadedModuleAt(start) : std::string();
     if (path.empty())
         path = MappedFileAt(pid, start);
     if (!path.empty())

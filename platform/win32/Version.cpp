@@ -5,6 +5,7 @@
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Utf16.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 namespace tlx::win32 {
 namespace {
@@ -26,28 +30,43 @@ size_t Align4(size_t n) {
 }
 
 // An ELF file read by offsets. Every size and offset a header claims is held against the file's size
-// before anything is allocated, so a short hostile file costs no more than its own bytes.
+// before anything is allocated, so a short hostile file costs no more than its own bytes. Each read is
+// one system call: a module listing reads every library a process has loaded.
 class ElfFile {
 public:
-    explicit ElfFile(const std::string& linuxPath) : in_(linuxPath, std::ios::binary | std::ios::ate) {
-        std::streamoff end = in_ ? static_cast<std::streamoff>(in_.tellg()) : -1;
-        size_ = end > 0 ? static_cast<uint64_t>(end) : 0; // a folder or a pipe holds no sections
+    explicit ElfFile(const std::string& linuxPath) : fd_(open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC)) {
+        struct stat status;
+        // A folder or a pipe holds no sections.
+        if (fd_ >= 0 && fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+            size_ = static_cast<uint64_t>(status.st_size);
     }
-    bool IsOpen() const { return static_cast<bool>(in_); }
+    ~ElfFile() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    ElfFile(const ElfFile&) = delete;
+    ElfFile& operator=(const ElfFile&) = delete;
+    bool IsOpen() const { return fd_ >= 0; }
 
     // Reads size bytes at offset; false when they do not lie within the file.
     bool ReadAt(uint64_t offset, uint64_t size, std::vector<BYTE>& out) {
         if (offset > size_ || size > size_ - offset)
             return false;
         out.resize(static_cast<size_t>(size));
-        in_.clear();
-        in_.seekg(static_cast<std::streamoff>(offset));
-        in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
-        return in_.gcount() == static_cast<std::streamsize>(size);
+        size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t got = pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += static_cast<size_t>(got);
+        }
+        return true;
     }
 
 private:
-    std::ifstream in_;
+    int fd_;
     uint64_t size_ = 0;
 };
 
@@ -71,13 +90,16 @@ bool ReadElfSection(const std::string& linuxPath, const char* wanted, std::vecto
     uint32_t namesIndex = Le16(&header[0x3E]);
     if (tableOffset == 0 || entrySize < 64)
         return Fail(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    std::vector<BYTE> first;
-    if (!in.ReadAt(tableOffset, 64, first))
-        return Fail(ERROR_BAD_FORMAT);
-    if (count == 0)
-        count = Le64(&first[0x20]); // more sections than the header's field holds
-    if (namesIndex == 0xFFFF)
-        namesIndex = Le32(&first[0x28]);
+    if (count == 0 || namesIndex == 0xFFFF) {
+        // More sections than the header's fields hold: the first entry holds the numbers.
+        std::vector<BYTE> first;
+        if (!in.ReadAt(tableOffset, 64, first))
+            return Fail(ERROR_BAD_FORMAT);
+        if (count == 0)
+            count = Le64(&first[0x20]);
+        if (namesIndex == 0xFFFF)
+            namesIndex = Le32(&first[0x28]);
+    }
     std::vector<BYTE> table;
     if (count > 65536 || namesIndex >= count || !in.ReadAt(tableOffset, count * entrySize, table))
         return Fail(ERROR_BAD_FORMAT);

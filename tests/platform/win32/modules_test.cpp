@@ -1,8 +1,11 @@
 #include "platform/win32/FileApi.h"
 #include "platform/win32/Modules.h"
 #include "platform/win32/SyncApi.h"
+#include "tests/support/TestPaths.h"
 #include "TempFolder.h"
 
+#include <dlfcn.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -155,24 +158,65 @@ TEST(Modules, HandlesAreMappingAddresses) {
 }
 
 TEST(Modules, NamesOfTheProcessStatusLibraryMatchTheSnapshot) {
-    // Libraries this process loaded are named from the loader's list, the rest from the maps list
-    // the snapshot reads: both give the same file for every module (the loader's names run through
-    // links, as /lib does; the program and files mapped otherwise are included).
+    // Libraries this process loaded are named from the loader's list, or from the last module list
+    // while the loader's is unchanged, the rest from the maps list the snapshot reads: every way
+    // gives the same file for every module (the loader's names run through links, as /lib does; the
+    // program and files mapped otherwise are included).
     HMODULE plugin = LoadLibrary("TlxPlugin.dll");
     ASSERT_NE(plugin, nullptr);
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
     ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
-    MODULEENTRY32 module{};
-    module.dwSize = sizeof module;
-    int named = 0;
-    for (BOOL ok = Module32First(snapshot, &module); ok; ok = Module32Next(snapshot, &module), ++named) {
-        char name[MAX_PATH] = "";
-        ASSERT_GT(GetModuleFileNameExA(GetCurrentProcess(), module.hModule, name, MAX_PATH), 0u) << module.szExePath;
-        EXPECT_STREQ(name, module.szExePath);
-    }
-    EXPECT_GT(named, 3);
+    const auto nameEveryModule = [&] {
+        MODULEENTRY32 module{};
+        module.dwSize = sizeof module;
+        int named = 0;
+        for (BOOL ok = Module32First(snapshot, &module); ok; ok = Module32Next(snapshot, &module), ++named) {
+            char name[MAX_PATH] = "";
+            EXPECT_GT(GetModuleFileNameExA(GetCurrentProcess(), module.hModule, name, MAX_PATH), 0u)
+                << module.szExePath;
+            EXPECT_STREQ(name, module.szExePath);
+        }
+        EXPECT_GT(named, 3);
+    };
+    nameEveryModule();
+    HMODULE modules[4096];
+    DWORD needed = 0;
+    ASSERT_TRUE(EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &needed));
+    nameEveryModule();
     CloseHandle(snapshot);
     FreeLibrary(plugin);
+}
+
+TEST(Modules, ALibraryLoadedAfterAListingIsNamedAsItIs) {
+    // A library let go of after a listing and another loaded where it lay: the second is named as
+    // itself, not from the list.
+    TempFolder folder;
+    const std::string original = std::string(TLX_TEST_BINARY_DIR) + "/libTlxPlugin.so";
+    const std::string copy = folder.path() + "/libTlxPluginCopy.so";
+    std::filesystem::copy_file(original, copy);
+    const auto baseOf = [](void* library) {
+        Dl_info info{};
+        return dladdr(dlsym(library, "TlxPluginAnswer"), &info) ? info.dli_fbase : nullptr;
+    };
+    void* first = dlopen(original.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(first, nullptr) << dlerror();
+    void* const base = baseOf(first);
+    HMODULE modules[4096];
+    DWORD needed = 0;
+    ASSERT_TRUE(EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &needed));
+    char name[MAX_PATH] = "";
+    ASSERT_GT(GetModuleFileNameExA(GetCurrentProcess(), static_cast<HMODULE>(base), name, MAX_PATH), 0u);
+    EXPECT_NE(std::string(name).find("libTlxPlugin.so"), std::string::npos) << name;
+    dlclose(first);
+    void* second = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(second, nullptr) << dlerror();
+    if (baseOf(second) != base) {
+        dlclose(second);
+        GTEST_SKIP() << "the copy was loaded at another address";
+    }
+    ASSERT_GT(GetModuleFileNameExA(GetCurrentProcess(), static_cast<HMODULE>(base), name, MAX_PATH), 0u);
+    EXPECT_NE(std::string(name).find("libTlxPluginCopy.so"), std::string::npos) << name;
+    dlclose(second);
 }
 
 TEST(Modules, ToolHelpSnapshotsListModulesAndProcesses) {
