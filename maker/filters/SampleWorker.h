@@ -18,7 +18,10 @@ namespace maker::filters {
 class SampleWorker {
 public:
     using Work = std::function<HRESULT(IMediaSample*)>;
-    explicit SampleWorker(Work work, size_t capacity = 3);
+    // One sample waiting beside the one in work keeps both threads busy: each more held a decoded
+    // picture more in memory, whose pages are new to a short conversion (1.5 ms a DVD picture here),
+    // and made no conversion quicker, from an SD clip to 1080p and noisy sources.
+    explicit SampleWorker(Work work, size_t capacity = 1);
     // Drops what is queued and ends the thread once the sample in work is done.
     ~SampleWorker();
     SampleWorker(const SampleWorker&) = delete;

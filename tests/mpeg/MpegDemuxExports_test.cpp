@@ -131,8 +131,9 @@ TEST(MpegDemuxExports, BothStreamsInOnePassAsTwoRuns) {
         const int twice = mpegdemux1(4, c.input.c_str(), "0xE0", c.video.c_str(), nullptr, nullptr) |
                           mpegdemux1(4, c.input.c_str(), "0xC0", c.audio.c_str(), c.substream, nullptr);
         const std::string twoRuns = testing::internal::GetCapturedStdout();
-        if (c.input == out("damaged.mpg"))
+        if (c.input == out("damaged.mpg")) {
             EXPECT_NE(twoRuns.find("succesfully resynched"), std::string::npos) << twoRuns;
+        }
         const Bytes video = mpegtest::readFile(c.video), audio = mpegtest::readFile(c.audio);
         std::filesystem::remove(c.video);
         std::filesystem::remove(c.audio);
