@@ -56,20 +56,8 @@ bool RegisterUnlessConflict(FileObject* file) {
 }
 
 bool ReadAll(int fd, BYTE* data, size_t size, size_t& done, const OVERLAPPED* at) {
-    done = 0;
-    while (done < size) {
-        ssize_t n = at ? pread(fd, data + done, size - done,
-                               static_cast<off_t>((static_cast<ULONGLONG>(at->OffsetHigh) << 32 | at->Offset) + done))
-                       : read(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    const off_t offset = at ? static_cast<off_t>(static_cast<ULONGLONG>(at->OffsetHigh) << 32 | at->Offset) : -1;
+    return ReadFully(fd, data, size, offset, done);
 }
 
 // The ranges in pieces of at most IOV_MAX, each piece resumed after a short write.
@@ -175,6 +163,23 @@ FileObject::~FileObject() {
         unlink(path.c_str());
     if (fd >= 0)
         close(fd);
+}
+
+bool ReadFully(int fd, void* data, size_t size, off_t offset, size_t& done) {
+    auto* bytes = static_cast<BYTE*>(data);
+    done = 0;
+    while (done < size) {
+        const ssize_t n = offset >= 0 ? pread(fd, bytes + done, size - done, offset + static_cast<off_t>(done))
+                                      : read(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 bool ShareConflict(dev_t device, ino_t inode, DWORD access, DWORD share) {

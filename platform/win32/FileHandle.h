@@ -29,6 +29,10 @@ bool HasWildcard(const std::string& path);
 // Whether the file is open by a handle that does not allow deleting or renaming it.
 bool OpenWithoutShareDelete(const std::string& linuxPath);
 
+// Reads up to size bytes at offset, or at the file's position where offset is negative, going on
+// after short reads; fewer only at the file's end. False on a read error; done holds what came.
+bool ReadFully(int fd, void* data, size_t size, off_t offset, size_t& done);
+
 // Whether written pages not yet on the disk (Dirty and Writeback in `meminfo`, the text of
 // /proc/meminfo) have reached the system's threshold for starting its own write-back:
 // backgroundBytes when above 0, else backgroundRatio percent of the memory the cache may take

@@ -339,6 +339,11 @@ LoadedModule FindLoadedModule(uintptr_t start) {
     return search.module;
 }
 
+// The loader's counts alone.
+LoadedModule LoaderCounts() {
+    return FindLoadedModule(0);
+}
+
 // This process's mapped files as its maps list named them at the last listing of its modules, with
 // the loader's counts then. While the counts stand, a module the loader still has at a listed address
 // is the file the list named, and naming it costs no system call: resolving the loader's name
@@ -620,13 +625,13 @@ BOOL EnumProcessModules(HANDLE hProcess, HMODULE* lphModule, DWORD cb, LPDWORD l
     if (!pid)
         return FALSE;
     const bool own = IsCurrentProcess(hProcess) || pid == getpid();
-    const LoadedModule before = own ? FindLoadedModule(0) : LoadedModule{};
+    const LoadedModule before = own ? LoaderCounts() : LoadedModule{};
     auto files = ModulesOf(pid);
     if (files.empty())
         return Fail(ERROR_ACCESS_DENIED); // another user's process, or gone
     if (own) {
         // Kept only when no library came or went while the list was read.
-        const LoadedModule after = FindLoadedModule(0);
+        const LoadedModule after = LoaderCounts();
         if (after.adds == before.adds && after.subs == before.subs)
             KeepOwnModuleNames(files, after);
     }

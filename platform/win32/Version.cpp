@@ -2,10 +2,10 @@
 #include "platform/win32/ByteOrder.h"
 #include "platform/win32/SystemVersion.h"
 #include "platform/win32/FileApi.h"
+#include "platform/win32/FileHandle.h"
 #include "platform/win32/Kernel.h"
 #include "platform/win32/Utf16.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -54,15 +54,7 @@ public:
             return false;
         out.resize(static_cast<size_t>(size));
         size_t done = 0;
-        while (done < out.size()) {
-            const ssize_t got = pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            done += static_cast<size_t>(got);
-        }
-        return true;
+        return ReadFully(fd_, out.data(), out.size(), static_cast<off_t>(offset), done) && done == out.size();
     }
 
 private:
