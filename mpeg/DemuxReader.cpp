@@ -67,10 +67,6 @@ bool DemuxReader::refill(int n) {
     return count - pos >= n;
 }
 
-bool DemuxReader::atEnd() {
-    return !have(1);
-}
-
 uint32_t DemuxReader::readBitsSlowly(int n) {
     uint32_t v = 0;
     if (bitIndex == 8 && (n & 7) == 0 && have(n / 8)) {
@@ -118,8 +114,8 @@ int64_t DemuxReader::skipBytesSlowly(int64_t n) {
     return done;
 }
 
-int DemuxReader::span(const uint8_t*& at) {
-    if (bitIndex != 8) // headers are whole bytes, so this never happens; realign to be safe
+int DemuxReader::spanSlowly(const uint8_t*& at) {
+    if (bitIndex != 8) // realign to be safe
         readBits(bitIndex);
     if (!have(1))
         return 0;
@@ -127,10 +123,12 @@ int DemuxReader::span(const uint8_t*& at) {
     return count - pos;
 }
 
-void DemuxReader::consume(int n) {
-    n = std::clamp(n, 0, count - pos);
-    pos += n;
-    bits += 8LL * n;
+int DemuxReader::ahead(int n, const uint8_t*& at) {
+    if (bitIndex != 8)
+        readBits(bitIndex);
+    have(n);
+    at = buffer + pos;
+    return std::min(n, count - pos);
 }
 
 bool DemuxReader::seekSync(uint32_t value, int width) {

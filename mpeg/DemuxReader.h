@@ -5,6 +5,7 @@
 // touch the pages of a mapped file, whose bytes it reads only a header of.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -46,7 +47,7 @@ public:
     bool cutShort() const { return lost; }
 
     // No bit is left.
-    bool atEnd();
+    bool atEnd() { return !have(1); }
     // At least n whole bytes are left.
     bool hasBytes(int n) { return have(n); }
     // Up to 32 bits; bits past the end read as 0. Bits within the block (every header field but
@@ -60,6 +61,18 @@ public:
         bitIndex = 8 - used % 8;
         bits += n;
         return v;
+    }
+    // 32 bits, the short way on a byte boundary (as every start code is).
+    uint32_t read32() {
+        if (bitIndex != 8 || count - pos < 4)
+            return readBits(32);
+        uint32_t word;
+        std::memcpy(&word, buffer + pos, sizeof word);
+        if constexpr (std::endian::native == std::endian::little)
+            word = __builtin_bswap32(word);
+        pos += 4;
+        bits += 32;
+        return word;
     }
     uint32_t peekBits(int n) { return count - pos < (8 - bitIndex + n + 7) / 8 ? peekBitsSlowly(n) : bitsAtCursor(n); }
     // Consumes n whole bytes (or fewer at the end); returns the count consumed.
@@ -75,8 +88,20 @@ public:
     bool byteAligned() const { return bitIndex == 8; }
     // The bytes ready at the cursor on a byte boundary (0 at the end), and their consumption. They
     // stay as they are until beforeRefill names them.
-    int span(const uint8_t*& at);
-    void consume(int n);
+    int span(const uint8_t*& at) {
+        if (bitIndex != 8 || count == pos) // past the block, or inside a byte (never: headers are whole bytes)
+            return spanSlowly(at);
+        at = buffer + pos;
+        return count - pos;
+    }
+    void consume(int n) {
+        n = std::clamp(n, 0, count - pos);
+        pos += n;
+        bits += 8LL * n;
+    }
+    // Up to n bytes from the cursor on a byte boundary, whole in the block: n, or fewer only where the
+    // input ends. The cursor stays; the bytes stay as a span's do.
+    int ahead(int n, const uint8_t*& at);
     // The byte just read, where it lies in the block (valid as a span is), or null when a refill
     // moved it out or the cursor is inside a byte.
     const uint8_t* lastByte() const { return pos > 0 && bitIndex == 8 ? buffer + pos - 1 : nullptr; }
@@ -112,6 +137,7 @@ private:
     uint32_t readBitsSlowly(int n);
     int64_t skipBytesSlowly(int64_t n);
     uint32_t peekBitsSlowly(int n);
+    int spanSlowly(const uint8_t*& at);
 
     DemuxReport& report;
     RefillListener beforeRefill;

@@ -32,6 +32,8 @@ constexpr size_t HeldReportLimit = 1 << 20;
 // The most ranges a track holds before it copies them into its own buffer: a stream of tiny packets
 // keeps a bounded list and writes a block in one transfer of the platform (at most 1024 ranges).
 constexpr size_t MaxPendingRanges = 1024;
+// A PES packet's header up to its payload's first byte: three bytes, at most 255 of header data, one.
+constexpr int MaxPesHeader = 3 + 255 + 1;
 
 // Every byte value, for the substream id byte a track writes in front of a payload: a range can point
 // at it for as long as the run lasts.
@@ -104,6 +106,7 @@ public:
 private:
     int setUp(DemuxTrack* list);
     uint32_t readCode();
+    uint32_t readLastCode();
     Step act(uint32_t code);
     Step pack();
     Step systemHeader();
@@ -113,7 +116,18 @@ private:
     // The tracks with an output file that take a payload of stream id whose first byte is first
     // (-1: stream without a payload byte read yet); returns their count.
     int targetsOf(int id, int first, Target* out);
-    bool put(Track& t, const uint8_t* bytes, int n);
+    // Adds n bytes to what a track writes: the short way while its block is not full.
+    bool put(Track& t, const uint8_t* bytes, int n) {
+        if (n >= OutputBlockSize - t.fill || t.pending.size() + 1 >= MaxPendingRanges)
+            return putSlowly(t, bytes, n);
+        if (!t.pending.empty() && t.pending.back().bytes + t.pending.back().size == bytes)
+            t.pending.back().size += n; // goes on where the last range ends
+        else
+            t.pending.push_back({bytes, n});
+        t.fill += n;
+        return true;
+    }
+    bool putSlowly(Track& t, const uint8_t* bytes, int n);
     // Copies the bytes a track holds into its own buffer, so they no longer depend on the read block.
     static void keep(Track& t);
     // Keeps the bytes of each track that holds some from begin up to end.
@@ -287,8 +301,12 @@ int DemuxRun::fail() {
 
 // The next 32-bit code; the last one to three bytes of the input make no start code.
 uint32_t DemuxRun::readCode() {
-    if (in.hasBytes(4))
-        return in.readBits(32);
+    if (in.hasBytes(4)) [[likely]]
+        return in.read32();
+    return readLastCode();
+}
+
+uint32_t DemuxRun::readLastCode() {
     uint32_t code = 0;
     while (!in.atEnd())
         code = (code << 8) | in.readBits(8);
@@ -362,22 +380,30 @@ Step DemuxRun::packet(int id) {
 }
 
 Step DemuxRun::mpeg2Packet(int id, int64_t length) {
-    in.readBits(8);
-    const uint32_t flags = in.readBits(8);
-    const int64_t headerLength = in.readBits(8);
+    // The header up to the payload's first byte is read where it lies in the block, in one piece;
+    // past the input's end its bytes read as 0, as bits read there do.
+    const uint8_t* at;
+    std::array<uint8_t, MaxPesHeader> padded;
+    if (const int ready = in.ahead(MaxPesHeader, at); ready < std::min<int64_t>(length, MaxPesHeader)) {
+        padded.fill(0);
+        std::copy_n(at, ready, padded.data());
+        at = padded.data();
+    }
+    const uint32_t flags = at[1];
+    const int64_t headerLength = at[2];
     const int64_t rest = length - 3; // after the flag bytes and the header data length
     if (headerLength + 1 > rest) {   // no room for the header data and a payload byte
-        in.skipBytes(rest);
+        in.skipBytes(length);
         return Step::Go;
     }
     // The optional fields, each checked against the header data length.
+    const uint8_t* const data = at + 3;
     int64_t used = 0;
     bool fits = true;
     auto field = [&](int64_t n) {
-        if (fits && used + n <= headerLength) {
-            in.skipBytes(n);
+        if (fits && used + n <= headerLength)
             used += n;
-        } else
+        else
             fits = false;
     };
     auto byte = [&]() -> uint32_t {
@@ -385,8 +411,7 @@ Step DemuxRun::mpeg2Packet(int id, int64_t length) {
             fits = false;
             return 0;
         }
-        ++used;
-        return in.readBits(8);
+        return data[used++];
     };
     const uint32_t ptsDts = (flags >> 6) & 3;
     if (ptsDts >= 2)
@@ -421,11 +446,11 @@ Step DemuxRun::mpeg2Packet(int id, int64_t length) {
             field(byte() & 0x7F);
     }
     if (!fits) { // the fields run past the header: the packet cannot be read
-        in.skipBytes(rest - used);
+        in.skipBytes(length);
         return Step::Go;
     }
-    in.skipBytes(headerLength - used);
-    const int s = static_cast<int>(in.readBits(8));
+    const int s = data[headerLength];
+    in.skipBytes(3 + headerLength + 1);
     const int64_t payload = rest - headerLength; // L - 3 - H, at least 1
     bytes[id] += payload;
     if (id == 0xBD && substreams) {
@@ -497,7 +522,7 @@ bool DemuxRun::flushTrack(Track& t) {
     return written;
 }
 
-bool DemuxRun::put(Track& t, const uint8_t* data, int n) {
+bool DemuxRun::putSlowly(Track& t, const uint8_t* data, int n) {
     while (n > 0) {
         const int m = std::min(n, OutputBlockSize - t.fill);
         if (!t.pending.empty() && t.pending.back().bytes + t.pending.back().size == data)

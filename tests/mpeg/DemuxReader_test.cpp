@@ -68,7 +68,7 @@ void readEveryBit(size_t atOpen) {
     while (naive.at < 8 * bytes.size()) {
         ASSERT_EQ(reader.atEnd(), false);
         const int n = int(random() % 33);
-        switch (random() % 6) {
+        switch (random() % 8) {
         case 0:
             ASSERT_EQ(reader.peekBits(n), naive.peek(n)) << naive.at;
             break;
@@ -103,6 +103,22 @@ void readEveryBit(size_t atOpen) {
             const int64_t done = reader.skipBytes(skip);
             ASSERT_EQ(done, std::min<int64_t>(skip, int64_t(bytes.size() - naive.at / 8)));
             naive.at += 8 * uint64_t(done);
+            break;
+        }
+        case 5:
+            ASSERT_EQ(reader.read32(), naive.peek(32)) << naive.at;
+            naive.at = std::min(naive.at + 32, 8 * uint64_t(bytes.size()));
+            break;
+        case 6: { // bytes ahead from the next byte boundary, in one piece, the cursor staying
+            const int align = int((8 - naive.at % 8) % 8);
+            reader.readBits(align);
+            naive.at += uint64_t(align);
+            const int want = int(random() % 300);
+            const uint8_t* at = nullptr;
+            const int ready = reader.ahead(want, at);
+            ASSERT_EQ(size_t(ready), std::min(size_t(want), bytes.size() - naive.at / 8));
+            ASSERT_TRUE(std::equal(at, at + ready, bytes.begin() + ptrdiff_t(naive.at / 8)));
+            held.push_back({at, std::vector<uint8_t>(at, at + ready)});
             break;
         }
         default:
