@@ -114,9 +114,13 @@ int64_t DemuxReader::skipBytesSlowly(int64_t n) {
     return done;
 }
 
-int DemuxReader::spanSlowly(const uint8_t*& at) {
-    if (bitIndex != 8) // realign to be safe
+void DemuxReader::alignToByte() {
+    if (bitIndex != 8)
         readBits(bitIndex);
+}
+
+int DemuxReader::spanSlowly(const uint8_t*& at) {
+    alignToByte(); // to be safe
     if (!have(1))
         return 0;
     at = buffer + pos;
@@ -124,16 +128,14 @@ int DemuxReader::spanSlowly(const uint8_t*& at) {
 }
 
 int DemuxReader::ahead(int n, const uint8_t*& at) {
-    if (bitIndex != 8)
-        readBits(bitIndex);
+    alignToByte();
     have(n);
     at = buffer + pos;
     return std::min(n, count - pos);
 }
 
 bool DemuxReader::seekSync(uint32_t value, int width) {
-    if (bitIndex != 8)
-        readBits(bitIndex);
+    alignToByte();
     const uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
     if (atEnd())
         return false;

@@ -138,6 +138,8 @@ private:
     int64_t skipBytesSlowly(int64_t n);
     uint32_t peekBitsSlowly(int n);
     int spanSlowly(const uint8_t*& at);
+    // Skips the rest of the byte the cursor is inside, if any.
+    void alignToByte();
 
     DemuxReport& report;
     RefillListener beforeRefill;

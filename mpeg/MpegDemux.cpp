@@ -116,7 +116,9 @@ private:
     // The tracks with an output file that take a payload of stream id whose first byte is first
     // (-1: stream without a payload byte read yet); returns their count.
     int targetsOf(int id, int first, Target* out);
-    // Adds n bytes to what a track writes: the short way while its block is not full.
+    // Adds n bytes to what a track writes: the short way while its block is not full. It repeats
+    // putSlowly's range step on purpose: moved into a function of its own, the compiler no longer
+    // inlined this into every packet (6–8 % more instructions in a demux).
     bool put(Track& t, const uint8_t* bytes, int n) {
         if (n >= OutputBlockSize - t.fill || t.pending.size() + 1 >= MaxPendingRanges)
             return putSlowly(t, bytes, n);

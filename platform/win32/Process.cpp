@@ -90,6 +90,11 @@ pid_t PidOf(HANDLE handle) {
     return process ? process->pid : 0;
 }
 
+// Whether a handle and the pid it names are this process: its pseudo handle, or a real one.
+bool IsOwnProcess(HANDLE handle, pid_t pid) {
+    return IsCurrentProcess(handle) || pid == getpid();
+}
+
 // Splits a command line by the platform's rules for program arguments.
 std::vector<std::string> SplitCommandLine(const std::string& line) {
     std::vector<std::string> words;
@@ -624,7 +629,7 @@ BOOL EnumProcessModules(HANDLE hProcess, HMODULE* lphModule, DWORD cb, LPDWORD l
     pid_t pid = PidOf(hProcess);
     if (!pid)
         return FALSE;
-    const bool own = IsCurrentProcess(hProcess) || pid == getpid();
+    const bool own = IsOwnProcess(hProcess, pid);
     const LoadedModule before = own ? LoaderCounts() : LoadedModule{};
     auto files = ModulesOf(pid);
     if (files.empty())
@@ -655,7 +660,7 @@ DWORD GetModuleFileNameExA(HANDLE hProcess, HMODULE hModule, LPSTR lpFilename, D
         return CopyWindowsPath(program, lpFilename, nSize);
     }
     const uintptr_t start = reinterpret_cast<uintptr_t>(hModule);
-    const bool own = IsCurrentProcess(hProcess) || pid == getpid();
+    const bool own = IsOwnProcess(hProcess, pid);
     std::string path = own ? LoadedModuleAt(start) : std::string();
     if (path.empty())
         path = MappedFileAt(pid, start);
