@@ -19,6 +19,7 @@
 #include "media/xSampleGrabber.h"
 #include "maker/filters/MakerInterfaces.h"
 #include "platform/dshow/PictureShape.h"
+#include "platform/dshow/PictureShapeSource.h"
 #include "platform/win32/NativePaths.h"
 #include "platform/user/MessageBox.h"
 #include "platform/win32/UserPaths.h"
@@ -421,9 +422,10 @@ bool tlxCompressProfile::WidePicture() const {
 }
 
 namespace {
-// The shape of a job's source pictures: a DVD title's from its aspect code, a file's as the media
-// layer reads it; unknown for a caller's pins, which bring pictures of the caller's making.
-SourcePicture SourcePictureOf(const ConvertJob& job) {
+// The shape of a job's source pictures: a DVD title's from its aspect code, a file's as its video pin
+// `video` tells it (else as the media layer reads the file); unknown for a caller's pins, which bring
+// pictures of the caller's making.
+SourcePicture SourcePictureOf(const ConvertJob& job, IPin* video) {
     SourcePicture picture;
     if (job.videoPin)
         return picture;
@@ -432,9 +434,17 @@ SourcePicture SourcePictureOf(const ConvertJob& job) {
         picture.aspectY = job.dvdSource.aspect == 3 ? 9 : 3;
         return picture;
     }
-    if (job.source.IsEmpty())
+    if (job.source.IsEmpty() || !video)
         return picture;
-    const tlx::dshow::PictureShape shape = tlx::dshow::ReadPictureShape(LinuxPathOf(job.source.GetPath()));
+    // The source has read the file already: opening it again cost a short conversion 1 % of its time.
+    tlx::dshow::PictureShape shape;
+    IPictureShapeSource* known = nullptr;
+    if (SUCCEEDED(video->QueryInterface(IID_IPictureShapeSource, reinterpret_cast<void**>(&known))) && known) {
+        known->GetPictureShape(&shape);
+        known->Release();
+    } else {
+        shape = tlx::dshow::ReadPictureShape(LinuxPathOf(job.source.GetPath()));
+    }
     if (shape.Known()) {
         picture.aspectX = shape.aspectX;
         picture.aspectY = shape.aspectY;
@@ -448,7 +458,7 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     IGraphBuilder* g = Builder();
     if (!g)
         return -1;
-    m_run->sourcePicture = SourcePictureOf(job);
+    m_run->sourcePicture = {};
     m_run->disc = job.disc;
     m_run->made = {};
     m_run->dvdSource = job.dvdSource;
@@ -457,6 +467,7 @@ int tlxCompressProfile::BuildGraph(ConvertJob& job) {
     IPin* audio = nullptr;
     if (const int source = BuildSourceSection(job, video, audio); source != 0)
         return source;
+    m_run->sourcePicture = SourcePictureOf(job, video);
     // A file whose video no decoder on this machine reads stops here, naming the file and the codec.
     if (video && !job.videoPin && !m_run->dvdSource.isDVDSource) {
         if (const CString codec = graphsteps::CodecNoFilterTakes(video); !codec.IsEmpty()) {

@@ -89,6 +89,8 @@ tlx_ffmpeg_resolve_common:
     TLX_FFMPEG av_channel_layout_default
     TLX_FFMPEG av_channel_layout_uninit
     TLX_FFMPEG av_codec_get_tag
+    TLX_FFMPEG av_codec_is_decoder
+    TLX_FFMPEG av_codec_iterate
     TLX_FFMPEG av_cpu_count
     TLX_FFMPEG av_d2q
     TLX_FFMPEG av_display_rotation_get

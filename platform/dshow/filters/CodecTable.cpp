@@ -12,6 +12,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 
 namespace tlx::dshow {
 namespace {
@@ -187,6 +188,13 @@ AVCodecID CodecOfSubtype(const GUID& subtype) {
 }
 
 std::vector<GUID> DecodableSubtypes(AVMediaType kind) {
+    // The codecs a decoder takes, from one pass over the decoders: asking for each codec's decoder
+    // walks them all again, and there are hundreds of each (a few milliseconds at every start).
+    std::unordered_set<int> decodable;
+    void* at = nullptr;
+    for (const AVCodec* c; (c = av_codec_iterate(&at));)
+        if (av_codec_is_decoder(c))
+            decodable.insert(c->id);
     std::vector<GUID> subtypes;
     auto add = [&](const GUID& g) {
         if (std::find(subtypes.begin(), subtypes.end(), g) == subtypes.end())
@@ -194,12 +202,12 @@ std::vector<GUID> DecodableSubtypes(AVMediaType kind) {
     };
     // The table's spellings first, in its order, then every other codec of the kind.
     for (const CodecEntry& e : kCodecs)
-        if (e.kind == kind && avcodec_find_decoder(e.codec))
+        if (e.kind == kind && decodable.contains(e.codec))
             add(*e.subtype);
     if (kind == AVMEDIA_TYPE_AUDIO)
         add(MEDIASUBTYPE_PCM);
     for (const AVCodecDescriptor* d = nullptr; (d = avcodec_descriptor_next(d));)
-        if (d->type == kind && avcodec_find_decoder(d->id) && !(kind == AVMEDIA_TYPE_AUDIO && PcmBits(d->id)))
+        if (d->type == kind && decodable.contains(d->id) && !(kind == AVMEDIA_TYPE_AUDIO && PcmBits(d->id)))
             add(SubtypeOfCodec(d->id, kind));
     return subtypes;
 }

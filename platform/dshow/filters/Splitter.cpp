@@ -55,8 +55,8 @@ void CSplitterInputPin::BreakConnect() {
 // ---- output pins
 
 CSplitterOutputPin::CSplitterOutputPin(CSplitter* splitter, const std::u16string& name, int stream,
-                                       const AM_MEDIA_TYPE& mt)
-    : CQueuedOutputPin(splitter, name, kQueuedSamples), m_splitter(splitter), m_stream(stream) {
+                                       const AM_MEDIA_TYPE& mt, const PictureShape& shape)
+    : CQueuedOutputPin(splitter, name, kQueuedSamples), m_splitter(splitter), m_stream(stream), m_shape(shape) {
     CopyMediaType(&m_type, &mt);
 }
 
@@ -69,7 +69,16 @@ HRESULT CSplitterOutputPin::QueryInterface(REFIID riid, void** ppv) {
         return E_POINTER;
     if (riid == IID_IMediaSeeking)
         return GiveInterface(static_cast<IMediaSeeking*>(this), ppv);
+    if (riid == IID_IPictureShapeSource && m_shape.Known())
+        return GiveInterface(static_cast<IPictureShapeSource*>(this), ppv);
     return CQueuedOutputPin::QueryInterface(riid, ppv);
+}
+
+HRESULT CSplitterOutputPin::GetPictureShape(PictureShape* shape) {
+    if (!shape)
+        return E_POINTER;
+    *shape = m_shape;
+    return S_OK;
 }
 
 HRESULT CSplitterOutputPin::CheckMediaType(const AM_MEDIA_TYPE* pmt) {
@@ -253,7 +262,7 @@ HRESULT CSplitter::OpenReader(IAsyncReader* reader) {
             std::u16string name = subpicture                   ? PinName(u"Subpicture", ++subpictures)
                                   : kind == AVMEDIA_TYPE_VIDEO ? PinName(u"Video", ++videos)
                                                                : PinName(u"Audio", ++audios);
-            m_outputs.push_back(new CSplitterOutputPin(this, name, i, mt));
+            m_outputs.push_back(new CSplitterOutputPin(this, name, i, mt, ShapeOfStream(st)));
             FreeMediaType(mt);
         }
     if (m_outputs.empty()) {

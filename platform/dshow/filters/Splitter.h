@@ -9,6 +9,7 @@
 
 #include "platform/dshow/MediaReader.h"
 #include "platform/dshow/MediaTimeSeeking.h"
+#include "platform/dshow/PictureShapeSource.h"
 #include "platform/dshow/QueuedOutputPin.h"
 
 #include <atomic>
@@ -31,9 +32,10 @@ private:
     CSplitter* m_splitter;
 };
 
-class CSplitterOutputPin final : public CQueuedOutputPin, public CMediaTimeSeeking {
+class CSplitterOutputPin final : public CQueuedOutputPin, public CMediaTimeSeeking, public IPictureShapeSource {
 public:
-    CSplitterOutputPin(CSplitter* splitter, const std::u16string& name, int stream, const AM_MEDIA_TYPE& mt);
+    CSplitterOutputPin(CSplitter* splitter, const std::u16string& name, int stream, const AM_MEDIA_TYPE& mt,
+                       const PictureShape& shape);
     ~CSplitterOutputPin() override;
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
@@ -52,6 +54,8 @@ public:
     HRESULT GetAvailable(LONGLONG* pEarliest, LONGLONG* pLatest) override;
     HRESULT SetRate(double dRate) override;
 
+    HRESULT GetPictureShape(PictureShape* shape) override;
+
     int Stream() const { return m_stream; }
     bool discontinuity = true; // the next sample follows a seek or the start
 
@@ -59,6 +63,7 @@ private:
     CSplitter* m_splitter;
     int m_stream;
     AM_MEDIA_TYPE m_type{};
+    PictureShape m_shape; // of a video stream; not Known() for the others
 };
 
 class CSplitter : public CBaseFilter {
