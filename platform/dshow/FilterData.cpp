@@ -4,6 +4,7 @@
 #include "platform/win32/ByteOrder.h"
 #include "platform/win32/Registry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -145,6 +146,12 @@ bool ReadInstance(HKEY root, const std::string& name, RegisteredFilter& f) {
     RegCloseKey(key);
     return haveClsid && haveData;
 }
+
+bool SamePins(const std::vector<RegisteredPin>& a, const std::vector<RegisteredPin>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const RegisteredPin& x, const RegisteredPin& y) {
+        return x.flags == y.flags && x.types == y.types;
+    });
+}
 } // namespace
 
 namespace {
@@ -211,9 +218,14 @@ HRESULT EnsureRegistration(REFCLSID category, const RegisteredFilter& filter) {
     HKEY root = nullptr;
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, CategoryInstancePath(category).c_str(), 0, KEY_READ, &root) == ERROR_SUCCESS) {
         RegisteredFilter existing;
-        if (ReadInstance(root, f.instance, existing))
-            f.merit = existing.merit;
+        const bool found = ReadInstance(root, f.instance, existing);
         RegCloseKey(root);
+        if (found) {
+            // Every start ensures every record: one that reads as it would be written stays as it is.
+            if (existing.friendlyName == f.friendlyName && existing.clsid == f.clsid && SamePins(existing.pins, f.pins))
+                return S_OK;
+            f.merit = existing.merit;
+        }
     }
     return WriteRegistration(category, f);
 }
