@@ -10,6 +10,9 @@ namespace {
 // reads a smaller block adds: a 1 MiB block cost the helper of a 5 s clip 190 page faults more than
 // this one, 7 % of its time, and this one still reads a 2 GB input in 8,000 reads.
 constexpr size_t kBlockSize = 1 << 18;
+// The library asks for up to 64 KiB at a time as it scans; requests this large are read without the
+// block.
+constexpr size_t kDirectRead = 1 << 15;
 } // namespace
 
 bool FileBitStream::open(const std::string& path, unsigned bufferSize, GrowingInputs* growingInputs) {
@@ -41,7 +44,11 @@ size_t FileBitStream::ReadStreamBytes(uint8_t* buffer, size_t count) {
         if (blockStart == blockEnd) {
             // Complete before the read: a read that then finds nothing is at the end for good.
             const bool complete = !growing || growing->complete();
-            const int64_t got = file.read(block.get(), int64_t(blockSize));
+            // A large request goes straight into the library's buffer: the block would only be
+            // copied over again.
+            const bool direct = count - done >= kDirectRead;
+            const int64_t got =
+                direct ? file.read(buffer + done, int64_t(count - done)) : file.read(block.get(), int64_t(blockSize));
             if (got == 0 && !complete) {
                 growing->wait();
                 continue;
@@ -49,6 +56,10 @@ size_t FileBitStream::ReadStreamBytes(uint8_t* buffer, size_t count) {
             if (got <= 0) {
                 atEnd = true;
                 break;
+            }
+            if (direct) {
+                done += size_t(got);
+                continue;
             }
             blockStart = 0;
             blockEnd = size_t(got);
