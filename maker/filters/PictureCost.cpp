@@ -132,6 +132,11 @@ double PictureCost::PlaneBits(const uint8_t* plane, int stride, int width, int h
             alignas(32) uint8_t samples[64], previous[64];
             for (int y = 0; y < 8; ++y)
                 std::memcpy(samples + y * 8, plane + int64_t(by + y) * stride + bx, 8);
+            // The rows of the block four steps on (two cache lines further) are fetched while this one
+            // is measured: each of its rows is a line of its own, and waiting for them was half the time.
+            if (bx + 4 * 8 * kStep + 8 <= width)
+                for (int y = 0; y < 8; ++y)
+                    __builtin_prefetch(plane + int64_t(by + y) * stride + bx + 4 * 8 * kStep);
             m_next.insert(m_next.end(), samples, samples + 64);
             for (int i = 0; i < 64; ++i)
                 pixels[i] = samples[i];
