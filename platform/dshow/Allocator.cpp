@@ -12,11 +12,7 @@ namespace tlx::dshow {
 // megabytes of picture buffers at every commit showed up as a pause before streaming started.
 // FFmpeg reads a sample's bytes in vector blocks and its parsers read ahead of the data they are
 // given: zeroed padding as FFmpeg asks for its input lies after the sample's own size.
-CMediaSample::CMediaSample(CMemAllocator* owner, long size)
-    : m_owner(owner), m_buffer(std::make_unique_for_overwrite<BYTE[]>(size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE)),
-      m_size(size) {
-    std::fill_n(m_buffer.get() + size, AV_INPUT_BUFFER_PADDING_SIZE, BYTE(0));
-}
+CMediaSample::CMediaSample(CMemAllocator* owner, long size) : m_owner(owner), m_size(size) {}
 
 CMediaSample::~CMediaSample() {
     DeleteMediaType(m_type);
@@ -77,7 +73,18 @@ HRESULT CMediaSample::GetPointer(BYTE** ppBuffer) {
     if (!ppBuffer)
         return E_POINTER;
     // A sample carrying a packet is its bytes: whoever reads it sees them, not the unused buffer.
-    *ppBuffer = m_packet ? m_packet->data : m_buffer.get();
+    if (m_packet) {
+        *ppBuffer = m_packet->data;
+        return S_OK;
+    }
+    // The buffer is made when first asked for: a sample that only ever carries packets or frames
+    // never needs it, and a splitter commits dozens of a picture's size (a short conversion spent
+    // 2 % of its time mapping and unmapping them).
+    if (!m_buffer) {
+        m_buffer = std::make_unique_for_overwrite<BYTE[]>(size_t(m_size) + AV_INPUT_BUFFER_PADDING_SIZE);
+        std::fill_n(m_buffer.get() + m_size, AV_INPUT_BUFFER_PADDING_SIZE, BYTE(0));
+    }
+    *ppBuffer = m_buffer.get();
     return S_OK;
 }
 

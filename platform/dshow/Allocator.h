@@ -64,7 +64,7 @@ public:
 private:
     CMemAllocator* m_owner;
     std::atomic<ULONG> m_refs{0};
-    std::unique_ptr<BYTE[]> m_buffer;
+    std::unique_ptr<BYTE[]> m_buffer; // made by the first GetPointer
     long m_size;
     long m_actual = 0;
     bool m_timeValid = false, m_stopValid = false, m_mediaTimeValid = false;

@@ -280,14 +280,15 @@ HRESULT CVideoDecoder::DeliverFrame(AVFrame* frame, REFERENCE_TIME start, REFERE
     HRESULT hr = m_output.GetDeliveryBuffer(&out);
     if (FAILED(hr))
         return hr;
+    // A pin that reads the decoded frame itself gets it by reference, uncopied (and the sample's own
+    // buffer is never made).
     BYTE* dest = nullptr;
-    out->GetPointer(&dest);
-    // A pin that reads the decoded frame itself gets it by reference, uncopied.
-    if (DeliversToFrameTaker(m_output) ? AttachFrame(out, frame)
-                                       : ConvertPicture(m_scaler,
-                                                        {frame->data, frame->linesize, frame->format, frame->width,
-                                                         frame->height, IsFullRange(frame)},
-                                                        *f, dest, out->GetSize())) {
+    if (DeliversToFrameTaker(m_output)
+            ? AttachFrame(out, frame)
+            : SUCCEEDED(out->GetPointer(&dest)) && ConvertPicture(m_scaler,
+                                                                  {frame->data, frame->linesize, frame->format,
+                                                                   frame->width, frame->height, IsFullRange(frame)},
+                                                                  *f, dest, out->GetSize())) {
         out->SetActualDataLength(long(mt.lSampleSize));
         hr = DeliverSample(out, start, end);
     }
