@@ -227,16 +227,30 @@ std::string WindowsPathFromLinux(const std::string& linuxPath) {
     }
     if (clean.empty())
         clean = "/";
+    // The drives the environment configures, from one pass over it (the first setting of a name
+    // counts, as for getenv): a module listing names every library of the process this way.
+    const char* configuredDrive[26] = {};
+    constexpr size_t kPrefix = sizeof "TALVIX_DRIVE_" - 1;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* e = *entry;
+        if (std::strncmp(e, "TALVIX_DRIVE_", kPrefix) == 0 && e[kPrefix] >= 'A' && e[kPrefix] <= 'Z' &&
+            e[kPrefix + 1] == '=' && !configuredDrive[e[kPrefix] - 'A'])
+            configuredDrive[e[kPrefix] - 'A'] = e + kPrefix + 2;
+    }
     char bestLetter = 0;
     size_t bestLength = 0;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        // Only ask for C: when configured or already there, so that naming a path does not create it.
-        const char* configured = getenv((std::string("TALVIX_DRIVE_") + letter).c_str());
+        const char* configured = configuredDrive[letter - 'A'];
         std::string root;
-        if (letter == 'C' && !(configured && *configured == '/')) {
+        if (configured && *configured == '/') {
+            root = configured;
+            while (root.size() > 1 && root.back() == '/')
+                root.pop_back();
+        } else if (letter == 'C') {
+            // Only the default's name: naming a path does not create the folder.
             root = tlx::win32::DefaultDataFolder();
-        } else {
-            root = DriveFolder(letter);
+        } else if (letter == 'Z') {
+            root = "/";
         }
         if (root.empty())
             continue;
