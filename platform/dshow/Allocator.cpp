@@ -4,6 +4,7 @@
 #include "platform/dshow/MediaType.h"
 
 #include <algorithm>
+#include <new>
 #include <chrono>
 
 namespace tlx::dshow {
@@ -81,7 +82,11 @@ HRESULT CMediaSample::GetPointer(BYTE** ppBuffer) {
     // never needs it, and a splitter commits dozens of a picture's size (a short conversion spent
     // 2 % of its time mapping and unmapping them).
     if (!m_buffer) {
-        m_buffer = std::make_unique_for_overwrite<BYTE[]>(size_t(m_size) + AV_INPUT_BUFFER_PADDING_SIZE);
+        m_buffer.reset(new (std::nothrow) BYTE[size_t(m_size) + AV_INPUT_BUFFER_PADDING_SIZE]);
+        if (!m_buffer) {
+            *ppBuffer = nullptr;
+            return E_OUTOFMEMORY;
+        }
         std::fill_n(m_buffer.get() + m_size, AV_INPUT_BUFFER_PADDING_SIZE, BYTE(0));
     }
     *ppBuffer = m_buffer.get();
