@@ -4,15 +4,11 @@
 #include "platform/dshow/MediaType.h"
 
 #include <algorithm>
-#include <new>
 #include <chrono>
+#include <new>
 
 namespace tlx::dshow {
 
-// The buffer is left uninitialised: a producer writes what it hands on, and zeroing tens of
-// megabytes of picture buffers at every commit showed up as a pause before streaming started.
-// FFmpeg reads a sample's bytes in vector blocks and its parsers read ahead of the data they are
-// given: zeroed padding as FFmpeg asks for its input lies after the sample's own size.
 CMediaSample::CMediaSample(CMemAllocator* owner, long size) : m_owner(owner), m_size(size) {}
 
 CMediaSample::~CMediaSample() {
@@ -80,7 +76,9 @@ HRESULT CMediaSample::GetPointer(BYTE** ppBuffer) {
     }
     // The buffer is made when first asked for: a sample that only ever carries packets or frames
     // never needs it, and a splitter commits dozens of a picture's size (a short conversion spent
-    // 2 % of its time mapping and unmapping them).
+    // 2 % of its time mapping and unmapping them). It is left uninitialised: a producer writes what
+    // it hands on. FFmpeg reads a sample's bytes in vector blocks and its parsers read ahead of the
+    // data they are given: zeroed padding as FFmpeg asks for its input lies after the sample's size.
     if (!m_buffer) {
         m_buffer.reset(new (std::nothrow) BYTE[size_t(m_size) + AV_INPUT_BUFFER_PADDING_SIZE]);
         if (!m_buffer) {
