@@ -33,8 +33,9 @@ private:
     GrowingInputs* growing = nullptr;
     std::string name;
     bool atEnd = false;
-    // Read-ahead: the library asks for a few KiB at a time. Left uncleared: every byte is read
-    // into before it is used, and clearing a block a short input never fills costs a short run.
+    // Read-ahead for the library's small requests (its large ones are read straight into its
+    // buffer). Left uncleared: every byte is read into before it is used, and clearing a block a
+    // short input never fills costs a short run.
     std::unique_ptr<uint8_t[]> block;
     size_t blockSize = 0, blockStart = 0, blockEnd = 0;
 };

@@ -4,7 +4,6 @@
 #include "platform/win32/ByteOrder.h"
 #include "platform/win32/Registry.h"
 
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -146,12 +145,6 @@ bool ReadInstance(HKEY root, const std::string& name, RegisteredFilter& f) {
     RegCloseKey(key);
     return haveClsid && haveData;
 }
-
-bool SamePins(const std::vector<RegisteredPin>& a, const std::vector<RegisteredPin>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const RegisteredPin& x, const RegisteredPin& y) {
-        return x.flags == y.flags && x.types == y.types;
-    });
-}
 } // namespace
 
 namespace {
@@ -222,7 +215,7 @@ HRESULT EnsureRegistration(REFCLSID category, const RegisteredFilter& filter) {
         RegCloseKey(root);
         if (found) {
             // Every start ensures every record: one that reads as it would be written stays as it is.
-            if (existing.friendlyName == f.friendlyName && existing.clsid == f.clsid && SamePins(existing.pins, f.pins))
+            if (existing.friendlyName == f.friendlyName && existing.clsid == f.clsid && existing.pins == f.pins)
                 return S_OK;
             f.merit = existing.merit;
         }

@@ -14,6 +14,7 @@ namespace tlx::dshow {
 struct RegisteredPin {
     DWORD flags = 0; // REG_PINFLAG_B_*
     std::vector<std::pair<GUID, GUID>> types;
+    bool operator==(const RegisteredPin&) const = default;
 };
 
 struct RegisteredFilter {

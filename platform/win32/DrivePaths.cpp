@@ -33,6 +33,21 @@ void MakeFolders(const std::string& path) {
             mkdir(path.substr(0, pos).c_str(), 0755);
 }
 
+// A drive's folder from its setting (null when unset): the Linux path set, else "/" for Z: and the
+// data folder's name for C: (not made here), without trailing slashes; empty for any other drive.
+std::string DriveRoot(char letter, const char* configured) {
+    std::string folder;
+    if (configured && *configured == '/')
+        folder = configured;
+    else if (letter == 'Z')
+        folder = "/";
+    else if (letter == 'C')
+        folder = DefaultDataFolder();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
 std::string CurrentDirectory() {
     std::string buffer(4096, '\0');
     if (!getcwd(buffer.data(), buffer.size()))
@@ -171,21 +186,13 @@ std::string DriveFolder(char letter) {
     letter = static_cast<char>(toupper(static_cast<unsigned char>(letter)));
     if (letter < 'A' || letter > 'Z')
         return {};
-    std::string variable = std::string("TALVIX_DRIVE_") + letter;
-    const char* configured = getenv(variable.c_str());
-    std::string folder;
-    if (configured && *configured == '/') {
-        folder = configured;
-    } else if (letter == 'Z') {
-        folder = "/";
-    } else if (letter == 'C') {
-        folder = tlx::win32::DefaultDataFolder();
+    const char* configured = getenv((std::string("TALVIX_DRIVE_") + letter).c_str());
+    const std::string folder = tlx::win32::DriveRoot(letter, configured);
+    if (letter == 'C' && !(configured && *configured == '/')) {
         struct stat st;
         if (stat(folder.c_str(), &st) != 0)
             tlx::win32::MakeFolders(folder);
     }
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
     return folder;
 }
 
@@ -240,18 +247,8 @@ std::string WindowsPathFromLinux(const std::string& linuxPath) {
     char bestLetter = 0;
     size_t bestLength = 0;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        const char* configured = configuredDrive[letter - 'A'];
-        std::string root;
-        if (configured && *configured == '/') {
-            root = configured;
-            while (root.size() > 1 && root.back() == '/')
-                root.pop_back();
-        } else if (letter == 'C') {
-            // Only the default's name: naming a path does not create the folder.
-            root = tlx::win32::DefaultDataFolder();
-        } else if (letter == 'Z') {
-            root = "/";
-        }
+        // Only the default's name for C:: naming a path does not create the folder.
+        const std::string root = tlx::win32::DriveRoot(letter, configuredDrive[letter - 'A']);
         if (root.empty())
             continue;
         bool inside =
