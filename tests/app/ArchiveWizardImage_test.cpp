@@ -113,6 +113,10 @@ struct TvSystem {
     const char* format; // as lsdvd names it
 };
 
+void PrintTo(const TvSystem& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ArchiveWizardImage : public testing::TestWithParam<TvSystem> {};
 
 TEST_P(ArchiveWizardImage, TwoFilesThroughTheWizardBecomeAPlayableDvdWithAStartMenu) {

@@ -52,6 +52,10 @@ struct KillPoint {
     const char* parent; // in a folder of this name ("" any)
 };
 
+void PrintTo(const KillPoint& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const KillPoint kKillPoints[] = {
     {"WhileItEncodes", ".tlx-", "DVD"},
     {"WhileItWritesTheDvdFileSet", "VTS_01_1.VOB", "VIDEO_TS"},

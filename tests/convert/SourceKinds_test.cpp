@@ -36,6 +36,10 @@ struct Kind {
     const char* encoder = nullptr; // an encoder not every FFmpeg has: the row is skipped without it
 };
 
+void PrintTo(const Kind& k, std::ostream* os) {
+    *os << k.name;
+}
+
 const Kind kKinds[] = {
     {"Mp4Mpeg4PartTwoAac", "sp.mp4", "size=640x480:rate=30000/1001", "frequency=523:sample_rate=44100",
      "-ac 2 -c:v mpeg4 -profile:v 0 -c:a aac", P::TvPal},

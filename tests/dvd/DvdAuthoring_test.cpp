@@ -22,6 +22,10 @@ struct AuthoringCase {
     JobPlan plan;
 };
 
+void PrintTo(const AuthoringCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 struct Cell {
     int vobId;
     uint32_t first, last;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ using testsupport::writeBytes;
 //  Languages: 525/60 16:9, no menus, one title set of two titles, each with chapters and two AC-3
 //        tracks, English then German, each track its own tone (kLanguageTones).
 enum class Reference { Pal, Ntsc, Languages };
+// A parameterised test's output names the set.
+inline void PrintTo(Reference which, std::ostream* os) {
+    *os << (which == Reference::Pal ? "Pal" : which == Reference::Ntsc ? "Ntsc" : "Languages");
+}
 fs::path referenceSet(Reference which);
 
 // The tones of the Languages set: [title][track] in Hz, and each title's length in seconds.

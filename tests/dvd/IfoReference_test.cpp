@@ -20,6 +20,10 @@ struct ReferenceCase {
     int titleSets;
 };
 
+void PrintTo(const ReferenceCase& c, std::ostream* os) {
+    PrintTo(c.which, os);
+}
+
 class IfoReferenceTest : public ::testing::TestWithParam<ReferenceCase> {};
 
 std::string vtsName(int n) {
