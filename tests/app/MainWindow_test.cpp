@@ -92,8 +92,9 @@ void ExpectPanelShown(HWND main, UINT pageId, int videoId, bool redCaptions) {
         red += r > g + 60 && r > b + 60;
         light += std::min({r, g, b}) > 80 && std::max({r, g, b}) - std::min({r, g, b}) < 30;
     }
-    if (redCaptions)
+    if (redCaptions) {
         EXPECT_GT(red, 20) << "\"POSITION:\" and \"LENGTH:\" are drawn";
+    }
     EXPECT_GT(light, 20) << "the times (and the cutter's captions) are drawn";
 }
 
@@ -176,8 +177,9 @@ void RunTour(const char* lang, const std::string& suffix) {
             for (HMENU bar = GetMenu(w); HMENU popup : {GetSubMenu(bar, 2)}) {
                 SendMessage(w, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 2);
                 for (int j = 0; j < GetMenuItemCount(popup); ++j)
-                    if (GetSubMenu(popup, j))
+                    if (GetSubMenu(popup, j)) {
                         EXPECT_FALSE(GetMenuState(popup, static_cast<UINT>(j), MF_BYPOSITION) & MF_CHECKED) << j;
+                    }
             }
             EXPECT_TRUE(MenuState(w, ID_FULL_SCREEN) & MF_GRAYED) << "no medium is open";
             EXPECT_FALSE(MenuState(w, ID_ALWAYS_ON_TOP) & MF_GRAYED);

@@ -97,7 +97,7 @@ TEST_F(SmallDialogsTest, AboutBoxTextsFitTheirLines) {
     const std::string system = SystemVersionText();
     char program[200] = "", filter[200] = "", library[200] = "";
     GatherVersionTexts(nullptr, program, filter, library, nullptr, nullptr, nullptr);
-    for (const std::string windows : {system, std::string("Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64")}) {
+    for (const std::string& windows : {system, std::string("Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64")}) {
         AboutVersions v{windows.c_str(), program, filter, library, "libburn 1.5.4", "libisofs 1.5.4"};
         for (const auto& l : kLanguages) {
             ApplyUiLanguage(l.language);

@@ -235,8 +235,9 @@ TEST_F(QuickCopyTest, FailuresAreReportedInGerman) {
         Listener listener;
         DvdQuickCopy copy(&listener);
         EXPECT_EQ(copy.Start(r.job), r.starts);
-        if (r.starts)
+        if (r.starts) {
             ASSERT_TRUE(PumpUntil([&] { return listener.completions > 0; }, 20s));
+        }
         EXPECT_TRUE(lastLogText().starts_with(r.text)) << lastLogText();
     }
     ApplyUiLanguage(UiLanguage::English);

@@ -122,8 +122,9 @@ TEST_P(PictureShapes, KeepTheirShapeOnVcdAndDvd) {
         dar >> darX >> colon >> darY;
         ASSERT_GT(darY, 0);
         EXPECT_NEAR(double(darX) / darY, frameAspect, 0.01);
-        if (t.format == P::FormatDVD)
+        if (t.format == P::FormatDVD) {
             EXPECT_EQ(AspectCode(out), wide ? 3 : 2);
+        }
 
         Frame f;
         std::istringstream size(Probe(out, "stream=width,height"));

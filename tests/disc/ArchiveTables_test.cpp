@@ -85,10 +85,11 @@ TEST(ArchiveTables, CdSizeOfTheVcdLibrary) {
         EXPECT_EQ(maker::VcdImageBuilder::CapacitySectors(size), raw[size]) << size;
     EXPECT_EQ(maker::VcdImageBuilder::CapacitySectors(7), raw[0]) << "an unknown size is the smallest";
     for (const ArchiveMediumSize& medium : kArchiveMediumSizes)
-        if (medium.sectors > 0 && VcdCdSize(medium.sectors * 2048) < 2)
+        if (medium.sectors > 0 && VcdCdSize(medium.sectors * 2048) < 2) {
             EXPECT_LE(uint64_t(medium.sectors),
                       maker::VcdImageBuilder::CapacitySectors(VcdCdSize(medium.sectors * 2048)))
                 << medium.id;
+        }
 }
 
 TEST(ArchiveTables, ButtonLayoutLinksNeighboursInARing) {

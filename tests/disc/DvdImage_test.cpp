@@ -450,9 +450,10 @@ TEST_F(DvdFixture, ATitleOfAPictureNoDvdCarriesIsConvertedOrRefused) {
             EXPECT_EQ(fs::exists(image()), !refused);
             EXPECT_EQ(conversions, converter && *c.cause ? 1 : 0);
             EXPECT_EQ(leftovers(""), std::vector<std::string>{}) << "the work folder goes with the run";
-            if (refused)
+            if (refused) {
                 EXPECT_EQ(count(log, 'E', source.string() + " cannot be put on a DVD as it is: " + c.cause + "."), 1)
                     << testing::PrintToString(entries(log));
+            }
         }
     }
 }

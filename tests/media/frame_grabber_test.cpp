@@ -144,8 +144,9 @@ void ExpectFFmpegsFrames(xMediaDetEx& grabber, const std::string& file, std::ini
         EXPECT_GT(psnr, 40.0);
         for (int neighbour : {n - 1, n + 1}) {
             std::vector<unsigned char> other = FFmpegFrame(file, neighbour);
-            if (neighbour >= 0 && other.size() == got.size())
+            if (neighbour >= 0 && other.size() == got.size()) {
                 EXPECT_GT(psnr, media::Psnr(got, other)) << "nearer to frame " << neighbour;
+            }
         }
     }
 }
@@ -253,8 +254,9 @@ TEST_F(FrameGrabber, PicturesAtStartMiddleAndPastTheEndAreFFmpegsFrames) {
                 std::vector<unsigned char> expected = FrameShowingAt(file, double(request.time) / 1e7, true);
                 EXPECT_EQ(got.size(), expected.size());
                 // A DV picture is resampled to its display width by the grabber's own stretch, not FFmpeg's.
-                if (got.size() == expected.size())
+                if (got.size() == expected.size()) {
                     EXPECT_GT(media::Psnr(got, expected), std::string(name) == "dv" ? 34.0 : 40.0);
+                }
             }
             // The streaming threads have ended with the grab: nothing reaches the grabber after it.
             int seen = grabber.buffers;

@@ -32,7 +32,10 @@ typedef void (CCmdTarget::*AFX_PMSG)();
 // The colour request of any control kind, as reflected messages name it.
 #define WM_CTLCOLOR 0x0019
 
+// The resource header may have defined it first, with the same value.
+#ifndef ID_APP_EXIT
 #define ID_APP_EXIT 0xE141
+#endif
 
 // What OnCmdMsg passes to a WM_NOTIFY handler.
 struct AFX_NOTIFY {

@@ -348,7 +348,7 @@ TEST_F(ConvertBatch, CancelWhileTheArchiveMakesTheImagesLeavesNoImage) {
         module->services.stopArchive = [&](bool stop) { stops.push_back(stop); };
         std::vector<std::string> partial;
         module->services.archive = [&](ArchiveJob& job) {
-            archived.push_back({job.imageFile});
+            archived.push_back({job.imageFile, {}});
             const std::string image = LinuxPath(job.imageFile);
             const std::string base = image.substr(0, image.size() - 4);
             partial.clear();

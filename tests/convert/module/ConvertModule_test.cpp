@@ -335,8 +335,9 @@ TEST_F(DvCapture, NothingIsAddedUnlessANewNonEmptyFileWasWritten) {
         const int before = c.warning ? Logged(c.warning, xLogger::LevelWarning) : 0;
         Command(1504);
         EXPECT_EQ(module->Tracks().GetCount(), 0);
-        if (c.warning)
+        if (c.warning) {
             EXPECT_EQ(Logged(c.warning, xLogger::LevelWarning), before + 1);
+        }
     }
     // No camera: the capture program's code for it gives the user a message.
     Program("exit " + std::to_string(maker::kCaptureExitNoDevice));

@@ -95,10 +95,12 @@ TEST_F(RealMediaPluginTest, MissingWriterOrOverlongFolderEndsWithTheError) {
     };
     for (auto& r : rows) {
         SetUp();
-        if (r.first)
+        if (r.first) {
             ASSERT_EQ(WriteSettingString(kRealProducerKeys[0], "InstallDirectory", r.first), 0);
-        if (r.second)
+        }
+        if (r.second) {
             ASSERT_EQ(WriteSettingString(kRealProducerKeys[1], "InstallDirectory", r.second), 0);
+        }
         EXPECT_EQ(ShowRealMediaOptions(), 3);
         std::vector<std::string> want = r.lines;
         want.push_back("Did not find RealProducer files. Please install.");

@@ -61,7 +61,7 @@ protected:
         return titles;
     }
     static POINT RowPoint(HWND list, int row) {
-        RECT r = {LVIR_BOUNDS};
+        RECT r = {LVIR_BOUNDS, 0, 0, 0};
         SendMessage(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r));
         return POINT{20, (r.top + r.bottom) / 2};
     }
