@@ -63,7 +63,7 @@ std::string Attribute(const std::string& line, const std::string& name) {
 }
 
 std::string TwoDigits(size_t n) {
-    char text[16];
+    char text[24]; // the widest size_t: 20 digits
     std::snprintf(text, sizeof text, "%02zu", n);
     return text;
 }

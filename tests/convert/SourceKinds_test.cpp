@@ -245,8 +245,9 @@ TEST_F(TruncatedSource, EachContainerCutShortConvertsThePartItHolds) {
         ASSERT_FALSE(out.empty());
         EXPECT_NEAR(Duration(out), 6.0, 0.7) << LogText();
         EXPECT_EQ(Capture("ffmpeg -nostdin -v error -i " + Quoted(out) + " -f null - 2>&1"), "");
-        if (c.statesLength)
+        if (c.statesLength) {
             EXPECT_EQ(Entries(log, from, xLogger::LevelWarning, {c.file, "ended after", "of 10.0 s"}), 1) << LogText();
+        }
     }
 }
 

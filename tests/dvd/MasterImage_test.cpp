@@ -393,8 +393,9 @@ TEST(MasterImageTest, FailuresAreReportedAndKeepAnEarlierImage) {
         EXPECT_EQ(result, c.result);
         const std::vector<std::string> errors = errorsLogged();
         ASSERT_EQ(errors.size(), c.error ? 1u : 0u);
-        if (c.error)
+        if (c.error) {
             EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+        }
         EXPECT_FALSE(fs::exists(work.path() / "missing"));
         EXPECT_EQ(readBytes(earlier), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
         EXPECT_EQ(std::distance(fs::directory_iterator(earlier.parent_path()), fs::directory_iterator()), 1);

@@ -46,8 +46,9 @@ TEST(EncoderPictures, TheEncoderTakesThemByReferenceAtEveryDiscSize) {
             frame->pts = pts;
             ASSERT_EQ(avcodec_send_frame(ctx.get(), frame.get()), 0);
             // Held for the B-frames that may follow: referenced, not copied.
-            if (pts == 1)
+            if (pts == 1) {
                 EXPECT_FALSE(av_frame_is_writable(frame.get()));
+            }
         }
     }
 }

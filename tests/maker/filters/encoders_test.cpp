@@ -208,8 +208,9 @@ TEST_F(Encoders, TargetsAreMultiplexedWithoutUnderrunAndReadBackAsAsked) {
         EXPECT_NEAR(std::stod(aspect) / std::stod(aspect.substr(colon + 1)),
                     std::stod(t.aspect) / std::stod(std::string(t.aspect).substr(std::string(t.aspect).find(':') + 1)),
                     0.01);
-        if (*t.fieldOrder)
+        if (*t.fieldOrder) {
             EXPECT_EQ(Probe(video, "stream=field_order"), t.fieldOrder);
+        }
         EXPECT_EQ(Probe(video, "stream=nb_read_frames", true), std::to_string(t.frames));
         const std::vector<uint8_t> bytes = ReadFile(video);
         ASSERT_GT(bytes.size(), 4u);
@@ -217,8 +218,9 @@ TEST_F(Encoders, TargetsAreMultiplexedWithoutUnderrunAndReadBackAsAsked) {
         // The average rate keeps to the record's; a constant rate reaches it.
         const double seconds = double(kSeconds), bitsPerSecond = double(bytes.size()) * 8 / seconds;
         EXPECT_LT(bitsPerSecond, t.bitrate * 1.1);
-        if (!t.vbr)
+        if (!t.vbr) {
             EXPECT_GT(bitsPerSecond, t.bitrate * 0.85);
+        }
         // A constant rate still gives intra pictures more than predicted ones, and those more than
         // bidirectional ones.
         if (!t.vbr) {

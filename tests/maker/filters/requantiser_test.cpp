@@ -48,8 +48,9 @@ TEST_F(Requant, OutputIsNearTheFactorWithEveryFrame) {
             SCOPED_TRACE(percent);
             const std::string out = Scratch(std::string(c.codec) + std::to_string(percent) + ".out");
             Requantise(in, c.subtype, percent, out);
-            if (percent == 100)
+            if (percent == 100) {
                 EXPECT_EQ(ReadFile(out), ReadFile(in));
+            }
             EXPECT_NEAR(double(std::filesystem::file_size(out)) / inSize, percent / 100.0, 0.08);
             EXPECT_EQ(Probe(out, "stream=codec_name"), c.codec);
             EXPECT_EQ(Probe(out, "stream=nb_read_frames", true), "75");

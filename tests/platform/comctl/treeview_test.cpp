@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -45,7 +46,7 @@ protected:
     HTREEITEM Selected() { return Next(TVGN_CARET, nullptr); }
     RECT LabelRect(HTREEITEM i) {
         RECT r{};
-        *reinterpret_cast<HTREEITEM*>(&r) = i;
+        std::memcpy(&r, &i, sizeof i); // the message finds the item in the rectangle's first bytes
         SendMessage(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
         return r;
     }

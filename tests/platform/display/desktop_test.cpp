@@ -104,8 +104,9 @@ TEST_F(DesktopWindows, TitlesReachTheDesktopInTheFormsItReads) {
         EXPECT_TRUE(PumpUntil([&] { return test::ReadXTextAsUtf8(xid, "WM_NAME") == c.title; }, 5s))
             << "WM_NAME reads " << test::ReadXTextAsUtf8(xid, "WM_NAME");
         EXPECT_EQ(test::ReadXText(xid, "WM_NAME").type, c.type);
-        if (c.latin1)
+        if (c.latin1) {
             EXPECT_EQ(test::ReadXText(xid, "WM_NAME").bytes, c.latin1);
+        }
         EXPECT_EQ(test::ReadXText(xid, "_NET_WM_NAME").type, "UTF8_STRING");
     }
 }

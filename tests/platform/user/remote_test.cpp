@@ -182,8 +182,9 @@ TEST(RemoteWindowList, AFolderThatIsNotTheUsersOwnIsRefusedAndNothingIsWrittenTh
         ASSERT_TRUE(w);
         SetWindowText(w, "Refused list, again");
         EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing through the link";
-        if (!fs::is_symlink(runtime.lists()))
+        if (!fs::is_symlink(runtime.lists())) {
             EXPECT_TRUE(fs::is_empty(runtime.lists())) << "nothing in the refused folder";
+        }
         DestroyWindow(w);
         const std::string said = "windows: The window list folder " + runtime.lists().string() +
                                  " is not used: " + c.cause +

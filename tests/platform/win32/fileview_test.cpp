@@ -78,7 +78,7 @@ volatile sig_atomic_t g_seen = 0;
 volatile sig_atomic_t g_seenCode = 0;
 
 void Recorder(int, siginfo_t* info, void*) {
-    ++g_seen;
+    g_seen = g_seen + 1;
     g_seenCode = info ? info->si_code : 0;
     if (info && info->si_code == BUS_ADRERR)
         siglongjmp(g_escape, 1); // a fault repeats on return

@@ -114,7 +114,8 @@ struct TinyElf {
         Put(0x3C, 2, 3);
         Put(0x3E, 2, 1);
         std::string names = std::string(1, '\0') + TLX_VERSION_SECTION + '\0';
-        bytes.insert(bytes.end(), names.begin(), names.end());
+        bytes.resize(kNames + names.size());
+        memcpy(bytes.data() + kNames, names.data(), names.size());
         size_t recordAt = bytes.size();
         bytes.insert(bytes.end(), record.begin(), record.end());
         Section(1, 0, kNames, names.size());
@@ -259,8 +260,9 @@ TEST(Version, ClaimedSizesBeyondTheFileAreRefusedBeforeAllocating) {
         g_largestAllocation = 0;
         EXPECT_EQ(GetFileVersionInfoSize(file.c_str(), &handle), 0u) << c.what;
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT)) << c.what;
-        if (recording)
+        if (recording) {
             EXPECT_LT(g_largestAllocation.load(), size_t(1) << 20) << c.what;
+        }
     }
 }
 

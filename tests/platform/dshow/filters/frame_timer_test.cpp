@@ -57,8 +57,9 @@ std::vector<Delivered> Time(const std::vector<int64_t>& times, REFERENCE_TIME fa
         EXPECT_EQ(timer.Place(frame, times[i], kFrame), S_OK);
         av_frame_free(&frame);
     }
-    if (finish)
+    if (finish) {
         EXPECT_EQ(timer.Finish(), S_OK);
+    }
     return out;
 }
 
