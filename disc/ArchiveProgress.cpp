@@ -47,8 +47,17 @@ bool ArchiveProgressScope::Report(int32_t done, int32_t total) {
         return true;
     if (!m_window)
         return false;
-    m_window->SetProgress(done, total);
+    const auto now = std::chrono::steady_clock::now();
+    const bool shown = done == m_shownDone && total == m_shownTotal;
+    if (shown && now - m_pumped < kPumpInterval)
+        return false;
+    if (!shown) {
+        m_window->SetProgress(done, total);
+        m_shownDone = done;
+        m_shownTotal = total;
+    }
     m_window->Pump();
+    m_pumped = now;
     return StopPressed();
 }
 

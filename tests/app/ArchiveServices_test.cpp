@@ -20,6 +20,7 @@
 #include "tests/platform/win32/TempFolder.h"
 
 #include "platform/comctl/CommCtrl.h"
+#include "platform/user/Display.h"
 #include "platform/user/User.h"
 #include "platform/dshow/Classes.h"
 #include "platform/dshow/filters/MediaFilters.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 namespace {
@@ -51,6 +53,28 @@ TEST(ArchiveServices, LongWorkShowsTheProgressWindowAndHearsItsStop) {
     EXPECT_EQ(ArchiveProgressCallback(nullptr, 1, 2), 0);
     // The stand-in burning library beside this program has no InitOptions: the data disc says so.
     EXPECT_EQ(module.Services().loadBurnLibrary(), nullptr);
+}
+
+// A demultiplexer reports the same percent after every packet, and most of those reports leave the
+// window's messages for later: a click on Stop still ends the work within a moment.
+TEST(ArchiveServices, AStopClickedWhileADemuxReportsEveryPacketIsHeard) {
+    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
+    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
+    ArchiveProgressScope scope(module.Services().progress);
+    dlgArchiveProgress* window = dlgArchiveProgress::Current();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ArchiveDemuxProgress(10, 100), 0);
+    RECT stop{};
+    ASSERT_TRUE(GetWindowRect(GetDlgItem(window->m_hWnd, IDC_PROGRESS_STOP), &stop));
+    const POINT centre{(stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2};
+    tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, centre);
+    tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, centre);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int answer = 0;
+    while (answer == 0 && std::chrono::steady_clock::now() < deadline)
+        answer = ArchiveDemuxProgress(10, 100);
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(scope.StopPressed());
 }
 
 // The program-wide entries reach the one archive start-up made; before start-up they say so and do

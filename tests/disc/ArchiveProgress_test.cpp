@@ -1,0 +1,62 @@
+// The archive's progress reports: a new position reaches the window at once, and the same position
+// reported after every packet does not have the window's messages handled every time.
+#include "disc/ArchiveProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+struct Seen {
+    int shown = 0, pumps = 0;
+    int32_t done = -1;
+    bool stop = false;
+};
+
+class CountingWindow : public iArchiveProgress {
+public:
+    explicit CountingWindow(Seen& seen) : seen(seen) {}
+    void SetStatus(const char*) override {}
+    void SetProgress(int32_t done, int32_t) override {
+        ++seen.shown;
+        seen.done = done;
+    }
+    bool StopPressed() override { return seen.stop; }
+    void Pump() override { ++seen.pumps; }
+
+private:
+    Seen& seen;
+};
+
+TEST(ArchiveProgress, TheSamePositionReportedAgainPumpsTheWindowOnlyNowAndThen) {
+    Seen seen;
+    ArchiveProgressScope run([&] { return std::make_unique<CountingWindow>(seen); });
+    EXPECT_EQ(ArchiveDemuxProgress(5, 100), 0);
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.pumps, 1);
+
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100000; ++i)
+        EXPECT_EQ(ArchiveDemuxProgress(5, 100), 0);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(seen.shown, 1) << "nothing new to show";
+    EXPECT_LE(seen.pumps, 2 + int(elapsed / ArchiveProgressScope::kPumpInterval));
+
+    // A new position is shown and pumped at once; the same one again after the interval is pumped.
+    const int pumps = seen.pumps;
+    EXPECT_EQ(ArchiveDemuxProgress(6, 100), 0);
+    EXPECT_EQ(seen.done, 6);
+    EXPECT_EQ(seen.pumps, pumps + 1);
+    std::this_thread::sleep_for(ArchiveProgressScope::kPumpInterval + std::chrono::milliseconds(5));
+    EXPECT_EQ(ArchiveDemuxProgress(6, 100), 0);
+    EXPECT_EQ(seen.pumps, pumps + 2);
+
+    // A Stop the window has heard ends the work at the very next report, pumped or not.
+    seen.stop = true;
+    EXPECT_EQ(ArchiveDemuxProgress(6, 100), 1);
+}
+
+} // namespace
