@@ -1,5 +1,5 @@
 // The disc archive connected to the program: its long work shows the progress window, whose Stop the
-// work hears at its next report, and the data disc uses the burning library the options load; the
+// work hears within a moment, and the data disc uses the burning library the options load; the
 // wizard, track list, start-menu editor and track editor are the program's.
 #include "app/AppLog.h"
 #include "app/ArchiveServices.h"
@@ -43,8 +43,18 @@ TEST(ArchiveServices, LongWorkShowsTheProgressWindowAndHearsItsStop) {
         scope.SetStatus("Multiplexing...");
         EXPECT_EQ(ArchiveProgressCallback(nullptr, 30, 60), 0);
         EXPECT_EQ(SendDlgItemMessage(window->m_hWnd, IDC_PROGRESS_BAR, PBM_GETPOS, 0, 0), 50);
-        SendMessage(window->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_STOP, BN_CLICKED),
-                    reinterpret_cast<LPARAM>(GetDlgItem(window->m_hWnd, IDC_PROGRESS_STOP)));
+        // A click on Stop while the work reports the same position over and over (as the demultiplexer
+        // does after every packet, most reports leaving the window's messages for later) ends it.
+        RECT stop{};
+        ASSERT_TRUE(GetWindowRect(GetDlgItem(window->m_hWnd, IDC_PROGRESS_STOP), &stop));
+        const POINT centre{(stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2};
+        tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, centre);
+        tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, centre);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int answer = 0;
+        while (answer == 0 && std::chrono::steady_clock::now() < deadline)
+            answer = ArchiveProgressCallback(nullptr, 30, 60);
+        EXPECT_EQ(answer, 1);
         EXPECT_TRUE(scope.StopPressed());
         EXPECT_EQ(ArchiveProgressCallback(nullptr, 40, 60), 1);
     }
@@ -53,28 +63,6 @@ TEST(ArchiveServices, LongWorkShowsTheProgressWindowAndHearsItsStop) {
     EXPECT_EQ(ArchiveProgressCallback(nullptr, 1, 2), 0);
     // The stand-in burning library beside this program has no InitOptions: the data disc says so.
     EXPECT_EQ(module.Services().loadBurnLibrary(), nullptr);
-}
-
-// A demultiplexer reports the same percent after every packet, and most of those reports leave the
-// window's messages for later: a click on Stop still ends the work within a moment.
-TEST(ArchiveServices, AStopClickedWhileADemuxReportsEveryPacketIsHeard) {
-    GetAppLog().SetErrorHook([](xLogger&, const CString&) {});
-    tlxArchiveModule module(ProgramArchiveServices(ProgramConversion()));
-    ArchiveProgressScope scope(module.Services().progress);
-    dlgArchiveProgress* window = dlgArchiveProgress::Current();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(ArchiveDemuxProgress(10, 100), 0);
-    RECT stop{};
-    ASSERT_TRUE(GetWindowRect(GetDlgItem(window->m_hWnd, IDC_PROGRESS_STOP), &stop));
-    const POINT centre{(stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2};
-    tlx::user::InputMouseButton(tlx::user::MouseButton::Left, true, centre);
-    tlx::user::InputMouseButton(tlx::user::MouseButton::Left, false, centre);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int answer = 0;
-    while (answer == 0 && std::chrono::steady_clock::now() < deadline)
-        answer = ArchiveDemuxProgress(10, 100);
-    EXPECT_EQ(answer, 1);
-    EXPECT_TRUE(scope.StopPressed());
 }
 
 // The program-wide entries reach the one archive start-up made; before start-up they say so and do
