@@ -3,6 +3,7 @@
 #include "disc/DiscLog.h"
 
 #include "foundation/DebugTrace.h"
+#include "foundation/wnd/dlgArchiveProgress.h"
 #include "mpeg/LogCallback.h"
 #include "platform/mfc/CString.h"
 #include "platform/win32/LogSink.h"
@@ -48,14 +49,11 @@ bool ArchiveProgressScope::Report(int32_t done, int32_t total) {
     if (!m_window)
         return false;
     const auto now = std::chrono::steady_clock::now();
-    const bool shown = done == m_shownDone && total == m_shownTotal;
-    if (shown && now - m_pumped < kPumpInterval)
+    const int percent = ArchiveProgressPercent(done, total);
+    if (percent == m_shownPercent && now - m_pumped < kPumpInterval)
         return false;
-    if (!shown) {
-        m_window->SetProgress(done, total);
-        m_shownDone = done;
-        m_shownTotal = total;
-    }
+    m_window->SetProgress(done, total);
+    m_shownPercent = percent;
     m_window->Pump();
     m_pumped = now;
     return StopPressed();

@@ -38,20 +38,20 @@ public:
     // True once Stop was pressed or the archive was asked to stop.
     bool StopPressed() const;
     // Shows a report and lets the window's messages be handled: true when the run is to stop. A report
-    // of the position shown already lets them be handled only once kPumpInterval has passed.
+    // of the percent shown already does so only once kPumpInterval has passed since the last.
     bool Report(int32_t done, int32_t total);
     // Lets the window's messages be handled (a Stop pressed meanwhile arrives): true when the run is to stop.
     bool CheckStop();
 
-    // The demultiplexer reports after every packet, the same percent hundreds of thousands of times a
-    // second: handling the window's messages each time took longer than the work.
+    // The demultiplexer and the multiplexer report after every packet, the same percent hundreds of
+    // thousands of times a second: handling the window's messages each time took longer than the work.
     static constexpr std::chrono::milliseconds kPumpInterval{20};
 
 private:
     std::unique_ptr<iArchiveProgress> m_window;
     const bool* m_stopRequested;
     ArchiveProgressScope* m_previous;
-    int32_t m_shownDone = -1, m_shownTotal = -1;
+    int m_shownPercent = -1;
     std::chrono::steady_clock::time_point m_pumped;
 };
 

@@ -1,4 +1,4 @@
-// The archive's progress reports: a new position reaches the window at once, and the same position
+// The archive's progress reports: a new percent reaches the window at once, and the same percent
 // reported after every packet does not have the window's messages handled every time.
 #include "disc/ArchiveProgress.h"
 
@@ -38,14 +38,17 @@ TEST(ArchiveProgress, TheSamePositionReportedAgainPumpsTheWindowOnlyNowAndThen) 
     EXPECT_EQ(seen.shown, 1);
     EXPECT_EQ(seen.pumps, 1);
 
+    // The demultiplexer's form (the percent) and the multiplexer's (packs of their estimated count).
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 100000; ++i) {
         EXPECT_EQ(ArchiveDemuxProgress(5, 100), 0);
+        EXPECT_EQ(ArchiveProgressCallback(nullptr, 50000 + i % 10000, 1000000), 0); // 5 % too
+    }
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(seen.shown, 1) << "nothing new to show";
     EXPECT_LE(seen.pumps, 2 + int(elapsed / ArchiveProgressScope::kPumpInterval));
+    EXPECT_EQ(seen.shown, seen.pumps) << "each pump shows the latest position";
 
-    // A new position is shown and pumped at once; the same one again after the interval is pumped.
+    // A new percent is shown and pumped at once; the same one again after the interval is pumped.
     const int pumps = seen.pumps;
     EXPECT_EQ(ArchiveDemuxProgress(6, 100), 0);
     EXPECT_EQ(seen.done, 6);
