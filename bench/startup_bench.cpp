@@ -1,9 +1,13 @@
-// Start-up time of the program to its first painted main window: each run is a fresh process (a new
-// scratch home, so settings and state are made anew the first time and read the next times), timed
-// from the process's start to the moment the main window has painted. Prints each run and the
-// minimum, median and maximum. With a number of entries, the same is measured again with a state file
-// holding that many playlist entries and conversion tracks (of real files), and the ratio of the two
-// medians is printed. Usage: bench_startup [runs [entries]]
+// Start-up time of the program until it answers: each run is a fresh process (a new scratch home, so
+// settings and state are made anew the first time and read the next times), timed from the process's
+// start to the first timer after the main window has painted. That timer comes after the work the
+// start leaves until the window is on the screen (the saved lists, FFmpeg's libraries): this is more
+// than the time to the first painted window, which bench/startup_x.sh takes from the X server's view.
+// Prints each run and the minimum, median and maximum. With a number of entries, the same is
+// measured again with a state file holding that many playlist entries and conversion tracks (of real
+// files), and the ratio of the two medians is printed. Usage: bench_startup [runs [entries]]
+// bench_startup --make-home FOLDER ENTRIES makes a home holding such a state file, for the program
+// itself to start in (bench/startup_x.sh BUILD_DIR RUNS FOLDER).
 #include "app/tlxApp.h"
 #include "app/tlxMainDlg.h"
 #include "convert/tlxConvertModule.h"
@@ -55,7 +59,7 @@ int RunOnce() {
 
 // Fills the state file of this process's home with the entries: a playlist and a conversion list of
 // that many files (links to one short clip, the first track with its picture), then ends the run so
-// that the state is saved.
+// that the state is saved, and copies it to the program's own state file (see --make-home).
 int Fill(int entries) {
     const std::string folder = std::string(getenv("HOME")) + "/media";
     std::filesystem::create_directories(folder);
@@ -90,8 +94,17 @@ int Fill(int entries) {
         }
     }
     app.AddToPlaylist(files);
+    const CString state = app.StateFilePath();
     app.ExitInstance();
-    return 0;
+    // The state file is named after the program that saves it: a copy under the program's own name
+    // makes the home one the program starts in with these entries (bench/startup_x.sh HOME).
+    std::string saved;
+    if (!LinuxPathFromWindows(state, saved))
+        return 1;
+    std::error_code failed;
+    std::filesystem::copy_file(saved, std::filesystem::path(saved).replace_filename("talvix.dat"),
+                               std::filesystem::copy_options::overwrite_existing, failed);
+    return failed ? 1 : 0;
 }
 
 bool FillChild(const char* self, const std::string& home, int entries) {
@@ -159,12 +172,16 @@ int main(int argc, char** argv) {
         return RunOnce();
     if (argc > 2 && std::string(argv[1]) == "--fill")
         return Fill(std::atoi(argv[2]));
+    if (argc > 3 && std::string(argv[1]) == "--make-home") { // a home for bench/startup_x.sh
+        std::filesystem::create_directories(argv[2]);
+        return FillChild("/proc/self/exe", std::filesystem::absolute(argv[2]), std::max(1, std::atoi(argv[3]))) ? 0 : 1;
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const int entries = argc > 2 ? std::max(0, std::atoi(argv[2])) : 0;
     const std::string base = std::filesystem::temp_directory_path() / ("tlx startup bench " + std::to_string(getpid()));
     const std::string home = base + "/empty", full = base + "/full";
     std::filesystem::create_directories(home);
-    const double empty = TimeRuns(home, runs, "start-up to the first painted main window");
+    const double empty = TimeRuns(home, runs, "start-up until the program answers");
     double loaded = -1;
     if (entries > 0 && empty > 0) {
         std::filesystem::create_directories(full);
