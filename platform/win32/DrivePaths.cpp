@@ -33,11 +33,16 @@ void MakeFolders(const std::string& path) {
             mkdir(path.substr(0, pos).c_str(), 0755);
 }
 
+// A drive's setting (null when unset) names a folder of its own: a Linux path.
+bool SetToAFolder(const char* configured) {
+    return configured && *configured == '/';
+}
+
 // A drive's folder from its setting (null when unset): the Linux path set, else "/" for Z: and the
 // data folder's name for C: (not made here), without trailing slashes; empty for any other drive.
 std::string DriveRoot(char letter, const char* configured) {
     std::string folder;
-    if (configured && *configured == '/')
+    if (SetToAFolder(configured))
         folder = configured;
     else if (letter == 'Z')
         folder = "/";
@@ -188,7 +193,7 @@ std::string DriveFolder(char letter) {
         return {};
     const char* configured = getenv((std::string("TALVIX_DRIVE_") + letter).c_str());
     const std::string folder = tlx::win32::DriveRoot(letter, configured);
-    if (letter == 'C' && !(configured && *configured == '/')) {
+    if (letter == 'C' && !tlx::win32::SetToAFolder(configured)) {
         struct stat st;
         if (stat(folder.c_str(), &st) != 0)
             tlx::win32::MakeFolders(folder);
